@@ -597,6 +597,14 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
 
 namespace {
 void annotate_subtree_here(TypeAnnotator& annotator, Expression& node);
+// A level's children on the waiting list, above those still waiting: taken
+// off again when the level is done, however it ends.
+struct WaitingLevel {
+  std::vector<Expression*>& waiting;
+  std::size_t start = waiting.size();
+  ~WaitingLevel() { waiting.resize(start); }
+};
+
 // The outermost typing of a subtree: the types are written into the tree
 // once it is done; a walk that fails internally drops them.
 struct OutermostSubtree {
@@ -657,11 +665,7 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
       // This level's children go above the ones still waiting and come back
       // off when done.
       std::vector<Expression*>& waiting = annotator.waiting_children;
-      struct Level {
-        std::vector<Expression*>& waiting;
-        std::size_t start = waiting.size();
-        ~Level() { waiting.resize(start); }
-      } level{waiting};
+      WaitingLevel level{waiting};
       subtree_children(node, waiting);
       const std::size_t end = waiting.size();
       for (std::size_t i = level.start; i < end; ++i) annotate_subtree_here(annotator, *waiting[i]);
@@ -679,11 +683,7 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
 // type are not.
 void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   std::vector<Expression*>& waiting = annotator.waiting_children;
-  struct Level {
-    std::vector<Expression*>& waiting;
-    std::size_t start = waiting.size();
-    ~Level() { waiting.resize(start); }
-  } level{waiting};
+  WaitingLevel level{waiting};
   // The same nodes annotate_subtree enters, each nested query once; a loop,
   // so that no depth of nesting recurses here.
   waiting.push_back(&item);

@@ -24,6 +24,11 @@ std::optional<Expression> parse_conjunction(Parser& p);
 // A left-deep chain of `kind` (And or Or) without comments rebuilt pairwise,
 // level by level, so that its depth is logarithmic in its length.
 Expression balance_boolean_chain(Expression e, ExpressionKind kind);
+// Hands `each` (with `context`) the trailing comments of every node the
+// text of `e` ends with: down the right of AND/OR, arithmetic and comparison
+// operators and through NOT, to the column reference at the end.
+void each_rightmost_comment_list(Expression& e, void (*each)(vantrel::CommentList&, const void*),
+                                 const void* context);
 // Empties the trailing comments of the rightmost column reference.
 void clear_rightmost_column_comments(Expression& e);
 // Whether the node, or the operand its text ends with, keeps these comments.

@@ -672,16 +672,15 @@ Expression balance_boolean_chain(Expression e, K kind) {
   return std::move(items.front());
 }
 
-void clear_rightmost_column_comments(Expression& e) {
+void each_rightmost_comment_list(Expression& e, void (*each)(vantrel::CommentList&, const void*),
+                                 const void* context) {
   Expression* n = &e;
   while (true) {
     switch (n->kind()) {
       case K::And: case K::Or: case K::Add: case K::Sub: case K::Mul: case K::Div:
       case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: {
-        // A comparison or sum keeps the comments after its last token too; the
-        // operator node now holds them, so they must not be written twice.
         auto& b = n->as<ast::BinaryOp>();
-        b.trailing_comments.clear();
+        each(b.trailing_comments, context);
         n = &b.right;
         continue;
       }
@@ -689,12 +688,18 @@ void clear_rightmost_column_comments(Expression& e) {
         n = &n->as<ast::UnaryOp>().this_;
         continue;
       case K::Column:
-        n->as<ast::Column>().trailing_comments.clear();
+        each(n->as<ast::Column>().trailing_comments, context);
         return;
       default:
         return;
     }
   }
+}
+
+void clear_rightmost_column_comments(Expression& e) {
+  // A comparison or sum keeps the comments after its last token too; the
+  // operator node now holds them, so they must not be written twice.
+  each_rightmost_comment_list(e, [](vantrel::CommentList& held, const void*) { held.clear(); }, nullptr);
 }
 
 // Whether the node, or the operand its text ends with, already keeps these

@@ -597,26 +597,12 @@ void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>&
   }
   // A comparison or sum and the column it ends with both kept them; other
   // comments there were written elsewhere and stay.
-  Expression* n = &e;
-  while (true) {
-    switch (n->kind()) {
-      case K::And: case K::Or: case K::Add: case K::Sub: case K::Mul: case K::Div:
-      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: {
-        auto& b = n->as<ast::BinaryOp>();
-        drop_overlap(b.trailing_comments, taken);
-        n = &b.right;
-        continue;
-      }
-      case K::Not:
-        n = &n->as<ast::UnaryOp>().this_;
-        continue;
-      case K::Column:
-        drop_overlap(n->as<ast::Column>().trailing_comments, taken);
-        return;
-      default:
-        return;
-    }
-  }
+  each_rightmost_comment_list(
+      e,
+      [](vantrel::CommentList& held, const void* context) {
+        drop_overlap(held, *static_cast<const std::vector<std::string>*>(context));
+      },
+      &taken);
 }
 
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
