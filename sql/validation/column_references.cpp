@@ -1,7 +1,6 @@
 // Column references of one SELECT resolved against the sources it sees: its
 // own, then those of each enclosing query, nearest first.
 #include <algorithm>
-#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -492,8 +491,7 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
 // The name an unknown column of a MATCH_RECOGNIZE's input is reported in:
 // the input table's, else its alias; empty for an unaliased derived table.
 std::string match_input_display_name(const Expression& raw) {
-  const Expression* input = &raw;
-  while (const auto* paren = input->get_if<ast::Paren>()) input = &paren->this_;
+  const Expression* input = &ast::strip_paren(raw);
   if (const auto* table = input->get_if<ast::TableRef>())
     return optimizer::unicode_lower(table->alias ? table->alias->name : table_display_name(*table));
   if (const auto* sub = input->get_if<ast::Subquery>(); sub && sub->alias)

@@ -369,8 +369,7 @@ ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items) 
   while (true) {
     // Comments after "(" or the comma, and after an argument that keeps
     // none of its own, go with the argument.
-    std::vector<std::string> before;
-    if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
+    std::vector<std::string> before = previous_token_trailing_comments(p);
     // The plain argument, the most common, is read without the frame of
     // parse_function_argument.
     ParseResult<Expression> item =

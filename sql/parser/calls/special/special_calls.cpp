@@ -45,9 +45,7 @@ void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
     auto& a = arg.as<ast::Annotated>();
     const std::vector<std::string>& held = a.trailing_comments.vec();
     // Innermost first: the order they were written in.
-    std::vector<std::string> outer = std::move(comments);
-    comments.assign(held.begin(), held.end());
-    comments.insert(comments.end(), std::make_move_iterator(outer.begin()), std::make_move_iterator(outer.end()));
+    comments.insert(comments.begin(), held.begin(), held.end());
     Expression inner = std::move(a.this_);
     arg = std::move(inner);
   }

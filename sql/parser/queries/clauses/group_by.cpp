@@ -122,8 +122,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
     } else {
       // Comments after BY or the comma, and after a key that keeps none of
       // its own, go with the key.
-      std::vector<std::string> before;
-      if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
+      std::vector<std::string> before = previous_token_trailing_comments(p);
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
       annotate_unkept_comments(p, element, std::move(before));
     }

@@ -17,8 +17,7 @@ ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p) {
   if (!p.check(T::Having)) return std::optional<ast::Having>{};
   std::vector<std::string> comments = token_comments(p, *p.current());
   ++p.cursor;
-  std::vector<std::string> after_keyword;
-  if (previous_token_has_comments(p)) after_keyword = previous_token_trailing_comments(p);
+  std::vector<std::string> after_keyword = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
   annotate_unkept_comments(p, condition, std::move(after_keyword));
   return std::optional<ast::Having>{ast::Having{std::move(condition), std::move(comments)}};

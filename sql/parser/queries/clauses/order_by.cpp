@@ -85,8 +85,7 @@ namespace {
 // One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
 // read into `item` where it stays.
 ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
-  std::vector<std::string> before;
-  if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
+  std::vector<std::string> before = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
   // Comments after BY or the comma, after the key and after its direction
   // words go with the key when it keeps none of its own.

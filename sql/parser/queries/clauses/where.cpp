@@ -21,8 +21,7 @@ ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p) {
 
 ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p) {
   if (!p.eat(T::Where)) return std::optional<ast::Where>{};
-  std::vector<std::string> after_keyword;
-  if (previous_token_has_comments(p)) after_keyword = previous_token_trailing_comments(p);
+  std::vector<std::string> after_keyword = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
   // A comment after WHERE, or after a condition that does not keep it (IN,
   // IS, BETWEEN ...), would be lost.
