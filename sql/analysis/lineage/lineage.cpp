@@ -74,40 +74,6 @@ const std::string* recorded_name_in_place(const ScopeSource& s) {
   return nullptr;
 }
 
-// The hash of a step key: the keys are short byte strings this file
-// writes itself, read a word at a time (the general string hash cost more
-// than the lookups it serves).
-std::size_t step_key_hash(std::string_view text) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
-  const char* p = text.data();
-  std::size_t n = text.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xff51afd7ed558ccdULL;
-    h ^= h >> 32;
-  }
-  // The last bytes are read in fixed widths (two words that may overlap,
-  // or three single bytes): a copy of a variable length is a call. The
-  // key's length is in the hash already.
-  if (n != 0) {
-    std::uint64_t w;
-    if (n >= 4) {
-      std::uint32_t a, b;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + n - 4, 4);
-      w = a | (std::uint64_t{b} << 32);
-    } else {
-      w = std::uint64_t{static_cast<unsigned char>(p[0])} |
-          std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-          std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-    }
-    h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
-  }
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h * 0x9e3779b97f4a7c15ULL);
-}
-
 // One output position of a projection list.
 struct ProjectionSlot {
   enum class Kind : std::uint8_t { Named, Unnamed, Star } kind;
@@ -642,7 +608,7 @@ struct Tracer {
                                                   std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
-    key.hash = step_key_hash(key.text);
+    key.hash = optimizer::name_hash(key.text);
     // One entry per step, found by one lookup: whether it was finished and
     // which names reached it in the current trace. Entries are never
     // dropped, so the reference stays valid through the step's own trace.
@@ -1839,7 +1805,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
       .append(1, quoted ? '"' : '=')
       .append(source)
       .append(column);
-  StepKey key{buffer, step_key_hash(buffer)};
+  StepKey key{buffer, optimizer::name_hash(buffer)};
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   // The buffer is written over by the trace's steps.
   key.text = keep(key.text);
