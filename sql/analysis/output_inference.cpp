@@ -63,8 +63,6 @@ struct Flags {
   }
 };
 
-const Expression& look_through(const Expression& e) { return ast::strip_paren_annotated(e); }
-
 Nullability merge_nullability(Nullability a, Nullability b) {
   if (a == Nullability::Nullable || b == Nullability::Nullable) return Nullability::Nullable;
   if (a == Nullability::Unknown || b == Nullability::Unknown) return Nullability::Unknown;
@@ -86,7 +84,7 @@ struct StarInfo {
 };
 
 std::optional<StarInfo> projection_star(const Expression& projection) {
-  const Expression& e = look_through(projection);
+  const Expression& e = ast::strip_paren_annotated(projection);
   StarInfo info;
   if (e.is(K::Star)) {
     const auto& s = e.as<ast::Star>();
@@ -190,10 +188,10 @@ struct Inference {
   }
 
   Nullability nullability(const Expression& raw, const Scope& scope, const LateralAliases* lateral) {
-    const Expression* e = &look_through(raw);
+    const Expression* e = &ast::strip_paren_annotated(raw);
     while (e->is(K::Cast) || e->is(K::Upper) || e->is(K::Lower)) {
       e = e->is(K::Cast) ? &e->as<ast::Cast>().this_ : &e->as<ast::UnaryFunc>().this_;
-      e = &look_through(*e);
+      e = &ast::strip_paren_annotated(*e);
     }
     switch (e->kind()) {
       case K::Literal:
@@ -235,7 +233,7 @@ struct Inference {
   }
 
   InferredColumn expression_column(const Expression& raw, const Scope& scope, const LateralAliases* lateral) {
-    const Expression& e = look_through(raw);
+    const Expression& e = ast::strip_paren_annotated(raw);
     if (e.is(K::Column) && e.as<ast::Column>().name.name != "*") {
       const auto& c = e.as<ast::Column>();
       if (auto r = resolve(c.name.name, c.table ? std::optional<std::string>(c.table->name) : std::nullopt, scope,
@@ -283,13 +281,13 @@ struct Inference {
   }
 
   static bool asserts_not_null(const Expression& raw, const ast::Column& column) {
-    const Expression& p = look_through(raw);
+    const Expression& p = ast::strip_paren_annotated(raw);
     if (p.is(K::And)) {
       const auto& b = p.as<ast::BinaryOp>();
       return asserts_not_null(b.left, column) || asserts_not_null(b.right, column);
     }
     if (!p.is(K::IsNull) || !p.as<ast::IsNull>().not_) return false;
-    const Expression& operand = look_through(p.as<ast::IsNull>().this_);
+    const Expression& operand = ast::strip_paren_annotated(p.as<ast::IsNull>().this_);
     if (!operand.is(K::Column)) return false;
     const auto& c = operand.as<ast::Column>();
     if (!ascii_iequals(c.name.name, column.name.name)) return false;
@@ -353,7 +351,7 @@ struct Inference {
   }
 
   std::vector<InferredColumn> query_columns_here(const Expression& raw, const Catalog& outer) {
-    const Expression& q = look_through(raw);
+    const Expression& q = ast::strip_paren_annotated(raw);
     if (!q.is(K::Select) && !q.is(K::Subquery)) flags.incomplete();
     Catalog catalog = outer;
     const ast::With* with = nullptr;
@@ -391,7 +389,7 @@ struct Inference {
   }
 
   std::optional<Source> table_factor(const Expression& raw, const Catalog& catalog, const Scope& scope) {
-    const Expression& item = look_through(raw);
+    const Expression& item = ast::strip_paren_annotated(raw);
     switch (item.kind()) {
       case K::Table: {
         const auto& t = item.as<ast::TableRef>();
@@ -430,7 +428,7 @@ struct Inference {
       }
       case K::Lateral: {
         const auto& l = item.as<ast::Lateral>();
-        const Expression& call = look_through(l.this_);
+        const Expression& call = ast::strip_paren_annotated(l.this_);
         if (!call.is(K::Function) || !ascii_iequals(call.as<ast::Function>().name, "flatten")) break;
         flags.incomplete();
         InferredColumn facts = expression_column(call, scope, nullptr);
@@ -531,7 +529,7 @@ struct Inference {
     const LateralAliases* visible = flags.lateral_aliases ? &lateral : nullptr;
     std::vector<InferredColumn> out;
     for (const auto& raw : s.expressions) {
-      const Expression& projection = look_through(raw);
+      const Expression& projection = ast::strip_paren_annotated(raw);
       if (auto star = projection_star(projection)) {
         if (flags.strict) {
           if (star->modified) flags.incomplete();
@@ -550,7 +548,7 @@ struct Inference {
       InferredColumn column = expression_column(e, scope, visible);
       if (flags.strict && (!column.resolved || !is_free_of_subqueries_and_windows(e))) flags.incomplete();
       column.name = name;
-      const Expression& plain = look_through(e);
+      const Expression& plain = ast::strip_paren_annotated(e);
       if (plain.is(K::Column) && s.where_clause && asserts_not_null(s.where_clause->this_, plain.as<ast::Column>()))
         column.nullability = Nullability::NonNull;
       if (flags.lateral_aliases && projection.is(K::Alias)) {

@@ -34,8 +34,6 @@ T tz_timestamp() {
   return T(t);
 }
 
-const Expression& unwrap(const Expression& e) { return ast::strip_paren_annotated(e); }
-
 bool is_string_literal(const Expression& e) {
   if (!e.is(K::Literal)) return false;
   switch (e.as<ast::Literal>().tag()) {
@@ -119,7 +117,7 @@ bool literal_fits_integer(i128 value, unsigned width, bool is_unsigned) {
 }
 
 std::optional<i128> integer_literal_value(const Expression& raw) {
-  const Expression& e = unwrap(raw);
+  const Expression& e = ast::strip_paren_annotated(raw);
   if (e.is(K::Neg)) {
     auto v = integer_literal_value(e.as<ast::UnaryOp>().this_);
     if (!v) return std::nullopt;
@@ -307,7 +305,7 @@ struct Rules {
   TypeResult concat(const std::vector<const Expression*>& operands) {
     bool string_seen = false, untyped = false;
     for (const Expression* raw : operands) {
-      const Expression& e = unwrap(*raw);
+      const Expression& e = ast::strip_paren_annotated(*raw);
       if (is_string_literal(e)) {
         string_seen = true;
         continue;
@@ -508,7 +506,7 @@ struct Rules {
 
   TypeResult date_part(const Expression& part) {
     if (m == M::PostgreSQL) return T(T::Double{});
-    const Expression& p = unwrap(part);
+    const Expression& p = ast::strip_paren_annotated(part);
     if (!p.is(K::Literal) || p.as<ast::Literal>().tag() != ast::Literal::Tag::String) return std::nullopt;
     std::string_view text = ast::literal_text(p.as<ast::Literal>());
     if (ascii_iequals(text, "epoch") || ascii_iequals(text, "julian")) return T(T::Double{});
@@ -522,7 +520,7 @@ struct Rules {
     bool string_skipped = false;
     std::vector<i128> literals;
     for (const Expression* raw : args) {
-      const Expression& e = unwrap(*raw);
+      const Expression& e = ast::strip_paren_annotated(*raw);
       if (e.is(K::Null)) continue;
       if (is_string_literal(e)) {
         string_skipped = true;
