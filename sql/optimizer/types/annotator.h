@@ -14,6 +14,7 @@
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/types/annotation_reach.h"
 #include "sql/optimizer/types/common_type.h"
 #include "sql/optimizer/types/type_memo.h"
 
@@ -50,12 +51,8 @@ class TypeAnnotator {
   // The base schema of a subquery typed as a query of its own.
   const SchemaLookup* nested_schema = nullptr;
   DialectType dialect;
-  // Whether the queries met inside a typed expression are typed whole or
-  // only as far as their output columns need (AnnotationReach).
-  bool projections_only = false;
-  // Whether the projection items of the queries met are typed only as far
-  // as their own types need (AnnotationReach::Items).
-  bool item_types_only = false;
+  // How far the queries met inside a typed expression are typed.
+  AnnotationReach reach = AnnotationReach::Whole;
   bool unknown_function_seen = false;
 
   // The memoized type: valid while this annotator lives.

@@ -282,14 +282,13 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   // forgets every type once each subtree is written.
   TypeAnnotator annotator(&sources, dialect);
   annotator.nested_schema = &ctes;
-  annotator.projections_only = projections_only;
-  annotator.item_types_only = reach == AnnotationReach::Items;
+  annotator.reach = reach;
   if (s.from)
     for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach);
   for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach);
   sources.use_enclosing = false;
   for (auto& p : s.expressions) {
-    if (annotator.item_types_only) annotate_item_type(annotator, p);
+    if (reach == AnnotationReach::Items) annotate_item_type(annotator, p);
     else annotate_subtree(annotator, p);
   }
   // No output column reads the types of the other clauses.
@@ -361,8 +360,7 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
       return annotate_dml(*q, base, dialect, outer);
     default: {
       TypeAnnotator annotator(base, dialect);
-      annotator.projections_only = reach != AnnotationReach::Whole;
-      annotator.item_types_only = reach == AnnotationReach::Items;
+      annotator.reach = reach;
       annotate_subtree(annotator, *q);
       return {};
     }
@@ -631,23 +629,18 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
 
 namespace {
 
-AnnotationReach reach_of(const TypeAnnotator& annotator) {
-  if (annotator.item_types_only) return AnnotationReach::Items;
-  return annotator.projections_only ? AnnotationReach::Projections : AnnotationReach::Whole;
-}
-
 // Types `node`, a query nested in an expression (bare or as a subquery), as
 // a query of its own; false when it is none.
 bool type_nested_query(TypeAnnotator& annotator, Expression& node) {
   if (is_query(node)) {
     Columns columns = annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true,
-                                           reach_of(annotator));
+                                           annotator.reach);
     annotator.remember_type(node, columns.size() == 1 ? TypeResult(std::move(columns.front().type)) : std::nullopt);
     return true;
   }
   if (!node.is(K::Subquery)) return false;
   Columns columns = annotate_query_types(node.as<ast::Subquery>().this_, annotator.nested_schema, annotator.dialect,
-                                         annotator.schema, true, reach_of(annotator));
+                                         annotator.schema, true, annotator.reach);
   auto& slot = node.as<ast::Subquery>().inferred_type;
   if (columns.size() == 1)
     slot = std::move(columns.front().type);
