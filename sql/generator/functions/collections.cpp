@@ -135,9 +135,12 @@ bool holds_query(std::span<const Expression> items) {
 // layout off, its messages dropped with it.
 vantrel::Result<std::size_t, SqlError> one_line_width(const Generator& g, std::span<const Expression> items) {
   std::size_t width = 0;
+  // One settings copy, pretty layout off, for every element.
+  auto one_line = std::make_shared<GeneratorConfig>(g.config());
+  one_line->pretty = false;
+  const std::shared_ptr<const GeneratorConfig> shared = std::move(one_line);
   for (const Expression& e : items) {
-    Generator measure = generator_with_config(g.shared_config());
-    measure.make_config_mut().pretty = false;
+    Generator measure = generator_with_config(shared);
     measure.relation_names.start_from(g.relation_names);
     VANTREL_TRY(generate_subexpression(measure, e));
     width += measure.output.size();
