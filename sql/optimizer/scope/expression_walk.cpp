@@ -9,6 +9,7 @@
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/scope/binary_operands.h"
+#include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/scope/walk_child_list.h"
 #include "sql/traversal/walk.h"
@@ -44,9 +45,8 @@ namespace {
 // clauses listed by list_common_level_children: no rare clause, no join
 // with a MATCH_CONDITION or pivots, no ORDER BY item WITH FILL.
 bool only_common_clauses(const ast::Select& s) {
-  if (s.prewhere || s.distribute_by || s.cluster_by || s.sort_by || s.limit_by || s.fetch || s.distinct_on ||
-      s.top || s.sample || s.settings || s.format || s.windows || s.hint || s.connect || s.into || !s.locks.empty() ||
-      !s.for_xml.empty() || !s.for_json.empty() || s.exclude)
+  if (has_other_clauses(s) || s.fetch || s.top || s.sample || s.settings || s.format || s.hint || s.into ||
+      !s.locks.empty() || !s.for_xml.empty() || !s.for_json.empty() || s.exclude)
     return false;
   for (const auto& j : s.joins)
     if (j.match_condition || !j.pivots.empty()) return false;
