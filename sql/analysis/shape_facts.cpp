@@ -218,15 +218,7 @@ const Expression* match_recognize_table(const QueryScope& scope, const ScopeSour
   if (!input || !strip_paren(*input).is(K::Table)) return nullptr;
   const Expression& table = strip_paren(*input);
   const auto& t = table.as<ast::TableRef>();
-  if (!t.schema && !t.catalog) {
-    for (const auto& [name, source] : *scope.cte_sources) {
-      if (name == t.name.name) {
-        cte = &source;
-        break;
-      }
-      if (cte == nullptr && optimizer::ascii_iequals(name, t.name.name)) cte = &source;
-    }
-  }
+  if (!t.schema && !t.catalog) cte = optimizer::find_cte(*scope.cte_sources, t.name.name).source;
   return &table;
 }
 
@@ -239,11 +231,7 @@ const Expression* operator_input_table(const QueryScope& scope, const ScopeSourc
     if (!e->is(K::Table)) continue;
     const auto& t = e->as<ast::TableRef>();
     if (t.schema || t.catalog) return e;
-    // A CTE is named as a plain FROM item names it: as written, else
-    // ignoring case.
-    for (const auto& [name, cte] : *scope.cte_sources)
-      if (optimizer::ascii_iequals(name, t.name.name)) return nullptr;
-    return e;
+    return optimizer::find_cte(*scope.cte_sources, t.name.name).source != nullptr ? nullptr : e;
   }
   return nullptr;
 }

@@ -1594,14 +1594,9 @@ struct Tracer {
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
         std::string name = ref.table ? ref.table->name : t.name.name;
-        // A CTE is named as a plain FROM item names it: as written, else
-        // ignoring case.
-        if (!t.schema && !t.catalog && scope.cte_sources->find(name) == nullptr)
-          for (const auto& [cte_name, source] : *scope.cte_sources)
-            if (optimizer::ascii_iequals(cte_name, name)) {
-              name = cte_name;
-              break;
-            }
+        // A CTE is named as a plain FROM item names it.
+        if (!t.schema && !t.catalog)
+          if (const std::string* cte_name = optimizer::find_cte(*scope.cte_sources, name).name) name = *cte_name;
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();

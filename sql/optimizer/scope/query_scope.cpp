@@ -336,13 +336,7 @@ struct Collector {
     if (!input.is(K::Table)) return nullptr;
     const auto& t = input.as<ast::TableRef>();
     if (t.schema || t.catalog || t.alias) return nullptr;
-    // Matched as a plain FROM item's name is: as written, else ignoring case.
-    const std::string* folded = nullptr;
-    for (const auto& [cte_name, source] : *scope.cte_sources) {
-      if (cte_name == t.name.name) return &cte_name;
-      if (folded == nullptr && ascii_iequals(cte_name, t.name.name)) folded = &cte_name;
-    }
-    return folded;
+    return find_cte(*scope.cte_sources, t.name.name).name;
   }
 
   // A CTE such an item reads is read through the item, not a source of the
@@ -426,13 +420,7 @@ struct Collector {
         // again.
         const std::string& name = t.alias ? t.alias->name : t.name.name;
         if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
-          const ScopeSource* cte = scope.cte_sources->find(t.name.name);
-          if (cte == nullptr)
-            for (const auto& [cte_name, source] : *scope.cte_sources)
-              if (ascii_iequals(cte_name, t.name.name)) {
-                cte = &source;
-                break;
-              }
+          const ScopeSource* cte = find_cte(*scope.cte_sources, t.name.name).source;
           if (cte != nullptr) {
             // Copied straight into the entry, then renamed there.
             ScopeSource& s = scope.sources.insert(name, *cte);
@@ -957,6 +945,15 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
       out.names.push_back(&measure.this_.as<ast::Alias>().alias);
     }
   return out;
+}
+
+CteMatch find_cte(const SourceMap& ctes, std::string_view name) {
+  CteMatch folded;
+  for (const auto& [cte_name, source] : ctes) {
+    if (cte_name == name) return {&cte_name, &source};
+    if (folded.name == nullptr && ascii_iequals(cte_name, name)) folded = {&cte_name, &source};
+  }
+  return folded;
 }
 
 bool is_statement_pivot(const Expression& query) {

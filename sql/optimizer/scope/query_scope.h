@@ -196,6 +196,14 @@ inline bool is_table_call(const Expression& item) {
   return item.is(ExpressionKind::Unnest) || item.is(ExpressionKind::Function);
 }
 
+// The CTE a plain table name reads, named as a FROM item names one: as
+// written, else ignoring case. Both null when none.
+struct CteMatch {
+  const std::string* name = nullptr;
+  const ScopeSource* source = nullptr;
+};
+CteMatch find_cte(const SourceMap& ctes, std::string_view name);
+
 // Whether `query` is a PIVOT written as a statement (DuckDB's PIVOT t ON ...
 // USING ...): a PIVOT with no FOR fields, which reads its input as its one
 // FROM item.
