@@ -330,21 +330,58 @@ std::optional<ElementPosition> bigquery_element_position(const Expression& index
   return std::nullopt;
 }
 
-// The 1-based position of a 0-based one: a plain number is counted up, any
-// other expression gets "+ 1" (in parentheses unless it binds at least as
-// tightly as "+").
-GenStatus write_position_from_one(Generator& g, const Expression& position) {
-  if (const std::string* digits = expr_detail::number_literal_text(position);
-      digits != nullptr && !digits->empty() && digits->size() < 19 &&
-      std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    g.write(std::to_string(std::stoll(*digits) + 1));
+// The value of a whole-number literal position, a minus sign before one
+// included, when it fits.
+std::optional<long long> literal_position(const Expression& position) {
+  const bool negative = position.is(K::Neg);
+  const std::string* digits =
+      expr_detail::number_literal_text(negative ? position.as<ast::UnaryOp>().this_ : position);
+  if (digits == nullptr || digits->empty() || digits->size() >= 19 ||
+      !std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const long long value = std::stoll(*digits);
+  return negative ? -value : value;
+}
+
+// Whether the position binds at least as tightly as "+" and ">=" and so
+// needs no parentheses as their operand.
+bool binds_tightly(const Expression& position) {
+  return position.is(K::Column) || position.is(K::Literal) || position.is(K::Function) ||
+         position.is(K::Paren) || position.is(K::Add) || position.is(K::Sub) || position.is(K::Mul) ||
+         position.is(K::Div) || position.is(K::Subscript) || position.is(K::Cast) ||
+         position.is(K::TryCast) || position.is(K::SafeCast);
+}
+
+// The 1-based index of a BigQuery position. Before the first element
+// BigQuery fails (SAFE_: NULL); past the last both targets give NULL, as
+// the SAFE_ forms do. A literal is written as its 1-based number, or NULL
+// when that is below 1. PostgreSQL gives NULL for any index below 1, so an
+// expression is written as it stands (plus 1 for an offset); DuckDB counts
+// a negative index from the end, so there the index is
+// NULLIF(GREATEST(index, 0), 0), which turns an index below 1 into NULL
+// and evaluates the position once.
+GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
+  const Expression& position = *element.position;
+  const long long shift = element.from_zero ? 1 : 0;
+  if (const auto value = literal_position(position)) {
+    if (*value + shift >= 1) g.write(std::to_string(*value + shift));
+    else write_keyword(g, "NULL");
     return gen_ok();
   }
-  const bool plain = position.is(K::Column) || position.is(K::Literal) || position.is(K::Function) ||
-                     position.is(K::Paren) || position.is(K::Add) || position.is(K::Sub) ||
-                     position.is(K::Mul) || position.is(K::Div) || position.is(K::Subscript);
-  VANTREL_TRY(write_parenthesised_if(g, position, !plain));
-  g.write(" + 1");
+  const bool guard = g.targets(D::DuckDB);
+  if (guard) {
+    write_function_name(g, "NULLIF");
+    g.write('(');
+    write_function_name(g, "GREATEST");
+    g.write('(');
+  }
+  if (shift != 0) {
+    VANTREL_TRY(write_parenthesised_if(g, position, !binds_tightly(position)));
+    g.write(" + 1");
+  } else {
+    VANTREL_TRY(generate_subexpression(g, position));
+  }
+  if (guard) g.write(", 0), 0)");
   return gen_ok();
 }
 
@@ -353,13 +390,12 @@ GenStatus write_position_from_one(Generator& g, const Expression& position) {
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
   VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false)));
   g.write('[');
-  // Arrays counted from 1 take BigQuery's positions as plain indexes; out
-  // of range they give NULL, as the SAFE_ forms do. Read from another
-  // dialect, a call of one of those names is a function of the user's.
+  // Arrays counted from 1 take BigQuery's positions as 1-based indexes.
+  // Read from another dialect, a call of one of those names is a function
+  // of the user's.
   if (g.config().source_dialect == D::BigQuery && targets_any(g, {D::DuckDB, D::PostgreSQL}))
     if (auto element = bigquery_element_position(s.index)) {
-      if (element->from_zero) VANTREL_TRY(write_position_from_one(g, *element->position));
-      else VANTREL_TRY(generate_subexpression(g, *element->position));
+      VANTREL_TRY(write_index_from_one(g, *element));
       g.write(']');
       return gen_ok();
     }
