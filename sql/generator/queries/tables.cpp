@@ -19,6 +19,7 @@
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex {
 
@@ -446,10 +447,83 @@ GenStatus write_match_recognize_items(Generator& g, const std::vector<Item>& ite
   return gen_ok();
 }
 
+// The alias of a table or derived table as pattern input, with whether it
+// also names the input's columns.
+struct InputAlias {
+  const ast::Identifier* name = nullptr;
+  bool names_columns = false;
+};
+
+InputAlias input_alias(const Expression& input) {
+  if (input.is(ExpressionKind::Table)) {
+    const auto& t = input.as<ast::TableRef>();
+    return {t.alias.has_value() ? &*t.alias : nullptr, !t.column_aliases.empty()};
+  }
+  if (input.is(ExpressionKind::Subquery)) {
+    const auto& q = input.as<ast::Subquery>();
+    return {q.alias.has_value() ? &*q.alias : nullptr, !q.column_aliases.empty()};
+  }
+  return {};
+}
+
+// Whether a column inside the clause is named by, or qualified with, one of
+// `names` (in any case: a pattern variable of that name counts too).
+bool clause_mentions(const ast::MatchRecognize& m, const std::vector<std::string_view>& names) {
+  const auto mentions = [&](const Expression& root) {
+    DfsIter nodes(root);
+    for (const Expression* e = nodes.next(); e != nullptr; e = nodes.next()) {
+      if (!e->is(ExpressionKind::Column)) continue;
+      const auto& c = e->as<ast::Column>();
+      for (std::string_view name : names)
+        if (vantrel::ascii::iequals(c.name.name, name) ||
+            (c.table.has_value() && vantrel::ascii::iequals(c.table->name, name)))
+          return true;
+    }
+    return false;
+  };
+  if (m.partition_by.has_value())
+    for (const auto& e : *m.partition_by)
+      if (mentions(e)) return true;
+  if (m.order_by.has_value())
+    for (const auto& o : *m.order_by)
+      if (mentions(o.this_)) return true;
+  if (m.measures.has_value())
+    for (const auto& measure : *m.measures)
+      if (mentions(measure.this_)) return true;
+  if (m.define.has_value())
+    for (const auto& item : *m.define)
+      if (mentions(item.second)) return true;
+  return false;
+}
+
+// Oracle takes a table alias only after MATCH_RECOGNIZE (...), where it
+// names the matches; an alias of the input is seen by nothing but the
+// clause. So the input is written without its alias when nothing in the
+// clause names it or the table name it hides and it names no columns;
+// otherwise it stays and is reported.
+GenStatus write_oracle_pattern_input(Generator& g, const ast::MatchRecognize& m) {
+  const Expression& given = *m.this_;
+  const InputAlias alias = input_alias(given);
+  if (alias.name == nullptr) return generate_subexpression(g, given);
+  std::vector<std::string_view> names{alias.name->name};
+  if (given.is(ExpressionKind::Table)) names.push_back(given.as<ast::TableRef>().name.name);
+  if (alias.names_columns || clause_mentions(m, names)) {
+    VANTREL_TRY(report_unsupported(g, "Oracle takes no alias before MATCH_RECOGNIZE"));
+    return generate_subexpression(g, given);
+  }
+  Expression input = given;
+  if (input.is(ExpressionKind::Table)) input.as<ast::TableRef>().alias.reset();
+  else input.as<ast::Subquery>().alias.reset();
+  return generate_subexpression(g, input);
+}
+
 }  // namespace
 
 GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
-  if (m.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *m.this_));
+  if (m.this_.has_value()) {
+    if (g.targets(DialectType::Oracle)) VANTREL_TRY(write_oracle_pattern_input(g, m));
+    else VANTREL_TRY(generate_subexpression(g, *m.this_));
+  }
   if (!targets_any(g, {DialectType::Snowflake, DialectType::Trino, DialectType::Presto, DialectType::Oracle}))
     return report_unsupported_inline(g, "MATCH_RECOGNIZE not supported in this dialect");
   const bool pretty = g.config().pretty;
