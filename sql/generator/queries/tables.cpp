@@ -596,7 +596,8 @@ GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
   g.write(')');
   if (m.alias.has_value()) {
     g.write(' ');
-    if (m.alias_explicit_as) write_keyword(g, "AS ");
+    // Oracle reads no AS before a table alias.
+    if (m.alias_explicit_as && !g.targets(DialectType::Oracle)) write_keyword(g, "AS ");
     VANTREL_TRY(generate_identifier(g, *m.alias));
   }
   return gen_ok();

@@ -495,7 +495,11 @@ TEST(StatementWriters, MatchRecognize) {
       "PATTERN (A v+) DEFINE v AS c) AS mr";
   run({
       {"snowflake", node(m), full, D::Snowflake},
-      {"oracle", node(m), full, D::Oracle},
+      // Oracle reads a table alias without AS.
+      {"oracle", node(m),
+       "t MATCH_RECOGNIZE (PARTITION BY a ORDER BY b MEASURES FINAL x ONE ROW PER MATCH AFTER MATCH SKIP TO LAST v "
+       "PATTERN (A v+) DEFINE v AS c) mr",
+       D::Oracle},
       {"trino", node(m), full, D::Trino},
       {"lower case", node(lower),
        "t match_recognize (partition by a order by b measures final x one row per match after match skip to last v "
