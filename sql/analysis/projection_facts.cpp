@@ -306,7 +306,7 @@ struct FactBuilder {
       if (it == cx.upstream_cache.end()) {
         ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
-        std::vector<ProjectionSource> list = view.context->leaf_sources(node);
+        std::vector<ProjectionSource> list = view.context->leaf_sources(node, false);
         if (auto u = tree_uncertainty(*view.context, node))
           for (auto& x : list) x.confidence = confidence_of(*u);
         it = cx.upstream_cache.emplace(std::move(key), std::move(list)).first;
@@ -395,7 +395,7 @@ struct FactBuilder {
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
-    std::vector<ProjectionSource> sources = view.context->leaf_sources(*root);
+    std::vector<ProjectionSource> sources = view.context->leaf_sources(*root, false);
     if (sources.empty()) return fallback();
     if (auto u = tree_uncertainty(*view.context, *root))
       for (auto& s : sources) s.confidence = confidence_of(*u);

@@ -1412,6 +1412,7 @@ struct Tracer {
         if (scope.sources.empty()) return leaf(node, si, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
           NodeIndex n = source_column_node(si, resolved, column, *entry);
+          if (entry->expression == scope.expression) at(n).reads_own_cte = true;
           at(node).downstream.push_back(n);
           return;
         }
@@ -1828,7 +1829,7 @@ NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& s
   return n;
 }
 
-std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const {
+std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool own_cte_reads) const {
   std::vector<ProjectionSource> out;
   // A column mostly comes from one to a few sources: room for them at once.
   out.reserve(4);
@@ -1869,6 +1870,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
       for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
       continue;
     }
+    if (n.reads_own_cte && !own_cte_reads) continue;
     const Expression* e = n.expression();
     if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
     // The source's fields are read as views first: a source the list has

@@ -123,6 +123,10 @@ struct LineageNode {
   const Expression* defined_by = nullptr;
   // A plain column: its name and its qualifier (none when unqualified).
   bool plain_column = false;
+  // A column of a CTE read in the CTE's own query with no anchor to start
+  // from: a step into itself that leads nowhere. Column uses take it as the
+  // CTE's column; an output column's sources do not.
+  bool reads_own_cte = false;
   SourceKind kind = SourceKind::Unknown;
   std::string_view column;
   std::optional<std::string_view> qualifier;
@@ -228,8 +232,9 @@ class LineageContext {
   NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
                                std::uint32_t chained = 0, bool quoted = false);
 
-  // The sources a tree ends in (columns and stars), without repeats.
-  std::vector<ProjectionSource> leaf_sources(NodeIndex root) const;
+  // The sources a tree ends in (columns and stars), without repeats; with
+  // `own_cte_reads` false, without the ends that read a CTE in its own query.
+  std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const;
   // The expressions of the tree's steps, for the uncertainty check. A plain
   // column has no place in the text (nothing can be uncertain about it) and
   // is left out.
