@@ -1459,10 +1459,12 @@ struct Tracer {
                                                              std::string_view reference_name,
                                                              const std::vector<ScopeIndex>& visible,
                                                              std::uint32_t depth) {
-    const std::string wanted = normalize(std::string(target.name), cx.dialect_);
+    const std::string wanted = normalize(target.name, cx.dialect_);
     // With no USING the statement counts the rows of each value: a column
     // per value, which reads no column.
-    const std::vector<std::string> generated = p.using_.empty() ? pivot_values(p) : pivot_generated_names(p);
+    const std::optional<std::vector<std::string>> values = statement_pivot_values(p);
+    const std::vector<std::string> generated =
+        !values ? std::vector<std::string>{} : p.using_.empty() ? *values : pivot_generated_names(p, *values);
     const Expression* aggregation = nullptr;
     bool counts = false;
     for (std::size_t j = 0; j < generated.size() && aggregation == nullptr && !counts; ++j)
@@ -1478,12 +1480,9 @@ struct Tracer {
     if (aggregation == nullptr && !counts) {
       bool consumed = false;
       // An ON without IN takes its values from the data: any name may be
-      // one of them.
-      bool from_data = false;
-      for (const auto& e : p.expressions) {
-        from_data = from_data || !e.is(K::In);
-        consumed = consumed || names_wanted(e.is(K::In) ? e.as<ast::In>().this_ : e);
-      }
+      // one of them (as it may where they are too many to list).
+      const bool from_data = !values;
+      for (const auto& e : p.expressions) consumed = consumed || names_wanted(e.is(K::In) ? e.as<ast::In>().this_ : e);
       for (const auto& e : p.using_) consumed = consumed || names_wanted(e);
       if (p.group && !names_wanted(*p.group)) {
         // Past the GROUP BY columns, only values' columns are left: with
@@ -1521,11 +1520,10 @@ struct Tracer {
     return self;
   }
 
-  // The names a PIVOT's IN values give (a PIVOT statement's ON ... IN
-  // lists'), in order.
+  // The names a PIVOT's IN values give, in order.
   static std::vector<std::string> pivot_values(const ast::Pivot& p) {
     std::vector<std::string> values;
-    for (const auto& f : p.fields.empty() ? p.expressions : p.fields) {
+    for (const auto& f : p.fields) {
       if (!f.is(K::In)) continue;
       for (const auto& v : f.as<ast::In>().expressions)
         if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
@@ -1533,9 +1531,38 @@ struct Tracer {
     return values;
   }
 
+  // The names a PIVOT statement's ON ... IN lists give: one per
+  // combination of a value of each, joined by "_", the first list's
+  // varying slowest. Nothing when an ON takes its values from the data, or
+  // when the combinations are too many to list (as good as unknown).
+  static std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
+    constexpr std::size_t kListedCombinations = 4096;
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < p.expressions.size(); ++i) {
+      const Expression& on = p.expressions[i];
+      if (!on.is(K::In)) return std::nullopt;
+      std::vector<std::string> names;
+      for (const auto& v : on.as<ast::In>().expressions)
+        if (auto name = optimizer::pivot_value_name(v)) names.push_back(*name);
+      if (i == 0) {
+        values = std::move(names);
+        continue;
+      }
+      if (!names.empty() && values.size() > kListedCombinations / names.size()) return std::nullopt;
+      std::vector<std::string> combined;
+      combined.reserve(values.size() * names.size());
+      for (const auto& head : values)
+        for (const auto& name : names) combined.push_back(head + "_" + name);
+      values = std::move(combined);
+    }
+    return values;
+  }
+
   // The names of the columns a PIVOT generates: value, then aggregation.
   std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
-    const std::vector<std::string> values = pivot_values(p);
+    return pivot_generated_names(p, pivot_values(p));
+  }
+  std::vector<std::string> pivot_generated_names(const ast::Pivot& p, const std::vector<std::string>& values) {
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
     std::vector<std::string> out;
     if (aggs.empty()) return out;
