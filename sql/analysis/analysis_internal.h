@@ -271,7 +271,7 @@ Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std:
 
 // Replaces stars by the columns they stand for where every source they
 // cover is known (the statement's CTEs, the schema's tables).
-void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema);
+void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema, DialectType dialect);
 
 // Shape facts.
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out);
@@ -299,6 +299,16 @@ std::vector<std::string> source_column_names(const Expression& source, const opt
 // The same for a source of a scope, under the names it has there.
 std::vector<std::string> source_entry_column_names(const optimizer::ScopeSource& source,
                                                    const optimizer::SchemaLookup* schema, DialectType dialect);
+// The output columns of a PIVOT or UNPIVOT item of `scope`, as the
+// qualification names them (match keys), over an input whose columns are
+// known: a table (or the CTE it names), a subquery, another such item.
+// Empty when they cannot all be named.
+std::vector<std::string> table_operator_columns(const optimizer::QueryScope& scope, const Expression& item,
+                                                const optimizer::SchemaLookup* schema, DialectType dialect);
+// source_entry_column_names, with a PIVOT's or UNPIVOT's columns its own.
+std::vector<std::string> scope_entry_column_names(const optimizer::QueryScope& scope,
+                                                  const optimizer::ScopeSource& source,
+                                                  const optimizer::SchemaLookup* schema, DialectType dialect);
 
 // A choice of output columns by lower-case name; a name at a position of
 // `names_by_index` (a CTE's declared columns) stands for that position.

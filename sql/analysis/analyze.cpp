@@ -311,7 +311,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
       }
     }
   }
-  expand_statement_stars(statement, lookup);
+  expand_statement_stars(statement, lookup, dialect);
   mark("stars_expanded");
   // The analysis reads the types of projection items only; the validation
   // run on the same tree below reads more.

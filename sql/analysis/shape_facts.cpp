@@ -164,6 +164,58 @@ std::vector<std::string> source_entry_column_names(const ScopeSource& s, const o
   return renamed(source_column_names(*s.expression, schema, dialect), *s.renamed_columns);
 }
 
+namespace {
+
+// The columns of a PIVOT's or UNPIVOT's input, as match keys: a table's
+// (the CTE it names, else the schema's), another item's, a subquery's.
+std::vector<std::string> operator_input_keys(const QueryScope& scope, const Expression& raw,
+                                             const optimizer::SchemaLookup* schema, DialectType dialect) {
+  const Expression& input = strip_paren(raw);
+  if (input.is(K::Pivot) || input.is(K::Unpivot)) return table_operator_columns(scope, input, schema, dialect);
+  std::vector<std::string> names;
+  if (input.is(K::Table)) {
+    const auto& t = input.as<ast::TableRef>();
+    const ScopeSource* cte =
+        t.schema || t.catalog ? nullptr : optimizer::find_cte(*scope.cte_sources, t.name.name).source;
+    // The schema lists keys already.
+    if (cte == nullptr) return source_column_names(input, schema, dialect);
+    names = source_entry_column_names(*cte, schema, dialect);
+  } else {
+    names = source_column_names(input, schema, dialect);
+  }
+  for (auto& n : names)
+    if (n != "*") n = optimizer::normalize_name_for_dialect(n, dialect, false, true);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> table_operator_columns(const QueryScope& scope, const Expression& item,
+                                                const optimizer::SchemaLookup* schema, DialectType dialect) {
+  return vantrel::with_stack_growth([&]() -> std::vector<std::string> {
+    if (item.is(K::Pivot)) {
+      const auto& p = item.as<ast::Pivot>();
+      return optimizer::pivot_output_columns(p, operator_input_keys(scope, p.this_, schema, dialect), dialect);
+    }
+    if (item.is(K::Unpivot)) {
+      const auto& u = item.as<ast::Unpivot>();
+      auto input = operator_input_keys(scope, u.this_, schema, dialect);
+      if (input.empty()) return {};
+      return optimizer::unpivot_output_columns(u, input, dialect);
+    }
+    return {};
+  });
+}
+
+std::vector<std::string> scope_entry_column_names(const QueryScope& scope, const ScopeSource& s,
+                                                  const optimizer::SchemaLookup* schema, DialectType dialect) {
+  if (s.expression) {
+    const Expression& e = strip_paren(*s.expression);
+    if (e.is(K::Pivot) || e.is(K::Unpivot)) return table_operator_columns(scope, e, schema, dialect);
+  }
+  return source_entry_column_names(s, schema, dialect);
+}
+
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out) {
   walk_cte_names(statement, seen, out);
 }
@@ -285,7 +337,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       // A table's columns are read at its path, its name here (a table is
       // no CTE, so no recorded name stands in for it).
       r.columns = parts ? table_source_columns(s, *parts->table, r.name, schema)
-                        : source_entry_column_names(s, schema, dialect);
+                        : scope_entry_column_names(scope, s, schema, dialect);
       if (parts) parts->copy_into(r);
       out.push_back(std::move(r));
       const ScopeSource* cte = nullptr;
@@ -402,7 +454,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
         if (!taken) continue;
       }
       if (!s->expression) continue;
-      auto cols = source_entry_column_names(*s, schema, dialect);
+      auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
     }
     out.push_back(std::move(star));

@@ -1,15 +1,18 @@
 // Stars whose sources are all known become column lists before the
 // statement is typed and scoped: the columns of the statement's CTEs
-// (declared or derived) and of the caller's schema tables. A star over any
-// source whose columns are not known stays as written.
+// (declared or derived), of the caller's schema tables and of PIVOT and
+// UNPIVOT items over those (named as the qualification names them). A star
+// over any source whose columns are not known stays as written.
 #include <map>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -29,8 +32,46 @@ std::optional<std::vector<std::string>> schema_table_columns(const optimizer::Sc
   return *cols;
 }
 
+std::optional<std::vector<std::string>> operator_columns(const Expression& item, const ColumnMap& ctes,
+                                                         const optimizer::SchemaLookup* schema, DialectType dialect);
+
+// The columns of a PIVOT's or UNPIVOT's input as match keys: a table's (the
+// CTE it names, else the schema's) or another such item's.
+std::optional<std::vector<std::string>> operator_input_keys(const Expression& raw, const ColumnMap& ctes,
+                                                            const optimizer::SchemaLookup* schema,
+                                                            DialectType dialect) {
+  const Expression& input = strip_paren(raw);
+  if (input.is(K::Pivot) || input.is(K::Unpivot)) return operator_columns(input, ctes, schema, dialect);
+  if (!input.is(K::Table)) return std::nullopt;
+  const auto& t = input.as<ast::TableRef>();
+  if (!t.schema && !t.catalog)
+    if (auto it = ctes.find(cte_key(t.name)); it != ctes.end()) {
+      std::vector<std::string> keys = it->second;
+      for (auto& k : keys)
+        if (k != "*") k = optimizer::normalize_name_for_dialect(k, dialect, false, true);
+      return keys;
+    }
+  // The schema lists keys already.
+  return schema_table_columns(schema, optimizer::table_path_text(input));
+}
+
+std::optional<std::vector<std::string>> operator_columns(const Expression& item, const ColumnMap& ctes,
+                                                         const optimizer::SchemaLookup* schema, DialectType dialect) {
+  return vantrel::with_stack_growth([&]() -> std::optional<std::vector<std::string>> {
+    const Expression& input = item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_;
+    auto keys = operator_input_keys(input, ctes, schema, dialect);
+    if (!keys || keys->empty()) return std::nullopt;
+    std::vector<std::string> out = item.is(K::Pivot)
+                                       ? optimizer::pivot_output_columns(item.as<ast::Pivot>(), *keys, dialect)
+                                       : optimizer::unpivot_output_columns(item.as<ast::Unpivot>(), *keys, dialect);
+    if (out.empty()) return std::nullopt;
+    return out;
+  });
+}
+
 std::optional<std::vector<std::string>> source_columns(const SelectSource& s, const ColumnMap& ctes,
-                                                       const optimizer::SchemaLookup* schema) {
+                                                       const optimizer::SchemaLookup* schema, DialectType dialect) {
+  if (s.table_operator != nullptr) return operator_columns(*s.table_operator, ctes, schema, dialect);
   // Its name is its input's, not its columns.
   if (s.matched) return std::nullopt;
   if (auto it = ctes.find(s.key); it != ctes.end()) return it->second;
@@ -41,12 +82,12 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& qualifier,
                                          const std::vector<SelectSource>& sources, const ColumnMap& ctes,
-                                         const optimizer::SchemaLookup* schema) {
+                                         const optimizer::SchemaLookup* schema, DialectType dialect) {
   Pairs out;
   if (!qualifier) {
     if (sources.empty()) return std::nullopt;
     for (const auto& s : sources) {
-      auto cols = source_columns(s, ctes, schema);
+      auto cols = source_columns(s, ctes, schema, dialect);
       if (!cols) return std::nullopt;
       for (const auto& c : *cols) out.emplace_back(s.display_name, c);
     }
@@ -55,7 +96,7 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
   const std::string key = qualifier->quoted ? qualifier->name : optimizer::unicode_lower(qualifier->name);
   for (const auto& s : sources) {
     if (s.key != key && optimizer::unicode_lower(s.display_name) != key) continue;
-    auto cols = source_columns(s, ctes, schema);
+    auto cols = source_columns(s, ctes, schema, dialect);
     if (!cols) continue;
     for (const auto& c : *cols) out.emplace_back(s.display_name, c);
     return out;
@@ -88,7 +129,8 @@ Expression column_of(const std::string& name, std::optional<ast::Identifier> tab
 
 // With `list_names`, the output names of the first SELECT are returned.
 std::optional<std::vector<std::string>> expand_query_stars(Expression& query, const ColumnMap& ctes,
-                                                           const optimizer::SchemaLookup* schema, bool list_names) {
+                                                           const optimizer::SchemaLookup* schema, DialectType dialect,
+                                                           bool list_names) {
   std::optional<std::vector<std::string>> first;
   std::vector<Expression*> stack{&query};
   while (!stack.empty()) {
@@ -131,7 +173,7 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
           continue;
         }
         std::optional<ast::Identifier> qualifier = star_qualifier(p);
-        auto pairs = star_source_columns(qualifier, sources, ctes, schema);
+        auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect);
         if (!pairs) {
           if (named) names.emplace_back("*");
           projections.push_back(std::move(p));
@@ -174,7 +216,7 @@ bool refers_to_itself(const ast::Cte& cte) {
 
 }  // namespace
 
-void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema) {
+void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema, DialectType dialect) {
   Expression* root = &statement;
   while (root->is(K::Prepare)) root = &root->as<ast::PrepareStatement>().statement;
   Expression* q = root;
@@ -196,11 +238,11 @@ void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup
         if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
         continue;
       }
-      auto names = expand_query_stars(cte.this_, ctes, schema, declared.empty());
+      auto names = expand_query_stars(cte.this_, ctes, schema, dialect, declared.empty());
       if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
       else if (names) ctes[cte_key(cte.alias)] = std::move(*names);
     }
-  expand_query_stars(*root, ctes, schema, false);
+  expand_query_stars(*root, ctes, schema, dialect, false);
 }
 
 }  // namespace varilex::analysis

@@ -729,6 +729,8 @@ struct Tracer {
       if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = cx.keep(target.name);
       return node;
     }
+    if (optimizer::is_statement_pivot(query) && !effective.is_ordinal)
+      return trace_statement_pivot(effective, si, query.as<ast::Pivot>(), source_name, reference_name, visible, depth);
     std::optional<std::size_t> projection_index;
     std::optional<Expression> synthesized;
     auto projection = find_projection(si, query, effective, projection_index, synthesized);
@@ -1448,14 +1450,120 @@ struct Tracer {
     leaf(node, si, qualifier, column);
   }
 
-  // The names of the columns a PIVOT generates: value, then aggregation.
-  std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
+  // A PIVOT statement (a CTE's body, say) read by name: a column it
+  // generates reads what its aggregation reads; a column of its input that
+  // it neither pivots on nor aggregates (one of its GROUP BY, when it has
+  // one) passes through. Both are read from its input, the scope's one
+  // source; any other name is no column of it.
+  vantrel::Result<NodeIndex, SqlError> trace_statement_pivot(const LineageTarget& target, ScopeIndex si,
+                                                             const ast::Pivot& p, std::string_view source_name,
+                                                             std::string_view reference_name,
+                                                             const std::vector<ScopeIndex>& visible,
+                                                             std::uint32_t depth) {
+    const std::string wanted = normalize(target.name, cx.dialect_);
+    // With no USING the statement counts the rows of each value: a column
+    // per value, which reads no column.
+    const std::optional<std::vector<std::string>> values = statement_pivot_values(p);
+    const std::vector<std::string> generated =
+        !values ? std::vector<std::string>{} : p.using_.empty() ? *values : pivot_generated_names(p, *values);
+    const Expression* aggregation = nullptr;
+    bool counts = false;
+    for (std::size_t j = 0; j < generated.size() && aggregation == nullptr && !counts; ++j)
+      if (normalize(generated[j], cx.dialect_) == wanted) {
+        if (p.using_.empty()) counts = true;
+        else aggregation = &p.using_[j % p.using_.size()];
+      }
+    auto names_wanted = [&](const Expression& e) {
+      for (const auto& ref : collect_lineage_sources(e))
+        if (normalize(*ref.column, cx.dialect_) == wanted) return true;
+      return false;
+    };
+    if (aggregation == nullptr && !counts) {
+      bool consumed = false;
+      // An ON without IN takes its values from the data: any name may be
+      // one of them (as it may where they are too many to list).
+      const bool from_data = !values;
+      for (const auto& e : p.expressions) consumed = consumed || names_wanted(e.is(K::In) ? e.as<ast::In>().this_ : e);
+      for (const auto& e : p.using_) consumed = consumed || names_wanted(e);
+      if (p.group && !names_wanted(*p.group)) {
+        // Past the GROUP BY columns, only values' columns are left: with
+        // one aggregation each reads it.
+        if (!from_data || consumed || p.using_.size() > 1) return not_found(target);
+        if (p.using_.empty()) counts = true;
+        else aggregation = &p.using_.front();
+      } else if (!p.group && (consumed || from_data)) {
+        return not_found(target);
+      }
+    }
+    const QueryScope& scope = scope_of(si);
+    const NodeIndex self = add();
+    {
+      LineageNode& n = at(self);
+      n.name = cx.keep(target.name);
+      if (aggregation != nullptr) {
+        n.defined_by = aggregation;
+      } else if (!counts) {
+        ast::Column column;
+        column.name.name = std::string(target.name);
+        column.name.quoted = target.quoted;
+        n.defined_by = own(Expression::make(K::Column, std::move(column)));
+      }
+      n.source_name = cx.keep(source_name);
+      n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
+    }
+    const std::string_view node_name = at(self).name;
+    if (aggregation != nullptr) {
+      for (const auto& ref : collect_lineage_sources(*aggregation)) follow(self, si, ref, node_name, visible, depth);
+    } else if (!counts) {
+      const Expression& column = *at(self).defined_by;
+      for (const auto& ref : collect_lineage_sources(column)) follow(self, si, ref, node_name, visible, depth);
+    }
+    return self;
+  }
+
+  // The names a PIVOT's IN values give, in order.
+  static std::vector<std::string> pivot_values(const ast::Pivot& p) {
     std::vector<std::string> values;
     for (const auto& f : p.fields) {
       if (!f.is(K::In)) continue;
       for (const auto& v : f.as<ast::In>().expressions)
         if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
     }
+    return values;
+  }
+
+  // The names a PIVOT statement's ON ... IN lists give: one per
+  // combination of a value of each, joined by "_", the first list's
+  // varying slowest. Nothing when an ON takes its values from the data, or
+  // when the combinations are too many to list (as good as unknown).
+  static std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
+    constexpr std::size_t kListedCombinations = 4096;
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < p.expressions.size(); ++i) {
+      const Expression& on = p.expressions[i];
+      if (!on.is(K::In)) return std::nullopt;
+      std::vector<std::string> names;
+      for (const auto& v : on.as<ast::In>().expressions)
+        if (auto name = optimizer::pivot_value_name(v)) names.push_back(*name);
+      if (i == 0) {
+        values = std::move(names);
+        continue;
+      }
+      if (!names.empty() && values.size() > kListedCombinations / names.size()) return std::nullopt;
+      std::vector<std::string> combined;
+      combined.reserve(values.size() * names.size());
+      for (const auto& head : values)
+        for (const auto& name : names) combined.push_back(head + "_" + name);
+      values = std::move(combined);
+    }
+    return values;
+  }
+
+  // The names of the columns a PIVOT generates: value, then aggregation.
+  std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
+    return pivot_generated_names(p, pivot_values(p));
+  }
+  std::vector<std::string> pivot_generated_names(const ast::Pivot& p, const std::vector<std::string>& values) {
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
     std::vector<std::string> out;
     if (aggs.empty()) return out;

@@ -229,6 +229,7 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
   } else {
     s.key = optimizer::unicode_lower(*name);
     s.matched = item.is(K::MatchRecognize);
+    if (item.is(K::Pivot) || item.is(K::Unpivot)) s.table_operator = &item;
   }
   return s;
 }

@@ -73,6 +73,9 @@ struct SelectSource {
   bool quoted = false;
   // A MATCH_RECOGNIZE: named as its input, with columns of its own.
   bool matched = false;
+  // A PIVOT or UNPIVOT, named as its input, with columns of its own: the
+  // item, valid while the SELECT is.
+  const Expression* table_operator = nullptr;
 };
 std::optional<SelectSource> select_source_of(const Expression& item);
 std::vector<SelectSource> collect_select_sources(const ast::Select& select);

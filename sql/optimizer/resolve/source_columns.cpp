@@ -28,10 +28,15 @@ using ColumnsResult = vantrel::Result<ColumnList, QualifyError>;
 // schema's names already are). A key compares equal to the key of any
 // reference to that column, and star expansion writes it back quoted exactly
 // when a plain name would resolve to another.
-std::string key_of(Resolver& r, const ast::Identifier& id) {
+std::string key_of(DialectType dialect, const ast::Identifier& id) {
   // A plain name is its own rendering: one that folding leaves as it is is
   // copied, not folded.
-  return id.quoted ? r.normalize_column(render_identifier(id)) : owned_name_key(id.name, r.dialect(), false);
+  return id.quoted ? normalize_name_for_dialect(render_identifier(id), dialect, false, true)
+                   : owned_name_key(id.name, dialect, false);
+}
+std::string key_of(Resolver& r, const ast::Identifier& id) { return key_of(r.dialect(), id); }
+std::string plain_key(DialectType dialect, const std::string& text) {
+  return normalize_name_for_dialect(text, dialect, false, true);
 }
 std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
 std::string quoted_key(Resolver& r, const std::string& text) {
@@ -47,12 +52,13 @@ std::vector<std::string> plain_texts(const std::vector<ast::Identifier>& ids) {
   return out;
 }
 
-std::vector<std::string> texts(Resolver& r, const std::vector<ast::Identifier>& ids) {
+std::vector<std::string> texts(DialectType dialect, const std::vector<ast::Identifier>& ids) {
   std::vector<std::string> out;
   out.reserve(ids.size());
-  for (const auto& id : ids) out.push_back(key_of(r, id));
+  for (const auto& id : ids) out.push_back(key_of(dialect, id));
   return out;
 }
+std::vector<std::string> texts(Resolver& r, const std::vector<ast::Identifier>& ids) { return texts(r.dialect(), ids); }
 
 ColumnList default_column_names(Resolver& r, std::size_t n) {
   ColumnList out;
@@ -99,11 +105,12 @@ ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
 }
 
 // The normalised names of every column referenced below `nodes`.
-void referenced_columns(Resolver& r, const std::vector<Expression>& nodes, std::unordered_set<std::string>& out) {
+void referenced_columns(DialectType dialect, const std::vector<Expression>& nodes,
+                        std::unordered_set<std::string>& out) {
   for (const Expression& n : nodes) {
     DfsIter it(n);
     while (const Expression* e = it.next())
-      if (e->is(K::Column)) out.insert(key_of(r, e->as<ast::Column>().name));
+      if (e->is(K::Column)) out.insert(key_of(dialect, e->as<ast::Column>().name));
   }
 }
 
@@ -140,30 +147,27 @@ std::optional<std::string> pivot_value_name(const Expression& value) {
   }
 }
 
-namespace {
-
-ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
-  ColumnList input = expression_output_columns(r, p.this_);
+ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect) {
   if (input.empty() || has_star(input)) return {};
   ColumnList out;
   if (p.unpivot) {
     std::unordered_set<std::string> used;
-    referenced_columns(r, p.expressions, used);
+    referenced_columns(dialect, p.expressions, used);
     for (const auto& c : input)
       if (!used.contains(c)) out.push_back(c);
     if (p.into && p.into->is(K::UnpivotColumns)) {
       const auto& uc = p.into->as<ast::UnpivotColumns>();
-      if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(r, *n));
+      if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(dialect, *n));
       for (const auto& e : uc.expressions)
-        if (auto n = pivot_value_name(e)) out.push_back(plain_key(r, *n));
+        if (auto n = pivot_value_name(e)) out.push_back(plain_key(dialect, *n));
     }
-    apply_column_aliases(out, texts(r, p.alias_columns));
+    apply_column_aliases(out, texts(dialect, p.alias_columns));
     return out;
   }
   std::unordered_set<std::string> used;
-  referenced_columns(r, p.fields, used);
-  referenced_columns(r, p.expressions, used);
-  referenced_columns(r, p.using_, used);
+  referenced_columns(dialect, p.fields, used);
+  referenced_columns(dialect, p.expressions, used);
+  referenced_columns(dialect, p.using_, used);
   std::vector<std::string> values;
   for (const Expression& field : p.fields)
     if (field.is(K::In))
@@ -174,36 +178,37 @@ ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
   for (const auto& v : values)
     for (const Expression& a : aggregations) {
       if (a.is(K::Alias))
-        generated.push_back(plain_key(r, v + "_" + a.as<ast::Alias>().alias.name));
+        generated.push_back(plain_key(dialect, v + "_" + a.as<ast::Alias>().alias.name));
       else if (aggregations.size() == 1)
-        generated.push_back(plain_key(r, v));
+        generated.push_back(plain_key(dialect, v));
       else {
         auto text = generate_sql(dialect_from_type(DialectType::Generic), a);
-        generated.push_back(plain_key(r, text.ok() ? v + "_" + unicode_lower(*text) : v));
+        generated.push_back(plain_key(dialect, text.ok() ? v + "_" + unicode_lower(*text) : v));
       }
     }
   if (used.empty() || generated.empty()) return {};
   for (const auto& c : input)
     if (!used.contains(c)) out.push_back(c);
   out.insert(out.end(), generated.begin(), generated.end());
-  apply_column_aliases(out, texts(r, p.alias_columns));
+  apply_column_aliases(out, texts(dialect, p.alias_columns));
   return out;
 }
 
-ColumnList unpivot_output_columns(Resolver& r, const ast::Unpivot& u) {
-  ColumnList input = expression_output_columns(r, u.this_);
+ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input, DialectType dialect) {
   if (has_star(input)) return {};
   std::unordered_set<std::string> used;
-  referenced_columns(r, u.columns, used);
+  referenced_columns(dialect, u.columns, used);
   ColumnList out;
   for (const auto& c : input)
     if (!used.contains(c)) out.push_back(c);
-  out.push_back(key_of(r, u.name_column));
-  out.push_back(key_of(r, u.value_column));
-  for (const auto& e : u.extra_value_columns) out.push_back(key_of(r, e));
-  apply_column_aliases(out, texts(r, u.alias_columns));
+  out.push_back(key_of(dialect, u.name_column));
+  out.push_back(key_of(dialect, u.value_column));
+  for (const auto& e : u.extra_value_columns) out.push_back(key_of(dialect, e));
+  apply_column_aliases(out, texts(dialect, u.alias_columns));
   return out;
 }
+
+namespace {
 
 ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {
   const auto outputs = match_recognize_outputs(m);
@@ -244,9 +249,11 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return out;
     }
     case K::Pivot:
-      return pivot_columns(r, node.as<ast::Pivot>());
+      return pivot_output_columns(node.as<ast::Pivot>(), expression_output_columns(r, node.as<ast::Pivot>().this_),
+                                  r.dialect());
     case K::Unpivot:
-      return unpivot_output_columns(r, node.as<ast::Unpivot>());
+      return unpivot_output_columns(node.as<ast::Unpivot>(),
+                                    expression_output_columns(r, node.as<ast::Unpivot>().this_), r.dialect());
     case K::MatchRecognize:
       return match_recognize_columns(r, node.as<ast::MatchRecognize>());
     case K::Values:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/optimizer/resolve/errors.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/support/result.h"
@@ -37,6 +38,12 @@ std::string_view table_path_view(const Expression& table, std::string& storage);
 // The name a PIVOT's IN value gives the columns it generates (a literal's
 // text, a name, an alias; a tuple's first value), if it gives one.
 std::optional<std::string> pivot_value_name(const Expression& value);
+// The columns a PIVOT (or an UNPIVOT written as one) or an UNPIVOT gives
+// over its input's columns `input` (match keys of `dialect`): the input
+// columns it neither reads nor pivots on, then the ones it makes, renamed by
+// its alias's column list; empty when they cannot all be named.
+ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect);
+ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input, DialectType dialect);
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
 // The name a qualified star can name a FROM item by (through parentheses):
 // a table's alias or name, a subquery's or an alias's alias.

@@ -621,12 +621,17 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     VANTREL_ASSIGN_OR_RETURN(factor, parse_match_recognize(p, std::move(factor)));
     VANTREL_TRY(read_alias(p, factor));
   }
-  // 23-24. One PIVOT or UNPIVOT after the alias, and its own alias.
-  if (unpivot_operator_follows(p))
-    VANTREL_TRY(read_pivot_or_unpivot(p, factor, false));
-  else if (p.check(T::Pivot) && p.check_next(T::LParen))
-    VANTREL_TRY(read_pivot_or_unpivot(p, factor, true));
-  if (factor.is(K::Pivot) || factor.is(K::Unpivot)) VANTREL_TRY(read_pivot_alias(p, factor));
+  // 23-24. PIVOT or UNPIVOT after the alias, each with its own alias: a
+  // chain is any number of them, each over the one before (Snowflake
+  // chains them freely).
+  auto pivot_follows = [&p] { return p.check(T::Pivot) && p.check_next(T::LParen); };
+  do {
+    if (unpivot_operator_follows(p))
+      VANTREL_TRY(read_pivot_or_unpivot(p, factor, false));
+    else if (pivot_follows())
+      VANTREL_TRY(read_pivot_or_unpivot(p, factor, true));
+    if (factor.is(K::Pivot) || factor.is(K::Unpivot)) VANTREL_TRY(read_pivot_alias(p, factor));
+  } while (unpivot_operator_follows(p) || pivot_follows());
   // 25. AT index, or a time-travel point written after the alias.
   if (check_plain_word_at(p, 0, Word::At)) {
     if (p.check_next(T::LParen))
