@@ -18,7 +18,6 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
-#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -323,7 +322,7 @@ struct Collector {
   // for quoted names (most keep their case), as the resolver keys it.
   const std::string& key_of(const ast::Identifier& id, std::string& storage) const {
     if (!id.quoted) return key_of(id.name, storage);
-    storage = normalized(ast::render_identifier(id));
+    storage = optimizer::quoted_name_key(id.name, dialect);
     return storage;
   }
   // The match key of a select item's output name, quoted as it is written;
@@ -543,13 +542,13 @@ struct Collector {
       // A quoted qualifier keeps its case where the dialect keeps quoted
       // names' case: compared with each source's name as written.
       std::string quoted_key;
-      if (c.table->quoted) quoted_key = normalized(ast::render_identifier(*c.table));
+      if (c.table->quoted) quoted_key = optimizer::quoted_name_key(c.table->name, dialect);
       auto find_in = [&](UseScope* x) {
         for (auto& entry : listed_sources(*x)) {
           if (!entry.match_key) entry.match_key = normalized(*entry.key);
           if (c.table->quoted
-                  ? normalized(ast::render_identifier(optimizer::scope_source_identifier(x->resolution(), *entry.key))) ==
-                        quoted_key
+                  ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x->resolution(), *entry.key),
+                                                    dialect) == quoted_key
                   : *entry.match_key == qualifier) {
             owner = x;
             found = &entry;

@@ -6,7 +6,6 @@
 
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
-#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -42,12 +41,7 @@ std::string_view name_key(std::string_view name, DialectType dialect, std::strin
 // The same for a name that may have been written quoted: a quoted one is
 // matched by the dialect's rule for quoted names (most keep their case).
 std::string_view name_key(std::string_view name, bool quoted, DialectType dialect, std::string& storage) {
-  if (!quoted) return name_key(name, dialect, storage);
-  ast::Identifier id;
-  id.name = name;
-  id.quoted = true;
-  storage = optimizer::normalize_name_for_dialect(ast::render_identifier(id), dialect, false);
-  return storage;
+  return optimizer::identifier_key_view(name, quoted, dialect, storage);
 }
 std::string_view name_key(const ast::Identifier& id, DialectType dialect, std::string& storage) {
   return name_key(id.name, id.quoted, dialect, storage);
@@ -879,10 +873,9 @@ struct Tracer {
   // The source of `scope` a quoted qualifier names, compared as the dialect
   // compares a quoted name with each source's name as written.
   const std::string* quoted_qualifier_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
-    const std::string wanted = optimizer::normalize_name_for_dialect(ast::render_identifier(qualifier), cx.dialect_, true);
+    const std::string wanted = optimizer::identifier_match_key(qualifier, cx.dialect_, true);
     for (const auto& [key, source] : scope.sources)
-      if (optimizer::normalize_name_for_dialect(
-              ast::render_identifier(optimizer::scope_source_identifier(scope, key)), cx.dialect_, true) == wanted)
+      if (optimizer::identifier_match_key(optimizer::scope_source_identifier(scope, key), cx.dialect_, true) == wanted)
         return &key;
     return nullptr;
   }
