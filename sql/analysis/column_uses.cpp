@@ -37,7 +37,7 @@ namespace {
 using K = ExpressionKind;
 
 std::optional<std::string> target_name_text(const Expression& item) {
-  if (auto id = from_item_name(item)) return id->name;
+  if (const ast::Identifier* id = from_item_name(item)) return id->name;
   return std::nullopt;
 }
 using optimizer::QueryScope;
