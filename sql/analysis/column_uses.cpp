@@ -1076,9 +1076,9 @@ struct UseTracer {
   struct Traced {
     std::vector<ProjectionSource> sources;
     // Per source, made when a reference from the list is first checked:
-    // the schema's columns of its table (null where no check applies) and
-    // whether they hold its column.
-    std::vector<std::pair<const SchemaTableColumns*, bool>> listing;
+    // the schema's columns of its table where they leave its column out
+    // (null where they hold it or no check applies).
+    std::vector<const SchemaTableColumns*> listing;
   };
   std::vector<Traced> traced{};
   std::vector<std::uint32_t> statement_traced{};
@@ -1124,14 +1124,7 @@ struct UseTracer {
     Traced& list = traced_sources(lineage, node);
     if (check != nullptr && list.listing.empty()) {
       list.listing.reserve(list.sources.size());
-      for (const ProjectionSource& s : list.sources) {
-        if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) {
-          list.listing.emplace_back(nullptr, true);
-          continue;
-        }
-        const SchemaTableColumns& t = table_columns(*s.table);
-        list.listing.emplace_back(&t, schema_lists(t, s.column));
-      }
+      for (const ProjectionSource& s : list.sources) list.listing.push_back(unlisting_table(s));
     }
     for (std::size_t i = 0; i < list.sources.size(); ++i) {
       const ProjectionSource& s = list.sources[i];
@@ -1139,8 +1132,8 @@ struct UseTracer {
       ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
       if (check == nullptr) continue;
-      const auto [table, listed] = list.listing[i];
-      if (table == nullptr || listed) continue;
+      const SchemaTableColumns* table = list.listing[i];
+      if (table == nullptr) continue;
       // The column was found in that table as the uses were read.
       if (check->listed_in == table && s.column == *check->column) continue;
       r.source.confidence = ReferenceConfidence::Unknown;
@@ -1189,12 +1182,17 @@ struct UseTracer {
     return refs;
   }
 
-  // Whether the schema lists the column in the table (a table it does not
-  // know, or lists '*' for, lists everything).
-  bool schema_lists(const SchemaTableColumns& t, const std::string& column) {
-    if (!t.known || t.star) return true;
+  // The schema's columns of the table a source reads when they leave its
+  // column out; null for a source that is no table's column (or is its
+  // '*'), and for a table the schema does not know or lists '*' for.
+  const SchemaTableColumns* unlisting_table(const ProjectionSource& s) {
+    if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) return nullptr;
+    return unlisting(table_columns(*s.table), s.column);
+  }
+  const SchemaTableColumns* unlisting(const SchemaTableColumns& t, const std::string& column) {
+    if (!t.known || t.star) return nullptr;
     std::string storage;
-    return t.names.contains(key_of(column, storage));
+    return t.names.contains(key_of(column, storage)) ? nullptr : &t;
   }
   // A statement's references name a few tables: each one's entry is found
   // once and kept here by name (the cache's entries stay put), so that the
@@ -1277,7 +1275,7 @@ struct UseTracer {
     r.source.unqualified = unqualified;
     if (!checked || column == std::string_view("*")) return;
     if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
-    if (listed_in != read.columns && !schema_lists(*read.columns, column))
+    if (listed_in != read.columns && unlisting(*read.columns, column) != nullptr)
       r.source.confidence = ReferenceConfidence::Unknown;
   }
 
@@ -1400,10 +1398,7 @@ struct UseTracer {
   // Marks a reference unknown where it names a column of a table the
   // schema lists without it.
   void check_listed(ColumnUseReference& r) {
-    if (r.source.source_kind != SourceKind::Table || r.source.column == std::string_view("*") || !r.source.table)
-      return;
-    if (!schema_lists(table_columns(*r.source.table), r.source.column))
-      r.source.confidence = ReferenceConfidence::Unknown;
+    if (unlisting_table(r.source) != nullptr) r.source.confidence = ReferenceConfidence::Unknown;
   }
 
   void finish(WrittenColumnUses& uses) {
