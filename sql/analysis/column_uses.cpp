@@ -1187,12 +1187,15 @@ struct UseTracer {
   // '*'), and for a table the schema does not know or lists '*' for.
   const SchemaTableColumns* unlisting_table(const ProjectionSource& s) {
     if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) return nullptr;
-    return unlisting(table_columns(*s.table), s.column);
+    return unlisting(table_columns(*s.table), s.column, s.quoted);
   }
-  const SchemaTableColumns* unlisting(const SchemaTableColumns& t, const std::string& column) {
+  // A column written quoted is looked for as the dialect matches quoted
+  // names.
+  const SchemaTableColumns* unlisting(const SchemaTableColumns& t, const std::string& column, bool quoted) {
     if (!t.known || t.star) return nullptr;
     std::string storage;
-    return t.names.contains(key_of(column, storage)) ? nullptr : &t;
+    const std::string& key = quoted ? (storage = optimizer::quoted_name_key(column, dialect)) : key_of(column, storage);
+    return t.names.contains(key) ? nullptr : &t;
   }
   // A statement's references name a few tables: each one's entry is found
   // once and kept here by name (the cache's entries stay put), so that the
@@ -1266,16 +1269,17 @@ struct UseTracer {
   // `checked`, unknown when the schema lists the table without the column
   // (`listed_in`, the table's columns the column was found in as the uses
   // were read, settles it for that table).
-  void table_column(SourceRead& read, const std::string& column, const Span& span, bool unqualified,
+  void table_column(SourceRead& read, const std::string& column, bool quoted, const Span& span, bool unqualified,
                     bool checked, const SchemaTableColumns* listed_in, Refs& out) {
     // The column read is written in once (an empty name copies for
     // nothing).
     ColumnUseReference& r = out.emplace_back(span, read.table);
     r.source.column = column;
+    r.source.quoted = quoted;
     r.source.unqualified = unqualified;
     if (!checked || column == std::string_view("*")) return;
     if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
-    if (listed_in != read.columns && unlisting(*read.columns, column) != nullptr)
+    if (listed_in != read.columns && unlisting(*read.columns, column, quoted) != nullptr)
       r.source.confidence = ReferenceConfidence::Unknown;
   }
 
@@ -1368,7 +1372,7 @@ struct UseTracer {
             break;
           }
           if (SourceRead& read = source_read(*lineage, at, item.source, names[item.source]); read.is_table) {
-            table_column(read, column, item.span, item.unqualified, checked, item.listed_in, out);
+            table_column(read, column, item.quoted, item.span, item.unqualified, checked, item.listed_in, out);
             break;
           }
           trace_source(*lineage, at, names[item.source], column, item.quoted, item.span, item.unqualified, out,

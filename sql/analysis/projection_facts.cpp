@@ -402,8 +402,8 @@ struct FactBuilder {
   }
 
   // A source whose table the schema lists without the column is unknown.
-  // `core`: the item, whose column, when it is one written quoted, keeps
-  // its case where the dialect keeps quoted names' case.
+  // A column written quoted (as the trace found it, or as `core`, the item,
+  // is written) keeps its case where the dialect keeps quoted names' case.
   void check_schema_columns(std::vector<ProjectionSource>& upstream, const Expression& core) {
     if (cx.schema == nullptr) return;
     const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
@@ -412,7 +412,7 @@ struct FactBuilder {
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       if (table.star) continue;
       std::string storage;
-      const bool written_quoted = quoted != nullptr && quoted->name.name == s.column;
+      const bool written_quoted = s.quoted || (quoted != nullptr && quoted->name.name == s.column);
       if (!table.names.contains(optimizer::identifier_key_view(s.column, written_quoted, cx.dialect, storage)))
         s.confidence = ReferenceConfidence::Unknown;
     }

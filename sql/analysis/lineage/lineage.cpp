@@ -1197,15 +1197,18 @@ struct Tracer {
   // reads the same column of the same source gets one node, made once. A
   // source that lives only for the call (`shared` false) and a table
   // function (whose node takes the columns its arguments read below it)
-  // get a node of their own.
+  // get a node of their own. A column written quoted is another node than
+  // the same text written plain: the schema may list only one of them.
   NodeIndex source_column_node(ScopeIndex si, std::string_view given, std::string_view column,
-                               const ScopeSource& s, bool shared = true) {
-    if (!shared || s.kind == optimizer::SourceKind::TableFunction) return make_source_column_node(given, column, s);
-    if (const NodeIndex* found = shared_leaf(si, &s, given, column)) return *found;
-    const NodeIndex n = make_source_column_node(given, column, s);
+                               const ScopeSource& s, bool quoted, bool shared = true) {
+    if (!shared || s.kind == optimizer::SourceKind::TableFunction)
+      return make_source_column_node(given, column, s, quoted);
+    if (const NodeIndex* found = shared_leaf(si, &s, given, column, quoted)) return *found;
+    const NodeIndex n = make_source_column_node(given, column, s, quoted);
     // The node's texts serve the leaf's key where they are the same.
     const LineageNode& made = at(n);
-    share_leaf(si, {&s, made.qualifier && *made.qualifier == given ? *made.qualifier : cx.keep(given), made.column, n});
+    share_leaf(si, {&s, made.qualifier && *made.qualifier == given ? *made.qualifier : cx.keep(given), made.column,
+                    n, quoted});
     return n;
   }
 
@@ -1235,10 +1238,10 @@ struct Tracer {
   // The node made before in scope `si` for `column` of the source `s`
   // reached by `given` (no source for a name nothing stands behind), if any.
   const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, std::string_view given,
-                               std::string_view column) {
+                               std::string_view column, bool quoted = false) {
     auto& leaves = cx.shared_leaves_[si];
     auto same = [&](const LineageContext::SharedLeaf& leaf) {
-      return leaf.source == s && leaf.column == column && leaf.given == given;
+      return leaf.source == s && leaf.column == column && leaf.given == given && leaf.quoted == quoted;
     };
     if (leaves.list.size() <= kScannedLeaves) {
       for (const auto& leaf : leaves.list)
@@ -1265,12 +1268,14 @@ struct Tracer {
     n.plain_column = true;
   }
 
-  NodeIndex make_source_column_node(std::string_view given, std::string_view column, const ScopeSource& s) {
+  NodeIndex make_source_column_node(std::string_view given, std::string_view column, const ScopeSource& s,
+                                    bool quoted) {
     const NodeIndex i = add();
     LineageNode& n = at(i);
     const std::string* recorded = recorded_name_in_place(s);
     const std::string_view prefix = recorded != nullptr ? std::string_view(*recorded) : given;
     name_plain_column(n, prefix, column);
+    n.quoted = quoted;
     // A table function's column is an expression of its own, carrying the
     // type the function gives it where the tree knows it.
     if (s.kind == optimizer::SourceKind::TableFunction) {
@@ -1404,7 +1409,7 @@ struct Tracer {
         }
         if (scope.sources.empty()) return leaf(node, si, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
-          NodeIndex n = source_column_node(si, resolved, column, *entry);
+          NodeIndex n = source_column_node(si, resolved, column, *entry, quoted);
           at(node).downstream.push_back(n);
           return;
         }
@@ -1431,7 +1436,7 @@ struct Tracer {
       }
     }
     if (own && !own->has_scope) {
-      NodeIndex n = source_column_node(si, qualifier, column, *own);
+      NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
         trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
       at(node).downstream.push_back(n);
@@ -1601,7 +1606,7 @@ struct Tracer {
             }
             cx.truncate_nodes(mark);
           }
-          NodeIndex n = source_column_node(si, name, *ref.column, *cte);
+          NodeIndex n = source_column_node(si, name, *ref.column, *cte, ref.quoted);
           at(node).downstream.push_back(n);
           return;
         }
@@ -1609,7 +1614,8 @@ struct Tracer {
         if (t.alias) plain.alias = t.alias->name;
         plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
-        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, *ref.column, plain, false);
+        NodeIndex n =
+            source_column_node(si, t.alias ? t.alias->name : t.name.name, *ref.column, plain, ref.quoted, false);
         at(node).downstream.push_back(n);
         return;
       }
@@ -1868,17 +1874,20 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     // already is dropped before any text of it is copied.
     std::string_view column;
     bool unqualified = false;
+    bool quoted = false;
     // The qualifier of a column end, if it has one.
     const std::string* qualifier = nullptr;
     if (n.plain_column) {
       column = n.column;
       unqualified = !n.qualifier;
+      quoted = n.quoted;
     } else if (e->is(K::Star)) {
       column = "*";
       unqualified = true;
     } else {
       const auto& c = e->as<ast::Column>();
       column = c.name.name;
+      quoted = c.name.quoted;
       unqualified = !c.table.has_value();
       if (c.table) qualifier = &c.table->name;
     }
@@ -1905,6 +1914,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     if (repeated) continue;
     ProjectionSource& s = out.emplace_back();
     s.column = std::string(column);
+    s.quoted = quoted;
     s.unqualified = unqualified;
     if (has_source_name) s.source_name.emplace(n.source_name);
     if (n.source_alias) s.source_alias.emplace(*n.source_alias);

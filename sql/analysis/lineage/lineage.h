@@ -121,8 +121,11 @@ struct LineageNode {
   // is not built as an expression.
   const Expression* expression() const { return defined_by; }
   const Expression* defined_by = nullptr;
-  // A plain column: its name and its qualifier (none when unqualified).
+  // A plain column: its name and its qualifier (none when unqualified),
+  // and whether it was written quoted (its match key then keeps its case
+  // where the dialect keeps quoted names' case).
   bool plain_column = false;
+  bool quoted = false;
   SourceKind kind = SourceKind::Unknown;
   std::string_view column;
   std::optional<std::string_view> qualifier;
@@ -347,6 +350,7 @@ class LineageContext {
     std::string_view given;
     std::string_view column;
     NodeIndex node = 0;
+    bool quoted = false;
   };
   // A scope's leaves are compared in turn while they are few; a scope that
   // reads many columns looks them up by hash, so that a wide query stays
