@@ -55,7 +55,14 @@ struct ProjectionSource {
   std::string column;
   bool unqualified = false;
   ReferenceConfidence confidence = ReferenceConfidence::Unknown;
-  bool operator==(const ProjectionSource&) const = default;
+  // Whether the column was written quoted: the schema's list is searched
+  // for it as the dialect matches quoted names. Not part of the output,
+  // nor of what makes two sources one.
+  bool quoted = false;
+  bool operator==(const ProjectionSource& o) const {
+    return source_name == o.source_name && source_alias == o.source_alias && source_kind == o.source_kind &&
+           table == o.table && column == o.column && unqualified == o.unqualified && confidence == o.confidence;
+  }
 };
 
 // The recognised function an output column is computed by.

@@ -18,7 +18,6 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
-#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -38,7 +37,7 @@ namespace {
 using K = ExpressionKind;
 
 std::optional<std::string> target_name_text(const Expression& item) {
-  if (auto id = from_item_name(item)) return id->name;
+  if (const ast::Identifier* id = from_item_name(item)) return id->name;
   return std::nullopt;
 }
 using optimizer::QueryScope;
@@ -323,7 +322,7 @@ struct Collector {
   // for quoted names (most keep their case), as the resolver keys it.
   const std::string& key_of(const ast::Identifier& id, std::string& storage) const {
     if (!id.quoted) return key_of(id.name, storage);
-    storage = normalized(ast::render_identifier(id));
+    storage = optimizer::quoted_name_key(id.name, dialect);
     return storage;
   }
   // The match key of a select item's output name, quoted as it is written;
@@ -543,13 +542,13 @@ struct Collector {
       // A quoted qualifier keeps its case where the dialect keeps quoted
       // names' case: compared with each source's name as written.
       std::string quoted_key;
-      if (c.table->quoted) quoted_key = normalized(ast::render_identifier(*c.table));
+      if (c.table->quoted) quoted_key = optimizer::quoted_name_key(c.table->name, dialect);
       auto find_in = [&](UseScope* x) {
         for (auto& entry : listed_sources(*x)) {
           if (!entry.match_key) entry.match_key = normalized(*entry.key);
           if (c.table->quoted
-                  ? normalized(ast::render_identifier(optimizer::scope_source_identifier(x->resolution(), *entry.key))) ==
-                        quoted_key
+                  ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x->resolution(), *entry.key),
+                                                    dialect) == quoted_key
                   : *entry.match_key == qualifier) {
             owner = x;
             found = &entry;
@@ -1077,9 +1076,9 @@ struct UseTracer {
   struct Traced {
     std::vector<ProjectionSource> sources;
     // Per source, made when a reference from the list is first checked:
-    // the schema's columns of its table (null where no check applies) and
-    // whether they hold its column.
-    std::vector<std::pair<const SchemaTableColumns*, bool>> listing;
+    // the schema's columns of its table where they leave its column out
+    // (null where they hold it or no check applies).
+    std::vector<const SchemaTableColumns*> listing;
   };
   std::vector<Traced> traced{};
   std::vector<std::uint32_t> statement_traced{};
@@ -1125,14 +1124,7 @@ struct UseTracer {
     Traced& list = traced_sources(lineage, node);
     if (check != nullptr && list.listing.empty()) {
       list.listing.reserve(list.sources.size());
-      for (const ProjectionSource& s : list.sources) {
-        if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) {
-          list.listing.emplace_back(nullptr, true);
-          continue;
-        }
-        const SchemaTableColumns& t = table_columns(*s.table);
-        list.listing.emplace_back(&t, schema_lists(t, s.column));
-      }
+      for (const ProjectionSource& s : list.sources) list.listing.push_back(unlisting_table(s));
     }
     for (std::size_t i = 0; i < list.sources.size(); ++i) {
       const ProjectionSource& s = list.sources[i];
@@ -1140,8 +1132,8 @@ struct UseTracer {
       ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
       if (check == nullptr) continue;
-      const auto [table, listed] = list.listing[i];
-      if (table == nullptr || listed) continue;
+      const SchemaTableColumns* table = list.listing[i];
+      if (table == nullptr) continue;
       // The column was found in that table as the uses were read.
       if (check->listed_in == table && s.column == *check->column) continue;
       r.source.confidence = ReferenceConfidence::Unknown;
@@ -1190,12 +1182,20 @@ struct UseTracer {
     return refs;
   }
 
-  // Whether the schema lists the column in the table (a table it does not
-  // know, or lists '*' for, lists everything).
-  bool schema_lists(const SchemaTableColumns& t, const std::string& column) {
-    if (!t.known || t.star) return true;
+  // The schema's columns of the table a source reads when they leave its
+  // column out; null for a source that is no table's column (or is its
+  // '*'), and for a table the schema does not know or lists '*' for.
+  const SchemaTableColumns* unlisting_table(const ProjectionSource& s) {
+    if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) return nullptr;
+    return unlisting(table_columns(*s.table), s.column, s.quoted);
+  }
+  // A column written quoted is looked for as the dialect matches quoted
+  // names.
+  const SchemaTableColumns* unlisting(const SchemaTableColumns& t, const std::string& column, bool quoted) {
+    if (!t.known || t.star) return nullptr;
     std::string storage;
-    return t.names.contains(key_of(column, storage));
+    const std::string& key = quoted ? (storage = optimizer::quoted_name_key(column, dialect)) : key_of(column, storage);
+    return t.names.contains(key) ? nullptr : &t;
   }
   // A statement's references name a few tables: each one's entry is found
   // once and kept here by name (the cache's entries stay put), so that the
@@ -1269,16 +1269,17 @@ struct UseTracer {
   // `checked`, unknown when the schema lists the table without the column
   // (`listed_in`, the table's columns the column was found in as the uses
   // were read, settles it for that table).
-  void table_column(SourceRead& read, const std::string& column, const Span& span, bool unqualified,
+  void table_column(SourceRead& read, const std::string& column, bool quoted, const Span& span, bool unqualified,
                     bool checked, const SchemaTableColumns* listed_in, Refs& out) {
     // The column read is written in once (an empty name copies for
     // nothing).
     ColumnUseReference& r = out.emplace_back(span, read.table);
     r.source.column = column;
+    r.source.quoted = quoted;
     r.source.unqualified = unqualified;
     if (!checked || column == std::string_view("*")) return;
     if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
-    if (listed_in != read.columns && !schema_lists(*read.columns, column))
+    if (listed_in != read.columns && unlisting(*read.columns, column, quoted) != nullptr)
       r.source.confidence = ReferenceConfidence::Unknown;
   }
 
@@ -1371,7 +1372,7 @@ struct UseTracer {
             break;
           }
           if (SourceRead& read = source_read(*lineage, at, item.source, names[item.source]); read.is_table) {
-            table_column(read, column, item.span, item.unqualified, checked, item.listed_in, out);
+            table_column(read, column, item.quoted, item.span, item.unqualified, checked, item.listed_in, out);
             break;
           }
           trace_source(*lineage, at, names[item.source], column, item.quoted, item.span, item.unqualified, out,
@@ -1401,10 +1402,7 @@ struct UseTracer {
   // Marks a reference unknown where it names a column of a table the
   // schema lists without it.
   void check_listed(ColumnUseReference& r) {
-    if (r.source.source_kind != SourceKind::Table || r.source.column == std::string_view("*") || !r.source.table)
-      return;
-    if (!schema_lists(table_columns(*r.source.table), r.source.column))
-      r.source.confidence = ReferenceConfidence::Unknown;
+    if (unlisting_table(r.source) != nullptr) r.source.confidence = ReferenceConfidence::Unknown;
   }
 
   void finish(WrittenColumnUses& uses) {

@@ -34,26 +34,6 @@ bool extends_joined(ast::JoinKind k) {
          k == J::OuterApply || k == J::AsOfLeft || k == J::LeftLateral || k == J::LeftArray;
 }
 
-// The name a FROM or JOIN item is bound by, read in place (as
-// from_item_name gives it, without its copy); null when it has none.
-const ast::Identifier* bound_identifier(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
-  switch (item.kind()) {
-    case K::Cte:
-      return &item.as<ast::Cte>().alias;
-    case K::Table: {
-      const auto& t = item.as<ast::TableRef>();
-      return t.alias ? &*t.alias : &t.name;
-    }
-    case K::Subquery:
-      return item.as<ast::Subquery>().alias ? &*item.as<ast::Subquery>().alias : nullptr;
-    case K::Alias:
-      return &item.as<ast::Alias>().alias;
-    default:
-      return nullptr;
-  }
-}
-
 struct TableBuilder {
   AnalysisContext& cx;
 
@@ -75,7 +55,7 @@ struct TableBuilder {
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
       auto bind = [&](const Expression& item) {
-        const ast::Identifier* n = bound_identifier(item);
+        const ast::Identifier* n = from_item_name(item);
         if (n == nullptr) return;
         for (auto& [written, bound] : rec.from_join)
           if (written == n->name) {
@@ -97,10 +77,10 @@ struct TableBuilder {
       std::vector<std::string> names;
       if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
-          if (const ast::Identifier* n = bound_identifier(item)) names.push_back(fold(*n));
+          if (const ast::Identifier* n = from_item_name(item)) names.push_back(fold(*n));
       for (const auto& j : s.joins) {
         if (!any_earlier && !extends_joined(j.kind)) continue;
-        const ast::Identifier* n = bound_identifier(j.this_);
+        const ast::Identifier* n = from_item_name(j.this_);
         if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
         if (any_earlier && n) names.push_back(fold(*n));

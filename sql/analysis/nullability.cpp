@@ -72,7 +72,7 @@ struct Inference {
     if (!items) {
       items.emplace();
       for (const auto& [written, item] : cx.records[r].from_join) {
-        auto bound = from_item_name(*item);
+        const ast::Identifier* bound = from_item_name(*item);
         items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
       }
     }
@@ -173,7 +173,7 @@ struct Inference {
     if (source_bound != nullptr) {
       if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
     } else if (const Expression* item = rec.from_join_item(source_key)) {
-      auto bound = from_item_name(*item);
+      const ast::Identifier* bound = from_item_name(*item);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);

@@ -7,7 +7,6 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
-#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -403,8 +402,8 @@ struct FactBuilder {
   }
 
   // A source whose table the schema lists without the column is unknown.
-  // `core`: the item, whose column, when it is one written quoted, keeps
-  // its case where the dialect keeps quoted names' case.
+  // A column written quoted (as the trace found it, or as `core`, the item,
+  // is written) keeps its case where the dialect keeps quoted names' case.
   void check_schema_columns(std::vector<ProjectionSource>& upstream, const Expression& core) {
     if (cx.schema == nullptr) return;
     const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
@@ -412,15 +411,10 @@ struct FactBuilder {
       if (!s.table) continue;
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       if (table.star) continue;
-      // A name in the form the dialect matches names in (most are) is
-      // looked up as it is.
-      std::string folded;
-      const bool as_is = quoted == nullptr && optimizer::is_column_match_key(s.column, cx.dialect);
-      if (quoted != nullptr && quoted->name.name == s.column)
-        folded = optimizer::normalize_name_for_dialect(ast::render_identifier(quoted->name), cx.dialect, false);
-      else if (!as_is)
-        folded = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
-      if (!table.names.contains(as_is ? s.column : folded)) s.confidence = ReferenceConfidence::Unknown;
+      std::string storage;
+      const bool written_quoted = s.quoted || (quoted != nullptr && quoted->name.name == s.column);
+      if (!table.names.contains(optimizer::identifier_key_view(s.column, written_quoted, cx.dialect, storage)))
+        s.confidence = ReferenceConfidence::Unknown;
     }
   }
 

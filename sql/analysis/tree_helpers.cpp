@@ -5,7 +5,6 @@
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
-#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 
@@ -47,10 +46,22 @@ const Expression* leftmost_select(const Expression& e) {
   }
 }
 
-std::optional<ast::Identifier> from_item_name(const Expression& raw) {
+const ast::Identifier* from_item_name(const Expression& raw) {
   const Expression& item = strip_paren(raw);
-  if (item.is(K::Cte)) return item.as<ast::Cte>().alias;
-  return optimizer::star_source_identifier(item);
+  switch (item.kind()) {
+    case K::Cte:
+      return &item.as<ast::Cte>().alias;
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? &*t.alias : &t.name;
+    }
+    case K::Subquery:
+      return item.as<ast::Subquery>().alias ? &*item.as<ast::Subquery>().alias : nullptr;
+    case K::Alias:
+      return &item.as<ast::Alias>().alias;
+    default:
+      return nullptr;
+  }
 }
 
 std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s) {

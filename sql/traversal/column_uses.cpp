@@ -34,18 +34,25 @@ std::string_view column_use_context_text(ColumnUseContext context) {
 
 namespace {
 
+// The tests the clause rules ask of a path's segments: segment i is the
+// named field, or a list position (neither past the path's end).
+struct PathReader {
+  PathView p;
+  bool field(std::size_t i, std::string_view name) const { return i < p.size() && p[i].is_field(name); }
+  bool pos(std::size_t i) const { return i < p.size() && p[i].is_position(); }
+};
+
 // MATCH_RECOGNIZE partitions and orders its input's rows as a window does,
 // computes its measures over the rows of a match (their frame), and keeps
 // the rows its DEFINE conditions let a pattern variable take.
 std::optional<ColumnUseContext> match_recognize_context(PathView p) {
   using C = ColumnUseContext;
   const std::size_t n = p.size();
-  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
-  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
-  if (n == 2 && field(0, "partition_by") && pos(1)) return C::WindowPartition;
-  if (n == 3 && field(0, "order_by") && pos(1) && field(2, "this")) return C::WindowOrder;
-  if (n == 3 && field(0, "measures") && pos(1) && field(2, "this")) return C::WindowFrame;
-  if (n == 3 && field(0, "define") && pos(1) && pos(2)) return C::Filter;
+  const PathReader at{p};
+  if (n == 2 && at.field(0, "partition_by") && at.pos(1)) return C::WindowPartition;
+  if (n == 3 && at.field(0, "order_by") && at.pos(1) && at.field(2, "this")) return C::WindowOrder;
+  if (n == 3 && at.field(0, "measures") && at.pos(1) && at.field(2, "this")) return C::WindowFrame;
+  if (n == 3 && at.field(0, "define") && at.pos(1) && at.pos(2)) return C::Filter;
   return std::nullopt;
 }
 
@@ -70,11 +77,10 @@ std::optional<ColumnUseContext> pivot_context(PathView p, const Expression& pare
 std::optional<ColumnUseContext> statement_pivot_context(PathView p) {
   using C = ColumnUseContext;
   const std::size_t n = p.size();
-  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
-  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
-  if (n == 2 && field(0, "expressions") && pos(1)) return C::Group;
-  if (n == 2 && field(0, "using") && pos(1)) return C::WindowFrame;
-  if (n == 1 && field(0, "group")) return C::Group;
+  const PathReader at{p};
+  if (n == 2 && at.field(0, "expressions") && at.pos(1)) return C::Group;
+  if (n == 2 && at.field(0, "using") && at.pos(1)) return C::WindowFrame;
+  if (n == 1 && at.field(0, "group")) return C::Group;
   return std::nullopt;
 }
 
@@ -106,40 +112,39 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   }
   if (top && parent.is(ExpressionKind::Pivot) && parent.as<ast::Pivot>().fields.empty())
     return statement_pivot_context(p);
-  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
-  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
+  const PathReader at{p};
 
   // Most children of a scope's top are select items and joined sources,
   // none of them a clause (a select item only where the scope filters a
   // set operation): they are told apart before the rules below.
-  if (top && n == 2 && !in_set_operation_filter && field(0, "expressions") && pos(1)) return std::nullopt;
-  if (top && n == 3 && pos(1) && field(2, "this") && field(0, "joins")) return std::nullopt;
-  if (top && n == 3 && field(0, "from") && field(1, "expressions") && pos(2)) return std::nullopt;
+  if (top && n == 2 && !in_set_operation_filter && at.field(0, "expressions") && at.pos(1)) return std::nullopt;
+  if (top && n == 3 && at.pos(1) && at.field(2, "this") && at.field(0, "joins")) return std::nullopt;
+  if (top && n == 3 && at.field(0, "from") && at.field(1, "expressions") && at.pos(2)) return std::nullopt;
 
-  if (top && field(0, "where_clause")) return C::Filter;
-  if (top && n == 3 && field(0, "group_by") && field(1, "expressions") && pos(2)) return C::Group;
-  if (top && field(0, "qualify")) return C::Qualify;
-  if (top && field(0, "having")) return C::Having;
+  if (top && at.field(0, "where_clause")) return C::Filter;
+  if (top && n == 3 && at.field(0, "group_by") && at.field(1, "expressions") && at.pos(2)) return C::Group;
+  if (top && at.field(0, "qualify")) return C::Qualify;
+  if (top && at.field(0, "having")) return C::Having;
   // Only an aggregate's FILTER clause is a filter: ARRAY_FILTER and its kin
   // hold their lambda in a slot of the same name.
-  if (n == 1 && field(0, "filter") && is_aggregate_kind(parent.kind())) return C::Filter;
-  if (n == 1 && field(0, "expression") && parent.is(ExpressionKind::Filter)) return C::Filter;
-  if (top && in_set_operation_filter && n == 2 && field(0, "expressions") && pos(1) &&
+  if (n == 1 && at.field(0, "filter") && is_aggregate_kind(parent.kind())) return C::Filter;
+  if (n == 1 && at.field(0, "expression") && parent.is(ExpressionKind::Filter)) return C::Filter;
+  if (top && in_set_operation_filter && n == 2 && at.field(0, "expressions") && at.pos(1) &&
       parent.is(ExpressionKind::Select))
     return C::SetOperationFilter;
-  if (n == 3 && field(0, "order_by") && pos(1) && field(2, "this") &&
+  if (n == 3 && at.field(0, "order_by") && at.pos(1) && at.field(2, "this") &&
       (parent.is(ExpressionKind::WithinGroup) || !top))
     return C::AggregateOrder;
   // KEEP (DENSE_RANK FIRST ORDER BY ...) orders the rows the aggregate
   // takes, as an ORDER BY inside its call does.
-  if (n == 4 && field(0, "keep") && field(1, "order_by") && pos(2) && field(3, "this") &&
+  if (n == 4 && at.field(0, "keep") && at.field(1, "order_by") && at.pos(2) && at.field(3, "this") &&
       parent.is(ExpressionKind::WindowFunction))
     return C::AggregateOrder;
   // HAVING MAX|MIN y keeps the rows where y is largest or smallest: y
   // ranks the rows the aggregate takes, as KEEP's ORDER BY does.
-  if (n == 2 && field(0, "having_max") && pos(1) && is_aggregate_kind(parent.kind())) return C::AggregateOrder;
-  if (n == 3 && field(0, "joins") && pos(1) && (field(2, "on") || field(2, "match_condition"))) return C::Join;
-  if (top && n == 4 && field(0, "order_by") && field(1, "expressions") && pos(2) && field(3, "this")) return C::Order;
+  if (n == 2 && at.field(0, "having_max") && at.pos(1) && is_aggregate_kind(parent.kind())) return C::AggregateOrder;
+  if (n == 3 && at.field(0, "joins") && at.pos(1) && (at.field(2, "on") || at.field(2, "match_condition"))) return C::Join;
+  if (top && n == 4 && at.field(0, "order_by") && at.field(1, "expressions") && at.pos(2) && at.field(3, "this")) return C::Order;
   // One pass over the segments for the window clauses (every node walked
   // gets here).
   bool window = false, partition = false, order = false, frame = false;

@@ -21,7 +21,6 @@ namespace {
 
 using optimizer::ColumnList;
 using optimizer::QueryScope;
-using optimizer::NormalizationStrategy;
 
 // What one source offers to references. A source that offers no names, or
 // a "*", is open: it never proves a column absent.
@@ -37,8 +36,10 @@ struct LexicalScope {
   std::unordered_map<std::string, LexicalSource> sources;
 };
 
-std::string normalized(const ast::Identifier& id, NormalizationStrategy strategy) {
-  return optimizer::apply_normalization_strategy(id, strategy).name;
+// The key a name is matched under: the dialect's rule for columns, so that
+// MySQL's column names match whatever their case.
+std::string normalized(const ast::Identifier& id, DialectType dialect) {
+  return optimizer::identifier_match_key(id, dialect);
 }
 
 // The identifiers naming a source's output columns, so that a quoted alias
@@ -73,7 +74,7 @@ void source_output_identifiers(const Expression& source, std::vector<const ast::
 }
 
 LexicalSource build_lexical_source(const QueryScope& scope, const std::string& name, const ColumnList& names,
-                                   NormalizationStrategy strategy) {
+                                   DialectType dialect) {
   LexicalSource out;
   std::unordered_map<std::string, const ast::Identifier*> written;
   if (const auto* source = scope.sources.find(name); source && source->expression) {
@@ -88,19 +89,19 @@ LexicalSource build_lexical_source(const QueryScope& scope, const std::string& n
     if (column == "*") out.has_star = true;
     auto it = written.find(column);
     ast::Identifier id = it != written.end() ? *it->second : optimizer::parse_identifier_text(column);
-    out.columns.insert(normalized(id, strategy));
+    out.columns.insert(normalized(id, dialect));
   }
   out.no_columns = names.empty();
   return out;
 }
 
 LexicalScope index_scope(const QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                         NormalizationStrategy strategy) {
+                         DialectType dialect) {
   LexicalScope out{&scope, {}};
   optimizer::Resolver resolver(scope, schema, false);
   for (const auto& [name, source] : scope.sources) {
     auto columns = resolver.source_columns(name);
-    out.sources.emplace(name, build_lexical_source(scope, name, columns.ok() ? *columns : ColumnList{}, strategy));
+    out.sources.emplace(name, build_lexical_source(scope, name, columns.ok() ? *columns : ColumnList{}, dialect));
   }
   return out;
 }
@@ -114,9 +115,9 @@ class ColumnChecker {
   ColumnChecker(const QueryScope& scope, const std::vector<const QueryScope*>& outer, const TableColumnIndex& index,
                 const optimizer::NamespaceSchema& schema, const WalkFlags& flags, Diagnostics& out)
       : scope_(scope), outer_(outer), index_(index), flags_(flags), out_(out),
-        strategy_(optimizer::normalization_strategy(flags.dialect)) {
-    scopes_.push_back(index_scope(scope, schema, strategy_));
-    for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, strategy_));
+        dialect_(flags.dialect) {
+    scopes_.push_back(index_scope(scope, schema, dialect_));
+    for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, dialect_));
     const auto& select = scope.expression->as<ast::Select>();
     // The hierarchical query's pseudo-columns, in the dialects that have them.
     connect_by_ = select.connect &&
@@ -131,19 +132,19 @@ class ColumnChecker {
         output_names_.clear();
         break;
       }
-      if (item.is(ExpressionKind::Alias)) ++output_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
-      else if (column) ++output_names_[normalized(column->name, strategy_)];
+      if (item.is(ExpressionKind::Alias)) ++output_names_[normalized(item.as<ast::Alias>().alias, dialect_)];
+      else if (column) ++output_names_[normalized(column->name, dialect_)];
     }
     for (const auto& wrapped : select.expressions)
       if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Alias))
-        ++alias_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
+        ++alias_names_[normalized(item.as<ast::Alias>().alias, dialect_)];
   }
 
   // A qualifier naming no source but a column of one: a field of a struct
   // column, checked as that column.
   bool is_struct_field(const ast::Column& column) const {
     ast::Identifier field_owner = *column.table;
-    const std::string key = normalized(field_owner, strategy_);
+    const std::string key = normalized(field_owner, dialect_);
     for (const auto& lexical : scopes_) {
       for (const auto& [name, source] : lexical.sources)
         if (!is_hidden(lexical, name) && source.columns.contains(key)) return true;
@@ -164,7 +165,7 @@ class ColumnChecker {
   void check(const ast::Column& column, int context) {
     const std::string message_name = optimizer::unicode_lower(column.name.name);
     if (column.name.name.empty() || column.name.name == "*") return;
-    const std::string key = normalized(column.name, strategy_);
+    const std::string key = normalized(column.name, dialect_);
     if (!column.table && connect_by_ && !column.name.quoted) {
       const std::string upper = optimizer::ascii_upper(column.name.name);
       if (upper == "CONNECT_BY_ISCYCLE" || upper == "CONNECT_BY_ISLEAF" || upper == "LEVEL") return;
@@ -264,7 +265,7 @@ class ColumnChecker {
   const TableColumnIndex& index_;
   const WalkFlags& flags_;
   Diagnostics& out_;
-  NormalizationStrategy strategy_;
+  DialectType dialect_;
   std::vector<LexicalScope> scopes_;
   std::unordered_set<std::string> using_names_;
   std::unordered_map<std::string, int> output_names_;
@@ -504,7 +505,6 @@ std::string match_input_display_name(const Expression& raw) {
 // names must be columns of its input (unless those are not all known).
 void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& schema, const WalkFlags& flags,
                   std::unordered_set<const Expression*>& skipped, Diagnostics& out) {
-  const NormalizationStrategy strategy = optimizer::normalization_strategy(flags.dialect);
   optimizer::ExpressionWalk walk(*scope.expression, false);
   std::vector<const Expression*> columns;
   while (const Expression* node = walk.next()) {
@@ -532,7 +532,7 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
       for (const auto& name : names) {
         auto it = written.find(name);
         available.insert(
-            normalized(it != written.end() ? *it->second : optimizer::parse_identifier_text(name), strategy));
+            normalized(it != written.end() ? *it->second : optimizer::parse_identifier_text(name), flags.dialect));
       }
       return available;
     };
@@ -567,7 +567,7 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
       const std::string input_name = match_input_display_name(*match->this_);
       for (const Expression* e : checked) {
         const auto& column = e->as<ast::Column>();
-        if (available->contains(normalized(column.name, strategy))) continue;
+        if (available->contains(normalized(column.name, flags.dialect))) continue;
         const auto span = column.name.span ? column.name.span : column.span;
         if (input_name.empty())
           out.push_back(make_diagnostic(MessageId::unknown_column_anywhere, flags.strict, span, {column.name.name}));
@@ -586,7 +586,7 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
     const std::unordered_set<std::string>& available = *names;
     for (const Expression* node : columns) {
       const auto& column = node->as<ast::Column>();
-      if (!available.contains(normalized(column.name, strategy)))
+      if (!available.contains(normalized(column.name, flags.dialect)))
         out.push_back(make_diagnostic(MessageId::unknown_unpivot_column, flags.strict,
                                       column.span ? column.span : column.name.span, {column.name.name}));
     }

@@ -6,7 +6,6 @@
 
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
-#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -42,12 +41,7 @@ std::string_view name_key(std::string_view name, DialectType dialect, std::strin
 // The same for a name that may have been written quoted: a quoted one is
 // matched by the dialect's rule for quoted names (most keep their case).
 std::string_view name_key(std::string_view name, bool quoted, DialectType dialect, std::string& storage) {
-  if (!quoted) return name_key(name, dialect, storage);
-  ast::Identifier id;
-  id.name = name;
-  id.quoted = true;
-  storage = optimizer::normalize_name_for_dialect(ast::render_identifier(id), dialect, false);
-  return storage;
+  return optimizer::identifier_key_view(name, quoted, dialect, storage);
 }
 std::string_view name_key(const ast::Identifier& id, DialectType dialect, std::string& storage) {
   return name_key(id.name, id.quoted, dialect, storage);
@@ -881,10 +875,9 @@ struct Tracer {
   // The source of `scope` a quoted qualifier names, compared as the dialect
   // compares a quoted name with each source's name as written.
   const std::string* quoted_qualifier_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
-    const std::string wanted = optimizer::normalize_name_for_dialect(ast::render_identifier(qualifier), cx.dialect_, true);
+    const std::string wanted = optimizer::identifier_match_key(qualifier, cx.dialect_, true);
     for (const auto& [key, source] : scope.sources)
-      if (optimizer::normalize_name_for_dialect(
-              ast::render_identifier(optimizer::scope_source_identifier(scope, key)), cx.dialect_, true) == wanted)
+      if (optimizer::identifier_match_key(optimizer::scope_source_identifier(scope, key), cx.dialect_, true) == wanted)
         return &key;
     return nullptr;
   }
@@ -1206,15 +1199,18 @@ struct Tracer {
   // reads the same column of the same source gets one node, made once. A
   // source that lives only for the call (`shared` false) and a table
   // function (whose node takes the columns its arguments read below it)
-  // get a node of their own.
+  // get a node of their own. A column written quoted is another node than
+  // the same text written plain: the schema may list only one of them.
   NodeIndex source_column_node(ScopeIndex si, std::string_view given, std::string_view column,
-                               const ScopeSource& s, bool shared = true) {
-    if (!shared || s.kind == optimizer::SourceKind::TableFunction) return make_source_column_node(given, column, s);
-    if (const NodeIndex* found = shared_leaf(si, &s, given, column)) return *found;
-    const NodeIndex n = make_source_column_node(given, column, s);
+                               const ScopeSource& s, bool quoted, bool shared = true) {
+    if (!shared || s.kind == optimizer::SourceKind::TableFunction)
+      return make_source_column_node(given, column, s, quoted);
+    if (const NodeIndex* found = shared_leaf(si, &s, given, column, quoted)) return *found;
+    const NodeIndex n = make_source_column_node(given, column, s, quoted);
     // The node's texts serve the leaf's key where they are the same.
     const LineageNode& made = at(n);
-    share_leaf(si, {&s, made.qualifier && *made.qualifier == given ? *made.qualifier : cx.keep(given), made.column, n});
+    share_leaf(si, {&s, made.qualifier && *made.qualifier == given ? *made.qualifier : cx.keep(given), made.column,
+                    n, quoted});
     return n;
   }
 
@@ -1244,10 +1240,10 @@ struct Tracer {
   // The node made before in scope `si` for `column` of the source `s`
   // reached by `given` (no source for a name nothing stands behind), if any.
   const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, std::string_view given,
-                               std::string_view column) {
+                               std::string_view column, bool quoted = false) {
     auto& leaves = cx.shared_leaves_[si];
     auto same = [&](const LineageContext::SharedLeaf& leaf) {
-      return leaf.source == s && leaf.column == column && leaf.given == given;
+      return leaf.source == s && leaf.column == column && leaf.given == given && leaf.quoted == quoted;
     };
     if (leaves.list.size() <= kScannedLeaves) {
       for (const auto& leaf : leaves.list)
@@ -1274,12 +1270,14 @@ struct Tracer {
     n.plain_column = true;
   }
 
-  NodeIndex make_source_column_node(std::string_view given, std::string_view column, const ScopeSource& s) {
+  NodeIndex make_source_column_node(std::string_view given, std::string_view column, const ScopeSource& s,
+                                    bool quoted) {
     const NodeIndex i = add();
     LineageNode& n = at(i);
     const std::string* recorded = recorded_name_in_place(s);
     const std::string_view prefix = recorded != nullptr ? std::string_view(*recorded) : given;
     name_plain_column(n, prefix, column);
+    n.quoted = quoted;
     // A table function's column is an expression of its own, carrying the
     // type the function gives it where the tree knows it.
     if (s.kind == optimizer::SourceKind::TableFunction) {
@@ -1413,7 +1411,7 @@ struct Tracer {
         }
         if (scope.sources.empty()) return leaf(node, si, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
-          NodeIndex n = source_column_node(si, resolved, column, *entry);
+          NodeIndex n = source_column_node(si, resolved, column, *entry, quoted);
           if (entry->expression == scope.expression) at(n).reads_own_cte = true;
           at(node).downstream.push_back(n);
           return;
@@ -1441,7 +1439,7 @@ struct Tracer {
       }
     }
     if (own && !own->has_scope) {
-      NodeIndex n = source_column_node(si, qualifier, column, *own);
+      NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
         trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
       at(node).downstream.push_back(n);
@@ -1717,7 +1715,7 @@ struct Tracer {
             }
             cx.truncate_nodes(mark);
           }
-          NodeIndex n = source_column_node(si, name, *ref.column, *cte);
+          NodeIndex n = source_column_node(si, name, *ref.column, *cte, ref.quoted);
           at(node).downstream.push_back(n);
           return;
         }
@@ -1725,7 +1723,8 @@ struct Tracer {
         if (t.alias) plain.alias = t.alias->name;
         plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
-        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, *ref.column, plain, false);
+        NodeIndex n =
+            source_column_node(si, t.alias ? t.alias->name : t.name.name, *ref.column, plain, ref.quoted, false);
         at(node).downstream.push_back(n);
         return;
       }
@@ -1985,17 +1984,20 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool 
     // already is dropped before any text of it is copied.
     std::string_view column;
     bool unqualified = false;
+    bool quoted = false;
     // The qualifier of a column end, if it has one.
     const std::string* qualifier = nullptr;
     if (n.plain_column) {
       column = n.column;
       unqualified = !n.qualifier;
+      quoted = n.quoted;
     } else if (e->is(K::Star)) {
       column = "*";
       unqualified = true;
     } else {
       const auto& c = e->as<ast::Column>();
       column = c.name.name;
+      quoted = c.name.quoted;
       unqualified = !c.table.has_value();
       if (c.table) qualifier = &c.table->name;
     }
@@ -2022,6 +2024,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool 
     if (repeated) continue;
     ProjectionSource& s = out.emplace_back();
     s.column = std::string(column);
+    s.quoted = quoted;
     s.unqualified = unqualified;
     if (has_source_name) s.source_name.emplace(n.source_name);
     if (n.source_alias) s.source_alias.emplace(*n.source_alias);

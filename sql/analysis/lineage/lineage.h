@@ -121,8 +121,11 @@ struct LineageNode {
   // is not built as an expression.
   const Expression* expression() const { return defined_by; }
   const Expression* defined_by = nullptr;
-  // A plain column: its name and its qualifier (none when unqualified).
+  // A plain column: its name and its qualifier (none when unqualified),
+  // and whether it was written quoted (its match key then keeps its case
+  // where the dialect keeps quoted names' case).
   bool plain_column = false;
+  bool quoted = false;
   // A column of a CTE read in the CTE's own query with no anchor to start
   // from: a step into itself that leads nowhere. Column uses take it as the
   // CTE's column; an output column's sources do not.
@@ -352,6 +355,7 @@ class LineageContext {
     std::string_view given;
     std::string_view column;
     NodeIndex node = 0;
+    bool quoted = false;
   };
   // A scope's leaves are compared in turn while they are few; a scope that
   // reads many columns looks them up by hash, so that a wide query stays

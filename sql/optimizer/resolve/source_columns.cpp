@@ -2,7 +2,6 @@
 
 #include <unordered_set>
 
-#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -29,22 +28,14 @@ using ColumnsResult = vantrel::Result<ColumnList, QualifyError>;
 // reference to that column, and star expansion writes it back quoted exactly
 // when a plain name would resolve to another.
 std::string key_of(DialectType dialect, const ast::Identifier& id) {
-  // A plain name is its own rendering: one that folding leaves as it is is
-  // copied, not folded.
-  return id.quoted ? normalize_name_for_dialect(render_identifier(id), dialect, false, true)
-                   : owned_name_key(id.name, dialect, false);
+  return identifier_match_key(id, dialect);
 }
 std::string key_of(Resolver& r, const ast::Identifier& id) { return key_of(r.dialect(), id); }
 std::string plain_key(DialectType dialect, const std::string& text) {
   return normalize_name_for_dialect(text, dialect, false, true);
 }
 std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
-std::string quoted_key(Resolver& r, const std::string& text) {
-  ast::Identifier id;
-  id.name = text;
-  id.quoted = true;
-  return key_of(r, id);
-}
+std::string quoted_key(Resolver& r, const std::string& text) { return quoted_name_key(text, r.dialect()); }
 
 std::vector<std::string> plain_texts(const std::vector<ast::Identifier>& ids) {
   std::vector<std::string> out;

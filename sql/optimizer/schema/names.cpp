@@ -281,12 +281,22 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
   if (!enabled) return std::string(name);
   // The common case, a plain name: one string, mapped in place.
   if (!is_delimited_text(name)) return fold_plain_name(name, dialect, is_table_part);
-  ast::Identifier id = parse_identifier_text(name);
-  if (id.quoted && dialect != DialectType::MySQL)
-    return apply_normalization_strategy(std::move(id), normalization_strategy(dialect)).name;
-  // A plain name keeps matching the same name written delimited: Oracle's
-  // "ID" is ID, ClickHouse's `MyCol` is MyCol.
-  return fold_plain_name(id.name, dialect, is_table_part);
+  return quoted_name_key(parse_identifier_text(name).name, dialect);
+}
+
+std::string quoted_name_key(std::string_view name, DialectType dialect) {
+  // MySQL ignores the case of column names however written.
+  if (dialect == DialectType::MySQL) return unicode_lower(name);
+  switch (normalization_strategy(dialect)) {
+    case NormalizationStrategy::LowerAll: return unicode_lower(name);
+    case NormalizationStrategy::UpperAll: return unicode_upper(name);
+    default: return std::string(name);
+  }
+}
+
+std::string identifier_match_key(std::string_view name, bool quoted, DialectType dialect, bool is_table_part) {
+  if (quoted) return quoted_name_key(name, dialect);
+  return owned_name_key(name, dialect, is_table_part);
 }
 
 bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part) {

@@ -62,6 +62,20 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled = true);
 
+// The match key of a name written quoted (delimiters already removed):
+// the dialect's strategy decides, except that MySQL folds it as a plain
+// name. normalize_name_for_dialect of the delimited text, without writing
+// the delimiters; the same for a column and a table-path part.
+std::string quoted_name_key(std::string_view name, DialectType dialect);
+
+// The match key of an identifier as parsed, by its quoted flag: the one
+// place a possibly quoted name is turned into what it is compared under.
+std::string identifier_match_key(std::string_view name, bool quoted, DialectType dialect,
+                                 bool is_table_part = false);
+inline std::string identifier_match_key(const ast::Identifier& id, DialectType dialect, bool is_table_part = false) {
+  return identifier_match_key(id.name, id.quoted, dialect, is_table_part);
+}
+
 namespace names_detail {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
@@ -171,6 +185,15 @@ inline const std::string& name_key_in(const std::string& name, DialectType diale
                                       std::string& storage) {
   if (is_column_match_key(name, dialect)) return name;
   storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
+}
+
+// identifier_match_key as a view: a plain name that is its own key is
+// `name` itself, any other key is kept in `storage`.
+inline std::string_view identifier_key_view(std::string_view name, bool quoted, DialectType dialect,
+                                            std::string& storage, bool is_table_part = false) {
+  if (!quoted) return name_key_for_dialect(name, dialect, is_table_part, storage);
+  storage = quoted_name_key(name, dialect);
   return storage;
 }
 

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "sql/ast/display.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/schema/namespace_schema.h"
@@ -141,6 +142,39 @@ TEST(NameRules, FoldIdentifierCase) {
   EXPECT_EQ(fold_identifier_case(id("", false), D::Generic), "");
   // Only ASCII letters change, so the length stays.
   EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::Snowflake), "ÄBC");
+}
+
+TEST(NameRules, IdentifierMatchKey) {
+  struct Case {
+    const char* name;
+    bool quoted;
+    D dialect;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Quoted names keep their case where the strategy keeps quoted names.
+      {"MyCol", true, D::PostgreSQL, "MyCol"},  {"MyCol", false, D::PostgreSQL, "mycol"},
+      {"my_col", true, D::Snowflake, "my_col"}, {"my_col", false, D::Snowflake, "MY_COL"},
+      {"MyCol", true, D::ClickHouse, "MyCol"},  {"ID", true, D::Oracle, "ID"},
+      // Strategies that fold every name fold quoted ones too.
+      {"MyCol", true, D::BigQuery, "mycol"},    {"MyCol", true, D::Spark, "mycol"},
+      {"MyCol", true, D::Exasol, "MyCol"},
+      // MySQL ignores the case of a column name however it is written.
+      {"MyCol", true, D::MySQL, "mycol"},       {"MyCol", false, D::MySQL, "mycol"},
+      // A quote inside the name is part of it, not a delimiter.
+      {"a\"B", true, D::PostgreSQL, "a\"B"},    {"", true, D::PostgreSQL, ""},
+  };
+  for (const Case& c : cases) {
+    ast::Identifier id;
+    id.name = c.name;
+    id.quoted = c.quoted;
+    EXPECT_EQ(identifier_match_key(id, c.dialect), c.expected) << c.name;
+    std::string storage;
+    EXPECT_EQ(identifier_key_view(c.name, c.quoted, c.dialect, storage), c.expected) << c.name;
+    // The same key as the name written back with its delimiters.
+    EXPECT_EQ(identifier_match_key(id, c.dialect), normalize_name_for_dialect(ast::render_identifier(id), c.dialect, false))
+        << c.name;
+  }
 }
 
 TEST(NameRules, ApplyStrategy) {
