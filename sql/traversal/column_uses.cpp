@@ -181,6 +181,9 @@ bool hosts_no_clause(ExpressionKind kind) {
     case K::Abs: case K::Upper: case K::Lower: case K::Trim: case K::DateAdd: case K::DateSub:
     case K::IsNull: case K::Function: case K::Exists: case K::DateDiff: case K::Year: case K::Month:
     case K::Length: case K::Floor: case K::Ceil: case K::Greatest: case K::Least:
+    // A table's slots are names, hints and its sample and time travel
+    // clauses: none is one of those slots.
+    case K::Table:
       return true;
     default:
       return false;

@@ -176,6 +176,8 @@ TEST(ColumnUses, KindsThatHostNoClause) {
       {K::And, true},             {K::Paren, true},           {K::Cast, true},
       {K::Case, true},            {K::In, true},              {K::Anonymous, true},
       {K::IsNull, true},          {K::Function, true},        {K::Exists, true},
+      // A table's slots are names, hints, a sample and time travel.
+      {K::Table, true},
       // An aggregate has FILTER and ORDER BY slots, a window its spec, a
       // FILTER node its condition; queries are left to the walk.
       {K::Sum, false},            {K::Count, false},          {K::ArrayAgg, false},
