@@ -186,7 +186,13 @@ struct UseScope {
   bool sources_named = false;
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
-  std::optional<std::vector<std::optional<std::string>>> folded_outputs;
+  // Each key is the output's name itself where that is its key, else its
+  // own folding (room for all is taken first: the keys do not move).
+  struct FoldedOutput {
+    const std::string* key = nullptr;
+    std::string own;
+  };
+  std::optional<std::vector<FoldedOutput>> folded_outputs;
   // A long select list's positions of each folded output name, so that a
   // name is not compared with every output again per reference.
   std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual> output_positions;
@@ -341,17 +347,6 @@ struct Collector {
   // projection step, which has read most of them already.
   SchemaTableCache& tables;
 
-  // The resolver's column names are match keys already: folding one again
-  // would turn a quoted name's key into a plain one's ("A" into a).
-  static std::optional<ColumnNameSet> normalized_set(const std::optional<std::vector<std::string>>& cols) {
-    std::optional<ColumnNameSet> names;
-    if (cols) {
-      names.emplace();
-      for (const auto& c : *cols) names->insert(c);
-    }
-    return names;
-  }
-
   // The sources of a scope, their names not read yet.
   std::vector<UseScope::NamedSource>& listed_sources(UseScope& s) {
     if (!s.sources_listed) {
@@ -380,8 +375,14 @@ struct Collector {
         source.names = &table.names;
         source.table = &table;
       }
-    } else if (auto set = normalized_set(known_columns(s, *source.key))) {
-      source.names = s.own_names.emplace_back(std::make_unique<ColumnNameSet>(std::move(*set))).get();
+    } else if (const optimizer::ColumnList* cols = resolver_of(s).source_columns_in_place(*source.key);
+               cols != nullptr && !cols->empty() && std::find(cols->begin(), cols->end(), "*") == cols->end()) {
+      // Read where the resolver keeps them (no copy of the list). Its names
+      // are match keys already: folding one again would turn a quoted
+      // name's key into a plain one's ("A" into a).
+      auto& names = *s.own_names.emplace_back(std::make_unique<ColumnNameSet>());
+      for (const auto& c : *cols) names.insert(c);
+      source.names = &names;
     }
     return source.names;
   }
@@ -394,18 +395,28 @@ struct Collector {
     return s.sources;
   }
 
-  const std::vector<std::optional<std::string>>& folded_outputs(UseScope& s) {
+  const std::vector<UseScope::FoldedOutput>& folded_outputs(UseScope& s) {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
       const Expression& q = unwrap_query(s.query());
       if (q.is(K::Select)) {
         const auto& items = q.as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
-        for (const auto& item : items) s.folded_outputs->push_back(output_key(item));
+        for (const auto& item : items) {
+          UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
+          const Expression* p = &ast::unwrap_annotated(item);
+          if (p->is(K::Star)) {
+            out.own = normalized("*");
+            out.key = &out.own;
+          } else if (const ast::Identifier* id = output_identifier_in_place(*p)) {
+            const std::string& key = key_of(*id, out.own);
+            out.key = &key == &id->name ? &id->name : &out.own;
+          }
+        }
       }
       if (s.folded_outputs->size() > kScannedOutputs)
         for (std::size_t i = 0; i < s.folded_outputs->size(); ++i)
-          if (const auto& folded = (*s.folded_outputs)[i]) s.output_positions[*folded].push_back(i);
+          if (const std::string* folded = (*s.folded_outputs)[i].key) s.output_positions[*folded].push_back(i);
     }
     return *s.folded_outputs;
   }
@@ -499,7 +510,7 @@ struct Collector {
         }
       } else {
         for (std::size_t i = 0; i < outputs.size(); ++i)
-          if (outputs[i] && *outputs[i] == wanted && matches++ == 0) first = i;
+          if (outputs[i].key != nullptr && *outputs[i].key == wanted && matches++ == 0) first = i;
       }
       bool source_wins = false;
       if (context != C::Order) {
