@@ -375,6 +375,10 @@ struct Collector {
         source.names = &table.names;
         source.table = &table;
       }
+    } else if (const UseScope::NamedSource* same = same_query_named(s, source)) {
+      // The resolver lists a query's columns alike under each name it is
+      // read by (a CTE read under several aliases).
+      source.names = same->names;
     } else if (const optimizer::ColumnList* cols = resolver_of(s).source_columns_in_place(*source.key);
                cols != nullptr && !cols->empty() && std::find(cols->begin(), cols->end(), "*") == cols->end()) {
       // Read where the resolver keeps them (no copy of the list). Its names
@@ -385,6 +389,19 @@ struct Collector {
       source.names = &names;
     }
     return source.names;
+  }
+
+  // An earlier source of the scope, named already, that reads the same
+  // query as `source` with no column list renaming either's columns.
+  static const UseScope::NamedSource* same_query_named(const UseScope& s, const UseScope::NamedSource& source) {
+    const optimizer::ScopeSource* entry = source.source;
+    if (entry->renamed_columns != nullptr || entry->expression == nullptr) return nullptr;
+    for (const UseScope::NamedSource& other : s.sources) {
+      if (&other == &source) break;
+      if (other.named && other.source->expression == entry->expression && other.source->renamed_columns == nullptr)
+        return &other;
+    }
+    return nullptr;
   }
 
   std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
