@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -92,10 +93,11 @@ using Items = std::vector<UseItem>;
 
 // The column uses as read from the written tree, their lineage reads to do.
 struct WrittenColumnUses {
-  // The references of a use, in order: whether those a table gives are
-  // checked against the schema's columns once traced.
+  // The references of a use, in order (a range of `items`): whether those
+  // a table gives are checked against the schema's columns once traced.
   struct Use {
-    Items items;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
     bool schema_checked = false;
   };
   // A visited scope, by order of visit (depth first, as the uses are).
@@ -117,6 +119,8 @@ struct WrittenColumnUses {
   };
   std::vector<ColumnUse> uses;
   std::vector<Use> pending;
+  // The references of every use, one after another (no list per use).
+  Items items;
   std::vector<Scope> scopes;
   // The source keys and column names the lineage reads name (growing
   // without moving the names already in).
@@ -129,7 +133,7 @@ struct WrittenColumnUses {
 
 namespace {
 
-void mark_unqualified(Items& items) {
+void mark_unqualified(std::span<UseItem> items) {
   for (UseItem& item : items) {
     if (item.reference) item.reference->source.unqualified = true;
     item.unqualified = true;
@@ -684,10 +688,9 @@ struct Collector {
   bool references(const Expression& e, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
                   WrittenColumnUses::Use& use) {
     using C = ColumnUseContext;
-    Refs& refs = use.items;
-    // Most clauses read a few columns: room for them up front instead of
-    // growing (and moving every reference) one at a time.
-    refs.reserve(4);
+    // Appended after those of the uses before (nothing else appends while a
+    // clause is read).
+    Refs& refs = result.items;
     // A position names an output, with or without a comment after it.
     if (const Expression& key = optimizer::unwrap_annotated(e);
         (context == C::Group || context == C::Order) && key.is(K::Literal) && s.traced) {
@@ -850,6 +853,11 @@ struct Collector {
       c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
+      items.first = static_cast<std::uint32_t>(c.result.items.size());
+      read_clause(clause, items);
+      items.count = static_cast<std::uint32_t>(c.result.items.size()) - items.first;
+    }
+    void read_clause(const ClauseExpression& clause, WrittenColumnUses::Use& items) {
       if (clause.join_restricted && !clause.later_join_names.empty()) {
         // A join condition does not see the tables joined after it.
         UseScope restricted;
@@ -980,6 +988,7 @@ struct Collector {
       }
       ColumnUse use;
       WrittenColumnUses::Use items;
+      items.first = static_cast<std::uint32_t>(result.items.size());
       use.context = ColumnUseContext::Join;
       use.scope_path = s.path;
       use.expression_path = "joins[" + std::to_string(i) + "]." + (natural ? "natural" : "using");
@@ -996,16 +1005,15 @@ struct Collector {
           ast::Identifier table;
           table.name = candidate;
           column.table = std::move(table);
-          Items added;
-          resolve(column, ColumnUseContext::Join, s, ancestors, added);
-          mark_unqualified(added);
-          std::move(added.begin(), added.end(), std::back_inserter(items.items));
+          const std::size_t added = result.items.size();
+          resolve(column, ColumnUseContext::Join, s, ancestors, result.items);
+          mark_unqualified(std::span<UseItem>(result.items).subspan(added));
         }
       }
       if (natural && !computed) {
         ast::Column star;
         star.name.name = "*";
-        items.items.push_back(fallback(star, std::nullopt, ReferenceConfidence::Unknown));
+        result.items.push_back(fallback(star, std::nullopt, ReferenceConfidence::Unknown));
       }
       if (natural) {
         use.expression_sql = "NATURAL JOIN";
@@ -1017,8 +1025,9 @@ struct Collector {
         }
         use.expression_sql = "USING (" + list + ")";
       }
+      items.count = static_cast<std::uint32_t>(result.items.size()) - items.first;
       result.uses.push_back(std::move(use));
-      result.pending.push_back(std::move(items));
+      result.pending.push_back(items);
       if (right) left.push_back(*right);
     }
   }
@@ -1379,7 +1388,7 @@ struct UseTracer {
   // The references of `items`, appended to `out`; with `checked`, those a
   // table gives are checked against the schema's columns: unknown where
   // the schema lists the table without the column.
-  void run(Items& items, const std::deque<std::string>& names, Refs& out, bool checked) {
+  void run(std::span<UseItem> items, const std::deque<std::string>& names, Refs& out, bool checked) {
     for (UseItem& item : items) {
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
@@ -1437,10 +1446,10 @@ struct UseTracer {
     lay_out(uses);
     source_reads.resize(uses.names.size());
     for (std::size_t i = 0; i < uses.uses.size(); ++i) {
-      WrittenColumnUses::Use& use = uses.pending[i];
+      const WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
-      refs.reserve(use.items.size());
-      run(use.items, uses.names, refs, use.schema_checked);
+      refs.reserve(use.count);
+      run(std::span<UseItem>(uses.items).subspan(use.first, use.count), uses.names, refs, use.schema_checked);
     }
   }
 };
@@ -1458,6 +1467,7 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
   // front.
   uses->uses.reserve(16);
   uses->pending.reserve(16);
+  uses->items.reserve(64);
   uses->scopes.reserve(16);
   Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
