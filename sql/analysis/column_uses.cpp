@@ -351,6 +351,16 @@ struct Collector {
   // projection step, which has read most of them already.
   SchemaTableCache& tables;
 
+  // The schema's columns of the table `ref` names. Most were read by the
+  // projection step already: found by the path as written, with no key
+  // made for the lookup.
+  const SchemaTableColumns& table_columns_of(const Expression& ref) {
+    std::string storage;
+    const std::string_view path = optimizer::table_path_view(ref, storage);
+    if (auto it = tables.find(path); it != tables.end()) return it->second;
+    return schema_table_columns(tables, schema, dialect, std::string(path));
+  }
+
   // The sources of a scope, their names not read yet.
   std::vector<UseScope::NamedSource>& listed_sources(UseScope& s) {
     if (!s.sources_listed) {
@@ -373,8 +383,7 @@ struct Collector {
     const optimizer::ScopeSource* entry = source.source;
     if (entry->expression && entry->expression->is(K::Table) &&
         entry->expression->as<ast::TableRef>().column_aliases.empty()) {
-      const SchemaTableColumns& table =
-          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
+      const SchemaTableColumns& table = table_columns_of(*entry->expression);
       if (table.known && !table.star && !table.names.empty()) {
         source.names = &table.names;
         source.table = &table;
@@ -468,8 +477,7 @@ struct Collector {
     if (input == nullptr) return std::nullopt;
     const Expression& read = unwrap_query_wrappers(*input);
     if (read.is(K::Table) && read.as<ast::TableRef>().column_aliases.empty()) {
-      const SchemaTableColumns& table =
-          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(read));
+      const SchemaTableColumns& table = table_columns_of(read);
       if (table.known && !table.star) return table.names;
       return std::nullopt;
     }
