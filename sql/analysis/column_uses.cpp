@@ -62,10 +62,11 @@ struct UseItem {
   bool unqualified = false;
   // The use scope whose lineage is read, by its order of visit.
   std::uint32_t scope = 0;
-  // Source: the source's key and the column, by their places in the names
-  // of the uses.
+  // Source: the source's key, by its place in the names of the uses, and
+  // the column, by its place and length in their column text.
   std::uint32_t source = 0;
   std::uint32_t column = 0;
+  std::uint32_t column_size = 0;
   // Output: its position; Subquery: the subquery's among the scope's.
   std::size_t index = 0;
   Span span;
@@ -125,6 +126,9 @@ struct WrittenColumnUses {
   // The source keys and column names the lineage reads name (growing
   // without moving the names already in).
   std::deque<std::string> names;
+  // The column names the lineage reads name, one after another (no string
+  // of its own per read).
+  std::string column_text;
   std::uint32_t name(const std::string& text) {
     names.push_back(text);
     return static_cast<std::uint32_t>(names.size() - 1);
@@ -505,7 +509,9 @@ struct Collector {
     read.kind = UseItem::Kind::Source;
     read.scope = scope;
     read.source = *source.interned;
-    read.column = result.name(column);
+    read.column = static_cast<std::uint32_t>(result.column_text.size());
+    read.column_size = static_cast<std::uint32_t>(column.size());
+    result.column_text.append(column);
     read.span = span;
     read.unqualified = unqualified;
     read.quoted = quoted;
@@ -1156,7 +1162,7 @@ struct UseTracer {
   // read, and that column (none for an output read).
   struct Check {
     const SchemaTableColumns* listed_in = nullptr;
-    const std::string* column = nullptr;
+    std::string_view column{};
   };
 
   // The references a trace ends in, appended to `out`; with `check`, those
@@ -1180,7 +1186,7 @@ struct UseTracer {
       const SchemaTableColumns* table = list.listing[i];
       if (table == nullptr) continue;
       // The column was found in that table as the uses were read.
-      if (check->listed_in == table && s.column == *check->column) continue;
+      if (check->listed_in == table && s.column == check->column) continue;
       r.source.confidence = ReferenceConfidence::Unknown;
     }
   }
@@ -1236,10 +1242,11 @@ struct UseTracer {
   }
   // A column written quoted is looked for as the dialect matches quoted
   // names.
-  const SchemaTableColumns* unlisting(const SchemaTableColumns& t, const std::string& column, bool quoted) {
+  const SchemaTableColumns* unlisting(const SchemaTableColumns& t, std::string_view column, bool quoted) {
     if (!t.known || t.star) return nullptr;
     std::string storage;
-    const std::string& key = quoted ? (storage = optimizer::quoted_name_key(column, dialect)) : key_of(column, storage);
+    const std::string_view key = quoted ? std::string_view(storage = optimizer::quoted_name_key(column, dialect))
+                                        : optimizer::name_key_for_dialect(column, dialect, false, storage);
     return t.names.contains(key) ? nullptr : &t;
   }
   // A statement's references name a few tables: each one's entry is found
@@ -1298,6 +1305,8 @@ struct UseTracer {
     const SchemaTableColumns* columns = nullptr;
   };
   std::vector<SourceRead> source_reads{};
+  // The column text of the uses being finished.
+  std::string_view column_text{};
 
   SourceRead& source_read(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index,
                           const std::string& source) {
@@ -1314,7 +1323,7 @@ struct UseTracer {
   // `checked`, unknown when the schema lists the table without the column
   // (`listed_in`, the table's columns the column was found in as the uses
   // were read, settles it for that table).
-  void table_column(SourceRead& read, const std::string& column, bool quoted, const Span& span, bool unqualified,
+  void table_column(SourceRead& read, std::string_view column, bool quoted, const Span& span, bool unqualified,
                     bool checked, const SchemaTableColumns* listed_in, Refs& out) {
     // The column read is written in once (an empty name copies for
     // nothing).
@@ -1407,10 +1416,11 @@ struct UseTracer {
       Check check;
       switch (item.kind) {
         case UseItem::Kind::Source: {
-          const std::string& column = names[item.column];
-          check = {item.listed_in, &column};
+          const std::string_view column(column_text.data() + item.column, item.column_size);
+          check = {item.listed_in, column};
           if (item.input) {
-            NodeIndex node = lineage->trace_input_column(at, names[item.source], column, item.chained, item.quoted);
+            NodeIndex node =
+                lineage->trace_input_column(at, names[item.source], std::string(column), item.chained, item.quoted);
             if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
               node = start.downstream.front();
             from_lineage(*lineage, node, item.span, item.unqualified, out, checked ? &check : nullptr);
@@ -1420,8 +1430,8 @@ struct UseTracer {
             table_column(read, column, item.quoted, item.span, item.unqualified, checked, item.listed_in, out);
             break;
           }
-          trace_source(*lineage, at, names[item.source], column, item.quoted, item.span, item.unqualified, out,
-                       checked ? &check : nullptr);
+          trace_source(*lineage, at, names[item.source], std::string(column), item.quoted, item.span,
+                       item.unqualified, out, checked ? &check : nullptr);
           break;
         }
         case UseItem::Kind::Output: {
@@ -1453,6 +1463,7 @@ struct UseTracer {
   void finish(WrittenColumnUses& uses) {
     lay_out(uses);
     source_reads.resize(uses.names.size());
+    column_text = uses.column_text;
     for (std::size_t i = 0; i < uses.uses.size(); ++i) {
       const WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
