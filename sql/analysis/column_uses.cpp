@@ -186,8 +186,10 @@ struct UseScope {
     bool named = false;
     // The key's place in the names of the uses, once a read names it.
     std::optional<std::uint32_t> interned;
-    // The key's match key, once a qualifier was compared with it.
-    std::optional<std::string> match_key;
+    // The key's match key, once a qualifier was compared with it: the key
+    // itself when it is one, else its folding, kept in `match_storage`.
+    const std::string* match_key = nullptr;
+    std::string match_storage;
   };
   std::vector<NamedSource> sources;
   bool sources_listed = false;
@@ -370,7 +372,7 @@ struct Collector {
     if (!s.sources_listed) {
       s.sources.reserve(s.resolution().sources.size());
       for (const auto& [key, src] : s.resolution().sources)
-        s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, std::nullopt});
+        s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, nullptr, {}});
       s.sources_listed = true;
     }
     return s.sources;
@@ -526,7 +528,6 @@ struct Collector {
                              : c.name.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(
                                                  c.name.span->start(), c.name.span->end()))
                                            : Span();
-    const std::string& name = c.name.name;
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.traced) {
@@ -591,7 +592,7 @@ struct Collector {
       if (c.table->quoted) quoted_key = optimizer::quoted_name_key(c.table->name, dialect);
       auto find_in = [&](UseScope* x) {
         for (auto& entry : listed_sources(*x)) {
-          if (!entry.match_key) entry.match_key = normalized(*entry.key);
+          if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
           if (c.table->quoted
                   ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x->resolution(), *entry.key),
                                                     dialect) == quoted_key
@@ -924,7 +925,7 @@ struct Collector {
             }
         }
         for (const auto& [key, source] : input.own->sources)
-          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
+          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, nullptr, {}});
         input.sources_listed = input.sources_named = true;
         input.subqueries = s.subqueries;
         input.traced = s.traced;
@@ -1078,8 +1079,14 @@ struct Collector {
     collect_clause_expressions(q, branch, sink);
     if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);
 
-    std::vector<UseScope*> inner{&s};
-    inner.insert(inner.end(), ancestors.begin(), ancestors.end());
+    // The chain of the scopes a subquery or UDTF resolves through, made
+    // only where there is one.
+    std::vector<UseScope*> inner;
+    if (!w.subquery_scopes.empty() || !w.lateral_scopes.empty()) {
+      inner.reserve(ancestors.size() + 1);
+      inner.push_back(&s);
+      inner.insert(inner.end(), ancestors.begin(), ancestors.end());
+    }
     auto each = [&](const std::vector<QueryScope>& written, const char* kind, const std::vector<UseScope*>& chain,
                     bool branches) {
       if (written.empty()) return;
