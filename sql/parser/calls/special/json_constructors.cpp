@@ -52,11 +52,14 @@ ParseResult<Expression> read_object_value(Parser& p) {
 }
 
 // NULL/ABSENT ON NULL, RETURNING type and STRICT of the array forms, then ")".
+// The phrases and the type keep no comments of their own.
 template <class ArrayNode>
-ParseStatus read_array_tail(Parser& p, ArrayNode& a) {
+ParseStatus read_array_tail(Parser& p, ArrayNode& a, CallComments& comments) {
+  const std::size_t start = p.cursor;
   a.null_handling = read_null_handling(p);
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
   a.strict = read_strict(p);
+  comments.unkept_from(p, start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::Unit{};
 }
@@ -64,29 +67,37 @@ ParseStatus read_array_tail(Parser& p, ArrayNode& a) {
 }  // namespace
 
 ParseResult<Expression> parse_json_object(Parser& p) {
+  CallComments comments(p);
   ast::JsonObjectFunc o;
   if (p.check(T::Star) && p.check_next(T::RParen)) {
     ++p.cursor;
     o.star = true;
   } else if (!p.check(T::RParen)) {
     while (true) {
-      const bool key_word = p.eat(T::Key);
+      const bool key_word = comments.eat(p, T::Key);
+      const std::size_t key_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression key, read_object_key(p));
+      comments.take(p, key_start, key);
       if (p.at_end()) return vantrel::make_err(make_parse_error(p, kObjectValueError));
       Expression value;
+      const std::size_t value_start = p.cursor + 1;
       if (p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value) || (key_word && p.check(T::Is))) {
         ++p.cursor;
+        comments.separator(p);
         VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
         value = apply_format_json(p, std::move(value));
-      } else if (p.eat(T::Comma)) {
+      } else if (comments.eat(p, T::Comma)) {
         VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
       } else {
         return vantrel::make_err(make_parse_error(p, kObjectValueError));
       }
+      comments.take(p, value_start, value);
       o.pairs.emplace_back(std::move(key), std::move(value));
-      if (!p.eat(T::Comma)) break;
+      if (!comments.eat(p, T::Comma)) break;
     }
   }
+  // The phrases and the type after the pairs keep no comments of their own.
+  const std::size_t tail_start = p.cursor;
   if (check_plain_word_at(p, 0, Word::Absent)) {
     ++p.cursor;
     p.eat(T::On);
@@ -114,23 +125,29 @@ ParseResult<Expression> parse_json_object(Parser& p) {
       o.encoding = std::move(encoding);
     }
   }
+  comments.unkept_from(p, tail_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::JsonObject, std::move(o));
+  return comments.after(Expression::make(K::JsonObject, std::move(o)));
 }
 
 ParseResult<Expression> parse_json_array(Parser& p) {
+  CallComments comments(p);
   ast::JSONArray a;
   if (!p.check(T::RParen)) {
     do {
+      const std::size_t start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression e, read_json_operand(p));
-      a.expressions.push_back(apply_format_json(p, std::move(e)));
-    } while (p.eat(T::Comma));
+      e = apply_format_json(p, std::move(e));
+      comments.take(p, start, e);
+      a.expressions.push_back(std::move(e));
+    } while (comments.eat(p, T::Comma));
   }
-  VANTREL_TRY(read_array_tail(p, a));
-  return Expression::make(K::JSONArray, std::move(a));
+  VANTREL_TRY(read_array_tail(p, a, comments));
+  return comments.after(Expression::make(K::JSONArray, std::move(a)));
 }
 
 ParseResult<Expression> parse_json_arrayagg(Parser& p) {
+  CallComments comments(p);
   ast::JSONArrayAgg a;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   a.this_ = apply_format_json(p, std::move(value));
@@ -146,8 +163,8 @@ ParseResult<Expression> parse_json_arrayagg(Parser& p) {
     }
     if (!order.expressions.empty()) a.order = Expression::make(K::OrderBy, std::move(order));
   }
-  VANTREL_TRY(read_array_tail(p, a));
-  return Expression::make(K::JSONArrayAgg, std::move(a));
+  VANTREL_TRY(read_array_tail(p, a, comments));
+  return comments.after(Expression::make(K::JSONArrayAgg, std::move(a)));
 }
 
 ParseResult<Expression> parse_json_objectagg(Parser& p) {
