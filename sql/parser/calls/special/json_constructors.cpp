@@ -149,9 +149,12 @@ ParseResult<Expression> parse_json_array(Parser& p) {
 ParseResult<Expression> parse_json_arrayagg(Parser& p) {
   CallComments comments(p);
   ast::JSONArrayAgg a;
+  const std::size_t value_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   a.this_ = apply_format_json(p, std::move(value));
-  if (p.eat(T::Order)) {
+  comments.take(p, value_start, a.this_);
+  if (comments.eat(p, T::Order)) {
+    // The first ordering item takes the comments after BY.
     p.eat(T::By);
     ast::OrderBy order;
     // The list ends where no ordering item starts (a comma before it stays
@@ -168,7 +171,9 @@ ParseResult<Expression> parse_json_arrayagg(Parser& p) {
 }
 
 ParseResult<Expression> parse_json_objectagg(Parser& p) {
-  p.eat(T::Key);
+  CallComments comments(p);
+  comments.eat(p, T::Key);
+  const std::size_t key_start = p.cursor;
   std::optional<Expression> key;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> option, parse_option_value_expression(p));
   if (option) {
@@ -182,9 +187,17 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
   if (key) {
     VANTREL_ASSIGN_OR_RETURN(key, guarded_step(p, [&] { return parse_arithmetic_rest(p, std::move(*key)); }));
   }
-  if (p.check(T::Comma) || p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value)) ++p.cursor;
+  if (key) comments.take(p, key_start, *key);
+  if (p.check(T::Comma) || p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value)) {
+    ++p.cursor;
+    comments.separator(p);
+  }
+  const std::size_t value_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   value = apply_format_json(p, std::move(value));
+  comments.take(p, value_start, value);
+  // The phrases and the type keep no comments of their own.
+  const std::size_t tail_start = p.cursor;
   ast::JSONObjectAgg a;
   a.null_handling = read_null_handling(p);
   if (match_words(p, {Word::With, Word::Unique})) {
@@ -195,11 +208,12 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
     a.unique_keys = boolean_node(false);
   }
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
+  comments.unkept_from(p, tail_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   Expression key_node = key ? std::move(*key) : Expression::empty(K::Null);
   a.expressions.push_back(
       Expression::make(K::JSONKeyValue, ast::JSONKeyValue{std::move(key_node), std::move(value)}));
-  return Expression::make(K::JSONObjectAgg, std::move(a));
+  return comments.after(Expression::make(K::JSONObjectAgg, std::move(a)));
 }
 
 }  // namespace varilex::special_detail

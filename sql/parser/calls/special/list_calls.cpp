@@ -160,21 +160,26 @@ ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
 }
 
 ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
+  CallComments comments(p);
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     do {
-      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
-      if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p, comments));
+      if (comments.eat(p, T::As)) {
+        comments.take_column_comments(arg);
         ast::Alias a;
         VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+        // The attribute name is written bare.
+        a.alias.trailing_comments.clear();
+        comments.unkept(p);
         a.this_ = std::move(arg);
         arg = Expression::make(K::Alias, std::move(a));
       }
       args.push_back(std::move(arg));
-    } while (p.eat(T::Comma));
+    } while (comments.eat(p, T::Comma));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return plain_function_node("XMLATTRIBUTES", std::move(args));
+  return comments.after(plain_function_node("XMLATTRIBUTES", std::move(args)));
 }
 
 namespace {

@@ -154,11 +154,10 @@ Expression with_name_comments(const Parser& p, std::size_t open, Expression call
       kept.insert(kept.begin(), held.begin(), held.end());
     }
   }
-  // The comments after ")" are the caller's, which leaves those a node ends
-  // with to the node. Comments from inside the call that end like them would
-  // pass for them, so the wrapper takes them too.
-  if (call.is(K::Annotated) && previous_token_has_comments(p) &&
-      p.tokens[p.cursor - 1].token_type == T::RParen) {
+  // A wrapper ends with the comments after ")" too: callers leave those a
+  // node ends with to the node, and take a wrapper that ends otherwise for
+  // one that holds no comment of theirs.
+  if (call.is(K::Annotated) && previous_token_has_comments(p) && p.tokens[p.cursor - 1].token_type == T::RParen) {
     const std::vector<std::string>& after = previous_token_trailing_comments(p);
     auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
     kept.insert(kept.end(), after.begin(), after.end());
