@@ -10,15 +10,16 @@ using namespace primary_detail;
 
 ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p, std::vector<std::string>* unkept) {
   using Out = std::optional<Expression>;
-  auto take = [&](bool kept_by_node, const Expression* node) {
+  // The comments after the token just read, unless `node` keeps them.
+  auto take = [&](const Expression* node) {
     if (!unkept || !previous_token_has_comments(p)) return;
     const std::vector<std::string>& held = previous_token_trailing_comments(p);
-    if (kept_by_node && node && keeps_trailing(*node, held)) return;
+    if (node && keeps_trailing(*node, held)) return;
     unkept->insert(unkept->end(), held.begin(), held.end());
   };
   auto separator = [&](T kind) {
     if (!p.eat(kind)) return false;
-    take(false, nullptr);
+    take(nullptr);
     return true;
   };
   auto argument = [&]() -> ParseResult<std::optional<Expression>> {
@@ -26,7 +27,7 @@ ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p, std::
     if (!e) return e;
     Expression v = parse_alias_after_as(p, std::move(*e));
     Expression arg = parse_clickhouse_argument_alias(p, std::move(v));
-    take(true, &arg);
+    take(&arg);
     return std::optional<Expression>{std::move(arg)};
   };
   VANTREL_ASSIGN_OR_RETURN(auto first, argument());
