@@ -132,13 +132,10 @@ GenStatus write_cast_form(Generator& g, const ast::Cast& cast) {
     VANTREL_TRY(generate_subexpression(g, *cast.format));
   }
   g.write(')');
-  write_trailing_comments(g, cast.trailing_comments);
   return gen_ok();
 }
 
-}  // namespace
-
-GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
+GenStatus write_cast(Generator& g, const ast::Cast& cast) {
   switch (g.dialect()) {
     case D::BigQuery:
       // The typed constructor ARRAY<T>[...] takes the bracket form only: an
@@ -218,7 +215,7 @@ GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
   return write_cast_form(g, cast);
 }
 
-GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
+GenStatus write_try_cast(Generator& g, const ast::Cast& cast) {
   const D d = g.dialect();
   if (d == D::SingleStore) {
     VANTREL_TRY(generate_subexpression(g, cast.this_));
@@ -238,6 +235,22 @@ GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
     VANTREL_TRY(generate_subexpression(g, *cast.format));
   }
   g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+// The comments a cast keeps (those inside it and after it) follow it in
+// every form it is written in.
+GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
+  VANTREL_TRY(write_cast(g, cast));
+  write_trailing_comments(g, cast.trailing_comments);
+  return gen_ok();
+}
+
+GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
+  VANTREL_TRY(write_try_cast(g, cast));
+  write_trailing_comments(g, cast.trailing_comments);
   return gen_ok();
 }
 

@@ -358,6 +358,33 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
 
 namespace calls_detail {
 
+void append_list_comma_comments(const Parser& p, std::size_t start, std::vector<std::string>& out) {
+  int depth = 0;
+  for (std::size_t i = start; i < p.cursor && i < p.tokens.size(); ++i) {
+    const Token& t = p.tokens[i];
+    switch (t.token_type) {
+      case T::LParen:
+      case T::LBracket:
+      case T::LBrace:
+        ++depth;
+        break;
+      case T::RParen:
+      case T::RBracket:
+      case T::RBrace:
+        --depth;
+        break;
+      case T::Comma:
+        if (depth == 0 && t.comment_entry != 0) {
+          const std::vector<std::string>& held = token_trailing_comments(p, t);
+          out.insert(out.end(), held.begin(), held.end());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p) {
   std::vector<Expression> items;
   VANTREL_TRY(read_call_argument_items(p, items));

@@ -104,7 +104,13 @@ ParseResult<ast::WithinGroup> parse_within_group_order(Parser& p);
 // CHAR / CHR arguments, cursor after "(": a CharFunc named `node_name` when
 // USING names a character set (in backticks when the name holds blanks), a
 // plain call named `plain_name` otherwise.
-ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name);
+// Appends the comments after the commas between token `start` and the
+// cursor that stand outside any brackets (a list's separators).
+void append_list_comma_comments(const Parser& p, std::size_t start, std::vector<std::string>& out);
+// With `unkept`, the comments after the commas, USING and the charset are
+// appended to it.
+ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name,
+                                        std::vector<std::string>* unkept = nullptr);
 
 }  // namespace varilex::calls_detail
 

@@ -15,11 +15,21 @@ using namespace calls_detail;
 
 namespace calls_detail {
 
-ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name) {
+ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name,
+                                        std::vector<std::string>* unkept) {
+  auto take = [&] {
+    if (!unkept) return;
+    const std::vector<std::string>& held = previous_token_trailing_comments(p);
+    unkept->insert(unkept->end(), held.begin(), held.end());
+  };
+  const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+  if (unkept) append_list_comma_comments(p, start, *unkept);
   std::optional<std::string> charset;
   if (p.eat(T::Using)) {
+    take();
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, parse_identifier(p));
+    take();
     charset = quote_name_with_blanks(id);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));

@@ -21,16 +21,36 @@ ParseResult<Expression> parse_cast_value(Parser& p) {
   return parse_or_rest(p, std::move(e));
 }
 
+// The comments taken inside a cast, then those after its ")".
+std::vector<std::string> with_cast_tail(std::vector<std::string> inner, const std::vector<std::string>& after) {
+  inner.insert(inner.end(), after.begin(), after.end());
+  return inner;
+}
+
 bool alias_like(const Parser& p) {
   const Token* t = p.current();
   return t && (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
+// The comments after the token just read, which no node keeps (a keyword,
+// "(", a type's last token), or which `kept` does not keep itself.
+void take_cast_comments(const Parser& p, std::vector<std::string>& out, const Expression* kept = nullptr) {
+  if (!previous_token_has_comments(p)) return;
+  const std::vector<std::string>& held = previous_token_trailing_comments(p);
+  if (kept && keeps_trailing(*kept, held)) return;
+  out.insert(out.end(), held.begin(), held.end());
+}
+
 ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   const bool cast = kind == CastKind::Cast;
   const bool clickhouse = p.is(DialectType::ClickHouse);
+  // Comments inside the parentheses that the operand does not keep are
+  // written after the cast, ahead of those after it.
+  std::vector<std::string> inner;
   ++p.cursor;  // CAST / SAFE_CAST / TRY_CAST
+  take_cast_comments(p, inner);
   VANTREL_TRY(expect_kind(p, T::LParen));
+  take_cast_comments(p, inner);
   VANTREL_ASSIGN_OR_RETURN(Expression value, parse_cast_value(p));
   if (cast && clickhouse && p.eat(T::Parameter)) {
     if (p.check(T::Colon))
@@ -53,7 +73,9 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
     VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
   }
+  take_cast_comments(p, inner, &value);
   VANTREL_TRY(expect_kind(p, T::As));
+  take_cast_comments(p, inner);
   if (cast && clickhouse && alias_like(p)) {
     if (next_is(p, 1, T::As)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
@@ -76,10 +98,17 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
     c.this_ = std::move(value);
     c.to = ast::DataType(ast::DataType::Tag::Unknown);
     c.format = std::move(pattern);
-    c.trailing_comments = previous_token_trailing_comments(p);
+    c.trailing_comments = with_cast_tail(std::move(inner), previous_token_trailing_comments(p));
     return Expression::make(K::Cast, std::move(c));
   }
+  const std::size_t type_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(c.to, parse_data_type(p));
+  // A type keeps no comments.
+  for (std::size_t i = type_start; i < p.cursor; ++i)
+    if (p.tokens[i].comment_entry != 0) {
+      const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
+      inner.insert(inner.end(), held.begin(), held.end());
+    }
   if (cast) {
     if (p.eat(T::Default)) {
       VANTREL_ASSIGN_OR_RETURN(Expression fallback, guarded_primary(p));
@@ -88,11 +117,16 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       c.default_ = std::move(fallback);
     }
     if (p.eat(T::Comma)) {
+      take_cast_comments(p, inner);
       VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
+      take_cast_comments(p, inner, &pattern);
       c.format = std::move(pattern);
     } else if (p.eat(T::Format)) {
+      take_cast_comments(p, inner);
       const bool paren = p.eat(T::LParen);
+      if (paren) take_cast_comments(p, inner);
       VANTREL_ASSIGN_OR_RETURN(Expression pattern, guarded_primary(p));
+      take_cast_comments(p, inner, &pattern);
       if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       if (match_words(p, {Word::At, Word::Time, Word::Zone})) {
         VANTREL_ASSIGN_OR_RETURN(Expression zone, guarded_primary(p));
@@ -101,12 +135,14 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       c.format = std::move(pattern);
     }
   } else if (p.eat(T::Format)) {
+    take_cast_comments(p, inner);
     VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
+    take_cast_comments(p, inner, &pattern);
     c.format = std::move(pattern);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   c.this_ = std::move(value);
-  c.trailing_comments = previous_token_trailing_comments(p);
+  c.trailing_comments = with_cast_tail(std::move(inner), previous_token_trailing_comments(p));
   K node = kind == CastKind::Cast ? K::Cast : kind == CastKind::SafeCast ? K::SafeCast : K::TryCast;
   return Expression::make(node, std::move(c));
 }

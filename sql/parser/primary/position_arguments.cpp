@@ -1,5 +1,6 @@
 // POSITION(needle IN haystack) and its comma form.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_regexp_hash_xml_functions.h"
 
@@ -7,18 +8,32 @@ namespace varilex {
 
 using namespace primary_detail;
 
-ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p) {
+ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p, std::vector<std::string>* unkept) {
   using Out = std::optional<Expression>;
+  // The comments after the token just read, unless `node` keeps them.
+  auto take = [&](const Expression* node) {
+    if (!unkept || !previous_token_has_comments(p)) return;
+    const std::vector<std::string>& held = previous_token_trailing_comments(p);
+    if (node && keeps_trailing(*node, held)) return;
+    unkept->insert(unkept->end(), held.begin(), held.end());
+  };
+  auto separator = [&](T kind) {
+    if (!p.eat(kind)) return false;
+    take(nullptr);
+    return true;
+  };
   auto argument = [&]() -> ParseResult<std::optional<Expression>> {
     VANTREL_ASSIGN_OR_RETURN(auto e, parse_bitwise(p));
     if (!e) return e;
     Expression v = parse_alias_after_as(p, std::move(*e));
-    return std::optional<Expression>{parse_clickhouse_argument_alias(p, std::move(v))};
+    Expression arg = parse_clickhouse_argument_alias(p, std::move(v));
+    take(&arg);
+    return std::optional<Expression>{std::move(arg)};
   };
   VANTREL_ASSIGN_OR_RETURN(auto first, argument());
   if (!first) return Out{};
   ast::StrPosition pos;
-  if (p.eat(T::In)) {
+  if (separator(T::In)) {
     VANTREL_ASSIGN_OR_RETURN(auto haystack, argument());
     if (!haystack) return vantrel::make_err(error_at(p, "Expected expression after IN in POSITION"));
     pos.this_ = std::move(*haystack);
@@ -27,7 +42,7 @@ ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p) {
   }
   std::vector<Expression> args;
   args.push_back(std::move(*first));
-  while (p.eat(T::Comma)) {
+  while (separator(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(auto next, argument());
     if (!next) break;
     args.push_back(std::move(*next));

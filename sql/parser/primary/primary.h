@@ -39,7 +39,10 @@ ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input);
 ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p);
 ParseResult<Expression> parse_openjson_with_clause(Parser& p);
 ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
-ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p);
+// POSITION's operands up to ")"; with `unkept`, the comments after IN, the
+// commas and the operands that keep none themselves are appended to it.
+ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p,
+                                                                std::vector<std::string>* unkept = nullptr);
 
 // ---- Predicates of the FOR loop header -------------------------------------
 

@@ -78,8 +78,10 @@ const JsonName* json_name(std::string_view name) {
 }
 
 ParseResult<Expression> parse_json_scalar(Parser& p, std::string_view written, K kind) {
-  VANTREL_ASSIGN_OR_RETURN(Expression first, read_operand(p));
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression first, read_operand(p, comments));
   first = parse_alias_after_as(p, std::move(first));
+  // The list reader keeps the comments after the comma and its arguments.
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> rest, read_call_arguments(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
@@ -87,12 +89,12 @@ ParseResult<Expression> parse_json_scalar(Parser& p, std::string_view written, K
     args.reserve(rest.size() + 1);
     args.push_back(std::move(first));
     for (auto& e : rest) args.push_back(std::move(e));
-    return plain_function_node(written, std::move(args));
+    return comments.after(plain_function_node(written, std::move(args)));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   ast::UnaryFunc u;
   u.this_ = std::move(first);
-  return Expression::make(kind, std::move(u));
+  return comments.after(Expression::make(kind, std::move(u)));
 }
 
 // The option clauses of the query functions, tried in this order.
@@ -144,18 +146,18 @@ SqlError repeated_clause(const Parser& p, std::string_view label, std::string_vi
 }
 
 ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, std::string_view upper, K kind) {
-  CallComments comments;
+  CallComments comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
   Expression path = string_literal("$");
-  if (p.eat(T::Comma)) {
+  if (comments.eat(p, T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(path, read_operand(p, comments));
   }
   if (p.check(T::Comma)) {
     std::vector<Expression> args;
     args.push_back(std::move(value));
     args.push_back(std::move(path));
-    while (p.eat(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
+    while (comments.eat(p, T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));
       args.push_back(std::move(e));
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
@@ -171,6 +173,8 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
   ast::JsonExtractFunc j;
   j.this_ = std::move(value);
   j.path = std::move(path);
+  // The option phrases and the type keep no comments of their own.
+  const std::size_t options_start = p.cursor;
   while (!p.check(T::RParen)) {
     const OptionClause* hit = nullptr;
     for (const OptionClause& c : kOptionClauses) {
@@ -196,6 +200,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     }
     break;
   }
+  comments.unkept_from(p, options_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   return comments.after(Expression::make(kind, std::move(j)));
 }
@@ -225,13 +230,8 @@ ParseResult<Expression> parse_json_table(Parser& p) {
   return Expression::make(K::JSONTable, std::move(t));
 }
 
-}  // namespace
-
-}  // namespace special_detail
-
-ParseResult<Expression> parse_json_family(Parser& p, std::string_view name, std::string_view upper,
-                                          std::string_view canonical) {
-  using namespace special_detail;
+ParseResult<Expression> parse_json_call(Parser& p, std::string_view name, std::string_view upper,
+                                        std::string_view canonical) {
   const JsonName* j = json_name(canonical);
   if (!j)
     vantrel::internal_failure("internal error: entered unreachable code: phase-6 json parser called with "
@@ -260,6 +260,18 @@ ParseResult<Expression> parse_json_family(Parser& p, std::string_view name, std:
       return parse_json_objectagg(p);
   }
   vantrel::internal_failure("internal error: entered unreachable code: JSON function name already matched in caller");
+}
+
+}  // namespace
+
+}  // namespace special_detail
+
+ParseResult<Expression> parse_json_family(Parser& p, std::string_view name, std::string_view upper,
+                                          std::string_view canonical) {
+  using namespace special_detail;
+  const std::size_t open = p.cursor - 1;
+  VANTREL_ASSIGN_OR_RETURN(Expression call, parse_json_call(p, name, upper, canonical));
+  return with_name_comments(p, open, std::move(call));
 }
 
 }  // namespace varilex

@@ -52,11 +52,14 @@ ParseResult<Expression> read_object_value(Parser& p) {
 }
 
 // NULL/ABSENT ON NULL, RETURNING type and STRICT of the array forms, then ")".
+// The phrases and the type keep no comments of their own.
 template <class ArrayNode>
-ParseStatus read_array_tail(Parser& p, ArrayNode& a) {
+ParseStatus read_array_tail(Parser& p, ArrayNode& a, CallComments& comments) {
+  const std::size_t start = p.cursor;
   a.null_handling = read_null_handling(p);
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
   a.strict = read_strict(p);
+  comments.unkept_from(p, start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::Unit{};
 }
@@ -64,29 +67,37 @@ ParseStatus read_array_tail(Parser& p, ArrayNode& a) {
 }  // namespace
 
 ParseResult<Expression> parse_json_object(Parser& p) {
+  CallComments comments(p);
   ast::JsonObjectFunc o;
   if (p.check(T::Star) && p.check_next(T::RParen)) {
     ++p.cursor;
     o.star = true;
   } else if (!p.check(T::RParen)) {
     while (true) {
-      const bool key_word = p.eat(T::Key);
+      const bool key_word = comments.eat(p, T::Key);
+      const std::size_t key_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression key, read_object_key(p));
+      comments.take(p, key_start, key);
       if (p.at_end()) return vantrel::make_err(make_parse_error(p, kObjectValueError));
       Expression value;
+      const std::size_t value_start = p.cursor + 1;
       if (p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value) || (key_word && p.check(T::Is))) {
         ++p.cursor;
+        comments.separator(p);
         VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
         value = apply_format_json(p, std::move(value));
-      } else if (p.eat(T::Comma)) {
+      } else if (comments.eat(p, T::Comma)) {
         VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
       } else {
         return vantrel::make_err(make_parse_error(p, kObjectValueError));
       }
+      comments.take(p, value_start, value);
       o.pairs.emplace_back(std::move(key), std::move(value));
-      if (!p.eat(T::Comma)) break;
+      if (!comments.eat(p, T::Comma)) break;
     }
   }
+  // The phrases and the type after the pairs keep no comments of their own.
+  const std::size_t tail_start = p.cursor;
   if (check_plain_word_at(p, 0, Word::Absent)) {
     ++p.cursor;
     p.eat(T::On);
@@ -114,27 +125,36 @@ ParseResult<Expression> parse_json_object(Parser& p) {
       o.encoding = std::move(encoding);
     }
   }
+  comments.unkept_from(p, tail_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::JsonObject, std::move(o));
+  return comments.after(Expression::make(K::JsonObject, std::move(o)));
 }
 
 ParseResult<Expression> parse_json_array(Parser& p) {
+  CallComments comments(p);
   ast::JSONArray a;
   if (!p.check(T::RParen)) {
     do {
+      const std::size_t start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression e, read_json_operand(p));
-      a.expressions.push_back(apply_format_json(p, std::move(e)));
-    } while (p.eat(T::Comma));
+      e = apply_format_json(p, std::move(e));
+      comments.take(p, start, e);
+      a.expressions.push_back(std::move(e));
+    } while (comments.eat(p, T::Comma));
   }
-  VANTREL_TRY(read_array_tail(p, a));
-  return Expression::make(K::JSONArray, std::move(a));
+  VANTREL_TRY(read_array_tail(p, a, comments));
+  return comments.after(Expression::make(K::JSONArray, std::move(a)));
 }
 
 ParseResult<Expression> parse_json_arrayagg(Parser& p) {
+  CallComments comments(p);
   ast::JSONArrayAgg a;
+  const std::size_t value_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   a.this_ = apply_format_json(p, std::move(value));
-  if (p.eat(T::Order)) {
+  comments.take(p, value_start, a.this_);
+  if (comments.eat(p, T::Order)) {
+    // The first ordering item takes the comments after BY.
     p.eat(T::By);
     ast::OrderBy order;
     // The list ends where no ordering item starts (a comma before it stays
@@ -146,12 +166,14 @@ ParseResult<Expression> parse_json_arrayagg(Parser& p) {
     }
     if (!order.expressions.empty()) a.order = Expression::make(K::OrderBy, std::move(order));
   }
-  VANTREL_TRY(read_array_tail(p, a));
-  return Expression::make(K::JSONArrayAgg, std::move(a));
+  VANTREL_TRY(read_array_tail(p, a, comments));
+  return comments.after(Expression::make(K::JSONArrayAgg, std::move(a)));
 }
 
 ParseResult<Expression> parse_json_objectagg(Parser& p) {
-  p.eat(T::Key);
+  CallComments comments(p);
+  comments.eat(p, T::Key);
+  const std::size_t key_start = p.cursor;
   std::optional<Expression> key;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> option, parse_option_value_expression(p));
   if (option) {
@@ -165,9 +187,17 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
   if (key) {
     VANTREL_ASSIGN_OR_RETURN(key, guarded_step(p, [&] { return parse_arithmetic_rest(p, std::move(*key)); }));
   }
-  if (p.check(T::Comma) || p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value)) ++p.cursor;
+  if (key) comments.take(p, key_start, *key);
+  if (p.check(T::Comma) || p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value)) {
+    ++p.cursor;
+    comments.separator(p);
+  }
+  const std::size_t value_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   value = apply_format_json(p, std::move(value));
+  comments.take(p, value_start, value);
+  // The phrases and the type keep no comments of their own.
+  const std::size_t tail_start = p.cursor;
   ast::JSONObjectAgg a;
   a.null_handling = read_null_handling(p);
   if (match_words(p, {Word::With, Word::Unique})) {
@@ -178,11 +208,12 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
     a.unique_keys = boolean_node(false);
   }
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
+  comments.unkept_from(p, tail_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   Expression key_node = key ? std::move(*key) : Expression::empty(K::Null);
   a.expressions.push_back(
       Expression::make(K::JSONKeyValue, ast::JSONKeyValue{std::move(key_node), std::move(value)}));
-  return Expression::make(K::JSONObjectAgg, std::move(a));
+  return comments.after(Expression::make(K::JSONObjectAgg, std::move(a)));
 }
 
 }  // namespace varilex::special_detail

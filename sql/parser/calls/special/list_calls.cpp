@@ -17,22 +17,28 @@ namespace {
 
 // XMLELEMENT([NAME] name | EVALNAME expr [, content ...]) up to ")"; nothing
 // (nothing consumed) when no element name starts here.
-ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p) {
+ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p, CallComments& comments) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
   ast::XMLElement x;
   bool named = false;
   if (check_word(p, Word::Evalname)) {
     ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(x.this_, read_bitwise_operand(p));
+    comments.separator(p);
+    VANTREL_ASSIGN_OR_RETURN(x.this_, read_bitwise_operand(p, comments));
     x.evalname = boolean_node(true);
     named = true;
   } else {
     if (check_word(p, Word::Name) && p.peek(1) && p.peek(1)->token_type != T::Comma &&
-        p.peek(1)->token_type != T::RParen)
+        p.peek(1)->token_type != T::RParen) {
       ++p.cursor;
+      comments.separator(p);
+    }
     VANTREL_ASSIGN_OR_RETURN(Out name, take_identifier(p));
     if (name) {
+      // The element name is written bare.
+      if (name->is(K::Identifier)) name->as<ast::Identifier>().trailing_comments.clear();
+      comments.unkept(p);
       x.this_ = std::move(*name);
       named = true;
     }
@@ -42,8 +48,10 @@ ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p) {
     if (p.cursor != start) return vantrel::make_err(expected_identifier_error(p));
     return Out{};
   }
-  if (p.eat(T::Comma)) {
+  if (comments.eat(p, T::Comma)) {
+    const std::size_t content_start = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(x.expressions, parse_function_arguments(p));
+    comments.commas_from(p, content_start);
   }
   return Out{Expression::make(K::XMLElement, std::move(x))};
 }
@@ -51,54 +59,73 @@ ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_range_n(Parser& p, const CallName&) {
+  CallComments comments(p);
   ast::RangeN r;
-  VANTREL_ASSIGN_OR_RETURN(r.this_, read_bitwise_operand(p));
-  VANTREL_TRY(expect_kind(p, T::Between));
+  VANTREL_ASSIGN_OR_RETURN(r.this_, read_bitwise_operand(p, comments));
+  VANTREL_TRY(comments.expect(p, T::Between));
   while (!p.check(T::RParen) && !p.check(T::Each)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression range, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression range, read_operand(p, comments));
     r.expressions.push_back(std::move(range));
-    if (!p.eat(T::Comma)) break;
+    if (!comments.eat(p, T::Comma)) break;
   }
-  if (p.eat(T::Each)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression each, read_operand(p));
+  if (comments.eat(p, T::Each)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression each, read_operand(p, comments));
     r.each = std::move(each);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::RangeN, std::move(r));
+  return comments.after(Expression::make(K::RangeN, std::move(r)));
 }
 
 ParseResult<Expression> parse_nvl2(Parser& p, const CallName& n) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+  comments.commas_from(p, start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   // Nvl2 holds exactly three operands; any other count stays a plain call so
   // that no argument is lost.
-  if (args.size() != 3) return plain_function_node(n.written, std::move(args));
+  if (args.size() != 3) return comments.after(plain_function_node(n.written, std::move(args)));
   ast::Nvl2Func f;
   f.this_ = std::move(args[0]);
   f.true_value = std::move(args[1]);
   f.false_value = std::move(args[2]);
-  return Expression::make(K::Nvl2, std::move(f));
+  return comments.after(Expression::make(K::Nvl2, std::move(f)));
 }
 
 ParseResult<Expression> parse_ifnull(Parser& p, const CallName& n) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+  comments.commas_from(p, start);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  if (args.size() < 2) return plain_function_node(n.written, std::move(args));
+  if (args.size() < 2) return comments.after(plain_function_node(n.written, std::move(args)));
   ast::VarArgFunc f;
   f.expressions = std::move(args);
   f.original_name = p.is(DialectType::ClickHouse) ? std::string(n.written) : std::string("IFNULL");
-  return Expression::make(K::Coalesce, std::move(f));
+  return comments.after(Expression::make(K::Coalesce, std::move(f)));
 }
 
 ParseResult<Expression> parse_struct_call(Parser& p, const CallName& n) {
+  CallComments comments(p);
   std::vector<Expression> members;
   if (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(members, parse_struct_field_list(p));
+    // As parse_struct_field_list, with the comments taken.
+    do {
+      VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
+      if (comments.eat(p, T::As)) {
+        comments.take_column_comments(value);
+        VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+        comments.unkept(p);
+        value = plain_alias(std::move(value), bare_identifier(std::move(name)));
+      }
+      members.push_back(std::move(value));
+    } while (comments.eat(p, T::Comma));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return plain_function_node(n.written, std::move(members));
+  return comments.after(plain_function_node(n.written, std::move(members)));
 }
 
+// The list reader keeps the comments of the arguments itself.
 ParseResult<Expression> parse_flatten(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_call_arguments(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
@@ -113,37 +140,46 @@ ParseResult<Expression> parse_xmltable(Parser& p, const CallName&) {
 }
 
 ParseResult<Expression> parse_xmlelement(Parser& p, const CallName& n) {
-  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> element, read_xmlelement_arguments(p));
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> element, read_xmlelement_arguments(p, comments));
   VANTREL_TRY(expect_kind(p, T::RParen));
-  if (element) return std::move(*element);
-  return plain_function_node(n.written, {});
+  if (element) return comments.after(std::move(*element));
+  return comments.after(plain_function_node(n.written, {}));
 }
 
 ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
   }
+  comments.commas_from(p, start);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return plain_function_node("XMLCOMMENT", std::move(args));
+  return comments.after(plain_function_node("XMLCOMMENT", std::move(args)));
 }
 
 ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
+  CallComments comments(p);
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     do {
-      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
-      if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p, comments));
+      if (comments.eat(p, T::As)) {
+        comments.take_column_comments(arg);
         ast::Alias a;
         VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+        // The attribute name is written bare.
+        a.alias.trailing_comments.clear();
+        comments.unkept(p);
         a.this_ = std::move(arg);
         arg = Expression::make(K::Alias, std::move(a));
       }
       args.push_back(std::move(arg));
-    } while (p.eat(T::Comma));
+    } while (comments.eat(p, T::Comma));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return plain_function_node("XMLATTRIBUTES", std::move(args));
+  return comments.after(plain_function_node("XMLATTRIBUTES", std::move(args)));
 }
 
 namespace {
@@ -160,10 +196,13 @@ ParseResult<std::optional<Expression>> read_row_format(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_transform_arguments(p));
   }
+  comments.commas_from(p, start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   ast::QueryTransform q;
   VANTREL_ASSIGN_OR_RETURN(q.row_format_before, read_row_format(p));
@@ -175,7 +214,7 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
     // A plain call has no place for a row format or a record writer.
     if (q.row_format_before || q.record_writer)
       return vantrel::make_err(unsupported_syntax_error(p, "TRANSFORM with ROW FORMAT or RECORDWRITER but without USING"));
-    return plain_function_node(n.written, std::move(args), n.quoted);
+    return comments.after(plain_function_node(n.written, std::move(args), n.quoted));
   }
   q.expressions = std::move(args);
   VANTREL_ASSIGN_OR_RETURN(Expression script, read_operand(p));
@@ -188,28 +227,30 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(Expression reader, read_operand(p));
     q.record_reader = std::move(reader);
   }
-  return Expression::make(K::QueryTransform, std::move(q));
+  return comments.after(Expression::make(K::QueryTransform, std::move(q)));
 }
 
 ParseResult<Expression> parse_array_intersect(Parser& p, const CallName& n) {
+  CallComments comments(p);
   ast::VarArgFunc f;
   do {
-    VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p, comments));
     f.expressions.push_back(std::move(arg));
-  } while (p.eat(T::Comma));
+  } while (comments.eat(p, T::Comma));
   VANTREL_TRY(expect_kind(p, T::RParen));
   f.original_name = std::string(n.written);
-  return Expression::make(K::ArrayIntersect, std::move(f));
+  return comments.after(Expression::make(K::ArrayIntersect, std::move(f)));
 }
 
 ParseResult<Expression> parse_current_schemas(Parser& p, const CallName&) {
+  CallComments comments(p);
   ast::CurrentSchemas c;
   if (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p, comments));
     c.this_ = std::move(arg);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::CurrentSchemas, std::move(c));
+  return comments.after(Expression::make(K::CurrentSchemas, std::move(c)));
 }
 
 }  // namespace varilex::special_detail

@@ -22,7 +22,8 @@ namespace {
 
 // The T-SQL CONVERT(type, value [, style]); nothing (cursor back) when the
 // first argument is not a type followed by a comma.
-ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::string_view fn_name) {
+ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::string_view fn_name,
+                                                               CallComments& comments) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
   const std::string written = p.current() ? std::string(token_text(p, *p.current())) : std::string();
@@ -31,7 +32,9 @@ ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::s
     p.cursor = start;
     return Out{};
   }
+  // The type keeps no comments of its own.
   ++p.cursor;
+  comments.unkept_from(p, start);
   ast::DataType t = std::move(type).value();
   // NCHAR and NVARCHAR written in capitals keep their own spelling.
   if (written == "NCHAR" || written == "NVARCHAR") {
@@ -48,14 +51,14 @@ ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::s
   }
   std::vector<Expression> args;
   args.push_back(data_type_node(std::move(t)));
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
   args.push_back(std::move(value));
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression style, read_operand(p));
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression style, read_operand(p, comments));
     args.push_back(std::move(style));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Out{plain_function_node(fn_name, std::move(args))};
+  return Out{comments.after(plain_function_node(fn_name, std::move(args)))};
 }
 
 // A unit after TO: a Var, a parameter or a placeholder; nothing otherwise.
@@ -84,45 +87,50 @@ std::optional<Expression> take_var_token(Parser& p) {
 
 ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
   const std::string_view fn_name = n.upper == "TRY_CONVERT" ? "TRY_CONVERT" : "CONVERT";
+  CallComments comments(p);
   if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) {
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, read_type_first_convert(p, fn_name));
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, read_type_first_convert(p, fn_name, comments));
     if (typed) return std::move(*typed);
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
-  if (p.eat(T::Comma)) {
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
+  if (comments.eat(p, T::Comma)) {
     std::vector<Expression> args;
     args.push_back(std::move(value));
     do {
-      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
+      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p, comments));
       args.push_back(std::move(arg));
-    } while (p.eat(T::Comma));
+    } while (comments.eat(p, T::Comma));
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return plain_function_node(fn_name, std::move(args));
+    return comments.after(plain_function_node(fn_name, std::move(args)));
   }
-  if (p.eat(T::Using)) {
+  if (comments.eat(p, T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier charset, parse_identifier(p));
+    // The charset becomes part of a type, which keeps no comments.
+    comments.unkept(p);
     VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Cast c;
     c.this_ = std::move(value);
     c.to = ast::DataType(ast::DataType::CharacterSet{quote_name_with_blanks(charset)});
     // TRY_CONVERT keeps its lenient meaning as a TRY_CAST.
-    return Expression::make(fn_name == "TRY_CONVERT" ? K::TryCast : K::Cast, std::move(c));
+    return comments.after(Expression::make(fn_name == "TRY_CONVERT" ? K::TryCast : K::Cast, std::move(c)));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<Expression> args;
   args.push_back(std::move(value));
-  return plain_function_node(fn_name, std::move(args));
+  return comments.after(plain_function_node(fn_name, std::move(args)));
 }
 
 ParseResult<Expression> parse_to_number(Parser& p, const CallName& n) {
+  CallComments comments(p);
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(args, parse_table_function_arguments(p));
+    // The operands come bare, so that a numeric precision is seen as one.
+    VANTREL_ASSIGN_OR_RETURN(args, read_operand_list(p, comments));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   // ToNumber holds four operands; a longer list stays a plain call so that
   // no argument is lost.
-  if (args.size() > 4) return plain_function_node(n.written, std::move(args));
+  if (args.size() > 4) return comments.after(plain_function_node(n.written, std::move(args)));
   ast::ToNumber t;
   const std::size_t count = args.size();
   t.this_ = count > 0 ? std::move(args[0]) : Expression::empty(K::Null);
@@ -137,17 +145,22 @@ ParseResult<Expression> parse_to_number(Parser& p, const CallName& n) {
     if (count >= 4) t.scale = std::move(args[3]);
   }
   if (n.canonical == "TRY_TO_NUMBER") t.safe = boolean_node(true);
-  return Expression::make(K::ToNumber, std::move(t));
+  return comments.after(Expression::make(K::ToNumber, std::move(t)));
 }
 
 ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
   const bool ceil = n.canonical == "CEIL";
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
   std::optional<Expression> to;
   std::optional<Expression> precision;
-  if (p.eat(T::To)) to = take_var_token(p);
-  if (!to && p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
+  if (comments.eat(p, T::To)) {
+    to = take_var_token(p);
+    // The unit keeps no comments of its own.
+    if (to) comments.unkept(p);
+  }
+  if (!to && comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));
     precision = std::move(e);
   }
   if (ceil) {
@@ -156,7 +169,7 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
     c.this_ = std::move(value);
     c.decimals = std::move(precision);
     c.to = std::move(to);
-    return Expression::make(K::Ceil, std::move(c));
+    return comments.after(Expression::make(K::Ceil, std::move(c)));
   }
   if (p.check(T::Comma)) {
     // The plain call has no place for a TO unit.
@@ -164,44 +177,46 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
     std::vector<Expression> args;
     args.push_back(std::move(value));
     if (precision) args.push_back(std::move(*precision));
-    while (p.eat(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
+    while (comments.eat(p, T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));
       args.push_back(std::move(e));
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return plain_function_node(n.written, std::move(args));
+    return comments.after(plain_function_node(n.written, std::move(args)));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   ast::FloorFunc f;
   f.this_ = std::move(value);
   f.scale = std::move(precision);
   f.to = std::move(to);
-  return Expression::make(K::Floor, std::move(f));
+  return comments.after(Expression::make(K::Floor, std::move(f)));
 }
 
 ParseResult<Expression> parse_rand(Parser& p, const CallName&) {
+  CallComments comments(p);
   ast::Rand r;
   if (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression seed, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression seed, read_operand(p, comments));
     r.seed = std::move(seed);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::Rand, std::move(r));
+  return comments.after(Expression::make(K::Rand, std::move(r)));
 }
 
 ParseResult<Expression> parse_random(Parser& p, const CallName&) {
-  if (p.eat(T::RParen)) return Expression::empty(K::Random);
+  CallComments comments(p);
+  if (p.eat(T::RParen)) return comments.after(Expression::empty(K::Random));
   ast::Rand r;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, read_operand(p));
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression second, read_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression first, read_operand(p, comments));
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression second, read_operand(p, comments));
     r.lower = std::move(first);
     r.upper = std::move(second);
   } else {
     r.seed = std::move(first);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::Rand, std::move(r));
+  return comments.after(Expression::make(K::Rand, std::move(r)));
 }
 
 }  // namespace varilex::special_detail

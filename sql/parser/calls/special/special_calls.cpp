@@ -51,6 +51,13 @@ void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
   }
 }
 
+void CallComments::take_unkept(const Parser& p, std::size_t start, const Expression& arg) {
+  if (p.cursor <= start || !previous_token_has_comments(p)) return;
+  const auto& held = previous_token_trailing_comments(p);
+  if (keeps_trailing(arg, held)) return;
+  comments.insert(comments.end(), held.begin(), held.end());
+}
+
 Expression CallComments::after(Expression call) {
   if (comments.empty()) return call;
   ast::Annotated a;
@@ -58,6 +65,104 @@ Expression CallComments::after(Expression call) {
   a.trailing_comments = std::move(comments);
   comments.clear();
   return Expression::make(K::Annotated, std::move(a));
+}
+
+void CallComments::separator(const Parser& p) {
+  if (!previous_token_has_comments(p)) return;
+  const auto& held = previous_token_trailing_comments(p);
+  comments.insert(comments.end(), held.begin(), held.end());
+}
+
+void CallComments::rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at) {
+  if (held.empty() || part.is(K::Column)) return;
+  comments.insert(comments.begin() + static_cast<std::ptrdiff_t>(std::min(at, comments.size())), held.begin(),
+                  held.end());
+}
+
+void CallComments::take_column_comments(Expression& e) {
+  if (!e.is(K::Column)) return;
+  std::vector<std::string> held = e.as<ast::Column>().trailing_comments.take();
+  comments.insert(comments.end(), held.begin(), held.end());
+}
+
+std::vector<std::string> bare_column_comments(const Expression& e) {
+  if (!e.is(K::Column)) return {};
+  const auto& c = e.as<ast::Column>();
+  if (c.table) return {};
+  return c.trailing_comments.vec();
+}
+
+void CallComments::unkept_from(const Parser& p, std::size_t start) {
+  for (std::size_t i = start; i < p.cursor && i < p.tokens.size(); ++i) {
+    if (p.tokens[i].comment_entry == 0) continue;
+    const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
+    comments.insert(comments.end(), held.begin(), held.end());
+  }
+}
+
+void CallComments::commas_from(const Parser& p, std::size_t start) {
+  calls_detail::append_list_comma_comments(p, start, comments);
+}
+
+bool CallComments::eat(Parser& p, T kind) {
+  if (!p.eat(kind)) return false;
+  separator(p);
+  return true;
+}
+
+ParseStatus CallComments::expect(Parser& p, T kind) {
+  VANTREL_TRY(expect_kind(p, kind));
+  separator(p);
+  return vantrel::Unit{};
+}
+
+ParseResult<Expression> read_bitwise_operand(Parser& p, CallComments& comments) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read_bitwise_operand(p));
+  comments.take(p, start, e);
+  return e;
+}
+
+ParseResult<Expression> read_aliased_bitwise(Parser& p, CallComments& comments) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read_aliased_bitwise(p));
+  comments.take(p, start, e);
+  return e;
+}
+
+ParseResult<std::vector<Expression>> read_operand_list(Parser& p, CallComments& comments) {
+  std::vector<Expression> items;
+  do {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, read_aliased_operand(p, comments));
+    items.push_back(std::move(e));
+  } while (comments.eat(p, T::Comma));
+  return items;
+}
+
+Expression with_name_comments(const Parser& p, std::size_t open, Expression call) {
+  const bool named = open >= 1 && open < p.tokens.size() && p.tokens[open].token_type == T::LParen &&
+                     p.tokens[open - 1].comment_entry != 0;
+  if (named) {
+    const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[open - 1]);
+    if (!held.empty()) {
+      if (!call.is(K::Annotated)) {
+        ast::Annotated a;
+        a.this_ = std::move(call);
+        call = Expression::make(K::Annotated, std::move(a));
+      }
+      auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
+      kept.insert(kept.begin(), held.begin(), held.end());
+    }
+  }
+  // A wrapper ends with the comments after ")" too: callers leave those a
+  // node ends with to the node, and take a wrapper that ends otherwise for
+  // one that holds no comment of theirs.
+  if (call.is(K::Annotated) && previous_token_has_comments(p) && p.tokens[p.cursor - 1].token_type == T::RParen) {
+    const std::vector<std::string>& after = previous_token_trailing_comments(p);
+    auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
+    kept.insert(kept.end(), after.begin(), after.end());
+  }
+  return call;
 }
 
 ParseResult<Expression> read_operand(Parser& p, CallComments& comments) {
@@ -155,8 +260,9 @@ ParseResult<std::optional<Expression>> parse_special_class5(Parser& p, std::stri
   using Out = std::optional<Expression>;
   special_detail::SpecialReader read = special_detail::route_of(canonical);
   if (!read) return Out{};
+  const std::size_t open = p.cursor - 1;
   VANTREL_ASSIGN_OR_RETURN(Expression e, read(p, special_detail::CallName{name, upper, canonical, quoted}));
-  return Out{std::move(e)};
+  return Out{special_detail::with_name_comments(p, open, std::move(e))};
 }
 
 }  // namespace varilex

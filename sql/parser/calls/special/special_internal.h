@@ -46,16 +46,53 @@ ParseResult<Expression> read_aliased_bitwise(Parser& p);
 // plain and the comments go after the whole call, each once.
 struct CallComments {
   std::vector<std::string> comments;
+  // Opened right after "(": the comments after it are taken.
+  explicit CallComments(const Parser& p) { separator(p); }
   // `arg`, read from token `start` on, without its comment wrappers; their
   // comments, and those after its last token that it keeps nowhere, are
   // taken.
   void take(const Parser& p, std::size_t start, Expression& arg);
+  // As take, but the comment wrappers stay on `arg` (a unit that the
+  // rewrite of a date call writes with its comment).
+  void take_unkept(const Parser& p, std::size_t start, const Expression& arg);
   // `call` with the comments taken after it.
   Expression after(Expression call);
+  // The comments after the token just read when it is "(", a comma or a
+  // keyword between operands: no node keeps them.
+  void separator(const Parser& p);
+  // p.eat(kind) and expect_kind(p, kind), taking the comments after the
+  // token read.
+  bool eat(Parser& p, T kind);
+  ParseStatus expect(Parser& p, T kind);
+  // The comments after the last token of a part read by another reader
+  // (a field name, a charset, a unit) that keeps none itself.
+  void unkept(const Parser& p) { separator(p); }
+  // The comments after every token from `start` to the cursor: a part that
+  // keeps none (a type with its length).
+  void unkept_from(const Parser& p, std::size_t start);
+  // The comments after the commas between `start` and the cursor, outside
+  // any brackets: a list read by a reader that keeps none there.
+  void commas_from(const Parser& p, std::size_t start);
+  // A date part read as a column keeps its comments; the rewrite that turns
+  // it into a word does not. Taken, at index `at` (where they were read),
+  // when `part`, after the rewrite, is no longer a column.
+  void rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at);
+  // The comments a column keeps, moved here: an aliased member is written
+  // without them.
+  void take_column_comments(Expression& e);
 };
+// `call` with the comments between the name and "(" (token `open`) after
+// it, ahead of any already there: no reader sees that token.
+Expression with_name_comments(const Parser& p, std::size_t open, Expression call);
+// The comments of a column with no table (a date part as read).
+std::vector<std::string> bare_column_comments(const Expression& e);
 // read_operand / read_aliased_operand with the argument's comments taken.
 ParseResult<Expression> read_operand(Parser& p, CallComments& comments);
 ParseResult<Expression> read_aliased_operand(Parser& p, CallComments& comments);
+ParseResult<Expression> read_bitwise_operand(Parser& p, CallComments& comments);
+ParseResult<Expression> read_aliased_bitwise(Parser& p, CallComments& comments);
+// Comma-separated operands up to ")" (not read), each taken as above.
+ParseResult<std::vector<Expression>> read_operand_list(Parser& p, CallComments& comments);
 // A primary expression under one depth unit (the JSON_OBJECT key, the MATCH
 // search string).
 ParseResult<Expression> read_guarded_primary(Parser& p);

@@ -33,129 +33,134 @@ Expression trim_node(Expression value, std::optional<Expression> characters, ast
 
 ParseResult<Expression> parse_trim(Parser& p, const CallName&) {
   using Pos = ast::TrimPosition;
+  CallComments comments(p);
   std::optional<Pos> position;
-  if (p.eat(T::Both)) position = Pos::Both;
-  else if (p.eat(T::Leading)) position = Pos::Leading;
-  else if (p.eat(T::Trailing)) position = Pos::Trailing;
+  if (comments.eat(p, T::Both)) position = Pos::Both;
+  else if (comments.eat(p, T::Leading)) position = Pos::Leading;
+  else if (comments.eat(p, T::Trailing)) position = Pos::Trailing;
   if (position || p.check(T::From)) {
     const bool explicit_position = position.has_value();
     const Pos pos = position.value_or(Pos::Both);
-    if (p.eat(T::From)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
+    if (comments.eat(p, T::From)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
       VANTREL_TRY(expect_kind(p, T::RParen));
-      return trim_node(std::move(value), std::nullopt, pos, true, explicit_position);
+      return comments.after(trim_node(std::move(value), std::nullopt, pos, true, explicit_position));
     }
-    VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_bitwise(p));
-    if (p.eat(T::From)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_bitwise(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_bitwise(p, comments));
+    if (comments.eat(p, T::From)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_bitwise(p, comments));
       VANTREL_TRY(expect_kind(p, T::RParen));
-      return trim_node(std::move(value), std::move(first), pos, true, explicit_position);
+      return comments.after(trim_node(std::move(value), std::move(first), pos, true, explicit_position));
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return trim_node(std::move(first), std::nullopt, pos, true, explicit_position);
+    return comments.after(trim_node(std::move(first), std::nullopt, pos, true, explicit_position));
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p));
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression second, read_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p, comments));
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression second, read_operand(p, comments));
     VANTREL_TRY(expect_kind(p, T::RParen));
     // Spark writes the characters first.
-    if (p.is(DialectType::Spark)) return trim_node(std::move(second), std::move(first), Pos::Both, false, false);
-    return trim_node(std::move(first), std::move(second), Pos::Both, false, false);
+    if (p.is(DialectType::Spark))
+      return comments.after(trim_node(std::move(second), std::move(first), Pos::Both, false, false));
+    return comments.after(trim_node(std::move(first), std::move(second), Pos::Both, false, false));
   }
-  if (p.eat(T::From)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_operand(p));
+  if (comments.eat(p, T::From)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_operand(p, comments));
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return trim_node(std::move(value), std::move(first), Pos::Both, true, false);
+    return comments.after(trim_node(std::move(value), std::move(first), Pos::Both, true, false));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return trim_node(std::move(first), std::nullopt, Pos::Both, false, false);
+  return comments.after(trim_node(std::move(first), std::nullopt, Pos::Both, false, false));
 }
 
 ParseResult<Expression> parse_overlay(Parser& p, const CallName& n) {
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
   ast::OverlayFunc o;
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression replacement, read_operand(p));
-    if (!p.eat(T::Comma)) {
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression replacement, read_operand(p, comments));
+    if (!comments.eat(p, T::Comma)) {
       VANTREL_TRY(expect_kind(p, T::RParen));
       std::vector<Expression> args;
       args.push_back(std::move(value));
       args.push_back(std::move(replacement));
-      return plain_function_node(n.written, std::move(args));
+      return comments.after(plain_function_node(n.written, std::move(args)));
     }
     o.this_ = std::move(value);
     o.replacement = std::move(replacement);
-    VANTREL_ASSIGN_OR_RETURN(o.from, read_operand(p));
-    if (p.eat(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression length, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(o.from, read_operand(p, comments));
+    if (comments.eat(p, T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression length, read_operand(p, comments));
       o.length = std::move(length);
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return Expression::make(K::Overlay, std::move(o));
+    return comments.after(Expression::make(K::Overlay, std::move(o)));
   }
-  if (p.eat(T::Placing)) {
+  if (comments.eat(p, T::Placing)) {
     o.this_ = std::move(value);
-    VANTREL_ASSIGN_OR_RETURN(o.replacement, read_operand(p));
-    VANTREL_TRY(expect_kind(p, T::From));
-    VANTREL_ASSIGN_OR_RETURN(o.from, read_operand(p));
-    if (p.eat(T::For)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression length, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(o.replacement, read_operand(p, comments));
+    VANTREL_TRY(comments.expect(p, T::From));
+    VANTREL_ASSIGN_OR_RETURN(o.from, read_operand(p, comments));
+    if (comments.eat(p, T::For)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression length, read_operand(p, comments));
       o.length = std::move(length);
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return Expression::make(K::Overlay, std::move(o));
+    return comments.after(Expression::make(K::Overlay, std::move(o)));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<Expression> args;
   args.push_back(std::move(value));
-  return plain_function_node(n.written, std::move(args));
+  return comments.after(plain_function_node(n.written, std::move(args)));
 }
 
 ParseResult<Expression> parse_initcap(Parser& p, const CallName&) {
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression delimiters, read_operand(p));
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression delimiters, read_operand(p, comments));
     VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(value));
     args.push_back(std::move(delimiters));
-    return plain_function_node("INITCAP", std::move(args));
+    return comments.after(plain_function_node("INITCAP", std::move(args)));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   ast::UnaryFunc u;
   u.this_ = std::move(value);
-  return Expression::make(K::Initcap, std::move(u));
+  return comments.after(Expression::make(K::Initcap, std::move(u)));
 }
 
 ParseResult<Expression> parse_position(Parser& p, const CallName&) {
-  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> pos, parse_position_arguments(p));
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> pos, parse_position_arguments(p, &comments.comments));
   if (!pos) return vantrel::make_err(make_parse_error(p, "Expected expression in POSITION"));
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return std::move(*pos);
+  return comments.after(std::move(*pos));
 }
 
 ParseResult<Expression> parse_substring(Parser& p, const CallName& n) {
-  CallComments comments;
+  CallComments comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_operand(p, comments));
   ast::SubstringFunc s;
-  if (p.eat(T::Comma)) {
+  if (comments.eat(p, T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p, comments));
-    if (p.eat(T::Comma)) {
+    if (comments.eat(p, T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p, comments));
       s.length = std::move(length);
     }
-  } else if (p.eat(T::From)) {
+  } else if (comments.eat(p, T::From)) {
     s.from_for_syntax = true;
     VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p, comments));
-    if (p.eat(T::For)) {
+    if (comments.eat(p, T::For)) {
       VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p, comments));
       s.length = std::move(length);
     }
-  } else if (p.eat(T::For)) {
+  } else if (comments.eat(p, T::For)) {
     s.from_for_syntax = true;
     VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p, comments));
     s.length = std::move(length);
-    if (p.eat(T::From)) {
+    if (comments.eat(p, T::From)) {
       VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p, comments));
     } else {
       s.start = number_literal("1");
@@ -172,30 +177,32 @@ ParseResult<Expression> parse_substring(Parser& p, const CallName& n) {
 }
 
 ParseResult<Expression> parse_normalize(Parser& p, const CallName&) {
+  CallComments comments(p);
   ast::Normalize r;
-  VANTREL_ASSIGN_OR_RETURN(r.this_, read_operand(p));
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression form, read_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(r.this_, read_operand(p, comments));
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression form, read_operand(p, comments));
     r.form = std::move(form);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::Normalize, std::move(r));
+  return comments.after(Expression::make(K::Normalize, std::move(r)));
 }
 
 ParseResult<Expression> parse_str_position(Parser& p, const CallName& n) {
   const bool locate = n.canonical == "LOCATE";
-  if (locate && p.eat(T::RParen)) return plain_function_node(n.written, {});
-  VANTREL_ASSIGN_OR_RETURN(Expression a, read_operand(p));
+  CallComments comments(p);
+  if (locate && p.eat(T::RParen)) return comments.after(plain_function_node(n.written, {}));
+  VANTREL_ASSIGN_OR_RETURN(Expression a, read_operand(p, comments));
   if (locate && p.eat(T::RParen)) {
     std::vector<Expression> args;
     args.push_back(std::move(a));
-    return plain_function_node(n.written, std::move(args));
+    return comments.after(plain_function_node(n.written, std::move(args)));
   }
-  VANTREL_TRY(expect_kind(p, T::Comma));
-  VANTREL_ASSIGN_OR_RETURN(Expression b, read_operand(p));
+  VANTREL_TRY(comments.expect(p, T::Comma));
+  VANTREL_ASSIGN_OR_RETURN(Expression b, read_operand(p, comments));
   std::optional<Expression> c;
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
+  if (comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));
     c = std::move(e);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
@@ -212,29 +219,43 @@ ParseResult<Expression> parse_str_position(Parser& p, const CallName& n) {
     s.occurrence = std::move(c);
   else
     s.position = std::move(c);
-  return Expression::make(K::StrPosition, std::move(s));
+  return comments.after(Expression::make(K::StrPosition, std::move(s)));
 }
 
 ParseResult<Expression> parse_char(Parser& p, const CallName& n) {
-  return calls_detail::parse_char_call(p, n.written, std::nullopt);
+  CallComments comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression call,
+                           calls_detail::parse_char_call(p, n.written, std::nullopt, &comments.comments));
+  return comments.after(std::move(call));
 }
 
 ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
   std::vector<Expression> columns;
   if (p.check(T::Table) && !p.is(DialectType::ClickHouse)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::string table, expect_identifier(p));
     columns.push_back(var_node("TABLE " + table));
+    comments.unkept_from(p, start);
   } else {
     VANTREL_ASSIGN_OR_RETURN(columns, parse_function_arguments(p));
+    comments.commas_from(p, start);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  if (!check_word(p, Word::Against)) return plain_function_node("MATCH", std::move(columns));
+  if (!check_word(p, Word::Against)) return comments.after(plain_function_node("MATCH", std::move(columns)));
+  // From here the comments after ")", AGAINST, "(" and the mode words are
+  // the call's: none of those parts keeps any.
+  comments.separator(p);
   ++p.cursor;
-  VANTREL_TRY(expect_kind(p, T::LParen));
+  comments.separator(p);
+  VANTREL_TRY(comments.expect(p, T::LParen));
   ast::MatchAgainst m;
   m.expressions = std::move(columns);
+  const std::size_t search_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(m.this_, read_guarded_primary(p));
+  comments.take(p, search_start, m.this_);
+  const std::size_t mode_start = p.cursor;
   if (match_words(p, {Word::In, Word::Natural, Word::Language, Word::Mode})) {
     if (match_words(p, {Word::With, Word::Query, Word::Expansion}))
       m.modifier = var_node("IN NATURAL LANGUAGE MODE WITH QUERY EXPANSION");
@@ -245,8 +266,9 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
   } else if (match_words(p, {Word::With, Word::Query, Word::Expansion})) {
     m.modifier = var_node("WITH QUERY EXPANSION");
   }
+  comments.unkept_from(p, mode_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::MatchAgainst, std::move(m));
+  return comments.after(Expression::make(K::MatchAgainst, std::move(m)));
 }
 
 }  // namespace varilex::special_detail
