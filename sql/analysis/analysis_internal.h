@@ -116,13 +116,13 @@ struct ScopeRecord {
   std::vector<std::size_t> derived_children;
   std::vector<std::size_t> branch_children;
   // FROM items and JOIN sources by the name they are written under (read
-  // in place in the tree; a later item of a name replaces an earlier one).
-  // A query has a few: they are compared in turn.
-  std::vector<std::pair<std::string_view, const Expression*>> from_join;
+  // in place in the tree; a later item of a name replaces an earlier one,
+  // in the earlier one's place). A query has a few, compared in turn; a
+  // FROM list of thousands is indexed.
+  optimizer::OrderedMap<const Expression*, std::string_view> from_join;
   const Expression* from_join_item(std::string_view name) const {
-    for (const auto& [written, item] : from_join)
-      if (written == name) return item;
-    return nullptr;
+    const Expression* const* item = from_join.find(name);
+    return item != nullptr ? *item : nullptr;
   }
   // CTE name (folded) -> record, as visible from this scope: the later of
   // two entries of a name holds. A list, as each child scope takes a copy.

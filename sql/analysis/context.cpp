@@ -57,13 +57,9 @@ struct TableBuilder {
       auto bind = [&](const Expression& item) {
         const ast::Identifier* n = from_item_name(item);
         if (n == nullptr) return;
-        for (auto& [written, bound] : rec.from_join)
-          if (written == n->name) {
-            bound = &strip_paren(item);
-            return;
-          }
-        rec.from_join.emplace_back(n->name, &strip_paren(item));
+        rec.from_join.insert(std::string_view(n->name), &strip_paren(item));
       };
+      rec.from_join.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
       if (s.from)
         for (const auto& item : s.from->expressions) bind(item);
       for (const auto& j : s.joins) bind(j.this_);
@@ -78,10 +74,16 @@ struct TableBuilder {
       if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
           if (const ast::Identifier* n = from_item_name(item)) names.push_back(fold(*n));
+      // The names before `extended` are in the set already: a chain of outer
+      // joins adds each name once, not once per later join.
+      std::size_t extended = 0;
       for (const auto& j : s.joins) {
         if (!any_earlier && !extends_joined(j.kind)) continue;
         const ast::Identifier* n = from_item_name(j.this_);
-        if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
+        if (extends_earlier(j.kind)) {
+          rec.null_extended.insert(names.begin() + static_cast<std::ptrdiff_t>(extended), names.end());
+          extended = names.size();
+        }
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
         if (any_earlier && n) names.push_back(fold(*n));
       }

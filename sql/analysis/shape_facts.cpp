@@ -364,8 +364,38 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
   });
 }
 
-void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
-                         std::vector<RelationFact>& out) {
+namespace {
+
+// The names of the base tables listed so far. A statement reads a few
+// tables, whose names are compared in turn; past that many (a FROM list of
+// thousands of tables) they are found through an index of the names.
+class ListedTables {
+ public:
+  explicit ListedTables(std::vector<RelationFact>& out) : out_(out) {}
+  std::vector<RelationFact>& out() { return out_; }
+  bool contains(const std::string& name) const {
+    if (index_) return index_->contains(name);
+    return std::any_of(out_.begin(), out_.end(), [&](const RelationFact& f) { return f.name == name; });
+  }
+  void add(RelationFact&& fact) {
+    out_.push_back(std::move(fact));
+    if (index_) {
+      index_->insert(out_.back().name, true);
+    } else if (out_.size() > kScanned) {
+      index_.emplace();
+      index_->reserve(2 * out_.size());
+      for (const RelationFact& f : out_) index_->insert(f.name, true);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  std::vector<RelationFact>& out_;
+  std::optional<optimizer::OrderedMap<bool>> index_;
+};
+
+void collect_base_tables_into(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
+                              ListedTables& listed) {
   vantrel::with_stack_growth([&] {
     for (const auto& [key, s] : scope.sources) {
       const Expression* matched = nullptr;
@@ -374,11 +404,8 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
         continue;
       const Expression& source = matched != nullptr ? *matched : *s.expression;
       auto parts = relation_table_parts(source);
-      // A table met before is dropped: a statement reads a few tables, whose
-      // facts are compared in turn.
-      if (!parts || std::any_of(out.begin(), out.end(),
-                                [&](const RelationFact& f) { return f.name == parts->qualified; }))
-        continue;
+      // A table met before is dropped.
+      if (!parts || listed.contains(parts->qualified)) continue;
       RelationFact r;
       r.name = std::move(parts->qualified);
       // A base table's columns are its own, whatever an alias renames.
@@ -387,14 +414,22 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       r.alias = matched != nullptr ? written_alias(source) : s.alias ? s.alias : written_alias(source);
       parts->copy_into(r);
       r.kind = SourceKind::Table;
-      out.push_back(std::move(r));
+      listed.add(std::move(r));
     }
-    for (const auto& c : scope.cte_scopes) collect_base_tables(c, schema, dialect, out);
-    for (const auto& c : scope.set_operand_scopes) collect_base_tables(c, schema, dialect, out);
-    for (const auto& c : scope.lateral_scopes) collect_base_tables(c, schema, dialect, out);
-    for (const auto& c : scope.derived_table_scopes) collect_base_tables(c, schema, dialect, out);
-    for (const auto& c : scope.subquery_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.cte_scopes) collect_base_tables_into(c, schema, dialect, listed);
+    for (const auto& c : scope.set_operand_scopes) collect_base_tables_into(c, schema, dialect, listed);
+    for (const auto& c : scope.lateral_scopes) collect_base_tables_into(c, schema, dialect, listed);
+    for (const auto& c : scope.derived_table_scopes) collect_base_tables_into(c, schema, dialect, listed);
+    for (const auto& c : scope.subquery_scopes) collect_base_tables_into(c, schema, dialect, listed);
   });
+}
+
+}  // namespace
+
+void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
+                         std::vector<RelationFact>& out) {
+  ListedTables listed(out);
+  collect_base_tables_into(scope, schema, dialect, listed);
 }
 
 std::vector<StarProjection> collect_star_projections(const QueryScope& root, const optimizer::SchemaLookup* schema,

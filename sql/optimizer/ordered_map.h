@@ -144,6 +144,23 @@ class OrderedMap {
     return entries_.back().second;
   }
 
+  // Inserts when the key is absent; a present key keeps its value. The
+  // value of the key, and whether it was inserted.
+  template <class Key = KeyType, class Value = V>
+  std::pair<V*, bool> try_insert(Key&& key, Value&& value) {
+    if (!index_) {
+      if (const std::size_t at = scan(std::string_view(key)); at != npos) return {&entries_[at].second, false};
+      entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
+      if (entries_.size() > kScanned) build_index();
+      return {&entries_.back().second, true};
+    }
+    KeyType owned(std::forward<Key>(key));
+    auto [it, added] = index_->try_emplace(owned, entries_.size());
+    if (!added) return {&entries_[it->second].second, false};
+    entries_.emplace_back(std::move(owned), std::forward<Value>(value));
+    return {&entries_.back().second, true};
+  }
+
   // Removes the entries `drop` selects, keeping the others in order.
   template <class Pred>
   void erase_if(Pred drop) {

@@ -2,6 +2,8 @@
 // at its depth limit and the column then keeps its own reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "sql/analysis/analysis.h"
@@ -28,8 +30,9 @@ std::string nested_ctes(std::size_t count) {
   return sql + " SELECT a FROM c" + std::to_string(count - 1);
 }
 
-QueryAnalysis analyse(const std::string& sql) {
+QueryAnalysis analyse(const std::string& sql, std::optional<optimizer::ValidationSchema> schema = std::nullopt) {
   QueryAnalysisOptions options;
+  options.schema = std::move(schema);
   ComplexityGuardOptions unlimited;
   unlimited.max_parser_depth = 100000;
   unlimited.max_ast_depth = 100000;
@@ -101,6 +104,80 @@ TEST(AnalysisDeepInput, CteChainReadTwiceAtEachStep) {
   ASSERT_EQ(a.cte_facts.size(), 40u);
   EXPECT_EQ(upstream_text(a.cte_facts[39].projections), "t.a/table");
   EXPECT_EQ(upstream_text(a), "t.a/table");
+}
+
+
+// A FROM list of thousands of tables (a chain of joins, each condition
+// naming its two neighbours, of a thousand). Every shape selects t1.a and tN.b;
+// each table is one relation and one base table, and the columns resolve
+// to the first and the last table. In a chain of LEFT JOINs the last table
+// may be missing (its column nullable); a RIGHT JOIN makes every table
+// joined before it nullable, the first one too.
+std::string t(std::size_t i) { return "t" + std::to_string(i); }
+
+optimizer::ValidationSchema tables_schema(std::size_t count) {
+  std::string json = R"({"tables":[)";
+  for (std::size_t i = 1; i <= count; ++i)
+    json += (i > 1 ? "," : "") + std::string(R"({"name":")") + t(i) +
+            R"(","columns":[{"name":"a","type":"INT"},{"name":"b","type":"INT"}]})";
+  return optimizer::read_validation_schema(json + "]}").value();
+}
+
+TEST(AnalysisDeepInput, WideFromList) {
+  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated };
+  struct Case {
+    const char* label;
+    Shape shape;
+    std::size_t tables;
+    Nullability first, last;  // of t1.a and of tN.b
+  };
+  const Case cases[] = {
+      {"comma", Shape::Comma, 3000, Nullability::Unknown, Nullability::Unknown},
+      {"inner joins", Shape::Join, 1000, Nullability::Unknown, Nullability::Unknown},
+      {"left joins", Shape::LeftJoin, 1000, Nullability::Unknown, Nullability::Nullable},
+      {"left joins, a right join last", Shape::LeftThenRight, 1000, Nullability::Nullable, Nullability::Unknown},
+      // t1 again under an alias: one more relation, no more base tables.
+      {"comma, t1 repeated", Shape::CommaRepeated, 3000, Nullability::Unknown, Nullability::Unknown},
+  };
+  const optimizer::ValidationSchema schema = tables_schema(3000);
+  for (const Case& c : cases) {
+    std::string sql = "SELECT t1.a, " + t(c.tables) + ".b FROM t1";
+    for (std::size_t i = 2; i <= c.tables; ++i) {
+      const std::string on = " ON " + t(i - 1) + ".a = " + t(i) + ".a";
+      switch (c.shape) {
+        case Shape::Comma:
+        case Shape::CommaRepeated: sql += ", " + t(i); break;
+        case Shape::Join: sql += " JOIN " + t(i) + on; break;
+        case Shape::LeftJoin: sql += " LEFT JOIN " + t(i) + on; break;
+        case Shape::LeftThenRight: sql += (i == c.tables ? " RIGHT JOIN " : " LEFT JOIN ") + t(i) + on; break;
+      }
+    }
+    if (c.shape == Shape::CommaRepeated) sql += ", t1 AS again";
+    const std::size_t relations = c.tables + (c.shape == Shape::CommaRepeated ? 1 : 0);
+    for (const bool with_schema : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (with_schema ? " (schema)" : ""));
+      const QueryAnalysis a = analyse(sql, with_schema ? std::optional(schema) : std::nullopt);
+      ASSERT_EQ(a.projections.size(), 2u);
+      EXPECT_EQ(upstream_text(std::vector<ProjectionFact>{a.projections[0]}), "t1.a/table");
+      EXPECT_EQ(upstream_text(std::vector<ProjectionFact>{a.projections[1]}), t(c.tables) + ".b/table");
+      EXPECT_EQ(a.projections[0].nullability, c.first);
+      EXPECT_EQ(a.projections[1].nullability, c.last);
+      // Relations are listed by name; each table is read once.
+      ASSERT_EQ(a.relations.size(), relations);
+      EXPECT_TRUE(std::is_sorted(a.relations.begin(), a.relations.end(),
+                                 [](const RelationFact& x, const RelationFact& y) { return x.name < y.name; }));
+      EXPECT_EQ(a.relations.front().name, "t1");
+      ASSERT_EQ(a.base_tables.size(), c.tables);
+      std::set<std::string> names;
+      for (const RelationFact& r : a.base_tables) names.insert(r.name);
+      EXPECT_EQ(names.size(), c.tables);
+      EXPECT_TRUE(names.contains("t1") && names.contains(t(c.tables)));
+      const std::vector<std::string> columns = with_schema ? std::vector<std::string>{"a", "b"}
+                                                           : std::vector<std::string>{};
+      for (const RelationFact& r : a.base_tables)
+        if (r.name == "t1" || r.name == t(c.tables)) EXPECT_EQ(r.columns, columns) << r.name;
+    }
+  }
 }
 
 }  // namespace

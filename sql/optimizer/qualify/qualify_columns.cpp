@@ -1,6 +1,8 @@
 #include "sql/optimizer/qualify/qualify_columns.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -551,17 +553,19 @@ class QualifierFacts {
   // The entry of qualifier `q`, looked up once per column. The reference
   // lasts until the next call.
   Entry& of(const ast::Identifier& q) {
+    if (indexed_) return indexed_entry(q);
     // A SELECT's qualifiers are few: the last one met is the likeliest.
     for (std::size_t i = entries_.size(); i-- > 0;)
       if (entries_[i].name == q.name && entries_[i].quoted == q.quoted) return entries_[i];
+    if (entries_.size() == kScanned) return indexed_entry(q);
     // Room for a SELECT's usual qualifiers once one is met: many SELECTs
     // qualify none.
     if (entries_.empty()) entries_.reserve(8);
     return entries_.emplace_back(Entry{q.name, q.quoted});
   }
   // Whether some source's name matches the qualifier, ASCII case aside.
-  bool names_source(Entry& e) const {
-    if (e.names_source < 0) e.names_source = optimizer::names_source(scope_, e.name) ? 1 : 0;
+  bool names_source(Entry& e) {
+    if (e.names_source < 0) e.names_source = find_source_name(e.name) ? 1 : 0;
     return e.names_source == 1;
   }
   // The source the qualifier names by the table rule, or null.
@@ -588,9 +592,40 @@ class QualifierFacts {
     id.quoted = e.quoted;
     return id;
   }
+  // A SELECT of very many qualifiers (a FROM list of thousands of tables,
+  // each named) finds them through an index per quoting, made once the
+  // entries pass kScanned.
+  [[gnu::noinline]] Entry& indexed_entry(const ast::Identifier& q) {
+    if (!indexed_) {
+      indexed_.emplace();
+      for (std::size_t i = 0; i < entries_.size(); ++i)
+        (*indexed_)[entries_[i].quoted ? 1 : 0].insert(entries_[i].name, i);
+    }
+    auto [at, added] = (*indexed_)[q.quoted ? 1 : 0].try_insert(q.name, entries_.size());
+    if (!added) return entries_[*at];
+    return entries_.emplace_back(Entry{q.name, q.quoted});
+  }
+  // A scope of many sources has their names lowered once, then looked up
+  // (lowering them costs more than a few scans of a few dozen).
+  [[gnu::noinline]] bool find_source_name(std::string_view qualifier) {
+    if (scope_.sources.size() <= kScannedSources) return optimizer::names_source(scope_, qualifier);
+    if (!lowered_sources_) {
+      lowered_sources_.emplace();
+      lowered_sources_->reserve(scope_.sources.size());
+      for (const auto& [name, unused] : scope_.sources) lowered_sources_->try_insert(ascii_lower(name), true);
+    }
+    return lowered_sources_->contains(ascii_lower(qualifier));
+  }
+
+  static constexpr std::size_t kScanned = 16;
+  static constexpr std::size_t kScannedSources = 64;
   const QueryScope& scope_;
   Resolver& r_;
   std::vector<Entry> entries_;
+  // Past kScanned qualifiers: each name's entry, unquoted names first.
+  std::optional<std::array<OrderedMap<std::size_t>, 2>> indexed_;
+  // Past kScannedSources sources: the sources' names, ASCII lowered.
+  std::optional<OrderedMap<bool>> lowered_sources_;
 };
 
 // x.f where x is no source but a (struct) column of one becomes t.x.f;

@@ -229,8 +229,12 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
   std::string storage;
   const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
   if (source_keys_.empty()) source_keys_.reserve(scope_->sources.size());
-  for (const auto& [source_key, source] : source_keys_)
-    if (source_key == key) return source;
+  if (source_key_index_) {
+    if (const std::string* const* source = source_key_index_->find(key)) return *source;
+  } else {
+    for (const auto& [source_key, source] : source_keys_)
+      if (source_key == key) return source;
+  }
   // The sources not keyed yet, in the scope's order, each keyed as the
   // search reaches it: the first of the key is found with the keys of those
   // before it only.
@@ -239,9 +243,20 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
     const std::string& source = it->first;
     const std::string rendered = render_identifier(scope_source_identifier(*scope_, source));
     source_keys_.emplace_back(owned_name_key(rendered, dialect_, true), &source);
+    if (source_key_index_ || source_keys_.size() > kScannedSourceKeys) index_source_keys();
     if (source_keys_.back().first == key) return &source;
   }
   return nullptr;
+}
+
+void Resolver::index_source_keys() {
+  if (!source_key_index_) {
+    source_key_index_ = std::make_unique<OrderedMap<const std::string*>>();
+    source_key_index_->reserve(scope_->sources.size());
+    for (const auto& [source_key, source] : source_keys_) source_key_index_->try_insert(source_key, source);
+    return;
+  }
+  source_key_index_->try_insert(source_keys_.back().first, source_keys_.back().second);
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {

@@ -139,6 +139,13 @@ class Resolver {
   // The sources' names folded by the table rule, in the scope's order, as
   // far as source_named has read them.
   std::vector<std::pair<std::string, const std::string*>> source_keys_;
+  // Past kScannedSourceKeys keys (a FROM list of thousands of tables), each
+  // key's first source, found through the map's index. Held out of line:
+  // most resolvers never build it.
+  static constexpr std::size_t kScannedSourceKeys = 16;
+  std::unique_ptr<OrderedMap<const std::string*>> source_key_index_;
+  // Adds the last of source_keys_ to the index, made first if need be.
+  void index_source_keys();
   // The sources whose columns cannot all be named.
   std::optional<std::vector<std::string>> unknown_sources_;
   const std::vector<std::string>& unknown_sources();

@@ -171,9 +171,15 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   }
   table->match_key_dialect = dialect_;
   table->match_keys = all_match_keys(table->columns, dialect_);
+  // Adding a table deepens the schema to its path at most; only a table
+  // that replaces a namespace can make it shallower, and then the levels
+  // are measured again (a schema of thousands of tables is never walked
+  // once per table).
+  const auto* replaced = level->find(parts.back());
+  const bool namespace_replaced = replaced != nullptr && !(*replaced)->is_table;
   level->insert(parts.back(), std::move(table));
   name_index_.insert(join(parts, parts.size(), true));
-  depth_ = level_depth(root_);
+  depth_ = namespace_replaced ? level_depth(root_) : std::max(depth_, parts.size());
   return vantrel::ok_unit();
 }
 

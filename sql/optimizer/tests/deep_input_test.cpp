@@ -6,8 +6,10 @@
 #include <string>
 
 #include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
 #include "sql/optimizer/qualify/scope_transform.h"
+#include "sql/optimizer/schema/validation_schema.h"
 #include "sql/optimizer/types/annotator.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
@@ -95,6 +97,69 @@ TEST(DeepInput, NestedSubqueriesInWhere) { expect_linear(work(nested_in(500)), w
 
 TEST(DeepInput, NestedQueriesHeldByCalls) {
   expect_linear(work(nested_array_query(500)), work(nested_array_query(1000)));
+}
+
+// A FROM list of thousands of tables, t1 to tN (each with columns a and b;
+// t3 also with the struct columns t2 and s): qualifiers are found among
+// them wherever they stand and however many the SELECT writes, a qualifier
+// that names a source (ASCII case aside) is that source and no struct
+// column, and one that names no source but a column of one reads that
+// column's field. The select list is compared, up to its FROM.
+TEST(DeepInput, WideFromList) {
+  constexpr std::size_t kTables = 3000;
+  const auto t = [](std::size_t i) { return "t" + std::to_string(i); };
+  std::string json = R"({"tables":[)";
+  std::string from;
+  for (std::size_t i = 1; i <= kTables; ++i) {
+    json += (i > 1 ? "," : "") + std::string(R"({"name":")") + t(i) +
+            R"(","columns":[{"name":"a","type":"INT"},{"name":"b","type":"INT"})" +
+            (i == 3 ? R"(,{"name":"t2","type":"STRUCT<f INT>"},{"name":"s","type":"STRUCT<f INT>"})" : "") + "]}";
+    from += (i > 1 ? ", " : "") + t(i);
+  }
+  auto read = read_validation_schema(json + "]}");
+  ASSERT_TRUE(read.ok());
+  const NamespaceSchema schema = build_namespace_schema(*read, DialectType::Generic);
+  const Dialect dialect = dialect_from_type(DialectType::Generic);
+  // Twenty qualifiers of their own, then the last table's.
+  std::string many;
+  for (std::size_t i = 1; i <= 20; ++i) many += (i > 1 ? ", " : "") + t(i) + ".a AS a" + std::to_string(i);
+  struct Case {
+    std::string items;
+    bool strict;
+    std::string expected;  // the select list, or "error"
+  };
+  const Case cases[] = {
+      {"t1.a, t3000.b", false, "t1.a AS a, t3000.b AS b"},
+      {"t2999.a", true, "t2999.a AS a"},
+      {many + ", t2999.b", false, many + ", t2999.b AS b"},
+      {"T2.f", false, "T2.f AS f"},
+      {"t2.f", false, "t2.f AS f"},
+      {"s.f", false, "t3.s.f AS _col_0"},
+      {"t2999.zz", true, "error"},
+      {many + ", t2999.zz", true, "error"},
+      {"nope.a", false, "error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items.substr(0, 60));
+    auto parsed = parse_sql(dialect, "SELECT " + c.items + " FROM " + from);
+    ASSERT_TRUE(parsed.ok());
+    vantrel::Result<Expression, ResolverError> qualified = Expression();
+    if (c.strict) {
+      QualifyOptions options;
+      options.allow_partial_qualification = false;
+      qualified = qualify_columns(std::move((*parsed)[0]), schema, options);
+    } else {
+      qualified = rewrite_statement_for_analysis(std::move((*parsed)[0]), schema);
+    }
+    if (c.expected == "error") {
+      EXPECT_FALSE(qualified.ok());
+      continue;
+    }
+    ASSERT_TRUE(qualified.ok()) << qualified.error().message();
+    auto text = generate_sql(dialect, *qualified);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text->substr(0, text->find(" FROM ")), "SELECT " + c.expected);
+  }
 }
 
 }  // namespace

@@ -277,6 +277,28 @@ TEST(NamespaceSchema, DepthAndPathParts) {
   EXPECT_EQ(five.schema_table_path_parts().size(), 3u);
 }
 
+// The depth after each table added in turn: the deepest path so far, until
+// a table takes the place of a namespace and the deeper paths under it go.
+TEST(NamespaceSchema, DepthAfterEachTable) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::vector<std::size_t> depths;
+  };
+  const Case cases[] = {
+      {{"t", "c.d.t", "u"}, {1, 3, 3}},
+      {{"a.b.c", "x", "a.b"}, {3, 3, 2}},
+      {{"a.b.c", "q.r.s", "a.b"}, {3, 3, 3}},
+      {{"a.b.c", "a.b", "a"}, {3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    NamespaceSchema s;
+    for (std::size_t i = 0; i < c.paths.size(); ++i) {
+      ASSERT_TRUE(s.schema_add_table(c.paths[i], cols({"a"})).ok()) << c.paths[i];
+      EXPECT_EQ(s.schema_depth(), c.depths[i]) << "after " << c.paths[i];
+    }
+  }
+}
+
 TEST(NamespaceSchema, PartialPathsAreAmbiguous) {
   NamespaceSchema s;
   ASSERT_TRUE(s.schema_add_table("main.sales.orders", cols({"id"})).ok());
