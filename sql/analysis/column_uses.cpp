@@ -194,6 +194,11 @@ struct UseScope {
   std::vector<NamedSource> sources;
   bool sources_listed = false;
   bool sources_named = false;
+  // Of a scope of many sources (a FROM list of thousands of tables) that
+  // many qualifiers are looked up in: the first source of each match key,
+  // keyed by the keys held in `sources`, made once the lookups pass a few.
+  std::uint32_t qualifier_lookups = 0;
+  std::unique_ptr<optimizer::OrderedMap<std::size_t, std::string_view>> sources_by_match_key;
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
   // Each key is the output's name itself where that is its key, else its
@@ -423,6 +428,23 @@ struct Collector {
     return nullptr;
   }
 
+  // Up to this many sources, or qualifiers looked up in them, a qualifier
+  // is compared with each source's match key in turn.
+  static constexpr std::size_t kScannedSources = 16;
+  // The first source of each match key of a scope (listed_sources first).
+  const optimizer::OrderedMap<std::size_t, std::string_view>& sources_by_match_key(UseScope& s) {
+    if (!s.sources_by_match_key) {
+      s.sources_by_match_key = std::make_unique<optimizer::OrderedMap<std::size_t, std::string_view>>();
+      s.sources_by_match_key->reserve(s.sources.size());
+      for (std::size_t i = 0; i < s.sources.size(); ++i) {
+        UseScope::NamedSource& entry = s.sources[i];
+        if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
+        s.sources_by_match_key->try_insert(std::string_view(*entry.match_key), i);
+      }
+    }
+    return *s.sources_by_match_key;
+  }
+
   std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
     if (!s.sources_named) {
       for (auto& entry : listed_sources(s)) source_names(s, entry);
@@ -591,7 +613,15 @@ struct Collector {
       std::string quoted_key;
       if (c.table->quoted) quoted_key = optimizer::quoted_name_key(c.table->name, dialect);
       auto find_in = [&](UseScope* x) {
-        for (auto& entry : listed_sources(*x)) {
+        std::vector<UseScope::NamedSource>& listed = listed_sources(*x);
+        if (!c.table->quoted && listed.size() > kScannedSources && ++x->qualifier_lookups > kScannedSources) {
+          const std::size_t* at = sources_by_match_key(*x).find(qualifier);
+          if (at == nullptr) return false;
+          owner = x;
+          found = &listed[*at];
+          return true;
+        }
+        for (auto& entry : listed) {
           if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
           if (c.table->quoted
                   ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x->resolution(), *entry.key),
@@ -825,18 +855,17 @@ struct Collector {
     out.assign(text ? *text : std::string_view());
   }
 
-  // Drops the sources named in `later`. Past a few names they are matched
-  // by their keys: a statement of n joins has n conditions, each with up to
-  // n later names, against up to n sources.
+  // The sources less those named in `later`. Past a few names they are
+  // matched by their keys: a statement of n joins has n conditions, each
+  // with up to n later names, against up to n sources.
   template <class Sources>
-  void drop_later_joins(Sources& sources, const std::vector<std::string_view>& later) const {
+  Sources sources_before_later_joins(const Sources& sources, const std::vector<std::string_view>& later) const {
     constexpr std::size_t kScannedNames = 8;
     if (later.size() <= kScannedNames) {
-      sources.erase_if([&](const auto& entry) {
-        return std::any_of(later.begin(), later.end(),
-                           [&](std::string_view name) { return names_match(entry.first, name); });
+      return sources.copy_if([&](const auto& entry) {
+        return std::none_of(later.begin(), later.end(),
+                            [&](std::string_view name) { return names_match(entry.first, name); });
       });
-      return;
     }
     // names_match compares the names' match keys.
     ColumnNameSet keys;
@@ -844,8 +873,8 @@ struct Collector {
     std::string storage;
     for (std::string_view name : later)
       keys.emplace(optimizer::name_key_for_dialect(name, dialect, false, storage));
-    sources.erase_if([&](const auto& entry) {
-      return keys.contains(optimizer::name_key_for_dialect(entry.first, dialect, false, storage));
+    return sources.copy_if([&](const auto& entry) {
+      return !keys.contains(optimizer::name_key_for_dialect(entry.first, dialect, false, storage));
     });
   }
 
@@ -880,9 +909,8 @@ struct Collector {
         // Only the sources, their CTE map and the query are read.
         restricted.own = std::make_unique<QueryScope>();
         restricted.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
-        restricted.own->sources = s.resolution().sources;
+        restricted.own->sources = c.sources_before_later_joins(s.resolution().sources, clause.later_join_names);
         restricted.own->cte_sources = s.resolution().cte_sources;
-        c.drop_later_joins(restricted.own->sources, clause.later_join_names);
         restricted.subqueries = s.subqueries;
         restricted.traced = s.traced;
         restricted.id = s.id;

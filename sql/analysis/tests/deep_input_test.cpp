@@ -112,7 +112,9 @@ TEST(AnalysisDeepInput, CteChainReadTwiceAtEachStep) {
 // each table is one relation and one base table, and the columns resolve
 // to the first and the last table. In a chain of LEFT JOINs the last table
 // may be missing (its column nullable); a RIGHT JOIN makes every table
-// joined before it nullable, the first one too.
+// joined before it nullable, the first one too. Conditions of a WHERE
+// chain t1.a = t2.a AND ... (a qualifier in capitals now and then) read the
+// tables their qualifiers name.
 std::string t(std::size_t i) { return "t" + std::to_string(i); }
 
 optimizer::ValidationSchema tables_schema(std::size_t count) {
@@ -124,7 +126,7 @@ optimizer::ValidationSchema tables_schema(std::size_t count) {
 }
 
 TEST(AnalysisDeepInput, WideFromList) {
-  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated };
+  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated, CommaWhere };
   struct Case {
     const char* label;
     Shape shape;
@@ -138,6 +140,7 @@ TEST(AnalysisDeepInput, WideFromList) {
       {"left joins, a right join last", Shape::LeftThenRight, 1000, Nullability::Nullable, Nullability::Unknown},
       // t1 again under an alias: one more relation, no more base tables.
       {"comma, t1 repeated", Shape::CommaRepeated, 3000, Nullability::Unknown, Nullability::Unknown},
+      {"comma, a WHERE chain", Shape::CommaWhere, 3000, Nullability::Unknown, Nullability::Unknown},
   };
   const optimizer::ValidationSchema schema = tables_schema(3000);
   for (const Case& c : cases) {
@@ -146,13 +149,25 @@ TEST(AnalysisDeepInput, WideFromList) {
       const std::string on = " ON " + t(i - 1) + ".a = " + t(i) + ".a";
       switch (c.shape) {
         case Shape::Comma:
-        case Shape::CommaRepeated: sql += ", " + t(i); break;
+        case Shape::CommaRepeated:
+        case Shape::CommaWhere: sql += ", " + t(i); break;
         case Shape::Join: sql += " JOIN " + t(i) + on; break;
         case Shape::LeftJoin: sql += " LEFT JOIN " + t(i) + on; break;
         case Shape::LeftThenRight: sql += (i == c.tables ? " RIGHT JOIN " : " LEFT JOIN ") + t(i) + on; break;
       }
     }
     if (c.shape == Shape::CommaRepeated) sql += ", t1 AS again";
+    // Each condition's two qualifiers, as the tables they name.
+    std::vector<std::string> read;
+    if (c.shape == Shape::CommaWhere) {
+      sql += " WHERE ";
+      for (std::size_t i = 1; i < c.tables; ++i) {
+        const std::string left = i % 7 == 0 ? "T" + std::to_string(i) : t(i);
+        sql += (i > 1 ? " AND " : "") + left + ".a = " + t(i + 1) + ".a";
+        read.push_back(t(i));
+        read.push_back(t(i + 1));
+      }
+    }
     const std::size_t relations = c.tables + (c.shape == Shape::CommaRepeated ? 1 : 0);
     for (const bool with_schema : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + (with_schema ? " (schema)" : ""));
@@ -176,6 +191,14 @@ TEST(AnalysisDeepInput, WideFromList) {
                                                            : std::vector<std::string>{};
       for (const RelationFact& r : a.base_tables)
         if (r.name == "t1" || r.name == t(c.tables)) EXPECT_EQ(r.columns, columns) << r.name;
+      if (read.empty()) continue;
+      ASSERT_EQ(a.column_uses.size(), 1u);
+      const std::vector<ColumnUseReference>& refs = a.column_uses[0].references;
+      ASSERT_EQ(refs.size(), read.size());
+      for (std::size_t i = 0; i < refs.size(); ++i) {
+        EXPECT_EQ(refs[i].source.table.value_or("?"), read[i]) << i;
+        EXPECT_EQ(refs[i].source.confidence, ReferenceConfidence::Resolved) << i;
+      }
     }
   }
 }
