@@ -379,7 +379,20 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   steps_.reserve(8 * scopes_.size());
 }
 
-LineageContext::~LineageContext() = default;
+LineageContext::~LineageContext() {
+  expression_walk().trim();
+  source_walk().trim();
+}
+
+NodeWalk& LineageContext::expression_walk() {
+  thread_local NodeWalk walk;
+  return walk;
+}
+
+NodeWalk& LineageContext::source_walk() {
+  thread_local NodeWalk walk;
+  return walk;
+}
 
 ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   if (auto it = scope_index_.find(&scope); it != scope_index_.end()) return it->second;
@@ -448,20 +461,64 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
   return out.emplace(std::move(visible));
 }
 
-void LineageContext::truncate_nodes(std::size_t mark) {
-  nodes_.resize(mark);
-  for (auto& [key, step] : steps_) {
-    if (step.finished && *step.finished >= mark) step.finished.reset();
-    std::erase_if(step.cut, [&](const auto& c) { return c.second >= mark; });
+namespace {
+
+// A shared leaf's key hashed, for a scope's index of its leaves.
+std::size_t shared_leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
+  const std::size_t h = std::hash<std::string_view>{}(column);
+  return h ^ (std::hash<std::string_view>{}(given) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)) ^
+         std::hash<const ScopeSource*>{}(s);
+}
+
+}  // namespace
+
+void LineageContext::truncate_nodes(const NodeMark& mark) {
+  const std::size_t from = mark.nodes;
+  nodes_.resize(from);
+  // An entry made since the mark that points at an older node stays.
+  std::size_t kept = mark.made;
+  for (std::size_t i = mark.made; i < made_.size(); ++i) {
+    const Made& m = made_[i];
+    if (m.node < from) {
+      made_[kept++] = m;
+      continue;
+    }
+    switch (m.kind) {
+      case Made::Kind::Finished:
+        if (m.step->finished == m.node) m.step->finished.reset();
+        break;
+      case Made::Kind::Cut:
+        std::erase_if(m.step->cut, [&](const auto& c) { return c.second >= from; });
+        break;
+      case Made::Kind::Leaf: {
+        // A scope's leaves are made in node order: the dropped ones are last.
+        SharedLeaves& leaves = shared_leaves_[m.scope];
+        while (!leaves.list.empty() && leaves.list.back().node >= from) {
+          if (!leaves.index.empty()) {
+            const SharedLeaf& leaf = leaves.list.back();
+            auto [first, last] = leaves.index.equal_range(shared_leaf_hash(leaf.source, leaf.given, leaf.column));
+            for (auto it = first; it != last; ++it)
+              if (it->second == leaves.list.size() - 1) {
+                leaves.index.erase(it);
+                break;
+              }
+          }
+          leaves.list.pop_back();
+        }
+        break;
+      }
+      case Made::Kind::Output: {
+        NodeIndex& trace = output_traces_[m.scope][m.position];
+        if (trace == m.node) trace = kNoTrace;
+        break;
+      }
+      case Made::Kind::SourceColumn:
+        if (auto it = source_column_traces_.find(m.key); it != source_column_traces_.end() && it->second >= from)
+          source_column_traces_.erase(it);
+        break;
+    }
   }
-  for (auto& traces : output_traces_)
-    for (NodeIndex& trace : traces)
-      if (trace != kNoTrace && trace >= mark) trace = kNoTrace;
-  std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
-  for (auto& leaves : shared_leaves_) {
-    if (std::erase_if(leaves.list, [&](const SharedLeaf& leaf) { return leaf.node >= mark; }) != 0)
-      leaves.index.clear();
-  }
+  made_.resize(kept);
 }
 
 // Texts are copied into blocks of this size (a longer one gets a block of
@@ -601,6 +658,7 @@ struct Tracer {
                                                   std::string_view scope_name, std::string_view source_name,
                                                   std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
+    ++cx.steps_entered_;
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
     key.hash = optimizer::name_hash(key.text);
     // One entry per step, found by one lookup: whether it was finished and
@@ -646,19 +704,32 @@ struct Tracer {
     } else {
       state.reached_also.emplace_back(scope_name, reference_name);
     }
+    // A step that failed by itself fails again (counted as reached, as
+    // when it is tried), wherever the limit does not refuse it first.
+    if (state.failed && depth <= kLineageDepthLimit) {
+      cx.deepest_ = std::max(cx.deepest_, depth);
+      return vantrel::make_err(*state.failed);
+    }
     const std::uint64_t repeats = cx.repeated_steps_;
     const std::uint64_t cuts = cx.depth_cuts_;
+    const std::uint64_t entered = cx.steps_entered_;
+    const std::size_t nodes = cx.nodes_.size();
     const std::uint32_t deepest = cx.deepest_;
     cx.deepest_ = depth;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
+    if (!r.ok() && cx.steps_entered_ == entered && cx.nodes_.size() == nodes && cx.depth_cuts_ == cuts &&
+        cx.repeated_steps_ == repeats)
+      state.failed = std::make_unique<SqlError>(r.error());
     // A step finished inside its own trace (reached again by other names)
     // keeps the tree it was given first.
     if (r.ok() && cx.repeated_steps_ == repeats) {
       if (cx.depth_cuts_ != cuts) {
         state.cut.emplace_back(depth, *r);
+        cx.made({.kind = LineageContext::Made::Kind::Cut, .node = *r, .step = &state});
       } else if (!state.finished) {
         state.finished = *r;
         state.height = cx.deepest_ - depth;
+        cx.made({.kind = LineageContext::Made::Kind::Finished, .node = *r, .step = &state});
       }
     }
     cx.deepest_ = std::max(deepest, cx.deepest_);
@@ -821,7 +892,7 @@ struct Tracer {
           if (!(candidate == *q)) continue;
           const std::size_t columns = first_only ? 1 : std::max<std::size_t>(1, output_count(candidate));
           for (std::size_t i = 0; i < columns; ++i) {
-            const std::size_t mark = cx.nodes_.size();
+            const LineageContext::NodeMark mark = cx.mark();
             auto sub = trace(LineageTarget::by_ordinal(i), c, self_name, "", "", child_ctes(), depth + 1);
             if (sub.ok()) at(self).downstream.push_back(*sub);
             else cx.truncate_nodes(mark);
@@ -1097,7 +1168,7 @@ struct Tracer {
       } else {
         operand = LineageTarget::by_ordinal(position);
       }
-      const std::size_t mark = cx.nodes_.size();
+      const LineageContext::NodeMark mark = cx.mark();
       auto child = trace(operand, branches[k], scope_name, "", "", child_ctes, depth + 1);
       if (child.ok()) {
         at(self).downstream.push_back(*child);
@@ -1222,9 +1293,7 @@ struct Tracer {
   static constexpr std::size_t kScannedQualifiers = 16;
 
   static std::size_t leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
-    const std::size_t h = std::hash<std::string_view>{}(column);
-    return h ^ (std::hash<std::string_view>{}(given) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)) ^
-           std::hash<const ScopeSource*>{}(s);
+    return shared_leaf_hash(s, given, column);
   }
 
   // A scope reading one table column mostly reads several: room for a few
@@ -1234,6 +1303,7 @@ struct Tracer {
     if (leaves.list.empty()) leaves.list.reserve(8);
     if (!leaves.index.empty())
       leaves.index.emplace(leaf_hash(leaf.source, leaf.given, leaf.column), leaves.list.size());
+    cx.made({.kind = LineageContext::Made::Kind::Leaf, .node = leaf.node, .scope = si});
     leaves.list.push_back(std::move(leaf));
   }
 
@@ -1396,7 +1466,7 @@ struct Tracer {
       }
       if (names_cte) {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
-          const std::size_t mark = cx.nodes_.size();
+          const LineageContext::NodeMark mark = cx.mark();
           bool hidden = false;
           std::optional<LineageTarget> target = LineageTarget::by_name(column, quoted);
           if (entry && entry->renamed_columns && entry->expression && entry->expression->is(K::Cte))
@@ -1424,7 +1494,7 @@ struct Tracer {
     const ScopeSource* own = entry;
     if (own && own->has_scope) {
       if (auto c = child_scope_for(si, qualifier)) {
-        const std::size_t mark = cx.nodes_.size();
+        const LineageContext::NodeMark mark = cx.mark();
         // A name the alias's column list gives is the query's output at
         // that position, whatever the query calls it.
         bool hidden = false;
@@ -1706,7 +1776,7 @@ struct Tracer {
           if (const std::string* cte_name = optimizer::find_cte(*scope.cte_sources, name).name) name = *cte_name;
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
-            const std::size_t mark = cx.nodes_.size();
+            const LineageContext::NodeMark mark = cx.mark();
             auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, node_name, name, node_name,
                                body_ctes(*c, ancestors), depth + 1);
             if (child.ok()) {
@@ -1737,7 +1807,7 @@ struct Tracer {
         const bool names_input =
             ref.table && alias && optimizer::names_equal_for_dialect(ref.table->name, alias->name, cx.dialect_, false);
         if (!ref.table || names_input) {
-          const std::size_t mark = cx.nodes_.size();
+          const LineageContext::NodeMark mark = cx.mark();
           auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
           else cx.truncate_nodes(mark);
@@ -1866,7 +1936,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at,
   if (const auto& traces = output_traces_.at(at); position < traces.size() && traces[position] != kNoTrace)
     return traces[position];
   ++trace_count_;
-  const std::size_t mark = nodes_.size();
+  const NodeMark mark = this->mark();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
@@ -1875,13 +1945,14 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at,
     auto& traces = output_traces_[at];
     if (traces.size() <= position) traces.resize(std::max<std::size_t>(position + 1, 2 * traces.size() + 4), kNoTrace);
     traces[position] = *r;
+    made({.kind = Made::Kind::Output, .node = *r, .scope = at, .position = position});
   }
   return r;
 }
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, const std::string& name) {
   ++trace_count_;
-  const std::size_t mark = nodes_.size();
+  const NodeMark mark = this->mark();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
@@ -1919,6 +1990,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   const std::string_view name = nodes_[n].name;
   t.trace_qualified(n, at, source, name, quoted, name, visible_ctes(at), 0);
   source_column_traces_.emplace(key, n);
+  made({.kind = Made::Kind::SourceColumn, .node = n, .key = key});
   return n;
 }
 
@@ -1945,31 +2017,16 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool 
   // nodes: the stack's room is kept for the thread's next walk.
   thread_local std::vector<NodeIndex> stack;
   stack.clear();
-  // Nodes are shared (a CTE read twice is one step): the tree can hold a
-  // node many times over, 2^n times for a chain of n CTEs each reading the
-  // one before twice. A node met again adds no source the first meeting did
-  // not, so each is taken once; the walk's number marks the nodes it took.
-  thread_local std::vector<std::uint32_t> taken;
-  thread_local std::uint32_t walk_number = 0;
-  if (++walk_number == 0) {
-    std::fill(taken.begin(), taken.end(), 0);
-    walk_number = 1;
-  }
-  if (taken.size() < nodes_.size()) taken.resize(nodes_.size(), 0);
-  // A huge lineage once is not kept by the thread for ever after.
-  struct Trim {
-    ~Trim() {
-      if (taken.size() > (std::size_t{1} << 16)) std::vector<std::uint32_t>().swap(taken);
-    }
-  } trim;
+  // A node met again adds no source the first meeting did not.
+  NodeWalk& walk = source_walk();
   // The root is checked once: the steps below it are nodes of the list.
   (void)nodes_.at(root);
+  walk.start(nodes_.size());
   stack.push_back(root);
   while (!stack.empty()) {
     const NodeIndex at = stack.back();
     stack.pop_back();
-    if (taken[at] == walk_number) continue;
-    taken[at] = walk_number;
+    if (!walk.take(at)) continue;
     const LineageNode& n = nodes_[at];
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.

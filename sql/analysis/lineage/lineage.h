@@ -5,6 +5,7 @@
 // by their index (no owning pointers between them).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -200,6 +201,38 @@ struct StepKeyHash {
   std::size_t operator()(const StepKey& k) const { return k.hash; }
 };
 
+// The nodes one walk over a tree has taken. Nodes are shared (a CTE read
+// twice is one step): a tree can hold a node many times over, 2^n times for
+// a chain of n CTEs each reading the one before twice, and a walk takes
+// each once. The walk's number marks the nodes it took, so that a walk
+// starts without clearing them.
+class NodeWalk {
+ public:
+  void start(std::size_t nodes) {
+    if (++number_ == 0) {
+      std::fill(taken_.begin(), taken_.end(), 0);
+      number_ = 1;
+    }
+    if (taken_.size() < nodes) taken_.resize(nodes, 0);
+  }
+  // Whether `node` is met for the first time in this walk.
+  bool take(NodeIndex node) {
+    if (taken_[node] == number_) return false;
+    taken_[node] = number_;
+    return true;
+  }
+  // A huge lineage once is not kept by the thread for ever after: trimmed
+  // when its context goes (not after each walk, which would clear the
+  // marks of every node again for each column of a wide lineage).
+  void trim() {
+    if (taken_.size() > (std::size_t{1} << 16)) std::vector<std::uint32_t>().swap(taken_);
+  }
+
+ private:
+  std::vector<std::uint32_t> taken_;
+  std::uint32_t number_ = 0;
+};
+
 class LineageContext {
  public:
   // Lays out the scope tree of `root` (which must outlive the context).
@@ -238,9 +271,9 @@ class LineageContext {
   // The sources a tree ends in (columns and stars), without repeats; with
   // `own_cte_reads` false, without the ends that read a CTE in its own query.
   std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const;
-  // The expressions of the tree's steps, for the uncertainty check. A plain
-  // column has no place in the text (nothing can be uncertain about it) and
-  // is left out.
+  // The expressions of the tree's steps (a step shared within the tree
+  // once), for the uncertainty check. A plain column has no place in the
+  // text (nothing can be uncertain about it) and is left out.
   void tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const;
   // The same expressions, in the same order, each handed to `visit`.
   template <typename Visit>
@@ -248,13 +281,18 @@ class LineageContext {
     // Trees are mostly a few nodes: the stack's room is kept for the
     // thread's next walk (`visit` must not start one).
     thread_local std::vector<NodeIndex> stack;
+    NodeWalk& walk = expression_walk();
     stack.clear();
     // The root is checked once: the steps below it are nodes of the list.
     (void)nodes_.at(root);
+    walk.start(nodes_.size());
     stack.push_back(root);
     while (!stack.empty()) {
-      const LineageNode& n = nodes_[stack.back()];
+      const NodeIndex at = stack.back();
       stack.pop_back();
+      // A shared node's expressions were handed on at its first meeting.
+      if (!walk.take(at)) continue;
+      const LineageNode& n = nodes_[at];
       if (const Expression* e = n.expression()) visit(*e);
       for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
     }
@@ -262,6 +300,10 @@ class LineageContext {
 
  private:
   friend struct Tracer;
+  // The thread's marks for walks over the expressions and over the sources
+  // of a tree.
+  static NodeWalk& expression_walk();
+  static NodeWalk& source_walk();
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
   // The CTE scopes the enclosing queries of `at` define that `at` can read,
   // nearest first: what a trace started inside the tree can still read
@@ -327,6 +369,9 @@ class LineageContext {
     // reaches: taken again wherever that many more steps fit.
     std::optional<NodeIndex> finished;
     std::uint32_t height = 0;
+    // The step failed by itself (its projection not found), before any step
+    // below it: the same failure wherever the limit lets it be taken.
+    std::unique_ptr<SqlError> failed;
     // Trees the depth limit cut, by the depth they were traced at: the cut
     // falls elsewhere at another depth.
     std::vector<std::pair<std::uint32_t, NodeIndex>> cut;
@@ -382,9 +427,31 @@ class LineageContext {
   std::vector<std::unique_ptr<char[]>> text_blocks_;
   char* text_next_ = nullptr;
   std::size_t text_left_ = 0;
+  // The cached entries that point at nodes, in the order they were made:
+  // only those made since a trace began can point at the nodes it drops, so
+  // a failed trace is undone in the time it took, not that of all before.
+  struct Made {
+    enum class Kind : std::uint8_t { Finished, Cut, Leaf, Output, SourceColumn } kind;
+    NodeIndex node = 0;
+    // The leaf's or the output's scope, and the output's position.
+    ScopeIndex scope = 0;
+    std::uint64_t position = 0;
+    StepState* step = nullptr;
+    StepKey key{};
+  };
+  std::vector<Made> made_;
+  void made(Made&& m) { made_.push_back(std::move(m)); }
+  // Where a trace began: the nodes and the entries made so far.
+  struct NodeMark {
+    std::size_t nodes = 0;
+    std::size_t made = 0;
+  };
+  NodeMark mark() const { return {nodes_.size(), made_.size()}; }
   // Drops the nodes from `mark` on (a failed trace) and whatever refers to
   // them.
-  void truncate_nodes(std::size_t mark);
+  void truncate_nodes(const NodeMark& mark);
+  // Steps entered so far: a step none was entered below failed by itself.
+  std::uint64_t steps_entered_ = 0;
   DialectType dialect_;
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;

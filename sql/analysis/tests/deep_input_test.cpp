@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
 #include "sql/analysis/analysis.h"
+#include "sql/optimizer/schema/validation_schema.h"
 
 namespace varilex::analysis {
 namespace {
@@ -199,6 +201,149 @@ TEST(AnalysisDeepInput, WideFromList) {
         EXPECT_EQ(refs[i].source.table.value_or("?"), read[i]) << i;
         EXPECT_EQ(refs[i].source.confidence, ReferenceConfidence::Resolved) << i;
       }
+    }
+  }
+}
+
+// Chains whose every level reads the level below more than once: joined
+// to itself (USING, NATURAL, ON), read three times, a UNION ALL of it with
+// itself, a star over such a join. A step shared by every path is traced
+// and walked once, and a lookup that fails at a level (a name a star over
+// two sources cannot settle) is not tried again from each path, so each
+// chain analyses at once; the columns keep the one table column their
+// values come from.
+struct SelfJoinChain {
+  const char* name;
+  // The body of each level; {x}, {y} and {z} name the level below.
+  const char* body;
+  std::size_t levels;
+  // The sources of the query's a and v, without and with the schema of t
+  // (empty: the case does not say).
+  const char* a_without_schema;
+  const char* v_without_schema;
+  const char* a_with_schema;
+  const char* v_with_schema;
+  // Nested as derived tables instead, where that differs (with or without
+  // the schema).
+  const char* a_derived = nullptr;
+  const char* v_derived = nullptr;
+};
+
+const SelfJoinChain kSelfJoinChains[] = {
+    // Without a schema nothing says which side an unqualified USING or
+    // NATURAL key is read from; v is summed from both sides' v.
+    {"using", "SELECT a, b, x.v + y.v AS v FROM {x} JOIN {y} USING (a, b)", 40, "", "t.v/table", "t.a/table",
+     "t.v/table"},
+    {"natural", "SELECT a, b, x.v + y.v AS v FROM {x} NATURAL JOIN {y}", 40, "", "t.v/table", "t.a/table",
+     "t.v/table"},
+    {"on", "SELECT x.a, x.b, x.v + y.v AS v FROM {x} JOIN {y} ON x.a = y.a", 40, "t.a/table", "t.v/table",
+     "t.a/table", "t.v/table"},
+    {"three reads", "SELECT x.a, y.b, x.v + y.v + z.v AS v FROM {x} JOIN {y} ON x.a = y.a JOIN {z} ON y.b = z.b",
+     40, "t.a/table", "t.v/table", "t.a/table", "t.v/table"},
+    // Each level is two steps (the level, then its branch): the trace from
+    // the query (c40 its first step) stops at its 64th, c8. Nested, the
+    // branches 64 steps down read x and y unresolved, and the y sides above
+    // read t.
+    {"union all", "SELECT a, b, v FROM {x} UNION ALL SELECT a, b, v FROM {y}", 40, "c8.a/cte", "c8.v/cte",
+     "c8.a/cte", "c8.v/cte", "x.a/unknown, y.a/unknown, t.a/table", "x.v/unknown, y.v/unknown, t.v/table"},
+    {"qualified star", "SELECT x.* FROM {x} JOIN {y} ON x.a = y.a", 40, "t.a/table", "t.v/table", "t.a/table",
+     "t.v/table"},
+    // Both sides give v, so the star's v is no one column. The star's
+    // columns double at each level (the analysis lists both sides' keys
+    // too): a dozen levels are 12288 of them.
+    {"star over using", "SELECT * FROM {x} JOIN {y} USING (a, b)", 12, "", "", "t.a/table", ""},
+};
+
+std::string level_body(const char* body, const std::string& below) {
+  std::string out = body;
+  for (const char* side : {"x", "y", "z"}) {
+    const std::string hole = std::string("{") + side + "}";
+    for (std::size_t at = out.find(hole); at != std::string::npos; at = out.find(hole))
+      out.replace(at, hole.size(), below + " AS " + side);
+  }
+  return out;
+}
+
+// The chain as CTEs, each level reading the one before.
+std::string self_join_ctes(const SelfJoinChain& c) {
+  std::string sql = "WITH c0 AS (SELECT a, b, v FROM t)";
+  for (std::size_t i = 1; i <= c.levels; ++i)
+    sql += ", c" + std::to_string(i) + " AS (" + level_body(c.body, "c" + std::to_string(i - 1)) + ")";
+  return sql + " SELECT a, v FROM c" + std::to_string(c.levels);
+}
+
+std::string source_text(const ProjectionFact& f) {
+  std::string out;
+  for (const auto& s : f.upstream)
+    out += (out.empty() ? "" : ", ") + s.table.value_or("?") + "." + s.column + "/" +
+           std::string(source_kind_text(s.source_kind));
+  return out;
+}
+
+QueryAnalysis analyse_with_t(const std::string& sql) {
+  QueryAnalysisOptions options;
+  options.schema = optimizer::read_validation_schema(
+                       R"({"tables":[{"name":"t","columns":[{"name":"a","type":"INT"},)"
+                       R"({"name":"b","type":"INT"},{"name":"v","type":"INT"}]}]})")
+                       .value();
+  auto result = analyze_query_sql(sql, options, AnalysisMode::Full);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : to_string(result.error()));
+  return result.ok() ? std::move(*result) : QueryAnalysis{};
+}
+
+void expect_a_and_v(const QueryAnalysis& a, const char* a_sources, const char* v_sources, const std::string& what) {
+  ASSERT_EQ(a.projections.size(), 2u) << what;
+  EXPECT_EQ(a.projections[0].name, "a") << what;
+  EXPECT_EQ(a.projections[1].name, "v") << what;
+  if (*a_sources != '\0') {
+    EXPECT_EQ(source_text(a.projections[0]), a_sources) << what;
+  }
+  if (*v_sources != '\0') {
+    EXPECT_EQ(source_text(a.projections[1]), v_sources) << what;
+  }
+}
+
+TEST(AnalysisDeepInput, CteChainJoinedToItself) {
+  for (const auto& c : kSelfJoinChains) {
+    const std::string sql = self_join_ctes(c);
+    for (const bool schema : {false, true}) {
+      const std::string what = std::string(c.name) + (schema ? " with the schema" : "");
+      const QueryAnalysis a = schema ? analyse_with_t(sql) : analyse(sql);
+      EXPECT_EQ(a.cte_facts.size(), c.levels + 1) << what;
+      if (a.cte_facts.size() == c.levels + 1) {
+        // The bottom level reads t whatever reads it.
+        EXPECT_EQ(source_text(a.cte_facts[0].projections.at(2)), "t.v/table") << what;
+      }
+      expect_a_and_v(a, schema ? c.a_with_schema : c.a_without_schema,
+                     schema ? c.v_with_schema : c.v_without_schema, what);
+    }
+  }
+}
+
+// The same shapes as derived tables nested 40 deep: the level below is the
+// x side, the others read t.
+TEST(AnalysisDeepInput, DerivedTablesJoinedToTheirLevel) {
+  for (const auto& c : kSelfJoinChains) {
+    if (c.levels != 40) continue;
+    std::string sql = "SELECT a, b, v FROM t";
+    for (std::size_t i = 0; i < c.levels; ++i) {
+      std::string level = c.body;
+      const std::pair<const char*, std::string> holes[] = {
+          {"{x}", "(" + sql + ") AS x"},
+          {"{y}", "(SELECT a, b, v FROM t) AS y"},
+          {"{z}", "(SELECT a, b, v FROM t) AS z"}};
+      for (const auto& [hole, text] : holes)
+        for (std::size_t at = level.find(hole); at != std::string::npos; at = level.find(hole))
+          level.replace(at, std::strlen(hole), text);
+      sql = std::move(level);
+    }
+    sql = "SELECT a, v FROM (" + sql + ") AS d";
+    for (const bool schema : {false, true}) {
+      const std::string what = std::string(c.name) + (schema ? " with the schema" : "");
+      const char* a_sources = schema ? c.a_with_schema : c.a_without_schema;
+      const char* v_sources = schema ? c.v_with_schema : c.v_without_schema;
+      expect_a_and_v(schema ? analyse_with_t(sql) : analyse(sql), c.a_derived ? c.a_derived : a_sources,
+                     c.v_derived ? c.v_derived : v_sources, what);
     }
   }
 }
