@@ -1149,7 +1149,8 @@ struct Tracer {
       q = &inner;
     }
     if (q->is(K::Subquery)) q = &optimizer::unwrap_annotated(q->as<ast::Subquery>().this_);
-    if (!optimizer::is_query(*q) && !q->is(K::Subquery)) return std::nullopt;
+    // A PIVOT statement in parentheses has a scope as a query has.
+    if (!optimizer::is_query(*q) && !q->is(K::Subquery) && !optimizer::is_statement_pivot(*q)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
     for (ScopeIndex c : entry.derived_children) {
       const Expression& candidate = *scope_of(c).expression;
@@ -1461,7 +1462,7 @@ struct Tracer {
     const std::string wanted = normalize(target.name, cx.dialect_);
     // With no USING the statement counts the rows of each value: a column
     // per value, which reads no column.
-    const std::optional<std::vector<std::string>> values = statement_pivot_values(p);
+    const std::optional<std::vector<std::string>> values = optimizer::statement_pivot_values(p);
     const std::vector<std::string> generated =
         !values ? std::vector<std::string>{} : p.using_.empty() ? *values : pivot_generated_names(p, *values);
     const Expression* aggregation = nullptr;
@@ -1526,33 +1527,6 @@ struct Tracer {
       if (!f.is(K::In)) continue;
       for (const auto& v : f.as<ast::In>().expressions)
         if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
-    }
-    return values;
-  }
-
-  // The names a PIVOT statement's ON ... IN lists give: one per
-  // combination of a value of each, joined by "_", the first list's
-  // varying slowest. Nothing when an ON takes its values from the data, or
-  // when the combinations are too many to list (as good as unknown).
-  static std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
-    constexpr std::size_t kListedCombinations = 4096;
-    std::vector<std::string> values;
-    for (std::size_t i = 0; i < p.expressions.size(); ++i) {
-      const Expression& on = p.expressions[i];
-      if (!on.is(K::In)) return std::nullopt;
-      std::vector<std::string> names;
-      for (const auto& v : on.as<ast::In>().expressions)
-        if (auto name = optimizer::pivot_value_name(v)) names.push_back(*name);
-      if (i == 0) {
-        values = std::move(names);
-        continue;
-      }
-      if (!names.empty() && values.size() > kListedCombinations / names.size()) return std::nullopt;
-      std::vector<std::string> combined;
-      combined.reserve(values.size() * names.size());
-      for (const auto& head : values)
-        for (const auto& name : names) combined.push_back(head + "_" + name);
-      values = std::move(combined);
     }
     return values;
   }
