@@ -1575,9 +1575,10 @@ struct Tracer {
     for (const auto& f : p.fields)
       if (f.is(K::In)) consuming.push_back(&f.as<ast::In>().this_);
     for (const auto& e : p.expressions) consuming.push_back(&e);
+    const Expression& input = strip_paren(p.this_);
     for (const Expression* e : consuming)
       for (const auto& ref : collect_lineage_sources(*e))
-        if (*ref.column == column) return false;
+        if ((reads_struct_column(input, ref) ? ref.table->name : *ref.column) == column) return false;
     trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
@@ -1665,15 +1666,30 @@ struct Tracer {
   }
 
   // A column of a pivot's input, traced in the scope that reads the pivot.
-  void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& ref,
+  // Whether `ref`, read over the table `input` (the one relation there),
+  // reads a column of it by its qualifier: one naming the table neither by
+  // its alias nor by its name is a struct column whose field is read, as
+  // rec.x.
+  bool reads_struct_column(const Expression& input, const LineageColumnRef& ref) const {
+    if (!ref.table || !input.is(K::Table)) return false;
+    const auto& t = input.as<ast::TableRef>();
+    auto names_table = [&](const ast::Identifier& name) {
+      return optimizer::names_equal_for_dialect(ref.table->name, name.name, cx.dialect_, false);
+    };
+    return !(t.alias && names_table(*t.alias)) && !names_table(t.name);
+  }
+
+  void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& written,
                            const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     if (!may_descend(depth)) return;
     const Expression& input = strip_paren(raw);
     const QueryScope& scope = scope_of(si);
     const std::string_view node_name = at(node).name;
     vantrel::with_stack_growth([&] {
+      LineageColumnRef ref = written;
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
+        if (reads_struct_column(input, ref)) ref = LineageColumnRef{nullptr, &ref.table->name, ref.table->quoted};
         std::string name = ref.table ? ref.table->name : t.name.name;
         // A CTE is named as a plain FROM item names it.
         if (!t.schema && !t.catalog)

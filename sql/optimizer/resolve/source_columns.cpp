@@ -106,6 +106,26 @@ void referenced_columns(DialectType dialect, const std::vector<Expression>& node
   for (const Expression& n : nodes) referenced_columns(dialect, n, out);
 }
 
+// The input columns the references below `nodes` read, as keys: a
+// reference's own name, except where its qualifier names no relation the
+// input is read as but one of the input's columns (a struct's field, as
+// rec.x): that column is read.
+void read_input_columns(DialectType dialect, const std::vector<Expression>& nodes,
+                        const std::optional<std::string>& input_name, const std::unordered_set<std::string>& input,
+                        std::unordered_set<std::string>& out) {
+  for (const Expression& n : nodes) {
+    DfsIter it(n);
+    while (const Expression* e = it.next()) {
+      if (!e->is(K::Column)) continue;
+      const auto& c = e->as<ast::Column>();
+      if (c.table && key_of(dialect, *c.table) != input_name && input.contains(key_of(dialect, *c.table)))
+        out.insert(key_of(dialect, *c.table));
+      else
+        out.insert(key_of(dialect, c.name));
+    }
+  }
+}
+
 bool has_star(const ColumnList& names) {
   for (const auto& n : names)
     if (n == "*") return true;
@@ -236,9 +256,14 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
   // A statement has no FOR ... IN fields: its ON lists pivot.
   if (p.fields.empty()) return statement_pivot_columns(p, input, dialect);
   std::unordered_set<std::string> used;
-  referenced_columns(dialect, p.fields, used);
-  referenced_columns(dialect, p.expressions, used);
-  referenced_columns(dialect, p.using_, used);
+  {
+    const std::unordered_set<std::string> keys(input.begin(), input.end());
+    std::optional<std::string> input_name;
+    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    read_input_columns(dialect, p.fields, input_name, keys, used);
+    read_input_columns(dialect, p.expressions, input_name, keys, used);
+    read_input_columns(dialect, p.using_, input_name, keys, used);
+  }
   std::vector<std::string> values;
   for (const Expression& field : p.fields)
     if (field.is(K::In))
