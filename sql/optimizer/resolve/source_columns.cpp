@@ -1,5 +1,6 @@
 #include "sql/optimizer/resolve/source_columns.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "sql/ast/node_ops.h"
@@ -126,6 +127,17 @@ void read_input_columns(DialectType dialect, const std::vector<Expression>& node
   }
 }
 
+// Whether an UNPIVOT statement's ON item is written as columns: one, or a
+// tuple of them, perhaps named.
+bool names_its_columns(const Expression& raw) {
+  const Expression* e = &strip_paren(unwrap_annotated(raw));
+  if (e->is(K::Alias)) e = &strip_paren(e->as<ast::Alias>().this_);
+  auto is_column = [](const Expression& c) { return c.is(K::Column) && c.as<ast::Column>().name.name != "*"; };
+  if (e->is(K::Tuple))
+    return std::all_of(e->as<ast::Tuple>().expressions.begin(), e->as<ast::Tuple>().expressions.end(), is_column);
+  return is_column(*e);
+}
+
 bool has_star(const ColumnList& names) {
   for (const auto& n : names)
     if (n == "*") return true;
@@ -240,6 +252,10 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
   if (input.empty() || has_star(input)) return {};
   ColumnList out;
   if (p.unpivot) {
+    // Columns alone name what an ON list unpivots: COLUMNS(*) and the like
+    // pick them from the input, which leaves the outputs unnamed.
+    for (const Expression& on : p.expressions)
+      if (!names_its_columns(on)) return {};
     std::unordered_set<std::string> used;
     referenced_columns(dialect, p.expressions, used);
     for (const auto& c : input)
@@ -249,6 +265,10 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
       if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(dialect, *n));
       for (const auto& e : uc.expressions)
         if (auto n = pivot_value_name(e)) out.push_back(plain_key(dialect, *n));
+    } else if (!p.expressions.empty()) {
+      // An ON list without INTO makes the columns name and value.
+      out.push_back(plain_key(dialect, "name"));
+      out.push_back(plain_key(dialect, "value"));
     }
     apply_column_aliases(out, texts(dialect, p.alias_columns));
     return out;
