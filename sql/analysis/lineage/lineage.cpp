@@ -1459,6 +1459,7 @@ struct Tracer {
                                                              std::string_view reference_name,
                                                              const std::vector<ScopeIndex>& visible,
                                                              std::uint32_t depth) {
+    if (p.unpivot) return trace_statement_unpivot(target, si, p, source_name, reference_name, visible, depth);
     const std::string wanted = normalize(target.name, cx.dialect_);
     // With no USING the statement counts the rows of each value: a column
     // per value, which reads no column.
@@ -1517,6 +1518,89 @@ struct Tracer {
       const Expression& column = *at(self).defined_by;
       for (const auto& ref : collect_lineage_sources(column)) follow(self, si, ref, node_name, visible, depth);
     }
+    return self;
+  }
+
+  // An UNPIVOT statement read by name: its name column reads every column
+  // its ON list unpivots, each value column the ones at its position (all
+  // of an item that is no tuple of as many); a column of its input it does
+  // not unpivot passes through. Where the ON list picks its columns from
+  // the input (COLUMNS(*)), only the name and value columns are known.
+  vantrel::Result<NodeIndex, SqlError> trace_statement_unpivot(const LineageTarget& target, ScopeIndex si,
+                                                               const ast::Pivot& p, std::string_view source_name,
+                                                               std::string_view reference_name,
+                                                               const std::vector<ScopeIndex>& visible,
+                                                               std::uint32_t depth) {
+    const std::string wanted = normalize(target.name, cx.dialect_);
+    std::string name_column = "name";
+    std::vector<std::string> value_columns{"value"};
+    if (p.into && p.into->is(K::UnpivotColumns)) {
+      const auto& uc = p.into->as<ast::UnpivotColumns>();
+      value_columns.clear();
+      if (auto n = optimizer::pivot_value_name(uc.this_)) name_column = *n;
+      else name_column.clear();
+      for (const auto& e : uc.expressions)
+        if (auto n = optimizer::pivot_value_name(e)) value_columns.push_back(*n);
+    }
+    // The columns of each ON item, in order; empty where it is no column
+    // or tuple of columns.
+    std::vector<std::vector<LineageColumnRef>> items;
+    bool all_named = true;
+    for (const auto& raw : p.expressions) {
+      const Expression* e = &strip_paren(raw);
+      if (e->is(K::Alias)) e = &strip_paren(e->as<ast::Alias>().this_);
+      std::vector<LineageColumnRef> refs;
+      auto add = [&](const Expression& c) {
+        if (!c.is(K::Column) || c.as<ast::Column>().name.name == "*") return false;
+        refs.push_back(LineageColumnRef{c.as<ast::Column>().table ? &*c.as<ast::Column>().table : nullptr,
+                                        &c.as<ast::Column>().name.name, c.as<ast::Column>().name.quoted});
+        return true;
+      };
+      bool named = true;
+      if (e->is(K::Tuple))
+        for (const auto& c : e->as<ast::Tuple>().expressions) named = add(c) && named;
+      else
+        named = add(*e);
+      all_named = all_named && named;
+      items.push_back(std::move(refs));
+    }
+    std::vector<LineageColumnRef> reads;
+    bool found = false;
+    if (!name_column.empty() && normalize(name_column, cx.dialect_) == wanted) {
+      found = true;
+      for (const auto& refs : items) reads.insert(reads.end(), refs.begin(), refs.end());
+    }
+    for (std::size_t k = 0; k < value_columns.size() && !found; ++k) {
+      if (normalize(value_columns[k], cx.dialect_) != wanted) continue;
+      found = true;
+      for (const auto& refs : items) {
+        if (refs.size() == value_columns.size()) reads.push_back(refs[k]);
+        else reads.insert(reads.end(), refs.begin(), refs.end());
+      }
+    }
+    const Expression* passing = nullptr;
+    if (!found) {
+      if (!all_named) return not_found(target);
+      for (const auto& refs : items)
+        for (const auto& r : refs)
+          if (normalize(*r.column, cx.dialect_) == wanted) return not_found(target);
+      ast::Column column;
+      column.name.name = std::string(target.name);
+      column.name.quoted = target.quoted;
+      passing = own(Expression::make(K::Column, std::move(column)));
+      for (const auto& ref : collect_lineage_sources(*passing)) reads.push_back(ref);
+    }
+    const QueryScope& scope = scope_of(si);
+    const NodeIndex self = add();
+    {
+      LineageNode& n = at(self);
+      n.name = cx.keep(target.name);
+      n.defined_by = passing;
+      n.source_name = cx.keep(source_name);
+      n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
+    }
+    const std::string_view node_name = at(self).name;
+    for (const auto& ref : reads) follow(self, si, ref, node_name, visible, depth);
     return self;
   }
 
