@@ -314,6 +314,23 @@ ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input
 
 namespace {
 
+// The columns of an item read over its input, by `columns`. The input's
+// name is looked up among the reader's CTEs, which hold the one the item
+// may stand in (WITH a AS (SELECT * FROM a PIVOT (...)), or a PIVOT
+// statement's own): an item met again while its columns are sought reads
+// itself, and names none.
+template <class Columns>
+ColumnList unless_sought(const void* item, Columns&& columns) {
+  thread_local std::vector<const void*> sought;
+  if (std::find(sought.begin(), sought.end(), item) != sought.end()) return {};
+  sought.push_back(item);
+  struct Done {
+    std::vector<const void*>& list;
+    ~Done() { list.pop_back(); }
+  } done{sought};
+  return columns();
+}
+
 ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {
   const auto outputs = match_recognize_outputs(m);
   if (!outputs) return {};
@@ -353,13 +370,17 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return out;
     }
     case K::Pivot:
-      return pivot_output_columns(node.as<ast::Pivot>(), expression_output_columns(r, node.as<ast::Pivot>().this_),
-                                  r.dialect());
+      return unless_sought(&node, [&] {
+        return pivot_output_columns(node.as<ast::Pivot>(), expression_output_columns(r, node.as<ast::Pivot>().this_),
+                                    r.dialect());
+      });
     case K::Unpivot:
-      return unpivot_output_columns(node.as<ast::Unpivot>(),
-                                    expression_output_columns(r, node.as<ast::Unpivot>().this_), r.dialect());
+      return unless_sought(&node, [&] {
+        return unpivot_output_columns(node.as<ast::Unpivot>(),
+                                      expression_output_columns(r, node.as<ast::Unpivot>().this_), r.dialect());
+      });
     case K::MatchRecognize:
-      return match_recognize_columns(r, node.as<ast::MatchRecognize>());
+      return unless_sought(&node, [&] { return match_recognize_columns(r, node.as<ast::MatchRecognize>()); });
     case K::Values:
       return values_columns(r, node.as<ast::Values>());
     case K::Alias: {
@@ -427,12 +448,15 @@ ColumnList statement_pivot_output(Resolver& r, const Expression& query) {
   if (!is_statement_pivot(query)) return {};
   const auto& p = query.as<ast::Pivot>();
   const Expression& input = strip_paren(p.this_);
-  if (!input.is(K::Column)) return pivot_output_columns(p, expression_output_columns(r, input), r.dialect());
-  const auto& c = input.as<ast::Column>();
-  ast::TableRef t;
-  t.name = c.name;
-  if (c.table) t.schema = *c.table;
-  return pivot_output_columns(p, expression_output_columns(r, Expression::make(K::Table, std::move(t))), r.dialect());
+  return unless_sought(&p, [&] {
+    if (!input.is(K::Column)) return pivot_output_columns(p, expression_output_columns(r, input), r.dialect());
+    const auto& c = input.as<ast::Column>();
+    ast::TableRef t;
+    t.name = c.name;
+    if (c.table) t.schema = *c.table;
+    return pivot_output_columns(p, expression_output_columns(r, Expression::make(K::Table, std::move(t))),
+                                r.dialect());
+  });
 }
 
 // The keys of a SELECT's projections read in place, when each names its
