@@ -172,6 +172,14 @@ std::vector<std::string> operator_input_keys(const QueryScope& scope, const Expr
                                              const optimizer::SchemaLookup* schema, DialectType dialect) {
   const Expression& input = strip_paren(raw);
   if (input.is(K::Pivot) || input.is(K::Unpivot)) return table_operator_columns(scope, input, schema, dialect);
+  if (input.is(K::Column)) {
+    // A PIVOT statement's bare name (parsed as a column) is a table's.
+    const auto& c = input.as<ast::Column>();
+    ast::TableRef t;
+    t.name = c.name;
+    if (c.table) t.schema = *c.table;
+    return operator_input_keys(scope, Expression::make(K::Table, std::move(t)), schema, dialect);
+  }
   std::vector<std::string> names;
   if (input.is(K::Table)) {
     const auto& t = input.as<ast::TableRef>();
@@ -207,11 +215,45 @@ std::vector<std::string> table_operator_columns(const QueryScope& scope, const E
   });
 }
 
+namespace {
+
+// The columns of a CTE or derived table whose query is a PIVOT or UNPIVOT
+// statement, renamed by its column list; nothing for any other source.
+std::optional<std::vector<std::string>> statement_source_columns(const QueryScope& scope, const Expression& source,
+                                                                 const optimizer::SchemaLookup* schema,
+                                                                 DialectType dialect) {
+  const std::vector<ast::Identifier>* names = nullptr;
+  const Expression* query = nullptr;
+  if (source.is(K::Subquery)) {
+    names = &source.as<ast::Subquery>().column_aliases;
+    query = &source.as<ast::Subquery>().this_;
+  } else if (source.is(K::Cte)) {
+    names = &source.as<ast::Cte>().columns;
+    query = &source.as<ast::Cte>().this_;
+  } else {
+    return std::nullopt;
+  }
+  const Expression& body = strip_paren(ast::unwrap_annotated(*query));
+  if (!optimizer::is_statement_pivot(body)) return std::nullopt;
+  const auto& p = body.as<ast::Pivot>();
+  auto out = vantrel::with_stack_growth([&] {
+    return optimizer::pivot_output_columns(p, operator_input_keys(scope, p.this_, schema, dialect), dialect);
+  });
+  if (out.empty()) return out;
+  return renamed(std::move(out), *names);
+}
+
+}  // namespace
+
 std::vector<std::string> scope_entry_column_names(const QueryScope& scope, const ScopeSource& s,
                                                   const optimizer::SchemaLookup* schema, DialectType dialect) {
   if (s.expression) {
     const Expression& e = strip_paren(*s.expression);
     if (e.is(K::Pivot) || e.is(K::Unpivot)) return table_operator_columns(scope, e, schema, dialect);
+    if (auto cols = statement_source_columns(scope, e, schema, dialect)) {
+      if (s.renamed_columns == nullptr) return std::move(*cols);
+      return renamed(std::move(*cols), *s.renamed_columns);
+    }
   }
   return source_entry_column_names(s, schema, dialect);
 }

@@ -42,6 +42,14 @@ std::optional<std::vector<std::string>> operator_input_keys(const Expression& ra
                                                             DialectType dialect) {
   const Expression& input = strip_paren(raw);
   if (input.is(K::Pivot) || input.is(K::Unpivot)) return operator_columns(input, ctes, schema, dialect);
+  if (input.is(K::Column)) {
+    // A PIVOT statement's bare name (parsed as a column) is a table's.
+    const auto& c = input.as<ast::Column>();
+    ast::TableRef t;
+    t.name = c.name;
+    if (c.table) t.schema = *c.table;
+    return operator_input_keys(Expression::make(K::Table, std::move(t)), ctes, schema, dialect);
+  }
   if (!input.is(K::Table)) return std::nullopt;
   const auto& t = input.as<ast::TableRef>();
   if (!t.schema && !t.catalog)
@@ -64,6 +72,23 @@ std::optional<std::vector<std::string>> operator_columns(const Expression& item,
     std::vector<std::string> out = item.is(K::Pivot)
                                        ? optimizer::pivot_output_columns(item.as<ast::Pivot>(), *keys, dialect)
                                        : optimizer::unpivot_output_columns(item.as<ast::Unpivot>(), *keys, dialect);
+    if (out.empty()) return std::nullopt;
+    return out;
+  });
+}
+
+// A CTE body that is a PIVOT or UNPIVOT statement over a known input:
+// its columns, named as the qualification names them.
+std::optional<std::vector<std::string>> statement_columns(const Expression& body, const ColumnMap& ctes,
+                                                          const optimizer::SchemaLookup* schema,
+                                                          DialectType dialect) {
+  const Expression& query = strip_paren(ast::unwrap_annotated(body));
+  if (!optimizer::is_statement_pivot(query)) return std::nullopt;
+  const auto& p = query.as<ast::Pivot>();
+  return vantrel::with_stack_growth([&]() -> std::optional<std::vector<std::string>> {
+    auto keys = operator_input_keys(p.this_, ctes, schema, dialect);
+    if (!keys || keys->empty()) return std::nullopt;
+    std::vector<std::string> out = optimizer::pivot_output_columns(p, *keys, dialect);
     if (out.empty()) return std::nullopt;
     return out;
   });
@@ -239,6 +264,7 @@ void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup
         continue;
       }
       auto names = expand_query_stars(cte.this_, ctes, schema, dialect, declared.empty());
+      if (!names && declared.empty()) names = statement_columns(cte.this_, ctes, schema, dialect);
       if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
       else if (names) ctes[cte_key(cte.alias)] = std::move(*names);
     }

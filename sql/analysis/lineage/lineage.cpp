@@ -1220,7 +1220,8 @@ struct Tracer {
       q = &inner;
     }
     if (q->is(K::Subquery)) q = &optimizer::unwrap_annotated(q->as<ast::Subquery>().this_);
-    if (!optimizer::is_query(*q) && !q->is(K::Subquery)) return std::nullopt;
+    // A PIVOT statement in parentheses has a scope as a query has.
+    if (!optimizer::is_query(*q) && !q->is(K::Subquery) && !optimizer::is_statement_pivot(*q)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
     for (ScopeIndex c : entry.derived_children) {
       const Expression& candidate = *scope_of(c).expression;
@@ -1528,10 +1529,11 @@ struct Tracer {
                                                              std::string_view reference_name,
                                                              const std::vector<ScopeIndex>& visible,
                                                              std::uint32_t depth) {
+    if (p.unpivot) return trace_statement_unpivot(target, si, p, source_name, reference_name, visible, depth);
     const std::string wanted = normalize(target.name, cx.dialect_);
     // With no USING the statement counts the rows of each value: a column
     // per value, which reads no column.
-    const std::optional<std::vector<std::string>> values = statement_pivot_values(p);
+    const std::optional<std::vector<std::string>> values = optimizer::statement_pivot_values(p);
     const std::vector<std::string> generated =
         !values ? std::vector<std::string>{} : p.using_.empty() ? *values : pivot_generated_names(p, *values);
     const Expression* aggregation = nullptr;
@@ -1589,6 +1591,89 @@ struct Tracer {
     return self;
   }
 
+  // An UNPIVOT statement read by name: its name column reads every column
+  // its ON list unpivots, each value column the ones at its position (all
+  // of an item that is no tuple of as many); a column of its input it does
+  // not unpivot passes through. Where the ON list picks its columns from
+  // the input (COLUMNS(*)), only the name and value columns are known.
+  vantrel::Result<NodeIndex, SqlError> trace_statement_unpivot(const LineageTarget& target, ScopeIndex si,
+                                                               const ast::Pivot& p, std::string_view source_name,
+                                                               std::string_view reference_name,
+                                                               const std::vector<ScopeIndex>& visible,
+                                                               std::uint32_t depth) {
+    const std::string wanted = normalize(target.name, cx.dialect_);
+    std::string name_column = "name";
+    std::vector<std::string> value_columns{"value"};
+    if (p.into && p.into->is(K::UnpivotColumns)) {
+      const auto& uc = p.into->as<ast::UnpivotColumns>();
+      value_columns.clear();
+      if (auto n = optimizer::pivot_value_name(uc.this_)) name_column = *n;
+      else name_column.clear();
+      for (const auto& e : uc.expressions)
+        if (auto n = optimizer::pivot_value_name(e)) value_columns.push_back(*n);
+    }
+    // The columns of each ON item, in order; empty where it is no column
+    // or tuple of columns.
+    std::vector<std::vector<LineageColumnRef>> items;
+    bool all_named = true;
+    for (const auto& raw : p.expressions) {
+      const Expression* e = &strip_paren(raw);
+      if (e->is(K::Alias)) e = &strip_paren(e->as<ast::Alias>().this_);
+      std::vector<LineageColumnRef> refs;
+      auto add = [&](const Expression& c) {
+        if (!c.is(K::Column) || c.as<ast::Column>().name.name == "*") return false;
+        refs.push_back(LineageColumnRef{c.as<ast::Column>().table ? &*c.as<ast::Column>().table : nullptr,
+                                        &c.as<ast::Column>().name.name, c.as<ast::Column>().name.quoted});
+        return true;
+      };
+      bool named = true;
+      if (e->is(K::Tuple))
+        for (const auto& c : e->as<ast::Tuple>().expressions) named = add(c) && named;
+      else
+        named = add(*e);
+      all_named = all_named && named;
+      items.push_back(std::move(refs));
+    }
+    std::vector<LineageColumnRef> reads;
+    bool found = false;
+    if (!name_column.empty() && normalize(name_column, cx.dialect_) == wanted) {
+      found = true;
+      for (const auto& refs : items) reads.insert(reads.end(), refs.begin(), refs.end());
+    }
+    for (std::size_t k = 0; k < value_columns.size() && !found; ++k) {
+      if (normalize(value_columns[k], cx.dialect_) != wanted) continue;
+      found = true;
+      for (const auto& refs : items) {
+        if (refs.size() == value_columns.size()) reads.push_back(refs[k]);
+        else reads.insert(reads.end(), refs.begin(), refs.end());
+      }
+    }
+    const Expression* passing = nullptr;
+    if (!found) {
+      if (!all_named) return not_found(target);
+      for (const auto& refs : items)
+        for (const auto& r : refs)
+          if (normalize(*r.column, cx.dialect_) == wanted) return not_found(target);
+      ast::Column column;
+      column.name.name = std::string(target.name);
+      column.name.quoted = target.quoted;
+      passing = own(Expression::make(K::Column, std::move(column)));
+      for (const auto& ref : collect_lineage_sources(*passing)) reads.push_back(ref);
+    }
+    const QueryScope& scope = scope_of(si);
+    const NodeIndex self = add();
+    {
+      LineageNode& n = at(self);
+      n.name = cx.keep(target.name);
+      n.defined_by = passing;
+      n.source_name = cx.keep(source_name);
+      n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
+    }
+    const std::string_view node_name = at(self).name;
+    for (const auto& ref : reads) follow(self, si, ref, node_name, visible, depth);
+    return self;
+  }
+
   // The names a PIVOT's IN values give, in order.
   static std::vector<std::string> pivot_values(const ast::Pivot& p) {
     std::vector<std::string> values;
@@ -1596,33 +1681,6 @@ struct Tracer {
       if (!f.is(K::In)) continue;
       for (const auto& v : f.as<ast::In>().expressions)
         if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
-    }
-    return values;
-  }
-
-  // The names a PIVOT statement's ON ... IN lists give: one per
-  // combination of a value of each, joined by "_", the first list's
-  // varying slowest. Nothing when an ON takes its values from the data, or
-  // when the combinations are too many to list (as good as unknown).
-  static std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
-    constexpr std::size_t kListedCombinations = 4096;
-    std::vector<std::string> values;
-    for (std::size_t i = 0; i < p.expressions.size(); ++i) {
-      const Expression& on = p.expressions[i];
-      if (!on.is(K::In)) return std::nullopt;
-      std::vector<std::string> names;
-      for (const auto& v : on.as<ast::In>().expressions)
-        if (auto name = optimizer::pivot_value_name(v)) names.push_back(*name);
-      if (i == 0) {
-        values = std::move(names);
-        continue;
-      }
-      if (!names.empty() && values.size() > kListedCombinations / names.size()) return std::nullopt;
-      std::vector<std::string> combined;
-      combined.reserve(values.size() * names.size());
-      for (const auto& head : values)
-        for (const auto& name : names) combined.push_back(head + "_" + name);
-      values = std::move(combined);
     }
     return values;
   }
@@ -1671,9 +1729,10 @@ struct Tracer {
     for (const auto& f : p.fields)
       if (f.is(K::In)) consuming.push_back(&f.as<ast::In>().this_);
     for (const auto& e : p.expressions) consuming.push_back(&e);
+    const Expression& input = strip_paren(p.this_);
     for (const Expression* e : consuming)
       for (const auto& ref : collect_lineage_sources(*e))
-        if (*ref.column == column) return false;
+        if ((reads_struct_column(input, ref) ? ref.table->name : *ref.column) == column) return false;
     trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
@@ -1761,15 +1820,30 @@ struct Tracer {
   }
 
   // A column of a pivot's input, traced in the scope that reads the pivot.
-  void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& ref,
+  // Whether `ref`, read over the table `input` (the one relation there),
+  // reads a column of it by its qualifier: one naming the table neither by
+  // its alias nor by its name is a struct column whose field is read, as
+  // rec.x.
+  bool reads_struct_column(const Expression& input, const LineageColumnRef& ref) const {
+    if (!ref.table || !input.is(K::Table)) return false;
+    const auto& t = input.as<ast::TableRef>();
+    auto names_table = [&](const ast::Identifier& name) {
+      return optimizer::names_equal_for_dialect(ref.table->name, name.name, cx.dialect_, false);
+    };
+    return !(t.alias && names_table(*t.alias)) && !names_table(t.name);
+  }
+
+  void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& written,
                            const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     if (!may_descend(depth)) return;
     const Expression& input = strip_paren(raw);
     const QueryScope& scope = scope_of(si);
     const std::string_view node_name = at(node).name;
     vantrel::with_stack_growth([&] {
+      LineageColumnRef ref = written;
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
+        if (reads_struct_column(input, ref)) ref = LineageColumnRef{nullptr, &ref.table->name, ref.table->quoted};
         std::string name = ref.table ? ref.table->name : t.name.name;
         // A CTE is named as a plain FROM item names it.
         if (!t.schema && !t.catalog)

@@ -182,6 +182,9 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
     // there is parsed as a column.
     const Expression& input = strip_paren(query.as<ast::Pivot>().this_);
     if (input.is(K::Column)) names.push_back(input.as<ast::Column>().name.name);
+    // An unnamed subquery is its scope's one source all the same, under the
+    // empty key its scope gives it.
+    else if (input.is(K::Subquery) && !input.as<ast::Subquery>().alias) names.emplace_back();
     else if (auto n = table_expression_name(input); n && !n->empty()) names.push_back(std::move(*n));
     return names;
   }

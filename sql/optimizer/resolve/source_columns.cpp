@@ -1,5 +1,6 @@
 #include "sql/optimizer/resolve/source_columns.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "sql/ast/node_ops.h"
@@ -95,14 +96,46 @@ ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
   return {};
 }
 
-// The normalised names of every column referenced below `nodes`.
+// The normalised names of every column referenced below `node`.
+void referenced_columns(DialectType dialect, const Expression& node, std::unordered_set<std::string>& out) {
+  DfsIter it(node);
+  while (const Expression* e = it.next())
+    if (e->is(K::Column)) out.insert(key_of(dialect, e->as<ast::Column>().name));
+}
 void referenced_columns(DialectType dialect, const std::vector<Expression>& nodes,
+                        std::unordered_set<std::string>& out) {
+  for (const Expression& n : nodes) referenced_columns(dialect, n, out);
+}
+
+// The input columns the references below `nodes` read, as keys: a
+// reference's own name, except where its qualifier names no relation the
+// input is read as but one of the input's columns (a struct's field, as
+// rec.x): that column is read.
+void read_input_columns(DialectType dialect, const std::vector<Expression>& nodes,
+                        const std::optional<std::string>& input_name, const std::unordered_set<std::string>& input,
                         std::unordered_set<std::string>& out) {
   for (const Expression& n : nodes) {
     DfsIter it(n);
-    while (const Expression* e = it.next())
-      if (e->is(K::Column)) out.insert(key_of(dialect, e->as<ast::Column>().name));
+    while (const Expression* e = it.next()) {
+      if (!e->is(K::Column)) continue;
+      const auto& c = e->as<ast::Column>();
+      if (c.table && key_of(dialect, *c.table) != input_name && input.contains(key_of(dialect, *c.table)))
+        out.insert(key_of(dialect, *c.table));
+      else
+        out.insert(key_of(dialect, c.name));
+    }
   }
+}
+
+// Whether an UNPIVOT statement's ON item is written as columns: one, or a
+// tuple of them, perhaps named.
+bool names_its_columns(const Expression& raw) {
+  const Expression* e = &strip_paren(unwrap_annotated(raw));
+  if (e->is(K::Alias)) e = &strip_paren(e->as<ast::Alias>().this_);
+  auto is_column = [](const Expression& c) { return c.is(K::Column) && c.as<ast::Column>().name.name != "*"; };
+  if (e->is(K::Tuple))
+    return std::all_of(e->as<ast::Tuple>().expressions.begin(), e->as<ast::Tuple>().expressions.end(), is_column);
+  return is_column(*e);
 }
 
 bool has_star(const ColumnList& names) {
@@ -138,33 +171,35 @@ std::optional<std::string> pivot_value_name(const Expression& value) {
   }
 }
 
-ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect) {
-  if (input.empty() || has_star(input)) return {};
-  ColumnList out;
-  if (p.unpivot) {
-    std::unordered_set<std::string> used;
-    referenced_columns(dialect, p.expressions, used);
-    for (const auto& c : input)
-      if (!used.contains(c)) out.push_back(c);
-    if (p.into && p.into->is(K::UnpivotColumns)) {
-      const auto& uc = p.into->as<ast::UnpivotColumns>();
-      if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(dialect, *n));
-      for (const auto& e : uc.expressions)
-        if (auto n = pivot_value_name(e)) out.push_back(plain_key(dialect, *n));
-    }
-    apply_column_aliases(out, texts(dialect, p.alias_columns));
-    return out;
-  }
-  std::unordered_set<std::string> used;
-  referenced_columns(dialect, p.fields, used);
-  referenced_columns(dialect, p.expressions, used);
-  referenced_columns(dialect, p.using_, used);
+std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
+  constexpr std::size_t kListedCombinations = 4096;
   std::vector<std::string> values;
-  for (const Expression& field : p.fields)
-    if (field.is(K::In))
-      for (const Expression& item : field.as<ast::In>().expressions)
-        if (auto n = pivot_value_name(item)) values.push_back(*n);
-  const std::vector<Expression>& aggregations = p.using_.empty() ? p.expressions : p.using_;
+  for (std::size_t i = 0; i < p.expressions.size(); ++i) {
+    const Expression& on = p.expressions[i];
+    if (!on.is(K::In)) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& v : on.as<ast::In>().expressions)
+      if (auto name = pivot_value_name(v)) names.push_back(*name);
+    if (i == 0) {
+      values = std::move(names);
+      continue;
+    }
+    if (!names.empty() && values.size() > kListedCombinations / names.size()) return std::nullopt;
+    std::vector<std::string> combined;
+    combined.reserve(values.size() * names.size());
+    for (const auto& head : values)
+      for (const auto& name : names) combined.push_back(head + "_" + name);
+    values = std::move(combined);
+  }
+  return values;
+}
+
+namespace {
+
+// One column per value and aggregation, the value varying slowest: an
+// aliased aggregation adds its alias, a lone one none, several their text.
+ColumnList pivot_generated_keys(const std::vector<std::string>& values, const std::vector<Expression>& aggregations,
+                                DialectType dialect) {
   ColumnList generated;
   for (const auto& v : values)
     for (const Expression& a : aggregations) {
@@ -177,6 +212,84 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
         generated.push_back(plain_key(dialect, text.ok() ? v + "_" + unicode_lower(*text) : v));
       }
     }
+  return generated;
+}
+
+// A PIVOT statement: its GROUP BY columns (else every input column it
+// neither pivots on nor aggregates), then a column per combination of ON
+// values and aggregation; without USING, one per combination (a count).
+// Values taken from the data, or a grouping expression, leave it unnamed.
+ColumnList statement_pivot_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect) {
+  const auto values = statement_pivot_values(p);
+  if (!values || values->empty()) return {};
+  ColumnList out;
+  const ast::Group* group = p.group && p.group->is(K::Group) ? &p.group->as<ast::Group>() : nullptr;
+  if (group != nullptr && !group->expressions.empty()) {
+    for (const Expression& raw : group->expressions) {
+      const Expression& g = unwrap_annotated(raw);
+      if (!g.is(K::Column)) return {};
+      out.push_back(key_of(dialect, g.as<ast::Column>().name));
+    }
+  } else {
+    std::unordered_set<std::string> used;
+    for (const Expression& on : p.expressions) referenced_columns(dialect, on.as<ast::In>().this_, used);
+    referenced_columns(dialect, p.using_, used);
+    for (const auto& c : input)
+      if (!used.contains(c)) out.push_back(c);
+  }
+  if (p.using_.empty())
+    for (const auto& v : *values) out.push_back(plain_key(dialect, v));
+  else {
+    ColumnList generated = pivot_generated_keys(*values, p.using_, dialect);
+    out.insert(out.end(), generated.begin(), generated.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect) {
+  if (input.empty() || has_star(input)) return {};
+  ColumnList out;
+  if (p.unpivot) {
+    // Columns alone name what an ON list unpivots: COLUMNS(*) and the like
+    // pick them from the input, which leaves the outputs unnamed.
+    for (const Expression& on : p.expressions)
+      if (!names_its_columns(on)) return {};
+    std::unordered_set<std::string> used;
+    referenced_columns(dialect, p.expressions, used);
+    for (const auto& c : input)
+      if (!used.contains(c)) out.push_back(c);
+    if (p.into && p.into->is(K::UnpivotColumns)) {
+      const auto& uc = p.into->as<ast::UnpivotColumns>();
+      if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(dialect, *n));
+      for (const auto& e : uc.expressions)
+        if (auto n = pivot_value_name(e)) out.push_back(plain_key(dialect, *n));
+    } else if (!p.expressions.empty()) {
+      // An ON list without INTO makes the columns name and value.
+      out.push_back(plain_key(dialect, "name"));
+      out.push_back(plain_key(dialect, "value"));
+    }
+    apply_column_aliases(out, texts(dialect, p.alias_columns));
+    return out;
+  }
+  // A statement has no FOR ... IN fields: its ON lists pivot.
+  if (p.fields.empty()) return statement_pivot_columns(p, input, dialect);
+  std::unordered_set<std::string> used;
+  {
+    const std::unordered_set<std::string> keys(input.begin(), input.end());
+    std::optional<std::string> input_name;
+    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    read_input_columns(dialect, p.fields, input_name, keys, used);
+    read_input_columns(dialect, p.expressions, input_name, keys, used);
+    read_input_columns(dialect, p.using_, input_name, keys, used);
+  }
+  std::vector<std::string> values;
+  for (const Expression& field : p.fields)
+    if (field.is(K::In))
+      for (const Expression& item : field.as<ast::In>().expressions)
+        if (auto n = pivot_value_name(item)) values.push_back(*n);
+  const ColumnList generated = pivot_generated_keys(values, p.using_.empty() ? p.expressions : p.using_, dialect);
   if (used.empty() || generated.empty()) return {};
   for (const auto& c : input)
     if (!used.contains(c)) out.push_back(c);
@@ -200,6 +313,23 @@ ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input
 }
 
 namespace {
+
+// The columns of an item read over its input, by `columns`. The input's
+// name is looked up among the reader's CTEs, which hold the one the item
+// may stand in (WITH a AS (SELECT * FROM a PIVOT (...)), or a PIVOT
+// statement's own): an item met again while its columns are sought reads
+// itself, and names none.
+template <class Columns>
+ColumnList unless_sought(const void* item, Columns&& columns) {
+  thread_local std::vector<const void*> sought;
+  if (std::find(sought.begin(), sought.end(), item) != sought.end()) return {};
+  sought.push_back(item);
+  struct Done {
+    std::vector<const void*>& list;
+    ~Done() { list.pop_back(); }
+  } done{sought};
+  return columns();
+}
 
 ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {
   const auto outputs = match_recognize_outputs(m);
@@ -240,13 +370,17 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return out;
     }
     case K::Pivot:
-      return pivot_output_columns(node.as<ast::Pivot>(), expression_output_columns(r, node.as<ast::Pivot>().this_),
-                                  r.dialect());
+      return unless_sought(&node, [&] {
+        return pivot_output_columns(node.as<ast::Pivot>(), expression_output_columns(r, node.as<ast::Pivot>().this_),
+                                    r.dialect());
+      });
     case K::Unpivot:
-      return unpivot_output_columns(node.as<ast::Unpivot>(),
-                                    expression_output_columns(r, node.as<ast::Unpivot>().this_), r.dialect());
+      return unless_sought(&node, [&] {
+        return unpivot_output_columns(node.as<ast::Unpivot>(),
+                                      expression_output_columns(r, node.as<ast::Unpivot>().this_), r.dialect());
+      });
     case K::MatchRecognize:
-      return match_recognize_columns(r, node.as<ast::MatchRecognize>());
+      return unless_sought(&node, [&] { return match_recognize_columns(r, node.as<ast::MatchRecognize>()); });
     case K::Values:
       return values_columns(r, node.as<ast::Values>());
     case K::Alias: {
@@ -308,6 +442,23 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
   }
 }
 
+// A PIVOT or UNPIVOT statement's columns over its input's: a bare name it
+// reads (parsed as a column) is a table or a CTE, as in a FROM.
+ColumnList statement_pivot_output(Resolver& r, const Expression& query) {
+  if (!is_statement_pivot(query)) return {};
+  const auto& p = query.as<ast::Pivot>();
+  const Expression& input = strip_paren(p.this_);
+  return unless_sought(&p, [&] {
+    if (!input.is(K::Column)) return pivot_output_columns(p, expression_output_columns(r, input), r.dialect());
+    const auto& c = input.as<ast::Column>();
+    ast::TableRef t;
+    t.name = c.name;
+    if (c.table) t.schema = *c.table;
+    return pivot_output_columns(p, expression_output_columns(r, Expression::make(K::Table, std::move(t))),
+                                r.dialect());
+  });
+}
+
 // The keys of a SELECT's projections read in place, when each names its
 // output as query_output_columns would (a column other than "*", an alias,
 // an identifier): none otherwise, and that function answers.
@@ -355,6 +506,8 @@ ColumnList query_names_here(Resolver& r, const Expression& query) {
     }
     case K::Values:
       return values_columns(r, query.as<ast::Values>());
+    case K::Pivot:
+      return statement_pivot_output(r, query);
     case K::Alias: {
       ColumnList out = query_output_column_names(r, query.as<ast::Alias>().this_);
       apply_column_aliases(out, texts(r, query.as<ast::Alias>().column_aliases));
@@ -408,6 +561,9 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
       return resolver_query_columns(r, query.as<ast::Paren>().this_);
     case K::Annotated:
       return resolver_query_columns(r, query.as<ast::Annotated>().this_);
+    case K::Pivot:
+      if (is_statement_pivot(query)) return statement_pivot_output(r, query);
+      [[fallthrough]];
     default:
       return make_err(QualifyError{QualifyError::Kind::UnknownSetOperation, expression_debug(query), {}});
   }

@@ -41,7 +41,14 @@ std::optional<std::string> pivot_value_name(const Expression& value);
 // The columns a PIVOT (or an UNPIVOT written as one) or an UNPIVOT gives
 // over its input's columns `input` (match keys of `dialect`): the input
 // columns it neither reads nor pivots on, then the ones it makes, renamed by
-// its alias's column list; empty when they cannot all be named.
+// its alias's column list; empty when they cannot all be named. A PIVOT
+// statement (no FOR ... IN) keeps its GROUP BY columns, else the input
+// columns it neither pivots on nor aggregates.
+// The names a PIVOT statement's ON ... IN lists give: one per combination
+// of a value of each, joined by "_", the first list's varying slowest.
+// Nothing when an ON takes its values from the data, or when the
+// combinations are too many to list (as good as unknown).
+std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p);
 ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect);
 ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input, DialectType dialect);
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
