@@ -44,6 +44,12 @@ const Token& previous_token(const Parser& p) {
 
 const std::vector<std::string> parser_detail::kNoTrailingComments;
 
+void note_trailing_taken(const Parser& p, const Token& t) {
+  const std::size_t at = t.comment_entry - 1;
+  if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
+  p.trailing_taken[at] = true;
+}
+
 ParseStatus expect_kind(Parser& p, TokenType expected) {
   if (p.eat(expected)) return vantrel::ok_unit();
   auto t = expect_token(p, expected);

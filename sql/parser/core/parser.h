@@ -126,6 +126,12 @@ struct Parser {
   // Which fixed texts the whole source holds, for the ClickHouse fallbacks:
   // found on first need, once per parse (see statements.cpp).
   mutable std::uint16_t clickhouse_source_marks = 0;
+  // By comment entry, whether a reader took the token's trailing comments
+  // (see token_trailing_comments). A node built around an operand that ended
+  // at that token leaves them to the operand: each comment is handed out
+  // once, so the writer never has to tell a copy from a second comment.
+  // Cleared for each statement: entries of dropped tokens are renumbered.
+  mutable std::vector<bool> trailing_taken;
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;
@@ -268,8 +274,13 @@ const Token& previous_token(const Parser& p);
 inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
 inline std::string token_text_string(const Parser& p, const Token& t) { return std::string(p.tokens.text(t)); }
 inline const CommentList& token_comments(const Parser& p, const Token& t) { return p.tokens.comments(t); }
+void note_trailing_taken(const Parser& p, const Token& t);
+// Noted as taken (see Parser::trailing_taken) when there are any.
 inline const CommentList& token_trailing_comments(const Parser& p, const Token& t) {
-  return p.tokens.trailing_comments(t);
+  const CommentList& held = p.tokens.trailing_comments(t);
+  if (!held.empty()) [[unlikely]]
+    note_trailing_taken(p, t);
+  return held;
 }
 // The token with its text and comments, for a tree that outlives the list.
 OwnedToken owned_token(const Parser& p, const Token& t);
@@ -279,8 +290,9 @@ namespace parser_detail {
 extern const std::vector<std::string> kNoTrailingComments;
 }  // namespace parser_detail
 // The trailing comments of the token before the cursor (none before the
-// first token). Asked after nearly every name and operand, hence inline: a
-// token with no comment entry, the usual case, answers with two tests.
+// first token), noted as taken. Asked after nearly
+// every name and operand, hence inline: a token with no comment entry, the
+// usual case, answers with two tests.
 inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
   // Wraps for a cursor at zero, so one test covers both ends.
   const std::size_t before = p.cursor - 1;
@@ -290,6 +302,14 @@ inline const std::vector<std::string>& previous_token_trailing_comments(const Pa
   if (t.comment_entry == 0) [[likely]]
     return parser_detail::kNoTrailingComments;
   return token_trailing_comments(p, t);
+}
+// Whether a reader has taken the trailing comments of the token before the
+// cursor: the operand that ends there holds them.
+inline bool previous_token_comments_taken(const Parser& p) {
+  const std::size_t before = p.cursor - 1;
+  if (before >= p.tokens.size()) return false;
+  const std::uint32_t entry = p.tokens[before].comment_entry;
+  return entry != 0 && entry - 1 < p.trailing_taken.size() && p.trailing_taken[entry - 1];
 }
 
 // Source text between two span offsets in the given unit; empty when out of
