@@ -265,8 +265,8 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   // Nearly every operator and the token before it carry no comments: the
   // lists are only read when one of them has an entry.
   if (op.comment_entry != 0 || (p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0)) [[unlikely]] {
-    const bool taken = previous_token_comments_taken(p);
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
+    bool taken = false;
+    if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty()) {
       collected = after;
       if (taken) release_trailing_comments(left, after, Holders::Any);
     }
@@ -306,8 +306,8 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   auto& op = node.as<ast::BinaryOp>();
   // The link holds the comments around its operands, unless an operand on
   // its right other than a column or link took them (see Holders).
-  const bool taken = previous_token_comments_taken(p);
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty())
+  bool taken = false;
+  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
     if (!taken || release_trailing_comments(left, after, Holders::Any) != Release::Kept) op.left_comments = after;
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
@@ -315,8 +315,8 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   ParseResult<Expression> right = arithmetic_operand(p, kAdditive);
   if (!right.ok()) return std::move(right).take_error();
   op.right = std::move(right.value());
-  const bool right_taken = previous_token_comments_taken(p);
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty())
+  bool right_taken = false;
+  if (const auto& after = previous_token_trailing_comments(p, right_taken); !after.empty())
     if (!right_taken || release_trailing_comments(op.right, after, Holders::LinksAndColumns) != Release::Kept)
       op.trailing_comments = after;
   op.left = std::move(left);

@@ -51,10 +51,10 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   // A comment after the operator is written after it.
   if (const CommentList& after = token_trailing_comments(p, p.tokens[operator_at]); !after.empty())
     op.operator_comments = after.vec();
-  const bool taken = previous_token_comments_taken(p);
   // The comparison holds them, unless an operand other than a column or
   // link took them (see Holders).
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty())
+  bool taken = false;
+  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
     if (!taken || release_trailing_comments(right.value(), after, Holders::LinksAndColumns) != Release::Kept)
       op.trailing_comments = after;
   op.left = std::move(left);

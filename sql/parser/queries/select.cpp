@@ -564,8 +564,9 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
   ast::Select& s = node.as<ast::Select>();
   // LIMIT took the comments after the clause before it; that clause gives
   // them up so that they are written once.
-  if (limits.limit && !limits.taken_from_clause.empty()) {
-    const std::vector<std::string>& taken = limits.taken_from_clause;
+  if (limits.limit && limits.taken_from_clause != 0) {
+    const std::vector<std::string>& all = limits.limit->comments;
+    const std::vector<std::string> taken(all.begin(), all.begin() + limits.taken_from_clause);
     const auto give_up = [&taken](Expression& e) { release_trailing_comments(e, taken, Holders::Any); };
     if (s.order_by && !s.order_by->expressions.empty()) {
       give_up(s.order_by->expressions.back().this_);
