@@ -586,19 +586,6 @@ struct Link {
   bool left_parens;
 };
 
-// The comments after an operand, unless what was just written ends with
-// them already: the parser hands the comments after a token to every node
-// that ends there (the operand, the link it closes, the next link's left
-// side), and each is written once.
-void write_comments_once(Generator& g, const std::vector<std::string>& comments) {
-  if (comments.empty()) return;
-  const std::size_t mark = g.output.size();
-  write_each_trailing_comment(g, comments);
-  const std::size_t n = g.output.size() - mark;
-  const std::string_view out(g.output);
-  if (n <= mark && out.substr(mark - n, n) == out.substr(mark)) g.output.resize(mark);
-}
-
 }  // namespace
 
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::string_view text,
@@ -622,7 +609,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
     const Link& link = spine[i];
     const ast::BinaryOp& rec = *link.op;
     if (link.left_parens) g.write(')');
-    write_comments_once(g, rec.left_comments);
+    write_each_trailing_comment(g, rec.left_comments);
     if (rec.operator_comments.empty()) {
       write_spaced_operator(g, link.text);
     } else {
@@ -635,7 +622,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
     // Links below the top write column operands in place on both sides.
     VANTREL_TRY(write_operand(g, rec.right, i > 0, true));
     if (parens) g.write(')');
-    write_comments_once(g, rec.trailing_comments);
+    write_each_trailing_comment(g, rec.trailing_comments);
   }
   return gen_ok();
 }
@@ -973,15 +960,58 @@ void flatten_concat_operands(const Expression& e, std::vector<const Expression*>
   }
 }
 
+namespace {
+
+// An operand of a "||" chain and the comments its links keep after it
+// (after the left operand, after the operator, after the right operand).
+struct ConcatOperand {
+  const Expression* operand;
+  std::vector<const vantrel::CommentList*> after;
+};
+
+// The operands of the chain under `op` in order, as flatten_concat_operands
+// finds them, with their links' comments.
+std::vector<ConcatOperand> concat_operands_with_comments(const ast::BinaryOp& op) {
+  // An entry is an operand to open or a link's comment list to hand to the
+  // operand found last.
+  struct Item {
+    const Expression* operand;
+    const vantrel::CommentList* comments;
+  };
+  std::vector<ConcatOperand> out;
+  std::vector<Item> stack;
+  const auto push_link = [&stack](const ast::BinaryOp& link) {
+    stack.push_back({nullptr, &link.trailing_comments});
+    stack.push_back({&link.right, nullptr});
+    stack.push_back({nullptr, &link.operator_comments});
+    stack.push_back({nullptr, &link.left_comments});
+    stack.push_back({&link.left, nullptr});
+  };
+  push_link(op);
+  while (!stack.empty()) {
+    const Item top = stack.back();
+    stack.pop_back();
+    if (top.operand == nullptr) {
+      if (!top.comments->empty() && !out.empty()) out.back().after.push_back(top.comments);
+    } else if (top.operand->is(K::Concat)) {
+      push_link(top.operand->as<ast::BinaryOp>());
+    } else {
+      out.push_back({top.operand, {}});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
-  std::vector<const Expression*> operands;
-  flatten_concat_operands(op.left, operands);
-  flatten_concat_operands(op.right, operands);
+  const std::vector<ConcatOperand> operands = concat_operands_with_comments(op);
   write_keyword(g, "CONCAT");
   g.write('(');
   for (std::size_t i = 0; i < operands.size(); ++i) {
     if (i) g.write(", ");
-    VANTREL_TRY(generate_subexpression(g, *operands[i]));
+    VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
   }
   g.write(')');
   return gen_ok();

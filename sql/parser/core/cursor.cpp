@@ -44,6 +44,21 @@ const Token& previous_token(const Parser& p) {
 
 const std::vector<std::string> parser_detail::kNoTrailingComments;
 
+const CommentList& taken_trailing_comments(const Parser& p, const Token& t) {
+  const CommentList& held = p.tokens.trailing_comments(t);
+  if (!held.empty()) {
+    const std::size_t at = t.comment_entry - 1;
+    if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
+    p.trailing_taken[at] = 1;
+  }
+  return held;
+}
+
+bool parser_detail::trailing_taken_before(const Parser& p, const Token& t) {
+  const std::size_t at = t.comment_entry - 1;
+  return at < p.trailing_taken.size() && p.trailing_taken[at] != 0;
+}
+
 ParseStatus expect_kind(Parser& p, TokenType expected) {
   if (p.eat(expected)) return vantrel::ok_unit();
   auto t = expect_token(p, expected);

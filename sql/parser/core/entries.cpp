@@ -247,6 +247,7 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
       p.tokens.keep_comment_changes(&changes);
       p.guard->list_end_error = false;
     }
+    p.trailing_taken.clear();
     auto statement = parse_listed_statement(p, end);
     p.tokens.keep_comment_changes(nullptr);
     if (more && (!statement.ok() || end.body > cut || p.guard->list_end_error)) {

@@ -126,6 +126,12 @@ struct Parser {
   // Which fixed texts the whole source holds, for the ClickHouse fallbacks:
   // found on first need, once per parse (see statements.cpp).
   mutable std::uint16_t clickhouse_source_marks = 0;
+  // By comment entry, whether a reader took the token's trailing comments
+  // (see token_trailing_comments). A node built around an operand that ended
+  // at that token leaves them to the operand: each comment is handed out
+  // once, so the writer never has to tell a copy from a second comment.
+  // Cleared for each statement: entries of dropped tokens are renumbered.
+  mutable std::vector<std::uint8_t> trailing_taken;
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;
@@ -268,7 +274,12 @@ const Token& previous_token(const Parser& p);
 inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
 inline std::string token_text_string(const Parser& p, const Token& t) { return std::string(p.tokens.text(t)); }
 inline const CommentList& token_comments(const Parser& p, const Token& t) { return p.tokens.comments(t); }
+// The comments of a token with a comment entry, noted as taken (see
+// Parser::trailing_taken) when there are any.
+const CommentList& taken_trailing_comments(const Parser& p, const Token& t);
 inline const CommentList& token_trailing_comments(const Parser& p, const Token& t) {
+  if (t.comment_entry != 0) [[unlikely]]
+    return taken_trailing_comments(p, t);
   return p.tokens.trailing_comments(t);
 }
 // The token with its text and comments, for a tree that outlives the list.
@@ -279,9 +290,10 @@ namespace parser_detail {
 extern const std::vector<std::string> kNoTrailingComments;
 }  // namespace parser_detail
 // The trailing comments of the token before the cursor (none before the
-// first token). Asked after nearly every name and operand, hence inline: a
-// token with no comment entry, the usual case, answers with two tests.
-inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+// first token), noted as taken. Asked after nearly
+// every name and operand, hence inline: a token with no comment entry, the
+// usual case, answers with two tests.
+[[gnu::always_inline]] inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
   // Wraps for a cursor at zero, so one test covers both ends.
   const std::size_t before = p.cursor - 1;
   if (before >= p.tokens.size()) [[unlikely]]
@@ -289,7 +301,23 @@ inline const std::vector<std::string>& previous_token_trailing_comments(const Pa
   const Token& t = p.tokens[before];
   if (t.comment_entry == 0) [[likely]]
     return parser_detail::kNoTrailingComments;
-  return token_trailing_comments(p, t);
+  return taken_trailing_comments(p, t);
+}
+namespace parser_detail {
+bool trailing_taken_before(const Parser& p, const Token& t);
+}  // namespace parser_detail
+// previous_token_trailing_comments, and in `taken_before` whether a reader
+// had taken them already: then the operand that ends there holds them.
+inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p, bool& taken_before) {
+  taken_before = false;
+  const std::size_t before = p.cursor - 1;
+  if (before >= p.tokens.size()) [[unlikely]]
+    return parser_detail::kNoTrailingComments;
+  const Token& t = p.tokens[before];
+  if (t.comment_entry == 0) [[likely]]
+    return parser_detail::kNoTrailingComments;
+  taken_before = parser_detail::trailing_taken_before(p, t);
+  return taken_trailing_comments(p, t);
 }
 
 // Source text between two span offsets in the given unit; empty when out of

@@ -24,13 +24,18 @@ std::optional<Expression> parse_conjunction(Parser& p);
 // A left-deep chain of `kind` (And or Or) without comments rebuilt pairwise,
 // level by level, so that its depth is logarithmic in its length.
 Expression balance_boolean_chain(Expression e, ExpressionKind kind);
-// Hands `each` (with `context`) the trailing comments of every node the
-// text of `e` ends with: down the right of AND/OR, arithmetic and comparison
-// operators and through NOT, to the column reference at the end.
-void each_rightmost_comment_list(Expression& e, void (*each)(vantrel::CommentList&, const void*),
-                                 const void* context);
-// Empties the trailing comments of the rightmost column reference.
-void clear_rightmost_column_comments(Expression& e);
+// Which operands give up the comments after their last token to the node
+// built around them. A call or a literal's wrapper keeps them for links and
+// comparisons: writers that rebuild the link (CONCAT(a, b), a property's
+// key = value) write the operands alone.
+enum class Holders : std::uint8_t { LinksAndColumns, Any };
+enum class Release : std::uint8_t { Released, Kept, NotHeld };
+// The node built around `e` takes `comments`, the trailing comments of the
+// token `e` ends with, which a reader within `e` took: the node (or the
+// operand its text ends with) that holds them gives them up if `holders`
+// lets it (Released), or keeps them (Kept). NotHeld when no node on the way
+// holds them: the reader that took them was one whose reading was dropped.
+Release release_trailing_comments(Expression& e, const std::vector<std::string>& comments, Holders holders);
 // Whether the node, or the operand its text ends with, keeps these comments.
 bool keeps_trailing(const Expression& e, const std::vector<std::string>& comments);
 // Whether the token before the cursor has any comment; nearly none has, and

@@ -265,12 +265,15 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   // Nearly every operator and the token before it carry no comments: the
   // lists are only read when one of them has an entry.
   if (op.comment_entry != 0 || (p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0)) [[unlikely]] {
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
+    bool taken = false;
+    if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty()) {
+      collected = after;
+      if (taken) release_trailing_comments(left, after, Holders::Any);
+    }
     for (const auto& c : token_comments(p, op)) collected.push_back(c);
     for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
   }
   ++p.cursor;
-  if (!collected.empty()) clear_rightmost_column_comments(left);
   // Built in its own block, so the record is never moved.
   Expression link = Expression::make_default<ast::BinaryOp>(level == kOr ? K::Or : K::And);
   auto& node = link.as<ast::BinaryOp>();
@@ -301,18 +304,21 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
 ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
+  // The link holds the comments around its operands, unless an operand on
+  // its right other than a column or link took them (see Holders).
+  bool taken = false;
+  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
+    if (!taken || release_trailing_comments(left, after, Holders::Any) != Release::Kept) op.left_comments = after;
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
   ++p.cursor;
   ParseResult<Expression> right = arithmetic_operand(p, kAdditive);
   if (!right.ok()) return std::move(right).take_error();
   op.right = std::move(right.value());
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
-    op.trailing_comments = after;
-    // Kept here, so not on the right operand as well.
-    clear_rightmost_column_comments(op.right);
-  }
+  bool right_taken = false;
+  if (const auto& after = previous_token_trailing_comments(p, right_taken); !after.empty())
+    if (!right_taken || release_trailing_comments(op.right, after, Holders::LinksAndColumns) != Release::Kept)
+      op.trailing_comments = after;
   op.left = std::move(left);
   left = std::move(node);
   return vantrel::ok_unit();
@@ -672,34 +678,35 @@ Expression balance_boolean_chain(Expression e, K kind) {
   return std::move(items.front());
 }
 
-void each_rightmost_comment_list(Expression& e, void (*each)(vantrel::CommentList&, const void*),
-                                 const void* context) {
+Release release_trailing_comments(Expression& e, const std::vector<std::string>& comments, Holders holders) {
   Expression* n = &e;
   while (true) {
-    switch (n->kind()) {
-      case K::And: case K::Or: case K::Add: case K::Sub: case K::Mul: case K::Div:
-      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: {
-        auto& b = n->as<ast::BinaryOp>();
-        each(b.trailing_comments, context);
-        n = &b.right;
-        continue;
+    if (auto* held = ast_detail::field_trailing_comments(n->kind(), n->payload()); held != nullptr && !held->empty()) {
+      // The first list on the way holds them, last: its reader read that
+      // token last.
+      const bool link_or_column = n->is(K::Column) || n->get_if<ast::BinaryOp>() != nullptr;
+      const std::vector<std::string>& h = held->vec();
+      if (h.size() < comments.size() || !std::equal(comments.begin(), comments.end(), h.end() - comments.size()))
+        return Release::NotHeld;
+      if (holders == Holders::Any || link_or_column) {
+        std::vector<std::string> kept(h.begin(), h.end() - comments.size());
+        *held = std::move(kept);
+        if (n->is(K::Annotated) && held->empty()) {
+          Expression inner = std::move(n->as<ast::Annotated>().this_);
+          *n = std::move(inner);
+        }
+        return Release::Released;
       }
-      case K::Not:
-        n = &n->as<ast::UnaryOp>().this_;
-        continue;
-      case K::Column:
-        each(n->as<ast::Column>().trailing_comments, context);
-        return;
-      default:
-        return;
+      return Release::Kept;
+    }
+    if (auto* b = n->get_if<ast::BinaryOp>()) {
+      n = &b->right;
+    } else if (auto* u = n->get_if<ast::UnaryOp>()) {
+      n = &u->this_;
+    } else {
+      return Release::NotHeld;
     }
   }
-}
-
-void clear_rightmost_column_comments(Expression& e) {
-  // A comparison or sum keeps the comments after its last token too; the
-  // operator node now holds them, so they must not be written twice.
-  each_rightmost_comment_list(e, [](vantrel::CommentList& held, const void*) { held.clear(); }, nullptr);
 }
 
 // Whether the node, or the operand its text ends with, already keeps these

@@ -51,11 +51,12 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   // A comment after the operator is written after it.
   if (const CommentList& after = token_trailing_comments(p, p.tokens[operator_at]); !after.empty())
     op.operator_comments = after.vec();
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
-    op.trailing_comments = after;
-    // The comparison holds them now; the right operand must not write them too.
-    clear_rightmost_column_comments(right.value());
-  }
+  // The comparison holds them, unless an operand other than a column or
+  // link took them (see Holders).
+  bool taken = false;
+  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
+    if (!taken || release_trailing_comments(right.value(), after, Holders::LinksAndColumns) != Release::Kept)
+      op.trailing_comments = after;
   op.left = std::move(left);
   op.right = std::move(right.value());
   left = std::move(node);

@@ -38,6 +38,9 @@ struct RowLimits {
   // ClickHouse LIMIT n BY x LIMIT [o,] m: the second LIMIT.
   std::optional<ast::Limit> outer_limit;
   std::optional<ast::Offset> outer_offset;
+  // How many of LIMIT's first comments, those after the clause before it,
+  // a reader of that clause took too: that clause gives them up.
+  std::uint32_t taken_from_clause = 0;
 };
 // The row limit clauses at the cursor into `out`, a fresh record: filled in
 // place, since the record is moved on from there only once.

@@ -557,78 +557,32 @@ bool is_prefix_of(const std::vector<std::string>& held, const std::vector<std::s
   return !held.empty() && held.size() <= taken.size() && std::equal(held.begin(), held.end(), taken.begin());
 }
 
-// How many of the last comments of `held` are the first ones of `taken`.
-std::size_t overlap(const std::vector<std::string>& held, const std::vector<std::string>& taken) {
-  for (std::size_t k = std::min(held.size(), taken.size()); k > 0; --k)
-    if (std::equal(held.end() - static_cast<std::ptrdiff_t>(k), held.end(), taken.begin())) return k;
-  return 0;
-}
-
-// `held` without its last comments that are the first ones of `taken`.
-void drop_overlap(vantrel::CommentList& held, const std::vector<std::string>& taken) {
-  if (held.empty()) return;
-  if (const std::size_t k = overlap(held.vec(), taken); k != 0) {
-    std::vector<std::string> kept = held.vec();
-    kept.resize(kept.size() - k);
-    held = std::move(kept);
-  }
-}
-
-// LIMIT took the comments after the clause before it: the clause's last
-// expression drops its copy so that they are written once.
-void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>& taken) {
-  if (e.is(K::Annotated)) {
-    std::vector<std::string> held = e.as<ast::Annotated>().trailing_comments.vec();
-    if (const std::size_t k = overlap(held, taken); k != 0) {
-      held.resize(held.size() - k);
-      if (held.empty()) {
-        Expression inner = std::move(e.as<ast::Annotated>().this_);
-        e = std::move(inner);
-      } else {
-        e.as<ast::Annotated>().trailing_comments = std::move(held);
-        return;
-      }
-    }
-  }
-  if (e.is(K::Column)) {
-    auto& held = e.as<ast::Column>().trailing_comments;
-    if (is_prefix_of(held.vec(), taken)) held.clear();
-    return;
-  }
-  // A comparison or sum and the column it ends with both kept them; other
-  // comments there were written elsewhere and stay.
-  each_rightmost_comment_list(
-      e,
-      [](vantrel::CommentList& held, const void* context) {
-        drop_overlap(held, *static_cast<const std::vector<std::string>*>(context));
-      },
-      &taken);
-}
-
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
 Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouseOutputClauses out) {
   ast::Select& s = node.as<ast::Select>();
-  // LIMIT took the comments after the clause before it; that clause drops
-  // them so that they are written once.
-  if (limits.limit && !limits.limit->comments.empty()) {
-    const std::vector<std::string>& taken = limits.limit->comments;
+  // LIMIT took the comments after the clause before it; that clause gives
+  // them up so that they are written once.
+  if (limits.limit && limits.taken_from_clause != 0) {
+    const std::vector<std::string>& all = limits.limit->comments;
+    const std::vector<std::string> taken(all.begin(), all.begin() + limits.taken_from_clause);
+    const auto give_up = [&taken](Expression& e) { release_trailing_comments(e, taken, Holders::Any); };
     if (s.order_by && !s.order_by->expressions.empty()) {
-      drop_comments_taken_by_limit(s.order_by->expressions.back().this_, taken);
+      give_up(s.order_by->expressions.back().this_);
     } else if (s.qualify && (s.qualify_after_window || !s.windows)) {
-      drop_comments_taken_by_limit(s.qualify->this_, taken);
+      give_up(s.qualify->this_);
     } else if (s.windows) {
       // A window definition ends with ")", which keeps no comment: nothing
       // before it holds a copy.
     } else if (s.having) {
-      drop_comments_taken_by_limit(s.having->this_, taken);
+      give_up(s.having->this_);
     } else if (s.group_by && !s.group_by->expressions.empty()) {
-      drop_comments_taken_by_limit(s.group_by->expressions.back(), taken);
+      give_up(s.group_by->expressions.back());
     } else if (s.where_clause && !s.group_by) {
-      drop_comments_taken_by_limit(s.where_clause->this_, taken);
+      give_up(s.where_clause->this_);
     } else if (!s.joins.empty() && !s.where_clause && !s.group_by && s.joins.back().on) {
-      drop_comments_taken_by_limit(*s.joins.back().on, taken);
+      give_up(*s.joins.back().on);
     } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
                !s.having && s.from->expressions.back().is(K::Table)) {
       // Likewise a table named just before LIMIT.

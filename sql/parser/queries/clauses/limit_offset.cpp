@@ -50,7 +50,9 @@ bool lone_number_count(const Parser& p) {
 ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
   if (p.check(T::Limit)) {
     std::vector<std::string> comments;
-    if (p.cursor > 0) comments = previous_token_trailing_comments(p);
+    bool taken = false;
+    if (p.cursor > 0) comments = previous_token_trailing_comments(p, taken);
+    if (taken) out.taken_from_clause = static_cast<std::uint32_t>(comments.size());
     for (const auto& c : token_comments(p, *p.current())) comments.push_back(c);
     ++p.cursor;
     const std::size_t after_limit = p.cursor;
