@@ -230,9 +230,14 @@ struct AnalysisContext {
   bool resolve_by_schema = false;
   ScopeLineage& scope_lineage(const optimizer::QueryScope& scope);
   // (scope, source name, column) -> the upstream traced for that column of
-  // the source, for the per-source path of wide SELECTs.
-  std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string>, std::vector<ProjectionSource>>
-      upstream_cache;
+  // the source, for the per-source path of wide SELECTs. `own_reads`: the
+  // trace ends only where a CTE reads itself in its own query; those ends
+  // then name the CTE the column is read from.
+  struct TracedUpstream {
+    std::vector<ProjectionSource> list;
+    bool own_reads = false;
+  };
+  std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string>, TracedUpstream> upstream_cache;
   // Caches of the projection step.
   // Per (scope record, source name): the derived table or CTE record the
   // source reads, and the source's output columns.

@@ -305,13 +305,35 @@ struct FactBuilder {
       if (it == cx.upstream_cache.end()) {
         ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
-        std::vector<ProjectionSource> list = view.context->leaf_sources(node, false);
+        AnalysisContext::TracedUpstream traced{view.context->leaf_sources(node, false)};
+        if (traced.list.empty()) {
+          traced.list = view.context->leaf_sources(node, true);
+          traced.own_reads = !traced.list.empty();
+        }
         if (auto u = tree_uncertainty(*view.context, node))
-          for (auto& x : list) x.confidence = confidence_of(*u);
-        it = cx.upstream_cache.emplace(std::move(key), std::move(list)).first;
+          for (auto& x : traced.list) x.confidence = confidence_of(*u);
+        it = cx.upstream_cache.emplace(std::move(key), std::move(traced)).first;
       }
-      if (it->second.empty()) out.push_back(std::move(s));
-      else out.insert(out.end(), it->second.begin(), it->second.end());
+      const AnalysisContext::TracedUpstream& traced = it->second;
+      if (traced.own_reads) {
+        // The column as the item reads it, named by the CTE the trace stops
+        // at (as a column no trace finds names its CTE), not by an alias or
+        // a query in between.
+        for (const ProjectionSource& end : traced.list) {
+          ProjectionSource named = s;
+          named.source_name = end.source_name;
+          named.source_alias = end.source_alias;
+          named.source_kind = end.source_kind;
+          named.table = end.table;
+          named.column = end.column;
+          named.quoted = end.quoted;
+          out.push_back(std::move(named));
+        }
+      } else if (traced.list.empty()) {
+        out.push_back(std::move(s));
+      } else {
+        out.insert(out.end(), traced.list.begin(), traced.list.end());
+      }
     }
     dedup_sources(out);
     return out;
@@ -395,7 +417,11 @@ struct FactBuilder {
     if (!root.ok()) return fallback();
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
     std::vector<ProjectionSource> sources = view.context->leaf_sources(*root, false);
-    if (sources.empty()) return fallback();
+    if (sources.empty()) {
+      // Ends where a CTE reads itself are named per column the item reads.
+      if (!view.context->leaf_sources(*root, true).empty()) return per_source_upstream(core);
+      return fallback();
+    }
     if (auto u = tree_uncertainty(*view.context, *root))
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;

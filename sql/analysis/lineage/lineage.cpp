@@ -1250,6 +1250,21 @@ struct Tracer {
     return scope_of(c).expression->is(K::Cte) ? cx.enclosing_ctes(c) : ancestors;
   }
 
+  // Whether scope `si` lies in the own query of the CTE `cte`: its body's
+  // scope or a derived table, subquery or CTE below it. A branch of a set
+  // operation is not: beside an anchor it reads the rows made before.
+  bool reads_own_query(ScopeIndex si, const Expression* cte) const {
+    if (cte == nullptr || !cte->is(K::Cte)) return false;
+    for (ScopeIndex s = si;;) {
+      if (cx.scopes_[s].scope->expression == cte) return true;
+      const ScopeIndex p = cx.parent_[s];
+      if (p == s) return false;
+      const std::vector<ScopeIndex>& branches = cx.scopes_[p].branch_children;
+      if (std::find(branches.begin(), branches.end(), s) != branches.end()) return false;
+      s = p;
+    }
+  }
+
   std::optional<ScopeIndex> find_named_child_scope(const std::vector<ScopeIndex>& ancestors, ScopeIndex si,
                                                    std::string_view name) {
     const ScopeEntry& entry = cx.scopes_.at(si);
@@ -1483,7 +1498,7 @@ struct Tracer {
         if (scope.sources.empty()) return leaf(node, si, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
           NodeIndex n = source_column_node(si, resolved, column, *entry, quoted);
-          if (entry->expression == scope.expression) at(n).reads_own_cte = true;
+          if (reads_own_query(si, entry->expression)) at(n).reads_own_cte = true;
           at(node).downstream.push_back(n);
           return;
         }
@@ -1860,6 +1875,7 @@ struct Tracer {
             cx.truncate_nodes(mark);
           }
           NodeIndex n = source_column_node(si, name, *ref.column, *cte, ref.quoted);
+          if (reads_own_query(si, cte->expression)) at(n).reads_own_cte = true;
           at(node).downstream.push_back(n);
           return;
         }

@@ -127,9 +127,10 @@ struct LineageNode {
   // where the dialect keeps quoted names' case).
   bool plain_column = false;
   bool quoted = false;
-  // A column of a CTE read in the CTE's own query with no anchor to start
+  // A column of a CTE read in the CTE's own query (its body or a query
+  // below it, outside a set operation's branch), with no anchor to start
   // from: a step into itself that leads nowhere. Column uses take it as the
-  // CTE's column; an output column's sources do not.
+  // CTE's column; an output column's sources only when nothing else is.
   bool reads_own_cte = false;
   SourceKind kind = SourceKind::Unknown;
   std::string_view column;

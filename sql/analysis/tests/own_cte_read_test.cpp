@@ -34,6 +34,22 @@ TEST(OwnCteRead, UpstreamOfAColumnReadThroughTheCteItself) {
       {"WITH RECURSIVE r AS (SELECT a FROM r) SELECT a FROM r", "", 0, "r.a(cte) unqualified"},
       {"WITH RECURSIVE r AS (SELECT a FROM r) SELECT a FROM r", "r", 0, "r.a(cte) unqualified"},
       {"WITH RECURSIVE r AS (SELECT r.a FROM r) SELECT a FROM r", "r", 0, "r.a(cte) qualified"},
+      // Read through an alias, a later CTE or a derived table: still the
+      // recursive CTE's column, never the name in between.
+      {"WITH RECURSIVE r AS (SELECT a FROM r) SELECT x.a FROM r AS x", "", 0, "r.a(cte) qualified"},
+      {"WITH RECURSIVE r AS (SELECT a FROM r), s AS (SELECT a FROM r) SELECT a FROM s", "", 0,
+       "r.a(cte) unqualified"},
+      {"WITH RECURSIVE r AS (SELECT a FROM r), s AS (SELECT a FROM r) SELECT a FROM s", "s", 0,
+       "r.a(cte) unqualified"},
+      {"WITH RECURSIVE r AS (SELECT a FROM r) SELECT a FROM (SELECT a FROM r) d", "", 0, "r.a(cte) unqualified"},
+      {"WITH RECURSIVE r AS (SELECT a FROM r) SELECT y.b FROM (SELECT x.a AS b FROM r AS x) y", "", 0,
+       "r.a(cte) qualified"},
+      // The read in a derived table of the CTE's own query is as much its own.
+      {"WITH RECURSIVE r AS (SELECT a FROM (SELECT a FROM r) d) SELECT a FROM r", "", 0, "r.a(cte) unqualified"},
+      {"WITH RECURSIVE r AS (SELECT a FROM (SELECT a FROM r) d) SELECT a FROM r", "r", 0, "r.a(cte) unqualified"},
+      // A branch beside an anchor reads the rows made before: a source.
+      {"WITH RECURSIVE r AS (SELECT a FROM t UNION ALL SELECT a FROM (SELECT a FROM r) d) SELECT a FROM r", "", 0,
+       "t.a qualified, r.a(cte) qualified"},
       // Beside a table: its column still reaches the table.
       {"WITH RECURSIVE t AS (SELECT v.x, t.q AS q FROM v, t) SELECT q, x FROM t", "", 0, "t.q(cte) unqualified"},
       {"WITH RECURSIVE t AS (SELECT v.x, t.q AS q FROM v, t) SELECT q, x FROM t", "", 1, "v.x qualified"},

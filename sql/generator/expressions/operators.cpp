@@ -3,6 +3,8 @@
 // LIKE and ILIKE with quantifiers, IS DISTINCT FROM, collections, structs,
 // lambdas, safe casts, collations and the access forms.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -330,17 +332,32 @@ std::optional<ElementPosition> bigquery_element_position(const Expression& index
   return std::nullopt;
 }
 
-// The value of a whole-number literal position, a minus sign before one
-// included, when it fits.
-std::optional<long long> literal_position(const Expression& position) {
-  const bool negative = position.is(K::Neg);
+// A whole-number literal position, a minus sign before one included: its
+// sign and size, exact for any number of digits (past 19 digits, beyond
+// every index a target reads, it is only known to be huge).
+struct LiteralPosition {
+  bool negative = false;
+  bool huge = false;
+  std::uint64_t magnitude = 0;
+};
+
+std::optional<LiteralPosition> literal_position(const Expression& position) {
+  LiteralPosition out;
+  out.negative = position.is(K::Neg);
   const std::string* digits =
-      expr_detail::number_literal_text(negative ? position.as<ast::UnaryOp>().this_ : position);
-  if (digits == nullptr || digits->empty() || digits->size() >= 19 ||
+      expr_detail::number_literal_text(out.negative ? position.as<ast::UnaryOp>().this_ : position);
+  if (digits == nullptr || digits->empty() ||
       !std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
-  const long long value = std::stoll(*digits);
-  return negative ? -value : value;
+  const std::string_view significant =
+      std::string_view(*digits).substr(std::min(digits->find_first_not_of('0'), digits->size()));
+  // 19 digits stay below 2^64 - 1, so the count up by one cannot wrap.
+  if (significant.size() > 19) {
+    out.huge = true;
+    return out;
+  }
+  for (char c : significant) out.magnitude = out.magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+  return out;
 }
 
 // Whether the position binds at least as tightly as "+" and ">=" and so
@@ -355,16 +372,25 @@ bool binds_tightly(const Expression& position) {
 // The 1-based index of a BigQuery position. Before the first element
 // BigQuery fails (SAFE_: NULL); past the last both targets give NULL, as
 // the SAFE_ forms do. A literal is written as its 1-based number, or NULL
-// when that is below 1. PostgreSQL gives NULL for any index below 1, so an
-// expression is written as it stands (plus 1 for an offset); DuckDB counts
-// a negative index from the end, so there the index is
-// NULLIF(GREATEST(index, 0), 0), which turns an index below 1 into NULL
-// and evaluates the position once.
+// when that is below 1 or past the largest index the target reads.
+// PostgreSQL gives NULL for any index below 1, so an expression is written
+// as it stands (plus 1 for an offset); DuckDB counts a negative index from
+// the end, so there the index is NULLIF(GREATEST(index, 0), 0), which turns
+// an index below 1 into NULL and evaluates the position once. An expression
+// past the largest index (an offset of the largest BIGINT plus 1, or beyond
+// int4 in PostgreSQL) still fails there where BigQuery's SAFE_ gives NULL.
 GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
   const Expression& position = *element.position;
-  const long long shift = element.from_zero ? 1 : 0;
-  if (const auto value = literal_position(position)) {
-    if (*value + shift >= 1) g.write(std::to_string(*value + shift));
+  const std::uint64_t shift = element.from_zero ? 1 : 0;
+  if (const auto literal = literal_position(position)) {
+    // The largest index the target reads: DuckDB's are BIGINT, PostgreSQL's
+    // int4 (a larger one fails where BigQuery has no element: NULL).
+    const std::uint64_t last = g.targets(D::DuckDB) ? std::numeric_limits<std::int64_t>::max()
+                                                    : std::numeric_limits<std::int32_t>::max();
+    // Below zero the 1-based index is below 1 too; counted up exactly.
+    const bool below = literal->negative && literal->magnitude != 0;
+    const std::uint64_t index = literal->magnitude + shift;
+    if (!below && !literal->huge && index >= 1 && index <= last) g.write(std::to_string(index));
     else write_keyword(g, "NULL");
     return gen_ok();
   }

@@ -2,6 +2,7 @@
 // with their column lists, time travel and CHANGES, CONNECT BY pieces, index
 // and table hints, MATCH_RECOGNIZE, TABLE(...) row sources, PIVOT and UNPIVOT,
 // semantic views and WITH operators.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -447,6 +448,14 @@ GenStatus write_match_recognize_items(Generator& g, const std::vector<Item>& ite
   return gen_ok();
 }
 
+// The table or derived table a pattern reads, through parentheses around it
+// (they add nothing to a single input).
+const Expression& pattern_input(const Expression& given) {
+  const Expression* e = &given;
+  while (e->is(ExpressionKind::Paren)) e = &e->as<ast::Paren>().this_;
+  return *e;
+}
+
 // The alias of a table or derived table as pattern input, with whether it
 // also names the input's columns.
 struct InputAlias {
@@ -466,52 +475,47 @@ InputAlias input_alias(const Expression& input) {
   return {};
 }
 
-// Whether a column inside the clause is named by, or qualified with, one of
-// `names` (in any case: a pattern variable of that name counts too).
+// Whether a column anywhere in the clause (its input aside) is named by, or
+// qualified with, one of `names` (in any case: a pattern variable of that
+// name counts too).
 bool clause_mentions(const ast::MatchRecognize& m, const std::vector<std::string_view>& names) {
-  const auto mentions = [&](const Expression& root) {
-    DfsIter nodes(root);
-    for (const Expression* e = nodes.next(); e != nullptr; e = nodes.next()) {
-      if (!e->is(ExpressionKind::Column)) continue;
-      const auto& c = e->as<ast::Column>();
-      for (std::string_view name : names)
-        if (vantrel::ascii::iequals(c.name.name, name) ||
-            (c.table.has_value() && vantrel::ascii::iequals(c.table->name, name)))
-          return true;
-    }
-    return false;
+  ast::MatchRecognize clause = m;
+  clause.this_.reset();
+  const Expression whole = Expression::make(std::move(clause));
+  const auto named = [&](const ast::Identifier& id) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return vantrel::ascii::iequals(id.name, name); });
   };
-  if (m.partition_by.has_value())
-    for (const auto& e : *m.partition_by)
-      if (mentions(e)) return true;
-  if (m.order_by.has_value())
-    for (const auto& o : *m.order_by)
-      if (mentions(o.this_)) return true;
-  if (m.measures.has_value())
-    for (const auto& measure : *m.measures)
-      if (mentions(measure.this_)) return true;
-  if (m.define.has_value())
-    for (const auto& item : *m.define)
-      if (mentions(item.second)) return true;
+  DfsIter nodes(whole);
+  for (const Expression* e = nodes.next(); e != nullptr; e = nodes.next()) {
+    if (!e->is(ExpressionKind::Column)) continue;
+    const auto& c = e->as<ast::Column>();
+    if (named(c.name) || (c.table.has_value() && named(*c.table))) return true;
+  }
   return false;
 }
 
 // Oracle takes a table alias only after MATCH_RECOGNIZE (...), where it
-// names the matches; an alias of the input is seen by nothing but the
-// clause. So the input is written without its alias when nothing in the
-// clause names it or the table name it hides and it names no columns;
-// otherwise it stays and is reported.
-GenStatus write_oracle_pattern_input(Generator& g, const ast::MatchRecognize& m) {
+// names the matches. The input is written without its alias when nothing
+// in the clause names it or the table name it hides and it names no
+// columns (otherwise it stays and is reported). An alias the outer query
+// may read is then the matches' own: with the clause unaliased, the input
+// alias is set in `moved` to be written after it, where it names the
+// partition and measure columns the outer query reads through it; beside
+// an alias of the clause it names nothing the outer query can see.
+GenStatus write_oracle_pattern_input(Generator& g, const ast::MatchRecognize& m, const ast::Identifier*& moved) {
   const Expression& given = *m.this_;
-  const InputAlias alias = input_alias(given);
+  const Expression& inner = pattern_input(given);
+  const InputAlias alias = input_alias(inner);
   if (alias.name == nullptr) return generate_subexpression(g, given);
   std::vector<std::string_view> names{alias.name->name};
-  if (given.is(ExpressionKind::Table)) names.push_back(given.as<ast::TableRef>().name.name);
+  if (inner.is(ExpressionKind::Table)) names.push_back(inner.as<ast::TableRef>().name.name);
   if (alias.names_columns || clause_mentions(m, names)) {
     VANTREL_TRY(report_unsupported(g, "Oracle takes no alias before MATCH_RECOGNIZE"));
     return generate_subexpression(g, given);
   }
-  Expression input = given;
+  if (!m.alias.has_value()) moved = alias.name;
+  Expression input = inner;
   if (input.is(ExpressionKind::Table)) input.as<ast::TableRef>().alias.reset();
   else input.as<ast::Subquery>().alias.reset();
   return generate_subexpression(g, input);
@@ -520,8 +524,10 @@ GenStatus write_oracle_pattern_input(Generator& g, const ast::MatchRecognize& m)
 }  // namespace
 
 GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
+  // An input alias Oracle takes only after the clause.
+  const ast::Identifier* moved_alias = nullptr;
   if (m.this_.has_value()) {
-    if (g.targets(DialectType::Oracle)) VANTREL_TRY(write_oracle_pattern_input(g, m));
+    if (g.targets(DialectType::Oracle)) VANTREL_TRY(write_oracle_pattern_input(g, m, moved_alias));
     else VANTREL_TRY(generate_subexpression(g, *m.this_));
   }
   if (!targets_any(g, {DialectType::Snowflake, DialectType::Trino, DialectType::Presto, DialectType::Oracle}))
@@ -599,6 +605,9 @@ GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
     // Oracle reads no AS before a table alias.
     if (m.alias_explicit_as && !g.targets(DialectType::Oracle)) write_keyword(g, "AS ");
     VANTREL_TRY(generate_identifier(g, *m.alias));
+  } else if (moved_alias != nullptr) {
+    g.write(' ');
+    VANTREL_TRY(generate_identifier(g, *moved_alias));
   }
   return gen_ok();
 }
