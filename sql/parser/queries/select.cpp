@@ -78,6 +78,13 @@ bool clause_keyword_after_item(const Parser& p) {
 
 // The implicit form: a name written right after the item. `from_name`
 // skips the keyword tests that only apply to words.
+// Whether the item writes the comments after it itself, so the alias must
+// not write them again. A plain column is written by name inside the
+// alias, without its comments: those move after the alias.
+bool item_writes_own_comments(const Expression& item, const std::vector<std::string>& comments) {
+  return !item.is(K::Column) && keeps_trailing(item, comments);
+}
+
 ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_trailing,
                                  bool from_name) {
   if (!from_name) {
@@ -111,7 +118,7 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
     VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   a.this_ = std::move(item);
-  if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
+  if (!item_trailing.empty() && !item_writes_own_comments(a.this_, item_trailing)) a.pre_alias_comments = item_trailing;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
   item = std::move(node);
   return true;
@@ -134,7 +141,7 @@ ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<
   ast::Alias& a = node.as<ast::Alias>();
   a.alias_explicit_as = true;
   a.alias_keyword = std::move(keyword);
-  if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
+  if (!item_trailing.empty() && !item_writes_own_comments(item, item_trailing)) a.pre_alias_comments = item_trailing;
   if (p.eat(T::LParen)) {
     // AS (x, y): column names without a relation name; a missing ")" is
     // accepted.
