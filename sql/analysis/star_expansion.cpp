@@ -2,7 +2,9 @@
 // statement is typed and scoped: the columns of the statement's CTEs
 // (declared or derived), of the caller's schema tables and of PIVOT and
 // UNPIVOT items over those (named as the qualification names them). A star
-// over any source whose columns are not known stays as written.
+// over any source whose columns are not known stays as written. Under an
+// unqualified star a column that USING or NATURAL joins merge is listed
+// once, as the qualification lists it.
 #include <map>
 #include <set>
 #include <span>
