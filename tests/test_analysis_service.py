@@ -373,3 +373,45 @@ def test_queries_repeating_a_schema_text_each_read_their_own_schema():
         text = native.analyze_project_queries_json('{"requests":[%s],"workers":%d}' % (requests, workers))
         types = [e["analysis"]["columns"][0]["type"] for e in json.loads(text)]
         assert types == expected
+
+
+def self_join_chain(levels, base):
+    # c_i joins c_{i-1} to itself USING (a): a star over it doubles its
+    # columns at each level, 2^40 of them at the last.
+    ctes = [f"c0 AS ({base})"] + [f"c{i} AS (SELECT * FROM c{i - 1} AS x JOIN c{i - 1} AS y USING (a))"
+                                  for i in range(1, levels + 1)]
+    return "WITH " + ", ".join(ctes) + f" SELECT * FROM c{levels}"
+
+
+STAR_GROWTH_CHILD = """
+import json, resource, sys
+resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+sys.path.insert(0, sys.argv[1])
+import vantrel._native as native
+print(native.analyze_queries_json(sys.stdin.read()))
+"""
+
+
+def test_star_growth_ends_in_the_node_budget_error():
+    # Run apart, under a memory cap and a time limit: a regression would
+    # take all memory.
+    import subprocess
+    import sys
+    schema = {"tables": [{"name": "t", "columns": [{"name": "a", "type": "INT"}, {"name": "v", "type": "INT"}]}]}
+    requests = [{"sql": self_join_chain(40, "SELECT 1 AS a, 2 AS v")},
+                {"sql": self_join_chain(40, "SELECT a, v FROM t"), "schema": schema},
+                {"sql": self_join_chain(3, "SELECT 1 AS a, 2 AS v")}]
+    done = subprocess.run([sys.executable, "-c", STAR_GROWTH_CHILD, str(pathlib.Path(native.__file__).parents[1])],
+                          input=json.dumps({"requests": requests}), capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    answer = json.loads(done.stdout)
+    for element in answer[:2]:
+        assert list(element) == ["error"]
+        assert "E_GUARD_AST_BUDGET_EXCEEDED: value " in element["error"]
+        assert element["error"].endswith("exceeds configured limit 1000000")
+    # Three levels: a, then 2^3 v's.
+    assert [p["name"] for p in answer[2]["analysis"]["projections"]] == ["a"] + ["v"] * 8
+    # The column references read the query as written: no star is expanded.
+    references = json.loads(native.analyze_column_references_json(json.dumps(
+        {"sql": self_join_chain(40, "SELECT a, v FROM t"), "schema": schema, "column": "a", "target_tables": ["t"]})))
+    assert references["parsed"] is True

@@ -275,8 +275,11 @@ Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std:
                                    std::uint32_t depth);
 
 // Replaces stars by the columns they stand for where every source they
-// cover is known (the statement's CTEs, the schema's tables).
-void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema, DialectType dialect);
+// cover is known (the statement's CTEs, the schema's tables). Fails with the
+// guard's E_GUARD_AST_BUDGET_EXCEEDED when the columns would make the
+// statement larger than `max_nodes` (self-joins double them at each level).
+vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema,
+                                                 DialectType dialect, std::optional<std::uint64_t> max_nodes);
 
 // Shape facts.
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out);

@@ -288,7 +288,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   if (qualifies) {
     // Qualification takes the statement itself; a failed one leaves it as
     // written.
-    auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect);
+    auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect, options.guard);
     if (qualified.ok()) {
       statement = std::move(*qualified);
     } else {
@@ -299,6 +299,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
         case EK::AmbiguousColumn:
         case EK::UnresolvedColumn:
           break;
+        case EK::AstBudgetExceeded: {
+          SqlError e = SqlError::parse_unpositioned(qualified.error().message());
+          e.guard = GuardCode::AstBudgetExceeded;
+          return vantrel::make_err(std::move(e));
+        }
         default:
           return vantrel::make_err(SqlError::internal("query analysis qualification failed: " + qualified.error().message()));
       }
@@ -311,7 +316,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
       }
     }
   }
-  expand_statement_stars(statement, lookup, dialect);
+  if (auto expanded = expand_statement_stars(statement, lookup, dialect,
+                                             effective_guard_options(options.guard, dialect).max_ast_nodes);
+      !expanded.ok())
+    return vantrel::make_err(std::move(expanded).error());
   mark("stars_expanded");
   // The analysis reads the types of projection items only; the validation
   // run on the same tree below reads more.

@@ -2,17 +2,25 @@
 // statement is typed and scoped: the columns of the statement's CTEs
 // (declared or derived), of the caller's schema tables and of PIVOT and
 // UNPIVOT items over those (named as the qualification names them). A star
-// over any source whose columns are not known stays as written.
+// over any source whose columns are not known stays as written. Under an
+// unqualified star a column that USING or NATURAL joins merge is listed
+// once, as the qualification lists it.
 #include <map>
+#include <set>
+#include <span>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
+#include "sql/core/guard.h"
+#include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/ast_limits.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -103,18 +111,39 @@ std::optional<std::vector<std::string>> source_columns(const SelectSource& s, co
   return schema_table_columns(schema, s.qualified_name);
 }
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+// A column a star covers: its source's display name, its name and its match
+// key (a CTE's names are folded as the dialect folds columns; the schema
+// and the PIVOT and UNPIVOT items list keys already).
+struct StarColumn {
+  std::string source;
+  std::string column;
+  std::string key;
+};
+using Pairs = std::vector<StarColumn>;
+
+// `keyed`: the match keys are wanted (else they are left empty).
+void add_source_columns(Pairs& out, const SelectSource& s, std::vector<std::string> cols, const ColumnMap& ctes,
+                        DialectType dialect, bool keyed) {
+  const bool from_cte = keyed && s.table_operator == nullptr && ctes.contains(s.key);
+  out.reserve(out.size() + cols.size());
+  for (auto& c : cols) {
+    std::string key = from_cte && c != "*" ? optimizer::normalize_name_for_dialect(c, dialect, false, true)
+                      : keyed              ? c
+                                           : std::string();
+    out.push_back({s.display_name, std::move(c), std::move(key)});
+  }
+}
 
 std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& qualifier,
                                          const std::vector<SelectSource>& sources, const ColumnMap& ctes,
-                                         const optimizer::SchemaLookup* schema, DialectType dialect) {
+                                         const optimizer::SchemaLookup* schema, DialectType dialect, bool keyed) {
   Pairs out;
   if (!qualifier) {
     if (sources.empty()) return std::nullopt;
     for (const auto& s : sources) {
       auto cols = source_columns(s, ctes, schema, dialect);
       if (!cols) return std::nullopt;
-      for (const auto& c : *cols) out.emplace_back(s.display_name, c);
+      add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed);
     }
     return out;
   }
@@ -123,11 +152,64 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
     if (s.key != key && optimizer::unicode_lower(s.display_name) != key) continue;
     auto cols = source_columns(s, ctes, schema, dialect);
     if (!cols) continue;
-    for (const auto& c : *cols) out.emplace_back(s.display_name, c);
+    add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed);
     return out;
   }
   return std::nullopt;
 }
+
+// The columns the SELECT's USING and NATURAL joins merge, by the rule the
+// qualification rewrites them by, over the columns of the sources known.
+std::optional<optimizer::JoinMerges> select_join_merges(const ast::Select& select,
+                                                         const std::vector<SelectSource>& sources,
+                                                         const ColumnMap& ctes,
+                                                         const optimizer::SchemaLookup* schema, DialectType dialect) {
+  if (std::none_of(select.joins.begin(), select.joins.end(), [](const ast::Join& j) {
+        return !j.using_.empty() || j.kind == ast::JoinKind::Natural || j.kind == ast::JoinKind::NaturalLeft ||
+               j.kind == ast::JoinKind::NaturalRight || j.kind == ast::JoinKind::NaturalFull;
+      }))
+    return std::nullopt;
+  std::map<std::string, optimizer::ColumnList> keys;
+  for (const auto& s : sources) {
+    if (keys.contains(s.display_name)) continue;
+    auto cols = source_columns(s, ctes, schema, dialect);
+    if (!cols) continue;
+    Pairs listed;
+    add_source_columns(listed, s, std::move(*cols), ctes, dialect, true);
+    optimizer::ColumnList& list = keys[s.display_name];
+    for (auto& c : listed) list.push_back(std::move(c.key));
+  }
+  return optimizer::plan_join_merges(
+      select,
+      [&keys](const std::string& name) -> const optimizer::ColumnList* {
+        auto it = keys.find(name);
+        return it == keys.end() ? nullptr : &it->second;
+      },
+      dialect);
+}
+
+// The room star expansion has before the statement passes the guard's node
+// limit: the statement is measured when a star is first expanded, and each
+// expansion adds the nodes it makes less the star it replaces.
+class NodeBudget {
+ public:
+  NodeBudget(const Expression& statement, std::optional<std::uint64_t> limit) : statement_(statement), limit_(limit) {}
+  vantrel::Status<SqlError> take(std::uint64_t made) {
+    if (!limit_) return vantrel::ok_unit();
+    if (!used_) used_ = measure_syntax_tree(std::span<const Expression>(&statement_, 1), true, *limit_, false, 0).nodes;
+    // The star itself leaves the tree.
+    *used_ += made > 0 ? made - 1 : 0;
+    if (*used_ <= *limit_) return vantrel::ok_unit();
+    SqlError e = SqlError::parse_unpositioned(guard_message(GuardCode::AstBudgetExceeded, *used_, *limit_));
+    e.guard = GuardCode::AstBudgetExceeded;
+    return vantrel::make_err(std::move(e));
+  }
+
+ private:
+  const Expression& statement_;
+  std::optional<std::uint64_t> limit_;
+  std::optional<std::uint64_t> used_;
+};
 
 std::optional<std::string> plain_projection_name(const Expression& item) {
   const Expression& p = optimizer::unwrap_annotated(item);
@@ -152,10 +234,16 @@ Expression column_of(const std::string& name, std::optional<ast::Identifier> tab
   return Expression::make(K::Column, std::move(c));
 }
 
+ast::Identifier plain_name(const std::string& name) {
+  ast::Identifier id;
+  id.name = name;
+  return id;
+}
+
 // With `list_names`, the output names of the first SELECT are returned.
-std::optional<std::vector<std::string>> expand_query_stars(Expression& query, const ColumnMap& ctes,
-                                                           const optimizer::SchemaLookup* schema, DialectType dialect,
-                                                           bool list_names) {
+vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_stars(
+    Expression& query, const ColumnMap& ctes, const optimizer::SchemaLookup* schema, DialectType dialect,
+    bool list_names, NodeBudget& budget) {
   std::optional<std::vector<std::string>> first;
   std::vector<Expression*> stack{&query};
   while (!stack.empty()) {
@@ -189,6 +277,8 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
                                       [](const Expression& e) { return is_star_item(e); });
     if (any_star) {
       std::vector<SelectSource> sources = collect_select_sources(select);
+      // Read once, for the first unqualified star.
+      std::optional<std::optional<optimizer::JoinMerges>> merges;
       std::vector<Expression> projections;
       for (auto& p : select.expressions) {
         if (!is_star_item(p)) {
@@ -198,21 +288,59 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
           continue;
         }
         std::optional<ast::Identifier> qualifier = star_qualifier(p);
-        auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect);
+        // An unqualified star lists a column the joins merge once, where its
+        // first source lists it, as the value both sides give: x.* and y.*
+        // keep each side's own.
+        const optimizer::OrderedMap<std::vector<std::string>>* merged = nullptr;
+        if (!qualifier) {
+          if (!merges) merges = select_join_merges(select, sources, ctes, schema, dialect);
+          if (*merges && !(*merges)->using_columns.empty()) merged = &(*merges)->using_columns;
+        }
+        auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect, merged != nullptr);
         if (!pairs) {
           if (named) names.emplace_back("*");
           projections.push_back(std::move(p));
           continue;
         }
-        for (const auto& [source, column] : *pairs) {
-          std::optional<ast::Identifier> table;
-          if (optimizer::unwrap_annotated(p).is(K::Column)) {
-            table = qualifier;
-          } else {
-            ast::Identifier id;
-            id.name = source;
-            table = std::move(id);
+        // Per column: the sources it is merged from, where it stands; a later
+        // side of a merged column is left out.
+        std::vector<const std::vector<std::string>*> tables_of;
+        std::vector<bool> left_out;
+        std::uint64_t made = pairs->size();
+        if (merged != nullptr) {
+          tables_of.assign(pairs->size(), nullptr);
+          left_out.assign(pairs->size(), false);
+          made = 0;
+          std::set<std::string_view> met;
+          for (std::size_t i = 0; i < pairs->size(); ++i) {
+            const StarColumn& c = (*pairs)[i];
+            if (met.contains(c.key)) {
+              left_out[i] = true;
+              continue;
+            }
+            const auto* tables = merged->find(c.key);
+            if (tables == nullptr || std::find(tables->begin(), tables->end(), c.source) == tables->end()) continue;
+            tables_of[i] = tables;
+            met.insert(c.key);
           }
+        }
+        if (merged != nullptr)
+          for (std::size_t i = 0; i < pairs->size(); ++i)
+            if (!left_out[i]) made += tables_of[i] != nullptr ? 2 + tables_of[i]->size() : 1;
+        if (auto taken = budget.take(made); !taken.ok()) return vantrel::make_err(std::move(taken).error());
+        for (std::size_t i = 0; i < pairs->size(); ++i) {
+          if (merged != nullptr && left_out[i]) continue;
+          const auto& [source, column, key] = (*pairs)[i];
+          if (merged != nullptr && tables_of[i] != nullptr) {
+            ast::VarArgFunc f;
+            for (const auto& t : *tables_of[i]) f.expressions.push_back(column_of(column, plain_name(t)));
+            projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), plain_name(column)));
+            if (named) names.push_back(column);
+            continue;
+          }
+          std::optional<ast::Identifier> table;
+          if (optimizer::unwrap_annotated(p).is(K::Column)) table = qualifier;
+          else table = plain_name(source);
           projections.push_back(column_of(column, std::move(table)));
           if (named) names.push_back(column);
         }
@@ -241,7 +369,9 @@ bool refers_to_itself(const ast::Cte& cte) {
 
 }  // namespace
 
-void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema, DialectType dialect) {
+vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema,
+                                                 DialectType dialect, std::optional<std::uint64_t> max_nodes) {
+  NodeBudget budget(statement, max_nodes);
   Expression* root = &statement;
   while (root->is(K::Prepare)) root = &root->as<ast::PrepareStatement>().statement;
   Expression* q = root;
@@ -263,12 +393,15 @@ void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup
         if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
         continue;
       }
-      auto names = expand_query_stars(cte.this_, ctes, schema, dialect, declared.empty());
-      if (!names && declared.empty()) names = statement_columns(cte.this_, ctes, schema, dialect);
+      auto names = expand_query_stars(cte.this_, ctes, schema, dialect, declared.empty(), budget);
+      if (!names.ok()) return vantrel::make_err(std::move(names).error());
+      if (!*names && declared.empty()) *names = statement_columns(cte.this_, ctes, schema, dialect);
       if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
-      else if (names) ctes[cte_key(cte.alias)] = std::move(*names);
+      else if (*names) ctes[cte_key(cte.alias)] = std::move(**names);
     }
-  expand_query_stars(*root, ctes, schema, dialect, false);
+  auto done = expand_query_stars(*root, ctes, schema, dialect, false, budget);
+  if (!done.ok()) return vantrel::make_err(std::move(done).error());
+  return vantrel::ok_unit();
 }
 
 }  // namespace varilex::analysis

@@ -6,6 +6,8 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
+#include "sql/core/guard.h"
+#include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/schema/names.h"
@@ -138,20 +140,23 @@ bool natural_join(JK kind) {
 
 }  // namespace
 
-bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
-  auto& s = node.as<ast::Select>();
-  // Only NATURAL and USING joins are rewritten, and the columns each side
-  // provides are read for nothing else.
+}  // namespace varilex::optimizer::qualify_detail
+
+namespace varilex::optimizer {
+
+std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceColumnsOf& columns_of,
+                                           DialectType dialect) {
+  using qualify_detail::item_source_name;
   if (std::none_of(s.joins.begin(), s.joins.end(),
-                   [](const ast::Join& j) { return natural_join(j.kind) || !j.using_.empty(); }))
-    return false;
+                   [](const ast::Join& j) { return qualify_detail::natural_join(j.kind) || !j.using_.empty(); }))
+    return std::nullopt;
   std::unordered_set<std::string> join_names;
   for (const auto& j : s.joins)
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
-  if (join_names.empty()) return false;
+  if (join_names.empty()) return std::nullopt;
   std::vector<std::string> ordered;
   bool unnamed = false;
-  for (const auto& name : source_list(s, unnamed))
+  for (const auto& name : qualify_detail::source_list(s, unnamed))
     if (!join_names.contains(name)) ordered.push_back(name);
 
   std::unordered_map<std::string, std::string> known;  // normalised column -> first source
@@ -159,84 +164,106 @@ bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   bool known_has_star = false;
   bool all_known = true;
   auto merge = [&](const std::string& source) {
-    auto columns = r.source_columns(source);
-    bool ok = columns.ok() && !has_unknown(*columns);
-    if (columns.ok())
-      for (const auto& c : *columns) {
-        if (c == "*") known_has_star = true;
-        if (known.emplace(c, source).second) known_list.push_back(c);
-      }
-    return ok;
+    const ColumnList* columns = columns_of(source);
+    if (columns == nullptr) return false;
+    for (const auto& c : *columns) {
+      if (c == "*") known_has_star = true;
+      if (known.emplace(c, source).second) known_list.push_back(c);
+    }
+    return !qualify_detail::has_unknown(*columns);
   };
   for (const auto& name : ordered) all_known = merge(name) && all_known;
 
+  JoinMerges out;
+  out.joins.resize(s.joins.size());
   for (std::size_t i = 0; i < s.joins.size(); ++i) {
-    ast::Join& join = s.joins[i];
+    const ast::Join& join = s.joins[i];
+    JoinMerge& m = out.joins[i];
     std::string left;
     if (!ordered.empty()) {
       left = ordered.back();
       merge(left);
     }
-    std::string right = item_source_name(join.this_).value_or("");
-    ordered.push_back(right);
-    auto right_result = r.source_columns(right);
-    ColumnList right_columns = right_result.ok() ? std::move(right_result).value() : ColumnList();
+    m.right = item_source_name(join.this_).value_or("");
+    ordered.push_back(m.right);
+    const ColumnList* right_columns = columns_of(m.right);
     std::unordered_set<std::string> right_keys;
-    bool right_known = !right_columns.empty();
-    for (const auto& c : right_columns) {
-      if (c == "*") right_known = false;
-      right_keys.insert(c);
-    }
+    bool right_known = right_columns != nullptr && !right_columns->empty();
+    if (right_columns != nullptr)
+      for (const auto& c : *right_columns) {
+        if (c == "*") right_known = false;
+        right_keys.insert(c);
+      }
 
-    if (natural_join(join.kind) && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
-      std::vector<ast::Identifier> common;
+    const std::vector<ast::Identifier>* names = &join.using_;
+    std::vector<ast::Identifier> common;
+    if (qualify_detail::natural_join(join.kind) && join.using_.empty() && !known.empty() && all_known &&
+        !known_has_star && right_known) {
       for (const auto& c : known_list)
-        if (right_keys.contains(c)) common.push_back(column_identifier(c, r.dialect()));
+        if (right_keys.contains(c)) common.push_back(qualify_detail::column_identifier(c, dialect));
       if (!common.empty()) {
-        join.using_ = std::move(common);
-        join.kind = join.kind == JK::Natural       ? JK::Inner
-                    : join.kind == JK::NaturalLeft ? JK::Left
-                    : join.kind == JK::NaturalRight ? JK::Right
-                                                    : JK::Full;
+        m.natural = true;
+        names = &common;
       }
     }
 
-    if (!join.using_.empty()) {
-      std::optional<Expression> on;
-      for (const ast::Identifier& u : join.using_) {
-        std::string key = r.normalize_column(render_identifier(u));
-        auto first = known.find(key);
-        std::string left_table = first != known.end() ? first->second : left;
-        Expression left_side;
-        if (i == 0 || join.using_.size() == 1) {
-          left_side = qualified_column(r, u, left_table);
-        } else {
-          std::vector<std::string> having;
-          for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
-            auto columns = r.source_columns(ordered[k]);
-            if (!columns.ok()) continue;
-            for (const auto& c : *columns)
-              if (c == key) {
-                having.push_back(ordered[k]);
-                break;
-              }
-          }
-          left_side = having.size() >= 2 ? using_coalesce(u, having, r) : qualified_column(r, u, left_table);
+    m.keys.reserve(names->size());
+    for (const ast::Identifier& u : *names) {
+      MergedJoinKey k;
+      k.name = u;
+      k.key = normalize_name_for_dialect(render_identifier(u), dialect, false, true);
+      auto first = known.find(k.key);
+      k.left_table = first != known.end() ? first->second : left;
+      if (i != 0 && names->size() != 1)
+        for (std::size_t at = 0; at + 1 < ordered.size(); ++at) {
+          const ColumnList* columns = columns_of(ordered[at]);
+          if (columns != nullptr && std::find(columns->begin(), columns->end(), k.key) != columns->end())
+            k.left_sources.push_back(ordered[at]);
         }
-        Expression condition = binary_node(K::Eq, std::move(left_side), qualified_column(r, u, right));
-        on = on ? binary_node(K::And, std::move(*on), std::move(condition)) : std::move(condition);
-        if (!is_semi_or_anti(join.kind)) {
-          std::vector<std::string>* tables = using_columns.find(key);
-          if (tables == nullptr) tables = &using_columns.insert(key, {});
-          for (const std::string& t : {left_table, right})
-            if (std::find(tables->begin(), tables->end(), t) == tables->end()) tables->push_back(t);
-        }
+      if (!qualify_detail::is_semi_or_anti(join.kind)) {
+        std::vector<std::string>* tables = out.using_columns.find(k.key);
+        if (tables == nullptr) tables = &out.using_columns.insert(k.key, {});
+        for (const std::string* t : {&k.left_table, &m.right})
+          if (std::find(tables->begin(), tables->end(), *t) == tables->end()) tables->push_back(*t);
       }
-      join.on = std::move(on);
-      join.using_.clear();
+      m.keys.push_back(std::move(k));
     }
     if (!right_known) all_known = false;
   }
+  return out;
+}
+
+}  // namespace varilex::optimizer
+
+namespace varilex::optimizer::qualify_detail {
+
+bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
+  auto& s = node.as<ast::Select>();
+  // Only NATURAL and USING joins are rewritten, and the columns each side
+  // provides are read for nothing else.
+  auto plan = plan_join_merges(
+      s, [&r](const std::string& source) { return r.source_columns_in_place(source); }, r.dialect());
+  if (!plan) return false;
+  for (std::size_t i = 0; i < s.joins.size(); ++i) {
+    ast::Join& join = s.joins[i];
+    JoinMerge& m = plan->joins[i];
+    if (m.natural)
+      join.kind = join.kind == JK::Natural       ? JK::Inner
+                  : join.kind == JK::NaturalLeft ? JK::Left
+                  : join.kind == JK::NaturalRight ? JK::Right
+                                                  : JK::Full;
+    if (m.keys.empty()) continue;
+    std::optional<Expression> on;
+    for (const MergedJoinKey& k : m.keys) {
+      Expression left_side = k.left_sources.size() >= 2 ? using_coalesce(k.name, k.left_sources, r)
+                                                         : qualified_column(r, k.name, k.left_table);
+      Expression condition = binary_node(K::Eq, std::move(left_side), qualified_column(r, k.name, m.right));
+      on = on ? binary_node(K::And, std::move(*on), std::move(condition)) : std::move(condition);
+    }
+    join.on = std::move(on);
+    join.using_.clear();
+  }
+  using_columns = std::move(plan->using_columns);
 
   if (using_columns.empty()) return true;
   auto replacer = [&](Expression e) -> vantrel::Result<Expression, ResolverError> {
@@ -267,7 +294,8 @@ bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   return true;
 }
 
-vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const UsingColumns& using_columns) {
+vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const UsingColumns& using_columns,
+                                            std::uint64_t* room, std::uint64_t limit) {
   auto& s = node.as<ast::Select>();
   // Most projection lists hold no star: nothing to plan.
   if (std::none_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) {
@@ -286,6 +314,9 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   std::vector<Item> plan;
   std::unordered_set<std::string> coalesced;
   bool met = false;
+  // The nodes made so far, and the stars they replace.
+  std::uint64_t made = 0, stars = 0;
+  auto too_large = [&] { return room != nullptr && made > *room + stars; };
   // false: the whole step is given up.
   auto emit = [&](const std::string& source) -> bool {
     // The fields of a value of unknown type are not known.
@@ -310,6 +341,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       if (tables != nullptr && std::find(tables->begin(), tables->end(), source) != tables->end()) {
         plan.push_back({kMade, plain_alias(using_coalesce(name, *tables, r), name)});
         coalesced.insert(key);
+        made += 2 + tables->size();
         continue;
       }
       if (!qualifier) qualifier = source_identifier(r, source);
@@ -325,8 +357,14 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       column.name = std::move(name);
       column.table.emplace(*qualifier);
       plan.push_back({kMade, std::move(named)});
+      made += 2;
     }
     return true;
+  };
+  auto budget_error = [&] {
+    const std::uint64_t used = limit - *room + made - stars;
+    return vantrel::make_err(ResolverError{ResolverError::Kind::AstBudgetExceeded,
+                                           guard_message(GuardCode::AstBudgetExceeded, used, limit)});
   };
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     const Expression& p = s.expressions[i];
@@ -342,13 +380,16 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       continue;
     }
     met = true;
+    ++stars;
     if (table == nullptr) {
       // A source without a name would lose its columns from the list: the
       // star stays as written.
       if (unnamed) return vantrel::ok_unit();
       std::size_t before = plan.size();
-      for (const auto& source : sources)
+      for (const auto& source : sources) {
         if (!emit(source)) return vantrel::ok_unit();
+        if (too_large()) return budget_error();
+      }
       // A star over sources none of which can be named (VALUES, UNNEST)
       // would vanish and leave a SELECT without its columns: keep it.
       if (plan.size() == before) return vantrel::ok_unit();
@@ -357,8 +398,10 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (std::find(sources.begin(), sources.end(), table->name) == sources.end())
       return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
     if (!emit(table->name)) return vantrel::ok_unit();
+    if (too_large()) return budget_error();
   }
   if (!met) return vantrel::ok_unit();
+  if (room != nullptr) *room = *room + stars - made;
   std::vector<Expression> out;
   out.reserve(plan.size());
   for (Item& item : plan) out.push_back(item.kept == kMade ? std::move(item.made) : std::move(s.expressions[item.kept]));

@@ -21,6 +21,8 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
+#include "sql/core/guard.h"
+#include "sql/traversal/ast_limits.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -44,6 +46,9 @@ struct Context {
   QualifyOptions options;
   bool infer;
   DialectType cte_dialect;
+  // The nodes star expansion may still add (options.max_ast_nodes less
+  // those it added); none without a bound.
+  mutable std::optional<std::uint64_t> star_room;
 };
 
 // The CTEs a query sees, shared by the queries below it and by the scopes
@@ -938,7 +943,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   if (qualify_detail::rewrite_joins(e, r, using_columns) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   VANTREL_TRY(qualify_column_refs(columns, s, scope, r, ctx));
-  if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
+  if (ctx.options.expand_stars)
+    VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns, ctx.star_room ? &*ctx.star_room : nullptr,
+                                             ctx.options.max_ast_nodes.value_or(0)));
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     Expression& p = s.expressions[i];
     // An alias or a star stays as it is: it is not moved out and back.
@@ -1035,15 +1042,26 @@ Expression name_projection(Expression projection, std::size_t position) {
 vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement, const SchemaLookup& schema,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
-              options.dialect.value_or(schema.schema_dialect())};
+              options.dialect.value_or(schema.schema_dialect()), std::nullopt};
   // Most statements have none: a read-only look is cheaper than the walk.
   if (options.resolve_table_paths && may_hold_table_path_columns(statement)) resolve_table_path_columns(statement);
-  return qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
+  // The statement is measured only when a star grew it (few do): while
+  // stars are expanded, the nodes they add alone are held to the limit,
+  // which stops a runaway expansion early.
+  const std::optional<std::uint64_t> limit = options.expand_stars ? options.max_ast_nodes : std::nullopt;
+  ctx.star_room = limit;
+  auto qualified = qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
+  if (!qualified.ok() || !limit || *ctx.star_room == *limit) return qualified;
+  const std::uint64_t nodes = measure_syntax_tree(std::span<const Expression>(&*qualified, 1), true, *limit, false, 0).nodes;
+  if (nodes > *limit)
+    return make_err(ResolverError{ResolverError::Kind::AstBudgetExceeded,
+                                  guard_message(GuardCode::AstBudgetExceeded, nodes, *limit)});
+  return qualified;
 }
 
-vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expression statement,
-                                                                          const SchemaLookup& schema,
-                                                                          DialectType dialect) {
+vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
+    Expression statement, const SchemaLookup& schema, DialectType dialect,
+    const std::optional<ComplexityGuardOptions>& guard) {
   if (dialect == kNoDialect) dialect = schema.schema_dialect();
   SourceAliasOptions aliasing;
   aliasing.prefix = "_";
@@ -1057,6 +1075,7 @@ vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expres
   options.dialect = dialect;
   // Analysis and validation resolve table paths when they take the statement.
   options.resolve_table_paths = false;
+  options.max_ast_nodes = effective_guard_options(guard, dialect).max_ast_nodes;
   return qualify_columns(std::move(aliased), schema, options);
 }
 

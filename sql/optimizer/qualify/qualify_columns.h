@@ -4,9 +4,11 @@
 // an explicit ON condition. One query level at a time, nested queries first.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "sql/ast/expression.h"
+#include "sql/core/guard_options.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/resolve/errors.h"
 #include "sql/optimizer/schema/namespace_schema.h"
@@ -25,6 +27,11 @@ struct QualifyOptions {
   // Columns written with their table's full path are made that table's
   // columns first (resolve_table_path_columns); off for a caller that did.
   bool resolve_table_paths = true;
+  // Qualification fails with AstBudgetExceeded when star expansion makes
+  // the statement larger than this many nodes (the guard's max_ast_nodes),
+  // or adds more than that: a chain of self-joins doubles its columns at
+  // each level. None: no bound.
+  std::optional<std::uint64_t> max_ast_nodes;
 };
 
 vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement, const SchemaLookup& schema,
@@ -43,10 +50,12 @@ bool may_hold_table_path_columns(const Expression& statement);
 // The rewrite query analysis and validation run before they read columns:
 // unaliased derived tables get fresh names, then columns are qualified with
 // alias expansion, star expansion and partial qualification. `dialect` none
-// means the schema's.
-vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expression statement,
-                                                                          const SchemaLookup& schema,
-                                                                          DialectType dialect = kNoDialect);
+// means the schema's. The guard's max_ast_nodes bounds star expansion (see
+// QualifyOptions): the caller's guard, else the dialect's defaults, as a
+// parse takes them.
+vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
+    Expression statement, const SchemaLookup& schema, DialectType dialect = kNoDialect,
+    const std::optional<ComplexityGuardOptions>& guard = std::nullopt);
 
 // The projection at `position` (from 0) with an output name: a column is
 // aliased by its name, an alias or a star stays, anything else is aliased by

@@ -28,8 +28,11 @@ bool rewrite_joins(Expression& select, Resolver& r, UsingColumns& using_columns)
 
 // Stars become column lists, each column aliased by its own name as the
 // SELECT's projections are named after; fails only on a qualified star
-// whose table is no FROM or JOIN source.
-vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const UsingColumns& using_columns);
+// whose table is no FROM or JOIN source, and with AstBudgetExceeded when the
+// nodes made would pass `room` (what the statement may still grow by, taken
+// down as stars are expanded; null: no bound), `limit` being the guard's.
+vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const UsingColumns& using_columns,
+                                            std::uint64_t* room, std::uint64_t limit);
 
 // COALESCE(t1.c, t2.c, ...) over the tables listed for a USING column.
 Expression using_coalesce(const ast::Identifier& column, const std::vector<std::string>& tables, const Resolver& r);

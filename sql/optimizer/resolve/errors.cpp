@@ -34,6 +34,8 @@ std::string ResolverError::message() const {
       return "Column could not be resolved: " + text + text2;
     case Kind::Qualify:
       return "Resolver error: " + inner.message();
+    case Kind::AstBudgetExceeded:
+      return text;
   }
   return text;
 }

@@ -26,6 +26,9 @@ struct ResolverError {
     UnknownOutputColumn,
     UnresolvedColumn,
     Qualify,
+    // Star expansion would pass the guard's max_ast_nodes: `text` is the
+    // guard's E_GUARD_AST_BUDGET_EXCEEDED message.
+    AstBudgetExceeded,
   };
   Kind kind;
   std::string text;
