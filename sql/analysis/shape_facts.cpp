@@ -193,17 +193,15 @@ std::vector<std::string> operator_input_keys(const QueryScope& scope, const Expr
 std::vector<std::string> table_operator_columns(const QueryScope& scope, const Expression& item,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
   return vantrel::with_stack_growth([&]() -> std::vector<std::string> {
-    if (item.is(K::Pivot)) {
-      const auto& p = item.as<ast::Pivot>();
-      return optimizer::pivot_output_columns(p, operator_input_keys(scope, p.this_, schema, dialect), dialect);
-    }
-    if (item.is(K::Unpivot)) {
-      const auto& u = item.as<ast::Unpivot>();
-      auto input = operator_input_keys(scope, u.this_, schema, dialect);
-      if (input.empty()) return {};
-      return optimizer::unpivot_output_columns(u, input, dialect);
-    }
-    return {};
+    if (!item.is(K::Pivot) && !item.is(K::Unpivot)) return {};
+    const Expression& raw = item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_;
+    auto input = operator_input_keys(scope, raw, schema, dialect);
+    // An input whose columns a star leaves unknown passes them on: the
+    // item's columns are unknown as well, not none.
+    if (std::find(input.begin(), input.end(), "*") != input.end()) return {"*"};
+    if (item.is(K::Pivot)) return optimizer::pivot_output_columns(item.as<ast::Pivot>(), input, dialect);
+    if (input.empty()) return {};
+    return optimizer::unpivot_output_columns(item.as<ast::Unpivot>(), input, dialect);
   });
 }
 
@@ -461,6 +459,8 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       order.push_back(item.as<ast::Alias>().alias.name);
     } else if (item.is(K::Cte)) {
       order.push_back(item.as<ast::Cte>().alias.name);
+    } else if (item.is(K::Pivot) || item.is(K::Unpivot)) {
+      order.push_back(optimizer::pivot_source_name(item));
     }
   };
   if (select.from)
