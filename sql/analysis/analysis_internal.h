@@ -2,6 +2,7 @@
 // context (scope table, schema facts, caches) and the stage entry points.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -307,6 +308,17 @@ std::vector<std::string> source_column_names(const Expression& source, const opt
 // The same for a source of a scope, under the names it has there.
 std::vector<std::string> source_entry_column_names(const optimizer::ScopeSource& source,
                                                    const optimizer::SchemaLookup* schema, DialectType dialect);
+// The columns of a PIVOT's or UNPIVOT's input, as match keys: another such
+// item's (`item_columns`), a table's (`table_columns`: the CTE it names,
+// else the schema's), those any other input's syntax gives (a subquery's
+// outputs, a MATCH_RECOGNIZE's). Empty where they are not known. The
+// callbacks give keys.
+using InputColumns = std::function<std::vector<std::string>(const Expression&)>;
+std::vector<std::string> operator_input_keys(const Expression& input, const optimizer::SchemaLookup* schema,
+                                             DialectType dialect, const InputColumns& item_columns,
+                                             const InputColumns& table_columns);
+// Column names as match keys (a star stays).
+std::vector<std::string> column_keys(std::vector<std::string> names, DialectType dialect);
 // The output columns of a PIVOT or UNPIVOT item of `scope`, as the
 // qualification names them (match keys), over an input whose columns are
 // known: a table (or the CTE it names), a subquery, another such item.

@@ -164,36 +164,46 @@ std::vector<std::string> source_entry_column_names(const ScopeSource& s, const o
   return renamed(source_column_names(*s.expression, schema, dialect), *s.renamed_columns);
 }
 
-namespace {
-
-// The columns of a PIVOT's or UNPIVOT's input, as match keys: a table's
-// (the CTE it names, else the schema's), another item's, a subquery's.
-std::vector<std::string> operator_input_keys(const QueryScope& scope, const Expression& raw,
-                                             const optimizer::SchemaLookup* schema, DialectType dialect) {
+std::vector<std::string> operator_input_keys(const Expression& raw, const optimizer::SchemaLookup* schema,
+                                             DialectType dialect, const InputColumns& item_columns,
+                                             const InputColumns& table_columns) {
   const Expression& input = strip_paren(raw);
-  if (input.is(K::Pivot) || input.is(K::Unpivot)) return table_operator_columns(scope, input, schema, dialect);
+  if (input.is(K::Pivot) || input.is(K::Unpivot)) return item_columns(input);
+  if (input.is(K::Table)) return table_columns(input);
   if (input.is(K::Column)) {
     // A PIVOT statement's bare name (parsed as a column) is a table's.
     const auto& c = input.as<ast::Column>();
     ast::TableRef t;
     t.name = c.name;
     if (c.table) t.schema = *c.table;
-    return operator_input_keys(scope, Expression::make(K::Table, std::move(t)), schema, dialect);
+    return table_columns(Expression::make(K::Table, std::move(t)));
   }
-  std::vector<std::string> names;
-  if (input.is(K::Table)) {
-    const auto& t = input.as<ast::TableRef>();
-    const ScopeSource* cte =
-        t.schema || t.catalog ? nullptr : optimizer::find_cte(*scope.cte_sources, t.name.name).source;
-    // The schema lists keys already.
-    if (cte == nullptr) return source_column_names(input, schema, dialect);
-    names = source_entry_column_names(*cte, schema, dialect);
-  } else {
-    names = source_column_names(input, schema, dialect);
-  }
+  return column_keys(source_column_names(input, schema, dialect), dialect);
+}
+
+std::vector<std::string> column_keys(std::vector<std::string> names, DialectType dialect) {
   for (auto& n : names)
     if (n != "*") n = optimizer::normalize_name_for_dialect(n, dialect, false, true);
   return names;
+}
+
+namespace {
+
+// The keys of a PIVOT's or UNPIVOT's input read in `scope`: a table names
+// one of the scope's CTEs, else the schema's.
+std::vector<std::string> scope_input_keys(const QueryScope& scope, const Expression& raw,
+                                          const optimizer::SchemaLookup* schema, DialectType dialect) {
+  return operator_input_keys(
+      raw, schema, dialect,
+      [&](const Expression& item) { return table_operator_columns(scope, item, schema, dialect); },
+      [&](const Expression& table) {
+        const auto& t = table.as<ast::TableRef>();
+        const ScopeSource* cte =
+            t.schema || t.catalog ? nullptr : optimizer::find_cte(*scope.cte_sources, t.name.name).source;
+        // The schema lists keys already.
+        return cte != nullptr ? column_keys(source_entry_column_names(*cte, schema, dialect), dialect)
+                              : source_column_names(table, schema, dialect);
+      });
 }
 
 }  // namespace
@@ -201,17 +211,15 @@ std::vector<std::string> operator_input_keys(const QueryScope& scope, const Expr
 std::vector<std::string> table_operator_columns(const QueryScope& scope, const Expression& item,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
   return vantrel::with_stack_growth([&]() -> std::vector<std::string> {
-    if (item.is(K::Pivot)) {
-      const auto& p = item.as<ast::Pivot>();
-      return optimizer::pivot_output_columns(p, operator_input_keys(scope, p.this_, schema, dialect), dialect);
-    }
-    if (item.is(K::Unpivot)) {
-      const auto& u = item.as<ast::Unpivot>();
-      auto input = operator_input_keys(scope, u.this_, schema, dialect);
-      if (input.empty()) return {};
-      return optimizer::unpivot_output_columns(u, input, dialect);
-    }
-    return {};
+    if (!item.is(K::Pivot) && !item.is(K::Unpivot)) return {};
+    const Expression& raw = item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_;
+    auto input = scope_input_keys(scope, raw, schema, dialect);
+    // An input whose columns a star leaves unknown passes them on: the
+    // item's columns are unknown as well, not none.
+    if (std::find(input.begin(), input.end(), "*") != input.end()) return {"*"};
+    if (item.is(K::Pivot)) return optimizer::pivot_output_columns(item.as<ast::Pivot>(), input, dialect);
+    if (input.empty()) return {};
+    return optimizer::unpivot_output_columns(item.as<ast::Unpivot>(), input, dialect);
   });
 }
 
@@ -237,7 +245,7 @@ std::optional<std::vector<std::string>> statement_source_columns(const QueryScop
   if (!optimizer::is_statement_pivot(body)) return std::nullopt;
   const auto& p = body.as<ast::Pivot>();
   auto out = vantrel::with_stack_growth([&] {
-    return optimizer::pivot_output_columns(p, operator_input_keys(scope, p.this_, schema, dialect), dialect);
+    return optimizer::pivot_output_columns(p, scope_input_keys(scope, p.this_, schema, dialect), dialect);
   });
   if (out.empty()) return out;
   return renamed(std::move(out), *names);
@@ -503,6 +511,8 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       order.push_back(item.as<ast::Alias>().alias.name);
     } else if (item.is(K::Cte)) {
       order.push_back(item.as<ast::Cte>().alias.name);
+    } else if (item.is(K::Pivot) || item.is(K::Unpivot)) {
+      order.push_back(optimizer::pivot_source_name(item));
     }
   };
   if (select.from)

@@ -43,43 +43,35 @@ std::optional<std::vector<std::string>> schema_table_columns(const optimizer::Sc
 std::optional<std::vector<std::string>> operator_columns(const Expression& item, const ColumnMap& ctes,
                                                          const optimizer::SchemaLookup* schema, DialectType dialect);
 
-// The columns of a PIVOT's or UNPIVOT's input as match keys: a table's (the
-// CTE it names, else the schema's) or another such item's.
-std::optional<std::vector<std::string>> operator_input_keys(const Expression& raw, const ColumnMap& ctes,
-                                                            const optimizer::SchemaLookup* schema,
-                                                            DialectType dialect) {
-  const Expression& input = strip_paren(raw);
-  if (input.is(K::Pivot) || input.is(K::Unpivot)) return operator_columns(input, ctes, schema, dialect);
-  if (input.is(K::Column)) {
-    // A PIVOT statement's bare name (parsed as a column) is a table's.
-    const auto& c = input.as<ast::Column>();
-    ast::TableRef t;
-    t.name = c.name;
-    if (c.table) t.schema = *c.table;
-    return operator_input_keys(Expression::make(K::Table, std::move(t)), ctes, schema, dialect);
-  }
-  if (!input.is(K::Table)) return std::nullopt;
-  const auto& t = input.as<ast::TableRef>();
-  if (!t.schema && !t.catalog)
-    if (auto it = ctes.find(cte_key(t.name)); it != ctes.end()) {
-      std::vector<std::string> keys = it->second;
-      for (auto& k : keys)
-        if (k != "*") k = optimizer::normalize_name_for_dialect(k, dialect, false, true);
-      return keys;
-    }
-  // The schema lists keys already.
-  return schema_table_columns(schema, optimizer::table_path_text(input));
+// The keys of a PIVOT's or UNPIVOT's input: a table names one of the CTEs
+// expanded so far, else the schema's.
+std::vector<std::string> input_keys(const Expression& input, const ColumnMap& ctes,
+                                    const optimizer::SchemaLookup* schema, DialectType dialect) {
+  return operator_input_keys(
+      input, schema, dialect,
+      [&](const Expression& below) {
+        return operator_columns(below, ctes, schema, dialect).value_or(std::vector<std::string>{});
+      },
+      [&](const Expression& table) -> std::vector<std::string> {
+        const auto& t = table.as<ast::TableRef>();
+        if (!t.schema && !t.catalog)
+          if (auto it = ctes.find(cte_key(t.name)); it != ctes.end()) return column_keys(it->second, dialect);
+        // The schema lists keys already.
+        return schema_table_columns(schema, optimizer::table_path_text(table)).value_or(std::vector<std::string>{});
+      });
 }
 
+// The columns of a PIVOT or UNPIVOT item as match keys, over an input whose
+// columns are all known (see operator_input_keys).
 std::optional<std::vector<std::string>> operator_columns(const Expression& item, const ColumnMap& ctes,
                                                          const optimizer::SchemaLookup* schema, DialectType dialect) {
   return vantrel::with_stack_growth([&]() -> std::optional<std::vector<std::string>> {
     const Expression& input = item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_;
-    auto keys = operator_input_keys(input, ctes, schema, dialect);
-    if (!keys || keys->empty()) return std::nullopt;
+    const std::vector<std::string> keys = input_keys(input, ctes, schema, dialect);
+    if (keys.empty()) return std::nullopt;
     std::vector<std::string> out = item.is(K::Pivot)
-                                       ? optimizer::pivot_output_columns(item.as<ast::Pivot>(), *keys, dialect)
-                                       : optimizer::unpivot_output_columns(item.as<ast::Unpivot>(), *keys, dialect);
+                                       ? optimizer::pivot_output_columns(item.as<ast::Pivot>(), keys, dialect)
+                                       : optimizer::unpivot_output_columns(item.as<ast::Unpivot>(), keys, dialect);
     if (out.empty()) return std::nullopt;
     return out;
   });
@@ -94,9 +86,9 @@ std::optional<std::vector<std::string>> statement_columns(const Expression& body
   if (!optimizer::is_statement_pivot(query)) return std::nullopt;
   const auto& p = query.as<ast::Pivot>();
   return vantrel::with_stack_growth([&]() -> std::optional<std::vector<std::string>> {
-    auto keys = operator_input_keys(p.this_, ctes, schema, dialect);
-    if (!keys || keys->empty()) return std::nullopt;
-    std::vector<std::string> out = optimizer::pivot_output_columns(p, *keys, dialect);
+    const std::vector<std::string> keys = input_keys(p.this_, ctes, schema, dialect);
+    if (keys.empty()) return std::nullopt;
+    std::vector<std::string> out = optimizer::pivot_output_columns(p, keys, dialect);
     if (out.empty()) return std::nullopt;
     return out;
   });

@@ -516,6 +516,10 @@ void LineageContext::truncate_nodes(const NodeMark& mark) {
         if (auto it = source_column_traces_.find(m.key); it != source_column_traces_.end() && it->second >= from)
           source_column_traces_.erase(it);
         break;
+      case Made::Kind::ItemColumn:
+        if (m.item->finished && m.item->finished->newest >= from) m.item->finished.reset();
+        std::erase_if(m.item->cut, [&](const auto& c) { return c.second.newest >= from; });
+        break;
     }
   }
   made_.resize(kept);
@@ -1919,13 +1923,81 @@ struct Tracer {
       // MATCH_RECOGNIZE) is no source of the scope: the column is its
       // output, traced into its own input.
       if (input.is(K::Pivot) || input.is(K::Unpivot) || input.is(K::MatchRecognize)) {
-        if (!trace_item_column(node, si, input, *ref.column, ancestors, depth + 1)) leaf(node, si, "_", *ref.column);
+        trace_chained_item_column(node, si, input, *ref.column, ancestors, depth + 1);
         return;
       }
       if (ref.table)
         trace_qualified(node, si, ref.table->name, *ref.column, ref.quoted, node_name, ancestors, depth + 1);
       else leaf(node, si, "_", *ref.column);
     });
+  }
+
+  // An output column of an item under another item (a chain), below
+  // `node`: taken from the context where it was traced before (see
+  // ItemColumnState), else traced and kept. A name that is no output of
+  // the item is a column no source stands behind.
+  void trace_chained_item_column(NodeIndex node, ScopeIndex si, const Expression& item, const std::string& column,
+                                 const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const std::string_view node_name = at(node).name;
+    const Expression* item_at = &item;
+    const auto ancestor_count = static_cast<std::uint32_t>(ancestors.size());
+    const auto name_size = static_cast<std::uint32_t>(node_name.size());
+    std::string& buffer = cx.step_key_buffer_;
+    buffer.clear();
+    buffer.append(reinterpret_cast<const char*>(&si), sizeof si)
+        .append(reinterpret_cast<const char*>(&item_at), sizeof item_at)
+        .append(reinterpret_cast<const char*>(&ancestor_count), sizeof ancestor_count)
+        .append(reinterpret_cast<const char*>(ancestors.data()), sizeof(ScopeIndex) * ancestors.size())
+        .append(reinterpret_cast<const char*>(&name_size), sizeof name_size)
+        .append(node_name)
+        .append(column);
+    StepKey key{buffer, optimizer::name_hash(buffer)};
+    // Entries are never dropped: the reference holds through the trace.
+    auto [entry, added] = cx.item_columns_.try_emplace(key);
+    if (added) entry->first.text = cx.keep(key.text);
+    LineageContext::ItemColumnState& state = entry->second;
+    auto take = [&](const LineageContext::ItemSteps& steps) {
+      for (NodeIndex n : steps.steps) at(node).downstream.push_back(n);
+    };
+    if (state.finished && depth + state.height <= kLineageDepthLimit) {
+      cx.deepest_ = std::max(cx.deepest_, depth + state.height);
+      return take(*state.finished);
+    }
+    for (const auto& [at_depth, steps] : state.cut)
+      if (at_depth == depth) {
+        ++cx.depth_cuts_;
+        return take(steps);
+      }
+    const std::uint64_t repeats = cx.repeated_steps_;
+    const std::uint64_t cuts = cx.depth_cuts_;
+    const std::uint32_t deepest = cx.deepest_;
+    cx.deepest_ = depth;
+    const std::size_t before = at(node).downstream.size();
+    if (!trace_item_column(node, si, item, column, ancestors, depth)) leaf(node, si, "_", column);
+    // A step met on several paths below is one step of the column: kept once.
+    LineageContext::ItemSteps steps;
+    {
+      const NodeList& below = at(node).downstream;
+      for (std::size_t k = before; k < below.size(); ++k)
+        if (std::find(steps.steps.begin(), steps.steps.end(), below[k]) == steps.steps.end()) {
+          steps.steps.push_back(below[k]);
+          steps.newest = std::max(steps.newest, below[k]);
+        }
+    }
+    at(node).downstream.shrink_to(before);
+    take(steps);
+    if (cx.repeated_steps_ == repeats) {
+      const NodeIndex newest = steps.newest;
+      if (cx.depth_cuts_ != cuts) {
+        state.cut.emplace_back(depth, std::move(steps));
+        cx.made({.kind = LineageContext::Made::Kind::ItemColumn, .node = newest, .item = &state});
+      } else if (!state.finished) {
+        state.finished = std::move(steps);
+        state.height = cx.deepest_ - depth;
+        cx.made({.kind = LineageContext::Made::Kind::ItemColumn, .node = newest, .item = &state});
+      }
+    }
+    cx.deepest_ = std::max(deepest, cx.deepest_);
   }
 
   // An output column of a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, traced

@@ -74,6 +74,8 @@ class NodeList {
     if (size_ == capacity_) grow(capacity_ * 2);
     (capacity_ == kInPlace ? in_place_ : heap_)[size_++] = i;
   }
+  // Keeps the first `n` steps (n <= size()).
+  void shrink_to(std::size_t n) { size_ = static_cast<std::uint32_t>(n); }
 
  private:
   static constexpr std::uint32_t kInPlace = 4;
@@ -385,6 +387,23 @@ class LineageContext {
     std::vector<std::pair<std::string_view, std::string_view>> reached_also;
   };
   std::unordered_map<StepKey, StepState, StepKeyHash> steps_;
+  // A column of a PIVOT, UNPIVOT or MATCH_RECOGNIZE under another such item
+  // (a chain), by scope, item, column, the CTEs seen and the name of the
+  // node it is read for: the steps it adds below that node (each once).
+  // A chain whose items each read two columns of the one below would
+  // otherwise be traced once per path, 2^n times for n items. Kept as the
+  // steps are: whole where as many more steps fit, cut only at its depth.
+  struct ItemSteps {
+    std::vector<NodeIndex> steps;
+    // The newest node among them: a failed trace that drops it drops this.
+    NodeIndex newest = 0;
+  };
+  struct ItemColumnState {
+    std::optional<ItemSteps> finished;
+    std::uint32_t height = 0;
+    std::vector<std::pair<std::uint32_t, ItemSteps>> cut;
+  };
+  std::unordered_map<StepKey, ItemColumnState, StepKeyHash> item_columns_;
   // The key of the step at hand, written over for the next one.
   std::string step_key_buffer_;
   std::uint64_t trace_count_ = 0;
@@ -432,13 +451,14 @@ class LineageContext {
   // only those made since a trace began can point at the nodes it drops, so
   // a failed trace is undone in the time it took, not that of all before.
   struct Made {
-    enum class Kind : std::uint8_t { Finished, Cut, Leaf, Output, SourceColumn } kind;
+    enum class Kind : std::uint8_t { Finished, Cut, Leaf, Output, SourceColumn, ItemColumn } kind;
     NodeIndex node = 0;
     // The leaf's or the output's scope, and the output's position.
     ScopeIndex scope = 0;
     std::uint64_t position = 0;
     StepState* step = nullptr;
     StepKey key{};
+    ItemColumnState* item = nullptr;
   };
   std::vector<Made> made_;
   void made(Made&& m) { made_.push_back(std::move(m)); }

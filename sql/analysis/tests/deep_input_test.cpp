@@ -348,5 +348,84 @@ TEST(AnalysisDeepInput, DerivedTablesJoinedToTheirLevel) {
   }
 }
 
+// Chains of PIVOT and UNPIVOT items, each column of an item reading two
+// columns of the item below: the paths down double per item, but each
+// item's column is one step, so the chains analyse at once. A pivot chain's
+// columns all aggregate t.v; an UNPIVOT of q1 and q2 then PIVOT back to q1
+// and q2 reads both columns of the level below into each.
+std::string pivot_chain(std::size_t items, const std::string& select) {
+  std::string sql = "SELECT " + select + " FROM t PIVOT (MAX(v) FOR k IN ('x0', 'y0'))";
+  for (std::size_t i = 1; i < items; ++i) {
+    const std::string below = std::to_string(i - 1), at = std::to_string(i);
+    sql += " PIVOT (MAX(x" + below + " + y" + below + ") FOR g" + at + " IN ('x" + at + "', 'y" + at + "'))";
+  }
+  return sql;
+}
+
+std::string unpivot_pivot_chain(std::size_t pairs, const std::string& select) {
+  std::string sql = "SELECT " + select + " FROM t";
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const std::string v = "v" + std::to_string(i), n = "n" + std::to_string(i);
+    sql += " UNPIVOT (" + v + " FOR " + n + " IN (q1, q2)) PIVOT (MAX(" + v + ") FOR " + n +
+           " IN ('Q1' AS q1, 'Q2' AS q2))";
+  }
+  return sql;
+}
+
+QueryAnalysis analyse_snowflake(const std::string& sql) {
+  QueryAnalysisOptions options;
+  options.dialect = DialectType::Snowflake;
+  auto result = analyze_query_sql(sql, options, AnalysisMode::Full);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : to_string(result.error()));
+  return result.ok() ? std::move(*result) : QueryAnalysis{};
+}
+
+// The sources of the column use written `text`, "" when there is none.
+std::string use_sources(const QueryAnalysis& a, const std::string& text) {
+  for (const ColumnUse& use : a.column_uses) {
+    if (use.expression_sql != text) continue;
+    std::set<std::string> sources;
+    for (const auto& r : use.references) sources.insert(r.source.table.value_or("?") + "." + r.source.column);
+    std::string out;
+    for (const auto& s : sources) out += (out.empty() ? "" : ", ") + s;
+    return out;
+  }
+  return "";
+}
+
+// The top column of a chain within the lineage's depth limit reads t.
+TEST(AnalysisDeepInput, PivotChainsWithinTheLimit) {
+  const std::pair<std::string, const char*> cases[] = {
+      {pivot_chain(60, "x59"), "t.v/table"},
+      {pivot_chain(60, "y59"), "t.v/table"},
+      {unpivot_pivot_chain(30, "q2"), "t.q1/table, t.q2/table"},
+  };
+  for (const auto& [sql, upstream] : cases) {
+    const QueryAnalysis a = analyse_snowflake(sql);
+    EXPECT_EQ(upstream_text(a), upstream) << sql.substr(0, 40);
+  }
+}
+
+// Chains of 240 items: every item's expressions are column uses, and those
+// within the depth limit of t read t's columns.
+TEST(AnalysisDeepInput, LongPivotChains) {
+  const QueryAnalysis pivots = analyse_snowflake(pivot_chain(240, "*"));
+  // Each item's aggregate and its FOR column.
+  EXPECT_EQ(pivots.column_uses.size(), 480u);
+  EXPECT_EQ(use_sources(pivots, "MAX(v)"), "t.v");
+  for (std::size_t i = 1; i < 50; ++i) {
+    const std::string below = std::to_string(i - 1);
+    EXPECT_EQ(use_sources(pivots, "MAX(x" + below + " + y" + below + ")"), "t.v") << i;
+  }
+  const QueryAnalysis pairs = analyse_snowflake(unpivot_pivot_chain(120, "*"));
+  // Each UNPIVOT's two columns, each PIVOT's aggregate and its FOR column.
+  EXPECT_EQ(pairs.column_uses.size(), 480u);
+  for (std::size_t i = 0; i < 25; ++i) {
+    const std::string at = std::to_string(i);
+    EXPECT_EQ(use_sources(pairs, "MAX(v" + at + ")"), "t.q1, t.q2") << i;
+    EXPECT_EQ(use_sources(pairs, "n" + at), "t.q1, t.q2") << i;
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis
