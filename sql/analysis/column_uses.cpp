@@ -201,11 +201,21 @@ struct UseScope {
   std::vector<NamedSource> sources;
   bool sources_listed = false;
   bool sources_named = false;
+  // Once named: 1 + the place of the last source whose names are known (0:
+  // none is).
+  std::size_t named_end = 0;
   // Of a scope of many sources (a FROM list of thousands of tables) that
   // many qualifiers are looked up in: the first source of each match key,
   // keyed by the keys held in `sources`, made once the lookups pass a few.
   std::uint32_t qualifier_lookups = 0;
   std::unique_ptr<optimizer::OrderedMap<std::size_t, std::string_view>> sources_by_match_key;
+  // Of a scope of many sources that many qualifiers naming none of them
+  // are looked up in (is the qualifier a column?): the sources listing
+  // each column name, in order, made once the lookups pass a few.
+  std::uint32_t field_lookups = 0;
+  using ColumnSources =
+      std::unordered_map<std::string_view, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual>;
+  std::unique_ptr<ColumnSources> sources_by_column;
   // While a join condition is read: the sources it sees are those no join
   // after its own names (named_by_join at most this); all sources else.
   // named_by_join is set once, on the first join condition: each condition
@@ -466,9 +476,31 @@ struct Collector {
     return *s.sources_by_match_key;
   }
 
+  // The sources listing each column name (named_sources first).
+  const UseScope::ColumnSources& sources_by_column(UseScope& s) {
+    if (!s.sources_by_column) {
+      s.sources_by_column = std::make_unique<UseScope::ColumnSources>();
+      for (std::size_t i = 0; i < s.sources.size(); ++i)
+        if (const ColumnNameSet* names = s.sources[i].names)
+          for (const std::string& name : *names) (*s.sources_by_column)[name].push_back(i);
+    }
+    return *s.sources_by_column;
+  }
+
+  // Whether a source of `s` the clause sees lists the column, through the
+  // index (named_sources first).
+  [[gnu::noinline]] bool lists_column(UseScope& s, const std::string& column) {
+    const auto& index = sources_by_column(s);
+    auto it = index.find(std::string_view(column));
+    return it != index.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](std::size_t i) { return s.visible(s.sources[i]); });
+  }
+
   std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
     if (!s.sources_named) {
-      for (auto& entry : listed_sources(s)) source_names(s, entry);
+      std::vector<UseScope::NamedSource>& listed = listed_sources(s);
+      for (std::size_t i = 0; i < listed.size(); ++i)
+        if (source_names(s, listed[i]) != nullptr) s.named_end = i + 1;
       s.sources_named = true;
     }
     return s.sources;
@@ -671,7 +703,10 @@ struct Collector {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
         auto field_in = [&](UseScope* x) {
-          for (const auto& entry : named_sources(*x))
+          std::vector<UseScope::NamedSource>& sources = named_sources(*x);
+          if (sources.size() > kScannedSources && ++x->field_lookups > kScannedSources)
+            return lists_column(*x, qualifier);
+          for (const auto& entry : sources)
             if (x->visible(entry) && entry.names && entry.names->contains(qualifier)) return true;
           return false;
         };
@@ -712,10 +747,20 @@ struct Collector {
       std::vector<UseScope::NamedSource*>& open = open_scratch;
       known.clear();
       open.clear();
-      for (auto& entry : named_sources(*x)) {
+      // Two sources listing the column make it ambiguous unless a USING
+      // names it, and two that cannot say, with none after that can, leave
+      // it unknown: the sources after need not be read (a chain of n joins
+      // would read n sources per column).
+      const UseScope::NamedSource* const named_end = named_sources(*x).data() + x->named_end;
+      for (auto& entry : x->sources) {
         if (!x->visible(entry)) continue;
-        if (!entry.names) open.push_back(&entry);
-        else if (entry.names->contains(hashed)) known.push_back(&entry);
+        if (!entry.names) {
+          open.push_back(&entry);
+          if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
+        } else if (entry.names->contains(hashed)) {
+          known.push_back(&entry);
+          if (known.size() == 2 && !join_key_rule(x->query(), name)) break;
+        }
       }
       // Only several sources listing the column are read in an order (that
       // of their keys); of those that cannot say only the count matters.

@@ -126,7 +126,8 @@ optimizer::ValidationSchema tables_schema(std::size_t count) {
 }
 
 TEST(AnalysisDeepInput, WideFromList) {
-  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated, CommaWhere, JoinCased, JoinForward };
+  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated, CommaWhere, JoinCased, JoinForward,
+                     JoinUnqualified };
   struct Case {
     const char* label;
     Shape shape;
@@ -148,10 +149,19 @@ TEST(AnalysisDeepInput, WideFromList) {
       // see yet.
       {"inner joins, each ON naming the next table", Shape::JoinForward, 3000, Nullability::Unknown,
        Nullability::Unknown},
+      // Each condition also reads b unqualified: every table it sees has
+      // a column b by the schema; without one, none of them can say.
+      {"inner joins, each ON reading b unqualified", Shape::JoinUnqualified, 3000, Nullability::Unknown,
+       Nullability::Unknown},
   };
   const optimizer::ValidationSchema schema = tables_schema(3000);
-  // A reference of a condition: the table it names and how sure that is.
-  using Read = std::pair<std::string, ReferenceConfidence>;
+  // A reference of a condition: the table it names ("?" for none) and how
+  // sure that is, without and with the schema.
+  struct Read {
+    std::string table;
+    ReferenceConfidence confidence;
+    ReferenceConfidence with_schema = confidence;
+  };
   constexpr ReferenceConfidence resolved = ReferenceConfidence::Resolved;
   for (const Case& c : cases) {
     std::string sql = "SELECT t1.a, " + t(c.tables) + ".b FROM t1";
@@ -165,7 +175,13 @@ TEST(AnalysisDeepInput, WideFromList) {
       if (c.shape == Shape::JoinForward) {
         // t(i + 1) is joined after this condition (or not at all).
         on += " AND " + t(i + 1) + ".b = " + t(i) + ".b";
-        read.insert(read.end(), {{t(i + 1), ReferenceConfidence::Unknown}, {t(i), resolved}});
+        read.push_back({t(i + 1), ReferenceConfidence::Unknown});
+        read.push_back({t(i), resolved});
+      }
+      if (c.shape == Shape::JoinUnqualified) {
+        on += " AND b = " + t(i) + ".b";
+        read.push_back({"?", ReferenceConfidence::Unknown, ReferenceConfidence::Ambiguous});
+        read.push_back({t(i), resolved});
       }
       switch (c.shape) {
         case Shape::Comma:
@@ -173,7 +189,8 @@ TEST(AnalysisDeepInput, WideFromList) {
         case Shape::CommaWhere: sql += ", " + t(i); continue;
         case Shape::Join:
         case Shape::JoinCased:
-        case Shape::JoinForward: sql += " JOIN " + t(i) + on; break;
+        case Shape::JoinForward:
+        case Shape::JoinUnqualified: sql += " JOIN " + t(i) + on; break;
         case Shape::LeftJoin: sql += " LEFT JOIN " + t(i) + on; break;
         case Shape::LeftThenRight: sql += (i == c.tables ? " RIGHT JOIN " : " LEFT JOIN ") + t(i) + on; break;
       }
@@ -186,8 +203,8 @@ TEST(AnalysisDeepInput, WideFromList) {
       for (std::size_t i = 1; i < c.tables; ++i) {
         const std::string left = i % 7 == 0 ? "T" + std::to_string(i) : t(i);
         sql += (i > 1 ? " AND " : "") + left + ".a = " + t(i + 1) + ".a";
-        read.emplace_back(t(i), resolved);
-        read.emplace_back(t(i + 1), resolved);
+        read.push_back({t(i), resolved});
+        read.push_back({t(i + 1), resolved});
       }
     }
     const std::size_t relations = c.tables + (c.shape == Shape::CommaRepeated ? 1 : 0);
@@ -223,8 +240,9 @@ TEST(AnalysisDeepInput, WideFromList) {
         const std::vector<ColumnUseReference>& refs = a.column_uses[u].references;
         ASSERT_EQ(refs.size(), uses[u].size()) << u;
         for (std::size_t i = 0; i < refs.size(); ++i) {
-          EXPECT_EQ(refs[i].source.table.value_or("?"), uses[u][i].first) << u << "." << i;
-          EXPECT_EQ(refs[i].source.confidence, uses[u][i].second) << u << "." << i;
+          const Read& read = uses[u][i];
+          EXPECT_EQ(refs[i].source.table.value_or("?"), read.table) << u << "." << i;
+          EXPECT_EQ(refs[i].source.confidence, with_schema ? read.with_schema : read.confidence) << u << "." << i;
         }
       }
     }
