@@ -190,15 +190,39 @@ struct UseScope {
     // itself when it is one, else its folding, kept in `match_storage`.
     const std::string* match_key = nullptr;
     std::string match_storage;
+    // The next source of the same match key, once the scope's sources are
+    // indexed by their match keys (kNoSource: none).
+    std::size_t next_same_key = kNoSource;
+    // 1 + the place of the last join that names the source, once a join
+    // condition of the scope was read; 0 when no join names it.
+    std::size_t named_by_join = 0;
   };
+  static constexpr std::size_t kNoSource = static_cast<std::size_t>(-1);
   std::vector<NamedSource> sources;
   bool sources_listed = false;
   bool sources_named = false;
+  // Once named: 1 + the place of the last source whose names are known (0:
+  // none is).
+  std::size_t named_end = 0;
   // Of a scope of many sources (a FROM list of thousands of tables) that
   // many qualifiers are looked up in: the first source of each match key,
   // keyed by the keys held in `sources`, made once the lookups pass a few.
   std::uint32_t qualifier_lookups = 0;
   std::unique_ptr<optimizer::OrderedMap<std::size_t, std::string_view>> sources_by_match_key;
+  // Of a scope of many sources that many qualifiers naming none of them
+  // are looked up in (is the qualifier a column?): the sources listing
+  // each column name, in order, made once the lookups pass a few.
+  std::uint32_t field_lookups = 0;
+  using ColumnSources =
+      std::unordered_map<std::string_view, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual>;
+  std::unique_ptr<ColumnSources> sources_by_column;
+  // While a join condition is read: the sources it sees are those no join
+  // after its own names (named_by_join at most this); all sources else.
+  // named_by_join is set once, on the first join condition: each condition
+  // reads the scope's one list of sources, no copy of those before it.
+  std::size_t visible_joins = kNoSource;
+  bool joins_named = false;
+  bool visible(const NamedSource& source) const { return source.named_by_join <= visible_joins; }
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
   // Each key is the output's name itself where that is its key, else its
@@ -436,18 +460,47 @@ struct Collector {
     if (!s.sources_by_match_key) {
       s.sources_by_match_key = std::make_unique<optimizer::OrderedMap<std::size_t, std::string_view>>();
       s.sources_by_match_key->reserve(s.sources.size());
+      // The last source of each key's chain so far, by the chain's first.
+      std::vector<std::size_t> last(s.sources.size(), UseScope::kNoSource);
       for (std::size_t i = 0; i < s.sources.size(); ++i) {
         UseScope::NamedSource& entry = s.sources[i];
         if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
-        s.sources_by_match_key->try_insert(std::string_view(*entry.match_key), i);
+        auto [first, added] = s.sources_by_match_key->try_insert(std::string_view(*entry.match_key), i);
+        if (!added) {
+          std::size_t& tail = last[*first];
+          s.sources[tail == UseScope::kNoSource ? *first : tail].next_same_key = i;
+          tail = i;
+        }
       }
     }
     return *s.sources_by_match_key;
   }
 
+  // The sources listing each column name (named_sources first).
+  const UseScope::ColumnSources& sources_by_column(UseScope& s) {
+    if (!s.sources_by_column) {
+      s.sources_by_column = std::make_unique<UseScope::ColumnSources>();
+      for (std::size_t i = 0; i < s.sources.size(); ++i)
+        if (const ColumnNameSet* names = s.sources[i].names)
+          for (const std::string& name : *names) (*s.sources_by_column)[name].push_back(i);
+    }
+    return *s.sources_by_column;
+  }
+
+  // Whether a source of `s` the clause sees lists the column, through the
+  // index (named_sources first).
+  [[gnu::noinline]] bool lists_column(UseScope& s, const std::string& column) {
+    const auto& index = sources_by_column(s);
+    auto it = index.find(std::string_view(column));
+    return it != index.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](std::size_t i) { return s.visible(s.sources[i]); });
+  }
+
   std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
     if (!s.sources_named) {
-      for (auto& entry : listed_sources(s)) source_names(s, entry);
+      std::vector<UseScope::NamedSource>& listed = listed_sources(s);
+      for (std::size_t i = 0; i < listed.size(); ++i)
+        if (source_names(s, listed[i]) != nullptr) s.named_end = i + 1;
       s.sources_named = true;
     }
     return s.sources;
@@ -573,7 +626,7 @@ struct Collector {
       bool source_wins = false;
       if (context != C::Order) {
         for (const auto& entry : named_sources(s))
-          if (entry.names && entry.names->contains(hashed)) {
+          if (s.visible(entry) && entry.names && entry.names->contains(hashed)) {
             source_wins = true;
             break;
           }
@@ -616,12 +669,16 @@ struct Collector {
         std::vector<UseScope::NamedSource>& listed = listed_sources(*x);
         if (!c.table->quoted && listed.size() > kScannedSources && ++x->qualifier_lookups > kScannedSources) {
           const std::size_t* at = sources_by_match_key(*x).find(qualifier);
-          if (at == nullptr) return false;
+          // The first source of the key that the clause sees.
+          std::size_t i = at != nullptr ? *at : UseScope::kNoSource;
+          while (i != UseScope::kNoSource && !x->visible(listed[i])) i = listed[i].next_same_key;
+          if (i == UseScope::kNoSource) return false;
           owner = x;
-          found = &listed[*at];
+          found = &listed[i];
           return true;
         }
         for (auto& entry : listed) {
+          if (!x->visible(entry)) continue;
           if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
           if (c.table->quoted
                   ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x->resolution(), *entry.key),
@@ -646,8 +703,11 @@ struct Collector {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
         auto field_in = [&](UseScope* x) {
-          for (const auto& entry : named_sources(*x))
-            if (entry.names && entry.names->contains(qualifier)) return true;
+          std::vector<UseScope::NamedSource>& sources = named_sources(*x);
+          if (sources.size() > kScannedSources && ++x->field_lookups > kScannedSources)
+            return lists_column(*x, qualifier);
+          for (const auto& entry : sources)
+            if (x->visible(entry) && entry.names && entry.names->contains(qualifier)) return true;
           return false;
         };
         bool field = item_input != nullptr && input_columns && input_columns->contains(qualifier);
@@ -687,9 +747,20 @@ struct Collector {
       std::vector<UseScope::NamedSource*>& open = open_scratch;
       known.clear();
       open.clear();
-      for (auto& entry : named_sources(*x)) {
-        if (!entry.names) open.push_back(&entry);
-        else if (entry.names->contains(hashed)) known.push_back(&entry);
+      // Two sources listing the column make it ambiguous unless a USING
+      // names it, and two that cannot say, with none after that can, leave
+      // it unknown: the sources after need not be read (a chain of n joins
+      // would read n sources per column).
+      const UseScope::NamedSource* const named_end = named_sources(*x).data() + x->named_end;
+      for (auto& entry : x->sources) {
+        if (!x->visible(entry)) continue;
+        if (!entry.names) {
+          open.push_back(&entry);
+          if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
+        } else if (entry.names->contains(hashed)) {
+          known.push_back(&entry);
+          if (known.size() == 2 && !join_key_rule(x->query(), name)) break;
+        }
       }
       // Only several sources listing the column are read in an order (that
       // of their keys); of those that cannot say only the count matters.
@@ -855,27 +926,33 @@ struct Collector {
     out.assign(text ? *text : std::string_view());
   }
 
-  // The sources less those named in `later`. Past a few names they are
-  // matched by their keys: a statement of n joins has n conditions, each
-  // with up to n later names, against up to n sources.
-  template <class Sources>
-  Sources sources_before_later_joins(const Sources& sources, const std::vector<std::string_view>& later) const {
+  // Marks each source of `s` with the last join of `select` that names
+  // it. Past a few joins the names are matched by their keys: a statement
+  // of n joins has n names against up to n sources.
+  void name_joined_sources(UseScope& s, const ast::Select& select) {
+    s.joins_named = true;
+    std::vector<UseScope::NamedSource>& sources = listed_sources(s);
+    const auto& joins = select.joins;
     constexpr std::size_t kScannedNames = 8;
-    if (later.size() <= kScannedNames) {
-      return sources.copy_if([&](const auto& entry) {
-        return std::none_of(later.begin(), later.end(),
-                            [&](std::string_view name) { return names_match(entry.first, name); });
-      });
+    if (joins.size() <= kScannedNames) {
+      for (std::size_t k = joins.size(); k-- > 0;) {
+        const std::optional<std::string_view> name = join_source_name(joins[k].this_);
+        if (!name) continue;
+        for (UseScope::NamedSource& entry : sources)
+          if (entry.named_by_join == 0 && names_match(*entry.key, *name)) entry.named_by_join = k + 1;
+      }
+      return;
     }
     // names_match compares the names' match keys.
-    ColumnNameSet keys;
-    keys.reserve(later.size());
+    std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> last;
+    last.reserve(joins.size());
     std::string storage;
-    for (std::string_view name : later)
-      keys.emplace(optimizer::name_key_for_dialect(name, dialect, false, storage));
-    return sources.copy_if([&](const auto& entry) {
-      return !keys.contains(optimizer::name_key_for_dialect(entry.first, dialect, false, storage));
-    });
+    for (std::size_t k = 0; k < joins.size(); ++k)
+      if (const std::optional<std::string_view> name = join_source_name(joins[k].this_))
+        last.insert_or_assign(optimizer::owned_name_key(*name, dialect, false), k + 1);
+    for (UseScope::NamedSource& entry : sources)
+      if (auto it = last.find(optimizer::name_key_for_dialect(*entry.key, dialect, false, storage)); it != last.end())
+        entry.named_by_join = it->second;
   }
 
   struct Sink final : ColumnUseSink {
@@ -902,19 +979,12 @@ struct Collector {
       items.count = static_cast<std::uint32_t>(c.result.items.size()) - items.first;
     }
     void read_clause(const ClauseExpression& clause, WrittenColumnUses::Use& items) {
-      if (clause.join_restricted && !clause.later_join_names.empty()) {
+      if (clause.join_restricted && clause.join_select != nullptr) {
         // A join condition does not see the tables joined after it.
-        UseScope restricted;
-        restricted.path = s.path;
-        // Only the sources, their CTE map and the query are read.
-        restricted.own = std::make_unique<QueryScope>();
-        restricted.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
-        restricted.own->sources = c.sources_before_later_joins(s.resolution().sources, clause.later_join_names);
-        restricted.own->cte_sources = s.resolution().cte_sources;
-        restricted.subqueries = s.subqueries;
-        restricted.traced = s.traced;
-        restricted.id = s.id;
-        plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
+        if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
+        s.visible_joins = clause.join_position + 1;
+        plain = c.references(*clause.expression, clause.context, s, ancestors, items);
+        s.visible_joins = UseScope::kNoSource;
       } else if (clause.pivot != nullptr || clause.match_recognize != nullptr) {
         // A PIVOT, UNPIVOT or MATCH_RECOGNIZE clause reads its input's
         // columns through the one source the item is, not the columns it

@@ -208,17 +208,6 @@ std::optional<ColumnUseSpan> span_of(const Expression& e) {
   return std::nullopt;
 }
 
-// The name a joined source is known by, when it has one.
-std::optional<std::string_view> join_source_name(const Expression& source) {
-  if (const auto* t = source.get_if<ast::TableRef>()) return t->alias ? t->alias->name : t->name.name;
-  if (const auto* s = source.get_if<ast::Subquery>()) {
-    if (s->alias) return std::string_view(s->alias->name);
-    return std::nullopt;
-  }
-  if (source.is(ExpressionKind::Alias)) return std::string_view(source.as<ast::Alias>().alias.name);
-  if (const auto* c = source.get_if<ast::Cte>()) return std::string_view(c->alias.name);
-  return std::nullopt;
-}
 
 // Kinds whose subtrees hold no clause: names, literals and types (a
 // column's parts are names and its type). The walk need not enter them.
@@ -371,9 +360,8 @@ class ClauseWalker {
     if (p.size() >= 2 && p[0].is_field("joins") && p[1].is_position()) {
       if (const auto* select = parent.get_if<ast::Select>()) {
         clause.join_restricted = true;
-        const auto& joins = select->joins;
-        for (std::size_t k = static_cast<std::size_t>(p[1].position_value()) + 1; k < joins.size(); ++k)
-          if (auto name = join_source_name(joins[k].this_)) clause.later_join_names.push_back(*name);
+        clause.join_select = select;
+        clause.join_position = static_cast<std::size_t>(p[1].position_value());
       }
     }
     sink_.on_clause_expression(clause);
@@ -391,6 +379,26 @@ class ClauseWalker {
 };
 
 }  // namespace
+
+std::optional<std::string_view> join_source_name(const Expression& source) {
+  if (const auto* t = source.get_if<ast::TableRef>()) return t->alias ? t->alias->name : t->name.name;
+  if (const auto* s = source.get_if<ast::Subquery>()) {
+    if (s->alias) return std::string_view(s->alias->name);
+    return std::nullopt;
+  }
+  if (source.is(ExpressionKind::Alias)) return std::string_view(source.as<ast::Alias>().alias.name);
+  if (const auto* c = source.get_if<ast::Cte>()) return std::string_view(c->alias.name);
+  return std::nullopt;
+}
+
+std::vector<std::string_view> later_join_names(const ClauseExpression& clause) {
+  std::vector<std::string_view> names;
+  if (!clause.join_restricted || clause.join_select == nullptr) return names;
+  const auto& joins = clause.join_select->joins;
+  for (std::size_t k = clause.join_position + 1; k < joins.size(); ++k)
+    if (auto name = join_source_name(joins[k].this_)) names.push_back(*name);
+  return names;
+}
 
 void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink) {
   ClauseWalker walker(sink, in_set_operation_filter);

@@ -6,6 +6,7 @@
 // each clause expression through a ColumnUseSink.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/traversal/child_path.h"
 
 namespace varilex {
@@ -52,11 +54,12 @@ struct ClauseExpression {
   // Of a `Column` (its own, else its name's), `Identifier` or `Star` node.
   std::optional<ColumnUseSpan> span;
   // A join condition of the scope's own `Select`: references resolve as if
-  // the sources joined after that join were absent. `later_join_names` are
-  // their names (alias, else table name; subquery alias; alias; CTE name),
-  // in join order.
+  // the sources joined after that join were absent. `join_select` is that
+  // `Select`, `join_position` the join's place among its joins (the joins
+  // after it are read from there: a chain of n joins lists no names n times).
   bool join_restricted = false;
-  std::vector<std::string_view> later_join_names;
+  const ast::Select* join_select = nullptr;
+  std::size_t join_position = 0;
   // The MATCH_RECOGNIZE the clause lies in, if any: its columns are the
   // input's, whatever pattern variable qualifies them.
   const Expression* match_recognize = nullptr;
@@ -64,6 +67,14 @@ struct ClauseExpression {
   // input's, also those the item consumes.
   const Expression* pivot = nullptr;
 };
+
+// The name a joined source is known by, when it has one: alias, else table
+// name; subquery alias; alias; CTE name.
+std::optional<std::string_view> join_source_name(const Expression& source);
+
+// The names of the sources joined after a join condition's join, in join
+// order (none for a clause that is no join condition).
+std::vector<std::string_view> later_join_names(const ClauseExpression& clause);
 
 class ColumnUseSink {
  public:

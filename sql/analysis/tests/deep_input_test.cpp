@@ -128,7 +128,8 @@ optimizer::ValidationSchema tables_schema(std::size_t count) {
 }
 
 TEST(AnalysisDeepInput, WideFromList) {
-  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated, CommaWhere };
+  enum class Shape { Comma, Join, LeftJoin, LeftThenRight, CommaRepeated, CommaWhere, JoinCased, JoinForward,
+                     JoinUnqualified };
   struct Case {
     const char* label;
     Shape shape;
@@ -143,31 +144,69 @@ TEST(AnalysisDeepInput, WideFromList) {
       // t1 again under an alias: one more relation, no more base tables.
       {"comma, t1 repeated", Shape::CommaRepeated, 3000, Nullability::Unknown, Nullability::Unknown},
       {"comma, a WHERE chain", Shape::CommaWhere, 3000, Nullability::Unknown, Nullability::Unknown},
+      // Every seventh condition names the table before in upper case.
+      {"inner joins, some qualifiers in upper case", Shape::JoinCased, 3000, Nullability::Unknown,
+       Nullability::Unknown},
+      // Each condition also names the table joined next, which it cannot
+      // see yet.
+      {"inner joins, each ON naming the next table", Shape::JoinForward, 3000, Nullability::Unknown,
+       Nullability::Unknown},
+      // Each condition also reads b unqualified: every table it sees has
+      // a column b by the schema; without one, none of them can say.
+      {"inner joins, each ON reading b unqualified", Shape::JoinUnqualified, 3000, Nullability::Unknown,
+       Nullability::Unknown},
   };
   const optimizer::ValidationSchema schema = tables_schema(3000);
+  // A reference of a condition: the table it names ("?" for none) and how
+  // sure that is, without and with the schema.
+  struct Read {
+    std::string table;
+    ReferenceConfidence confidence;
+    ReferenceConfidence with_schema = confidence;
+  };
+  constexpr ReferenceConfidence resolved = ReferenceConfidence::Resolved;
   for (const Case& c : cases) {
     std::string sql = "SELECT t1.a, " + t(c.tables) + ".b FROM t1";
+    // Each condition's references in order, as the tables they name: one
+    // list per ON, or one for the WHERE chain.
+    std::vector<std::vector<Read>> uses;
     for (std::size_t i = 2; i <= c.tables; ++i) {
-      const std::string on = " ON " + t(i - 1) + ".a = " + t(i) + ".a";
+      const std::string before = c.shape == Shape::JoinCased && i % 7 == 0 ? "T" + std::to_string(i - 1) : t(i - 1);
+      std::string on = " ON " + before + ".a = " + t(i) + ".a";
+      std::vector<Read> read{{t(i - 1), resolved}, {t(i), resolved}};
+      if (c.shape == Shape::JoinForward) {
+        // t(i + 1) is joined after this condition (or not at all).
+        on += " AND " + t(i + 1) + ".b = " + t(i) + ".b";
+        read.push_back({t(i + 1), ReferenceConfidence::Unknown});
+        read.push_back({t(i), resolved});
+      }
+      if (c.shape == Shape::JoinUnqualified) {
+        on += " AND b = " + t(i) + ".b";
+        read.push_back({"?", ReferenceConfidence::Unknown, ReferenceConfidence::Ambiguous});
+        read.push_back({t(i), resolved});
+      }
       switch (c.shape) {
         case Shape::Comma:
         case Shape::CommaRepeated:
-        case Shape::CommaWhere: sql += ", " + t(i); break;
-        case Shape::Join: sql += " JOIN " + t(i) + on; break;
+        case Shape::CommaWhere: sql += ", " + t(i); continue;
+        case Shape::Join:
+        case Shape::JoinCased:
+        case Shape::JoinForward:
+        case Shape::JoinUnqualified: sql += " JOIN " + t(i) + on; break;
         case Shape::LeftJoin: sql += " LEFT JOIN " + t(i) + on; break;
         case Shape::LeftThenRight: sql += (i == c.tables ? " RIGHT JOIN " : " LEFT JOIN ") + t(i) + on; break;
       }
+      uses.push_back(std::move(read));
     }
     if (c.shape == Shape::CommaRepeated) sql += ", t1 AS again";
-    // Each condition's two qualifiers, as the tables they name.
-    std::vector<std::string> read;
     if (c.shape == Shape::CommaWhere) {
       sql += " WHERE ";
+      std::vector<Read>& read = uses.emplace_back();
       for (std::size_t i = 1; i < c.tables; ++i) {
         const std::string left = i % 7 == 0 ? "T" + std::to_string(i) : t(i);
         sql += (i > 1 ? " AND " : "") + left + ".a = " + t(i + 1) + ".a";
-        read.push_back(t(i));
-        read.push_back(t(i + 1));
+        read.push_back({t(i), resolved});
+        read.push_back({t(i + 1), resolved});
       }
     }
     const std::size_t relations = c.tables + (c.shape == Shape::CommaRepeated ? 1 : 0);
@@ -191,15 +230,22 @@ TEST(AnalysisDeepInput, WideFromList) {
       EXPECT_TRUE(names.contains("t1") && names.contains(t(c.tables)));
       const std::vector<std::string> columns = with_schema ? std::vector<std::string>{"a", "b"}
                                                            : std::vector<std::string>{};
-      for (const RelationFact& r : a.base_tables)
-        if (r.name == "t1" || r.name == t(c.tables)) EXPECT_EQ(r.columns, columns) << r.name;
-      if (read.empty()) continue;
-      ASSERT_EQ(a.column_uses.size(), 1u);
-      const std::vector<ColumnUseReference>& refs = a.column_uses[0].references;
-      ASSERT_EQ(refs.size(), read.size());
-      for (std::size_t i = 0; i < refs.size(); ++i) {
-        EXPECT_EQ(refs[i].source.table.value_or("?"), read[i]) << i;
-        EXPECT_EQ(refs[i].source.confidence, ReferenceConfidence::Resolved) << i;
+      for (const RelationFact& r : a.base_tables) {
+        if (r.name == "t1" || r.name == t(c.tables)) {
+          EXPECT_EQ(r.columns, columns) << r.name;
+        }
+      }
+      ASSERT_EQ(a.column_uses.size(), uses.size());
+      for (std::size_t u = 0; u < uses.size(); ++u) {
+        EXPECT_EQ(a.column_uses[u].context,
+                  c.shape == Shape::CommaWhere ? ColumnUseContext::Filter : ColumnUseContext::Join);
+        const std::vector<ColumnUseReference>& refs = a.column_uses[u].references;
+        ASSERT_EQ(refs.size(), uses[u].size()) << u;
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+          const Read& read = uses[u][i];
+          EXPECT_EQ(refs[i].source.table.value_or("?"), read.table) << u << "." << i;
+          EXPECT_EQ(refs[i].source.confidence, with_schema ? read.with_schema : read.confidence) << u << "." << i;
+        }
       }
     }
   }

@@ -29,7 +29,8 @@ struct Fact {
 struct Recorder : ColumnUseSink {
   std::vector<Fact> facts;
   void on_clause_expression(const ClauseExpression& c) override {
-    std::vector<std::string> later(c.later_join_names.begin(), c.later_join_names.end());
+    const std::vector<std::string_view> names = later_join_names(c);
+    std::vector<std::string> later(names.begin(), names.end());
     facts.push_back({std::string(column_use_context_text(c.context)), std::string(c.path), c.expression, c.span,
                      c.join_restricted, later});
   }
