@@ -161,18 +161,6 @@ class OrderedMap {
     return {&entries_.back().second, true};
   }
 
-  // A copy of the entries `keep` selects, in order: an entry left out is
-  // never copied.
-  template <class Pred>
-  OrderedMap copy_if(Pred keep) const {
-    OrderedMap copy;
-    copy.entries_.reserve(entries_.size());
-    for (const auto& e : entries_)
-      if (keep(e)) copy.entries_.push_back(e);
-    if (copy.entries_.size() > kScanned) copy.build_index();
-    return copy;
-  }
-
   // Removes the entries `drop` selects, keeping the others in order.
   template <class Pred>
   void erase_if(Pred drop) {
