@@ -136,6 +136,8 @@ GenStatus generate_safe_cast(Generator& g, const ast::Cast& c) {
     VANTREL_TRY(generate_subexpression(g, *c.format));
   }
   g.write(')');
+  // As every cast form: the comments it keeps follow it.
+  write_trailing_comments(g, c.trailing_comments);
   return gen_ok();
 }
 

@@ -241,6 +241,9 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
       VANTREL_TRY(generate_subexpression(g, *s.fetch->count));
     }
     if (s.offset.has_value()) VANTREL_TRY(write_offset_clause(g, s));
+    // T-SQL writes the limit as TOP or FETCH: the comments it keeps end the
+    // row-limiting tail instead.
+    if (s.limit.has_value() && tsql_family(g)) write_trailing_comments(g, s.limit->comments);
   }
   if (s.limit_by.has_value() && !s.limit_by->empty()) {
     // Only ClickHouse limits rows per group; elsewhere the clause is lost.

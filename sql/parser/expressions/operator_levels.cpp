@@ -703,6 +703,8 @@ Release release_trailing_comments(Expression& e, const std::vector<std::string>&
       n = &b->right;
     } else if (auto* u = n->get_if<ast::UnaryOp>()) {
       n = &u->this_;
+    } else if (auto* l = n->get_if<ast::LikeOp>()) {
+      n = l->escape ? &*l->escape : &l->right;
     } else {
       return Release::NotHeld;
     }
@@ -723,6 +725,9 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
       n = &b->right;
     } else if (const auto* u = n->get_if<ast::UnaryOp>()) {
       n = &u->this_;
+    } else if (const auto* l = n->get_if<ast::LikeOp>()) {
+      // LIKE's pattern (or its ESCAPE) ends it, as an operator's right side.
+      n = l->escape ? &*l->escape : &l->right;
     } else {
       return false;
     }
