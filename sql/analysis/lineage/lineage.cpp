@@ -1562,9 +1562,10 @@ struct Tracer {
         if (p.using_.empty()) counts = true;
         else aggregation = &p.using_[j % p.using_.size()];
       }
+    const Expression& input = strip_paren(p.this_);
     auto names_wanted = [&](const Expression& e) {
       for (const auto& ref : collect_lineage_sources(e))
-        if (normalize(*ref.column, cx.dialect_) == wanted) return true;
+        if (normalize(*input_column_read(input, ref).column, cx.dialect_) == wanted) return true;
       return false;
     };
     if (aggregation == nullptr && !counts) {
@@ -1602,7 +1603,8 @@ struct Tracer {
     }
     const std::string_view node_name = at(self).name;
     if (aggregation != nullptr) {
-      for (const auto& ref : collect_lineage_sources(*aggregation)) follow(self, si, ref, node_name, visible, depth);
+      for (const auto& ref : collect_lineage_sources(*aggregation))
+        follow(self, si, input_column_read(input, ref), node_name, visible, depth);
     } else if (!counts) {
       const Expression& column = *at(self).defined_by;
       for (const auto& ref : collect_lineage_sources(column)) follow(self, si, ref, node_name, visible, depth);
@@ -1751,7 +1753,7 @@ struct Tracer {
     const Expression& input = strip_paren(p.this_);
     for (const Expression* e : consuming)
       for (const auto& ref : collect_lineage_sources(*e))
-        if ((reads_struct_column(input, ref) ? ref.table->name : *ref.column) == column) return false;
+        if (*input_column_read(input, ref).column == column) return false;
     trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
@@ -1844,12 +1846,21 @@ struct Tracer {
   // its alias nor by its name is a struct column whose field is read, as
   // rec.x.
   bool reads_struct_column(const Expression& input, const LineageColumnRef& ref) const {
-    if (!ref.table || !input.is(K::Table)) return false;
-    const auto& t = input.as<ast::TableRef>();
+    if (!ref.table) return false;
     auto names_table = [&](const ast::Identifier& name) {
       return optimizer::names_equal_for_dialect(ref.table->name, name.name, cx.dialect_, false);
     };
+    // A PIVOT statement's bare input name is read as a column.
+    if (input.is(K::Column)) return !names_table(input.as<ast::Column>().name);
+    if (!input.is(K::Table)) return false;
+    const auto& t = input.as<ast::TableRef>();
     return !(t.alias && names_table(*t.alias)) && !names_table(t.name);
+  }
+  // The column `ref` reads of the one relation `input`: the struct column
+  // itself where it reads a field of one.
+  LineageColumnRef input_column_read(const Expression& input, const LineageColumnRef& ref) const {
+    if (reads_struct_column(input, ref)) return LineageColumnRef{nullptr, &ref.table->name, ref.table->quoted};
+    return ref;
   }
 
   void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& written,
@@ -1862,7 +1873,7 @@ struct Tracer {
       LineageColumnRef ref = written;
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
-        if (reads_struct_column(input, ref)) ref = LineageColumnRef{nullptr, &ref.table->name, ref.table->quoted};
+        ref = input_column_read(input, ref);
         std::string name = ref.table ? ref.table->name : t.name.name;
         // A CTE is named as a plain FROM item names it.
         if (!t.schema && !t.catalog)

@@ -111,20 +111,22 @@ void referenced_columns(DialectType dialect, const std::vector<Expression>& node
 // reference's own name, except where its qualifier names no relation the
 // input is read as but one of the input's columns (a struct's field, as
 // rec.x): that column is read.
+void read_input_columns(DialectType dialect, const Expression& node, const std::optional<std::string>& input_name,
+                        const std::unordered_set<std::string>& input, std::unordered_set<std::string>& out) {
+  DfsIter it(node);
+  while (const Expression* e = it.next()) {
+    if (!e->is(K::Column)) continue;
+    const auto& c = e->as<ast::Column>();
+    if (c.table && key_of(dialect, *c.table) != input_name && input.contains(key_of(dialect, *c.table)))
+      out.insert(key_of(dialect, *c.table));
+    else
+      out.insert(key_of(dialect, c.name));
+  }
+}
 void read_input_columns(DialectType dialect, const std::vector<Expression>& nodes,
                         const std::optional<std::string>& input_name, const std::unordered_set<std::string>& input,
                         std::unordered_set<std::string>& out) {
-  for (const Expression& n : nodes) {
-    DfsIter it(n);
-    while (const Expression* e = it.next()) {
-      if (!e->is(K::Column)) continue;
-      const auto& c = e->as<ast::Column>();
-      if (c.table && key_of(dialect, *c.table) != input_name && input.contains(key_of(dialect, *c.table)))
-        out.insert(key_of(dialect, *c.table));
-      else
-        out.insert(key_of(dialect, c.name));
-    }
-  }
+  for (const Expression& n : nodes) read_input_columns(dialect, n, input_name, input, out);
 }
 
 // Whether an UNPIVOT statement's ON item is written as columns: one, or a
@@ -232,8 +234,12 @@ ColumnList statement_pivot_columns(const ast::Pivot& p, const ColumnList& input,
     }
   } else {
     std::unordered_set<std::string> used;
-    for (const Expression& on : p.expressions) referenced_columns(dialect, on.as<ast::In>().this_, used);
-    referenced_columns(dialect, p.using_, used);
+    const std::unordered_set<std::string> keys(input.begin(), input.end());
+    std::optional<std::string> input_name;
+    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    for (const Expression& on : p.expressions)
+      read_input_columns(dialect, on.as<ast::In>().this_, input_name, keys, used);
+    read_input_columns(dialect, p.using_, input_name, keys, used);
     for (const auto& c : input)
       if (!used.contains(c)) out.push_back(c);
   }
