@@ -604,8 +604,11 @@ struct Collector {
                                                  c.name.span->start(), c.name.span->end()))
                                            : Span();
     using C = ColumnUseContext;
+    // A PIVOT's, UNPIVOT's or MATCH_RECOGNIZE's clause reads its input's
+    // columns: the query's output names mean nothing there, whatever the
+    // clause's context.
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
-        s.traced) {
+        s.traced && &s != item_input) {
       std::string storage;
       const std::string& wanted = key_of(c.name, storage);
       // Made once for this check and the sources' below.

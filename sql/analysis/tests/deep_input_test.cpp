@@ -452,6 +452,19 @@ TEST(AnalysisDeepInput, PivotChainsWithinTheLimit) {
   }
 }
 
+// The bottom UNPIVOT's IN entries read t's own columns, however deep the
+// chain and even where the query's output bears the entry's name (the
+// output q1 aggregates both of t's columns).
+TEST(AnalysisDeepInput, ChainBottomEntriesReadTheTable) {
+  for (const std::size_t pairs : {1u, 3u, 30u})
+    for (const char* select : {"q1", "q2", "*"}) {
+      const QueryAnalysis a = analyse_snowflake(unpivot_pivot_chain(pairs, select));
+      // The first use of each name is the bottom item's.
+      EXPECT_EQ(use_sources(a, "q1"), "t.q1") << pairs << " " << select;
+      EXPECT_EQ(use_sources(a, "q2"), "t.q2") << pairs << " " << select;
+    }
+}
+
 // Chains of 240 items: every item's expressions are column uses, and those
 // within the depth limit of t read t's columns.
 TEST(AnalysisDeepInput, LongPivotChains) {
