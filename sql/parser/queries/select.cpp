@@ -594,7 +594,15 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
                !s.having && s.from->expressions.back().is(K::Table)) {
       // Likewise a table named just before LIMIT.
       auto& t = s.from->expressions.back().as<ast::TableRef>();
-      if (is_prefix_of(t.trailing_comments, taken)) t.trailing_comments.clear();
+      if (is_prefix_of(t.trailing_comments, taken)) {
+        t.trailing_comments.clear();
+      } else if (t.trailing_comments.size() > taken.size() &&
+                 std::equal(taken.begin(), taken.end(), t.trailing_comments.begin())) {
+        // FROM's own comments follow those after the table.
+        const std::vector<std::string>& held = t.trailing_comments.vec();
+        std::vector<std::string> rest(held.begin() + static_cast<std::ptrdiff_t>(taken.size()), held.end());
+        t.trailing_comments = std::move(rest);
+      }
     }
   }
   s.limit = std::move(limits.limit);
