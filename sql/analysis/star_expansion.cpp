@@ -4,9 +4,8 @@
 // UNPIVOT items over those (named as the qualification names them). A star
 // over any source whose columns are not known stays as written. Under an
 // unqualified star a column that USING or NATURAL joins merge is listed
-// once, as the qualification lists it.
+// once, where the qualification lists it.
 #include <map>
-#include <set>
 #include <span>
 
 #include "sql/analysis/analysis_internal.h"
@@ -110,19 +109,21 @@ struct StarColumn {
   std::string source;
   std::string column;
   std::string key;
+  // Which of the SELECT's sources it comes from.
+  std::size_t item = 0;
 };
 using Pairs = std::vector<StarColumn>;
 
 // `keyed`: the match keys are wanted (else they are left empty).
 void add_source_columns(Pairs& out, const SelectSource& s, std::vector<std::string> cols, const ColumnMap& ctes,
-                        DialectType dialect, bool keyed) {
+                        DialectType dialect, bool keyed, std::size_t item = 0) {
   const bool from_cte = keyed && s.table_operator == nullptr && ctes.contains(s.key);
   out.reserve(out.size() + cols.size());
   for (auto& c : cols) {
     std::string key = from_cte && c != "*" ? optimizer::normalize_name_for_dialect(c, dialect, false, true)
                       : keyed              ? c
                                            : std::string();
-    out.push_back({s.display_name, std::move(c), std::move(key)});
+    out.push_back({s.display_name, std::move(c), std::move(key), item});
   }
 }
 
@@ -132,10 +133,10 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
   Pairs out;
   if (!qualifier) {
     if (sources.empty()) return std::nullopt;
-    for (const auto& s : sources) {
-      auto cols = source_columns(s, ctes, schema, dialect);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      auto cols = source_columns(sources[i], ctes, schema, dialect);
       if (!cols) return std::nullopt;
-      add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed);
+      add_source_columns(out, sources[i], std::move(*cols), ctes, dialect, keyed, i);
     }
     return out;
   }
@@ -280,13 +281,13 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           continue;
         }
         std::optional<ast::Identifier> qualifier = star_qualifier(p);
-        // An unqualified star lists a column the joins merge once, where its
-        // first source lists it, as the value both sides give: x.* and y.*
-        // keep each side's own.
-        const optimizer::OrderedMap<std::vector<std::string>>* merged = nullptr;
+        // An unqualified star lists a column the joins merge once, where the
+        // joins put it (first, in their key order), as the value both sides
+        // give: x.* and y.* keep each side's own.
+        const optimizer::JoinMerges* merged = nullptr;
         if (!qualifier) {
           if (!merges) merges = select_join_merges(select, sources, ctes, schema, dialect);
-          if (*merges && !(*merges)->using_columns.empty()) merged = &(*merges)->using_columns;
+          if (*merges && !(*merges)->using_columns.empty()) merged = &**merges;
         }
         auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect, merged != nullptr);
         if (!pairs) {
@@ -294,38 +295,25 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           projections.push_back(std::move(p));
           continue;
         }
-        // Per column: the sources it is merged from, where it stands; a later
-        // side of a merged column is left out.
-        std::vector<const std::vector<std::string>*> tables_of;
-        std::vector<bool> left_out;
-        std::uint64_t made = pairs->size();
+        // The columns in the order listed, each alone or as a merged value.
+        std::vector<optimizer::StarSlot> slots;
         if (merged != nullptr) {
-          tables_of.assign(pairs->size(), nullptr);
-          left_out.assign(pairs->size(), false);
-          made = 0;
-          std::set<std::string_view> met;
-          for (std::size_t i = 0; i < pairs->size(); ++i) {
-            const StarColumn& c = (*pairs)[i];
-            if (met.contains(c.key)) {
-              left_out[i] = true;
-              continue;
-            }
-            const auto* tables = merged->find(c.key);
-            if (tables == nullptr || std::find(tables->begin(), tables->end(), c.source) == tables->end()) continue;
-            tables_of[i] = tables;
-            met.insert(c.key);
-          }
+          std::vector<optimizer::StarColumnRef> refs;
+          refs.reserve(pairs->size());
+          for (const StarColumn& c : *pairs) refs.push_back({c.item, c.source, c.key});
+          slots = optimizer::order_star_columns(*merged, refs);
+        } else {
+          slots.reserve(pairs->size());
+          for (std::size_t i = 0; i < pairs->size(); ++i) slots.push_back({i, nullptr});
         }
-        if (merged != nullptr)
-          for (std::size_t i = 0; i < pairs->size(); ++i)
-            if (!left_out[i]) made += tables_of[i] != nullptr ? 2 + tables_of[i]->size() : 1;
+        std::uint64_t made = 0;
+        for (const auto& slot : slots) made += slot.merged != nullptr ? 2 + slot.merged->size() : 1;
         if (auto taken = budget.take(made); !taken.ok()) return vantrel::make_err(std::move(taken).error());
-        for (std::size_t i = 0; i < pairs->size(); ++i) {
-          if (merged != nullptr && left_out[i]) continue;
-          const auto& [source, column, key] = (*pairs)[i];
-          if (merged != nullptr && tables_of[i] != nullptr) {
+        for (const auto& slot : slots) {
+          const auto& [source, column, key, item] = (*pairs)[slot.at];
+          if (slot.merged != nullptr) {
             ast::VarArgFunc f;
-            for (const auto& t : *tables_of[i]) f.expressions.push_back(column_of(column, plain_name(t)));
+            for (const auto& t : *slot.merged) f.expressions.push_back(column_of(column, plain_name(t)));
             projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), plain_name(column)));
             if (named) names.push_back(column);
             continue;

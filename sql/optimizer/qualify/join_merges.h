@@ -3,9 +3,11 @@
 // from the rewrite so that a star expanded elsewhere lists the same columns.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -30,6 +32,8 @@ struct MergedJoinKey {
 };
 
 struct JoinMerge {
+  // A semi or anti join: its right side lists no columns and merges none.
+  bool semi = false;
   // A NATURAL join whose common columns are known: it reads as the plain
   // join of that kind with `keys` as its USING list.
   bool natural = false;
@@ -52,5 +56,27 @@ using SourceColumnsOf = std::function<const ColumnList*(const std::string& sourc
 // None when the SELECT has no USING or NATURAL join, or no join with a name.
 std::optional<JoinMerges> plan_join_merges(const ast::Select& select, const SourceColumnsOf& columns_of,
                                            DialectType dialect);
+
+// A column an unqualified star meets: the sources in the SELECT's order
+// (`item` counts them), each source's columns in its own order.
+struct StarColumnRef {
+  std::size_t item = 0;
+  std::string_view source;
+  // Normalised, as the plan's keys are.
+  std::string_view key;
+};
+
+// One column of the star's list: input column `at`, alone or, when `merged`
+// is set, standing for the one value of the sources listed there.
+struct StarSlot {
+  std::size_t at = 0;
+  const std::vector<std::string>* merged = nullptr;
+};
+
+// The order an unqualified star lists its columns in, as SQL defines the
+// columns of a USING or NATURAL join: the joined columns first, in the
+// join's key order (NATURAL: the left side's order), then the rest of the left side, then the rest of the
+// right side; each merged column listed once. Joins apply left to right.
+std::vector<StarSlot> order_star_columns(const JoinMerges& plan, const std::vector<StarColumnRef>& columns);
 
 }  // namespace varilex::optimizer

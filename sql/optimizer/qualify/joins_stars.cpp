@@ -184,6 +184,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
       left = ordered.back();
       merge(left);
     }
+    m.semi = qualify_detail::is_semi_or_anti(join.kind);
     m.right = item_source_name(join.this_).value_or("");
     ordered.push_back(m.right);
     const ColumnList* right_columns = columns_of(m.right);
@@ -237,11 +238,11 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
 
 namespace varilex::optimizer::qualify_detail {
 
-bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
+bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& plan) {
   auto& s = node.as<ast::Select>();
   // Only NATURAL and USING joins are rewritten, and the columns each side
   // provides are read for nothing else.
-  auto plan = plan_join_merges(
+  plan = plan_join_merges(
       s, [&r](const std::string& source) { return r.source_columns_in_place(source); }, r.dialect());
   if (!plan) return false;
   for (std::size_t i = 0; i < s.joins.size(); ++i) {
@@ -263,8 +264,7 @@ bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     join.on = std::move(on);
     join.using_.clear();
   }
-  using_columns = std::move(plan->using_columns);
-
+  const UsingColumns& using_columns = plan->using_columns;
   if (using_columns.empty()) return true;
   auto replacer = [&](Expression e) -> vantrel::Result<Expression, ResolverError> {
     if (!e.is(K::Column) || e.as<ast::Column>().table) return e;
@@ -294,7 +294,7 @@ bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   return true;
 }
 
-vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const UsingColumns& using_columns,
+vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const JoinMerges* merges,
                                             std::uint64_t* room, std::uint64_t limit) {
   auto& s = node.as<ast::Select>();
   // Most projection lists hold no star: nothing to plan.
@@ -312,52 +312,79 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   };
   constexpr std::size_t kMade = static_cast<std::size_t>(-1);
   std::vector<Item> plan;
-  std::unordered_set<std::string> coalesced;
   bool met = false;
   // The nodes made so far, and the stars they replace.
   std::uint64_t made = 0, stars = 0;
   auto too_large = [&] { return room != nullptr && made > *room + stars; };
-  // false: the whole step is given up.
-  auto emit = [&](const std::string& source) -> bool {
-    // The fields of a value of unknown type are not known.
+  // Column `c` of `source`, under the alias the SELECT's projections are
+  // then named with (name_projection), made in place: the qualifier is
+  // copied once, into the column, and the column is not moved again into
+  // its alias.
+  auto push_column = [&](const std::string& c, const ast::Identifier& qualifier) {
+    ast::Identifier name = column_identifier(c, r.dialect());
+    Expression named = Expression::make_default<ast::Alias>(K::Alias);
+    auto& alias = named.as<ast::Alias>();
+    alias.alias.name = name.name;
+    alias.alias.quoted = name.quoted;
+    alias.this_ = Expression::make_default<ast::Column>(K::Column);
+    auto& column = alias.this_.as<ast::Column>();
+    column.name = std::move(name);
+    column.table.emplace(qualifier);
+    plan.push_back({kMade, std::move(named)});
+    made += 2;
+  };
+  // The columns of a source, or null when they are not known (it lists
+  // nothing); false: the whole step is given up (the fields of a value of
+  // unknown type, a source without columns or with a star among them).
+  auto columns_of = [&](const std::string& source, const ColumnList*& columns) -> bool {
+    columns = nullptr;
     if (is_unnest_value(r, source)) return false;
     // Read where the resolver keeps them: no copy.
-    const ColumnList* columns = r.source_columns_in_place(source);
+    columns = r.source_columns_in_place(source);
     if (columns == nullptr) return true;
     if (columns->empty()) return false;
-    for (const auto& c : *columns)
-      if (c == "*") return false;
+    return std::find(columns->begin(), columns->end(), "*") == columns->end();
+  };
+  // Each column of the source on its own: a qualified star, or no USING
+  // join to merge any.
+  auto emit = [&](const std::string& source) -> bool {
+    const ColumnList* columns = nullptr;
+    if (!columns_of(source, columns)) return false;
+    if (columns == nullptr) return true;
     if (plan.capacity() < plan.size() + columns->size())
       plan.reserve(std::max(2 * plan.capacity(), plan.size() + columns->size()));
     // Every column of the source takes the same qualifier.
-    std::optional<ast::Identifier> qualifier;
-    // Without a USING join no column is coalesced: nothing to look up.
-    const bool using_joins = !using_columns.empty();
-    for (const auto& c : *columns) {
-      const std::string& key = c;
-      if (using_joins && coalesced.contains(key)) continue;
-      const auto* tables = using_joins ? using_columns.find(key) : nullptr;
-      ast::Identifier name = column_identifier(c, r.dialect());
-      if (tables != nullptr && std::find(tables->begin(), tables->end(), source) != tables->end()) {
-        plan.push_back({kMade, plain_alias(using_coalesce(name, *tables, r), name)});
-        coalesced.insert(key);
-        made += 2 + tables->size();
+    const ast::Identifier qualifier = source_identifier(r, source);
+    for (const auto& c : *columns) push_column(c, qualifier);
+    return true;
+  };
+  // An unqualified star over USING or NATURAL joins: the merged columns
+  // come where the joins put them, each once, as the value both sides give.
+  auto emit_merged = [&]() -> bool {
+    std::vector<StarColumnRef> refs;
+    std::vector<const std::string*> texts;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const ColumnList* columns = nullptr;
+      if (!columns_of(sources[i], columns)) return false;
+      if (columns == nullptr) continue;
+      for (const auto& c : *columns) {
+        refs.push_back({i, sources[i], c});
+        texts.push_back(&c);
+      }
+    }
+    plan.reserve(plan.size() + refs.size());
+    std::vector<std::optional<ast::Identifier>> qualifiers(sources.size());
+    for (const StarSlot& slot : order_star_columns(*merges, refs)) {
+      const StarColumnRef& ref = refs[slot.at];
+      if (slot.merged != nullptr) {
+        ast::Identifier name = column_identifier(*texts[slot.at], r.dialect());
+        plan.push_back({kMade, plain_alias(using_coalesce(name, *slot.merged, r), name)});
+        made += 2 + slot.merged->size();
         continue;
       }
-      if (!qualifier) qualifier = source_identifier(r, source);
-      // Made in place, under the alias the SELECT's projections are then
-      // named with (name_projection): the qualifier is copied once, into
-      // the column, and the column is not moved again into its alias.
-      Expression named = Expression::make_default<ast::Alias>(K::Alias);
-      auto& alias = named.as<ast::Alias>();
-      alias.alias.name = name.name;
-      alias.alias.quoted = name.quoted;
-      alias.this_ = Expression::make_default<ast::Column>(K::Column);
-      auto& column = alias.this_.as<ast::Column>();
-      column.name = std::move(name);
-      column.table.emplace(*qualifier);
-      plan.push_back({kMade, std::move(named)});
-      made += 2;
+      std::optional<ast::Identifier>& qualifier = qualifiers[ref.item];
+      if (!qualifier) qualifier = source_identifier(r, sources[ref.item]);
+      push_column(*texts[slot.at], *qualifier);
     }
     return true;
   };
@@ -386,9 +413,14 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       // star stays as written.
       if (unnamed) return vantrel::ok_unit();
       std::size_t before = plan.size();
-      for (const auto& source : sources) {
-        if (!emit(source)) return vantrel::ok_unit();
+      if (merges != nullptr && !merges->using_columns.empty()) {
+        if (!emit_merged()) return vantrel::ok_unit();
         if (too_large()) return budget_error();
+      } else {
+        for (const auto& source : sources) {
+          if (!emit(source)) return vantrel::ok_unit();
+          if (too_large()) return budget_error();
+        }
       }
       // A star over sources none of which can be named (VALUES, UNNEST)
       // would vanish and leave a SELECT without its columns: keep it.

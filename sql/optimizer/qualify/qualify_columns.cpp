@@ -937,14 +937,15 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   Resolver r(scope, ctx.schema, ctx.infer);
   r.extra_scopes.assign(outer.rbegin(), outer.rend());
 
-  qualify_detail::UsingColumns using_columns;
+  std::optional<JoinMerges> merges;
   // A rewritten join changes the columns of the clauses: they are listed
   // again.
-  if (qualify_detail::rewrite_joins(e, r, using_columns) || !columns_listed) columns = collect_clause_columns(s);
+  if (qualify_detail::rewrite_joins(e, r, merges) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   VANTREL_TRY(qualify_column_refs(columns, s, scope, r, ctx));
   if (ctx.options.expand_stars)
-    VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns, ctx.star_room ? &*ctx.star_room : nullptr,
+    VANTREL_TRY(qualify_detail::expand_stars(e, r, merges ? &*merges : nullptr,
+                                             ctx.star_room ? &*ctx.star_room : nullptr,
                                              ctx.options.max_ast_nodes.value_or(0)));
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     Expression& p = s.expressions[i];

@@ -1,6 +1,7 @@
 // Shared between the qualification steps of this folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/resolve/errors.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/support/result.h"
@@ -24,14 +26,16 @@ std::optional<std::string> item_source_name(const Expression& item);
 // JOIN USING and NATURAL joins become ON conditions; references to a USING
 // column become one COALESCE value. Never fails; false when the SELECT has
 // no such join, and so was left as it was.
-bool rewrite_joins(Expression& select, Resolver& r, UsingColumns& using_columns);
+// `plan` is left with the merges made, for the stars step.
+bool rewrite_joins(Expression& select, Resolver& r, std::optional<JoinMerges>& plan);
 
 // Stars become column lists, each column aliased by its own name as the
 // SELECT's projections are named after; fails only on a qualified star
 // whose table is no FROM or JOIN source, and with AstBudgetExceeded when the
 // nodes made would pass `room` (what the statement may still grow by, taken
 // down as stars are expanded; null: no bound), `limit` being the guard's.
-vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const UsingColumns& using_columns,
+// `merges`: what rewrite_joins merged, or null.
+vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const JoinMerges* merges,
                                             std::uint64_t* room, std::uint64_t limit);
 
 // COALESCE(t1.c, t2.c, ...) over the tables listed for a USING column.
