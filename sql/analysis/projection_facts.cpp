@@ -427,6 +427,9 @@ struct FactBuilder {
       if (!view.context->leaf_sources(*root, true).empty()) return per_source_upstream(core);
       return fallback();
     }
+    // An item uncertain itself gives every source its own confidence (the
+    // fact applies it over the trace's): its tree is not read then.
+    if (uncertainty_of(core)) return sources;
     if (auto u = tree_uncertainty(*view.context, *root))
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
