@@ -32,11 +32,12 @@ struct Inference {
   // and finding a derived table's record compares whole queries.
   std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
                                                 const ScopeSource& entry) {
-    auto key = std::make_pair(record_of(rec), name);
+    const std::pair<std::size_t, std::string_view> key{record_of(rec), name};
     auto it = cx.named_scope_cache.lower_bound(key);
-    if (it != cx.named_scope_cache.end() && it->first == key) return it->second;
+    if (it != cx.named_scope_cache.end() && it->first.first == key.first && it->first.second == name)
+      return it->second;
     auto found = find_source_scope(rec, name, entry);
-    cx.named_scope_cache.emplace_hint(it, std::move(key), found);
+    cx.named_scope_cache.emplace_hint(it, std::make_pair(key.first, name), found);
     return found;
   }
 
@@ -84,7 +85,7 @@ struct Inference {
 
   const AnalysisContext::OutputColumns& source_output_columns(const ScopeRecord& rec, const std::string& name,
                                                               const ScopeSource& entry) {
-    auto key = std::make_pair(record_of(rec), name);
+    const std::pair<std::size_t, std::string_view> key{record_of(rec), name};
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
     AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}, {}};
     if (outputs.columns.size() > kScannedColumns) {
@@ -94,7 +95,7 @@ struct Inference {
       outputs.folded.reserve(outputs.columns.size());
       for (const auto& c : outputs.columns) outputs.folded.push_back(fold(c));
     }
-    return cx.output_columns_cache.emplace(std::move(key), std::move(outputs)).first->second;
+    return cx.output_columns_cache.emplace(std::make_pair(key.first, name), std::move(outputs)).first->second;
   }
 
   // The first output column whose folded name is `folded`, if any.

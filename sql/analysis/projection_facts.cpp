@@ -214,7 +214,8 @@ std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectTyp
   constexpr std::size_t kKeptTypes = 64;
   thread_local std::vector<Known> known;
   for (const Known& k : known)
-    if (k.dialect == dialect && k.type == type) return k.text;
+    // The tag first: most kept types differ in it, and comparing it is no call.
+    if (k.dialect == dialect && k.type.tag() == type.tag() && k.type == type) return k.text;
   if (known.size() >= kKeptTypes) known.clear();
   return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
 }
@@ -342,6 +343,10 @@ struct FactBuilder {
   // Whether the scope's SELECT has no star item and reads some plain table
   // (asked once per scope).
   std::optional<bool> starless;
+  // The scope's record, if it has one, and whether its query is a set
+  // operation: asked once for all its items.
+  std::optional<std::size_t> record;
+  bool set_operation_scope = false;
 
   // The upstream of select item `index` when every column it reads is
   // qualified by a plain table of the scope (one the alias gives no column
@@ -422,6 +427,9 @@ struct FactBuilder {
       if (!view.context->leaf_sources(*root, true).empty()) return per_source_upstream(core);
       return fallback();
     }
+    // An item uncertain itself gives every source its own confidence (the
+    // fact applies it over the trace's): its tree is not read then.
+    if (uncertainty_of(core)) return sources;
     if (auto u = tree_uncertainty(*view.context, *root))
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
@@ -446,12 +454,12 @@ struct FactBuilder {
 
   // A plain column (or its cast) copied from a CTE the demand can reach.
   void passthrough(ProjectionFact& f, const Expression& core) {
-    if (optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression))) return;
+    if (set_operation_scope) return;
     const Expression* e = &core;
     if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &e->as<ast::Cast>().this_;
     while (e->is(K::Alias) || e->is(K::Paren))
       e = e->is(K::Alias) ? &e->as<ast::Alias>().this_ : &e->as<ast::Paren>().this_;
-    if (!e->is(K::Column) || !cx.record_index.contains(&scope)) return;
+    if (!e->is(K::Column) || !record) return;
     const auto& c = e->as<ast::Column>();
     const ScopeSource* source = nullptr;
     std::string key;
@@ -515,8 +523,7 @@ struct FactBuilder {
     }
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
       f.cast_type = type_sql(core.as<ast::Cast>().to);
-    if (auto r = cx.record_index.find(&scope); r != cx.record_index.end())
-      f.nullability = projection_nullability(cx, r->second, index, 0);
+    if (record) f.nullability = projection_nullability(cx, *record, index, 0);
     f.direct_sources = direct_column_sources(core, scope);
   }
 };
@@ -565,7 +572,10 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt};
+  std::optional<std::size_t> record;
+  if (auto r = cx.record_index.find(&scope); r != cx.record_index.end()) record = r->second;
+  const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
+  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt, record, set_operation_scope};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
@@ -580,7 +590,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
     // The mark's text is built only when marks are written: this loop is hot.
     if (marks && index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
     ProjectionFact& f = facts.emplace_back();
-    builder.fill_fact(f, index, name, *sources[index].item);
+    // The name is not read again here: the fact takes it.
+    builder.fill_fact(f, index, std::move(name), *sources[index].item);
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
     if (set_operation) {
       f.type_hint.reset();
