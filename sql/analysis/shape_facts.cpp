@@ -190,9 +190,11 @@ std::vector<std::string> column_keys(std::vector<std::string> names, DialectType
 namespace {
 
 // The keys of a PIVOT's or UNPIVOT's input read in `scope`: a table names
-// one of the scope's CTEs, else the schema's.
+// one of the scope's CTEs, else the schema's. In the body of the CTE
+// `self` a table of its name is the schema's: the CTE does not see itself.
 std::vector<std::string> scope_input_keys(const QueryScope& scope, const Expression& raw,
-                                          const optimizer::SchemaLookup* schema, DialectType dialect) {
+                                          const optimizer::SchemaLookup* schema, DialectType dialect,
+                                          const Expression* self = nullptr) {
   return operator_input_keys(
       raw, schema, dialect,
       [&](const Expression& item) { return table_operator_columns(scope, item, schema, dialect); },
@@ -200,6 +202,7 @@ std::vector<std::string> scope_input_keys(const QueryScope& scope, const Express
         const auto& t = table.as<ast::TableRef>();
         const ScopeSource* cte =
             t.schema || t.catalog ? nullptr : optimizer::find_cte(*scope.cte_sources, t.name.name).source;
+        if (cte != nullptr && self != nullptr && cte->expression == self) cte = nullptr;
         // The schema lists keys already.
         return cte != nullptr ? column_keys(source_entry_column_names(*cte, schema, dialect), dialect)
                               : source_column_names(table, schema, dialect);
@@ -245,7 +248,8 @@ std::optional<std::vector<std::string>> statement_source_columns(const QueryScop
   if (!optimizer::is_statement_pivot(body)) return std::nullopt;
   const auto& p = body.as<ast::Pivot>();
   auto out = vantrel::with_stack_growth([&] {
-    return optimizer::pivot_output_columns(p, scope_input_keys(scope, p.this_, schema, dialect), dialect);
+    return optimizer::pivot_output_columns(
+        p, scope_input_keys(scope, p.this_, schema, dialect, source.is(K::Cte) ? &source : nullptr), dialect);
   });
   if (out.empty()) return out;
   return renamed(std::move(out), *names);
