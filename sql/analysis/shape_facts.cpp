@@ -317,6 +317,12 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
 
 void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& root,
                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
+  // Most statements have no such body: they pay one look at each.
+  const auto statement_body = [](const QueryScope& child) {
+    return child.expression->is(K::Cte) &&
+           optimizer::is_statement_pivot(strip_paren(ast::unwrap_annotated(child.expression->as<ast::Cte>().this_)));
+  };
+  if (std::none_of(root.cte_scopes.begin(), root.cte_scopes.end(), statement_body)) return;
   // By name, a later scope of one name standing for the earlier, as the
   // CTE completion reads them.
   std::map<std::string, const QueryScope*> by_name;
