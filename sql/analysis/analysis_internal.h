@@ -300,6 +300,11 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
                                                                 DialectType dialect,
                                                                 const std::optional<ComplexityGuardOptions>& guard,
                                                                 const ComplexityGuardOptions* measured_within);
+// The output columns of the CTE facts whose bodies are PIVOT or UNPIVOT
+// statements, read over their inputs in the CTEs' scopes (children of
+// `root`); the other facts keep theirs.
+void fill_statement_cte_outputs(std::vector<CteFact>& facts, const optimizer::QueryScope& root,
+                                const optimizer::SchemaLookup* schema, DialectType dialect);
 void collect_relations(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
                        DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
 // The tables read anywhere in the statement, each once, added to `out`

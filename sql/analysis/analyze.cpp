@@ -405,6 +405,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     // Room for a usual statement's sources up front: a fact is large to move.
     analysis.relations.reserve(8);
     analysis.base_tables.reserve(8);
+    fill_statement_cte_outputs(analysis.cte_facts, root, lookup, dialect);
     collect_relations(root, lookup, dialect, keys, analysis.relations);
     sort_relations(analysis.relations, true);
     collect_base_tables(root, lookup, dialect, analysis.base_tables);

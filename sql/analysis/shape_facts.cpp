@@ -1,6 +1,7 @@
 // The shape of a query: its CTEs, the relations of the top query, the
 // tables it reads anywhere, what its stars stand for and its set operations.
 #include <algorithm>
+#include <map>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -190,9 +191,11 @@ std::vector<std::string> column_keys(std::vector<std::string> names, DialectType
 namespace {
 
 // The keys of a PIVOT's or UNPIVOT's input read in `scope`: a table names
-// one of the scope's CTEs, else the schema's.
+// one of the scope's CTEs, else the schema's. In the body of the CTE
+// `self` a table of its name is the schema's: the CTE does not see itself.
 std::vector<std::string> scope_input_keys(const QueryScope& scope, const Expression& raw,
-                                          const optimizer::SchemaLookup* schema, DialectType dialect) {
+                                          const optimizer::SchemaLookup* schema, DialectType dialect,
+                                          const Expression* self = nullptr) {
   return operator_input_keys(
       raw, schema, dialect,
       [&](const Expression& item) { return table_operator_columns(scope, item, schema, dialect); },
@@ -200,6 +203,7 @@ std::vector<std::string> scope_input_keys(const QueryScope& scope, const Express
         const auto& t = table.as<ast::TableRef>();
         const ScopeSource* cte =
             t.schema || t.catalog ? nullptr : optimizer::find_cte(*scope.cte_sources, t.name.name).source;
+        if (cte != nullptr && self != nullptr && cte->expression == self) cte = nullptr;
         // The schema lists keys already.
         return cte != nullptr ? column_keys(source_entry_column_names(*cte, schema, dialect), dialect)
                               : source_column_names(table, schema, dialect);
@@ -225,30 +229,33 @@ std::vector<std::string> table_operator_columns(const QueryScope& scope, const E
 
 namespace {
 
-// The columns of a CTE or derived table whose query is a PIVOT or UNPIVOT
-// statement, renamed by its column list; nothing for any other source.
-std::optional<std::vector<std::string>> statement_source_columns(const QueryScope& scope, const Expression& source,
-                                                                 const optimizer::SchemaLookup* schema,
-                                                                 DialectType dialect) {
-  const std::vector<ast::Identifier>* names = nullptr;
+// The columns a CTE's or derived table's query makes when it is a PIVOT or
+// UNPIVOT statement, before a column list renames them; nothing for any
+// other source.
+std::optional<std::vector<std::string>> statement_query_columns(const QueryScope& scope, const Expression& source,
+                                                                const optimizer::SchemaLookup* schema,
+                                                                DialectType dialect) {
   const Expression* query = nullptr;
-  if (source.is(K::Subquery)) {
-    names = &source.as<ast::Subquery>().column_aliases;
-    query = &source.as<ast::Subquery>().this_;
-  } else if (source.is(K::Cte)) {
-    names = &source.as<ast::Cte>().columns;
-    query = &source.as<ast::Cte>().this_;
-  } else {
-    return std::nullopt;
-  }
+  if (source.is(K::Subquery)) query = &source.as<ast::Subquery>().this_;
+  else if (source.is(K::Cte)) query = &source.as<ast::Cte>().this_;
+  else return std::nullopt;
   const Expression& body = strip_paren(ast::unwrap_annotated(*query));
   if (!optimizer::is_statement_pivot(body)) return std::nullopt;
   const auto& p = body.as<ast::Pivot>();
-  auto out = vantrel::with_stack_growth([&] {
-    return optimizer::pivot_output_columns(p, scope_input_keys(scope, p.this_, schema, dialect), dialect);
+  return vantrel::with_stack_growth([&] {
+    return optimizer::pivot_output_columns(
+        p, scope_input_keys(scope, p.this_, schema, dialect, source.is(K::Cte) ? &source : nullptr), dialect);
   });
-  if (out.empty()) return out;
-  return renamed(std::move(out), *names);
+}
+
+// The same, renamed by the source's column list.
+std::optional<std::vector<std::string>> statement_source_columns(const QueryScope& scope, const Expression& source,
+                                                                 const optimizer::SchemaLookup* schema,
+                                                                 DialectType dialect) {
+  auto out = statement_query_columns(scope, source, schema, dialect);
+  if (!out || out->empty()) return out;
+  return renamed(std::move(*out), source.is(K::Subquery) ? source.as<ast::Subquery>().column_aliases
+                                                          : source.as<ast::Cte>().columns);
 }
 
 }  // namespace
@@ -306,6 +313,27 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
     facts.push_back(std::move(f));
   }
   return facts;
+}
+
+void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& root,
+                                const optimizer::SchemaLookup* schema, DialectType dialect) {
+  // Most statements have no such body: they pay one look at each.
+  const auto statement_body = [](const QueryScope& child) {
+    return child.expression->is(K::Cte) &&
+           optimizer::is_statement_pivot(strip_paren(ast::unwrap_annotated(child.expression->as<ast::Cte>().this_)));
+  };
+  if (std::none_of(root.cte_scopes.begin(), root.cte_scopes.end(), statement_body)) return;
+  // By name, a later scope of one name standing for the earlier, as the
+  // CTE completion reads them.
+  std::map<std::string, const QueryScope*> by_name;
+  for (const auto& child : root.cte_scopes)
+    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  for (auto& f : facts) {
+    auto it = by_name.find(f.name);
+    if (it == by_name.end()) continue;
+    if (auto columns = statement_query_columns(*it->second, *it->second->expression, schema, dialect))
+      f.output_columns = std::move(*columns);
+  }
 }
 
 namespace {

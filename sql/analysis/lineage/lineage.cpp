@@ -1568,6 +1568,9 @@ struct Tracer {
         if (normalize(*input_column_read(input, ref).column, cx.dialect_) == wanted) return true;
       return false;
     };
+    // GROUP BY ALL (no list) groups by the columns left, as no GROUP BY does.
+    const Expression* group =
+        p.group && !(p.group->is(K::Group) && p.group->as<ast::Group>().expressions.empty()) ? &*p.group : nullptr;
     if (aggregation == nullptr && !counts) {
       bool consumed = false;
       // An ON without IN takes its values from the data: any name may be
@@ -1575,13 +1578,13 @@ struct Tracer {
       const bool from_data = !values;
       for (const auto& e : p.expressions) consumed = consumed || names_wanted(e.is(K::In) ? e.as<ast::In>().this_ : e);
       for (const auto& e : p.using_) consumed = consumed || names_wanted(e);
-      if (p.group && !names_wanted(*p.group)) {
+      if (group != nullptr && !names_wanted(*group)) {
         // Past the GROUP BY columns, only values' columns are left: with
         // one aggregation each reads it.
         if (!from_data || consumed || p.using_.size() > 1) return not_found(target);
         if (p.using_.empty()) counts = true;
         else aggregation = &p.using_.front();
-      } else if (!p.group && (consumed || from_data)) {
+      } else if (group == nullptr && (consumed || from_data)) {
         return not_found(target);
       }
     }

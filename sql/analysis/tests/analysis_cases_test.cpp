@@ -18,7 +18,9 @@
 //                   "NAME(LITERALS | COLUMNS)" or "-"
 //     types         each output column's "NAME TYPEHINT CASTTYPE" (- absent)
 //     ctes          the CTE names, then each CTE fact "NAME[COLUMNS]:
-//                   PROJECTIONS" (projections as above, joined by ", ")
+//                   PROJECTIONS" (projections as above, joined by ", ";
+//                   nothing after the colon when there are none)
+//     cte_outputs   each CTE fact "NAME [OUTPUT COLUMNS]"
 //     relations     each relation "NAME/ALIAS KIND [COLUMNS]"
 //     base          each base table "NAME [COLUMNS]"
 //     stars         each star "INDEX TABLE [COLUMNS]"
@@ -111,7 +113,10 @@ std::string show(const QueryAnalysis& a, const std::string& facet) {
   } else if (facet == "ctes") {
     parts.push_back("[" + join(a.ctes, ",") + "]");
     for (const auto& c : a.cte_facts)
-      parts.push_back(c.name + "[" + join(c.columns, ",") + "]: " + show_facts(c.projections, ", "));
+      parts.push_back(c.name + "[" + join(c.columns, ",") + "]:" +
+                      (c.projections.empty() ? "" : " " + show_facts(c.projections, ", ")));
+  } else if (facet == "cte_outputs") {
+    for (const auto& c : a.cte_facts) parts.push_back(c.name + " [" + join(c.output_columns, ",") + "]");
   } else if (facet == "relations") {
     return show_relations(a.relations, true);
   } else if (facet == "base") {

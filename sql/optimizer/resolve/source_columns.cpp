@@ -337,6 +337,24 @@ ColumnList unless_sought(const void* item, Columns&& columns) {
   return columns();
 }
 
+// The CTEs whose bodies' columns are being sought. A body does not see its
+// own CTE (WITH t AS (PIVOT t ...) reads the table t, not itself), so its
+// name there is looked up past that CTE.
+thread_local std::vector<const Expression*> ctes_read;
+
+template <class Columns>
+auto reading_cte(const Expression& cte, Columns&& columns) {
+  ctes_read.push_back(&cte);
+  struct Done {
+    ~Done() { ctes_read.pop_back(); }
+  } done;
+  return columns();
+}
+
+bool cte_being_read(const Expression* cte) {
+  return std::find(ctes_read.begin(), ctes_read.end(), cte) != ctes_read.end();
+}
+
 ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {
   const auto outputs = match_recognize_outputs(m);
   if (!outputs) return {};
@@ -399,7 +417,7 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
     case K::Cte: {
       const auto& c = node.as<ast::Cte>();
       if (!c.columns.empty()) return texts(r, c.columns);
-      return query_output_column_names(r, c.this_);
+      return reading_cte(node, [&] { return query_output_column_names(r, c.this_); });
     }
     case K::LateralView:
       return texts(r, node.as<ast::LateralView>().column_aliases);
@@ -420,7 +438,7 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
     case K::Table: {
       const auto& t = node.as<ast::TableRef>();
       if (!t.schema && !t.catalog)
-        if (const ScopeSource* cte = r.scope().cte_sources->find(t.name.name)) {
+        if (const ScopeSource* cte = r.scope().cte_sources->find(t.name.name); cte && !cte_being_read(cte->expression)) {
           auto columns = resolver_compute_source_columns(r, *cte->expression);
           if (!columns.ok()) return ColumnList();
           apply_column_aliases(*columns, texts(r, t.column_aliases));

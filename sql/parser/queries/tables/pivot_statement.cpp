@@ -3,6 +3,7 @@
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/core/statements.h"
@@ -98,18 +99,17 @@ ParseResult<std::vector<Expression>> read_using_list(Parser& p) {
   return items;
 }
 
+// GROUP BY reads as a SELECT's does (ALL, DISTINCT, WITH TOTALS); TOTALS
+// alone and a missing BY are accepted as before.
 ParseResult<std::optional<Expression>> read_group(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::Group)) return Out{};
   p.eat(T::By);
+  VANTREL_ASSIGN_OR_RETURN(ast::GroupBy read, parse_group_by_elements(p));
   ast::Group g;
-  if (p.eat(T::All))
-    g.all = true;
-  else if (p.eat(T::Distinct))
-    g.all = false;
-  VANTREL_ASSIGN_OR_RETURN(g.expressions, parse_comma_separated_expressions(p));
-  if (match_words(p, {Word::With, Word::Totals}) || match_word(p, Word::Totals))
-    g.totals = Expression::make(K::Boolean, ast::BooleanLiteral{true});
+  g.all = read.all;
+  g.expressions = std::move(read.expressions);
+  if (read.totals || match_word(p, Word::Totals)) g.totals = Expression::make(K::Boolean, ast::BooleanLiteral{true});
   return Out{Expression::make(K::Group, std::move(g))};
 }
 
