@@ -293,15 +293,23 @@ extern const std::vector<std::string> kNoTrailingComments;
 // first token), noted as taken. Asked after nearly
 // every name and operand, hence inline: a token with no comment entry, the
 // usual case, answers with two tests.
-[[gnu::always_inline]] inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+namespace parser_detail {
+// The token before the cursor when it has a comment entry, else null.
+[[gnu::always_inline]] inline const Token* previous_token_with_comments(const Parser& p) {
   // Wraps for a cursor at zero, so one test covers both ends.
   const std::size_t before = p.cursor - 1;
   if (before >= p.tokens.size()) [[unlikely]]
-    return parser_detail::kNoTrailingComments;
+    return nullptr;
   const Token& t = p.tokens[before];
   if (t.comment_entry == 0) [[likely]]
-    return parser_detail::kNoTrailingComments;
-  return taken_trailing_comments(p, t);
+    return nullptr;
+  return &t;
+}
+}  // namespace parser_detail
+[[gnu::always_inline]] inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+  const Token* t = parser_detail::previous_token_with_comments(p);
+  if (t == nullptr) return parser_detail::kNoTrailingComments;
+  return taken_trailing_comments(p, *t);
 }
 namespace parser_detail {
 bool trailing_taken_before(const Parser& p, const Token& t);
@@ -310,14 +318,10 @@ bool trailing_taken_before(const Parser& p, const Token& t);
 // had taken them already: then the operand that ends there holds them.
 inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p, bool& taken_before) {
   taken_before = false;
-  const std::size_t before = p.cursor - 1;
-  if (before >= p.tokens.size()) [[unlikely]]
-    return parser_detail::kNoTrailingComments;
-  const Token& t = p.tokens[before];
-  if (t.comment_entry == 0) [[likely]]
-    return parser_detail::kNoTrailingComments;
-  taken_before = parser_detail::trailing_taken_before(p, t);
-  return taken_trailing_comments(p, t);
+  const Token* t = parser_detail::previous_token_with_comments(p);
+  if (t == nullptr) return parser_detail::kNoTrailingComments;
+  taken_before = parser_detail::trailing_taken_before(p, *t);
+  return taken_trailing_comments(p, *t);
 }
 
 // Source text between two span offsets in the given unit; empty when out of

@@ -117,17 +117,11 @@ ParseStatus CallComments::expect(Parser& p, T kind) {
 }
 
 ParseResult<Expression> read_bitwise_operand(Parser& p, CallComments& comments) {
-  const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_bitwise_operand(p));
-  comments.take(p, start, e);
-  return e;
+  return comments.reading(p, [](Parser& q) { return read_bitwise_operand(q); });
 }
 
 ParseResult<Expression> read_aliased_bitwise(Parser& p, CallComments& comments) {
-  const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_aliased_bitwise(p));
-  comments.take(p, start, e);
-  return e;
+  return comments.reading(p, [](Parser& q) { return read_aliased_bitwise(q); });
 }
 
 ParseResult<std::vector<Expression>> read_operand_list(Parser& p, CallComments& comments) {
@@ -166,17 +160,11 @@ Expression with_name_comments(const Parser& p, std::size_t open, Expression call
 }
 
 ParseResult<Expression> read_operand(Parser& p, CallComments& comments) {
-  const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
-  comments.take(p, start, e);
-  return e;
+  return comments.reading(p, [](Parser& q) { return read_operand(q); });
 }
 
 ParseResult<Expression> read_aliased_operand(Parser& p, CallComments& comments) {
-  const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_aliased_operand(p));
-  comments.take(p, start, e);
-  return e;
+  return comments.reading(p, [](Parser& q) { return read_aliased_operand(q); });
 }
 
 ParseResult<Expression> read_guarded_primary(Parser& p) {

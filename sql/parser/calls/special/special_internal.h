@@ -55,6 +55,14 @@ struct CallComments {
   // As take, but the comment wrappers stay on `arg` (a unit that the
   // rewrite of a date call writes with its comment).
   void take_unkept(const Parser& p, std::size_t start, const Expression& arg);
+  // The operand `read` reads, taken as `take` takes it.
+  template <class Read>
+  ParseResult<Expression> reading(Parser& p, Read&& read) {
+    const std::size_t start = p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression e, read(p));
+    take(p, start, e);
+    return e;
+  }
   // `call` with the comments taken after it.
   Expression after(Expression call);
   // The comments after the token just read when it is "(", a comma or a
