@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sql/analysis/analysis.h"
+#include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/lineage/lineage.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/optimizer/ordered_map.h"
@@ -243,6 +244,9 @@ struct AnalysisContext {
   // Per (scope record, source name): the derived table or CTE record the
   // source reads, and the source's output columns.
   std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>> named_scope_cache;
+  // By scope record with many derived children: those children grouped
+  // for the search of the one a source's query is.
+  std::unordered_map<std::size_t, EqualQueryIndex> derived_query_index;
   struct OutputColumns {
     std::vector<ast::Identifier> columns;
     // The columns' folded names, folded once: a short list is compared in

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
@@ -57,11 +58,24 @@ struct Inference {
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
       // The child built over this very query is the same node; any other
-      // is compared whole, in order.
-      for (std::size_t c : rec.derived_children) {
+      // is compared whole, in order (grouped by hash for a long list).
+      auto equal = [&](std::size_t c) {
         const Expression& child = unwrap_query_wrappers(*cx.records[c].scope->expression);
-        if (&child == &q || child == q) return c;
+        return &child == &q || child == q;
+      };
+      const std::vector<std::size_t>& children = rec.derived_children;
+      if (children.size() > EqualQueryIndex::kScanned) {
+        std::optional<std::size_t> found = cx.derived_query_index[record_of(rec)].find(
+            children.size(), q,
+            [&](std::size_t i) -> const Expression& {
+              return unwrap_query_wrappers(*cx.records[children[i]].scope->expression);
+            },
+            [&](std::size_t i) { return equal(children[i]); });
+        if (found) return children[*found];
+        return std::nullopt;
       }
+      for (std::size_t c : children)
+        if (equal(c)) return c;
     }
     return std::nullopt;
   }
