@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "sql/analysis/analysis.h"
-#include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/lineage/lineage.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/optimizer/ordered_map.h"
@@ -166,6 +165,9 @@ struct SharedSchemaCaches {
 SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
                                          DialectType dialect);
 
+// Defined where it is used (nullability).
+struct LongListIndexes;
+
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
@@ -244,9 +246,6 @@ struct AnalysisContext {
   // Per (scope record, source name): the derived table or CTE record the
   // source reads, and the source's output columns.
   std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>> named_scope_cache;
-  // By scope record with many derived children: those children grouped
-  // for the search of the one a source's query is.
-  std::unordered_map<std::size_t, EqualQueryIndex> derived_query_index;
   struct OutputColumns {
     std::vector<ast::Identifier> columns;
     // The columns' folded names, folded once: a short list is compared in
@@ -265,6 +264,9 @@ struct AnalysisContext {
     std::optional<std::string> folded;
   };
   std::vector<std::optional<std::vector<BoundItem>>> bound_items;
+  // Indexes of the scopes with long lists (of derived tables, of FROM
+  // items), made on first need: most statements have none.
+  std::shared_ptr<LongListIndexes> long_lists;
   // By record: whether its nullability is being worked out.
   std::vector<bool> nullability_in_progress;
   // The schema's table columns (set with the schema).

@@ -19,35 +19,28 @@ namespace varilex::analysis {
 // wrappers.
 std::size_t query_shape_hash(const Expression& query);
 
-// The first of a fixed long list of queries that a test calls equal to a
-// sought one. The list is grouped by query_shape_hash once; then only the
-// entries that share the sought query's hash are tested, still in list
-// order, so the answer is an ordered scan's. A list up to kScanned long is
-// better scanned by the caller.
-class EqualQueryIndex {
- public:
-  static constexpr std::size_t kScanned = 8;
+// The entries of a fixed long list of queries grouped by query_shape_hash,
+// in list order; empty until first searched.
+using QueryShapeGroups = std::unordered_map<std::size_t, std::vector<std::size_t>>;
 
-  // `entry(i)` gives the tree of entry i as it is hashed; `equal(i)`
-  // whether entry i matches. Whatever `equal` accepts must hash as
-  // `sought` does.
-  template <class Entry, class Equal>
-  std::optional<std::size_t> find(std::size_t size, const Expression& sought, Entry&& entry, Equal&& equal) {
-    if (indexed_ != size) {
-      by_hash_.clear();
-      for (std::size_t i = 0; i < size; ++i) by_hash_[query_shape_hash(entry(i))].push_back(i);
-      indexed_ = size;
-    }
-    auto it = by_hash_.find(query_shape_hash(sought));
-    if (it == by_hash_.end()) return std::nullopt;
-    for (std::size_t i : it->second)
-      if (equal(i)) return i;
-    return std::nullopt;
-  }
+// Up to this many queries, a list is better scanned in order.
+inline constexpr std::size_t kScannedQueries = 8;
 
- private:
-  std::size_t indexed_ = 0;
-  std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash_;
-};
+// The first entry of the list of `size` entries (grouped in `groups`) that
+// `equal(i)` accepts, as an ordered scan finds it: only the entries that
+// share the sought query's hash are tested, in list order. `entry(i)` gives
+// the tree of entry i as it is hashed; whatever `equal` accepts must hash
+// as `sought` does.
+template <class Entry, class Equal>
+[[gnu::noinline]] std::optional<std::size_t> first_equal_query(QueryShapeGroups& groups, std::size_t size, const Expression& sought,
+                                             Entry&& entry, Equal&& equal) {
+  if (groups.empty())
+    for (std::size_t i = 0; i < size; ++i) groups[query_shape_hash(entry(i))].push_back(i);
+  auto it = groups.find(query_shape_hash(sought));
+  if (it == groups.end()) return std::nullopt;
+  for (std::size_t i : it->second)
+    if (equal(i)) return i;
+  return std::nullopt;
+}
 
 }  // namespace varilex::analysis

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
@@ -1234,9 +1235,9 @@ struct Tracer {
     const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
     // The first equal child answers: a long list is grouped by hash, not
     // compared whole with each query looked up.
-    if (children.size() > EqualQueryIndex::kScanned) {
-      std::optional<std::size_t> found = cx.derived_index_[si].find(
-          children.size(), *q, [&](std::size_t i) -> const Expression& { return *scope_of(children[i]).expression; },
+    if (children.size() > kScannedQueries) {
+      std::optional<std::size_t> found = first_equal_query(
+          cx.derived_index_[si], children.size(), *q, [&](std::size_t i) -> const Expression& { return *scope_of(children[i]).expression; },
           [&](std::size_t i) { return equal(children[i]); });
       if (!found) return std::nullopt;
       return children[*found];

@@ -19,7 +19,7 @@ Expression parse(const std::string& sql) {
   return parsed.ok() ? std::move(*parsed) : Expression();
 }
 
-TEST(EqualQueryIndex, FirstEqualEntry) {
+TEST(FirstEqualQuery, FirstEqualEntry) {
   // Literals are not hashed: queries that differ only in one share a
   // hash and are not equal.
   const std::vector<std::string> texts = {
@@ -28,7 +28,7 @@ TEST(EqualQueryIndex, FirstEqualEntry) {
       "SELECT a FROM t0",             "SELECT b FROM t1", "SELECT x FROM t3",
       "SELECT y FROM t4",             "SELECT z FROM t5", "SELECT a FROM t0 WHERE a > 3",
   };
-  ASSERT_GT(texts.size(), EqualQueryIndex::kScanned);
+  ASSERT_GT(texts.size(), kScannedQueries);
   std::vector<Expression> entries;
   for (const auto& t : texts) entries.push_back(parse(t));
   struct Case {
@@ -43,11 +43,11 @@ TEST(EqualQueryIndex, FirstEqualEntry) {
       // The hash of entries 0, 2, 3 and 11, equal to none of them.
       {"SELECT a FROM t0 WHERE a > 4", std::nullopt},
   };
-  EqualQueryIndex index;
+  QueryShapeGroups groups;
   for (const Case& c : cases) {
     const Expression sought = parse(c.sought);
-    std::optional<std::size_t> found = index.find(
-        entries.size(), sought, [&](std::size_t i) -> const Expression& { return entries[i]; },
+    std::optional<std::size_t> found = first_equal_query(
+        groups, entries.size(), sought, [&](std::size_t i) -> const Expression& { return entries[i]; },
         [&](std::size_t i) { return entries[i] == sought; });
     EXPECT_EQ(found, c.first) << c.sought;
   }
@@ -55,7 +55,7 @@ TEST(EqualQueryIndex, FirstEqualEntry) {
 
 // Equal trees hash alike with or without the parentheses around a query;
 // another table or column almost always hashes otherwise.
-TEST(EqualQueryIndex, ShapeHash) {
+TEST(FirstEqualQuery, ShapeHash) {
   const Expression bare = parse("SELECT a FROM t0");
   const Expression wrapped = parse("SELECT * FROM (SELECT a FROM t0) AS d");
   EXPECT_EQ(query_shape_hash(bare), query_shape_hash(parse("SELECT a FROM t0")));
