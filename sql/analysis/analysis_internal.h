@@ -165,6 +165,9 @@ struct SharedSchemaCaches {
 SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
                                          DialectType dialect);
 
+// Defined where it is used (nullability).
+struct LongListIndexes;
+
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
@@ -270,6 +273,9 @@ struct AnalysisContext {
     std::optional<std::string> folded;
   };
   std::vector<std::optional<std::vector<BoundItem>>> bound_items;
+  // Indexes of the scopes with long lists (of derived tables, of FROM
+  // items), made on first need: most statements have none.
+  std::shared_ptr<LongListIndexes> long_lists;
   // By record: whether its nullability is being worked out.
   std::vector<bool> nullability_in_progress;
   // The schema's table columns (set with the schema).

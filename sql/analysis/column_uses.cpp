@@ -216,6 +216,9 @@ struct UseScope {
   using ColumnSources =
       std::unordered_map<std::string_view, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual>;
   std::unique_ptr<ColumnSources> sources_by_column;
+  // Of a scope of many sources: the sources of each query read with no
+  // column list, in order, made on the first question which reads it.
+  std::unique_ptr<std::unordered_map<const Expression*, std::vector<std::size_t>>> sources_by_query;
   // While a join condition is read: the sources it sees are those no join
   // after its own names (named_by_join at most this); all sources else.
   // named_by_join is set once, on the first join condition: each condition
@@ -441,13 +444,35 @@ struct Collector {
 
   // An earlier source of the scope, named already, that reads the same
   // query as `source` with no column list renaming either's columns.
-  static const UseScope::NamedSource* same_query_named(const UseScope& s, const UseScope::NamedSource& source) {
+  static const UseScope::NamedSource* same_query_named(UseScope& s, const UseScope::NamedSource& source) {
     const optimizer::ScopeSource* entry = source.source;
     if (entry->renamed_columns != nullptr || entry->expression == nullptr) return nullptr;
+    if (s.sources.size() > kScannedSources) return same_query_named_indexed(s, source);
     for (const UseScope::NamedSource& other : s.sources) {
       if (&other == &source) break;
       if (other.named && other.source->expression == entry->expression && other.source->renamed_columns == nullptr)
         return &other;
+    }
+    return nullptr;
+  }
+
+  // The same among many sources: only those of the same query are looked
+  // at, in order. Kept out of line: the short scan is the common path.
+  [[gnu::noinline]] static const UseScope::NamedSource* same_query_named_indexed(UseScope& s, const UseScope::NamedSource& source) {
+    if (!s.sources_by_query) {
+      s.sources_by_query = std::make_unique<std::unordered_map<const Expression*, std::vector<std::size_t>>>();
+      for (std::size_t i = 0; i < s.sources.size(); ++i) {
+        const optimizer::ScopeSource* other = s.sources[i].source;
+        if (other->expression != nullptr && other->renamed_columns == nullptr)
+          (*s.sources_by_query)[other->expression].push_back(i);
+      }
+    }
+    auto same = s.sources_by_query->find(source.source->expression);
+    if (same == s.sources_by_query->end()) return nullptr;
+    for (std::size_t i : same->second) {
+      const UseScope::NamedSource& other = s.sources[i];
+      if (&other == &source) break;
+      if (other.named) return &other;
     }
     return nullptr;
   }

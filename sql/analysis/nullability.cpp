@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
@@ -14,6 +15,15 @@
 #include "sql/support/stack_growth.h"
 
 namespace varilex::analysis {
+
+struct LongListIndexes {
+  // By scope record with many derived children: those children grouped
+  // for the search of the one a source's query is.
+  std::unordered_map<std::size_t, QueryShapeGroups> derived_queries;
+  // By record with a long FROM list: the positions of its bound items by
+  // folded name, in list order.
+  std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> bound_items_by_name;
+};
 
 namespace {
 
@@ -41,6 +51,11 @@ struct Inference {
     return found;
   }
 
+  LongListIndexes& long_lists() {
+    if (!cx.long_lists) cx.long_lists = std::make_shared<LongListIndexes>();
+    return *cx.long_lists;
+  }
+
   std::size_t record_of(const ScopeRecord& rec) const { return static_cast<std::size_t>(&rec - cx.records.data()); }
 
   std::optional<std::size_t> find_source_scope(const ScopeRecord& rec, const std::string& name,
@@ -58,11 +73,24 @@ struct Inference {
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
       // The child built over this very query is the same node; any other
-      // is compared whole, in order.
-      for (std::size_t c : rec.derived_children) {
+      // is compared whole, in order (grouped by hash for a long list).
+      auto equal = [&](std::size_t c) {
         const Expression& child = unwrap_query_wrappers(*cx.records[c].scope->expression);
-        if (&child == &q || child == q) return c;
+        return &child == &q || child == q;
+      };
+      const std::vector<std::size_t>& children = rec.derived_children;
+      if (children.size() > kScannedQueries) {
+        std::optional<std::size_t> found = first_equal_query(
+            long_lists().derived_queries[record_of(rec)], children.size(), q,
+            [&](std::size_t i) -> const Expression& {
+              return unwrap_query_wrappers(*cx.records[children[i]].scope->expression);
+            },
+            [&](std::size_t i) { return equal(children[i]); });
+        if (found) return children[*found];
+        return std::nullopt;
       }
+      for (std::size_t c : children)
+        if (equal(c)) return c;
     }
     return std::nullopt;
   }
@@ -78,6 +106,22 @@ struct Inference {
       }
     }
     return *items;
+  }
+
+  // Up to this many bound items a qualifier is compared with each in turn.
+  static constexpr std::size_t kScannedItems = 16;
+
+  // The positions of record r's bound items of the folded name `q`, in
+  // order; null when none has it. Kept out of line: the short scan is the
+  // common path.
+  [[gnu::noinline]] const std::vector<std::size_t>* bound_items_named(std::size_t r, const std::vector<AnalysisContext::BoundItem>& items,
+                                                    const std::string& q) {
+    auto [by_name, added] = long_lists().bound_items_by_name.try_emplace(r);
+    if (added)
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].folded) by_name->second[*items[i].folded].push_back(i);
+    auto it = by_name->second.find(q);
+    return it != by_name->second.end() ? &it->second : nullptr;
   }
 
   // Up to this many output columns a lookup folds each in turn.
@@ -152,11 +196,22 @@ struct Inference {
     if (qualifier) {
       const std::string q = fold(*qualifier);
       int found = 0;
-      for (const auto& item : bound_items(r)) {
-        if (!item.folded || *item.folded != q || !scope.sources.contains(item.written)) continue;
-        ++found;
-        source_key = item.written;
-        source_bound = &item.folded;
+      const std::vector<AnalysisContext::BoundItem>& items = bound_items(r);
+      if (items.size() <= kScannedItems) {
+        for (const auto& item : items) {
+          if (!item.folded || *item.folded != q || !scope.sources.contains(item.written)) continue;
+          ++found;
+          source_key = item.written;
+          source_bound = &item.folded;
+        }
+      } else if (const std::vector<std::size_t>* named = bound_items_named(r, items, q)) {
+        // The same items in the same order: only those of the name.
+        for (std::size_t i : *named) {
+          if (!scope.sources.contains(items[i].written)) continue;
+          ++found;
+          source_key = items[i].written;
+          source_bound = &items[i].folded;
+        }
       }
       if (found != 1) return Nullability::Unknown;
       source = scope.sources.find(source_key);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
@@ -1209,14 +1210,14 @@ struct Tracer {
         }
       }
     } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
-      found = derived_child(entry, *s->expression);
+      found = derived_child(si, *s->expression);
     }
     if (known.size() < kScannedQualifiers) known.emplace_back(cx.keep(qualifier), found);
     else cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
     return found;
   }
 
-  std::optional<ScopeIndex> derived_child(const ScopeEntry& entry, const Expression& source) {
+  std::optional<ScopeIndex> derived_child(ScopeIndex si, const Expression& source) {
     const Expression* q = &strip_paren(source);
     if (q->is(K::Alias)) {
       const Expression& inner = strip_paren(q->as<ast::Alias>().this_);
@@ -1227,10 +1228,22 @@ struct Tracer {
     // A PIVOT statement in parentheses has a scope as a query has.
     if (!optimizer::is_query(*q) && !q->is(K::Subquery) && !optimizer::is_statement_pivot(*q)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
-    for (ScopeIndex c : entry.derived_children) {
+    auto equal = [&](ScopeIndex c) {
       const Expression& candidate = *scope_of(c).expression;
-      if (candidate == *q || unwrap_query(candidate) == bare) return c;
+      return candidate == *q || unwrap_query(candidate) == bare;
+    };
+    const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
+    // The first equal child answers: a long list is grouped by hash, not
+    // compared whole with each query looked up.
+    if (children.size() > kScannedQueries) {
+      std::optional<std::size_t> found = first_equal_query(
+          cx.derived_index_[si], children.size(), *q, [&](std::size_t i) -> const Expression& { return *scope_of(children[i]).expression; },
+          [&](std::size_t i) { return equal(children[i]); });
+      if (!found) return std::nullopt;
+      return children[*found];
     }
+    for (ScopeIndex c : children)
+      if (equal(c)) return c;
     return std::nullopt;
   }
 
@@ -1282,7 +1295,7 @@ struct Tracer {
       if (is_cte_named(c)) return c;
     const ScopeSource* s = entry.scope->sources.find(name);
     if (s == nullptr || !s->has_scope || !s->expression) return std::nullopt;
-    return derived_child(entry, *s->expression);
+    return derived_child(si, *s->expression);
   }
 
   // The node of `column` read from the source `s` (reached by the name
@@ -1907,7 +1920,7 @@ struct Tracer {
         return;
       }
       if (input.is(K::Subquery)) {
-        auto c = derived_child(cx.scopes_.at(si), input);
+        auto c = derived_child(si, input);
         if (!c) return;
         // A column qualified by the input's own alias is read from the input's
         // outputs, as an unqualified one is: inside it that alias names nothing.

@@ -251,6 +251,53 @@ TEST(AnalysisDeepInput, WideFromList) {
   }
 }
 
+// Thousands of derived tables in one FROM, listed or joined (each ON also
+// with an EXISTS over a table of its own): each output column is read from
+// its own derived table, so it comes from that table's base table, the
+// column a or b as written, with and without the schema.
+TEST(AnalysisDeepInput, ManyDerivedTables) {
+  enum class Shape { Comma, Join, JoinExists };
+  struct Case {
+    const char* label;
+    Shape shape;
+    std::size_t tables;
+  };
+  const Case cases[] = {
+      {"comma", Shape::Comma, 3000},
+      {"joins", Shape::Join, 2000},
+      {"joins, an EXISTS in each ON", Shape::JoinExists, 2000},
+  };
+  const optimizer::ValidationSchema schema = tables_schema(3000);
+  auto column = [](std::size_t i) { return i % 2 == 0 ? std::string("b") : std::string("a"); };
+  for (const Case& c : cases) {
+    std::string select = "SELECT ", from = " FROM ";
+    for (std::size_t i = 1; i <= c.tables; ++i) {
+      const std::string d = "d" + std::to_string(i);
+      select += (i > 1 ? ", " : "") + d + "." + column(i) + " AS o" + std::to_string(i);
+      const std::string derived = "(SELECT a, b FROM " + t(i) + ") " + d;
+      if (i == 1 || c.shape == Shape::Comma) {
+        from += (i > 1 ? ", " : "") + derived;
+        continue;
+      }
+      from += " JOIN " + derived + " ON ";
+      if (c.shape == Shape::Join) from += "d" + std::to_string(i - 1) + ".a = " + d + ".a";
+      else from += "EXISTS (SELECT 1 FROM " + t(i) + " AS u WHERE u.b = " + d + ".a)";
+    }
+    const std::string sql = select + from;
+    for (const bool with_schema : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (with_schema ? " (schema)" : ""));
+      const QueryAnalysis a = analyse(sql, with_schema ? std::optional(schema) : std::nullopt);
+      ASSERT_EQ(a.projections.size(), c.tables);
+      for (std::size_t i = 1; i <= c.tables; ++i) {
+        EXPECT_EQ(upstream_text(std::vector<ProjectionFact>{a.projections[i - 1]}),
+                  t(i) + "." + column(i) + "/table")
+            << i;
+      }
+      ASSERT_EQ(a.base_tables.size(), c.tables);
+    }
+  }
+}
+
 // Chains whose every level reads the level below more than once: joined
 // to itself (USING, NATURAL, ON), read three times, a UNION ALL of it with
 // itself, a star over such a join. A step shared by every path is traced

@@ -1,0 +1,61 @@
+#include "sql/analysis/equal_query_index.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+#include "sql/ast/records.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+
+// Enough nodes to tell apart the queries of a long list; a bound keeps a
+// deep query from being walked whole once per enclosing list.
+constexpr std::size_t kHashedNodes = 256;
+
+void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
+
+const Expression& strip_wrappers(const Expression& e) {
+  const Expression* p = &e;
+  while (true) {
+    switch (p->kind()) {
+      case K::Subquery: p = &p->as<ast::Subquery>().this_; continue;
+      case K::Cte: p = &p->as<ast::Cte>().this_; continue;
+      case K::Paren: p = &p->as<ast::Paren>().this_; continue;
+      case K::Annotated: p = &p->as<ast::Annotated>().this_; continue;
+      default: return *p;
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t query_shape_hash(const Expression& query) {
+  thread_local std::vector<const Expression*> stack;
+  stack.clear();
+  stack.push_back(&strip_wrappers(query));
+  std::size_t h = 0;
+  std::size_t hashed = 0;
+  while (!stack.empty() && hashed < kHashedNodes) {
+    const Expression* e = stack.back();
+    stack.pop_back();
+    // Only the wrapped node counts: compared for meaning, a comment's
+    // wrapper is its expression.
+    while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+    ++hashed;
+    mix(h, static_cast<std::size_t>(e->kind()));
+    if (e->is(K::Column)) mix(h, std::hash<std::string_view>{}(e->as<ast::Column>().name.name));
+    else if (e->is(K::Table)) mix(h, std::hash<std::string_view>{}(e->as<ast::TableRef>().name.name));
+    const std::size_t before = stack.size();
+    append_direct_children(*e, stack);
+    // Popped from the back: reversed, the children are met in slot order.
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(before), stack.end());
+  }
+  return h;
+}
+
+}  // namespace varilex::analysis
