@@ -1353,8 +1353,7 @@ struct UseTracer {
   const SchemaTableColumns* unlisting(const SchemaTableColumns& t, std::string_view column, bool quoted) {
     if (!t.known || t.star) return nullptr;
     std::string storage;
-    const std::string_view key = quoted ? std::string_view(storage = optimizer::quoted_name_key(column, dialect))
-                                        : optimizer::name_key_for_dialect(column, dialect, false, storage);
+    const std::string_view key = optimizer::identifier_key_view(column, quoted, dialect, storage);
     return t.names.contains(key) ? nullptr : &t;
   }
   // A statement's references name a few tables: each one's entry is found

@@ -215,7 +215,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
     for (const ast::Identifier& u : *names) {
       MergedJoinKey k;
       k.name = u;
-      k.key = normalize_name_for_dialect(render_identifier(u), dialect, false, true);
+      k.key = identifier_match_key(u, dialect);
       auto first = known.find(k.key);
       k.left_table = first != known.end() ? first->second : left;
       if (i != 0 && names->size() != 1)

@@ -241,8 +241,7 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
   for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(source_keys_.size());
        it != scope_->sources.end(); ++it) {
     const std::string& source = it->first;
-    const std::string rendered = render_identifier(scope_source_identifier(*scope_, source));
-    source_keys_.emplace_back(owned_name_key(rendered, dialect_, true), &source);
+    source_keys_.emplace_back(identifier_match_key(scope_source_identifier(*scope_, source), dialect_, true), &source);
     if (source_key_index_ || source_keys_.size() > kScannedSourceKeys) index_source_keys();
     if (source_keys_.back().first == key) return &source;
   }
@@ -264,8 +263,8 @@ bool Resolver::is_extra_source(std::string_view name) const {
   const std::string key(name_key_for_dialect(name, dialect_, true, storage));
   for (const QueryScope* s : extra_scopes)
     for (const auto& [source, unused] : s->sources) {
-      const std::string rendered = render_identifier(scope_source_identifier(*s, source));
-      if (name_key_for_dialect(rendered, dialect_, true, storage) == key) return true;
+      const ast::Identifier id = scope_source_identifier(*s, source);
+      if (identifier_key_view(id.name, id.quoted, dialect_, storage, true) == key) return true;
     }
   return false;
 }
