@@ -380,13 +380,15 @@ class ClauseWalker {
 
 }  // namespace
 
+const ast::Identifier* from_item_identifier(const Expression& item) {
+  if (const auto* t = item.get_if<ast::TableRef>()) return t->alias ? &*t->alias : &t->name;
+  if (const auto* s = item.get_if<ast::Subquery>()) return s->alias ? &*s->alias : nullptr;
+  if (item.is(ExpressionKind::Alias)) return &item.as<ast::Alias>().alias;
+  return nullptr;
+}
+
 std::optional<std::string_view> join_source_name(const Expression& source) {
-  if (const auto* t = source.get_if<ast::TableRef>()) return t->alias ? t->alias->name : t->name.name;
-  if (const auto* s = source.get_if<ast::Subquery>()) {
-    if (s->alias) return std::string_view(s->alias->name);
-    return std::nullopt;
-  }
-  if (source.is(ExpressionKind::Alias)) return std::string_view(source.as<ast::Alias>().alias.name);
+  if (const ast::Identifier* name = from_item_identifier(source)) return std::string_view(name->name);
   if (const auto* c = source.get_if<ast::Cte>()) return std::string_view(c->alias.name);
   return std::nullopt;
 }

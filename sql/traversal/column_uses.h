@@ -68,8 +68,13 @@ struct ClauseExpression {
   const Expression* pivot = nullptr;
 };
 
-// The name a joined source is known by, when it has one: alias, else table
-// name; subquery alias; alias; CTE name.
+// The name a FROM item is bound by: a table's alias, else its name; a
+// subquery's or an alias's alias. Null for any other item (parentheses are
+// the caller's to look through, a CTE's name the caller's to add).
+const ast::Identifier* from_item_identifier(const Expression& item);
+
+// The name a joined source is known by, when it has one: from_item_identifier,
+// or a CTE's name.
 std::optional<std::string_view> join_source_name(const Expression& source);
 
 // The names of the sources joined after a join condition's join, in join

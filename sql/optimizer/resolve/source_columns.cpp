@@ -14,6 +14,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/column_uses.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -236,7 +237,7 @@ ColumnList statement_pivot_columns(const ast::Pivot& p, const ColumnList& input,
     std::unordered_set<std::string> used;
     const std::unordered_set<std::string> keys(input.begin(), input.end());
     std::optional<std::string> input_name;
-    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    if (const ast::Identifier* name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
     for (const Expression& on : p.expressions)
       read_input_columns(dialect, on.as<ast::In>().this_, input_name, keys, used);
     read_input_columns(dialect, p.using_, input_name, keys, used);
@@ -285,7 +286,7 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
   {
     const std::unordered_set<std::string> keys(input.begin(), input.end());
     std::optional<std::string> input_name;
-    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    if (const ast::Identifier* name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
     read_input_columns(dialect, p.fields, input_name, keys, used);
     read_input_columns(dialect, p.expressions, input_name, keys, used);
     read_input_columns(dialect, p.using_, input_name, keys, used);
@@ -611,22 +612,8 @@ std::optional<std::string> projection_output_name(Resolver& r, const Expression&
 
 }  // namespace
 
-// The name a qualified star can name a FROM item by: a table's alias or
-// name, a subquery's or an alias's alias.
-std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
-  switch (item.kind()) {
-    case K::Table: {
-      const auto& t = item.as<ast::TableRef>();
-      return t.alias ? *t.alias : t.name;
-    }
-    case K::Subquery:
-      return item.as<ast::Subquery>().alias;
-    case K::Alias:
-      return item.as<ast::Alias>().alias;
-    default:
-      return std::nullopt;
-  }
+const ast::Identifier* star_source_identifier(const Expression& item) {
+  return from_item_identifier(strip_paren(item));
 }
 
 vantrel::Result<ColumnList, QualifyError> resolver_scope_source_columns(Resolver& r, const ScopeSource& source) {
@@ -706,7 +693,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
     bool contributed = false;
     for (const Expression* item : items) {
       if (qualifier != nullptr) {
-        auto name = star_source_identifier(*item);
+        const ast::Identifier* name = star_source_identifier(*item);
         if (!name || fold_identifier_case(*name, r.dialect()) != fold_identifier_case(*qualifier, r.dialect()))
           continue;
       }

@@ -54,6 +54,6 @@ ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
 // The name a qualified star can name a FROM item by (through parentheses):
 // a table's alias or name, a subquery's or an alias's alias.
-std::optional<ast::Identifier> star_source_identifier(const Expression& item);
+const ast::Identifier* star_source_identifier(const Expression& item);
 
 }  // namespace varilex::optimizer
