@@ -83,14 +83,7 @@ std::optional<std::vector<std::string>> statement_columns(const Expression& body
                                                           DialectType dialect) {
   const Expression& query = strip_paren(ast::unwrap_annotated(body));
   if (!optimizer::is_statement_pivot(query)) return std::nullopt;
-  const auto& p = query.as<ast::Pivot>();
-  return vantrel::with_stack_growth([&]() -> std::optional<std::vector<std::string>> {
-    const std::vector<std::string> keys = input_keys(p.this_, ctes, schema, dialect);
-    if (keys.empty()) return std::nullopt;
-    std::vector<std::string> out = optimizer::pivot_output_columns(p, keys, dialect);
-    if (out.empty()) return std::nullopt;
-    return out;
-  });
+  return operator_columns(query, ctes, schema, dialect);
 }
 
 std::optional<std::vector<std::string>> source_columns(const SelectSource& s, const ColumnMap& ctes,
