@@ -315,6 +315,13 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
   return facts;
 }
 
+std::map<std::string, const QueryScope*> cte_scopes_by_name(const QueryScope& root) {
+  std::map<std::string, const QueryScope*> by_name;
+  for (const auto& child : root.cte_scopes)
+    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  return by_name;
+}
+
 void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& root,
                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
   // Most statements have no such body: they pay one look at each.
@@ -323,11 +330,7 @@ void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& r
            optimizer::is_statement_pivot(strip_paren(ast::unwrap_annotated(child.expression->as<ast::Cte>().this_)));
   };
   if (std::none_of(root.cte_scopes.begin(), root.cte_scopes.end(), statement_body)) return;
-  // By name, a later scope of one name standing for the earlier, as the
-  // CTE completion reads them.
-  std::map<std::string, const QueryScope*> by_name;
-  for (const auto& child : root.cte_scopes)
-    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
   for (auto& f : facts) {
     auto it = by_name.find(f.name);
     if (it == by_name.end()) continue;
