@@ -171,14 +171,8 @@ std::vector<std::string> operator_input_keys(const Expression& raw, const optimi
   const Expression& input = strip_paren(raw);
   if (input.is(K::Pivot) || input.is(K::Unpivot)) return item_columns(input);
   if (input.is(K::Table)) return table_columns(input);
-  if (input.is(K::Column)) {
-    // A PIVOT statement's bare name (parsed as a column) is a table's.
-    const auto& c = input.as<ast::Column>();
-    ast::TableRef t;
-    t.name = c.name;
-    if (c.table) t.schema = *c.table;
-    return table_columns(Expression::make(K::Table, std::move(t)));
-  }
+  // A PIVOT statement's bare name (parsed as a column) is a table's.
+  if (input.is(K::Column)) return table_columns(optimizer::column_as_table(input.as<ast::Column>()));
   return column_keys(source_column_names(input, schema, dialect), dialect);
 }
 

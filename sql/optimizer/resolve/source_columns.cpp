@@ -174,6 +174,22 @@ std::optional<std::string> pivot_value_name(const Expression& value) {
   }
 }
 
+std::vector<std::string> pivot_in_values(const ast::Pivot& p) {
+  std::vector<std::string> values;
+  for (const Expression& field : p.fields)
+    if (field.is(K::In))
+      for (const Expression& item : field.as<ast::In>().expressions)
+        if (auto n = pivot_value_name(item)) values.push_back(*n);
+  return values;
+}
+
+Expression column_as_table(const ast::Column& input) {
+  ast::TableRef t;
+  t.name = input.name;
+  if (input.table) t.schema = *input.table;
+  return Expression::make(K::Table, std::move(t));
+}
+
 std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
   constexpr std::size_t kListedCombinations = 4096;
   std::vector<std::string> values;
@@ -291,12 +307,7 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
     read_input_columns(dialect, p.expressions, input_name, keys, used);
     read_input_columns(dialect, p.using_, input_name, keys, used);
   }
-  std::vector<std::string> values;
-  for (const Expression& field : p.fields)
-    if (field.is(K::In))
-      for (const Expression& item : field.as<ast::In>().expressions)
-        if (auto n = pivot_value_name(item)) values.push_back(*n);
-  const ColumnList generated = pivot_generated_keys(values, p.using_.empty() ? p.expressions : p.using_, dialect);
+  const ColumnList generated = pivot_generated_keys(pivot_in_values(p), p.using_.empty() ? p.expressions : p.using_, dialect);
   if (used.empty() || generated.empty()) return {};
   for (const auto& c : input)
     if (!used.contains(c)) out.push_back(c);
@@ -475,11 +486,7 @@ ColumnList statement_pivot_output(Resolver& r, const Expression& query) {
   const Expression& input = strip_paren(p.this_);
   return unless_sought(&p, [&] {
     if (!input.is(K::Column)) return pivot_output_columns(p, expression_output_columns(r, input), r.dialect());
-    const auto& c = input.as<ast::Column>();
-    ast::TableRef t;
-    t.name = c.name;
-    if (c.table) t.schema = *c.table;
-    return pivot_output_columns(p, expression_output_columns(r, Expression::make(K::Table, std::move(t))),
+    return pivot_output_columns(p, expression_output_columns(r, column_as_table(input.as<ast::Column>())),
                                 r.dialect());
   });
 }
