@@ -982,7 +982,7 @@ struct Collector {
       items.count = static_cast<std::uint32_t>(c.result.items.size()) - items.first;
     }
     void read_clause(const ClauseExpression& clause, WrittenColumnUses::Use& items) {
-      if (clause.join_restricted && clause.join_select != nullptr) {
+      if (clause.join_restricted()) {
         // A join condition does not see the tables joined after it.
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
         s.visible_joins = clause.join_position + 1;
