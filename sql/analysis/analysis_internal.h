@@ -366,6 +366,9 @@ void enrich_projection_passthrough(const optimizer::QueryScope& scope, std::vect
                                    AnalysisContext& cx);
 void mark_where_not_null(const Expression& query, std::vector<ProjectionFact>& facts);
 void enrich_cte_facts(std::vector<CteFact>& facts, const optimizer::QueryScope& root, AnalysisContext& cx);
+// The root's CTE scopes by name, a later scope of one name standing for the
+// earlier, as the CTE completion reads them.
+std::map<std::string, const optimizer::QueryScope*> cte_scopes_by_name(const optimizer::QueryScope& root);
 // The same for only the CTE columns the outer projections reach through
 // direct and cast columns (CTE names distinct, WITH not recursive).
 void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,

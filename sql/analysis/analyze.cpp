@@ -299,11 +299,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
         case EK::AmbiguousColumn:
         case EK::UnresolvedColumn:
           break;
-        case EK::AstBudgetExceeded: {
-          SqlError e = SqlError::parse_unpositioned(qualified.error().message());
-          e.guard = GuardCode::AstBudgetExceeded;
-          return vantrel::make_err(std::move(e));
-        }
+        case EK::AstBudgetExceeded:
+          return vantrel::make_err(
+              SqlError::guard_failure(GuardCode::AstBudgetExceeded, 0, 0, 0, 0, qualified.error().message()));
         default:
           return vantrel::make_err(SqlError::internal("query analysis qualification failed: " + qualified.error().message()));
       }

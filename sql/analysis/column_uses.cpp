@@ -1007,7 +1007,7 @@ struct Collector {
       items.count = static_cast<std::uint32_t>(c.result.items.size()) - items.first;
     }
     void read_clause(const ClauseExpression& clause, WrittenColumnUses::Use& items) {
-      if (clause.join_restricted && clause.join_select != nullptr) {
+      if (clause.join_restricted()) {
         // A join condition does not see the tables joined after it.
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
         s.visible_joins = clause.join_position + 1;
@@ -1378,8 +1378,7 @@ struct UseTracer {
   const SchemaTableColumns* unlisting(const SchemaTableColumns& t, std::string_view column, bool quoted) {
     if (!t.known || t.star) return nullptr;
     std::string storage;
-    const std::string_view key = quoted ? std::string_view(storage = optimizer::quoted_name_key(column, dialect))
-                                        : optimizer::name_key_for_dialect(column, dialect, false, storage);
+    const std::string_view key = optimizer::identifier_key_view(column, quoted, dialect, storage);
     return t.names.contains(key) ? nullptr : &t;
   }
   // A statement's references name a few tables: each one's entry is found

@@ -695,9 +695,7 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
 }
 
 void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, AnalysisContext& cx) {
-  std::map<std::string, const QueryScope*> by_name;
-  for (const auto& child : root.cte_scopes)
-    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
   for (auto& f : facts) {
     auto it = by_name.find(f.name);
     if (it == by_name.end()) continue;
@@ -744,9 +742,7 @@ void add_demand(const std::vector<ProjectionFact>& facts, const std::set<std::st
 
 void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
                                 const QueryScope& root, AnalysisContext& cx) {
-  std::map<std::string, const QueryScope*> by_name;
-  for (const auto& child : root.cte_scopes)
-    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
   std::map<std::string, std::set<std::string>> demand, computed;
   add_demand(outer, cx.cte_names, demand);
   for (bool pending = true; pending;) {

@@ -171,14 +171,8 @@ std::vector<std::string> operator_input_keys(const Expression& raw, const optimi
   const Expression& input = strip_paren(raw);
   if (input.is(K::Pivot) || input.is(K::Unpivot)) return item_columns(input);
   if (input.is(K::Table)) return table_columns(input);
-  if (input.is(K::Column)) {
-    // A PIVOT statement's bare name (parsed as a column) is a table's.
-    const auto& c = input.as<ast::Column>();
-    ast::TableRef t;
-    t.name = c.name;
-    if (c.table) t.schema = *c.table;
-    return table_columns(Expression::make(K::Table, std::move(t)));
-  }
+  // A PIVOT statement's bare name (parsed as a column) is a table's.
+  if (input.is(K::Column)) return table_columns(optimizer::column_as_table(input.as<ast::Column>()));
   return column_keys(source_column_names(input, schema, dialect), dialect);
 }
 
@@ -315,6 +309,13 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
   return facts;
 }
 
+std::map<std::string, const QueryScope*> cte_scopes_by_name(const QueryScope& root) {
+  std::map<std::string, const QueryScope*> by_name;
+  for (const auto& child : root.cte_scopes)
+    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  return by_name;
+}
+
 void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& root,
                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
   // Most statements have no such body: they pay one look at each.
@@ -323,11 +324,7 @@ void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& r
            optimizer::is_statement_pivot(strip_paren(ast::unwrap_annotated(child.expression->as<ast::Cte>().this_)));
   };
   if (std::none_of(root.cte_scopes.begin(), root.cte_scopes.end(), statement_body)) return;
-  // By name, a later scope of one name standing for the earlier, as the
-  // CTE completion reads them.
-  std::map<std::string, const QueryScope*> by_name;
-  for (const auto& child : root.cte_scopes)
-    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
   for (auto& f : facts) {
     auto it = by_name.find(f.name);
     if (it == by_name.end()) continue;

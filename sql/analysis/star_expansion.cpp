@@ -83,14 +83,7 @@ std::optional<std::vector<std::string>> statement_columns(const Expression& body
                                                           DialectType dialect) {
   const Expression& query = strip_paren(ast::unwrap_annotated(body));
   if (!optimizer::is_statement_pivot(query)) return std::nullopt;
-  const auto& p = query.as<ast::Pivot>();
-  return vantrel::with_stack_growth([&]() -> std::optional<std::vector<std::string>> {
-    const std::vector<std::string> keys = input_keys(p.this_, ctes, schema, dialect);
-    if (keys.empty()) return std::nullopt;
-    std::vector<std::string> out = optimizer::pivot_output_columns(p, keys, dialect);
-    if (out.empty()) return std::nullopt;
-    return out;
-  });
+  return operator_columns(query, ctes, schema, dialect);
 }
 
 std::optional<std::vector<std::string>> source_columns(const SelectSource& s, const ColumnMap& ctes,
@@ -118,12 +111,11 @@ using Pairs = std::vector<StarColumn>;
 void add_source_columns(Pairs& out, const SelectSource& s, std::vector<std::string> cols, const ColumnMap& ctes,
                         DialectType dialect, bool keyed, std::size_t item = 0) {
   const bool from_cte = keyed && s.table_operator == nullptr && ctes.contains(s.key);
+  std::vector<std::string> cte_keys = from_cte ? column_keys(cols, dialect) : std::vector<std::string>();
   out.reserve(out.size() + cols.size());
-  for (auto& c : cols) {
-    std::string key = from_cte && c != "*" ? optimizer::normalize_name_for_dialect(c, dialect, false, true)
-                      : keyed              ? c
-                                           : std::string();
-    out.push_back({s.display_name, std::move(c), std::move(key), item});
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    std::string key = from_cte ? std::move(cte_keys[i]) : keyed ? cols[i] : std::string();
+    out.push_back({s.display_name, std::move(cols[i]), std::move(key), item});
   }
 }
 
@@ -157,11 +149,7 @@ std::optional<optimizer::JoinMerges> select_join_merges(const ast::Select& selec
                                                          const std::vector<SelectSource>& sources,
                                                          const ColumnMap& ctes,
                                                          const optimizer::SchemaLookup* schema, DialectType dialect) {
-  if (std::none_of(select.joins.begin(), select.joins.end(), [](const ast::Join& j) {
-        return !j.using_.empty() || j.kind == ast::JoinKind::Natural || j.kind == ast::JoinKind::NaturalLeft ||
-               j.kind == ast::JoinKind::NaturalRight || j.kind == ast::JoinKind::NaturalFull;
-      }))
-    return std::nullopt;
+  if (!optimizer::has_merging_join(select)) return std::nullopt;
   std::map<std::string, optimizer::ColumnList> keys;
   for (const auto& s : sources) {
     if (keys.contains(s.display_name)) continue;
@@ -193,9 +181,7 @@ class NodeBudget {
     // The star itself leaves the tree.
     *used_ += made > 0 ? made - 1 : 0;
     if (*used_ <= *limit_) return vantrel::ok_unit();
-    SqlError e = SqlError::parse_unpositioned(guard_message(GuardCode::AstBudgetExceeded, *used_, *limit_));
-    e.guard = GuardCode::AstBudgetExceeded;
-    return vantrel::make_err(std::move(e));
+    return vantrel::make_err(guard_error_unpositioned(GuardCode::AstBudgetExceeded, *used_, *limit_));
   }
 
  private:

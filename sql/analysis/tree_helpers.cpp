@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/traversal/column_uses.h"
 
 namespace varilex::analysis {
 
@@ -48,20 +49,8 @@ const Expression* leftmost_select(const Expression& e) {
 
 const ast::Identifier* from_item_name(const Expression& raw) {
   const Expression& item = strip_paren(raw);
-  switch (item.kind()) {
-    case K::Cte:
-      return &item.as<ast::Cte>().alias;
-    case K::Table: {
-      const auto& t = item.as<ast::TableRef>();
-      return t.alias ? &*t.alias : &t.name;
-    }
-    case K::Subquery:
-      return item.as<ast::Subquery>().alias ? &*item.as<ast::Subquery>().alias : nullptr;
-    case K::Alias:
-      return &item.as<ast::Alias>().alias;
-    default:
-      return nullptr;
-  }
+  if (const auto* cte = item.get_if<ast::Cte>()) return &cte->alias;
+  return from_item_identifier(item);
 }
 
 std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s) {

@@ -208,7 +208,6 @@ std::optional<ColumnUseSpan> span_of(const Expression& e) {
   return std::nullopt;
 }
 
-
 // Kinds whose subtrees hold no clause: names, literals and types (a
 // column's parts are names and its type). The walk need not enter them.
 bool holds_no_clause(const Expression& e) {
@@ -341,11 +340,11 @@ class ClauseWalker {
         text_.resize(base);
         text_.append(".expressions[").append(std::to_string(i)).append("]");
         const Expression& element = group->expressions[i];
-        sink_.on_clause_expression(ClauseExpression{context, &element, text_, span_of(element), false, {}});
+        sink_.on_clause_expression(ClauseExpression{context, &element, text_, span_of(element)});
       }
       return false;
     }
-    ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
+    ClauseExpression clause{context, &child, text_, std::nullopt};
     if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
     // Of a PIVOT's FOR item the column alone: the IN list holds values and
     // the names of the columns they make.
@@ -359,7 +358,6 @@ class ClauseWalker {
     clause.span = span_of(*clause.expression);
     if (p.size() >= 2 && p[0].is_field("joins") && p[1].is_position()) {
       if (const auto* select = parent.get_if<ast::Select>()) {
-        clause.join_restricted = true;
         clause.join_select = select;
         clause.join_position = static_cast<std::size_t>(p[1].position_value());
       }
@@ -380,24 +378,17 @@ class ClauseWalker {
 
 }  // namespace
 
-std::optional<std::string_view> join_source_name(const Expression& source) {
-  if (const auto* t = source.get_if<ast::TableRef>()) return t->alias ? t->alias->name : t->name.name;
-  if (const auto* s = source.get_if<ast::Subquery>()) {
-    if (s->alias) return std::string_view(s->alias->name);
-    return std::nullopt;
-  }
-  if (source.is(ExpressionKind::Alias)) return std::string_view(source.as<ast::Alias>().alias.name);
-  if (const auto* c = source.get_if<ast::Cte>()) return std::string_view(c->alias.name);
-  return std::nullopt;
+const ast::Identifier* from_item_identifier(const Expression& item) {
+  if (const auto* t = item.get_if<ast::TableRef>()) return t->alias ? &*t->alias : &t->name;
+  if (const auto* s = item.get_if<ast::Subquery>()) return s->alias ? &*s->alias : nullptr;
+  if (item.is(ExpressionKind::Alias)) return &item.as<ast::Alias>().alias;
+  return nullptr;
 }
 
-std::vector<std::string_view> later_join_names(const ClauseExpression& clause) {
-  std::vector<std::string_view> names;
-  if (!clause.join_restricted || clause.join_select == nullptr) return names;
-  const auto& joins = clause.join_select->joins;
-  for (std::size_t k = clause.join_position + 1; k < joins.size(); ++k)
-    if (auto name = join_source_name(joins[k].this_)) names.push_back(*name);
-  return names;
+std::optional<std::string_view> join_source_name(const Expression& source) {
+  if (const ast::Identifier* name = from_item_identifier(source)) return std::string_view(name->name);
+  if (const auto* c = source.get_if<ast::Cte>()) return std::string_view(c->alias.name);
+  return std::nullopt;
 }
 
 void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink) {

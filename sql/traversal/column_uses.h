@@ -57,7 +57,6 @@ struct ClauseExpression {
   // the sources joined after that join were absent. `join_select` is that
   // `Select`, `join_position` the join's place among its joins (the joins
   // after it are read from there: a chain of n joins lists no names n times).
-  bool join_restricted = false;
   const ast::Select* join_select = nullptr;
   std::size_t join_position = 0;
   // The MATCH_RECOGNIZE the clause lies in, if any: its columns are the
@@ -66,15 +65,18 @@ struct ClauseExpression {
   // The PIVOT or UNPIVOT the clause lies in, if any: its columns are the
   // input's, also those the item consumes.
   const Expression* pivot = nullptr;
+
+  bool join_restricted() const { return join_select != nullptr; }
 };
 
-// The name a joined source is known by, when it has one: alias, else table
-// name; subquery alias; alias; CTE name.
-std::optional<std::string_view> join_source_name(const Expression& source);
+// The name a FROM item is bound by: a table's alias, else its name; a
+// subquery's or an alias's alias. Null for any other item (parentheses are
+// the caller's to look through, a CTE's name the caller's to add).
+const ast::Identifier* from_item_identifier(const Expression& item);
 
-// The names of the sources joined after a join condition's join, in join
-// order (none for a clause that is no join condition).
-std::vector<std::string_view> later_join_names(const ClauseExpression& clause);
+// The name a joined source is known by, when it has one: from_item_identifier,
+// or a CTE's name.
+std::optional<std::string_view> join_source_name(const Expression& source);
 
 class ColumnUseSink {
  public:

@@ -53,8 +53,6 @@ Diagnostics check_column_references(const optimizer::QueryScope& scope,
                                     const WalkFlags& flags);
 
 // --- query-scope checks
-// The name a FROM/JOIN item is read under, when it has one.
-const ast::Identifier* from_item_name(const Expression& item);
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,

@@ -10,6 +10,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/traversal/column_uses.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
 
@@ -133,7 +134,7 @@ std::unordered_set<std::string> check_duplicate_aliases(const ast::Select& selec
                                                         Diagnostics& out) {
   std::unordered_set<std::string> keys;
   for (const Expression* item : from_items(select))
-    if (const ast::Identifier* name = from_item_name(*item))
+    if (const ast::Identifier* name = from_item_identifier(*item))
       if (!keys.insert(fold_identifier_case(*name, dialect)).second)
         out.push_back(scope_diagnostic(MessageId::duplicate_table_alias, *item, {name->name}));
   return keys;
@@ -144,9 +145,9 @@ void check_join_order(const ast::Select& select, const std::unordered_set<std::s
   std::unordered_set<std::string> visible;
   if (select.from)
     for (const auto& item : select.from->expressions)
-      if (const ast::Identifier* name = from_item_name(item)) visible.insert(fold_identifier_case(*name, dialect));
+      if (const ast::Identifier* name = from_item_identifier(item)) visible.insert(fold_identifier_case(*name, dialect));
   for (const ast::Join& join : select.joins) {
-    if (const ast::Identifier* name = from_item_name(join.this_)) visible.insert(fold_identifier_case(*name, dialect));
+    if (const ast::Identifier* name = from_item_identifier(join.this_)) visible.insert(fold_identifier_case(*name, dialect));
     if (!join.on || join.deferred_condition) continue;
     optimizer::ExpressionWalk walk(*join.on, false);
     while (const Expression* node = walk.next()) {
@@ -255,13 +256,6 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect) {
   else if (const auto* column = key.get_if<ast::Column>(); column && !column->table && !column->join_mark)
     name = &column->name;
   return name && !name->quoted && optimizer::ascii_iequals(name->name, "ALL");
-}
-
-const ast::Identifier* from_item_name(const Expression& item) {
-  if (item.is(K::Alias)) return &item.as<ast::Alias>().alias;
-  if (const auto* sub = item.get_if<ast::Subquery>()) return sub->alias ? &*sub->alias : nullptr;
-  if (const auto* table = item.get_if<ast::TableRef>()) return table->alias ? &*table->alias : &table->name;
-  return nullptr;
 }
 
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,

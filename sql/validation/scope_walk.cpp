@@ -7,6 +7,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/column_uses.h"
 #include "sql/validation/checks.h"
 
 namespace varilex::validation {
@@ -72,7 +73,7 @@ QueryScope sources_before(const QueryScope& working, const QueryScope& child) {
     std::optional<std::string> key;
     if (const auto* lateral = item->get_if<ast::Lateral>(); lateral && lateral->alias)
       key = find_scope_source(working, *lateral->alias);
-    else if (const ast::Identifier* name = from_item_name(*item))
+    else if (const ast::Identifier* name = from_item_identifier(*item))
       key = find_scope_source(working, name->name);
     if (!key)
       for (const auto& [name, source] : working.sources)

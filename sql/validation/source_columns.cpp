@@ -6,6 +6,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/traversal/column_uses.h"
 #include "sql/validation/select_checks.h"
 
 namespace varilex::validation {
@@ -33,7 +34,7 @@ void check_using(const Expression& query, const ast::Select& select, optimizer::
   };
   if (select.from)
     for (const auto& item : select.from->expressions) {
-      const ast::Identifier* name = from_item_name(item);
+      const ast::Identifier* name = from_item_identifier(item);
       if (!name) {
         left_opaque = true;
         continue;
@@ -43,7 +44,7 @@ void check_using(const Expression& query, const ast::Select& select, optimizer::
       if (columns.ok()) add(*columns);
     }
   for (const ast::Join& join : select.joins) {
-    const ast::Identifier* name = from_item_name(join.this_);
+    const ast::Identifier* name = from_item_identifier(join.this_);
     if (!name) {
       left_opaque = true;
       continue;

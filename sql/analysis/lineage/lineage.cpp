@@ -1711,20 +1711,9 @@ struct Tracer {
     return self;
   }
 
-  // The names a PIVOT's IN values give, in order.
-  static std::vector<std::string> pivot_values(const ast::Pivot& p) {
-    std::vector<std::string> values;
-    for (const auto& f : p.fields) {
-      if (!f.is(K::In)) continue;
-      for (const auto& v : f.as<ast::In>().expressions)
-        if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
-    }
-    return values;
-  }
-
   // The names of the columns a PIVOT generates: value, then aggregation.
   std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
-    return pivot_generated_names(p, pivot_values(p));
+    return pivot_generated_names(p, optimizer::pivot_in_values(p));
   }
   std::vector<std::string> pivot_generated_names(const ast::Pivot& p, const std::vector<std::string>& values) {
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;

@@ -53,6 +53,9 @@ struct JoinMerges {
 // are not known.
 using SourceColumnsOf = std::function<const ColumnList*(const std::string& source)>;
 
+// Whether one of the SELECT's joins has USING or is NATURAL.
+bool has_merging_join(const ast::Select& select);
+
 // None when the SELECT has no USING or NATURAL join, or no join with a name.
 std::optional<JoinMerges> plan_join_merges(const ast::Select& select, const SourceColumnsOf& columns_of,
                                            DialectType dialect);

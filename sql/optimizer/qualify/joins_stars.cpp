@@ -144,12 +144,15 @@ bool natural_join(JK kind) {
 
 namespace varilex::optimizer {
 
+bool has_merging_join(const ast::Select& s) {
+  return std::any_of(s.joins.begin(), s.joins.end(),
+                     [](const ast::Join& j) { return qualify_detail::natural_join(j.kind) || !j.using_.empty(); });
+}
+
 std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceColumnsOf& columns_of,
                                            DialectType dialect) {
   using qualify_detail::item_source_name;
-  if (std::none_of(s.joins.begin(), s.joins.end(),
-                   [](const ast::Join& j) { return qualify_detail::natural_join(j.kind) || !j.using_.empty(); }))
-    return std::nullopt;
+  if (!has_merging_join(s)) return std::nullopt;
   std::unordered_set<std::string> join_names;
   for (const auto& j : s.joins)
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
@@ -212,7 +215,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
     for (const ast::Identifier& u : *names) {
       MergedJoinKey k;
       k.name = u;
-      k.key = normalize_name_for_dialect(render_identifier(u), dialect, false, true);
+      k.key = identifier_match_key(u, dialect);
       auto first = known.find(k.key);
       k.left_table = first != known.end() ? first->second : left;
       if (i != 0 && names->size() != 1)

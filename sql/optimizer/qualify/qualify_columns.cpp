@@ -12,6 +12,7 @@
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/core/guard.h"
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
@@ -21,7 +22,6 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
-#include "sql/core/guard.h"
 #include "sql/traversal/ast_limits.h"
 #include "sql/traversal/walk.h"
 

@@ -228,35 +228,21 @@ bool Resolver::is_ambiguous(std::string_view column) {
 const std::string* Resolver::source_named(std::string_view qualifier) {
   std::string storage;
   const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
-  if (source_keys_.empty()) source_keys_.reserve(scope_->sources.size());
-  if (source_key_index_) {
-    if (const std::string* const* source = source_key_index_->find(key)) return *source;
-  } else {
-    for (const auto& [source_key, source] : source_keys_)
-      if (source_key == key) return source;
-  }
+  if (keyed_sources_ == 0) source_keys_.reserve(scope_->sources.size());
+  if (const std::string* const* source = source_keys_.find(key)) return *source;
   // The sources not keyed yet, in the scope's order, each keyed as the
   // search reaches it: the first of the key is found with the keys of those
   // before it only.
-  for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(source_keys_.size());
+  for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(keyed_sources_);
        it != scope_->sources.end(); ++it) {
     const std::string& source = it->first;
-    const std::string rendered = render_identifier(scope_source_identifier(*scope_, source));
-    source_keys_.emplace_back(owned_name_key(rendered, dialect_, true), &source);
-    if (source_key_index_ || source_keys_.size() > kScannedSourceKeys) index_source_keys();
-    if (source_keys_.back().first == key) return &source;
+    ++keyed_sources_;
+    std::string source_key = identifier_match_key(scope_source_identifier(*scope_, source), dialect_, true);
+    const bool found = source_key == key;
+    source_keys_.try_insert(std::move(source_key), &source);
+    if (found) return &source;
   }
   return nullptr;
-}
-
-void Resolver::index_source_keys() {
-  if (!source_key_index_) {
-    source_key_index_ = std::make_unique<OrderedMap<const std::string*>>();
-    source_key_index_->reserve(scope_->sources.size());
-    for (const auto& [source_key, source] : source_keys_) source_key_index_->try_insert(source_key, source);
-    return;
-  }
-  source_key_index_->try_insert(source_keys_.back().first, source_keys_.back().second);
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {
@@ -264,8 +250,8 @@ bool Resolver::is_extra_source(std::string_view name) const {
   const std::string key(name_key_for_dialect(name, dialect_, true, storage));
   for (const QueryScope* s : extra_scopes)
     for (const auto& [source, unused] : s->sources) {
-      const std::string rendered = render_identifier(scope_source_identifier(*s, source));
-      if (name_key_for_dialect(rendered, dialect_, true, storage) == key) return true;
+      const ast::Identifier id = scope_source_identifier(*s, source);
+      if (identifier_key_view(id.name, id.quoted, dialect_, storage, true) == key) return true;
     }
   return false;
 }

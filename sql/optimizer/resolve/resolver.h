@@ -136,16 +136,11 @@ class Resolver {
   // only until the next providers() call (the source names it points at
   // last as long as the resolver).
   const Providers& providers(std::string_view column);
-  // The sources' names folded by the table rule, in the scope's order, as
-  // far as source_named has read them.
-  std::vector<std::pair<std::string, const std::string*>> source_keys_;
-  // Past kScannedSourceKeys keys (a FROM list of thousands of tables), each
-  // key's first source, found through the map's index. Held out of line:
-  // most resolvers never build it.
-  static constexpr std::size_t kScannedSourceKeys = 16;
-  std::unique_ptr<OrderedMap<const std::string*>> source_key_index_;
-  // Adds the last of source_keys_ to the index, made first if need be.
-  void index_source_keys();
+  // The sources' names folded by the table rule, each key's first source,
+  // as far as source_named has read them (the first `keyed_sources_` of
+  // the scope's sources).
+  OrderedMap<const std::string*> source_keys_;
+  std::size_t keyed_sources_ = 0;
   // The sources whose columns cannot all be named.
   std::optional<std::vector<std::string>> unknown_sources_;
   const std::vector<std::string>& unknown_sources();

@@ -14,6 +14,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/column_uses.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -173,6 +174,22 @@ std::optional<std::string> pivot_value_name(const Expression& value) {
   }
 }
 
+std::vector<std::string> pivot_in_values(const ast::Pivot& p) {
+  std::vector<std::string> values;
+  for (const Expression& field : p.fields)
+    if (field.is(K::In))
+      for (const Expression& item : field.as<ast::In>().expressions)
+        if (auto n = pivot_value_name(item)) values.push_back(*n);
+  return values;
+}
+
+Expression column_as_table(const ast::Column& input) {
+  ast::TableRef t;
+  t.name = input.name;
+  if (input.table) t.schema = *input.table;
+  return Expression::make(K::Table, std::move(t));
+}
+
 std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p) {
   constexpr std::size_t kListedCombinations = 4096;
   std::vector<std::string> values;
@@ -236,7 +253,7 @@ ColumnList statement_pivot_columns(const ast::Pivot& p, const ColumnList& input,
     std::unordered_set<std::string> used;
     const std::unordered_set<std::string> keys(input.begin(), input.end());
     std::optional<std::string> input_name;
-    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    if (const ast::Identifier* name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
     for (const Expression& on : p.expressions)
       read_input_columns(dialect, on.as<ast::In>().this_, input_name, keys, used);
     read_input_columns(dialect, p.using_, input_name, keys, used);
@@ -285,17 +302,12 @@ ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, Di
   {
     const std::unordered_set<std::string> keys(input.begin(), input.end());
     std::optional<std::string> input_name;
-    if (auto name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
+    if (const ast::Identifier* name = star_source_identifier(p.this_)) input_name = key_of(dialect, *name);
     read_input_columns(dialect, p.fields, input_name, keys, used);
     read_input_columns(dialect, p.expressions, input_name, keys, used);
     read_input_columns(dialect, p.using_, input_name, keys, used);
   }
-  std::vector<std::string> values;
-  for (const Expression& field : p.fields)
-    if (field.is(K::In))
-      for (const Expression& item : field.as<ast::In>().expressions)
-        if (auto n = pivot_value_name(item)) values.push_back(*n);
-  const ColumnList generated = pivot_generated_keys(values, p.using_.empty() ? p.expressions : p.using_, dialect);
+  const ColumnList generated = pivot_generated_keys(pivot_in_values(p), p.using_.empty() ? p.expressions : p.using_, dialect);
   if (used.empty() || generated.empty()) return {};
   for (const auto& c : input)
     if (!used.contains(c)) out.push_back(c);
@@ -474,11 +486,7 @@ ColumnList statement_pivot_output(Resolver& r, const Expression& query) {
   const Expression& input = strip_paren(p.this_);
   return unless_sought(&p, [&] {
     if (!input.is(K::Column)) return pivot_output_columns(p, expression_output_columns(r, input), r.dialect());
-    const auto& c = input.as<ast::Column>();
-    ast::TableRef t;
-    t.name = c.name;
-    if (c.table) t.schema = *c.table;
-    return pivot_output_columns(p, expression_output_columns(r, Expression::make(K::Table, std::move(t))),
+    return pivot_output_columns(p, expression_output_columns(r, column_as_table(input.as<ast::Column>())),
                                 r.dialect());
   });
 }
@@ -611,22 +619,8 @@ std::optional<std::string> projection_output_name(Resolver& r, const Expression&
 
 }  // namespace
 
-// The name a qualified star can name a FROM item by: a table's alias or
-// name, a subquery's or an alias's alias.
-std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
-  switch (item.kind()) {
-    case K::Table: {
-      const auto& t = item.as<ast::TableRef>();
-      return t.alias ? *t.alias : t.name;
-    }
-    case K::Subquery:
-      return item.as<ast::Subquery>().alias;
-    case K::Alias:
-      return item.as<ast::Alias>().alias;
-    default:
-      return std::nullopt;
-  }
+const ast::Identifier* star_source_identifier(const Expression& item) {
+  return from_item_identifier(strip_paren(item));
 }
 
 vantrel::Result<ColumnList, QualifyError> resolver_scope_source_columns(Resolver& r, const ScopeSource& source) {
@@ -706,7 +700,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
     bool contributed = false;
     for (const Expression* item : items) {
       if (qualifier != nullptr) {
-        auto name = star_source_identifier(*item);
+        const ast::Identifier* name = star_source_identifier(*item);
         if (!name || fold_identifier_case(*name, r.dialect()) != fold_identifier_case(*qualifier, r.dialect()))
           continue;
       }

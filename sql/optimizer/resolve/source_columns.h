@@ -38,22 +38,27 @@ std::string_view table_path_view(const Expression& table, std::string& storage);
 // The name a PIVOT's IN value gives the columns it generates (a literal's
 // text, a name, an alias; a tuple's first value), if it gives one.
 std::optional<std::string> pivot_value_name(const Expression& value);
+// The names a PIVOT's FOR ... IN values give, in order.
+std::vector<std::string> pivot_in_values(const ast::Pivot& p);
+// A PIVOT statement's bare input name, parsed as a column, read as the
+// table it names.
+Expression column_as_table(const ast::Column& input);
+// The names a PIVOT statement's ON ... IN lists give: one per combination
+// of a value of each, joined by "_", the first list's varying slowest.
+// Nothing when an ON takes its values from the data, or when the
+// combinations are too many to list (as good as unknown).
+std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p);
 // The columns a PIVOT (or an UNPIVOT written as one) or an UNPIVOT gives
 // over its input's columns `input` (match keys of `dialect`): the input
 // columns it neither reads nor pivots on, then the ones it makes, renamed by
 // its alias's column list; empty when they cannot all be named. A PIVOT
 // statement (no FOR ... IN) keeps its GROUP BY columns, else the input
 // columns it neither pivots on nor aggregates.
-// The names a PIVOT statement's ON ... IN lists give: one per combination
-// of a value of each, joined by "_", the first list's varying slowest.
-// Nothing when an ON takes its values from the data, or when the
-// combinations are too many to list (as good as unknown).
-std::optional<std::vector<std::string>> statement_pivot_values(const ast::Pivot& p);
 ColumnList pivot_output_columns(const ast::Pivot& p, const ColumnList& input, DialectType dialect);
 ColumnList unpivot_output_columns(const ast::Unpivot& u, const ColumnList& input, DialectType dialect);
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
 // The name a qualified star can name a FROM item by (through parentheses):
 // a table's alias or name, a subquery's or an alias's alias.
-std::optional<ast::Identifier> star_source_identifier(const Expression& item);
+const ast::Identifier* star_source_identifier(const Expression& item);
 
 }  // namespace varilex::optimizer

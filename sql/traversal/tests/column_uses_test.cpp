@@ -26,13 +26,24 @@ struct Fact {
   std::vector<std::string> later;
 };
 
+// The names of the sources joined after a join condition's join, in join
+// order (none for a clause that is no join condition).
+std::vector<std::string_view> later_join_names(const ClauseExpression& clause) {
+  std::vector<std::string_view> names;
+  if (!clause.join_restricted()) return names;
+  const auto& joins = clause.join_select->joins;
+  for (std::size_t k = clause.join_position + 1; k < joins.size(); ++k)
+    if (auto name = join_source_name(joins[k].this_)) names.push_back(*name);
+  return names;
+}
+
 struct Recorder : ColumnUseSink {
   std::vector<Fact> facts;
   void on_clause_expression(const ClauseExpression& c) override {
     const std::vector<std::string_view> names = later_join_names(c);
     std::vector<std::string> later(names.begin(), names.end());
     facts.push_back({std::string(column_use_context_text(c.context)), std::string(c.path), c.expression, c.span,
-                     c.join_restricted, later});
+                     c.join_restricted(), later});
   }
   std::vector<std::string> summary() const {
     std::vector<std::string> out;
@@ -179,8 +190,9 @@ TEST(ColumnUses, KindsThatHostNoClause) {
       {K::IsNull, true},          {K::Function, true},        {K::Exists, true},
       // A table's slots are names, hints, a sample and time travel.
       {K::Table, true},
-      // An aggregate has FILTER and ORDER BY slots, a window its spec, a
-      // FILTER node its condition; queries are left to the walk.
+      // An aggregate has FILTER and ORDER BY slots, a window its PARTITION,
+      // ORDER and frame slots, a FILTER node its condition; queries are left
+      // to the walk.
       {K::Sum, false},            {K::Count, false},          {K::ArrayAgg, false},
       {K::WindowFunction, false}, {K::WithinGroup, false},    {K::Filter, false},
       {K::Select, false},         {K::Subquery, false},
