@@ -38,7 +38,7 @@ ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p, Call
     if (name) {
       // The element name is written bare.
       if (name->is(K::Identifier)) name->as<ast::Identifier>().trailing_comments.clear();
-      comments.unkept(p);
+      comments.separator(p);
       x.this_ = std::move(*name);
       named = true;
     }
@@ -115,7 +115,7 @@ ParseResult<Expression> parse_struct_call(Parser& p, const CallName& n) {
       if (comments.eat(p, T::As)) {
         comments.take_column_comments(value);
         VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-        comments.unkept(p);
+        comments.separator(p);
         value = plain_alias(std::move(value), bare_identifier(std::move(name)));
       }
       members.push_back(std::move(value));
@@ -171,7 +171,7 @@ ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
         VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
         // The attribute name is written bare.
         a.alias.trailing_comments.clear();
-        comments.unkept(p);
+        comments.separator(p);
         a.this_ = std::move(arg);
         arg = Expression::make(K::Alias, std::move(a));
       }

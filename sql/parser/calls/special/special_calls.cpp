@@ -36,11 +36,7 @@ ParseResult<Expression> read_aliased_bitwise(Parser& p) {
 }
 
 void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
-  if (p.cursor > start) {
-    const auto& after_arg = previous_token_trailing_comments(p);
-    if (!after_arg.empty() && !keeps_trailing(arg, after_arg))
-      comments.insert(comments.end(), after_arg.begin(), after_arg.end());
-  }
+  take_unkept(p, start, arg);
   while (arg.is(K::Annotated)) {
     auto& a = arg.as<ast::Annotated>();
     const std::vector<std::string>& held = a.trailing_comments.vec();
@@ -52,10 +48,7 @@ void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
 }
 
 void CallComments::take_unkept(const Parser& p, std::size_t start, const Expression& arg) {
-  if (p.cursor <= start || !previous_token_has_comments(p)) return;
-  const auto& held = previous_token_trailing_comments(p);
-  if (keeps_trailing(arg, held)) return;
-  comments.insert(comments.end(), held.begin(), held.end());
+  if (p.cursor > start) append_unkept_comments(p, comments, &arg);
 }
 
 Expression CallComments::after(Expression call) {
@@ -67,11 +60,7 @@ Expression CallComments::after(Expression call) {
   return Expression::make(K::Annotated, std::move(a));
 }
 
-void CallComments::separator(const Parser& p) {
-  if (!previous_token_has_comments(p)) return;
-  const auto& held = previous_token_trailing_comments(p);
-  comments.insert(comments.end(), held.begin(), held.end());
-}
+void CallComments::separator(const Parser& p) { append_unkept_comments(p, comments); }
 
 void CallComments::rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at) {
   if (held.empty() || part.is(K::Column)) return;
