@@ -53,6 +53,9 @@ inline void append_unkept_comments(const Parser& p, std::vector<std::string>& ou
   if (kept && keeps_trailing(*kept, held)) return;
   out.insert(out.end(), held.begin(), held.end());
 }
+// Appends the comments after every token from `start` to the cursor: a part
+// read by a reader that keeps none (a type with its length).
+void append_comments_between(const Parser& p, std::size_t start, std::vector<std::string>& out);
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before);
 // Wraps `e` in Annotated with `before` and the comments after the token just
 // read that `e` does not keep itself; leaves it alone when there are none.

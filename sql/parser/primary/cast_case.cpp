@@ -95,11 +95,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   const std::size_t type_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(c.to, parse_data_type(p));
   // A type keeps no comments.
-  for (std::size_t i = type_start; i < p.cursor; ++i)
-    if (p.tokens[i].comment_entry != 0) {
-      const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
-      inner.insert(inner.end(), held.begin(), held.end());
-    }
+  append_comments_between(p, type_start, inner);
   if (cast) {
     if (p.eat(T::Default)) {
       VANTREL_ASSIGN_OR_RETURN(Expression fallback, guarded_primary(p));

@@ -81,13 +81,7 @@ std::vector<std::string> bare_column_comments(const Expression& e) {
   return c.trailing_comments.vec();
 }
 
-void CallComments::unkept_from(const Parser& p, std::size_t start) {
-  for (std::size_t i = start; i < p.cursor && i < p.tokens.size(); ++i) {
-    if (p.tokens[i].comment_entry == 0) continue;
-    const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
-    comments.insert(comments.end(), held.begin(), held.end());
-  }
-}
+void CallComments::unkept_from(const Parser& p, std::size_t start) { append_comments_between(p, start, comments); }
 
 void CallComments::commas_from(const Parser& p, std::size_t start) {
   calls_detail::append_list_comma_comments(p, start, comments);
