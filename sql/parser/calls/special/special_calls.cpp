@@ -62,10 +62,14 @@ Expression CallComments::after(Expression call) {
 
 void CallComments::separator(const Parser& p) { append_unkept_comments(p, comments); }
 
-void CallComments::rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at) {
-  if (held.empty() || part.is(K::Column)) return;
+void CallComments::insert_at(const std::vector<std::string>& held, std::size_t at) {
   comments.insert(comments.begin() + static_cast<std::ptrdiff_t>(std::min(at, comments.size())), held.begin(),
                   held.end());
+}
+
+void CallComments::rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at) {
+  if (held.empty() || part.is(K::Column)) return;
+  insert_at(held, at);
 }
 
 void CallComments::take_column_comments(Expression& e) {

@@ -84,6 +84,8 @@ struct CallComments {
   // it into a word does not. Taken, at index `at` (where they were read),
   // when `part`, after the rewrite, is no longer a column.
   void rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at);
+  // `held` taken at index `at`, where they were read.
+  void insert_at(const std::vector<std::string>& held, std::size_t at);
   // The comments a column keeps, moved here: an aliased member is written
   // without them.
   void take_column_comments(Expression& e);
