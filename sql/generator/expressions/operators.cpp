@@ -123,23 +123,7 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
 
 // ---- quantified comparisons, SIMILAR TO, MEMBER OF ----------------------------
 
-// ---- safe casts and collations ------------------------------------------------
-
-GenStatus generate_safe_cast(Generator& g, const ast::Cast& c) {
-  write_keyword(g, "SAFE_CAST");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, c.this_));
-  write_keyword(g, " AS ");
-  VANTREL_TRY(generate_data_type(g, c.to));
-  if (c.format.has_value()) {
-    write_keyword(g, " FORMAT ");
-    VANTREL_TRY(generate_subexpression(g, *c.format));
-  }
-  g.write(')');
-  // As every cast form: the comments it keeps follow it.
-  write_trailing_comments(g, c.trailing_comments);
-  return gen_ok();
-}
+// ---- collations ---------------------------------------------------------------
 
 GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
   VANTREL_TRY(generate_subexpression(g, c.this_));
