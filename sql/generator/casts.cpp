@@ -1,5 +1,7 @@
-// CAST, TRY_CAST and CONVERT per target dialect.
+// CAST, TRY_CAST, SAFE_CAST and CONVERT per target dialect.
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
@@ -215,6 +217,21 @@ GenStatus write_cast(Generator& g, const ast::Cast& cast) {
   return write_cast_form(g, cast);
 }
 
+// KEYWORD(x AS type [FORMAT f]), the format only `with_format`.
+GenStatus write_keyword_cast(Generator& g, std::string_view keyword, const ast::Cast& cast, bool with_format) {
+  write_keyword(g, keyword);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_data_type(g, cast.to));
+  if (with_format && cast.format.has_value()) {
+    write_keyword(g, " FORMAT ");
+    VANTREL_TRY(generate_subexpression(g, *cast.format));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus write_try_cast(Generator& g, const ast::Cast& cast) {
   const D d = g.dialect();
   if (d == D::SingleStore) {
@@ -225,33 +242,28 @@ GenStatus write_try_cast(Generator& g, const ast::Cast& cast) {
   const bool plain_cast = d == D::PostgreSQL || d == D::MySQL || d == D::SQLite || d == D::Hive ||
                           d == D::Redshift || d == D::Oracle || d == D::ClickHouse || d == D::Doris ||
                           d == D::StarRocks;
-  write_keyword(g, plain_cast ? "CAST" : d == D::Teradata ? "TRYCAST" : "TRY_CAST");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, cast.this_));
-  write_keyword(g, " AS ");
-  VANTREL_TRY(generate_data_type(g, cast.to));
-  if (cast.format.has_value() && d != D::Teradata) {
-    write_keyword(g, " FORMAT ");
-    VANTREL_TRY(generate_subexpression(g, *cast.format));
-  }
-  g.write(')');
+  return write_keyword_cast(g, plain_cast ? "CAST" : d == D::Teradata ? "TRYCAST" : "TRY_CAST", cast,
+                            d != D::Teradata);
+}
+
+// The comments a cast keeps (those inside it and after it) follow it in
+// every form it is written in.
+GenStatus with_cast_comments(Generator& g, const ast::Cast& cast, GenStatus written) {
+  VANTREL_TRY(std::move(written));
+  write_trailing_comments(g, cast.trailing_comments);
   return gen_ok();
 }
 
 }  // namespace
 
-// The comments a cast keeps (those inside it and after it) follow it in
-// every form it is written in.
-GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
-  VANTREL_TRY(write_cast(g, cast));
-  write_trailing_comments(g, cast.trailing_comments);
-  return gen_ok();
-}
+GenStatus generate_cast(Generator& g, const ast::Cast& cast) { return with_cast_comments(g, cast, write_cast(g, cast)); }
 
 GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
-  VANTREL_TRY(write_try_cast(g, cast));
-  write_trailing_comments(g, cast.trailing_comments);
-  return gen_ok();
+  return with_cast_comments(g, cast, write_try_cast(g, cast));
+}
+
+GenStatus generate_safe_cast(Generator& g, const ast::Cast& cast) {
+  return with_cast_comments(g, cast, write_keyword_cast(g, "SAFE_CAST", cast, true));
 }
 
 GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert) {

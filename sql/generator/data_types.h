@@ -32,6 +32,7 @@ GenStatus generate_options_clause(Generator& g, std::span<const Expression> opti
 
 GenStatus generate_cast(Generator& g, const ast::Cast& cast);
 GenStatus generate_try_cast(Generator& g, const ast::Cast& cast);
+GenStatus generate_safe_cast(Generator& g, const ast::Cast& cast);
 GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert);
 
 // An Oracle-held data type in Oracle spelling (Oracle and no target), or the

@@ -6,6 +6,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/generator/generator.h"
+#include "sql/support/comment_list.h"
 
 namespace varilex {
 
@@ -13,9 +14,16 @@ namespace ast {
 struct BinaryOp;
 }  // namespace ast
 
-// The operands of a tree of Concat (||) nodes, left to right, appended to
-// `out`; a parenthesised concatenation stays one operand. No recursion.
-void flatten_concat_operands(const Expression& e, std::vector<const Expression*>& out);
+// An operand of a "||" chain and the comments its links keep after it
+// (after the left operand, after the operator, after the right operand).
+struct ConcatOperand {
+  const Expression* operand;
+  std::vector<const vantrel::CommentList*> after;
+};
+// The operands of a tree of Concat (||) nodes, left to right, with their
+// links' comments; a parenthesised concatenation stays one operand. No
+// recursion.
+std::vector<ConcatOperand> concat_operands_with_comments(const Expression& e);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 

@@ -123,23 +123,7 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
 
 // ---- quantified comparisons, SIMILAR TO, MEMBER OF ----------------------------
 
-// ---- safe casts and collations ------------------------------------------------
-
-GenStatus generate_safe_cast(Generator& g, const ast::Cast& c) {
-  write_keyword(g, "SAFE_CAST");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, c.this_));
-  write_keyword(g, " AS ");
-  VANTREL_TRY(generate_data_type(g, c.to));
-  if (c.format.has_value()) {
-    write_keyword(g, " FORMAT ");
-    VANTREL_TRY(generate_subexpression(g, *c.format));
-  }
-  g.write(')');
-  // As every cast form: the comments it keeps follow it.
-  write_trailing_comments(g, c.trailing_comments);
-  return gen_ok();
-}
+// ---- collations ---------------------------------------------------------------
 
 GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
   VANTREL_TRY(generate_subexpression(g, c.this_));
@@ -971,37 +955,13 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
 GenStatus generate_like(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "LIKE", op.negated); }
 GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "ILIKE", op.negated); }
 
-void flatten_concat_operands(const Expression& e, std::vector<const Expression*>& out) {
-  // Depth-first, left to right, with an explicit stack: a chain of any
-  // length and nesting is opened without recursion.
-  std::vector<const Expression*> stack{&e};
-  while (!stack.empty()) {
-    const Expression* top = stack.back();
-    stack.pop_back();
-    if (top->is(K::Concat)) {
-      const auto& op = top->as<ast::BinaryOp>();
-      stack.push_back(&op.right);
-      stack.push_back(&op.left);
-    } else {
-      out.push_back(top);
-    }
-  }
-}
-
 namespace {
 
-// An operand of a "||" chain and the comments its links keep after it
-// (after the left operand, after the operator, after the right operand).
-struct ConcatOperand {
-  const Expression* operand;
-  std::vector<const vantrel::CommentList*> after;
-};
-
-// The operands of the chain under `op` in order, as flatten_concat_operands
-// finds them, with their links' comments.
-std::vector<ConcatOperand> concat_operands_with_comments(const ast::BinaryOp& op) {
-  // An entry is an operand to open or a link's comment list to hand to the
-  // operand found last.
+// The chain from `root`, or from the link `op` when there is no root.
+std::vector<ConcatOperand> concat_operands_from(const Expression* root, const ast::BinaryOp* op) {
+  // Depth-first, left to right, with an explicit stack: a chain of any
+  // length and nesting is opened without recursion. An entry is an operand
+  // to open or a link's comment list to hand to the operand found last.
   struct Item {
     const Expression* operand;
     const vantrel::CommentList* comments;
@@ -1015,7 +975,11 @@ std::vector<ConcatOperand> concat_operands_with_comments(const ast::BinaryOp& op
     stack.push_back({nullptr, &link.left_comments});
     stack.push_back({&link.left, nullptr});
   };
-  push_link(op);
+  if (root != nullptr) {
+    stack.push_back({root, nullptr});
+  } else {
+    push_link(*op);
+  }
   while (!stack.empty()) {
     const Item top = stack.back();
     stack.pop_back();
@@ -1032,8 +996,12 @@ std::vector<ConcatOperand> concat_operands_with_comments(const ast::BinaryOp& op
 
 }  // namespace
 
+std::vector<ConcatOperand> concat_operands_with_comments(const Expression& e) {
+  return concat_operands_from(&e, nullptr);
+}
+
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
-  const std::vector<ConcatOperand> operands = concat_operands_with_comments(op);
+  const std::vector<ConcatOperand> operands = concat_operands_from(nullptr, &op);
   write_keyword(g, "CONCAT");
   g.write('(');
   for (std::size_t i = 0; i < operands.size(); ++i) {

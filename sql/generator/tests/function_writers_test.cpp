@@ -290,10 +290,11 @@ TEST(FunctionWriters, StructNamesInheritedByLaterElements) {
 TEST(FunctionWriters, ConcatenationOperands) {
   const auto concat = [](Expression a, Expression b) { return node(K::Concat, ast::BinaryOp{std::move(a), std::move(b)}); };
   const auto names = [](const Expression& e) {
-    std::vector<const Expression*> out;
-    flatten_concat_operands(e, out);
     std::vector<std::string> texts;
-    for (const Expression* o : out) texts.push_back(o->is(K::Identifier) ? o->as<ast::Identifier>().name : "()");
+    for (const ConcatOperand& c : concat_operands_with_comments(e)) {
+      const Expression* o = c.operand;
+      texts.push_back(o->is(K::Identifier) ? o->as<ast::Identifier>().name : "()");
+    }
     return texts;
   };
   using V = std::vector<std::string>;

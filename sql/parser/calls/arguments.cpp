@@ -356,6 +356,14 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
   return clickhouse_argument_alias(p, std::move(arg));
 }
 
+void append_comments_between(const Parser& p, std::size_t start, std::vector<std::string>& out) {
+  for (std::size_t i = start; i < p.cursor && i < p.tokens.size(); ++i) {
+    if (p.tokens[i].comment_entry == 0) continue;
+    const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
+    out.insert(out.end(), held.begin(), held.end());
+  }
+}
+
 namespace calls_detail {
 
 void append_list_comma_comments(const Parser& p, std::size_t start, std::vector<std::string>& out) {

@@ -101,12 +101,12 @@ std::optional<bool> read_outer_null_treatment(Parser& p);
 bool is_true_literal(const Expression& e);
 // "( ORDER BY list )" after WITHIN GROUP; the node's `this_` is the caller's.
 ParseResult<ast::WithinGroup> parse_within_group_order(Parser& p);
-// CHAR / CHR arguments, cursor after "(": a CharFunc named `node_name` when
-// USING names a character set (in backticks when the name holds blanks), a
-// plain call named `plain_name` otherwise.
 // Appends the comments after the commas between token `start` and the
 // cursor that stand outside any brackets (a list's separators).
 void append_list_comma_comments(const Parser& p, std::size_t start, std::vector<std::string>& out);
+// CHAR / CHR arguments, cursor after "(": a CharFunc named `node_name` when
+// USING names a character set (in backticks when the name holds blanks), a
+// plain call named `plain_name` otherwise.
 // With `unkept`, the comments after the commas, USING and the charset are
 // appended to it.
 ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name,

@@ -18,9 +18,7 @@ namespace calls_detail {
 ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name,
                                         std::vector<std::string>* unkept) {
   auto take = [&] {
-    if (!unkept) return;
-    const std::vector<std::string>& held = previous_token_trailing_comments(p);
-    unkept->insert(unkept->end(), held.begin(), held.end());
+    if (unkept) append_unkept_comments(p, *unkept);
   };
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));

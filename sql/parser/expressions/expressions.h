@@ -43,6 +43,19 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
 inline bool previous_token_has_comments(const Parser& p) {
   return p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0;
 }
+// The comments after the token just read, appended to `out` unless `kept`
+// (the node that ends with that token) keeps them itself; with no `kept`,
+// no node keeps them (a keyword, "(", a comma).
+inline void append_unkept_comments(const Parser& p, std::vector<std::string>& out,
+                                   const Expression* kept = nullptr) {
+  if (!previous_token_has_comments(p)) return;
+  const std::vector<std::string>& held = previous_token_trailing_comments(p);
+  if (kept && keeps_trailing(*kept, held)) return;
+  out.insert(out.end(), held.begin(), held.end());
+}
+// Appends the comments after every token from `start` to the cursor: a part
+// read by a reader that keeps none (a type with its length).
+void append_comments_between(const Parser& p, std::size_t start, std::vector<std::string>& out);
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before);
 // Wraps `e` in Annotated with `before` and the comments after the token just
 // read that `e` does not keep itself; leaves it alone when there are none.

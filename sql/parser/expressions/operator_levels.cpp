@@ -678,72 +678,61 @@ Expression balance_boolean_chain(Expression e, K kind) {
   return std::move(items.front());
 }
 
-Release release_trailing_comments(Expression& e, const std::vector<std::string>& comments, Holders holders) {
+namespace {
+
+// The node that holds `comments` last in its trailing comments: `e`, or the
+// operand its text ends with; null when none on the way holds them.
+Expression* trailing_holder(Expression& e, const std::vector<std::string>& comments) {
   Expression* n = &e;
   while (true) {
-    if (auto* held = ast_detail::field_trailing_comments(n->kind(), n->payload()); held != nullptr && !held->empty()) {
+    if (const auto* held = ast_detail::field_trailing_comments(n->kind(), n->payload());
+        held != nullptr && !held->empty()) {
       // The first list on the way holds them, last: its reader read that
       // token last.
-      const bool link_or_column = n->is(K::Column) || n->get_if<ast::BinaryOp>() != nullptr;
       const std::vector<std::string>& h = held->vec();
-      if (h.size() < comments.size() || !std::equal(comments.begin(), comments.end(), h.end() - comments.size())) {
-        // A clause keyword's comments wrap the clause's expression: the
-        // expression inside may hold them.
-        if (n->is(K::Annotated)) {
-          n = &n->as<ast::Annotated>().this_;
-          continue;
-        }
-        return Release::NotHeld;
-      }
-      if (holders == Holders::Any || link_or_column) {
-        std::vector<std::string> kept(h.begin(), h.end() - comments.size());
-        *held = std::move(kept);
-        if (n->is(K::Annotated) && held->empty()) {
-          Expression inner = std::move(n->as<ast::Annotated>().this_);
-          *n = std::move(inner);
-        }
-        return Release::Released;
-      }
-      return Release::Kept;
+      if (h.size() >= comments.size() && std::equal(comments.begin(), comments.end(), h.end() - comments.size()))
+        return n;
+      // A clause keyword's comments wrap the clause's expression, written
+      // after its own: the expression inside may hold them.
+      if (!n->is(K::Annotated)) return nullptr;
+      n = &n->as<ast::Annotated>().this_;
+      continue;
     }
     if (auto* b = n->get_if<ast::BinaryOp>()) {
       n = &b->right;
     } else if (auto* u = n->get_if<ast::UnaryOp>()) {
       n = &u->this_;
     } else if (auto* l = n->get_if<ast::LikeOp>()) {
+      // LIKE's pattern (or its ESCAPE) ends it, as an operator's right side.
       n = l->escape ? &*l->escape : &l->right;
     } else {
-      return Release::NotHeld;
+      return nullptr;
     }
   }
 }
 
-// Whether the node, or the operand its text ends with, already keeps these
-// comments after its last token.
-bool keeps_trailing(const Expression& e, const std::vector<std::string>& comments) {
-  const Expression* n = &e;
-  while (true) {
-    if (const auto* held = ast_detail::field_trailing_comments(n->kind(), const_cast<Expression*>(n)->payload());
-        held != nullptr && !held->empty()) {
-      const std::vector<std::string>& h = held->vec();
-      if (h.size() >= comments.size() && std::equal(comments.begin(), comments.end(), h.end() - comments.size()))
-        return true;
-      // Comments wrapped around the node are written after its own.
-      if (!n->is(K::Annotated)) return false;
-      n = &n->as<ast::Annotated>().this_;
-      continue;
-    }
-    if (const auto* b = n->get_if<ast::BinaryOp>()) {
-      n = &b->right;
-    } else if (const auto* u = n->get_if<ast::UnaryOp>()) {
-      n = &u->this_;
-    } else if (const auto* l = n->get_if<ast::LikeOp>()) {
-      // LIKE's pattern (or its ESCAPE) ends it, as an operator's right side.
-      n = l->escape ? &*l->escape : &l->right;
-    } else {
-      return false;
-    }
+}  // namespace
+
+Release release_trailing_comments(Expression& e, const std::vector<std::string>& comments, Holders holders) {
+  Expression* n = trailing_holder(e, comments);
+  if (n == nullptr) return Release::NotHeld;
+  const bool link_or_column = n->is(K::Column) || n->get_if<ast::BinaryOp>() != nullptr;
+  if (holders != Holders::Any && !link_or_column) return Release::Kept;
+  vantrel::CommentList* held = ast_detail::field_trailing_comments(n->kind(), n->payload());
+  const std::vector<std::string>& h = held->vec();
+  std::vector<std::string> kept(h.begin(), h.end() - static_cast<std::ptrdiff_t>(comments.size()));
+  *held = std::move(kept);
+  if (n->is(K::Annotated) && held->empty()) {
+    Expression inner = std::move(n->as<ast::Annotated>().this_);
+    *n = std::move(inner);
   }
+  return Release::Released;
+}
+
+bool keeps_trailing(const Expression& e, const std::vector<std::string>& comments) {
+  // The walk only reads; the holder is looked up through the tree's mutable
+  // field accessor.
+  return trailing_holder(const_cast<Expression&>(e), comments) != nullptr;
 }
 
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before) {

@@ -32,15 +32,6 @@ bool alias_like(const Parser& p) {
   return t && (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
-// The comments after the token just read, which no node keeps (a keyword,
-// "(", a type's last token), or which `kept` does not keep itself.
-void take_cast_comments(const Parser& p, std::vector<std::string>& out, const Expression* kept = nullptr) {
-  if (!previous_token_has_comments(p)) return;
-  const std::vector<std::string>& held = previous_token_trailing_comments(p);
-  if (kept && keeps_trailing(*kept, held)) return;
-  out.insert(out.end(), held.begin(), held.end());
-}
-
 ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   const bool cast = kind == CastKind::Cast;
   const bool clickhouse = p.is(DialectType::ClickHouse);
@@ -48,9 +39,9 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   // written after the cast, ahead of those after it.
   std::vector<std::string> inner;
   ++p.cursor;  // CAST / SAFE_CAST / TRY_CAST
-  take_cast_comments(p, inner);
+  append_unkept_comments(p, inner);
   VANTREL_TRY(expect_kind(p, T::LParen));
-  take_cast_comments(p, inner);
+  append_unkept_comments(p, inner);
   VANTREL_ASSIGN_OR_RETURN(Expression value, parse_cast_value(p));
   if (cast && clickhouse && p.eat(T::Parameter)) {
     if (p.check(T::Colon))
@@ -73,9 +64,9 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
     VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
   }
-  take_cast_comments(p, inner, &value);
+  append_unkept_comments(p, inner, &value);
   VANTREL_TRY(expect_kind(p, T::As));
-  take_cast_comments(p, inner);
+  append_unkept_comments(p, inner);
   if (cast && clickhouse && alias_like(p)) {
     if (next_is(p, 1, T::As)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
@@ -104,11 +95,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   const std::size_t type_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(c.to, parse_data_type(p));
   // A type keeps no comments.
-  for (std::size_t i = type_start; i < p.cursor; ++i)
-    if (p.tokens[i].comment_entry != 0) {
-      const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
-      inner.insert(inner.end(), held.begin(), held.end());
-    }
+  append_comments_between(p, type_start, inner);
   if (cast) {
     if (p.eat(T::Default)) {
       VANTREL_ASSIGN_OR_RETURN(Expression fallback, guarded_primary(p));
@@ -117,16 +104,16 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       c.default_ = std::move(fallback);
     }
     if (p.eat(T::Comma)) {
-      take_cast_comments(p, inner);
+      append_unkept_comments(p, inner);
       VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
-      take_cast_comments(p, inner, &pattern);
+      append_unkept_comments(p, inner, &pattern);
       c.format = std::move(pattern);
     } else if (p.eat(T::Format)) {
-      take_cast_comments(p, inner);
+      append_unkept_comments(p, inner);
       const bool paren = p.eat(T::LParen);
-      if (paren) take_cast_comments(p, inner);
+      if (paren) append_unkept_comments(p, inner);
       VANTREL_ASSIGN_OR_RETURN(Expression pattern, guarded_primary(p));
-      take_cast_comments(p, inner, &pattern);
+      append_unkept_comments(p, inner, &pattern);
       if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       if (match_words(p, {Word::At, Word::Time, Word::Zone})) {
         VANTREL_ASSIGN_OR_RETURN(Expression zone, guarded_primary(p));
@@ -135,9 +122,9 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       c.format = std::move(pattern);
     }
   } else if (p.eat(T::Format)) {
-    take_cast_comments(p, inner);
+    append_unkept_comments(p, inner);
     VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
-    take_cast_comments(p, inner, &pattern);
+    append_unkept_comments(p, inner, &pattern);
     c.format = std::move(pattern);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));

@@ -12,10 +12,7 @@ ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p, std::
   using Out = std::optional<Expression>;
   // The comments after the token just read, unless `node` keeps them.
   auto take = [&](const Expression* node) {
-    if (!unkept || !previous_token_has_comments(p)) return;
-    const std::vector<std::string>& held = previous_token_trailing_comments(p);
-    if (node && keeps_trailing(*node, held)) return;
-    unkept->insert(unkept->end(), held.begin(), held.end());
+    if (unkept) append_unkept_comments(p, *unkept, node);
   };
   auto separator = [&](T kind) {
     if (!p.eat(kind)) return false;

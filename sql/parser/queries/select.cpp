@@ -560,10 +560,6 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   return Out{};
 }
 
-bool is_prefix_of(const std::vector<std::string>& held, const std::vector<std::string>& taken) {
-  return !held.empty() && held.size() <= taken.size() && std::equal(held.begin(), held.end(), taken.begin());
-}
-
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
@@ -592,15 +588,13 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
       give_up(*s.joins.back().on);
     } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
                !s.having && s.from->expressions.back().is(K::Table)) {
-      // Likewise a table named just before LIMIT.
+      // Likewise a table named just before LIMIT; FROM's own comments may
+      // follow those after the table.
       auto& t = s.from->expressions.back().as<ast::TableRef>();
-      if (is_prefix_of(t.trailing_comments, taken)) {
-        t.trailing_comments.clear();
-      } else if (t.trailing_comments.size() > taken.size() &&
-                 std::equal(taken.begin(), taken.end(), t.trailing_comments.begin())) {
-        // FROM's own comments follow those after the table.
-        const std::vector<std::string>& held = t.trailing_comments.vec();
-        std::vector<std::string> rest(held.begin() + static_cast<std::ptrdiff_t>(taken.size()), held.end());
+      const std::vector<std::string>& held = t.trailing_comments.vec();
+      const auto n = static_cast<std::ptrdiff_t>(std::min(held.size(), taken.size()));
+      if (std::equal(held.begin(), held.begin() + n, taken.begin())) {
+        std::vector<std::string> rest(held.begin() + n, held.end());
         t.trailing_comments = std::move(rest);
       }
     }

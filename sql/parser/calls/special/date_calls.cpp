@@ -57,8 +57,7 @@ ParseResult<Expression> parse_datediff(Parser& p, const CallName& n) {
   if (p.is(DialectType::Snowflake) && args.size() == 3) {
     if (auto unit = interval_unit_of_name(args[0])) {
       // The unit leaves the tree: its comments go after the call.
-      comments.comments.insert(comments.comments.begin() + static_cast<std::ptrdiff_t>(part_at), part_comments.begin(),
-                               part_comments.end());
+      comments.insert_at(part_comments, part_at);
       ast::DateDiffFunc d;
       d.this_ = std::move(args[2]);
       d.expression = std::move(args[1]);

@@ -234,7 +234,7 @@ ParseResult<Expression> parse_json_call(Parser& p, std::string_view name, std::s
                                         std::string_view canonical) {
   const JsonName* j = json_name(canonical);
   if (!j)
-    vantrel::internal_failure("internal error: entered unreachable code: phase-6 json parser called with "
+    vantrel::internal_failure("internal error: entered unreachable code: JSON reader called with "
                               "non-json family name '" + std::string(canonical) + "'");
   switch (j->path) {
     case Path::Scalar:

@@ -38,7 +38,7 @@ ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p, Call
     if (name) {
       // The element name is written bare.
       if (name->is(K::Identifier)) name->as<ast::Identifier>().trailing_comments.clear();
-      comments.unkept(p);
+      comments.separator(p);
       x.this_ = std::move(*name);
       named = true;
     }
@@ -105,22 +105,38 @@ ParseResult<Expression> parse_ifnull(Parser& p, const CallName& n) {
   return comments.after(Expression::make(K::Coalesce, std::move(f)));
 }
 
+namespace {
+
+// Comma-separated "operand [AS name]" members up to ")" (not read), with
+// their comments taken: the member keeps none, and an aliased one is written
+// without its column's. `alias` reads the name after AS and builds the
+// member around the operand.
+template <class Alias>
+ParseResult<std::vector<Expression>> read_as_members(Parser& p, CallComments& comments, Alias&& alias) {
+  std::vector<Expression> members;
+  if (p.check(T::RParen)) return members;
+  do {
+    VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
+    if (comments.eat(p, T::As)) {
+      comments.take_column_comments(value);
+      VANTREL_ASSIGN_OR_RETURN(value, alias(p, std::move(value)));
+      comments.separator(p);
+    }
+    members.push_back(std::move(value));
+  } while (comments.eat(p, T::Comma));
+  return members;
+}
+
+}  // namespace
+
 ParseResult<Expression> parse_struct_call(Parser& p, const CallName& n) {
   CallComments comments(p);
-  std::vector<Expression> members;
-  if (!p.check(T::RParen)) {
-    // As parse_struct_field_list, with the comments taken.
-    do {
-      VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
-      if (comments.eat(p, T::As)) {
-        comments.take_column_comments(value);
-        VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-        comments.unkept(p);
-        value = plain_alias(std::move(value), bare_identifier(std::move(name)));
-      }
-      members.push_back(std::move(value));
-    } while (comments.eat(p, T::Comma));
-  }
+  // As parse_struct_field_list, with the comments taken.
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> members,
+                           read_as_members(p, comments, [](Parser& q, Expression value) -> ParseResult<Expression> {
+                             VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(q));
+                             return plain_alias(std::move(value), bare_identifier(std::move(name)));
+                           }));
   VANTREL_TRY(expect_kind(p, T::RParen));
   return comments.after(plain_function_node(n.written, std::move(members)));
 }
@@ -161,23 +177,15 @@ ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
 
 ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
   CallComments comments(p);
-  std::vector<Expression> args;
-  if (!p.check(T::RParen)) {
-    do {
-      VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p, comments));
-      if (comments.eat(p, T::As)) {
-        comments.take_column_comments(arg);
-        ast::Alias a;
-        VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
-        // The attribute name is written bare.
-        a.alias.trailing_comments.clear();
-        comments.unkept(p);
-        a.this_ = std::move(arg);
-        arg = Expression::make(K::Alias, std::move(a));
-      }
-      args.push_back(std::move(arg));
-    } while (comments.eat(p, T::Comma));
-  }
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args,
+                           read_as_members(p, comments, [](Parser& q, Expression value) -> ParseResult<Expression> {
+                             ast::Alias a;
+                             VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(q));
+                             // The attribute name is written bare.
+                             a.alias.trailing_comments.clear();
+                             a.this_ = std::move(value);
+                             return Expression::make(K::Alias, std::move(a));
+                           }));
   VANTREL_TRY(expect_kind(p, T::RParen));
   return comments.after(plain_function_node("XMLATTRIBUTES", std::move(args)));
 }

@@ -106,7 +106,7 @@ ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
   if (comments.eat(p, T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier charset, parse_identifier(p));
     // The charset becomes part of a type, which keeps no comments.
-    comments.unkept(p);
+    comments.separator(p);
     VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Cast c;
     c.this_ = std::move(value);
@@ -157,7 +157,7 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
   if (comments.eat(p, T::To)) {
     to = take_var_token(p);
     // The unit keeps no comments of its own.
-    if (to) comments.unkept(p);
+    if (to) comments.separator(p);
   }
   if (!to && comments.eat(p, T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));

@@ -36,11 +36,7 @@ ParseResult<Expression> read_aliased_bitwise(Parser& p) {
 }
 
 void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
-  if (p.cursor > start) {
-    const auto& after_arg = previous_token_trailing_comments(p);
-    if (!after_arg.empty() && !keeps_trailing(arg, after_arg))
-      comments.insert(comments.end(), after_arg.begin(), after_arg.end());
-  }
+  take_unkept(p, start, arg);
   while (arg.is(K::Annotated)) {
     auto& a = arg.as<ast::Annotated>();
     const std::vector<std::string>& held = a.trailing_comments.vec();
@@ -52,10 +48,7 @@ void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
 }
 
 void CallComments::take_unkept(const Parser& p, std::size_t start, const Expression& arg) {
-  if (p.cursor <= start || !previous_token_has_comments(p)) return;
-  const auto& held = previous_token_trailing_comments(p);
-  if (keeps_trailing(arg, held)) return;
-  comments.insert(comments.end(), held.begin(), held.end());
+  if (p.cursor > start) append_unkept_comments(p, comments, &arg);
 }
 
 Expression CallComments::after(Expression call) {
@@ -67,16 +60,16 @@ Expression CallComments::after(Expression call) {
   return Expression::make(K::Annotated, std::move(a));
 }
 
-void CallComments::separator(const Parser& p) {
-  if (!previous_token_has_comments(p)) return;
-  const auto& held = previous_token_trailing_comments(p);
-  comments.insert(comments.end(), held.begin(), held.end());
+void CallComments::separator(const Parser& p) { append_unkept_comments(p, comments); }
+
+void CallComments::insert_at(const std::vector<std::string>& held, std::size_t at) {
+  comments.insert(comments.begin() + static_cast<std::ptrdiff_t>(std::min(at, comments.size())), held.begin(),
+                  held.end());
 }
 
 void CallComments::rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at) {
   if (held.empty() || part.is(K::Column)) return;
-  comments.insert(comments.begin() + static_cast<std::ptrdiff_t>(std::min(at, comments.size())), held.begin(),
-                  held.end());
+  insert_at(held, at);
 }
 
 void CallComments::take_column_comments(Expression& e) {
@@ -92,13 +85,7 @@ std::vector<std::string> bare_column_comments(const Expression& e) {
   return c.trailing_comments.vec();
 }
 
-void CallComments::unkept_from(const Parser& p, std::size_t start) {
-  for (std::size_t i = start; i < p.cursor && i < p.tokens.size(); ++i) {
-    if (p.tokens[i].comment_entry == 0) continue;
-    const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
-    comments.insert(comments.end(), held.begin(), held.end());
-  }
-}
+void CallComments::unkept_from(const Parser& p, std::size_t start) { append_comments_between(p, start, comments); }
 
 void CallComments::commas_from(const Parser& p, std::size_t start) {
   calls_detail::append_list_comma_comments(p, start, comments);

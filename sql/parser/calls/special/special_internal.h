@@ -66,15 +66,14 @@ struct CallComments {
   // `call` with the comments taken after it.
   Expression after(Expression call);
   // The comments after the token just read when it is "(", a comma or a
-  // keyword between operands: no node keeps them.
+  // keyword between operands, or the last token of a part read by another
+  // reader (a field name, a charset, a unit) that keeps none itself: no node
+  // keeps them.
   void separator(const Parser& p);
   // p.eat(kind) and expect_kind(p, kind), taking the comments after the
   // token read.
   bool eat(Parser& p, T kind);
   ParseStatus expect(Parser& p, T kind);
-  // The comments after the last token of a part read by another reader
-  // (a field name, a charset, a unit) that keeps none itself.
-  void unkept(const Parser& p) { separator(p); }
   // The comments after every token from `start` to the cursor: a part that
   // keeps none (a type with its length).
   void unkept_from(const Parser& p, std::size_t start);
@@ -85,6 +84,8 @@ struct CallComments {
   // it into a word does not. Taken, at index `at` (where they were read),
   // when `part`, after the rewrite, is no longer a column.
   void rewritten_part(std::vector<std::string> held, const Expression& part, std::size_t at);
+  // `held` taken at index `at`, where they were read.
+  void insert_at(const std::vector<std::string>& held, std::size_t at);
   // The comments a column keeps, moved here: an aliased member is written
   // without them.
   void take_column_comments(Expression& e);
