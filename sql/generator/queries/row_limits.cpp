@@ -88,6 +88,7 @@ GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
       g.write(' ');
       VANTREL_TRY(generate_limit_value(g, s.limit->this_));
       write_keyword(g, " ROWS ONLY");
+      write_trailing_comments(g, s.limit->comments);
     }
   } else if (offset.rows == true) {
     write_keyword(g, " ROWS");
@@ -195,6 +196,7 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
       g.write(number ? " " : " (");
       VANTREL_TRY(generate_subexpression(g, v));
       if (!number) g.write(')');
+      write_trailing_comments(g, s.limit->comments);
     }
     return gen_ok();
   }

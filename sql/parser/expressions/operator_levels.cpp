@@ -686,8 +686,15 @@ Release release_trailing_comments(Expression& e, const std::vector<std::string>&
       // token last.
       const bool link_or_column = n->is(K::Column) || n->get_if<ast::BinaryOp>() != nullptr;
       const std::vector<std::string>& h = held->vec();
-      if (h.size() < comments.size() || !std::equal(comments.begin(), comments.end(), h.end() - comments.size()))
+      if (h.size() < comments.size() || !std::equal(comments.begin(), comments.end(), h.end() - comments.size())) {
+        // A wrapper holding only the comments before its operand: the
+        // operand ends at the same token and may hold them.
+        if (auto* a = n->get_if<ast::Annotated>()) {
+          n = &a->this_;
+          continue;
+        }
         return Release::NotHeld;
+      }
       if (holders == Holders::Any || link_or_column) {
         std::vector<std::string> kept(h.begin(), h.end() - comments.size());
         *held = std::move(kept);
@@ -717,7 +724,11 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
     if (const auto* held = ast_detail::field_trailing_comments(n->kind(), const_cast<Expression*>(n)->payload());
         held != nullptr && !held->empty()) {
       const std::vector<std::string>& h = held->vec();
-      return h.size() >= comments.size() && std::equal(comments.begin(), comments.end(), h.end() - comments.size());
+      if (h.size() >= comments.size() && std::equal(comments.begin(), comments.end(), h.end() - comments.size()))
+        return true;
+      if (!n->is(K::Annotated)) return false;
+      n = &n->as<ast::Annotated>().this_;
+      continue;
     }
     if (const auto* b = n->get_if<ast::BinaryOp>()) {
       n = &b->right;
