@@ -307,15 +307,19 @@ namespace {
     } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]))) {
       VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
       if (p.eat(T::Arrow)) {
+        const std::size_t body_start = p.cursor;
         VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
         arg = lambda_node(name, std::move(body), std::move(type));
+        keep_lambda_head_comments(p, start, body_start, arg);
       } else {
         p.cursor = start;
         VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
       }
     } else if (p.eat(T::Arrow)) {
+      const std::size_t body_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       arg = lambda_node(name, std::move(body), std::nullopt);
+      keep_lambda_head_comments(p, start, body_start, arg);
     } else {
       VANTREL_ASSIGN_OR_RETURN(arg, named_or_expression(p, start, name));
     }

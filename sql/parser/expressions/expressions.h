@@ -43,6 +43,10 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
 inline bool previous_token_has_comments(const Parser& p) {
   return p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0;
 }
+// The comments after the tokens [from, to) of a lambda's head (up to and
+// with its arrow) go with the parameters they follow; the call is cheap
+// when none of those tokens has any.
+void keep_lambda_head_comments(const Parser& p, std::size_t from, std::size_t to, Expression& lambda);
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before);
 // Wraps `e` in Annotated with `before` and the comments after the token just
 // read that `e` does not keep itself; leaves it alone when there are none.

@@ -710,6 +710,8 @@ Release release_trailing_comments(Expression& e, const std::vector<std::string>&
       n = &b->right;
     } else if (auto* u = n->get_if<ast::UnaryOp>()) {
       n = &u->this_;
+    } else if (n->is(K::Lambda)) {
+      n = &n->as<ast::LambdaExpr>().body;
     } else {
       return Release::NotHeld;
     }
@@ -734,6 +736,9 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
       n = &b->right;
     } else if (const auto* u = n->get_if<ast::UnaryOp>()) {
       n = &u->this_;
+    } else if (n->is(K::Lambda)) {
+      // A lambda's text ends with its body's.
+      n = &n->as<ast::LambdaExpr>().body;
     } else {
       return false;
     }

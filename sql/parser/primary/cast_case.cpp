@@ -156,6 +156,7 @@ ParseResult<Expression> parse_try_cast(Parser& p) { return parse_cast_form(p, Ca
 ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p) {
   using Out = std::optional<Expression>;
   if (p.is(DialectType::ClickHouse)) return Out{};
+  const std::size_t head_start = p.cursor;
   ++p.cursor;
   ast::LambdaExpr l;
   l.colon = true;
@@ -166,8 +167,11 @@ ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p) {
   }
   if (l.parameters.empty()) return vantrel::make_err(error_at(p, "LAMBDA requires at least one parameter"));
   if (!p.eat(T::Colon)) return vantrel::make_err(error_at(p, "Expected ':' after LAMBDA parameters"));
+  const std::size_t body_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
-  return Out{Expression::make(K::Lambda, std::move(l))};
+  Expression node = Expression::make(K::Lambda, std::move(l));
+  keep_lambda_head_comments(p, head_start, body_start, node);
+  return Out{std::move(node)};
 }
 
 namespace {
