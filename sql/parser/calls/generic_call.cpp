@@ -111,8 +111,14 @@ namespace {
   }
   VANTREL_TRY(skip_clickhouse_settings(p));
 
+  // F( /* c */ ): with no argument to take them, the comments after "(" go
+  // after the call.
+  std::vector<std::string> inside;
+  if (args.empty() && p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::LParen)
+    inside = previous_token_trailing_comments(p);
   VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<std::string> trailing_comments = previous_token_trailing_comments(p);
+  if (!inside.empty()) trailing_comments.insert(trailing_comments.begin(), inside.begin(), inside.end());
 
   // WITHIN GROUP in the dialects that tokenize both words as names. WITHIN
   // is taken only when GROUP follows, so a following alias spelled "within"
