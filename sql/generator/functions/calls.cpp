@@ -533,7 +533,12 @@ GenStatus generate_function(Generator& g, const ast::Function& f) {
 
   bool rewritten = false;
   VANTREL_TRY(write_function_rewrite(g, f, rewritten));
-  if (rewritten) return gen_ok();
+  if (rewritten) {
+    // The rewrites write the arguments only; the call's own comments follow
+    // whatever replaced it.
+    write_trailing_comments(g, f.trailing_comments);
+    return gen_ok();
+  }
 
   std::string_view base = written;
   bool ordinality = false;

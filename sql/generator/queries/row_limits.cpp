@@ -88,6 +88,7 @@ GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
       g.write(' ');
       VANTREL_TRY(generate_limit_value(g, s.limit->this_));
       write_keyword(g, " ROWS ONLY");
+      write_trailing_comments(g, s.limit->comments);
     }
   } else if (offset.rows == true) {
     write_keyword(g, " ROWS");
@@ -195,6 +196,7 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
       g.write(number ? " " : " (");
       VANTREL_TRY(generate_subexpression(g, v));
       if (!number) g.write(')');
+      write_trailing_comments(g, s.limit->comments);
     }
     return gen_ok();
   }
@@ -241,9 +243,6 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
       VANTREL_TRY(generate_subexpression(g, *s.fetch->count));
     }
     if (s.offset.has_value()) VANTREL_TRY(write_offset_clause(g, s));
-    // T-SQL writes the limit as TOP or FETCH: the comments it keeps end the
-    // row-limiting tail instead.
-    if (s.limit.has_value() && tsql_family(g)) write_trailing_comments(g, s.limit->comments);
   }
   if (s.limit_by.has_value() && !s.limit_by->empty()) {
     // Only ClickHouse limits rows per group; elsewhere the clause is lost.

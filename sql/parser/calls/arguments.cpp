@@ -35,10 +35,21 @@ std::optional<K> clickhouse_alias_operator(T t) {
   }
 }
 
-Expression named_argument(const OwnedToken& name, Expression value, ast::NamedArgumentSeparator sep) {
+// The comments after a named argument's name and its ":=" or "=>", the
+// tokens [from, to): no reader of the name or the value takes them.
+std::vector<std::string> named_argument_head_comments(const Parser& p, std::size_t from, std::size_t to) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i)
+    if (p.tokens[i].comment_entry != 0)
+      for (const auto& c : token_trailing_comments(p, p.tokens[i])) out.push_back(c);
+  return out;
+}
+
+Expression named_argument(const OwnedToken& name, Expression value, ast::NamedArgumentSeparator sep,
+                          std::vector<std::string> head_comments) {
   ast::NamedArgument arg;
   arg.name = identifier_from_token(name, false);
-  arg.name.trailing_comments.clear();
+  arg.name.trailing_comments = std::move(head_comments);
   arg.value = std::move(value);
   arg.separator = sep;
   return Expression::make(K::NamedArgument, std::move(arg));
@@ -68,17 +79,19 @@ Expression lambda_node(const OwnedToken& name, Expression body, std::optional<as
 // else puts the cursor back on the name and reads an expression.
 ParseResult<Expression> named_or_expression(Parser& p, std::size_t name_pos, const OwnedToken& name) {
   if (p.eat(T::ColonEq)) {
+    std::vector<std::string> head = named_argument_head_comments(p, name_pos, p.cursor);
     VANTREL_ASSIGN_OR_RETURN(Expression v, parse_expression_guarded(p));
-    return named_argument(name, std::move(v), ast::NamedArgumentSeparator::ColonEq);
+    return named_argument(name, std::move(v), ast::NamedArgumentSeparator::ColonEq, std::move(head));
   }
   if (p.eat(T::FArrow)) {
+    std::vector<std::string> head = named_argument_head_comments(p, name_pos, p.cursor);
     Expression v;
     if (p.is(DialectType::Snowflake) && (p.check(T::With) || p.check(T::Select))) {
       VANTREL_ASSIGN_OR_RETURN(v, guarded_step(p, [&] { return parse_statement(p); }));
     } else {
       VANTREL_ASSIGN_OR_RETURN(v, parse_expression_guarded(p));
     }
-    return named_argument(name, std::move(v), ast::NamedArgumentSeparator::DArrow);
+    return named_argument(name, std::move(v), ast::NamedArgumentSeparator::DArrow, std::move(head));
   }
   p.cursor = name_pos;
   return parse_expression_guarded(p);
@@ -143,6 +156,7 @@ namespace {
   ++p.cursor;
   ast::NamedArgument na;
   na.name = std::move(read_name).value();
+  na.name.trailing_comments = named_argument_head_comments(p, start, p.cursor);
   VANTREL_ASSIGN_OR_RETURN(na.value, parse_expression_guarded(p));
   na.separator = colon_eq ? ast::NamedArgumentSeparator::ColonEq : ast::NamedArgumentSeparator::DArrow;
   return Out{Expression::make(K::NamedArgument, std::move(na))};
@@ -230,14 +244,34 @@ ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
 // On the path of nested ARRAY[...] and similar lists: the frame holds one
 // read result while the argument nests.
 ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args) {
+  return read_function_arguments(p, args, false);
+}
+
+ParseResult<std::vector<Expression>> parse_plain_call_arguments(Parser& p) {
+  std::vector<Expression> args;
+  VANTREL_TRY(read_function_arguments(p, args, true));
+  return args;
+}
+
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args, bool before_comments) {
   const bool clickhouse = p.is(DialectType::ClickHouse);
   while (true) {
     const std::size_t start = p.cursor;
+    // Comments after "(" or the comma go after the argument, where no reader
+    // of the call takes them.
+    std::vector<std::string> before;
+    if (before_comments && previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
     ParseResult<Expression> read =
         clickhouse || may_be_named_argument(p) ? read_argument_form(p, start, clickhouse) : parse_expression(p);
     if (!read.ok()) return std::move(read).take_error();
     Expression& arg = append_item(args, std::move(read).value());
     VANTREL_TRY(finish_function_argument(p, arg, start, clickhouse));
+    if (!before.empty()) {
+      ast::Annotated a;
+      a.this_ = std::move(arg);
+      a.trailing_comments = std::move(before);
+      arg = Expression::make(K::Annotated, std::move(a));
+    }
     if (!p.eat(T::Comma)) break;
     if (clickhouse && p.check(T::RParen)) break;
   }
@@ -307,15 +341,19 @@ namespace {
     } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]))) {
       VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
       if (p.eat(T::Arrow)) {
+        const std::size_t body_start = p.cursor;
         VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
         arg = lambda_node(name, std::move(body), std::move(type));
+        keep_lambda_head_comments(p, start, body_start, arg);
       } else {
         p.cursor = start;
         VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
       }
     } else if (p.eat(T::Arrow)) {
+      const std::size_t body_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       arg = lambda_node(name, std::move(body), std::nullopt);
+      keep_lambda_head_comments(p, start, body_start, arg);
     } else {
       VANTREL_ASSIGN_OR_RETURN(arg, named_or_expression(p, start, name));
     }

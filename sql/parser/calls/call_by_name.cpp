@@ -50,7 +50,7 @@ namespace {
                                                             std::uint8_t category, bool quoted) {
   std::vector<Expression> args;
   auto read_args = [&]() -> ParseStatus {
-    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+    VANTREL_ASSIGN_OR_RETURN(args, parse_plain_call_arguments(p));
     return vantrel::Unit{};
   };
   auto aggregate = [&](bool distinct, std::optional<Expression> filter) {

@@ -144,6 +144,10 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
 namespace varilex {
 // parse_function_arguments into `args`.
 ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args);
+// The same keeping the comments after "(" and the commas with the arguments,
+// for calls whose reader keeps no comments of its own.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args, bool before_comments);
+ParseResult<std::vector<Expression>> parse_plain_call_arguments(Parser& p);
 }  // namespace varilex
 
 namespace varilex::expr_detail {

@@ -111,8 +111,14 @@ namespace {
   }
   VANTREL_TRY(skip_clickhouse_settings(p));
 
+  // F( /* c */ ): with no argument to take them, the comments after "(" go
+  // after the call.
+  std::vector<std::string> inside;
+  if (args.empty() && p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::LParen)
+    inside = previous_token_trailing_comments(p);
   VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<std::string> trailing_comments = previous_token_trailing_comments(p);
+  if (!inside.empty()) trailing_comments.insert(trailing_comments.begin(), inside.begin(), inside.end());
 
   // WITHIN GROUP in the dialects that tokenize both words as names. WITHIN
   // is taken only when GROUP follows, so a following alias spelled "within"
@@ -166,6 +172,16 @@ namespace {
 }
 
 
+// Out of line: the frame of the call reader stays small on nesting paths.
+[[gnu::noinline]] void keep_name_comments(const Parser& p, std::size_t name_at, Expression& call) {
+  if (!call.is(K::Function)) return;
+  const std::vector<std::string>& after_name = token_trailing_comments(p, p.tokens[name_at]);
+  auto& held = call.as<ast::Function>().trailing_comments;
+  std::vector<std::string> all(after_name.begin(), after_name.end());
+  all.insert(all.end(), held.begin(), held.end());
+  held = std::move(all);
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted) {
@@ -177,13 +193,18 @@ ParseResult<Expression> calls_detail::parse_generic_call(Parser& p, std::string_
                                                          bool aggregate) {
   std::vector<Expression> args;
   bool distinct = false;
+  // F /* c */ (a): the comments after the name, which no reader of the name
+  // keeps, go after the call.
+  const std::size_t name_at = p.cursor >= 2 && p.tokens[p.cursor - 1].token_type == T::LParen ? p.cursor - 2 : p.size();
   const T first = kind_at(p);
   if (first == T::Star || first == T::Distinct || (first == T::All && aggregate)) {
     VANTREL_TRY(read_marked_call_arguments(p, aggregate, args, distinct));
   } else {
     VANTREL_TRY(read_call_argument_items(p, args));
   }
-  return finish_generic_call(p, name, quoted, aggregate, args, distinct);
+  ParseResult<Expression> call = finish_generic_call(p, name, quoted, aggregate, args, distinct);
+  if (name_at < p.size() && p.tokens[name_at].comment_entry != 0 && call.ok()) keep_name_comments(p, name_at, call.value());
+  return call;
 }
 
 }  // namespace varilex

@@ -269,10 +269,13 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // name -> body; cursor on the arrow.
 [[gnu::noinline]] ParseResult<Expression> parse_one_parameter_lambda(Parser& p, ast::Identifier name) {
   ++p.cursor;
+  const std::size_t body_start = p.cursor;
   ast::LambdaExpr l;
   VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
   l.parameters.push_back(std::move(name));
-  return Expression::make(K::Lambda, std::move(l));
+  Expression node = Expression::make(K::Lambda, std::move(l));
+  keep_lambda_head_comments(p, body_start - 2, body_start, node);
+  return node;
 }
 
 [[gnu::noinline]] Expression column_of_name(const Parser& p, ast::Identifier name) {

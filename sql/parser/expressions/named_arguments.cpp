@@ -61,18 +61,25 @@ ParseResult<std::vector<Expression>> parse_transform_arguments(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
       ast::LambdaExpr lambda;
       lambda.parameters.push_back(identifier_from_token(tok, t == T::QuotedIdentifier));
+      std::size_t body_start = 0;
       if (p.eat(T::Arrow)) {
+        body_start = p.cursor;
         VANTREL_ASSIGN_OR_RETURN(lambda.body, grown_expression(p));
         arg = Expression::make(K::Lambda, std::move(lambda));
       } else if (!p.at_end() && !p.check(T::ColonEq) && !p.check(T::FArrow) && is_type_word_token(p)) {
         VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
         if (p.eat(T::Arrow)) {
+          body_start = p.cursor;
           VANTREL_ASSIGN_OR_RETURN(lambda.body, grown_expression(p));
           lambda.parameter_types.push_back(std::move(type));
           arg = Expression::make(K::Lambda, std::move(lambda));
         }
       }
-      if (!arg) p.cursor = start;
+      if (arg) {
+        keep_lambda_head_comments(p, start, body_start, *arg);
+      } else {
+        p.cursor = start;
+      }
     }
     if (!arg) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, grown_expression(p));

@@ -498,8 +498,23 @@ bool is_prefix_operator(const Parser& p, T t) {
 
 namespace {
 
+// The comments after the prefix operators [from, to), which no reader of the
+// operand sees, written after the operand they apply to.
+void keep_prefix_comments(const Parser& p, std::size_t from, std::size_t to, Expression& e) {
+  std::vector<std::string> after_operators;
+  for (std::size_t i = from; i < to; ++i)
+    if (p.tokens[i].comment_entry != 0)
+      for (const auto& c : token_trailing_comments(p, p.tokens[i])) after_operators.push_back(c);
+  if (after_operators.empty()) return;
+  ast::Annotated a;
+  a.this_ = std::move(e);
+  a.trailing_comments = std::move(after_operators);
+  e = Expression::make(K::Annotated, std::move(a));
+}
+
 // A run of leading NOTs is counted in a loop; the depth units bound it.
 [[gnu::noinline]] ParseResult<Expression> parse_negated_comparison(Parser& p) {
+  const std::size_t start = p.cursor;
   std::uint64_t count = 0;
   while (p.check(T::Not)) {
     VANTREL_TRY(enter_depth_guard(p, count + 1));
@@ -507,8 +522,10 @@ namespace {
     ++count;
   }
   VANTREL_ASSIGN_OR_RETURN(DepthGuard held, enter_depth_guard(p, count));
+  const std::size_t operand_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison_operand(p));
   for (std::uint64_t i = 0; i < count; ++i) e = unary(K::Not, std::move(e));
+  keep_prefix_comments(p, start, operand_start, e);
   return e;
 }
 
@@ -705,6 +722,9 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (auto* l = n->get_if<ast::LikeOp>()) {
       // LIKE's pattern (or its ESCAPE) ends it, as an operator's right side.
       n = l->escape ? &*l->escape : &l->right;
+    } else if (n->is(K::Lambda)) {
+      // A lambda's text ends with its body's.
+      n = &n->as<ast::LambdaExpr>().body;
     } else {
       return nullptr;
     }
@@ -941,6 +961,7 @@ namespace {
 
 // A run of prefix operators and the operand they apply to.
 [[gnu::noinline]] ParseResult<Expression> parse_prefixed_operand(Parser& p) {
+  const std::size_t operators_start = p.cursor;
   std::vector<TokenType> operators;
   while (p.cursor < p.size() && is_prefix_operator(p, p.tokens[p.cursor].token_type)) {
     // Refuse the run as soon as one more operator would pass the limit.
@@ -948,9 +969,12 @@ namespace {
     operators.push_back(p.tokens[p.cursor].token_type);
     ++p.cursor;
   }
+  const std::size_t operand_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(DepthGuard held, enter_depth_guard(p, operators.size()));
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_operand(p));
-  return apply_prefix_operators(std::move(operand), std::move(operators));
+  Expression e = apply_prefix_operators(std::move(operand), std::move(operators));
+  keep_prefix_comments(p, operators_start, operand_start, e);
+  return e;
 }
 
 }  // namespace

@@ -32,6 +32,27 @@ bool alias_like(const Parser& p) {
   return t && (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
+// ClickHouse CAST(x, 'T') after the comma: the comments inside that no
+// operand keeps (after "(", the value, the comma or the type) are written
+// after the cast, ahead of those after its ")".
+ParseResult<Expression> finish_cast_to_text_type(Parser& p, Expression value, std::vector<std::string> inner) {
+  if (const Token& before_comma = p.tokens[p.cursor - 2]; before_comma.comment_entry != 0) {
+    const std::vector<std::string>& held = token_trailing_comments(p, before_comma);
+    if (!keeps_trailing(value, held)) inner.insert(inner.end(), held.begin(), held.end());
+  }
+  append_unkept_comments(p, inner);
+  VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
+  to = parse_clickhouse_argument_alias(p, std::move(to));
+  append_unkept_comments(p, inner, &to);
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  Expression node = Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
+  if (inner.empty()) return node;
+  ast::Annotated a;
+  a.this_ = std::move(node);
+  a.trailing_comments = std::move(inner);
+  return Expression::make(K::Annotated, std::move(a));
+}
+
 ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   const bool cast = kind == CastKind::Cast;
   const bool clickhouse = p.is(DialectType::ClickHouse);
@@ -58,12 +79,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
     value = Expression::make(K::IfFunc, std::move(f));
   }
   if (cast) value = parse_clickhouse_implicit_alias(p, std::move(value));
-  if (cast && clickhouse && p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
-    to = parse_clickhouse_argument_alias(p, std::move(to));
-    VANTREL_TRY(expect_kind(p, T::RParen));
-    return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
-  }
+  if (cast && clickhouse && p.eat(T::Comma)) return finish_cast_to_text_type(p, std::move(value), std::move(inner));
   append_unkept_comments(p, inner, &value);
   VANTREL_TRY(expect_kind(p, T::As));
   append_unkept_comments(p, inner);
@@ -76,10 +92,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
       value = plain_alias(std::move(value), std::move(name));
       VANTREL_TRY(expect_kind(p, T::Comma));
-      VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
-      to = parse_clickhouse_argument_alias(p, std::move(to));
-      VANTREL_TRY(expect_kind(p, T::RParen));
-      return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
+      return finish_cast_to_text_type(p, std::move(value), std::move(inner));
     }
   }
   ast::Cast c;
@@ -143,6 +156,7 @@ ParseResult<Expression> parse_try_cast(Parser& p) { return parse_cast_form(p, Ca
 ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p) {
   using Out = std::optional<Expression>;
   if (p.is(DialectType::ClickHouse)) return Out{};
+  const std::size_t head_start = p.cursor;
   ++p.cursor;
   ast::LambdaExpr l;
   l.colon = true;
@@ -153,8 +167,11 @@ ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p) {
   }
   if (l.parameters.empty()) return vantrel::make_err(error_at(p, "LAMBDA requires at least one parameter"));
   if (!p.eat(T::Colon)) return vantrel::make_err(error_at(p, "Expected ':' after LAMBDA parameters"));
+  const std::size_t body_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
-  return Out{Expression::make(K::Lambda, std::move(l))};
+  Expression node = Expression::make(K::Lambda, std::move(l));
+  keep_lambda_head_comments(p, head_start, body_start, node);
+  return Out{std::move(node)};
 }
 
 namespace {

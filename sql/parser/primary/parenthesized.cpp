@@ -2,6 +2,7 @@
 // expressions, tuples, arrow lambdas and parenthesised queries with their
 // set operations.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/query_readers.h"
 
@@ -207,13 +208,18 @@ Expression paren_node(Expression inner, std::vector<std::string> comments) {
   return Expression::make(K::Paren, std::move(paren));
 }
 
-ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element) {
+// (name) -> body or, in ClickHouse, (name -> body): the cursor after the
+// arrow; the head starts at "(".
+ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element, std::size_t open) {
   auto param = lambda_parameter(element);
   if (!param) return vantrel::make_err(error_at(p, "Expected identifier as lambda parameter"));
+  const std::size_t body_start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
   std::vector<ast::Identifier> params;
   params.push_back(std::move(*param));
-  return lambda_node(std::move(params), std::move(body));
+  Expression node = lambda_node(std::move(params), std::move(body));
+  keep_lambda_head_comments(p, open, body_start, node);
+  return node;
 }
 
 // What follows the first item of "((": an alias, a tuple, or ")" with the
@@ -267,8 +273,13 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
           all_names = false;
         }
       }
+      const std::size_t body_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
-      if (all_names) return lambda_node(std::move(params), std::move(body));
+      if (all_names) {
+        Expression node = lambda_node(std::move(params), std::move(body));
+        keep_lambda_head_comments(p, open, body_start, node);
+        return node;
+      }
       const Token& last = previous_token(p);
       return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, p.tokens[open].span.start(),
                                                                    last.span.end(), last.span.unit())});
@@ -278,13 +289,13 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     return parse_json_path_access(p, std::move(tuple));
   }
   if (p.is(DialectType::ClickHouse) && p.eat(T::Arrow)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression lambda, parse_single_lambda(p, first));
+    VANTREL_ASSIGN_OR_RETURN(Expression lambda, parse_single_lambda(p, first, open));
     VANTREL_TRY(expect_kind(p, T::RParen));
     return paren_node(std::move(lambda), {});
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
-  if (p.eat(T::Arrow)) return parse_single_lambda(p, first);
+  if (p.eat(T::Arrow)) return parse_single_lambda(p, first, open);
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 
@@ -309,6 +320,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     return Out{Expression::make(K::Subquery, std::move(s))};
   }
   if (p.is(DialectType::ClickHouse) && clickhouse_lambda_follows(p)) {
+    const std::size_t open = p.cursor - 1;
     std::vector<ast::Identifier> params;
     do {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
@@ -316,8 +328,11 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     } while (p.eat(T::Comma));
     VANTREL_TRY(expect_kind(p, T::RParen));
     VANTREL_TRY(expect_kind(p, T::Arrow));
+    const std::size_t body_start = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
-    return Out{lambda_node(std::move(params), std::move(body))};
+    Expression node = lambda_node(std::move(params), std::move(body));
+    keep_lambda_head_comments(p, open, body_start, node);
+    return Out{std::move(node)};
   }
   return Out{};
 }

@@ -37,6 +37,10 @@ ParseResult<Expression> parse_then_else_tail(Parser& p, Expression condition);
 ParseResult<Expression> parse_pivot_body(Parser& p, Expression input);
 ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input);
 ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p);
+// XMLTABLE after its "(" to its ")" (an error when no row path follows);
+// with `take_after`, also the comments after the ")", for a table in FROM
+// (a call's wrapper takes them elsewhere).
+ParseResult<Expression> parse_xmltable_call(Parser& p, bool take_after);
 ParseResult<Expression> parse_openjson_with_clause(Parser& p);
 ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
 // POSITION's operands up to ")"; with `unkept`, the comments after IN, the

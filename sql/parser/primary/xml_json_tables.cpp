@@ -1,6 +1,7 @@
 // The arguments of XMLTABLE (namespaces, row path, PASSING, COLUMNS) and the
 // WITH column list of OPENJSON.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_json_construction.h"
@@ -11,8 +12,24 @@ namespace varilex {
 
 using namespace primary_detail;
 
+namespace {
+
+// The comments after the tokens [from, to), which no node keeps.
+void append_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
+  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i)
+    if (p.tokens[i].comment_entry != 0)
+      for (const auto& c : token_trailing_comments(p, p.tokens[i])) out.push_back(c);
+}
+
+}  // namespace
+
+// Only the PASSING operands keep comments: the others inside the
+// parentheses (after "(", the path, the keywords and the columns) are
+// written after the call.
 ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
   using Out = std::optional<Expression>;
+  std::vector<std::string> comments;
+  std::size_t unkept_from = p.cursor == 0 ? 0 : p.cursor - 1;
   ast::XMLTable x;
   if (check_word(p, Word::Xmlnamespaces) && p.check_next(T::LParen)) {
     p.cursor += 2;
@@ -33,8 +50,14 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
         if (w == Word::Returning || w == Word::Columns) break;
       }
       if (p.check(T::RParen)) break;
+      const std::size_t item_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(auto item, parse_assignment_expression(p));
       if (!item) break;
+      append_comments(p, unkept_from, item_start, comments);
+      if (previous_token_has_comments(p))
+        if (const auto& after = previous_token_trailing_comments(p); !keeps_trailing(*item, after))
+          comments.insert(comments.end(), after.begin(), after.end());
+      unkept_from = p.cursor;
       passing.push_back(std::move(*item));
       if (!p.eat(T::Comma)) break;
     }
@@ -52,7 +75,29 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  return Out{Expression::make(K::XMLTable, std::move(x))};
+  append_comments(p, unkept_from, p.cursor, comments);
+  Expression node = Expression::make(K::XMLTable, std::move(x));
+  if (comments.empty()) return Out{std::move(node)};
+  ast::Annotated a;
+  a.this_ = std::move(node);
+  a.trailing_comments = std::move(comments);
+  return Out{Expression::make(K::Annotated, std::move(a))};
+}
+
+ParseResult<Expression> parse_xmltable_call(Parser& p, bool take_after) {
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> table, parse_xmltable_args(p));
+  if (!table) return vantrel::make_err(make_parse_error(p, "Failed to parse XMLTABLE"));
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  if (!take_after || !previous_token_has_comments(p)) return std::move(*table);
+  const std::vector<std::string>& after = previous_token_trailing_comments(p);
+  if (table->is(K::Annotated)) {
+    for (const auto& c : after) table->as<ast::Annotated>().trailing_comments.push_back(c);
+    return std::move(*table);
+  }
+  ast::Annotated a;
+  a.this_ = std::move(*table);
+  a.trailing_comments = after;
+  return Expression::make(K::Annotated, std::move(a));
 }
 
 ParseResult<Expression> parse_openjson_with_clause(Parser& p) {

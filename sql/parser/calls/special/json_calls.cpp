@@ -218,16 +218,24 @@ std::optional<Expression> read_table_handling(Parser& p, Word what) {
   return std::nullopt;
 }
 
+// The path, the handling words and the COLUMNS clause keep no comments:
+// those inside them, like those after "(" and after an operand that keeps
+// none, are written after the call.
 ParseResult<Expression> parse_json_table(Parser& p) {
+  CallComments comments(p);
   ast::JSONTable t;
+  const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
+  comments.take_unkept(p, start, value);
   t.this_ = apply_format_json(p, std::move(value));
+  const std::size_t rest = p.cursor;
   if (p.eat(T::Comma)) t.path = take_string_literal(p);
   t.error_handling = read_table_handling(p, Word::Error);
   t.empty_handling = read_table_handling(p, Word::Empty);
   VANTREL_ASSIGN_OR_RETURN(t.schema, parse_columns_clause(p));
+  comments.unkept_from(p, rest);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(K::JSONTable, std::move(t));
+  return comments.after(Expression::make(K::JSONTable, std::move(t)));
 }
 
 ParseResult<Expression> parse_json_call(Parser& p, std::string_view name, std::string_view upper,

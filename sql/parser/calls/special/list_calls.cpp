@@ -148,12 +148,7 @@ ParseResult<Expression> parse_flatten(Parser& p, const CallName& n) {
   return plain_function_node(n.written, std::move(args));
 }
 
-ParseResult<Expression> parse_xmltable(Parser& p, const CallName&) {
-  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> table, parse_xmltable_args(p));
-  if (!table) return vantrel::make_err(make_parse_error(p, "Failed to parse XMLTABLE"));
-  VANTREL_TRY(expect_kind(p, T::RParen));
-  return std::move(*table);
-}
+ParseResult<Expression> parse_xmltable(Parser& p, const CallName&) { return parse_xmltable_call(p, false); }
 
 ParseResult<Expression> parse_xmlelement(Parser& p, const CallName& n) {
   CallComments comments(p);

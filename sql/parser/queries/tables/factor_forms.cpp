@@ -265,12 +265,7 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
       f.trailing_comments = previous_token_trailing_comments(p);
       return Expression::make(K::Function, std::move(f));
     }
-    if (upper == "XMLTABLE") {
-      VANTREL_ASSIGN_OR_RETURN(auto x, parse_xmltable_args(p));
-      if (!x) return vantrel::make_err(make_parse_error(p, "Failed to parse XMLTABLE"));
-      VANTREL_TRY(expect_kind(p, T::RParen));
-      return std::move(*x);
-    }
+    if (upper == "XMLTABLE") return parse_xmltable_call(p, true);
     if (upper == "OPENJSON") {
       VANTREL_ASSIGN_OR_RETURN(Expression o, parse_openjson_with_clause(p));
       // The body stops before a token it cannot place; it must have closed.

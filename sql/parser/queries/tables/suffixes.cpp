@@ -218,6 +218,8 @@ struct AliasParts {
   bool with_as = false;
   bool keyword_token = false;
   std::optional<std::string> as_text;
+  // The first token of the alias (AS or the name), for its comments.
+  std::size_t start = 0;
 };
 
 // name, name, ... ")" after "(" (`allow_empty`: "()" and a trailing comma).
@@ -243,7 +245,7 @@ bool is_generate_series(const Parser& p, const Expression& factor) {
 
 // The alias parts put on the factor in place: into its own alias fields, or
 // an Alias node around it.
-void attach_alias(Expression& factor, AliasParts& a) {
+void attach_alias(const Parser& p, Expression& factor, AliasParts& a) {
   if (auto* t = table_of(factor)) {
     t->alias = std::move(a.name);
     t->column_aliases = std::move(a.columns);
@@ -283,6 +285,21 @@ void attach_alias(Expression& factor, AliasParts& a) {
     return;
   }
   ast::Alias al;
+  // A factor that carries comments on a wrapper (a call whose reader keeps
+  // the comments inside it) gives them to the alias, so that the alias
+  // stands right after the factor it names.
+  if (factor.is(K::Annotated)) {
+    al.pre_alias_comments = factor.as<ast::Annotated>().trailing_comments.take();
+    Expression inner = std::move(factor.as<ast::Annotated>().this_);
+    factor = std::move(inner);
+  }
+  // The comments after AS, the name and the column list: no reader of a name
+  // keeps them.
+  std::vector<std::string> alias_comments;
+  for (std::size_t i = a.start; i < p.cursor && i < p.tokens.size(); ++i)
+    if (p.tokens[i].comment_entry != 0)
+      for (const auto& c : token_trailing_comments(p, p.tokens[i])) alias_comments.push_back(c);
+  al.trailing_comments = std::move(alias_comments);
   al.this_ = std::move(factor);
   al.alias = std::move(a.name);
   al.column_aliases = std::move(a.columns);
@@ -293,6 +310,7 @@ void attach_alias(Expression& factor, AliasParts& a) {
 
 ParseStatus read_alias(Parser& p, Expression& factor) {
   AliasParts a;
+  a.start = p.cursor;
   if (p.check(T::As)) {
     a.with_as = true;
     a.as_text = std::string(token_text(p, p.tokens[p.cursor]));
@@ -342,7 +360,7 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
   }
   if (factor.is(K::MatchRecognize) && !a.columns.empty())
     return vantrel::make_err(unsupported_syntax_error(p, "column list on a MATCH_RECOGNIZE alias"));
-  attach_alias(factor, a);
+  attach_alias(p, factor, a);
   return vantrel::Unit{};
 }
 
