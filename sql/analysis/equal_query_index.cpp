@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/traversal/walk.h"
 
@@ -50,6 +51,10 @@ std::size_t query_shape_hash(const Expression& query) {
     mix(h, static_cast<std::size_t>(e->kind()));
     if (e->is(K::Column)) mix(h, std::hash<std::string_view>{}(e->as<ast::Column>().name.name));
     else if (e->is(K::Table)) mix(h, std::hash<std::string_view>{}(e->as<ast::TableRef>().name.name));
+    // Queries generated from one pattern differ most often in a literal or
+    // an alias.
+    else if (e->is(K::Literal)) mix(h, std::hash<std::string_view>{}(ast::literal_text(e->as<ast::Literal>())));
+    else if (e->is(K::Alias)) mix(h, std::hash<std::string_view>{}(e->as<ast::Alias>().alias.name));
     const std::size_t before = stack.size();
     append_direct_children(*e, stack);
     // Popped from the back: reversed, the children are met in slot order.
