@@ -283,6 +283,9 @@ bool projection_ends(const Parser& p) {
 ParseResult<ast::Top> parse_top(Parser& p) {
   ++p.cursor;  // TOP
   ast::Top top;
+  // The comments inside the clause follow its count: TOP keeps none.
+  std::vector<std::string> comments;
+  append_unkept_comments(p, comments);
   if (p.eat(T::LParen)) {
     if (p.check(T::Select) || p.check(T::With)) {
       VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
@@ -299,6 +302,13 @@ ParseResult<ast::Top> parse_top(Parser& p) {
   if (p.check(T::With) && p.check_next(T::Ties)) {
     p.cursor += 2;
     top.with_ties = true;
+  }
+  append_unkept_comments(p, comments, &top.this_);
+  if (!comments.empty()) {
+    ast::Annotated a;
+    a.this_ = std::move(top.this_);
+    a.trailing_comments = std::move(comments);
+    top.this_ = Expression::make(K::Annotated, std::move(a));
   }
   return top;
 }
