@@ -266,8 +266,11 @@ TEST(AnalysisDeepInput, ManyDerivedTables) {
       {"comma", Shape::Comma, 3000},
       {"joins", Shape::Join, 2000},
       {"joins, an EXISTS in each ON", Shape::JoinExists, 2000},
+      // Each EXISTS names a derived table of the enclosing query, found
+      // among thousands of its sources.
+      {"many joins, an EXISTS in each ON", Shape::JoinExists, 8000},
   };
-  const optimizer::ValidationSchema schema = tables_schema(3000);
+  const optimizer::ValidationSchema schema = tables_schema(8000);
   auto column = [](std::size_t i) { return i % 2 == 0 ? std::string("b") : std::string("a"); };
   for (const Case& c : cases) {
     std::string select = "SELECT ", from = " FROM ";

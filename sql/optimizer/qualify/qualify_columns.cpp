@@ -49,6 +49,8 @@ struct Context {
   // The nodes star expansion may still add (options.max_ast_nodes less
   // those it added); none without a bound.
   mutable std::optional<std::uint64_t> star_room;
+  // The enclosing scopes' sources by key, for every correlated query.
+  mutable EnclosingSourceIndex enclosing_sources;
 };
 
 // The CTEs a query sees, shared by the queries below it and by the scopes
@@ -936,6 +938,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
 
   Resolver r(scope, ctx.schema, ctx.infer);
   r.extra_scopes.assign(outer.rbegin(), outer.rend());
+  r.enclosing_sources = &ctx.enclosing_sources;
 
   std::optional<JoinMerges> merges;
   // A rewritten join changes the columns of the clauses: they are listed
@@ -1043,7 +1046,7 @@ Expression name_projection(Expression projection, std::size_t position) {
 vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement, const SchemaLookup& schema,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
-              options.dialect.value_or(schema.schema_dialect()), std::nullopt};
+              options.dialect.value_or(schema.schema_dialect()), std::nullopt, {}};
   // Most statements have none: a read-only look is cheaper than the walk.
   if (options.resolve_table_paths && may_hold_table_path_columns(statement)) resolve_table_path_columns(statement);
   // The statement is measured only when a star grew it (few do): while

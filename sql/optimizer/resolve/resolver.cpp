@@ -245,14 +245,61 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
   return nullptr;
 }
 
+namespace {
+
+// The match key of `source` of `scope` as the scope reads now.
+std::string_view source_key(const QueryScope& scope, const std::string& source, DialectType dialect,
+                            ast::Identifier& id, std::string& storage) {
+  id = scope_source_identifier(scope, source);
+  return identifier_key_view(id.name, id.quoted, dialect, storage, true);
+}
+
+bool scope_names(const QueryScope& scope, DialectType dialect, std::string_view key) {
+  ast::Identifier id;
+  std::string storage;
+  for (const auto& [source, unused] : scope.sources)
+    if (source_key(scope, source, dialect, id, storage) == key) return true;
+  return false;
+}
+
+}  // namespace
+
+bool EnclosingSourceIndex::names(const QueryScope& scope, DialectType dialect, std::string_view key) {
+  ast::Identifier id;
+  std::string storage;
+  auto [it, added] = scopes_.try_emplace(&scope, ScopeKeys{dialect, {}});
+  ScopeKeys& keys = it->second;
+  auto build = [&] {
+    keys.dialect = dialect;
+    keys.sources.clear();
+    for (const auto& [source, unused] : scope.sources)
+      keys.sources.try_emplace(std::string(source_key(scope, source, dialect, id, storage)), source);
+  };
+  if (added || keys.dialect != dialect) build();
+  if (auto found = keys.sources.find(std::string(key)); found != keys.sources.end()) {
+    if (scope.sources.find(found->second) != nullptr && source_key(scope, found->second, dialect, id, storage) == key)
+      return true;
+    keys.sources.erase(found);
+  }
+  // A miss, or a source renamed or gone since the index was made: the
+  // scope as it is now answers, and a key found there means the index is
+  // stale.
+  if (!scope_names(scope, dialect, key)) return false;
+  build();
+  return true;
+}
+
 bool Resolver::is_extra_source(std::string_view name) const {
   std::string storage;
   const std::string key(name_key_for_dialect(name, dialect_, true, storage));
+  // A scope of a few sources is scanned: an index costs more to make than
+  // the scans it saves there.
+  constexpr std::size_t kScannedSources = 32;
   for (const QueryScope* s : extra_scopes)
-    for (const auto& [source, unused] : s->sources) {
-      const ast::Identifier id = scope_source_identifier(*s, source);
-      if (identifier_key_view(id.name, id.quoted, dialect_, storage, true) == key) return true;
-    }
+    if (enclosing_sources != nullptr && s->sources.size() > kScannedSources
+            ? enclosing_sources->names(*s, dialect_, key)
+            : scope_names(*s, dialect_, key))
+      return true;
   return false;
 }
 

@@ -20,6 +20,27 @@
 
 namespace varilex::optimizer {
 
+// The sources of enclosing scopes by match key (table rule), one index per
+// scope, shared by the resolvers of one qualification: each correlated
+// query has a resolver of its own, and a scan of the enclosing sources per
+// lookup makes thousands of correlated queries over thousands of sources
+// quadratic. Qualification rewrites scopes while it runs, so an entry is
+// only a hint: a hit is checked against the scope as it is, and a miss
+// scans the scope (making the index again when that finds the key).
+class EnclosingSourceIndex {
+ public:
+  // Whether a source of `scope` has the match key `key`.
+  bool names(const QueryScope& scope, DialectType dialect, std::string_view key);
+
+ private:
+  struct ScopeKeys {
+    DialectType dialect;
+    // Key -> the first source (its name) with that key.
+    std::unordered_map<std::string, std::string> sources;
+  };
+  std::unordered_map<const QueryScope*, ScopeKeys> scopes_;
+};
+
 class Resolver {
  public:
   Resolver(const QueryScope& scope, const SchemaLookup& schema, bool infer_from_unknown_sources);
@@ -31,6 +52,9 @@ class Resolver {
 
   // Scopes of the enclosing queries, nearest first (correlated references).
   std::vector<const QueryScope*> extra_scopes;
+  // Their sources' keys, shared with the other resolvers of the
+  // qualification; without it each lookup scans them.
+  EnclosingSourceIndex* enclosing_sources = nullptr;
 
   const QueryScope& scope() const { return *scope_; }
   const SchemaLookup& schema() const { return *schema_; }
