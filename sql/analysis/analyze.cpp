@@ -288,7 +288,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   if (qualifies) {
     // Qualification takes the statement itself; a failed one leaves it as
     // written.
-    auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect, options.guard);
+    // analysed_query bound the lambda parameters (with their casts).
+    auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect, options.guard,
+                                                               /*lambdas_bound=*/true);
     if (qualified.ok()) {
       statement = std::move(*qualified);
     } else {

@@ -17,6 +17,7 @@
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/qualify/source_aliases.h"
+#include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -1047,8 +1048,15 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
               options.dialect.value_or(schema.schema_dialect()), std::nullopt, {}};
-  // Most statements have none: a read-only look is cheaper than the walk.
-  if (options.resolve_table_paths && may_hold_table_path_columns(statement)) resolve_table_path_columns(statement);
+  // Most statements have neither table paths nor lambdas: one read-only
+  // look at the tree is cheaper than the rewrites' walks.
+  const unsigned found = options.resolve_table_paths || options.bind_lambda_parameters
+                             ? contains_kinds(statement, K::Lambda, K::Dot)
+                             : 0u;
+  if (options.resolve_table_paths && (found & 2) != 0 && may_hold_table_path_columns(statement))
+    resolve_table_path_columns(statement);
+  if (options.bind_lambda_parameters && (found & 1) != 0)
+    statement = bind_lambda_parameters(std::move(statement), ctx.cte_dialect, false);
   // The statement is measured only when a star grew it (few do): while
   // stars are expanded, the nodes they add alone are held to the limit,
   // which stops a runaway expansion early.
@@ -1065,7 +1073,7 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
 
 vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
     Expression statement, const SchemaLookup& schema, DialectType dialect,
-    const std::optional<ComplexityGuardOptions>& guard) {
+    const std::optional<ComplexityGuardOptions>& guard, bool lambdas_bound) {
   if (dialect == kNoDialect) dialect = schema.schema_dialect();
   SourceAliasOptions aliasing;
   aliasing.prefix = "_";
@@ -1079,6 +1087,7 @@ vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
   options.dialect = dialect;
   // Analysis and validation resolve table paths when they take the statement.
   options.resolve_table_paths = false;
+  options.bind_lambda_parameters = !lambdas_bound;
   options.max_ast_nodes = effective_guard_options(guard, dialect).max_ast_nodes;
   return qualify_columns(std::move(aliased), schema, options);
 }

@@ -27,6 +27,10 @@ struct QualifyOptions {
   // Columns written with their table's full path are made that table's
   // columns first (resolve_table_path_columns); off for a caller that did.
   bool resolve_table_paths = true;
+  // A name that an enclosing lambda binds is that lambda's parameter, no
+  // column: it is left as written (bind_lambda_parameters without casts).
+  // Off for a caller that bound the parameters itself.
+  bool bind_lambda_parameters = true;
   // Qualification fails with AstBudgetExceeded when star expansion makes
   // the statement larger than this many nodes (the guard's max_ast_nodes),
   // or adds more than that: a chain of self-joins doubles its columns at
@@ -52,10 +56,10 @@ bool may_hold_table_path_columns(const Expression& statement);
 // alias expansion, star expansion and partial qualification. `dialect` none
 // means the schema's. The guard's max_ast_nodes bounds star expansion (see
 // QualifyOptions): the caller's guard, else the dialect's defaults, as a
-// parse takes them.
+// parse takes them. `lambdas_bound`: the caller bound lambda parameters.
 vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
     Expression statement, const SchemaLookup& schema, DialectType dialect = kNoDialect,
-    const std::optional<ComplexityGuardOptions>& guard = std::nullopt);
+    const std::optional<ComplexityGuardOptions>& guard = std::nullopt, bool lambdas_bound = false);
 
 // The projection at `position` (from 0) with an output name: a column is
 // aliased by its name, an alias or a star stays, anything else is aliased by

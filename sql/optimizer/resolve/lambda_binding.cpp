@@ -51,6 +51,11 @@ Recorded with_sources_of(const Expression& select, const Recorded& current) {
 
 struct Rewriter {
   NormalizationStrategy strategy;
+  bool cast_typed = true;
+
+  Expression reference(const ast::Identifier& name, const std::optional<ast::DataType>& type) const {
+    return lambda_parameter_reference(name, cast_typed ? type : std::nullopt);
+  }
 
   std::string key(const ast::Identifier& id) const { return apply_normalization_strategy(id, strategy).name; }
 
@@ -105,13 +110,13 @@ struct Rewriter {
         if (!lambdas) return;
         const auto& c = node.as<ast::Column>();
         if (!c.table) {
-          if (const auto* type = find(lambdas, c.name)) node = lambda_parameter_reference(c.name, *type);
+          if (const auto* type = find(lambdas, c.name)) node = reference(c.name, *type);
           return;
         }
         if (recorded && recorded->names.contains(unicode_lower(c.table->name))) return;
         if (const auto* type = find(lambdas, *c.table)) {
           ast::DotAccess dot;
-          dot.this_ = lambda_parameter_reference(*c.table, *type);
+          dot.this_ = reference(*c.table, *type);
           dot.field = c.name;
           node = Expression::make(K::Dot, std::move(dot));
         }
@@ -174,9 +179,9 @@ Expression lambda_parameter_reference(const ast::Identifier& name, const std::op
   return Expression::make(K::Cast, std::move(cast));
 }
 
-Expression bind_lambda_parameters(Expression statement, DialectType dialect) {
+Expression bind_lambda_parameters(Expression statement, DialectType dialect, bool cast_typed) {
   if (!contains_lambda(statement)) return statement;
-  return Rewriter{normalization_strategy(dialect)}.run(std::move(statement));
+  return Rewriter{normalization_strategy(dialect), cast_typed}.run(std::move(statement));
 }
 
 Expression merge_operand_table(const Expression& node) {

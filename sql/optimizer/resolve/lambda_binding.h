@@ -15,7 +15,9 @@ namespace varilex::optimizer {
 // Names inside lambda bodies that refer to a parameter become that
 // parameter (an identifier, or a cast of it to the declared type); a
 // qualifier naming a parameter makes a field access. Never fails.
-Expression bind_lambda_parameters(Expression statement, DialectType dialect);
+// `cast_typed` unset leaves a typed parameter as its bare identifier, so
+// that the rewritten text reads as written.
+Expression bind_lambda_parameters(Expression statement, DialectType dialect, bool cast_typed = true);
 // Whether the tree holds a lambda (without one the binding leaves it as it is).
 bool contains_lambda(const Expression& root);
 
