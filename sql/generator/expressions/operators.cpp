@@ -66,7 +66,11 @@ GenStatus write_comment_list(Generator& g, const std::vector<std::string>& comme
 
 // ---- aliases ----------------------------------------------------------------
 
-GenStatus generate_alias(Generator& g, const ast::Alias& a) {
+namespace {
+
+// `relation`: the alias names a FROM or JOIN relation, which Oracle takes
+// without AS whatever the relation is.
+GenStatus write_alias(Generator& g, const ast::Alias& a, bool relation) {
   // The alias and its column list name what the rewrite builds.
   const bool struct_rewrite = unnest_needs_struct_rewrite(g, a.this_, !a.column_aliases.empty());
   if (struct_rewrite) {
@@ -96,7 +100,7 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
   if (both) VANTREL_TRY(write_comment_list(g, a.pre_alias_comments));
   g.write(' ');
-  if (!(g.targets(D::Oracle) && is_relation(a.this_))) {
+  if (!(g.targets(D::Oracle) && (relation || is_relation(a.this_)))) {
     write_alias_keyword(g, a);
     g.write(' ');
   }
@@ -113,6 +117,15 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
     g.write(')');
   }
   return write_comment_list(g, a.trailing_comments.empty() ? a.pre_alias_comments : a.trailing_comments);
+}
+
+}  // namespace
+
+GenStatus generate_alias(Generator& g, const ast::Alias& a) { return write_alias(g, a, false); }
+
+GenStatus generate_relation(Generator& g, const Expression& e) {
+  if (!e.is(K::Alias) || !g.targets(D::Oracle)) return generate_subexpression(g, e);
+  return vantrel::with_stack_growth([&] { return write_alias(g, e.as<ast::Alias>(), true); });
 }
 
 // ---- CASE -------------------------------------------------------------------
