@@ -66,7 +66,11 @@ GenStatus write_comment_list(Generator& g, const std::vector<std::string>& comme
 
 // ---- aliases ----------------------------------------------------------------
 
-GenStatus generate_alias(Generator& g, const ast::Alias& a) {
+namespace {
+
+// `relation`: the alias names a FROM or JOIN relation, which Oracle takes
+// without AS whatever the relation is.
+GenStatus write_alias(Generator& g, const ast::Alias& a, bool relation) {
   // The alias and its column list name what the rewrite builds.
   const bool struct_rewrite = unnest_needs_struct_rewrite(g, a.this_, !a.column_aliases.empty());
   if (struct_rewrite) {
@@ -96,7 +100,7 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
   if (both) VANTREL_TRY(write_comment_list(g, a.pre_alias_comments));
   g.write(' ');
-  if (!(g.targets(D::Oracle) && is_relation(a.this_))) {
+  if (!(g.targets(D::Oracle) && (relation || is_relation(a.this_)))) {
     write_alias_keyword(g, a);
     g.write(' ');
   }
@@ -113,6 +117,15 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
     g.write(')');
   }
   return write_comment_list(g, a.trailing_comments.empty() ? a.pre_alias_comments : a.trailing_comments);
+}
+
+}  // namespace
+
+GenStatus generate_alias(Generator& g, const ast::Alias& a) { return write_alias(g, a, false); }
+
+GenStatus generate_relation(Generator& g, const Expression& e) {
+  if (!e.is(K::Alias) || !g.targets(D::Oracle)) return generate_subexpression(g, e);
+  return vantrel::with_stack_growth([&] { return write_alias(g, e.as<ast::Alias>(), true); });
 }
 
 // ---- CASE -------------------------------------------------------------------
@@ -250,24 +263,42 @@ GenStatus generate_struct(Generator& g, const ast::Struct& s) {
 
 GenStatus generate_lambda(Generator& g, const ast::LambdaExpr& l) {
   VANTREL_TRY(report_tsql_lacks(g, "lambda functions"));
-  const auto parameters = [&g](const std::vector<ast::Identifier>& ids) -> GenStatus {
+  // Only Snowflake reads a type after a lambda parameter; elsewhere the type
+  // is dropped and said to be lost.
+  const bool typed = std::any_of(l.parameter_types.begin(), l.parameter_types.end(),
+                                 [](const auto& t) { return t.has_value(); });
+  const bool write_types = typed && g.targets(D::Snowflake);
+  if (typed && !write_types)
+    VANTREL_TRY(report_unsupported(g, "typed lambda parameters are not supported by this dialect"));
+  const auto parameter = [&](const std::vector<ast::Identifier>& ids,
+                             const std::vector<std::optional<ast::DataType>>& types,
+                             std::size_t i) -> GenStatus {
+    VANTREL_TRY(generate_identifier(g, ids[i]));
+    if (write_types && i < types.size() && types[i]) {
+      g.write(' ');
+      VANTREL_TRY(generate_data_type(g, *types[i]));
+    }
+    return gen_ok();
+  };
+  const auto parameters = [&](const std::vector<ast::Identifier>& ids,
+                              const std::vector<std::optional<ast::DataType>>& types) -> GenStatus {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (i) g.write(", ");
-      VANTREL_TRY(generate_identifier(g, ids[i]));
+      VANTREL_TRY(parameter(ids, types, i));
     }
     return gen_ok();
   };
   if (l.colon) {
     write_keyword(g, "LAMBDA");
     g.write(' ');
-    VANTREL_TRY(parameters(l.parameters));
+    VANTREL_TRY(parameters(l.parameters, l.parameter_types));
     g.write(" : ");
   } else if (l.parameters.size() == 1) {
-    VANTREL_TRY(generate_identifier(g, l.parameters[0]));
+    VANTREL_TRY(parameter(l.parameters, l.parameter_types, 0));
     g.write(" -> ");
   } else {
     g.write('(');
-    VANTREL_TRY(parameters(l.parameters));
+    VANTREL_TRY(parameters(l.parameters, l.parameter_types));
     g.write(") -> ");
   }
   if (g.targets(D::ClickHouse) && l.body.is(K::Lambda)) {
@@ -276,7 +307,7 @@ GenStatus generate_lambda(Generator& g, const ast::LambdaExpr& l) {
     // ClickHouse reads a bare parameter after "->" as a value: the inner
     // parameters stand in parentheses.
     g.write('(');
-    VANTREL_TRY(parameters(inner.parameters));
+    VANTREL_TRY(parameters(inner.parameters, inner.parameter_types));
     g.write(") -> ");
     return generate_subexpression(g, inner.body);
   }

@@ -123,6 +123,7 @@ GenStatus generate_offset(Generator& g, const ast::Offset& o) {
   write_keyword(g, "OFFSET ");
   VANTREL_TRY(generate_subexpression(g, o.this_));
   if (o.rows == true && (g.targets(DialectType::TSQL) || g.targets(DialectType::Oracle))) write_keyword(g, " ROWS");
+  write_trailing_comments(g, o.comments);
   return gen_ok();
 }
 

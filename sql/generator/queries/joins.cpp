@@ -233,7 +233,7 @@ GenStatus generate_join(Generator& g, const ast::Join& j) {
   if (j.kind == JK::Implicit) {
     g.write(',');
     write_separator(g);
-    return generate_subexpression(g, j.this_);
+    return generate_relation(g, j.this_);
   }
   write_separator(g);
   if (!j.comments.empty()) {
@@ -262,7 +262,7 @@ GenStatus generate_join(Generator& g, const ast::Join& j) {
     }
   } else {
     g.write(' ');
-    VANTREL_TRY(generate_subexpression(g, j.this_));
+    VANTREL_TRY(generate_relation(g, j.this_));
   }
   if (!j.deferred_condition) {
     VANTREL_TRY(write_match_condition(g, j));

@@ -49,6 +49,9 @@ GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, s
 GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow> windows);
 // What stands inside OVER (...): base name, PARTITION BY, ORDER BY, frame.
 GenStatus generate_over_body(Generator& g, const ast::Over& over);
+// A FROM or JOIN relation: an aliased one takes no AS in Oracle (a table
+// function's too, where a value's alias in a select list keeps it).
+GenStatus generate_relation(Generator& g, const Expression& e);
 // One FROM relation; `wrap_values` puts a VALUES list in parentheses with
 // its alias after them.
 GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values);

@@ -83,6 +83,7 @@ GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
   VANTREL_TRY(generate_limit_value(g, offset.this_));
   if (tsql_family(g)) {
     write_keyword(g, " ROWS");
+    write_trailing_comments(g, offset.comments);
     if (s.limit.has_value() && !is_limit_all(s.limit->this_)) {
       write_keyword(g, " FETCH NEXT");
       g.write(' ');
@@ -90,8 +91,9 @@ GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
       write_keyword(g, " ROWS ONLY");
       write_trailing_comments(g, s.limit->comments);
     }
-  } else if (offset.rows == true) {
-    write_keyword(g, " ROWS");
+  } else {
+    if (offset.rows == true) write_keyword(g, " ROWS");
+    write_trailing_comments(g, offset.comments);
   }
   return gen_ok();
 }
@@ -224,6 +226,7 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
     g.write(' ');
     VANTREL_TRY(generate_limit_value(g, s.offset->this_));
     if (s.offset->rows == true) write_keyword(g, " ROWS");
+    write_trailing_comments(g, s.offset->comments);
     if (s.limit.has_value()) VANTREL_TRY(write_limit_clause(g, *s.limit));
   } else {
     if (!s.limit.has_value()) {

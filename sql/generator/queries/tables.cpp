@@ -219,7 +219,7 @@ void write_relation_leading_comments(Generator& g, const Expression& relation) {
 }  // namespace
 
 GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values) {
-  if (!wrap_values || !item.is(ExpressionKind::Values)) return generate_subexpression(g, item);
+  if (!wrap_values || !item.is(ExpressionKind::Values)) return generate_relation(g, item);
   const auto& values = item.as<ast::Values>();
   ast::Values bare = values;
   bare.alias.reset();

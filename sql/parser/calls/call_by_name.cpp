@@ -156,8 +156,18 @@ ParseResult<Expression> calls_detail::parse_call_by_name(Parser& p, std::string 
   // reads a node or fails: it is read from here, without the optional
   // result that frame wraps it in.
   if (info.parse_class == 0 && info.family == static_cast<std::int8_t>(FunctionFamily::Aggregate) &&
-      canonical != "COUNT_IF")
-    return parse_aggregate_family(p, n);
+      canonical != "COUNT_IF") {
+    if (!p.check(T::RParen)) return parse_aggregate_family(p, n);
+    // No reader of the family keeps the comments inside empty parentheses:
+    // they go after the call, as a plain call's do.
+    std::vector<std::string> inside = previous_token_trailing_comments(p);
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_aggregate_family(p, n));
+    if (inside.empty()) return call;
+    ast::Annotated a;
+    a.this_ = std::move(call);
+    a.trailing_comments = std::move(inside);
+    return Expression::make(K::Annotated, std::move(a));
+  }
   if (info.parse_class >= 0) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_function(p, n));
     if (special) return std::move(*special);

@@ -109,9 +109,19 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       return vantrel::make_err(unsupported_syntax_error(p, "LIMIT ... WITH TIES"));
   }
   if (!out.offset && p.eat(T::Offset)) {
+    const std::size_t after_offset = p.cursor;
     ast::Offset o;
     VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
+    // Comments after OFFSET, after a count that keeps none of its own and
+    // after ROWS are written after the clause, as LIMIT's are.
+    std::vector<std::string> comments = token_trailing_comments(p, p.tokens[after_offset - 1]).vec();
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(o.this_, after))
+      for (const auto& c : after) comments.push_back(c);
+    if (p.eat(T::Row) || p.eat(T::Rows)) {
+      o.rows = true;
+      for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
+    }
+    if (!comments.empty()) o.comments = std::move(comments);
     out.offset = std::move(o);
     if (!out.limit && p.eat(T::Limit)) {
       ast::Limit l;
