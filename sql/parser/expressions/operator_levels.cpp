@@ -725,6 +725,10 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (n->is(K::Lambda)) {
       // A lambda's text ends with its body's.
       n = &n->as<ast::LambdaExpr>().body;
+    } else if (auto* between = n->get_if<ast::Between>()) {
+      n = &between->high;
+    } else if (auto* named = n->get_if<ast::NamedArgument>()) {
+      n = &named->value;
     } else {
       return nullptr;
     }
