@@ -362,9 +362,14 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
     ++p.cursor;
     kind = K::IntDiv;
   }
+  // The comments after the operator stay after it, as "+" keeps them.
+  const std::size_t op_end = p.cursor - 1;
   VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, kMultiplicative));
   if (kind == K::IntDiv) return binary_func(K::IntDiv, std::move(left), std::move(right), std::nullopt);
-  return binary_node(kind, std::move(left), std::move(right));
+  Expression node = binary_node(kind, std::move(left), std::move(right));
+  if (const CommentList& after = token_trailing_comments(p, p.tokens[op_end]); !after.empty())
+    if (auto* b = node.get_if<ast::BinaryOp>()) b->operator_comments = after.vec();
+  return node;
 }
 
 // Builds the node of one of the less common operators at the cursor,
