@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/traversal/walk.h"
@@ -20,25 +21,13 @@ constexpr std::size_t kHashedNodes = 256;
 
 void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
-const Expression& strip_wrappers(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    switch (p->kind()) {
-      case K::Subquery: p = &p->as<ast::Subquery>().this_; continue;
-      case K::Cte: p = &p->as<ast::Cte>().this_; continue;
-      case K::Paren: p = &p->as<ast::Paren>().this_; continue;
-      case K::Annotated: p = &p->as<ast::Annotated>().this_; continue;
-      default: return *p;
-    }
-  }
-}
-
 }  // namespace
 
 std::size_t query_shape_hash(const Expression& query) {
   thread_local std::vector<const Expression*> stack;
   stack.clear();
-  stack.push_back(&strip_wrappers(query));
+  // Equal queries stay equal without their wrappers.
+  stack.push_back(&unwrap_query_wrappers(query));
   std::size_t h = 0;
   std::size_t hashed = 0;
   while (!stack.empty() && hashed < kHashedNodes) {
