@@ -206,19 +206,6 @@ std::optional<std::string> plain_projection_name(const Expression& item) {
   }
 }
 
-Expression column_of(const std::string& name, std::optional<ast::Identifier> table) {
-  ast::Column c;
-  c.name.name = name;
-  if (table) c.table = std::move(*table);
-  return Expression::make(K::Column, std::move(c));
-}
-
-ast::Identifier plain_name(const std::string& name) {
-  ast::Identifier id;
-  id.name = name;
-  return id;
-}
-
 // With `list_names`, the output names of the first SELECT are returned.
 vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_stars(
     Expression& query, const ColumnMap& ctes, const optimizer::SchemaLookup* schema, DialectType dialect,
@@ -299,15 +286,15 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           const auto& [source, column, key, item] = (*pairs)[slot.at];
           if (slot.merged != nullptr) {
             ast::VarArgFunc f;
-            for (const auto& t : *slot.merged) f.expressions.push_back(column_of(column, plain_name(t)));
-            projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), plain_name(column)));
+            for (const auto& t : *slot.merged) f.expressions.push_back(column_node(bare_identifier(column), bare_identifier(t)));
+            projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), bare_identifier(column)));
             if (named) names.push_back(column);
             continue;
           }
           std::optional<ast::Identifier> table;
           if (optimizer::unwrap_annotated(p).is(K::Column)) table = qualifier;
-          else table = plain_name(source);
-          projections.push_back(column_of(column, std::move(table)));
+          else table = bare_identifier(source);
+          projections.push_back(column_node(bare_identifier(column), std::move(table)));
           if (named) names.push_back(column);
         }
       }

@@ -1325,17 +1325,13 @@ struct Tracer {
   // Up to this many qualifiers of a scope are compared in turn.
   static constexpr std::size_t kScannedQualifiers = 16;
 
-  static std::size_t leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
-    return shared_leaf_hash(s, given, column);
-  }
-
   // A scope reading one table column mostly reads several: room for a few
   // is made at once.
   void share_leaf(ScopeIndex si, LineageContext::SharedLeaf&& leaf) {
     auto& leaves = cx.shared_leaves_[si];
     if (leaves.list.empty()) leaves.list.reserve(8);
     if (!leaves.index.empty())
-      leaves.index.emplace(leaf_hash(leaf.source, leaf.given, leaf.column), leaves.list.size());
+      leaves.index.emplace(shared_leaf_hash(leaf.source, leaf.given, leaf.column), leaves.list.size());
     cx.made({.kind = LineageContext::Made::Kind::Leaf, .node = leaf.node, .scope = si});
     leaves.list.push_back(std::move(leaf));
   }
@@ -1356,9 +1352,9 @@ struct Tracer {
     if (leaves.index.empty())
       for (std::size_t i = 0; i < leaves.list.size(); ++i) {
         const auto& leaf = leaves.list[i];
-        leaves.index.emplace(leaf_hash(leaf.source, leaf.given, leaf.column), i);
+        leaves.index.emplace(shared_leaf_hash(leaf.source, leaf.given, leaf.column), i);
       }
-    auto [from, to] = leaves.index.equal_range(leaf_hash(s, given, column));
+    auto [from, to] = leaves.index.equal_range(shared_leaf_hash(s, given, column));
     for (auto it = from; it != to; ++it)
       if (same(leaves.list[it->second])) return &leaves.list[it->second].node;
     return nullptr;

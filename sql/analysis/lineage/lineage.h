@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sql/analysis/analysis.h"
+#include "sql/analysis/equal_query_index.h"
 #include "sql/ast/expression.h"
 #include "sql/core/error.h"
 #include "sql/optimizer/ordered_map.h"
@@ -351,7 +352,7 @@ class LineageContext {
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, ScopeNameLess> child_scope_cache_;
   // A scope's derived children grouped for the search of the first equal
   // to a query; made for scopes with many of them only.
-  std::unordered_map<ScopeIndex, std::unordered_map<std::size_t, std::vector<std::size_t>>> derived_index_;
+  std::unordered_map<ScopeIndex, QueryShapeGroups> derived_index_;
   // A scope's first qualifiers looked up (their text kept by the context),
   // compared in turn before the map, which holds any further ones: most
   // scopes name a few sources.
