@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
@@ -448,14 +449,6 @@ GenStatus write_match_recognize_items(Generator& g, const std::vector<Item>& ite
   return gen_ok();
 }
 
-// The table or derived table a pattern reads, through parentheses around it
-// (they add nothing to a single input).
-const Expression& pattern_input(const Expression& given) {
-  const Expression* e = &given;
-  while (e->is(ExpressionKind::Paren)) e = &e->as<ast::Paren>().this_;
-  return *e;
-}
-
 // The alias of a table or derived table as pattern input, with whether it
 // also names the input's columns.
 struct InputAlias {
@@ -505,7 +498,8 @@ bool clause_mentions(const ast::MatchRecognize& m, const std::vector<std::string
 // an alias of the clause it names nothing the outer query can see.
 GenStatus write_oracle_pattern_input(Generator& g, const ast::MatchRecognize& m, const ast::Identifier*& moved) {
   const Expression& given = *m.this_;
-  const Expression& inner = pattern_input(given);
+  // Parentheses around a single input add nothing.
+  const Expression& inner = ast::strip_paren(given);
   const InputAlias alias = input_alias(inner);
   if (alias.name == nullptr) return generate_subexpression(g, given);
   std::vector<std::string_view> names{alias.name->name};

@@ -7,6 +7,7 @@
 
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
@@ -961,8 +962,7 @@ bool is_statement_pivot(const Expression& query) {
 }
 
 const ast::UnnestFunc* item_unnest(const Expression& item) {
-  const Expression* node = &item;
-  while (node->is(ExpressionKind::Paren)) node = &node->as<ast::Paren>().this_;
+  const Expression* node = &ast::strip_paren(item);
   if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
   if (node->is(ExpressionKind::Alias)) node = &node->as<ast::Alias>().this_;
   return node->get_if<ast::UnnestFunc>();

@@ -39,9 +39,7 @@ std::optional<K> clickhouse_alias_operator(T t) {
 // tokens [from, to): no reader of the name or the value takes them.
 std::vector<std::string> named_argument_head_comments(const Parser& p, std::size_t from, std::size_t to) {
   std::vector<std::string> out;
-  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i)
-    if (p.tokens[i].comment_entry != 0)
-      for (const auto& c : token_trailing_comments(p, p.tokens[i])) out.push_back(c);
+  append_comments_between(p, from, to, out);
   return out;
 }
 
@@ -395,7 +393,11 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
 }
 
 void append_comments_between(const Parser& p, std::size_t start, std::vector<std::string>& out) {
-  for (std::size_t i = start; i < p.cursor && i < p.tokens.size(); ++i) {
+  append_comments_between(p, start, p.cursor, out);
+}
+
+void append_comments_between(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
+  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i) {
     if (p.tokens[i].comment_entry == 0) continue;
     const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
     out.insert(out.end(), held.begin(), held.end());

@@ -56,6 +56,8 @@ inline void append_unkept_comments(const Parser& p, std::vector<std::string>& ou
 // Appends the comments after every token from `start` to the cursor: a part
 // read by a reader that keeps none (a type with its length).
 void append_comments_between(const Parser& p, std::size_t start, std::vector<std::string>& out);
+// The same for the tokens [from, to).
+void append_comments_between(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out);
 // The comments after the tokens [from, to) of a lambda's head (up to and
 // with its arrow) go with the parameters they follow; the call is cheap
 // when none of those tokens has any.

@@ -507,9 +507,7 @@ namespace {
 // operand sees, written after the operand they apply to.
 void keep_prefix_comments(const Parser& p, std::size_t from, std::size_t to, Expression& e) {
   std::vector<std::string> after_operators;
-  for (std::size_t i = from; i < to; ++i)
-    if (p.tokens[i].comment_entry != 0)
-      for (const auto& c : token_trailing_comments(p, p.tokens[i])) after_operators.push_back(c);
+  append_comments_between(p, from, to, after_operators);
   if (after_operators.empty()) return;
   ast::Annotated a;
   a.this_ = std::move(e);

@@ -12,17 +12,6 @@ namespace varilex {
 
 using namespace primary_detail;
 
-namespace {
-
-// The comments after the tokens [from, to), which no node keeps.
-void append_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
-  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i)
-    if (p.tokens[i].comment_entry != 0)
-      for (const auto& c : token_trailing_comments(p, p.tokens[i])) out.push_back(c);
-}
-
-}  // namespace
-
 // Only the PASSING operands keep comments: the others inside the
 // parentheses (after "(", the path, the keywords and the columns) are
 // written after the call.
@@ -53,7 +42,7 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
       const std::size_t item_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(auto item, parse_assignment_expression(p));
       if (!item) break;
-      append_comments(p, unkept_from, item_start, comments);
+      append_comments_between(p, unkept_from, item_start, comments);
       if (previous_token_has_comments(p))
         if (const auto& after = previous_token_trailing_comments(p); !keeps_trailing(*item, after))
           comments.insert(comments.end(), after.begin(), after.end());
@@ -75,7 +64,7 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  append_comments(p, unkept_from, p.cursor, comments);
+  append_comments_between(p, unkept_from, p.cursor, comments);
   Expression node = Expression::make(K::XMLTable, std::move(x));
   if (comments.empty()) return Out{std::move(node)};
   ast::Annotated a;
