@@ -11,6 +11,13 @@ namespace vantrel::validation {
 namespace opt = varilex::optimizer;
 namespace ast = varilex::ast;
 
+void name_use_source(ClauseColumnUse& use, std::string_view key, const opt::ScopeSource& source) {
+  const auto* table = source.expression ? source.expression->get_if<ast::TableRef>() : nullptr;
+  const std::string written(opt::split_source_key(key).name);
+  use.source_name = table != nullptr ? display_identifier(table->name) : written;
+  use.source_alias = source.alias ? *source.alias : written;
+}
+
 std::string display_identifier(const ast::Identifier& id) {
   std::string out;
   ast::fmt_identifier(id, out);
@@ -50,11 +57,7 @@ void resolve_clause_column(opt::Resolver& resolver, const varilex::Expression& e
     ClauseColumnUse use;
     use.context = context;
     use.expression_sql = expression_sql;
-    const auto* table = source->expression ? source->expression->get_if<ast::TableRef>() : nullptr;
-    // A second source of one name is keyed past a NUL: the name is what was written.
-    const std::string written(opt::split_source_key(key).name);
-    use.source_name = table != nullptr ? display_identifier(table->name) : written;
-    use.source_alias = source->alias ? *source->alias : written;
+    name_use_source(use, key, *source);
     use.column = std::move(name);
     // A qualified reference carries its position on its name only.
     if (const auto& span = column->span ? column->span : column->name.span) {

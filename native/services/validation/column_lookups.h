@@ -38,6 +38,10 @@ bool source_provides_column(varilex::optimizer::Resolver& resolver, const std::s
 void resolve_clause_column(varilex::optimizer::Resolver& resolver, const varilex::Expression& expression,
                            std::string_view context, std::vector<ClauseColumnUse>& out);
 
+// Names the source of `use`: the scope's source under `key` (a second
+// source of one name is keyed past a NUL: the name is what was written).
+void name_use_source(ClauseColumnUse& use, std::string_view key, const varilex::optimizer::ScopeSource& source);
+
 // The display text of an identifier (double quotes around a quoted one).
 std::string display_identifier(const varilex::ast::Identifier& id);
 

@@ -8,7 +8,6 @@
 #include "sql/ast/records.h"
 #include "sql/core/error.h"
 #include "sql/dialects/dialect.h"
-#include "sql/optimizer/scope/source_key.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/json/writer.h"
 #include "sql/traversal/walk.h"
@@ -49,11 +48,7 @@ void using_uses(opt::Resolver& resolver, const ast::Identifier& id, std::vector<
     ClauseColumnUse use;
     use.context = "join_using";
     use.expression_sql = name;
-    const auto* table = source.expression ? source.expression->get_if<ast::TableRef>() : nullptr;
-    // A second source of one name is keyed past a NUL: the name is what was written.
-    const std::string written(opt::split_source_key(key).name);
-    use.source_name = table != nullptr ? display_identifier(table->name) : written;
-    use.source_alias = source.alias ? *source.alias : written;
+    name_use_source(use, key, source);
     use.column = name;
     out.push_back(std::move(use));
   }
