@@ -443,6 +443,13 @@ struct FactBuilder {
     const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
     for (auto& s : upstream) {
       if (!s.table) continue;
+      // A trace that stops at a CTE names the CTE, which the schema does not
+      // list even when one of its tables has that name: the table's columns
+      // say nothing of the CTE's.
+      if (s.source_kind == SourceKind::Cte) {
+        s.confidence = ReferenceConfidence::Unknown;
+        continue;
+      }
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       if (table.star) continue;
       std::string storage;
