@@ -443,10 +443,11 @@ struct FactBuilder {
     const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
     for (auto& s : upstream) {
       if (!s.table) continue;
-      // A trace that stops at a CTE names the CTE, which the schema does not
-      // list even when one of its tables has that name: the table's columns
-      // say nothing of the CTE's.
-      if (s.source_kind == SourceKind::Cte) {
+      // A trace that stops at a CTE, a derived table or a table function
+      // names that, which the schema does not list even when one of its
+      // tables has the name: the table's columns say nothing of it.
+      if (s.source_kind == SourceKind::Cte || s.source_kind == SourceKind::DerivedTable ||
+          s.source_kind == SourceKind::Virtual) {
         s.confidence = ReferenceConfidence::Unknown;
         continue;
       }
