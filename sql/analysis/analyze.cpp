@@ -396,8 +396,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     mark("projections_enriched");
     if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
   }
-  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, root, cx);
-  else enrich_cte_facts(analysis.cte_facts, root, cx);
+  const std::vector<const QueryScope*> cte_scopes = cte_fact_scopes(analysis.cte_facts, root);
+  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, cte_scopes, cx);
+  else enrich_cte_facts(analysis.cte_facts, cte_scopes, cx);
   mark("cte_facts_enriched");
 
   if (mode != AnalysisMode::Projections) {
@@ -405,7 +406,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     // Room for a usual statement's sources up front: a fact is large to move.
     analysis.relations.reserve(8);
     analysis.base_tables.reserve(8);
-    fill_statement_cte_outputs(analysis.cte_facts, root, lookup, dialect);
+    fill_statement_cte_outputs(analysis.cte_facts, cte_scopes, lookup, dialect);
     collect_relations(root, lookup, dialect, keys, analysis.relations);
     sort_relations(analysis.relations, true);
     collect_base_tables(root, lookup, dialect, analysis.base_tables);

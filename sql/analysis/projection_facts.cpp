@@ -443,6 +443,14 @@ struct FactBuilder {
     const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
     for (auto& s : upstream) {
       if (!s.table) continue;
+      // A trace that stops at a CTE, a derived table or a table function
+      // names that, which the schema does not list even when one of its
+      // tables has the name: the table's columns say nothing of it.
+      if (s.source_kind == SourceKind::Cte || s.source_kind == SourceKind::DerivedTable ||
+          s.source_kind == SourceKind::Virtual) {
+        s.confidence = ReferenceConfidence::Unknown;
+        continue;
+      }
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       if (table.star) continue;
       std::string storage;
@@ -694,12 +702,11 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   }
 }
 
-void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, AnalysisContext& cx) {
-  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
-  for (auto& f : facts) {
-    auto it = by_name.find(f.name);
-    if (it == by_name.end()) continue;
-    const QueryScope& scope = *it->second;
+void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const QueryScope*>& scopes, AnalysisContext& cx) {
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    if (scopes[i] == nullptr) continue;
+    CteFact& f = facts[i];
+    const QueryScope& scope = *scopes[i];
     const Expression& body = unwrap_query_wrappers(*scope.expression);
     f.is_set_operation = optimizer::is_set_operation(body);
     f.projections = build_projection_facts(body, scope, cx);
@@ -741,14 +748,13 @@ void add_demand(const std::vector<ProjectionFact>& facts, const std::set<std::st
 }  // namespace
 
 void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
-                                const QueryScope& root, AnalysisContext& cx) {
-  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
+                                const std::vector<const QueryScope*>& scopes, AnalysisContext& cx) {
   std::map<std::string, std::set<std::string>> demand, computed;
   add_demand(outer, cx.cte_names, demand);
   for (bool pending = true; pending;) {
     pending = false;
-    for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
-      CteFact& f = *it;
+    for (std::size_t i = facts.size(); i-- > 0;) {
+      CteFact& f = facts[i];
       const std::string key = optimizer::unicode_lower(f.name);
       ProjectionFilter filter;
       for (const auto& column : demand[key])
@@ -756,13 +762,13 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
       if (filter.wanted.empty()) continue;
       pending = true;
       computed[key].insert(filter.wanted.begin(), filter.wanted.end());
-      auto scope = by_name.find(f.name);
-      if (scope == by_name.end()) continue;
-      const Expression& body = unwrap_query_wrappers(*scope->second->expression);
+      const QueryScope* scope = scopes[i];
+      if (scope == nullptr) continue;
+      const Expression& body = unwrap_query_wrappers(*scope->expression);
       f.is_set_operation = optimizer::is_set_operation(body);
       filter.names_by_index = f.columns;
-      std::vector<ProjectionFact> added = build_projection_facts(body, *scope->second, cx, &filter);
-      enrich_projection_passthrough(*scope->second, added, cx);
+      std::vector<ProjectionFact> added = build_projection_facts(body, *scope, cx, &filter);
+      enrich_projection_passthrough(*scope, added, cx);
       mark_where_not_null(body, added);
       add_demand(added, cx.cte_names, demand);
       for (auto& p : added) {

@@ -309,27 +309,24 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
   return facts;
 }
 
-std::map<std::string, const QueryScope*> cte_scopes_by_name(const QueryScope& root) {
-  std::map<std::string, const QueryScope*> by_name;
+std::vector<const QueryScope*> cte_fact_scopes(const std::vector<CteFact>& facts, const QueryScope& root) {
+  std::vector<const QueryScope*> out(facts.size(), nullptr);
+  if (facts.empty()) return out;
+  std::map<std::string_view, const QueryScope*> by_name;
   for (const auto& child : root.cte_scopes)
     if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
-  return by_name;
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (auto it = by_name.find(facts[i].name); it != by_name.end()) out[i] = it->second;
+  return out;
 }
 
-void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& root,
+void fill_statement_cte_outputs(std::vector<CteFact>& facts, const std::vector<const QueryScope*>& scopes,
                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
-  // Most statements have no such body: they pay one look at each.
-  const auto statement_body = [](const QueryScope& child) {
-    return child.expression->is(K::Cte) &&
-           optimizer::is_statement_pivot(strip_paren(ast::unwrap_annotated(child.expression->as<ast::Cte>().this_)));
-  };
-  if (std::none_of(root.cte_scopes.begin(), root.cte_scopes.end(), statement_body)) return;
-  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
-  for (auto& f : facts) {
-    auto it = by_name.find(f.name);
-    if (it == by_name.end()) continue;
-    if (auto columns = statement_query_columns(*it->second, *it->second->expression, schema, dialect))
-      f.output_columns = std::move(*columns);
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    const QueryScope* scope = scopes[i];
+    if (scope == nullptr) continue;
+    if (auto columns = statement_query_columns(*scope, *scope->expression, schema, dialect))
+      facts[i].output_columns = std::move(*columns);
   }
 }
 

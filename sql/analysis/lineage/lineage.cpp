@@ -1876,10 +1876,17 @@ struct Tracer {
         const auto& t = input.as<ast::TableRef>();
         ref = input_column_read(input, ref);
         std::string name = ref.table ? ref.table->name : t.name.name;
-        // A CTE is named as a plain FROM item names it.
-        if (!t.schema && !t.catalog)
-          if (const std::string* cte_name = optimizer::find_cte(*scope.cte_sources, name).name) name = *cte_name;
-        if (const ScopeSource* cte = scope.cte_sources->find(name)) {
+        // A CTE is named as a plain FROM item names it: found once, under
+        // the name it was defined with.
+        const ScopeSource* cte = nullptr;
+        if (!t.schema && !t.catalog) {
+          const optimizer::CteMatch match = optimizer::find_cte(*scope.cte_sources, name);
+          if (match.name != nullptr) name = *match.name;
+          cte = match.source;
+        } else {
+          cte = scope.cte_sources->find(name);
+        }
+        if (cte != nullptr) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const LineageContext::NodeMark mark = cx.mark();
             auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, node_name, name, node_name,
