@@ -291,7 +291,8 @@ namespace {
   if (!next || next->token_type == T::Eof) return false;
   const T after = next->token_type;
   if (after == T::ColonEq || after == T::FArrow || after == T::Arrow) return true;
-  return expr_detail::is_type_name_word(token_text(p, *next));
+  return expr_detail::is_type_name_word(token_text(p, *next)) ||
+         (p.is(DialectType::Snowflake) && is_name_token(after));
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_marked_function_argument(Parser& p) {
@@ -336,12 +337,14 @@ namespace {
     if (variadic) {
       p.cursor = start;
       VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
-    } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]))) {
-      VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
-      if (p.eat(T::Arrow)) {
+    } else if (const bool type_word = !p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]));
+               type_word || expr_detail::lambda_type_may_start(p)) {
+      auto type = parse_data_type(p);
+      if (!type.ok() && (type_word || depth_failure_error(*p.guard))) return std::move(type).take_error();
+      if (type.ok() && p.eat(T::Arrow)) {
         const std::size_t body_start = p.cursor;
         VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
-        arg = lambda_node(name, std::move(body), std::move(type));
+        arg = lambda_node(name, std::move(body), std::move(type).value());
         keep_lambda_head_comments(p, start, body_start, arg);
       } else {
         p.cursor = start;

@@ -81,7 +81,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
       a.this_ = applied ? std::move(*applied) : Expression::make(K::Star, std::move(star));
       a.expression = std::move(fn);
       applied = Expression::make(K::Apply, std::move(a));
-    } else if (p.check(T::Except) || p.check(T::Exclude)) {
+    } else if ((p.check(T::Except) && !except_starts_set_operation(p)) || p.check(T::Exclude)) {
       if (applied) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT after APPLY"));
       ++p.cursor;
       if (check_plain_word_at(p, 0, Word::Strict)) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT STRICT"));

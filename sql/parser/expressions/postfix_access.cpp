@@ -181,7 +181,7 @@ ParseResult<Expression> parse_clickhouse_column_transformers(Parser& p, Expressi
       a.this_ = std::move(value);
       a.expression = std::move(applied);
       value = Expression::make(K::Apply, std::move(a));
-    } else if (p.check(T::Except) || p.check(T::Exclude) || p.check(T::Replace)) {
+    } else if ((p.check(T::Except) && !except_starts_set_operation(p)) || p.check(T::Exclude) || p.check(T::Replace)) {
       VANTREL_ASSIGN_OR_RETURN(value, parse_clickhouse_star_list_transformer(p, std::move(value)));
     } else {
       break;
