@@ -950,8 +950,8 @@ struct Collector {
       return;
     }
     if (!part_writer) part_writer.emplace(dialect_handle());
-    const std::optional<std::string_view> text = part_writer->write(e);
-    out.assign(text ? *text : std::string_view());
+    // Made at its size (the caller's string is empty): no room grown for it.
+    if (const std::optional<std::string_view> text = part_writer->write(e)) out = std::string(*text);
   }
 
   // Marks each source of `s` with the last join of `select` that names
@@ -998,7 +998,7 @@ struct Collector {
       ColumnUse& use = c.result.uses.emplace_back();
       use.context = clause.context;
       use.scope_path = s.path;
-      use.expression_path.assign(clause.path);
+      use.expression_path = std::string(clause.path);
       c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
@@ -1620,6 +1620,9 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
   uses->pending.reserve(16);
   uses->items.reserve(64);
   uses->scopes.reserve(16);
+  // The column names the reads name, a dozen bytes each: room for a usual
+  // statement's at once instead of growing by doubling from nothing.
+  uses->column_text.reserve(512);
   Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);
