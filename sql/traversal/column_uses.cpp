@@ -294,6 +294,13 @@ class ClauseWalker {
           plain_aggregate = !count->filter;
         if (!plain_aggregate || !is_aggregate_kind(n.kind())) return false;
       }
+      // A binary operator (most inner nodes) has its two operands only; the
+      // order of the scan does not change its answer.
+      if (const auto* op = n.get_if<ast::BinaryOp>()) {
+        stack.push_back(&op->left);
+        stack.push_back(&op->right);
+        continue;
+      }
       append_direct_children(n, stack);
     }
     return true;
