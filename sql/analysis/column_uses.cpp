@@ -651,14 +651,10 @@ struct Collector {
         for (std::size_t i = 0; i < outputs.size(); ++i)
           if (outputs[i].key != nullptr && *outputs[i].key == wanted && matches++ == 0) first = i;
       }
-      bool source_wins = false;
-      if (context != C::Order) {
-        for (const auto& entry : named_sources(s))
-          if (s.visible(entry) && entry.names && entry.names->contains(hashed)) {
-            source_wins = true;
-            break;
-          }
-      }
+      // A source of the scope listing the name wins over the outputs: the
+      // scope's sources read once for this and for the resolution below.
+      const bool scanned = context != C::Order;
+      const bool source_wins = scanned && scan_sources(s, hashed, c.name.name);
       if (!source_wins) {
         if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (matches == 1) {
@@ -666,20 +662,51 @@ struct Collector {
           // output named it.
           UseItem read = output_read(s, first, span, true);
           read.otherwise = std::make_unique<Items>();
-          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed);
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed, scanned);
           return out.push_back(std::move(read));
         }
       }
-      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed);
+      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed, scanned);
     }
     resolve_by_sources(c, span, s, ancestors, out, context, nullptr);
   }
 
+  // The sources of `x` the clause sees that list the unqualified column
+  // `hashed` (named `name`), and those that cannot say, into the scratch
+  // lists; whether one lists it. Two sources listing the column make it
+  // ambiguous unless a USING names it, and two that cannot say, with none
+  // after that can, leave it unknown: the sources after need not be read
+  // (a chain of n joins would read n sources per column). Neither stop
+  // changes whether one lists it: past the last source whose names are
+  // known none can.
+  bool scan_sources(UseScope& x, const optimizer::HashedName& hashed, const std::string& name) {
+    // The source keys, read in place (the scope outlives the call), in
+    // lists kept across columns (nothing below calls back in here).
+    std::vector<UseScope::NamedSource*>& known = known_scratch;
+    std::vector<UseScope::NamedSource*>& open = open_scratch;
+    known.clear();
+    open.clear();
+    const UseScope::NamedSource* const named_end = named_sources(x).data() + x.named_end;
+    for (auto& entry : x.sources) {
+      if (!x.visible(entry)) continue;
+      if (!entry.names) {
+        open.push_back(&entry);
+        if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
+      } else if (entry.names->contains(hashed)) {
+        known.push_back(&entry);
+        if (known.size() == 2 && !join_key_rule(x.query(), name)) break;
+      }
+    }
+    return !known.empty();
+  }
+
   // The column resolved by the sources of its scope and of the enclosing
   // ones.
-  // `unqualified_key`: the name's match key hashed, when the caller has it.
+  // `unqualified_key`: the name's match key hashed, when the caller has it;
+  // `scanned`: the caller has scanned `s`'s sources with it (scan_sources).
   void resolve_by_sources(const ast::Column& c, const Span& span, UseScope& s, const std::vector<UseScope*>& ancestors,
-                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key) {
+                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key,
+                          bool scanned = false) {
     const std::string& name = c.name.name;
     if (c.table) {
       // The first source the qualifier names, nearest scope first: the
@@ -769,27 +796,9 @@ struct Collector {
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
-      // The source keys, read in place (the scope outlives the call), in
-      // lists kept across columns (nothing below calls back in here).
+      if (level != 0 || !scanned) scan_sources(*x, hashed, name);
       std::vector<UseScope::NamedSource*>& known = known_scratch;
       std::vector<UseScope::NamedSource*>& open = open_scratch;
-      known.clear();
-      open.clear();
-      // Two sources listing the column make it ambiguous unless a USING
-      // names it, and two that cannot say, with none after that can, leave
-      // it unknown: the sources after need not be read (a chain of n joins
-      // would read n sources per column).
-      const UseScope::NamedSource* const named_end = named_sources(*x).data() + x->named_end;
-      for (auto& entry : x->sources) {
-        if (!x->visible(entry)) continue;
-        if (!entry.names) {
-          open.push_back(&entry);
-          if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
-        } else if (entry.names->contains(hashed)) {
-          known.push_back(&entry);
-          if (known.size() == 2 && !join_key_rule(x->query(), name)) break;
-        }
-      }
       // Only several sources listing the column are read in an order (that
       // of their keys); of those that cannot say only the count matters.
       if (known.size() > 1) {
