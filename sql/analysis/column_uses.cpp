@@ -1314,7 +1314,9 @@ struct UseTracer {
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out,
                     const Check* check) {
     // Nothing below traces again while the list is read.
-    Traced& list = traced_sources(lineage, node);
+    from_sources(traced_sources(lineage, node), span, unqualified, out, check);
+  }
+  void from_sources(Traced& list, const Span& span, bool unqualified, Refs& out, const Check* check) {
     if (check != nullptr && list.listing.empty()) {
       list.listing.reserve(list.sources.size());
       for (const ProjectionSource& s : list.sources) list.listing.push_back(unlisting_table(s));
@@ -1335,6 +1337,70 @@ struct UseTracer {
 
   std::vector<const Expression*> steps_scratch{};
   std::vector<const Expression*> walk_scratch{};
+
+  // The sources of output `index` of the scope `at`, read off its select
+  // item when every column the item reads is qualified by a plain table of
+  // the scope (neither name quoted): the table columns its trace would end
+  // in one step down, each once, in the order the trace reads them, with
+  // the uncertainty its occurrences give them (the item is the trace's one
+  // step that is an expression), as the projections read such an item.
+  // Null when the item needs the trace: any other column or source, a star
+  // in the list, a query inside the item, a named window (its columns are
+  // read from outside the item). The list is valid until the next call.
+  Traced* table_columns_output(LineageContext& lineage, ScopeIndex at, std::size_t index) {
+    const optimizer::QueryScope& scope = *lineage.scope(at).scope;
+    const Expression& query = unwrap_query(*scope.expression);
+    if (!query.is(K::Select)) return nullptr;
+    const auto& select = query.as<ast::Select>();
+    if (index >= select.expressions.size() || (select.windows && !select.windows->empty())) return nullptr;
+    if (std::any_of(select.expressions.begin(), select.expressions.end(),
+                    [](const Expression& e) { return is_star_item(e); }))
+      return nullptr;
+    const Expression& item = select.expressions[index];
+    // One walk over the item: no query in it, and its columns' uncertainty
+    // as lineage_sources reads a step's (ambiguous settles it).
+    std::optional<std::uint8_t> uncertainty;
+    std::vector<const Expression*>& stack = walk_scratch;
+    stack.clear();
+    stack.push_back(&item);
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      switch (n->kind()) {
+        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
+          return nullptr;
+        case K::Column:
+          if (!occurrences.empty() && uncertainty != std::uint8_t{1})
+            if (const auto found = column_uncertainty(n->as<ast::Column>(), occurrences)) uncertainty = found;
+          continue;
+        default:
+          append_direct_children(*n, stack);
+      }
+    }
+    std::vector<LineageColumnRef>& refs = refs_scratch;
+    refs.clear();
+    collect_lineage_sources(item, nullptr, refs);
+    if (refs.empty()) return nullptr;
+    Traced& list = output_scratch;
+    list.sources.clear();
+    list.listing.clear();
+    for (const LineageColumnRef& ref : refs) {
+      // Quoted names are matched by the lineage, which knows the dialect's
+      // rule for them.
+      if (ref.table == nullptr || ref.table->quoted || ref.quoted || *ref.column == "*") return nullptr;
+      ProjectionSource source;
+      if (!table_column_source(scope.sources.find(ref.table->name), source)) return nullptr;
+      source.column = *ref.column;
+      if (std::find(list.sources.begin(), list.sources.end(), source) == list.sources.end())
+        list.sources.push_back(std::move(source));
+    }
+    if (uncertainty)
+      for (ProjectionSource& source : list.sources)
+        source.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+    return &list;
+  }
+  Traced output_scratch{};
+  std::vector<LineageColumnRef> refs_scratch{};
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
@@ -1576,6 +1642,10 @@ struct UseTracer {
           break;
         }
         case UseItem::Kind::Output: {
+          if (Traced* direct = table_columns_output(*lineage, at, item.index)) {
+            from_sources(*direct, item.span, item.unqualified, out, checked ? &check : nullptr);
+            break;
+          }
           auto node = lineage->trace_output(at, item.index);
           if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
           else if (item.otherwise) run(*item.otherwise, names, out, checked);
@@ -1584,7 +1654,12 @@ struct UseTracer {
         case UseItem::Kind::Subquery: {
           const auto& children = lineage->scope(at).subquery_children;
           if (item.index < children.size()) {
-            auto node = lineage->trace_output(children[item.index], 0);
+            const ScopeIndex child = children[item.index];
+            if (Traced* direct = table_columns_output(*lineage, child, 0)) {
+              from_sources(*direct, std::nullopt, false, out, checked ? &check : nullptr);
+              break;
+            }
+            auto node = lineage->trace_output(child, 0);
             if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out, checked ? &check : nullptr);
           }
           break;
