@@ -651,14 +651,10 @@ struct Collector {
         for (std::size_t i = 0; i < outputs.size(); ++i)
           if (outputs[i].key != nullptr && *outputs[i].key == wanted && matches++ == 0) first = i;
       }
-      bool source_wins = false;
-      if (context != C::Order) {
-        for (const auto& entry : named_sources(s))
-          if (s.visible(entry) && entry.names && entry.names->contains(hashed)) {
-            source_wins = true;
-            break;
-          }
-      }
+      // A source of the scope listing the name wins over the outputs: the
+      // scope's sources read once for this and for the resolution below.
+      const bool scanned = context != C::Order;
+      const bool source_wins = scanned && scan_sources(s, hashed, c.name.name);
       if (!source_wins) {
         if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (matches == 1) {
@@ -666,20 +662,51 @@ struct Collector {
           // output named it.
           UseItem read = output_read(s, first, span, true);
           read.otherwise = std::make_unique<Items>();
-          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed);
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed, scanned);
           return out.push_back(std::move(read));
         }
       }
-      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed);
+      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed, scanned);
     }
     resolve_by_sources(c, span, s, ancestors, out, context, nullptr);
   }
 
+  // The sources of `x` the clause sees that list the unqualified column
+  // `hashed` (named `name`), and those that cannot say, into the scratch
+  // lists; whether one lists it. Two sources listing the column make it
+  // ambiguous unless a USING names it, and two that cannot say, with none
+  // after that can, leave it unknown: the sources after need not be read
+  // (a chain of n joins would read n sources per column). Neither stop
+  // changes whether one lists it: past the last source whose names are
+  // known none can.
+  bool scan_sources(UseScope& x, const optimizer::HashedName& hashed, const std::string& name) {
+    // The source keys, read in place (the scope outlives the call), in
+    // lists kept across columns (nothing below calls back in here).
+    std::vector<UseScope::NamedSource*>& known = known_scratch;
+    std::vector<UseScope::NamedSource*>& open = open_scratch;
+    known.clear();
+    open.clear();
+    const UseScope::NamedSource* const named_end = named_sources(x).data() + x.named_end;
+    for (auto& entry : x.sources) {
+      if (!x.visible(entry)) continue;
+      if (!entry.names) {
+        open.push_back(&entry);
+        if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
+      } else if (entry.names->contains(hashed)) {
+        known.push_back(&entry);
+        if (known.size() == 2 && !join_key_rule(x.query(), name)) break;
+      }
+    }
+    return !known.empty();
+  }
+
   // The column resolved by the sources of its scope and of the enclosing
   // ones.
-  // `unqualified_key`: the name's match key hashed, when the caller has it.
+  // `unqualified_key`: the name's match key hashed, when the caller has it;
+  // `scanned`: the caller has scanned `s`'s sources with it (scan_sources).
   void resolve_by_sources(const ast::Column& c, const Span& span, UseScope& s, const std::vector<UseScope*>& ancestors,
-                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key) {
+                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key,
+                          bool scanned = false) {
     const std::string& name = c.name.name;
     if (c.table) {
       // The first source the qualifier names, nearest scope first: the
@@ -769,27 +796,9 @@ struct Collector {
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
-      // The source keys, read in place (the scope outlives the call), in
-      // lists kept across columns (nothing below calls back in here).
+      if (level != 0 || !scanned) scan_sources(*x, hashed, name);
       std::vector<UseScope::NamedSource*>& known = known_scratch;
       std::vector<UseScope::NamedSource*>& open = open_scratch;
-      known.clear();
-      open.clear();
-      // Two sources listing the column make it ambiguous unless a USING
-      // names it, and two that cannot say, with none after that can, leave
-      // it unknown: the sources after need not be read (a chain of n joins
-      // would read n sources per column).
-      const UseScope::NamedSource* const named_end = named_sources(*x).data() + x->named_end;
-      for (auto& entry : x->sources) {
-        if (!x->visible(entry)) continue;
-        if (!entry.names) {
-          open.push_back(&entry);
-          if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
-        } else if (entry.names->contains(hashed)) {
-          known.push_back(&entry);
-          if (known.size() == 2 && !join_key_rule(x->query(), name)) break;
-        }
-      }
       // Only several sources listing the column are read in an order (that
       // of their keys); of those that cannot say only the count matters.
       if (known.size() > 1) {
@@ -950,8 +959,8 @@ struct Collector {
       return;
     }
     if (!part_writer) part_writer.emplace(dialect_handle());
-    const std::optional<std::string_view> text = part_writer->write(e);
-    out.assign(text ? *text : std::string_view());
+    // Made at its size (the caller's string is empty): no room grown for it.
+    if (const std::optional<std::string_view> text = part_writer->write(e)) out = std::string(*text);
   }
 
   // Marks each source of `s` with the last join of `select` that names
@@ -998,7 +1007,7 @@ struct Collector {
       ColumnUse& use = c.result.uses.emplace_back();
       use.context = clause.context;
       use.scope_path = s.path;
-      use.expression_path.assign(clause.path);
+      use.expression_path = std::string(clause.path);
       c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
@@ -1305,7 +1314,9 @@ struct UseTracer {
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out,
                     const Check* check) {
     // Nothing below traces again while the list is read.
-    Traced& list = traced_sources(lineage, node);
+    from_sources(traced_sources(lineage, node), span, unqualified, out, check);
+  }
+  void from_sources(Traced& list, const Span& span, bool unqualified, Refs& out, const Check* check) {
     if (check != nullptr && list.listing.empty()) {
       list.listing.reserve(list.sources.size());
       for (const ProjectionSource& s : list.sources) list.listing.push_back(unlisting_table(s));
@@ -1326,6 +1337,70 @@ struct UseTracer {
 
   std::vector<const Expression*> steps_scratch{};
   std::vector<const Expression*> walk_scratch{};
+
+  // The sources of output `index` of the scope `at`, read off its select
+  // item when every column the item reads is qualified by a plain table of
+  // the scope (neither name quoted): the table columns its trace would end
+  // in one step down, each once, in the order the trace reads them, with
+  // the uncertainty its occurrences give them (the item is the trace's one
+  // step that is an expression), as the projections read such an item.
+  // Null when the item needs the trace: any other column or source, a star
+  // in the list, a query inside the item, a named window (its columns are
+  // read from outside the item). The list is valid until the next call.
+  Traced* table_columns_output(LineageContext& lineage, ScopeIndex at, std::size_t index) {
+    const optimizer::QueryScope& scope = *lineage.scope(at).scope;
+    const Expression& query = unwrap_query(*scope.expression);
+    if (!query.is(K::Select)) return nullptr;
+    const auto& select = query.as<ast::Select>();
+    if (index >= select.expressions.size() || (select.windows && !select.windows->empty())) return nullptr;
+    if (std::any_of(select.expressions.begin(), select.expressions.end(),
+                    [](const Expression& e) { return is_star_item(e); }))
+      return nullptr;
+    const Expression& item = select.expressions[index];
+    // One walk over the item: no query in it, and its columns' uncertainty
+    // as lineage_sources reads a step's (ambiguous settles it).
+    std::optional<std::uint8_t> uncertainty;
+    std::vector<const Expression*>& stack = walk_scratch;
+    stack.clear();
+    stack.push_back(&item);
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      switch (n->kind()) {
+        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
+          return nullptr;
+        case K::Column:
+          if (!occurrences.empty() && uncertainty != std::uint8_t{1})
+            if (const auto found = column_uncertainty(n->as<ast::Column>(), occurrences)) uncertainty = found;
+          continue;
+        default:
+          append_direct_children(*n, stack);
+      }
+    }
+    std::vector<LineageColumnRef>& refs = refs_scratch;
+    refs.clear();
+    collect_lineage_sources(item, nullptr, refs);
+    if (refs.empty()) return nullptr;
+    Traced& list = output_scratch;
+    list.sources.clear();
+    list.listing.clear();
+    for (const LineageColumnRef& ref : refs) {
+      // Quoted names are matched by the lineage, which knows the dialect's
+      // rule for them.
+      if (ref.table == nullptr || ref.table->quoted || ref.quoted || *ref.column == "*") return nullptr;
+      ProjectionSource source;
+      if (!table_column_source(scope.sources.find(ref.table->name), source)) return nullptr;
+      source.column = *ref.column;
+      if (std::find(list.sources.begin(), list.sources.end(), source) == list.sources.end())
+        list.sources.push_back(std::move(source));
+    }
+    if (uncertainty)
+      for (ProjectionSource& source : list.sources)
+        source.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+    return &list;
+  }
+  Traced output_scratch{};
+  std::vector<LineageColumnRef> refs_scratch{};
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
@@ -1567,6 +1642,10 @@ struct UseTracer {
           break;
         }
         case UseItem::Kind::Output: {
+          if (Traced* direct = table_columns_output(*lineage, at, item.index)) {
+            from_sources(*direct, item.span, item.unqualified, out, checked ? &check : nullptr);
+            break;
+          }
           auto node = lineage->trace_output(at, item.index);
           if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
           else if (item.otherwise) run(*item.otherwise, names, out, checked);
@@ -1575,7 +1654,12 @@ struct UseTracer {
         case UseItem::Kind::Subquery: {
           const auto& children = lineage->scope(at).subquery_children;
           if (item.index < children.size()) {
-            auto node = lineage->trace_output(children[item.index], 0);
+            const ScopeIndex child = children[item.index];
+            if (Traced* direct = table_columns_output(*lineage, child, 0)) {
+              from_sources(*direct, std::nullopt, false, out, checked ? &check : nullptr);
+              break;
+            }
+            auto node = lineage->trace_output(child, 0);
             if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out, checked ? &check : nullptr);
           }
           break;
@@ -1620,6 +1704,9 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
   uses->pending.reserve(16);
   uses->items.reserve(64);
   uses->scopes.reserve(16);
+  // The column names the reads name, a dozen bytes each: room for a usual
+  // statement's at once instead of growing by doubling from nothing.
+  uses->column_text.reserve(512);
   Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);
