@@ -372,6 +372,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   child_scopes_.resize(scopes_.size());
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
+  source_names_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
@@ -460,6 +461,12 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
   const std::vector<ScopeIndex>& enclosing = enclosing_ctes(at);
   visible.insert(visible.end(), enclosing.begin(), enclosing.end());
   return out.emplace(std::move(visible));
+}
+
+const std::vector<std::string>& LineageContext::source_names(ScopeIndex at) {
+  std::optional<std::vector<std::string>>& out = source_names_.at(at);
+  if (!out) out.emplace(visible_source_names(*scopes_[at].scope->expression));
+  return *out;
 }
 
 namespace {
@@ -2045,9 +2052,9 @@ struct Tracer {
         }
         if (!ordinary) {
           ordinary.emplace();
-          for (auto& v : visible_source_names(*scope.expression)) {
+          for (const auto& v : cx.source_names(si)) {
             const ScopeSource* e = scope.sources.find(v);
-            if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
+            if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(v);
           }
         }
         if (ordinary->size() == 1)
@@ -2075,15 +2082,18 @@ struct Tracer {
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
                          std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
-    std::vector<std::string> names = visible_source_names(*scope.expression);
-    std::vector<std::string> function_matches;
+    // The list stays put while the trace goes on: every scope's room was
+    // made when the context was built.
+    const std::vector<std::string>& names = cx.source_names(si);
+    const std::string* function_match = nullptr;
+    std::size_t function_matches = 0;
     for (const auto& name : names) {
       const ScopeSource* s = scope.sources.find(name);
       if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
-      if (virtual_source_has_column(*s, column, cx.dialect_)) function_matches.push_back(name);
+      if (virtual_source_has_column(*s, column, cx.dialect_) && ++function_matches == 1) function_match = &name;
     }
-    if (function_matches.size() == 1)
-      return trace_qualified(node, si, function_matches[0], column, quoted, node_name, ancestors, depth);
+    if (function_matches == 1)
+      return trace_qualified(node, si, *function_match, column, quoted, node_name, ancestors, depth);
     if (names.size() == 1) return trace_qualified(node, si, names[0], column, quoted, node_name, ancestors, depth);
     // Qualification leaves a column of a source no written name reaches (a
     // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the

@@ -316,11 +316,15 @@ class LineageContext {
   // CTEs, then those).
   const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
   const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
+  // The names of the FROM items scope `at` reads (visible_source_names of
+  // its query), worked out on its first unqualified column.
+  const std::vector<std::string>& source_names(ScopeIndex at);
   // Whether the body of the CTE scope `cte` may read the CTE itself (a
   // RECURSIVE one that names itself).
   bool sees_itself(ScopeIndex cte) const;
   std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
   std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
+  std::vector<std::optional<std::vector<std::string>>> source_names_;
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
