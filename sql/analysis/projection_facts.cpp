@@ -283,7 +283,7 @@ struct FactBuilder {
   // in the order the trace of the whole item reads them, so that a column's
   // sources do not depend on how wide its SELECT is.
   std::vector<ProjectionSource> per_source_upstream(const Expression& core) {
-    std::vector<ProjectionSource> direct = column_reference_sources(core, scope);
+    std::vector<ProjectionSource> direct = column_reference_sources(core, reads);
     const std::vector<LineageColumnRef> reading =
         direct.size() > 1 ? collect_lineage_sources(core) : std::vector<LineageColumnRef>{};
     auto rank = [&](const ProjectionSource& s) {
@@ -347,6 +347,8 @@ struct FactBuilder {
   // operation: asked once for all its items.
   std::optional<std::size_t> record;
   bool set_operation_scope = false;
+  // The sources the scope reads, listed once for all its items.
+  ScopeReads reads;
 
   // The upstream of select item `index` when every column it reads is
   // qualified by a plain table of the scope (one the alias gives no column
@@ -407,7 +409,7 @@ struct FactBuilder {
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
-    auto fallback = [&] { return column_reference_sources(core, scope); };
+    auto fallback = [&] { return column_reference_sources(core, reads); };
     if (marks && index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
@@ -464,7 +466,7 @@ struct FactBuilder {
     const ScopeSource* source = nullptr;
     std::string key;
     if (!c.table) {
-      const auto read = read_sources(scope);
+      const ReadSourceList& read = reads.sources();
       if (read.size() != 1) return;
       key = read.front().first;
       source = read.front().second;
@@ -496,11 +498,11 @@ struct FactBuilder {
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream, core);
     if (!cx.cte_names.empty()) passthrough(f, core);
-    if (auto function = classify_transform_function(core, scope, cx.dialect))
+    if (auto function = classify_transform_function(core, reads, cx.dialect))
       f.transform_function.emplace(std::move(*function));
     // Else the one function the core holds, if it holds exactly one.
     if (!f.transform_function && terms.transform_functions == 1)
-      if (auto function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect))
+      if (auto function = classify_transform_function(*terms.first_transform_function, reads, cx.dialect))
         f.transform_function.emplace(std::move(*function));
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
@@ -524,7 +526,7 @@ struct FactBuilder {
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
       f.cast_type = type_sql(core.as<ast::Cast>().to);
     if (record) f.nullability = projection_nullability(cx, *record, index, 0);
-    f.direct_sources = direct_column_sources(core, scope);
+    f.direct_sources = direct_column_sources(core, reads);
   }
 };
 
@@ -575,7 +577,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   std::optional<std::size_t> record;
   if (auto r = cx.record_index.find(&scope); r != cx.record_index.end()) record = r->second;
   const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt, record, set_operation_scope};
+  FactBuilder builder{cx,      scope,  cache ? &*cache : nullptr, marks, nullptr, std::nullopt,
+                      record, set_operation_scope, ScopeReads(scope)};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
@@ -615,6 +618,7 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
   const Expression& query = unwrap_query_wrappers(*scope->expression);
   if (!query.is(K::Select)) return;
   const auto& items = query.as<ast::Select>().expressions;
+  ScopeReads reads(*scope);
   for (auto& f : facts) {
     if (f.index >= items.size()) continue;
     const Expression* item = &items[f.index];
@@ -625,7 +629,7 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     const ScopeSource* entry = nullptr;
     std::string key;
     if (!c.table) {
-      const auto read = read_sources(*scope);
+      const ReadSourceList& read = reads.sources();
       if (read.size() == 1) {
         key = read.front().first;
         entry = read.front().second;
