@@ -379,6 +379,8 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   // Each traced column takes a few steps per scope it passes: room for them
   // at once spares the table its early regrowths.
   steps_.reserve(8 * scopes_.size());
+  // Most steps and leaves make an entry.
+  made_.reserve(16 * scopes_.size());
 }
 
 LineageContext::~LineageContext() {
@@ -463,9 +465,15 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
   return out.emplace(std::move(visible));
 }
 
-const std::vector<std::string>& LineageContext::source_names(ScopeIndex at) {
-  std::optional<std::vector<std::string>>& out = source_names_.at(at);
-  if (!out) out.emplace(visible_source_names(*scopes_[at].scope->expression));
+const LineageContext::SourceNames& LineageContext::source_names(ScopeIndex at) {
+  std::optional<SourceNames>& out = source_names_.at(at);
+  if (out) return *out;
+  const QueryScope& scope = *scopes_[at].scope;
+  out.emplace().names = visible_source_names(*scope.expression);
+  // The names stay put from here: the list is made.
+  for (const std::string& name : out->names)
+    if (const ScopeSource* s = scope.sources.find(name); s != nullptr && s->kind == optimizer::SourceKind::TableFunction)
+      out->functions.emplace_back(&name, s);
   return *out;
 }
 
@@ -901,7 +909,9 @@ struct Tracer {
         if (!seen.insert(q).second) continue;
         for (ScopeIndex c : entry.subquery_children) {
           const Expression& candidate = unwrap_query(*scope_of(c).expression);
-          if (!(candidate == *q)) continue;
+          // The scope of a query of the projection is mostly built over that
+          // very node: no need to compare the two whole.
+          if (&candidate != q && !(candidate == *q)) continue;
           const std::size_t columns = first_only ? 1 : std::max<std::size_t>(1, output_count(candidate));
           for (std::size_t i = 0; i < columns; ++i) {
             const LineageContext::NodeMark mark = cx.mark();
@@ -969,29 +979,22 @@ struct Tracer {
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, bool quoted, const QueryScope& scope) {
-    std::string wanted_storage, storage;
-    const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
+    std::string storage;
     const Expression* candidate = nullptr;
     const std::size_t end = traced.value_or(select.expressions.size());
-    if (select.expressions.size() > kScannedAliases) {
-      // The first item of the name overall is the first before `end`, if any.
-      auto [it, added] = cx.alias_positions_.try_emplace(&select);
-      if (added)
-        for (std::size_t i = 0; i < select.expressions.size(); ++i) {
-          const Expression& p = select.expressions[i];
-          if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
-        }
-      if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
-        candidate = &select.expressions[at->second].as<ast::Alias>().this_;
-    } else {
-      for (std::size_t i = 0; i < end; ++i) {
+    // The first item of the name overall is the first before `end`, if any.
+    // Every unqualified column of the SELECT asks: its aliases are keyed once.
+    auto [it, added] = cx.alias_positions_.try_emplace(&select);
+    if (added)
+      for (std::size_t i = 0; i < select.expressions.size(); ++i) {
         const Expression& p = select.expressions[i];
-        if (p.is(K::Alias) && name_key(p.as<ast::Alias>().alias, cx.dialect_, storage) == wanted) {
-          candidate = &p.as<ast::Alias>().this_;
-          break;
-        }
+        if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
       }
-    }
+    if (it->second.empty()) return nullptr;
+    std::string wanted_storage;
+    const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
+    if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
+      candidate = &select.expressions[at->second].as<ast::Alias>().this_;
     if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
     optimizer::Resolver resolver(scope, *cx.schema_, false);
     for (const auto& [key, s] : scope.sources) {
@@ -1237,6 +1240,8 @@ struct Tracer {
     const Expression& bare = unwrap_query(*q);
     auto equal = [&](ScopeIndex c) {
       const Expression& candidate = *scope_of(c).expression;
+      // A child built over the very node is equal without comparing the two.
+      if (&candidate == q || &unwrap_query(candidate) == &bare) return true;
       return candidate == *q || unwrap_query(candidate) == bare;
     };
     const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
@@ -1325,10 +1330,8 @@ struct Tracer {
     return n;
   }
 
-  // Up to this many leaves a scope's list is compared in turn, and up to
-  // this many select items their aliases.
+  // Up to this many leaves a scope's list is compared in turn.
   static constexpr std::size_t kScannedLeaves = 16;
-  static constexpr std::size_t kScannedAliases = 16;
   // Up to this many qualifiers of a scope are compared in turn.
   static constexpr std::size_t kScannedQualifiers = 16;
 
@@ -2037,7 +2040,6 @@ struct Tracer {
   void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, const ScopeSource& s,
                                       const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     if (!s.expression || !may_descend(depth)) return;
-    const QueryScope& scope = scope_of(si);
     const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
@@ -2052,10 +2054,11 @@ struct Tracer {
         }
         if (!ordinary) {
           ordinary.emplace();
-          for (const auto& v : cx.source_names(si)) {
-            const ScopeSource* e = scope.sources.find(v);
-            if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(v);
-          }
+          const LineageContext::SourceNames& listed = cx.source_names(si);
+          for (const auto& v : listed.names)
+            if (std::none_of(listed.functions.begin(), listed.functions.end(),
+                             [&](const auto& f) { return f.first == &v; }))
+              ordinary->push_back(v);
         }
         if (ordinary->size() == 1)
           trace_qualified(n, si, ordinary->front(), *ref.column, ref.quoted, name, ancestors, depth + 1);
@@ -2084,14 +2087,12 @@ struct Tracer {
     const QueryScope& scope = scope_of(si);
     // The list stays put while the trace goes on: every scope's room was
     // made when the context was built.
-    const std::vector<std::string>& names = cx.source_names(si);
+    const LineageContext::SourceNames& listed = cx.source_names(si);
+    const std::vector<std::string>& names = listed.names;
     const std::string* function_match = nullptr;
     std::size_t function_matches = 0;
-    for (const auto& name : names) {
-      const ScopeSource* s = scope.sources.find(name);
-      if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
-      if (virtual_source_has_column(*s, column, cx.dialect_) && ++function_matches == 1) function_match = &name;
-    }
+    for (const auto& [name, s] : listed.functions)
+      if (virtual_source_has_column(*s, column, cx.dialect_) && ++function_matches == 1) function_match = name;
     if (function_matches == 1)
       return trace_qualified(node, si, *function_match, column, quoted, node_name, ancestors, depth);
     if (names.size() == 1) return trace_qualified(node, si, names[0], column, quoted, node_name, ancestors, depth);

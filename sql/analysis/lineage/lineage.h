@@ -317,14 +317,19 @@ class LineageContext {
   const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
   const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
   // The names of the FROM items scope `at` reads (visible_source_names of
-  // its query), worked out on its first unqualified column.
-  const std::vector<std::string>& source_names(ScopeIndex at);
+  // its query), and those that name a table function with its source,
+  // worked out on its first unqualified column.
+  struct SourceNames {
+    std::vector<std::string> names;
+    std::vector<std::pair<const std::string*, const optimizer::ScopeSource*>> functions;
+  };
+  const SourceNames& source_names(ScopeIndex at);
   // Whether the body of the CTE scope `cte` may read the CTE itself (a
   // RECURSIVE one that names itself).
   bool sees_itself(ScopeIndex cte) const;
   std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
   std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
-  std::vector<std::optional<std::vector<std::string>>> source_names_;
+  std::vector<std::optional<SourceNames>> source_names_;
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
@@ -336,9 +341,9 @@ class LineageContext {
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   // Each scope's SELECT's entry there (null until its first step).
   std::vector<SelectNameIndex*> scope_selects_;
-  // A long select list's first position of each normalised item alias, so
-  // that a name looked for among the earlier aliases is not compared with
-  // each of them again per traced column.
+  // A select list's first position of each normalised item alias, so that
+  // a name looked for among the earlier aliases is not compared with each
+  // of them again per traced column.
   // The aliases are views, like the names of a SELECT's index.
   std::unordered_map<const ast::Select*,
                      std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
