@@ -220,6 +220,14 @@ std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectTyp
   return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
 }
 
+// Whether an expression holds a query anywhere below it.
+bool holds_query(const Expression& e) {
+  DfsIter it(e);
+  while (const Expression* n = it.next())
+    if (n != &e && (n->is(K::Subquery) || optimizer::is_query(*n))) return true;
+  return false;
+}
+
 // The table a source reads when it is a plain one of the scope (no query
 // of its own, no column list given by its alias); else null.
 const Expression* plain_table_source(const ScopeSource& source) {
@@ -350,12 +358,23 @@ struct FactBuilder {
   // The sources the scope reads, listed once for all its items.
   ScopeReads reads;
 
-  // The upstream of select item `index` when every column it reads is
-  // qualified by a plain table of the scope (one the alias gives no column
-  // list): those table columns, which its trace would end in one step
-  // down, read off the item without laying the trace out. None when the
-  // item needs the trace (an unqualified column, any other source, a star
-  // in the list, a query inside the item).
+  // The source an unqualified column of select item `index` is read from,
+  // as the item's trace reads it: null where the trace may read it
+  // otherwise (an earlier item's alias of the name) or finds no source.
+  const ScopeSource* unqualified_column_source(std::size_t index, const ast::Select& select,
+                                               const LineageColumnRef& ref) {
+    ScopeLineage& view = lineage();
+    if (view.context->earlier_alias(select, index, *ref.column, ref.quoted) != nullptr) return nullptr;
+    const std::optional<std::string_view> name = view.context->unqualified_source(view.root, *ref.column);
+    return name ? scope.sources.find(*name) : nullptr;
+  }
+
+  // The upstream of select item `index` when every column it reads is one
+  // of a plain table of the scope (one the alias gives no column list), by
+  // its qualifier or, unqualified, as the trace resolves it: those table
+  // columns, which its trace would end in one step down, read off the item
+  // without laying the trace out. None when the item needs the trace (any
+  // other source, a star in the list, a query inside the item).
   std::optional<std::vector<ProjectionSource>> table_column_upstream(std::size_t index, const CoreTerms& terms) {
     if (terms.has_query) return std::nullopt;
     const Expression& query = unwrap_query(*scope.expression);
@@ -379,14 +398,25 @@ struct FactBuilder {
     std::vector<ProjectionSource> out;
     out.reserve(refs.size());
     std::string joined;
+    bool nested_query_checked = false;
     for (const LineageColumnRef& ref : refs) {
-      // A quoted qualifier is matched by the lineage, which knows its rule.
-      if (ref.table == nullptr || ref.table->quoted) return std::nullopt;
-      const ScopeSource* source = scope.sources.find(ref.table->name);
+      const ScopeSource* source = nullptr;
+      if (ref.table == nullptr) {
+        // The trace follows a query an item holds anywhere (an ARRAY over a
+        // SELECT too): such an item is left to it.
+        if (!nested_query_checked && !scope.subquery_scopes.empty() && holds_query(item)) return std::nullopt;
+        nested_query_checked = true;
+        source = unqualified_column_source(index, select, ref);
+      } else if (!ref.table->quoted) {
+        // A quoted qualifier is matched by the lineage, which knows its rule.
+        source = scope.sources.find(ref.table->name);
+      }
       const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
       if (table == nullptr) return std::nullopt;
       ProjectionSource s;
       s.column = *ref.column;
+      // The trace's end keeps how an unqualified column was written.
+      if (ref.table == nullptr) s.quoted = ref.quoted;
       s.unqualified = false;
       joined.clear();
       const std::string_view path = optimizer::table_path_view(*table, joined);

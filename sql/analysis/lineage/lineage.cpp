@@ -979,23 +979,11 @@ struct Tracer {
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, bool quoted, const QueryScope& scope) {
-    std::string storage;
-    const Expression* candidate = nullptr;
-    const std::size_t end = traced.value_or(select.expressions.size());
-    // The first item of the name overall is the first before `end`, if any.
-    // Every unqualified column of the SELECT asks: its aliases are keyed once.
-    auto [it, added] = cx.alias_positions_.try_emplace(&select);
-    if (added)
-      for (std::size_t i = 0; i < select.expressions.size(); ++i) {
-        const Expression& p = select.expressions[i];
-        if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
-      }
-    if (it->second.empty()) return nullptr;
-    std::string wanted_storage;
-    const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
-    if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
-      candidate = &select.expressions[at->second].as<ast::Alias>().this_;
+    const Expression* candidate =
+        cx.earlier_alias(select, traced.value_or(select.expressions.size()), name, quoted);
     if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
+    std::string wanted_storage, storage;
+    const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
     optimizer::Resolver resolver(scope, *cx.schema_, false);
     for (const auto& [key, s] : scope.sources) {
       auto cols = resolver.source_columns(key);
@@ -2084,28 +2072,8 @@ struct Tracer {
 
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
                          std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
-    const QueryScope& scope = scope_of(si);
-    // The list stays put while the trace goes on: every scope's room was
-    // made when the context was built.
-    const LineageContext::SourceNames& listed = cx.source_names(si);
-    const std::vector<std::string>& names = listed.names;
-    const std::string* function_match = nullptr;
-    std::size_t function_matches = 0;
-    for (const auto& [name, s] : listed.functions)
-      if (virtual_source_has_column(*s, column, cx.dialect_) && ++function_matches == 1) function_match = name;
-    if (function_matches == 1)
-      return trace_qualified(node, si, *function_match, column, quoted, node_name, ancestors, depth);
-    if (names.size() == 1) return trace_qualified(node, si, names[0], column, quoted, node_name, ancestors, depth);
-    // Qualification leaves a column of a source no written name reaches (a
-    // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
-    // schema decides it here too.
-    if (names.size() > 1 &&
-        (cx.resolve_by_schema_ || (cx.schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) { return optimizer::has_source_key_suffix(n); })))) {
-      auto& resolver = cx.resolvers_[si];
-      if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
-      if (auto source = resolver->resolve_column_source(column); source && !source->empty())
-        return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
-    }
+    if (const auto source = cx.unqualified_source(si, column))
+      return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
     const NodeIndex i = add();
     LineageNode& n = at(i);
     n.name = cx.keep(column);
@@ -2116,6 +2084,55 @@ struct Tracer {
     at(node).downstream.push_back(i);
   }
 };
+
+std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at, const std::string& column) {
+  // The list stays put while the trace goes on: every scope's room was
+  // made when the context was built.
+  const SourceNames& listed = source_names(at);
+  const std::vector<std::string>& names = listed.names;
+  const std::string* function_match = nullptr;
+  std::size_t function_matches = 0;
+  for (const auto& [name, s] : listed.functions)
+    if (virtual_source_has_column(*s, column, dialect_) && ++function_matches == 1) function_match = name;
+  if (function_matches == 1) return *function_match;
+  if (names.size() == 1) return names[0];
+  // Qualification leaves a column of a source no written name reaches (a
+  // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
+  // schema decides it here too.
+  if (names.size() > 1 &&
+      (resolve_by_schema_ || (schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) {
+                                return optimizer::has_source_key_suffix(n);
+                              })))) {
+    auto& resolver = resolvers_[at];
+    if (!resolver) resolver = std::make_unique<optimizer::Resolver>(*scopes_.at(at).scope, *schema_, false);
+    if (auto source = resolver->resolve_column_source(column); source && !source->empty()) return keep(*source);
+  }
+  return std::nullopt;
+}
+
+const Expression* LineageContext::earlier_alias(const ast::Select& select, std::size_t end, std::string_view name,
+                                                bool quoted) {
+  // The first item of the name overall is the first before `end`, if any.
+  // Every unqualified column of the SELECT asks: its aliases are keyed once.
+  auto [it, added] = alias_positions_.try_emplace(&select);
+  if (added) {
+    std::string storage;
+    for (std::size_t i = 0; i < select.expressions.size(); ++i) {
+      const Expression& p = select.expressions[i];
+      if (!p.is(K::Alias)) continue;
+      const ast::Identifier& alias = p.as<ast::Alias>().alias;
+      // The key is the alias itself when it is in compared form (most are),
+      // else the context's copy.
+      const std::string_view key = name_key(alias, dialect_, storage);
+      it->second.try_emplace(key.data() == alias.name.data() ? key : keep(key), i);
+    }
+  }
+  if (it->second.empty()) return nullptr;
+  std::string storage;
+  const auto at = it->second.find(name_key(name, quoted, dialect_, storage));
+  if (at == it->second.end() || at->second >= end) return nullptr;
+  return &select.expressions[at->second].as<ast::Alias>().this_;
+}
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
   if (const auto& traces = output_traces_.at(at); position < traces.size() && traces[position] != kNoTrace)

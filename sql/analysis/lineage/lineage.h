@@ -272,6 +272,16 @@ class LineageContext {
   NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
                                std::uint32_t chained = 0, bool quoted = false);
 
+  // The source an unqualified `column` of scope `at` is read from, as its
+  // trace reads it: the one table function with such a column, the one
+  // source named, else the one the schema gives it where the context
+  // resolves names by the schema. None when the trace finds none.
+  std::optional<std::string_view> unqualified_source(ScopeIndex at, const std::string& column);
+  // The earliest item of `select` before `end` whose alias an unqualified
+  // `name` may refer to (the trace then reads that item, unless a source
+  // has such a column); null when there is none.
+  const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view name, bool quoted);
+
   // The sources a tree ends in (columns and stars), without repeats; with
   // `own_cte_reads` false, without the ends that read a CTE in its own query.
   std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const;
