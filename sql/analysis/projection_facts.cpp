@@ -276,15 +276,17 @@ struct FactBuilder {
     return known;
   }
 
-  // The uncertainty the occurrences record for any column of the tree.
-  std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
-    if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
-    std::optional<std::uint8_t> uncertainty;
-    lineage.each_tree_expression(root, [&](const Expression& e) {
+  // The sources the tree of `root` ends in and, where `uncertainty` is
+  // given, the uncertainty the occurrences record for any column of the
+  // tree (of all its steps, whatever `own_cte_reads` leaves out): one walk.
+  std::vector<ProjectionSource> tree_sources(const LineageContext& lineage, NodeIndex root, bool own_cte_reads,
+                                             std::optional<std::uint8_t>* uncertainty) {
+    if (uncertainty == nullptr || cx.occurrences == nullptr || cx.occurrences->empty())
+      return lineage.leaf_sources(root, own_cte_reads);
+    return lineage.leaf_sources_visiting(root, own_cte_reads, [&](const Expression& e) {
       auto u = uncertainty_of(e);
-      if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
+      if (u && *uncertainty != std::uint8_t{1}) *uncertainty = u;
     });
-    return uncertainty;
   }
 
   // Each column the core reads traced through its source once per scope,
@@ -314,12 +316,13 @@ struct FactBuilder {
       if (it == cx.upstream_cache.end()) {
         ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
-        AnalysisContext::TracedUpstream traced{view.context->leaf_sources(node, false)};
+        std::optional<std::uint8_t> u;
+        AnalysisContext::TracedUpstream traced{tree_sources(*view.context, node, false, &u)};
         if (traced.list.empty()) {
           traced.list = view.context->leaf_sources(node, true);
           traced.own_reads = !traced.list.empty();
         }
-        if (auto u = tree_uncertainty(*view.context, node))
+        if (u)
           for (auto& x : traced.list) x.confidence = confidence_of(*u);
         it = cx.upstream_cache.emplace(std::move(key), std::move(traced)).first;
       }
@@ -453,16 +456,17 @@ struct FactBuilder {
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
-    std::vector<ProjectionSource> sources = view.context->leaf_sources(*root, false);
+    // An item uncertain itself gives every source its own confidence (the
+    // fact applies it over the trace's): its tree's is not read then.
+    const bool item_uncertain = uncertainty_of(core).has_value();
+    std::optional<std::uint8_t> u;
+    std::vector<ProjectionSource> sources = tree_sources(*view.context, *root, false, item_uncertain ? nullptr : &u);
     if (sources.empty()) {
       // Ends where a CTE reads itself are named per column the item reads.
       if (!view.context->leaf_sources(*root, true).empty()) return per_source_upstream(core);
       return fallback();
     }
-    // An item uncertain itself gives every source its own confidence (the
-    // fact applies it over the trace's): its tree is not read then.
-    if (uncertainty_of(core)) return sources;
-    if (auto u = tree_uncertainty(*view.context, *root))
+    if (u)
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
   }

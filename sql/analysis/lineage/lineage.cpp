@@ -2210,7 +2210,9 @@ NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& s
   return n;
 }
 
-std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool own_cte_reads) const {
+std::vector<ProjectionSource> LineageContext::walk_leaf_sources(NodeIndex root, bool own_cte_reads,
+                                                                void (*visit)(void*, const Expression&),
+                                                                void* state) const {
   std::vector<ProjectionSource> out;
   // A column mostly comes from one to a few sources: room for them at once.
   out.reserve(4);
@@ -2230,6 +2232,8 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool 
     stack.pop_back();
     if (!walk.take(at)) continue;
     const LineageNode& n = nodes_[at];
+    if (visit != nullptr)
+      if (const Expression* e = n.expression()) visit(state, *e);
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
     if (!n.downstream.empty()) {

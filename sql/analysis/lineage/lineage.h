@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -284,7 +285,18 @@ class LineageContext {
 
   // The sources a tree ends in (columns and stars), without repeats; with
   // `own_cte_reads` false, without the ends that read a CTE in its own query.
-  std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const;
+  std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const {
+    return walk_leaf_sources(root, own_cte_reads, nullptr, nullptr);
+  }
+  // The same, handing each expression of the tree to `visit` on the way as
+  // each_tree_expression does (in the same order): one walk for both.
+  // `visit` must not start a walk of the tree itself.
+  template <typename Visit>
+  std::vector<ProjectionSource> leaf_sources_visiting(NodeIndex root, bool own_cte_reads, Visit&& visit) const {
+    using V = std::remove_reference_t<Visit>;
+    return walk_leaf_sources(
+        root, own_cte_reads, [](void* v, const Expression& e) { (*static_cast<V*>(v))(e); }, &visit);
+  }
   // The expressions of the tree's steps (a step shared within the tree
   // once), for the uncertainty check. A plain column has no place in the
   // text (nothing can be uncertain about it) and is left out.
@@ -318,6 +330,8 @@ class LineageContext {
   // of a tree.
   static NodeWalk& expression_walk();
   static NodeWalk& source_walk();
+  std::vector<ProjectionSource> walk_leaf_sources(NodeIndex root, bool own_cte_reads,
+                                                  void (*visit)(void*, const Expression&), void* state) const;
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
   // The CTE scopes the enclosing queries of `at` define that `at` can read,
   // nearest first: what a trace started inside the tree can still read
