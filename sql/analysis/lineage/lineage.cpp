@@ -373,6 +373,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
   source_names_.resize(scopes_.size());
+  lent_resolvers_.resize(scopes_.size(), nullptr);
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
@@ -2085,6 +2086,10 @@ struct Tracer {
   }
 };
 
+void LineageContext::lend_resolver(const QueryScope& scope, optimizer::Resolver& resolver) {
+  if (auto at = index_of(scope)) lent_resolvers_[*at] = &resolver;
+}
+
 std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at, const std::string& column) {
   // The list stays put while the trace goes on: every scope's room was
   // made when the context was built.
@@ -2103,8 +2108,12 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
       (resolve_by_schema_ || (schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) {
                                 return optimizer::has_source_key_suffix(n);
                               })))) {
-    auto& resolver = resolvers_[at];
-    if (!resolver) resolver = std::make_unique<optimizer::Resolver>(*scopes_.at(at).scope, *schema_, false);
+    optimizer::Resolver* resolver = lent_resolvers_[at];
+    if (resolver == nullptr) {
+      auto& own = resolvers_[at];
+      if (!own) own = std::make_unique<optimizer::Resolver>(*scopes_.at(at).scope, *schema_, false);
+      resolver = own.get();
+    }
     if (auto source = resolver->resolve_column_source(column); source && !source->empty()) return keep(*source);
   }
   return std::nullopt;

@@ -248,6 +248,11 @@ class LineageContext {
   // the schema gives that column, as qualification would have written it.
   // For statements analysed without qualification.
   void resolve_unqualified_by_schema() { resolve_by_schema_ = schema_ != nullptr; }
+  // A resolver over `scope` (built over the context's schema, inferring
+  // nothing from unknown sources) for the context to use in place of one of
+  // its own, so that a scope's sources are not read twice; it must outlive
+  // the context's traces. A scope the context has not laid out is ignored.
+  void lend_resolver(const optimizer::QueryScope& scope, optimizer::Resolver& resolver);
 
   ScopeIndex root() const { return 0; }
   const ScopeEntry& scope(ScopeIndex i) const { return scopes_.at(i); }
@@ -515,6 +520,8 @@ class LineageContext {
   bool resolve_by_schema_ = false;
   // One resolver per scope, built when a name first needs it.
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
+  // Resolvers lent by the caller, by scope (null where none was).
+  std::vector<optimizer::Resolver*> lent_resolvers_;
 };
 
 // A lineage context seen from one of its scopes: traces start there and
