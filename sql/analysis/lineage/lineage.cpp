@@ -940,7 +940,7 @@ struct Tracer {
     for (const auto& ref : refs) {
       if (!ref.table && query.is(K::Select)) {
         if (const Expression* inner =
-                lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, scope)) {
+                lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, si)) {
           for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
           continue;
         }
@@ -979,16 +979,17 @@ struct Tracer {
   // An earlier select item's alias that an unqualified name refers to, when
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
-                                  const std::string& name, bool quoted, const QueryScope& scope) {
+                                  const std::string& name, bool quoted, ScopeIndex si) {
     const Expression* candidate =
         cx.earlier_alias(select, traced.value_or(select.expressions.size()), name, quoted);
     if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
     std::string wanted_storage, storage;
     const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
-    optimizer::Resolver resolver(scope, *cx.schema_, false);
-    for (const auto& [key, s] : scope.sources) {
-      auto cols = resolver.source_columns(key);
-      if (!cols.ok()) continue;
+    // The scope's resolver keeps each source's columns for the next name.
+    optimizer::Resolver& resolver = cx.resolver_for(si);
+    for (const auto& [key, s] : scope_of(si).sources) {
+      const optimizer::ColumnList* cols = resolver.source_columns_in_place(key);
+      if (cols == nullptr) continue;
       for (const auto& c : *cols)
         if (name_key(c, cx.dialect_, storage) == wanted) return nullptr;
     }
@@ -2086,6 +2087,13 @@ struct Tracer {
   }
 };
 
+optimizer::Resolver& LineageContext::resolver_for(ScopeIndex at) {
+  if (optimizer::Resolver* lent = lent_resolvers_.at(at)) return *lent;
+  auto& own = resolvers_[at];
+  if (!own) own = std::make_unique<optimizer::Resolver>(*scopes_[at].scope, *schema_, false);
+  return *own;
+}
+
 void LineageContext::lend_resolver(const QueryScope& scope, optimizer::Resolver& resolver) {
   if (auto at = index_of(scope)) lent_resolvers_[*at] = &resolver;
 }
@@ -2108,13 +2116,8 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
       (resolve_by_schema_ || (schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) {
                                 return optimizer::has_source_key_suffix(n);
                               })))) {
-    optimizer::Resolver* resolver = lent_resolvers_[at];
-    if (resolver == nullptr) {
-      auto& own = resolvers_[at];
-      if (!own) own = std::make_unique<optimizer::Resolver>(*scopes_.at(at).scope, *schema_, false);
-      resolver = own.get();
-    }
-    if (auto source = resolver->resolve_column_source(column); source && !source->empty()) return keep(*source);
+    if (auto source = resolver_for(at).resolve_column_source(column); source && !source->empty())
+      return keep(*source);
   }
   return std::nullopt;
 }

@@ -522,6 +522,8 @@ class LineageContext {
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
   // Resolvers lent by the caller, by scope (null where none was).
   std::vector<optimizer::Resolver*> lent_resolvers_;
+  // The resolver of scope `at`: the one lent, else the context's own.
+  optimizer::Resolver& resolver_for(ScopeIndex at);
 };
 
 // A lineage context seen from one of its scopes: traces start there and
