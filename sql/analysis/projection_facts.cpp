@@ -418,8 +418,9 @@ struct FactBuilder {
       if (table == nullptr) return std::nullopt;
       ProjectionSource s;
       s.column = *ref.column;
-      // The trace's end keeps how an unqualified column was written.
-      if (ref.table == nullptr) s.quoted = ref.quoted;
+      // As the trace's end, the column keeps how it was written: the
+      // schema's list is searched for a quoted one as written.
+      s.quoted = ref.quoted;
       s.unqualified = false;
       joined.clear();
       const std::string_view path = optimizer::table_path_view(*table, joined);
