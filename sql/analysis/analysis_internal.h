@@ -382,11 +382,16 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
 std::optional<TransformFunction> classify_transform_function(const Expression& node,
                                                              const optimizer::QueryScope& scope,
                                                              DialectType dialect);
+// The same over a scope whose read sources a caller lists once for all its
+// items.
+std::optional<TransformFunction> classify_transform_function(const Expression& node, ScopeReads& scope,
+                                                             DialectType dialect);
 // Whether classify_transform_function recognises `node` (by its kind alone).
 bool is_transform_function(const Expression& node);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
                                                        const optimizer::QueryScope& scope);
-std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const optimizer::QueryScope& scope);
+std::vector<ProjectionSource> column_reference_sources(const Expression& expression, ScopeReads& scope);
+std::vector<ProjectionSource> direct_column_sources(const Expression& expression, ScopeReads& scope);
 std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType dialect);
 
 // The column uses of every scope of the statement: `written` is the scope

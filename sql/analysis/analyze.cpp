@@ -372,7 +372,14 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // One layout of the whole scope tree serves the projections of every
   // scope (a CTE body keeps the CTEs before it) and the column uses.
   cx.statement_lineage = build_scope_lineage(root, dialect, lookup);
-  if (cx.resolve_by_schema) cx.statement_lineage->context->resolve_unqualified_by_schema();
+  if (cx.resolve_by_schema) {
+    cx.statement_lineage->context->resolve_unqualified_by_schema();
+    // The resolvers the uncertainty walk built over the scopes as they
+    // stand resolve the lineage's unqualified names too.
+    for (auto& [tree_scope, built] : prebuilt)
+      if (built.scope == tree_scope && built.resolver && lookup != nullptr)
+        cx.statement_lineage->context->lend_resolver(*tree_scope, *built.resolver);
+  }
   // CTE facts on demand: only without RECURSIVE and with distinct names.
   bool on_demand = false;
   if (prune_ctes && !with_is_recursive(statement)) {

@@ -220,6 +220,14 @@ std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectTyp
   return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
 }
 
+// Whether an expression holds a query anywhere below it.
+bool holds_query(const Expression& e) {
+  DfsIter it(e);
+  while (const Expression* n = it.next())
+    if (n != &e && (n->is(K::Subquery) || optimizer::is_query(*n))) return true;
+  return false;
+}
+
 // The table a source reads when it is a plain one of the scope (no query
 // of its own, no column list given by its alias); else null.
 const Expression* plain_table_source(const ScopeSource& source) {
@@ -268,22 +276,24 @@ struct FactBuilder {
     return known;
   }
 
-  // The uncertainty the occurrences record for any column of the tree.
-  std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
-    if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
-    std::optional<std::uint8_t> uncertainty;
-    lineage.each_tree_expression(root, [&](const Expression& e) {
+  // The sources the tree of `root` ends in and, where `uncertainty` is
+  // given, the uncertainty the occurrences record for any column of the
+  // tree (of all its steps, whatever `own_cte_reads` leaves out): one walk.
+  std::vector<ProjectionSource> tree_sources(const LineageContext& lineage, NodeIndex root, bool own_cte_reads,
+                                             std::optional<std::uint8_t>* uncertainty) {
+    if (uncertainty == nullptr || cx.occurrences == nullptr || cx.occurrences->empty())
+      return lineage.leaf_sources(root, own_cte_reads);
+    return lineage.leaf_sources_visiting(root, own_cte_reads, [&](const Expression& e) {
       auto u = uncertainty_of(e);
-      if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
+      if (u && *uncertainty != std::uint8_t{1}) *uncertainty = u;
     });
-    return uncertainty;
   }
 
   // Each column the core reads traced through its source once per scope,
   // in the order the trace of the whole item reads them, so that a column's
   // sources do not depend on how wide its SELECT is.
   std::vector<ProjectionSource> per_source_upstream(const Expression& core) {
-    std::vector<ProjectionSource> direct = column_reference_sources(core, scope);
+    std::vector<ProjectionSource> direct = column_reference_sources(core, reads);
     const std::vector<LineageColumnRef> reading =
         direct.size() > 1 ? collect_lineage_sources(core) : std::vector<LineageColumnRef>{};
     auto rank = [&](const ProjectionSource& s) {
@@ -306,12 +316,13 @@ struct FactBuilder {
       if (it == cx.upstream_cache.end()) {
         ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
-        AnalysisContext::TracedUpstream traced{view.context->leaf_sources(node, false)};
+        std::optional<std::uint8_t> u;
+        AnalysisContext::TracedUpstream traced{tree_sources(*view.context, node, false, &u)};
         if (traced.list.empty()) {
           traced.list = view.context->leaf_sources(node, true);
           traced.own_reads = !traced.list.empty();
         }
-        if (auto u = tree_uncertainty(*view.context, node))
+        if (u)
           for (auto& x : traced.list) x.confidence = confidence_of(*u);
         it = cx.upstream_cache.emplace(std::move(key), std::move(traced)).first;
       }
@@ -347,13 +358,26 @@ struct FactBuilder {
   // operation: asked once for all its items.
   std::optional<std::size_t> record;
   bool set_operation_scope = false;
+  // The sources the scope reads, listed once for all its items.
+  ScopeReads reads;
 
-  // The upstream of select item `index` when every column it reads is
-  // qualified by a plain table of the scope (one the alias gives no column
-  // list): those table columns, which its trace would end in one step
-  // down, read off the item without laying the trace out. None when the
-  // item needs the trace (an unqualified column, any other source, a star
-  // in the list, a query inside the item).
+  // The source an unqualified column of select item `index` is read from,
+  // as the item's trace reads it: null where the trace may read it
+  // otherwise (an earlier item's alias of the name) or finds no source.
+  const ScopeSource* unqualified_column_source(std::size_t index, const ast::Select& select,
+                                               const LineageColumnRef& ref) {
+    ScopeLineage& view = lineage();
+    if (view.context->earlier_alias(select, index, *ref.column, ref.quoted) != nullptr) return nullptr;
+    const std::optional<std::string_view> name = view.context->unqualified_source(view.root, *ref.column);
+    return name ? scope.sources.find(*name) : nullptr;
+  }
+
+  // The upstream of select item `index` when every column it reads is one
+  // of a plain table of the scope (one the alias gives no column list), by
+  // its qualifier or, unqualified, as the trace resolves it: those table
+  // columns, which its trace would end in one step down, read off the item
+  // without laying the trace out. None when the item needs the trace (any
+  // other source, a star in the list, a query inside the item).
   std::optional<std::vector<ProjectionSource>> table_column_upstream(std::size_t index, const CoreTerms& terms) {
     if (terms.has_query) return std::nullopt;
     const Expression& query = unwrap_query(*scope.expression);
@@ -377,14 +401,26 @@ struct FactBuilder {
     std::vector<ProjectionSource> out;
     out.reserve(refs.size());
     std::string joined;
+    bool nested_query_checked = false;
     for (const LineageColumnRef& ref : refs) {
-      // A quoted qualifier is matched by the lineage, which knows its rule.
-      if (ref.table == nullptr || ref.table->quoted) return std::nullopt;
-      const ScopeSource* source = scope.sources.find(ref.table->name);
+      const ScopeSource* source = nullptr;
+      if (ref.table == nullptr) {
+        // The trace follows a query an item holds anywhere (an ARRAY over a
+        // SELECT too): such an item is left to it.
+        if (!nested_query_checked && !scope.subquery_scopes.empty() && holds_query(item)) return std::nullopt;
+        nested_query_checked = true;
+        source = unqualified_column_source(index, select, ref);
+      } else if (!ref.table->quoted) {
+        // A quoted qualifier is matched by the lineage, which knows its rule.
+        source = scope.sources.find(ref.table->name);
+      }
       const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
       if (table == nullptr) return std::nullopt;
       ProjectionSource s;
       s.column = *ref.column;
+      // As the trace's end, the column keeps how it was written: the
+      // schema's list is searched for a quoted one as written.
+      s.quoted = ref.quoted;
       s.unqualified = false;
       joined.clear();
       const std::string_view path = optimizer::table_path_view(*table, joined);
@@ -407,7 +443,7 @@ struct FactBuilder {
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
-    auto fallback = [&] { return column_reference_sources(core, scope); };
+    auto fallback = [&] { return column_reference_sources(core, reads); };
     if (marks && index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
@@ -421,16 +457,17 @@ struct FactBuilder {
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
-    std::vector<ProjectionSource> sources = view.context->leaf_sources(*root, false);
+    // An item uncertain itself gives every source its own confidence (the
+    // fact applies it over the trace's): its tree's is not read then.
+    const bool item_uncertain = uncertainty_of(core).has_value();
+    std::optional<std::uint8_t> u;
+    std::vector<ProjectionSource> sources = tree_sources(*view.context, *root, false, item_uncertain ? nullptr : &u);
     if (sources.empty()) {
       // Ends where a CTE reads itself are named per column the item reads.
       if (!view.context->leaf_sources(*root, true).empty()) return per_source_upstream(core);
       return fallback();
     }
-    // An item uncertain itself gives every source its own confidence (the
-    // fact applies it over the trace's): its tree is not read then.
-    if (uncertainty_of(core)) return sources;
-    if (auto u = tree_uncertainty(*view.context, *root))
+    if (u)
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
   }
@@ -472,7 +509,7 @@ struct FactBuilder {
     const ScopeSource* source = nullptr;
     std::string key;
     if (!c.table) {
-      const auto read = read_sources(scope);
+      const ReadSourceList& read = reads.sources();
       if (read.size() != 1) return;
       key = read.front().first;
       source = read.front().second;
@@ -504,11 +541,11 @@ struct FactBuilder {
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream, core);
     if (!cx.cte_names.empty()) passthrough(f, core);
-    if (auto function = classify_transform_function(core, scope, cx.dialect))
+    if (auto function = classify_transform_function(core, reads, cx.dialect))
       f.transform_function.emplace(std::move(*function));
     // Else the one function the core holds, if it holds exactly one.
     if (!f.transform_function && terms.transform_functions == 1)
-      if (auto function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect))
+      if (auto function = classify_transform_function(*terms.first_transform_function, reads, cx.dialect))
         f.transform_function.emplace(std::move(*function));
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
@@ -532,7 +569,7 @@ struct FactBuilder {
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
       f.cast_type = type_sql(core.as<ast::Cast>().to);
     if (record) f.nullability = projection_nullability(cx, *record, index, 0);
-    f.direct_sources = direct_column_sources(core, scope);
+    f.direct_sources = direct_column_sources(core, reads);
   }
 };
 
@@ -583,7 +620,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   std::optional<std::size_t> record;
   if (auto r = cx.record_index.find(&scope); r != cx.record_index.end()) record = r->second;
   const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt, record, set_operation_scope};
+  FactBuilder builder{cx,      scope,  cache ? &*cache : nullptr, marks, nullptr, std::nullopt,
+                      record, set_operation_scope, ScopeReads(scope)};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
@@ -623,6 +661,7 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
   const Expression& query = unwrap_query_wrappers(*scope->expression);
   if (!query.is(K::Select)) return;
   const auto& items = query.as<ast::Select>().expressions;
+  ScopeReads reads(*scope);
   for (auto& f : facts) {
     if (f.index >= items.size()) continue;
     const Expression* item = &items[f.index];
@@ -633,7 +672,7 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     const ScopeSource* entry = nullptr;
     std::string key;
     if (!c.table) {
-      const auto read = read_sources(*scope);
+      const ReadSourceList& read = reads.sources();
       if (read.size() == 1) {
         key = read.front().first;
         entry = read.front().second;

@@ -1,6 +1,6 @@
 #include "sql/analysis/tree_helpers.h"
 
-#include <set>
+#include <algorithm>
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -58,15 +58,18 @@ std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s)
   return std::nullopt;
 }
 
-std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope) {
-  std::set<std::string> named;
-  const Expression& query = unwrap_query_wrappers(*scope.expression);
-  for (const auto& n : visible_source_names(query)) named.insert(n);
-  std::vector<std::pair<std::string, const optimizer::ScopeSource*>> out;
+ReadSourceList read_sources(const optimizer::QueryScope& scope) {
+  // The names the FROM and JOIN items are written under matter only to a
+  // CTE source: they are listed on first need.
+  std::optional<std::vector<std::string>> named;
+  ReadSourceList out;
   for (const auto& [key, s] : scope.sources) {
     const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
                               s.expression->as<ast::Cte>().alias.name == key;
-    if (defined_here && !named.contains(key)) continue;
+    if (defined_here) {
+      if (!named) named = visible_source_names(unwrap_query_wrappers(*scope.expression));
+      if (std::find(named->begin(), named->end(), key) == named->end()) continue;
+    }
     out.emplace_back(key, &s);
   }
   return out;

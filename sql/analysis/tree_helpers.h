@@ -40,7 +40,24 @@ std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s)
 
 // The sources a scope's query reads: its sources less the CTEs its WITH
 // clause defines but its FROM and JOIN items do not name.
-std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope);
+using ReadSourceList = std::vector<std::pair<std::string, const optimizer::ScopeSource*>>;
+ReadSourceList read_sources(const optimizer::QueryScope& scope);
+
+// A scope with the sources it reads, listed on first need: a stage that
+// asks per column (an unqualified one reads the list) lists them once.
+class ScopeReads {
+ public:
+  explicit ScopeReads(const optimizer::QueryScope& scope) : scope_(&scope) {}
+  const optimizer::QueryScope& scope() const { return *scope_; }
+  const ReadSourceList& sources() {
+    if (!list_) list_ = read_sources(*scope_);
+    return *list_;
+  }
+
+ private:
+  const optimizer::QueryScope* scope_;
+  std::optional<ReadSourceList> list_;
+};
 
 // The analysis kind of a source of the scope model.
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
