@@ -233,13 +233,16 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
   // The sources not keyed yet, in the scope's order, each keyed as the
   // search reaches it: the first of the key is found with the keys of those
   // before it only.
+  std::string source_storage;
   for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(keyed_sources_);
        it != scope_->sources.end(); ++it) {
     const std::string& source = it->first;
     ++keyed_sources_;
-    std::string source_key = identifier_match_key(scope_source_identifier(*scope_, source), dialect_, true);
+    // Keyed from the entry in hand: no lookup of it by name, no identifier.
+    const std::string_view source_key =
+        identifier_key_view(source, scope_source_quoted(it->second, source), dialect_, source_storage, true);
     const bool found = source_key == key;
-    source_keys_.try_insert(std::move(source_key), &source);
+    source_keys_.try_insert(std::string(source_key), &source);
     if (found) return &source;
   }
   return nullptr;
@@ -247,37 +250,36 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
 
 namespace {
 
-// The match key of `source` of `scope` as the scope reads now.
-std::string_view source_key(const QueryScope& scope, const std::string& source, DialectType dialect,
-                            ast::Identifier& id, std::string& storage) {
-  id = scope_source_identifier(scope, source);
-  return identifier_key_view(id.name, id.quoted, dialect, storage, true);
+// The match key of the scope's source `entry`, named `source`, as the scope
+// reads now.
+std::string_view source_key(const std::string& source, const ScopeSource& entry, DialectType dialect,
+                            std::string& storage) {
+  return identifier_key_view(source, scope_source_quoted(entry, source), dialect, storage, true);
 }
 
 bool scope_names(const QueryScope& scope, DialectType dialect, std::string_view key) {
-  ast::Identifier id;
   std::string storage;
-  for (const auto& [source, unused] : scope.sources)
-    if (source_key(scope, source, dialect, id, storage) == key) return true;
+  for (const auto& [source, entry] : scope.sources)
+    if (source_key(source, entry, dialect, storage) == key) return true;
   return false;
 }
 
 }  // namespace
 
 bool EnclosingSourceIndex::names(const QueryScope& scope, DialectType dialect, std::string_view key) {
-  ast::Identifier id;
   std::string storage;
   auto [it, added] = scopes_.try_emplace(&scope, ScopeKeys{dialect, {}});
   ScopeKeys& keys = it->second;
   auto build = [&] {
     keys.dialect = dialect;
     keys.sources.clear();
-    for (const auto& [source, unused] : scope.sources)
-      keys.sources.try_emplace(std::string(source_key(scope, source, dialect, id, storage)), source);
+    for (const auto& [source, entry] : scope.sources)
+      keys.sources.try_emplace(std::string(source_key(source, entry, dialect, storage)), source);
   };
   if (added || keys.dialect != dialect) build();
   if (auto found = keys.sources.find(std::string(key)); found != keys.sources.end()) {
-    if (scope.sources.find(found->second) != nullptr && source_key(scope, found->second, dialect, id, storage) == key)
+    if (const ScopeSource* entry = scope.sources.find(found->second);
+        entry != nullptr && source_key(found->second, *entry, dialect, storage) == key)
       return true;
     keys.sources.erase(found);
   }
