@@ -43,6 +43,15 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
+const ColumnList* Resolver::source_columns_in_place(const std::string& source) {
+  // A schema table the name lookups have read in place: its list is the
+  // one the cache would copy from the schema.
+  if (sources_)
+    for (const SourceColumns& s : *sources_)
+      if (s.table && *s.name == source) return s.list;
+  return cached_source_columns(source);
+}
+
 std::size_t Resolver::SourceColumns::count(const HashedName& key) const {
   if (table) return table->count(key);
   // A short list is scanned, and so is a long one for its first names:

@@ -62,9 +62,9 @@ class Resolver {
   bool infer_from_unknown_sources() const { return infer_; }
 
   vantrel::Result<ColumnList, QualifyError> source_columns(const std::string& source);
-  // The same columns where the resolver keeps them, valid while it lives;
-  // null where source_columns fails.
-  const ColumnList* source_columns_in_place(const std::string& source) { return cached_source_columns(source); }
+  // The same columns where the resolver keeps them (a schema table's where
+  // the schema does), valid while it lives; null where source_columns fails.
+  const ColumnList* source_columns_in_place(const std::string& source);
   // Every source whose columns can be computed, in the scope's order.
   OrderedMap<ColumnList> all_source_columns();
   std::optional<std::string> resolve_column_source(std::string_view column);
