@@ -72,12 +72,16 @@ ast::Identifier plain_identifier(std::string name) {
   return id;
 }
 
-ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
-  ast::Identifier id = plain_identifier(name);
+bool column_needs_quotes(const std::string& name, DialectType dialect) {
   // Quoted where folding the plain name would change it: a name that is its
   // own match key builds no key.
   std::string storage;
-  id.quoted = !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
+  return !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
+}
+
+ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
+  ast::Identifier id = plain_identifier(name);
+  id.quoted = column_needs_quotes(name, dialect);
   return id;
 }
 
@@ -323,15 +327,18 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   // then named with (name_projection), made in place: the qualifier is
   // copied once, into the column, and the column is not moved again into
   // its alias.
+  // The name is written straight into both nodes: no identifier is built
+  // aside to be copied and moved.
   auto push_column = [&](const std::string& c, const ast::Identifier& qualifier) {
-    ast::Identifier name = column_identifier(c, r.dialect());
+    const bool quoted = column_needs_quotes(c, r.dialect());
     Expression named = Expression::make_default<ast::Alias>(K::Alias);
     auto& alias = named.as<ast::Alias>();
-    alias.alias.name = name.name;
-    alias.alias.quoted = name.quoted;
+    alias.alias.name = c;
+    alias.alias.quoted = quoted;
     alias.this_ = Expression::make_default<ast::Column>(K::Column);
     auto& column = alias.this_.as<ast::Column>();
-    column.name = std::move(name);
+    column.name.name = c;
+    column.name.quoted = quoted;
     column.table.emplace(qualifier);
     plan.push_back({kMade, std::move(named)});
     made += 2;
