@@ -85,9 +85,7 @@ ast::Identifier column_identifier(const std::string& name, DialectType dialect) 
   return id;
 }
 
-ast::Identifier source_identifier(const Resolver& r, const std::string& name) {
-  return scope_source_identifier(r.scope(), name);
-}
+ast::Identifier source_identifier(const Resolver& r, const std::string& name) { return r.source_identifier(name); }
 
 bool is_unnest_value(const Resolver& r, std::string_view name) {
   return names_unnest_value(r.scope(), name, r.dialect());

@@ -43,6 +43,13 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
+ast::Identifier Resolver::source_identifier(const std::string& name) const {
+  // The entry is told by its key's address: no name is compared.
+  for (const auto& entry : scope_->sources)
+    if (&entry.first == &name) return ast::Identifier{.name = name, .quoted = scope_source_quoted(entry.second, name)};
+  return scope_source_identifier(*scope_, name);
+}
+
 const ColumnList* Resolver::source_columns_in_place(const std::string& source) {
   // A schema table the name lookups have read in place: its list is the
   // one the cache would copy from the schema.
@@ -165,18 +172,18 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   return provider_entries_[at].found;
 }
 
-const std::vector<std::string>& Resolver::unknown_sources() {
+const std::vector<const std::string*>& Resolver::unknown_sources() {
   if (unknown_sources_) return *unknown_sources_;
   unknown_sources_.emplace();
   for (const SourceColumns& source : sources())
-    if (source.unknown()) unknown_sources_->push_back(*source.name);
+    if (source.unknown()) unknown_sources_->push_back(source.name);
   return *unknown_sources_;
 }
 
 std::optional<std::string> Resolver::resolve_column_source(std::string_view column) {
   // A name listed twice, by one source or by two, names no single source.
   if (const Providers& p = providers(column); p.listed == 1) return *p.first;
-  if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
+  if (infer_ && unknown_sources().size() == 1) return *unknown_sources().front();
   return std::nullopt;
 }
 
@@ -185,7 +192,7 @@ const std::string* Resolver::column_source(std::string_view column, bool& ambigu
   ambiguous = p.provider_count() > 1;
   if (ambiguous) return nullptr;
   if (p.listed == 1) return p.first;
-  if (infer_ && unknown_sources().size() == 1) return &unknown_sources().front();
+  if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
   return nullptr;
 }
 

@@ -85,6 +85,10 @@ class Resolver {
 
   // The column rule of this resolver's dialect.
   std::string normalize_column(std::string_view column) const;
+  // scope_source_identifier of the resolver's scope: read from the entry
+  // itself when `name` is the scope's own key string (as column_source
+  // hands out), else looked up by name.
+  ast::Identifier source_identifier(const std::string& name) const;
   // The source of the scope that `qualifier` (as written, delimiters
   // included) names by the table rule, or null; each source's name is
   // folded once per resolver.
@@ -166,8 +170,10 @@ class Resolver {
   OrderedMap<const std::string*> source_keys_;
   std::size_t keyed_sources_ = 0;
   // The sources whose columns cannot all be named.
-  std::optional<std::vector<std::string>> unknown_sources_;
-  const std::vector<std::string>& unknown_sources();
+  // Their names are the scope's own key strings, as every source name the
+  // resolver hands out.
+  std::optional<std::vector<const std::string*>> unknown_sources_;
+  const std::vector<const std::string*>& unknown_sources();
   // The cached column list of a source (computed on first use), or null when
   // it cannot be computed.
   const ColumnList* cached_source_columns(const std::string& source);
