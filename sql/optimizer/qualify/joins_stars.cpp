@@ -73,10 +73,10 @@ ast::Identifier plain_identifier(std::string name) {
 }
 
 bool column_needs_quotes(const std::string& name, DialectType dialect) {
+  if (!is_plain_identifier(name)) return true;
   // Quoted where folding the plain name would change it: a name that is its
-  // own match key builds no key.
-  std::string storage;
-  return !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
+  // own match key (most are) is neither folded nor compared.
+  return !is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name;
 }
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
