@@ -43,11 +43,15 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
-ast::Identifier Resolver::source_identifier(const std::string& name) const {
+bool Resolver::source_quoted(const std::string& name) const {
   // The entry is told by its key's address: no name is compared.
   for (const auto& entry : scope_->sources)
-    if (&entry.first == &name) return ast::Identifier{.name = name, .quoted = scope_source_quoted(entry.second, name)};
-  return scope_source_identifier(*scope_, name);
+    if (&entry.first == &name) return scope_source_quoted(entry.second, name);
+  return scope_source_identifier(*scope_, name).quoted;
+}
+
+ast::Identifier Resolver::source_identifier(const std::string& name) const {
+  return ast::Identifier{.name = name, .quoted = source_quoted(name)};
 }
 
 const ColumnList* Resolver::source_columns_in_place(const std::string& source) {

@@ -89,6 +89,8 @@ class Resolver {
   // itself when `name` is the scope's own key string (as column_source
   // hands out), else looked up by name.
   ast::Identifier source_identifier(const std::string& name) const;
+  // Its quoting alone.
+  bool source_quoted(const std::string& name) const;
   // The source of the scope that `qualifier` (as written, delimiters
   // included) names by the table rule, or null; each source's name is
   // folded once per resolver.
