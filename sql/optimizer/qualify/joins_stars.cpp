@@ -72,18 +72,20 @@ ast::Identifier plain_identifier(std::string name) {
   return id;
 }
 
+bool column_needs_quotes(const std::string& name, DialectType dialect) {
+  if (!is_plain_identifier(name)) return true;
+  // Quoted where folding the plain name would change it: a name that is its
+  // own match key (most are) is neither folded nor compared.
+  return !is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name;
+}
+
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  // Quoted where folding the plain name would change it: a name that is its
-  // own match key builds no key.
-  std::string storage;
-  id.quoted = !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
+  id.quoted = column_needs_quotes(name, dialect);
   return id;
 }
 
-ast::Identifier source_identifier(const Resolver& r, const std::string& name) {
-  return scope_source_identifier(r.scope(), name);
-}
+ast::Identifier source_identifier(const Resolver& r, const std::string& name) { return r.source_identifier(name); }
 
 bool is_unnest_value(const Resolver& r, std::string_view name) {
   return names_unnest_value(r.scope(), name, r.dialect());
@@ -323,15 +325,18 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   // then named with (name_projection), made in place: the qualifier is
   // copied once, into the column, and the column is not moved again into
   // its alias.
+  // The name is written straight into both nodes: no identifier is built
+  // aside to be copied and moved.
   auto push_column = [&](const std::string& c, const ast::Identifier& qualifier) {
-    ast::Identifier name = column_identifier(c, r.dialect());
+    const bool quoted = column_needs_quotes(c, r.dialect());
     Expression named = Expression::make_default<ast::Alias>(K::Alias);
     auto& alias = named.as<ast::Alias>();
-    alias.alias.name = name.name;
-    alias.alias.quoted = name.quoted;
+    alias.alias.name = c;
+    alias.alias.quoted = quoted;
     alias.this_ = Expression::make_default<ast::Column>(K::Column);
     auto& column = alias.this_.as<ast::Column>();
-    column.name = std::move(name);
+    column.name.name = c;
+    column.name.quoted = quoted;
     column.table.emplace(qualifier);
     plan.push_back({kMade, std::move(named)});
     made += 2;

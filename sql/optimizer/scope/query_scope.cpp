@@ -811,12 +811,10 @@ QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<Sour
   return scope;
 }
 
-ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
-  // The name copied in as the identifier is made, not assigned after.
-  ast::Identifier id{.name = name};
-  const ScopeSource* s = scope.sources.find(name);
-  if (s == nullptr || !s->expression) return id;
-  const Expression& e = strip_paren(*s->expression);
+bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
+  if (!source.expression) return false;
+  const Expression& e = strip_paren(*source.expression);
+  bool quoted = false;
   // The identifier the query wrote for the source, if any. Each payload is
   // read without the checked accessor: the kind is the one switched on.
   const ast::Identifier* written = nullptr;
@@ -843,7 +841,7 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
       written = optional_alias(e.get_if<ast::UnnestFunc>()->alias);
       break;
     case K::Lateral:
-      id.quoted = e.get_if<ast::Lateral>()->alias_quoted;
+      quoted = e.get_if<ast::Lateral>()->alias_quoted;
       break;
     case K::LateralView:
       written = optional_alias(e.get_if<ast::LateralView>()->table_alias);
@@ -860,8 +858,14 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
     default:
       break;
   }
-  if (written != nullptr && written->name == name) id.quoted = written->quoted;
-  if (!id.quoted && !is_plain_identifier(name)) id.quoted = true;
+  if (written != nullptr && written->name == name) quoted = written->quoted;
+  return quoted || !is_plain_identifier(name);
+}
+
+ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
+  // The name copied in as the identifier is made, not assigned after.
+  ast::Identifier id{.name = name};
+  if (const ScopeSource* s = scope.sources.find(name)) id.quoted = scope_source_quoted(*s, name);
   return id;
 }
 

@@ -175,6 +175,10 @@ std::vector<std::string> match_recognize_pattern_variables(const ast::MatchRecog
 // The identifier that names source `name` of `scope`, quoted as the query
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
+// The quoting scope_source_identifier gives `source`, an entry of a scope
+// named `name`: for a caller that holds the entry, no lookup of it by name
+// and no identifier built.
+bool scope_source_quoted(const ScopeSource& source, std::string_view name);
 
 // The wrapper-stripping helpers live with the tree so every layer shares
 // them; the optimizer keeps its names for them.
