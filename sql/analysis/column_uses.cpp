@@ -94,6 +94,9 @@ struct UseItem {
   // stands before it and after it, how many items follow it, and where its
   // name stands in the text.
   bool by_item = false;
+  // Output: every output of the query, however many a star in it stands
+  // for once expanded (`index` unused).
+  bool all_outputs = false;
   bool star_before = false;
   bool star_after = false;
   std::uint32_t items_after = 0;
@@ -909,9 +912,9 @@ struct Collector {
     if (context == C::SetOperationFilter && s.traced) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
-        const Expression& q = unwrap_query(s.query());
-        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
-        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
+        // Counted in the analysed query, where the star is its columns.
+        UseItem& all = refs.emplace_back(output_read(s, 0, span_of(core), true));
+        all.all_outputs = true;
         return false;
       }
     }
@@ -1688,6 +1691,13 @@ struct UseTracer {
           break;
         }
         case UseItem::Kind::Output: {
+          const Check* checking = checked ? &check : nullptr;
+          if (item.all_outputs) {
+            const Expression& q = unwrap_query(*lineage->scope(at).scope->expression);
+            const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+            for (std::size_t i = 0; i < n; ++i) output_references(*lineage, at, i, false, item, out, checking);
+            break;
+          }
           std::size_t position = item.index;
           bool past_star = false;
           if (item.by_item) {
@@ -1699,15 +1709,8 @@ struct UseTracer {
             position = place->index;
             past_star = place->past_star;
           }
-          if (Traced* direct = past_star ? nullptr : table_columns_output(*lineage, at, position)) {
-            from_sources(*direct, item.span, item.unqualified, out, checked ? &check : nullptr);
-            break;
-          }
-          // Past a star left whole the item has no known output position:
-          // it is traced as the item it is.
-          auto node = past_star ? lineage->trace_item(at, position) : lineage->trace_output(at, position);
-          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
-          else if (item.otherwise) run(*item.otherwise, names, out, checked);
+          if (!output_references(*lineage, at, position, past_star, item, out, checking) && item.otherwise)
+            run(*item.otherwise, names, out, checked);
           break;
         }
         case UseItem::Kind::Subquery: {
@@ -1727,6 +1730,22 @@ struct UseTracer {
           break;
       }
     }
+  }
+
+  // The references of output `position` of the scope `at` (with
+  // `past_star`, of the item there, past a star left whole, which has no
+  // known output position), appended to `out`; false when it cannot be
+  // traced.
+  bool output_references(LineageContext& lineage, ScopeIndex at, std::size_t position, bool past_star,
+                         const UseItem& item, Refs& out, const Check* check) {
+    if (Traced* direct = past_star ? nullptr : table_columns_output(lineage, at, position)) {
+      from_sources(*direct, item.span, item.unqualified, out, check);
+      return true;
+    }
+    auto node = past_star ? lineage.trace_item(at, position) : lineage.trace_output(at, position);
+    if (!node.ok()) return false;
+    from_lineage(lineage, *node, item.span, item.unqualified, out, check);
+    return true;
   }
 
   // The item of the analysed select list that an output read by name
