@@ -87,6 +87,20 @@ struct UseItem {
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
   std::unique_ptr<std::vector<UseItem>> otherwise;
+  // Output read by name: `index` is the item's place in the select list as
+  // written, which is its output position only while no star stands before
+  // it (an expanded star is as many items as it has columns). Where stars
+  // stand, what finds the item again in the analysed list: whether one
+  // stands before it and after it, how many items follow it, and where its
+  // name stands in the text.
+  bool by_item = false;
+  // Output: every output of the query, however many a star in it stands
+  // for once expanded (`index` unused).
+  bool all_outputs = false;
+  bool star_before = false;
+  bool star_after = false;
+  std::uint32_t items_after = 0;
+  std::optional<std::uint64_t> anchor;
 };
 using Items = std::vector<UseItem>;
 
@@ -238,6 +252,8 @@ struct UseScope {
   // A long select list's positions of each folded output name, so that a
   // name is not compared with every output again per reference.
   std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual> output_positions;
+  // The places of the select list's stars, with the folded outputs.
+  std::vector<std::size_t> star_items;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -256,6 +272,24 @@ std::uint32_t chain_depth(const Expression& top, const Expression* item) {
 bool is_natural(ast::JoinKind k) {
   using J = ast::JoinKind;
   return k == J::Natural || k == J::NaturalLeft || k == J::NaturalRight || k == J::NaturalFull;
+}
+
+// Where a select item's name stands in the text: its alias's place, else
+// its column's. Qualification and star expansion keep it (an alias they
+// put over a column has no place of its own, the column keeps its), and the
+// items a star expands to have none.
+std::optional<std::uint64_t> item_anchor(const Expression& item) {
+  const Expression* e = &ast::unwrap_annotated(item);
+  if (const auto* a = e->get_if<ast::Alias>()) {
+    if (a->alias.span) return a->alias.span->start();
+    e = &ast::unwrap_annotated(a->this_);
+  }
+  if (const auto* c = e->get_if<ast::Column>()) {
+    if (c->span) return c->span->start();
+    if (c->name.span) return c->name.span->start();
+  }
+  if (const auto* i = e->get_if<ast::Identifier>(); i != nullptr && i->span) return i->span->start();
+  return std::nullopt;
 }
 
 // Whether the scope's sources must be ready before its clauses are walked.
@@ -337,6 +371,19 @@ struct Collector {
     read.span = span;
     read.unqualified = unqualified;
     return read;
+  }
+
+  // Marks `read` as the read of the select item at `at` of the scope's
+  // list as written (folded_outputs read it already).
+  void name_item(const UseScope& s, std::size_t at, UseItem& read) {
+    read.by_item = true;
+    if (s.star_items.empty()) return;
+    read.star_before = s.star_items.front() < at;
+    read.star_after = s.star_items.back() > at;
+    const std::size_t count = s.folded_outputs->size();
+    read.items_after = static_cast<std::uint32_t>(count - 1 - at);
+    if (read.star_before && read.star_after)
+      read.anchor = item_anchor(unwrap_query(s.query()).as<ast::Select>().expressions[at]);
   }
 
   optimizer::Resolver& resolver_of(UseScope& s) {
@@ -541,6 +588,7 @@ struct Collector {
         for (const auto& item : items) {
           UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
           const Expression* p = &ast::unwrap_annotated(item);
+          if (is_star_item(*p)) s.star_items.push_back(s.folded_outputs->size() - 1);
           if (p->is(K::Star)) {
             out.own = normalized("*");
             out.key = &out.own;
@@ -661,6 +709,7 @@ struct Collector {
           // The output traced; when it cannot be, the column as if no
           // output named it.
           UseItem read = output_read(s, first, span, true);
+          name_item(s, first, read);
           read.otherwise = std::make_unique<Items>();
           resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed, scanned);
           return out.push_back(std::move(read));
@@ -863,9 +912,9 @@ struct Collector {
     if (context == C::SetOperationFilter && s.traced) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
-        const Expression& q = unwrap_query(s.query());
-        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
-        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
+        // Counted in the analysed query, where the star is its columns.
+        UseItem& all = refs.emplace_back(output_read(s, 0, span_of(core), true));
+        all.all_outputs = true;
         return false;
       }
     }
@@ -1642,13 +1691,26 @@ struct UseTracer {
           break;
         }
         case UseItem::Kind::Output: {
-          if (Traced* direct = table_columns_output(*lineage, at, item.index)) {
-            from_sources(*direct, item.span, item.unqualified, out, checked ? &check : nullptr);
+          const Check* checking = checked ? &check : nullptr;
+          if (item.all_outputs) {
+            const Expression& q = unwrap_query(*lineage->scope(at).scope->expression);
+            const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+            for (std::size_t i = 0; i < n; ++i) output_references(*lineage, at, i, false, item, out, checking);
             break;
           }
-          auto node = lineage->trace_output(at, item.index);
-          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
-          else if (item.otherwise) run(*item.otherwise, names, out, checked);
+          std::size_t position = item.index;
+          bool past_star = false;
+          if (item.by_item) {
+            const std::optional<ItemPlace> place = analysed_item(*lineage, at, item);
+            if (!place) {
+              if (item.otherwise) run(*item.otherwise, names, out, checked);
+              break;
+            }
+            position = place->index;
+            past_star = place->past_star;
+          }
+          if (!output_references(*lineage, at, position, past_star, item, out, checking) && item.otherwise)
+            run(*item.otherwise, names, out, checked);
           break;
         }
         case UseItem::Kind::Subquery: {
@@ -1668,6 +1730,52 @@ struct UseTracer {
           break;
       }
     }
+  }
+
+  // The references of output `position` of the scope `at` (with
+  // `past_star`, of the item there, past a star left whole, which has no
+  // known output position), appended to `out`; false when it cannot be
+  // traced.
+  bool output_references(LineageContext& lineage, ScopeIndex at, std::size_t position, bool past_star,
+                         const UseItem& item, Refs& out, const Check* check) {
+    if (Traced* direct = past_star ? nullptr : table_columns_output(lineage, at, position)) {
+      from_sources(*direct, item.span, item.unqualified, out, check);
+      return true;
+    }
+    auto node = past_star ? lineage.trace_item(at, position) : lineage.trace_output(at, position);
+    if (!node.ok()) return false;
+    from_lineage(lineage, *node, item.span, item.unqualified, out, check);
+    return true;
+  }
+
+  // The item of the analysed select list that an output read by name
+  // names: its place, which is its output position unless a star left
+  // whole stands before it there; none when it is not found.
+  struct ItemPlace {
+    std::size_t index = 0;
+    bool past_star = false;
+  };
+  static std::optional<ItemPlace> analysed_item(LineageContext& lineage, ScopeIndex at, const UseItem& item) {
+    const Expression& query = unwrap_query(*lineage.scope(at).scope->expression);
+    // Only a SELECT's items are read by name.
+    if (!query.is(K::Select)) return ItemPlace{item.index, false};
+    const auto& items = query.as<ast::Select>().expressions;
+    std::optional<std::size_t> found;
+    if (!item.star_before) {
+      // The stars after it leave its place as it is.
+      found = item.index;
+    } else if (!item.star_after) {
+      // Only stars before it: its place counted from the end.
+      if (item.items_after < items.size()) found = items.size() - 1 - item.items_after;
+    } else if (item.anchor) {
+      // Between stars, whose widths the list does not tell apart: found by
+      // where its name stands.
+      for (std::size_t i = 0; i < items.size() && !found; ++i)
+        if (item_anchor(items[i]) == item.anchor) found = i;
+    }
+    if (!found || *found >= items.size()) return std::nullopt;
+    return ItemPlace{*found, std::any_of(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(*found),
+                                         [](const Expression& e) { return is_star_item(e); })};
   }
 
   // Marks a reference unknown where it names a column of a table the

@@ -653,7 +653,7 @@ struct Tracer {
     put(ctes.data(), sizeof(ScopeIndex) * ctes.size());
     *out++ = '\x1f';
     if (target.is_ordinal) {
-      *out++ = '#';
+      *out++ = target.item ? '@' : '#';
       put(&target.ordinal, sizeof target.ordinal);
     } else {
       *out++ = target.quoted ? '"' : '=';
@@ -1004,8 +1004,16 @@ struct Tracer {
                                                                const LineageTarget& target,
                                                                std::optional<std::size_t>& index_out,
                                                                std::optional<Expression>& synthesized) {
-    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    if (!query.is(K::Select)) {
+      if (target.item) return not_found(target);
+      return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    }
     const auto& select = query.as<ast::Select>();
+    if (target.item) {
+      if (target.ordinal >= select.expressions.size()) return not_found(target);
+      index_out = target.ordinal;
+      return &select.expressions[*index_out];
+    }
     // Found by the scope's number after its first step.
     SelectNameIndex*& known = cx.scope_selects_[si];
     if (known == nullptr) known = &select_positions(query);
@@ -2176,6 +2184,15 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
   const NodeMark mark = this->mark();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
+  if (!r.ok()) truncate_nodes(mark);
+  return r;
+}
+
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_item(ScopeIndex at, std::size_t item) {
+  ++trace_count_;
+  const NodeMark mark = this->mark();
+  Tracer t{*this};
+  auto r = t.trace(LineageTarget::by_item(item), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
   return r;
 }

@@ -153,15 +153,21 @@ struct LineageNode {
 // its text (the tree's, the context's or the caller's) outlives the trace.
 // A name written quoted matches as the dialect matches quoted names (where
 // they keep their case, "A" is no column a).
+// A SELECT's item may be looked for by its place in the select list
+// (`item`, with `ordinal` that place): past a star left whole an item has
+// no known output position, though it is there to be read.
 struct LineageTarget {
   bool is_ordinal = false;
   std::string_view name;
   std::uint64_t ordinal = 0;
   bool quoted = false;
+  bool item = false;
   static LineageTarget by_name(std::string_view n, bool quoted = false) { return {false, n, 0, quoted}; }
   static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n, false}; }
+  static LineageTarget by_item(std::uint64_t n) { return {true, {}, n, false, true}; }
   bool operator<(const LineageTarget& o) const {
-    return std::tie(is_ordinal, name, ordinal, quoted) < std::tie(o.is_ordinal, o.name, o.ordinal, o.quoted);
+    return std::tie(is_ordinal, name, ordinal, quoted, item) <
+           std::tie(o.is_ordinal, o.name, o.ordinal, o.quoted, o.item);
   }
 };
 
@@ -266,6 +272,9 @@ class LineageContext {
   vantrel::Result<NodeIndex, SqlError> trace_output(ScopeIndex at, std::uint64_t position);
   // The lineage of the column `name` of scope `at`.
   vantrel::Result<NodeIndex, SqlError> trace_named(ScopeIndex at, const std::string& name);
+  // The lineage of the select item at `item` of the SELECT of scope `at`,
+  // wherever stars stand before it.
+  vantrel::Result<NodeIndex, SqlError> trace_item(ScopeIndex at, std::size_t item);
   // The lineage of `column` read through the source `source` of scope `at`
   // (`quoted`: the name was written quoted).
   NodeIndex trace_source_column(ScopeIndex at, const std::string& source, const std::string& column,
