@@ -764,8 +764,14 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
 
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before) {
   if (p.cursor > 0)
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(e, after))
-      for (const auto& c : after) before.push_back(c);
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
+      // Those `e` keeps itself move to the wrapper when it holds comments
+      // read before them, so that they are written in the order they were
+      // read.
+      if (!keeps_trailing(e, after) ||
+          (!before.empty() && release_trailing_comments(e, after, Holders::Any) == Release::Released))
+        for (const auto& c : after) before.push_back(c);
+    }
   if (before.empty()) return;
   ast::Annotated a;
   a.this_ = std::move(e);
