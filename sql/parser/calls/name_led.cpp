@@ -230,36 +230,6 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return parse_call_suffix(p, std::move(call));
 }
 
-// The comments after the tokens of a call, from its name (token `name_at`)
-// to its last token, that no reader of the call took (a reader of its own
-// that reads its operands bare, a window's keywords): written after the
-// whole call, so that none is lost. The wrapper ends with the comments after
-// the last token, as the wrapper of a reader of its own does, so that the
-// caller, which looks for those at the end, writes them once.
-[[gnu::noinline]] void keep_untaken_call_comments(const Parser& p, std::size_t name_at, Expression& call) {
-  std::vector<std::string> untaken;
-  const std::size_t last = p.cursor - 1;
-  for (std::size_t i = name_at; i < last; ++i) {
-    const Token& t = p.tokens[i];
-    if (t.comment_entry == 0 || parser_detail::trailing_taken_before(p, t)) continue;
-    const std::vector<std::string>& held = token_trailing_comments(p, t);
-    untaken.insert(untaken.end(), held.begin(), held.end());
-  }
-  bool closing_taken = false;
-  const std::vector<std::string>& closing = previous_token_trailing_comments(p, closing_taken);
-  const bool keep_closing = !closing.empty() && (!closing_taken || (!untaken.empty() && !keeps_trailing(call, closing)));
-  if (untaken.empty() && !keep_closing) return;
-  if (!call.is(K::Annotated)) {
-    ast::Annotated a;
-    a.this_ = std::move(call);
-    call = Expression::make(K::Annotated, std::move(a));
-  }
-  // Ahead of the wrapper's own, which may end with the caller's.
-  auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
-  kept.insert(kept.begin(), untaken.begin(), untaken.end());
-  if (keep_closing) kept.insert(kept.end(), closing.begin(), closing.end());
-}
-
 // A call of `written` (which began at `start`), cursor on "(". The name is
 // classified from its text as written, with one lookup and no upper-cased
 // copy.
@@ -274,8 +244,9 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   // nothing after its ")", is not moved through the readers that follow.
   if (call.ok() && (p.is(DialectType::Snowflake) || call_suffix_may_follow(p)))
     call = finish_call_path(p, std::move(call.value()), written, start);
-  if (call.ok() && p.tokens.comment_entry_count() != 0) [[unlikely]]
-    keep_untaken_call_comments(p, name_at, call.value());
+  // The comments of its tokens that no reader of the call took (a reader of
+  // its own that reads operands bare, a window's keywords) go after it.
+  if (call.ok()) keep_untaken_comments(p, name_at, call.value());
   return call;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_function_calls.h"
@@ -238,22 +239,27 @@ Expression keyword_column(const OwnedToken& t) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
     return identifier_node(identifier_from_token(t, false));
   }
-  ++p.cursor;
+  const std::size_t start = p.cursor++;
   VANTREL_TRY(expect_kind(p, T::LParen));
   auto is_query_start = [](T t) { return t == T::Select || t == T::With || t == T::From; };
+  Expression node;
   if (is_query_start(kind_at(p, 0)) || (p.check(T::LParen) && is_query_start(kind_at(p, 1)))) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return Expression::make(K::Exists, ast::Exists{std::move(stmt), false});
+    node = Expression::make(K::Exists, ast::Exists{std::move(stmt), false});
+  } else {
+    std::vector<Expression> args;
+    VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+    args.push_back(std::move(first));
+    VANTREL_TRY(expect_kind(p, T::Comma));
+    VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
+    args.push_back(std::move(second));
+    VANTREL_TRY(expect_kind(p, T::RParen));
+    node = function_node("EXISTS", std::move(args));
   }
-  std::vector<Expression> args;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-  args.push_back(std::move(first));
-  VANTREL_TRY(expect_kind(p, T::Comma));
-  VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
-  args.push_back(std::move(second));
-  VANTREL_TRY(expect_kind(p, T::RParen));
-  return function_node("EXISTS", std::move(args));
+  // After EXISTS, "(" and the comma no reader takes them.
+  keep_untaken_comments(p, start, node);
+  return node;
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_row_constructor(Parser& p) {

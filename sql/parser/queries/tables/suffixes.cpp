@@ -7,6 +7,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
@@ -429,6 +430,7 @@ ParseStatus read_with_offset(Parser& p, Expression& factor) {
     auto& u = factor.as<ast::UnnestFunc>();
     u.with_ordinality = true;
     u.offset_alias = std::move(name);
+    keep_unnest_comments(p, at, u, {});
     return vantrel::Unit{};
   }
   if (factor.is(K::Alias) && factor.as<ast::Alias>().this_.is(K::Unnest) &&
@@ -436,9 +438,16 @@ ParseStatus read_with_offset(Parser& p, Expression& factor) {
     auto& al = factor.as<ast::Alias>();
     Expression unnest = std::move(al.this_);
     auto& u = unnest.as<ast::UnnestFunc>();
+    // The alias's comments, which the unnest has no place for.
+    std::vector<std::string> held = al.pre_alias_comments.take();
+    std::vector<std::string> on_name = al.alias.trailing_comments.take();
+    std::vector<std::string> after = al.trailing_comments.take();
+    held.insert(held.end(), on_name.begin(), on_name.end());
+    held.insert(held.end(), after.begin(), after.end());
     u.alias = std::move(al.alias);
     u.with_ordinality = true;
     u.offset_alias = std::move(name);
+    keep_unnest_comments(p, at, u, std::move(held));
     factor = std::move(unnest);
     return vantrel::Unit{};
   }
