@@ -137,6 +137,13 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   ++p.cursor;  // the dot
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(first), {}));
+    if (dot_at > 0 && (p.tokens[dot_at - 1].comment_entry | p.tokens[dot_at].comment_entry) != 0) [[unlikely]] {
+      // Its table part writes none: the star keeps them.
+      std::vector<std::string> held;
+      append_comments_between(p, dot_at - 1, dot_at + 1, held);
+      auto& kept = star.trailing_comments.edit();
+      kept.insert(kept.begin(), held.begin(), held.end());
+    }
     if (p.is(DialectType::ClickHouse)) return parse_star_transformers(p, std::move(star));
     return Expression::make(K::Star, std::move(star));
   }

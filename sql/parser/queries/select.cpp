@@ -85,8 +85,8 @@ bool item_writes_own_comments(const Expression& item, const std::vector<std::str
   return !item.is(K::Column) && keeps_trailing(item, comments);
 }
 
-ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_trailing,
-                                 bool from_name) {
+ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
+                                 const std::vector<std::string>& item_trailing, bool from_name) {
   if (!from_name) {
     if (check_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into))
       return false;
@@ -120,6 +120,13 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
   a.this_ = std::move(item);
   if (!item_trailing.empty() && !item_writes_own_comments(a.this_, item_trailing)) a.pre_alias_comments = item_trailing;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
+  // The item's leading comments follow the alias, as with AS.
+  if (!p.pending_comments.empty()) {
+    for (auto& c : p.pending_comments) a.trailing_comments.push_back(std::move(c));
+    p.pending_comments.clear();
+  } else {
+    for (const auto& c : item_leading) a.trailing_comments.push_back(c);
+  }
   item = std::move(node);
   return true;
 }
@@ -232,12 +239,12 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
       return true;
     }
     case T::String:
-      if (string_alias_dialect(p)) return implicit_alias(p, item, item_trailing, true);
+      if (string_alias_dialect(p)) return implicit_alias(p, item, item_leading, item_trailing, true);
       break;
     case T::As:
       return explicit_alias(p, item, item_leading, item_trailing);
     case T::QuotedIdentifier:
-      return implicit_alias(p, item, item_trailing, true);
+      return implicit_alias(p, item, item_leading, item_trailing, true);
     case T::Eof:
       return false;
     default:
@@ -252,7 +259,7 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
   switch (t->token_type) {
     case T::Var: case T::If: case T::All: case T::Full: case T::Left: case T::Next: case T::Only: case T::Outer:
     case T::Right:
-      return implicit_alias(p, item, item_trailing, false);
+      return implicit_alias(p, item, item_leading, item_trailing, false);
     case T::Not:
       // An operator, never a name: "x NOT FROM t" has no alias.
       return false;
@@ -261,8 +268,16 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
   }
   if (token_can_be_alias(p) || keyword_may_be_alias(p) || p.check(T::Overlaps) ||
       (p.is(DialectType::ClickHouse) && p.check(T::Apply) && !p.check_next(T::LParen)))
-    return implicit_alias(p, item, item_trailing, false);
+    return implicit_alias(p, item, item_leading, item_trailing, false);
   return false;
+}
+
+void keep_star_comments(const Parser& p, ast::Star& star, const std::vector<std::string>& leading) {
+  auto& kept = star.trailing_comments.edit();
+  if (const auto& after = previous_token_trailing_comments(p);
+      !after.empty() && !(kept.size() >= after.size() && std::equal(after.begin(), after.end(), kept.end() - after.size())))
+    kept.insert(kept.end(), after.begin(), after.end());
+  kept.insert(kept.end(), leading.begin(), leading.end());
 }
 
 bool projection_ends(const Parser& p) {
@@ -461,6 +476,9 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
       return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
+      // The star keeps its leading comments and those after it.
+      if (!leading.empty() || previous_token_has_comments(p)) [[unlikely]]
+        keep_star_comments(p, item.as<ast::Star>(), leading);
       items.push_back(std::move(item));
     } else {
       // Nearly every item ends at a comma, FROM or ")", where no alias can
@@ -847,6 +865,15 @@ ParseResult<Expression> parse_select(Parser& p) {
   const Token& select_token = p.tokens[p.cursor++];
   s.leading_comments = token_comments(p, select_token);
   s.post_select_comments = token_trailing_comments(p, select_token);
+  // After the "(" that opens a subquery no reader takes them: they go with
+  // the SELECT's own.
+  if (const std::size_t open = p.cursor - 2; p.cursor >= 2 && p.tokens[open].token_type == T::LParen &&
+                                             p.tokens[open].comment_entry != 0) [[unlikely]] {
+    std::vector<std::string> held;
+    append_untaken_comments(p, open, open + 1, held);
+    auto& kept = s.post_select_comments.edit();
+    kept.insert(kept.begin(), held.begin(), held.end());
+  }
   VANTREL_TRY(read_select_head(p, s));
   VANTREL_TRY(read_select_projection(p, s));
   VANTREL_TRY(read_select_sources(p, s));

@@ -5,6 +5,7 @@
 
 #include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
@@ -233,6 +234,10 @@ ParseResult<std::optional<ast::Cte>> parse_clickhouse_expression_cte(Parser& p) 
 
 ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   ast::Cte cte;
+  // After WITH, RECURSIVE or the comma before the name no other reader
+  // takes them: they go with the CTE's own.
+  std::vector<std::string> comments;
+  if (p.cursor > 0) append_untaken_comments(p, p.cursor - 1, p.cursor, comments);
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
   std::vector<ast::Identifier> columns, keys;
   if (p.check(T::LParen) && !p.check_next(T::Select)) {
@@ -259,11 +264,12 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
     }
     if (!columns.empty() || !keys.empty())
       return vantrel::make_err(unsupported_syntax_error(p, "column list on a lambda CTE"));
+    if (!comments.empty()) cte.comments = std::move(comments);
     return cte;
   }
   // The comments after the name (or its column list), after AS and after the
   // closing parenthesis are all written after the name.
-  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   if (p.eat(T::As))
     for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   if (p.eat(T::Not)) {

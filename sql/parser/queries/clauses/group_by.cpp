@@ -154,7 +154,10 @@ ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
   using Out = std::optional<ast::GroupBy>;
   if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
     std::vector<std::string> comments = token_comments(p, *p.current());
+    const std::size_t start = p.cursor;
     p.cursor += p.check(T::GroupBy) ? 1 : 2;
+    // Between the words (GROUP /* c */ BY) no other reader sees them.
+    append_comments_between(p, start, p.cursor - 1, comments);
     VANTREL_ASSIGN_OR_RETURN(ast::GroupBy g, parse_group_by_elements(p));
     g.comments = std::move(comments);
     return Out{std::move(g)};
