@@ -448,6 +448,9 @@ ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string
     }
     if (p.is(DialectType::SQLite)) *node = sqlite_negated_in(p, std::move(*node));
     left = std::move(*node);
+    // The operator's words, "(", the commas and a bound (IN, LIKE, BETWEEN,
+    // IS): comments after them that no reader took go after the predicate.
+    keep_untaken_comments(p, at_start, left);
   }
 }
 

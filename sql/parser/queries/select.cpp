@@ -5,6 +5,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/parser/expressions/expressions.h"
+#include "sql/ast/generated/fields.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
@@ -588,6 +589,20 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   return Out{};
 }
 
+// Likewise a source named just before LIMIT: its own comments (after its
+// name, its alias, FROM's) may stand on either side of those taken.
+void give_up_source(Expression& source, const std::vector<std::string>& taken) {
+  vantrel::CommentList* held = source.is(K::Table) ? &source.as<ast::TableRef>().trailing_comments
+                                                   : ast_detail::field_trailing_comments(source.kind(), source.payload());
+  if (held == nullptr || held->empty()) return;
+  const std::vector<std::string>& h = held->vec();
+  const auto at = std::search(h.begin(), h.end(), taken.begin(), taken.end());
+  if (at == h.end()) return;
+  std::vector<std::string> rest(h.begin(), at);
+  rest.insert(rest.end(), at + static_cast<std::ptrdiff_t>(taken.size()), h.end());
+  *held = std::move(rest);
+}
+
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
@@ -614,17 +629,11 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
       give_up(s.where_clause->this_);
     } else if (!s.joins.empty() && !s.where_clause && !s.group_by && s.joins.back().on) {
       give_up(*s.joins.back().on);
+    } else if (!s.joins.empty() && !s.where_clause && !s.group_by && !s.having && s.joins.back().using_.empty()) {
+      give_up_source(s.joins.back().this_, taken);
     } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
-               !s.having && s.from->expressions.back().is(K::Table)) {
-      // Likewise a table named just before LIMIT; FROM's own comments may
-      // follow those after the table.
-      auto& t = s.from->expressions.back().as<ast::TableRef>();
-      const std::vector<std::string>& held = t.trailing_comments.vec();
-      const auto n = static_cast<std::ptrdiff_t>(std::min(held.size(), taken.size()));
-      if (std::equal(held.begin(), held.begin() + n, taken.begin())) {
-        std::vector<std::string> rest(held.begin() + n, held.end());
-        t.trailing_comments = std::move(rest);
-      }
+               !s.having) {
+      give_up_source(s.from->expressions.back(), taken);
     }
   }
   s.limit = std::move(limits.limit);

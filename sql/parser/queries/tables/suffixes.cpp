@@ -246,15 +246,28 @@ bool is_generate_series(const Parser& p, const Expression& factor) {
 
 // The alias parts put on the factor in place: into its own alias fields, or
 // an Alias node around it.
+// The comments after AS, the name and the column list (tokens from
+// `start` to the cursor): no reader of a name keeps them. Appended to the
+// factor's own, written after it and its alias.
+void keep_alias_comments(const Parser& p, std::size_t start, vantrel::CommentList& held) {
+  std::vector<std::string> comments;
+  append_comments_between(p, start, p.cursor, comments);
+  if (comments.empty()) return;
+  auto& kept = held.edit();
+  kept.insert(kept.end(), comments.begin(), comments.end());
+}
+
 void attach_alias(const Parser& p, Expression& factor, AliasParts& a) {
   if (auto* t = table_of(factor)) {
     t->alias = std::move(a.name);
     t->column_aliases = std::move(a.columns);
     t->alias_explicit_as = a.with_as || a.keyword_token;
+    if (factor.is(K::Table)) keep_alias_comments(p, a.start, t->trailing_comments);
     return;
   }
   if (factor.is(K::Subquery)) {
     auto& s = factor.as<ast::Subquery>();
+    keep_alias_comments(p, a.start, s.trailing_comments);
     s.alias = std::move(a.name);
     s.column_aliases = std::move(a.columns);
     if (a.with_as) {
