@@ -883,7 +883,17 @@ ParseResult<Expression> parse_select(Parser& p) {
     auto& kept = s.post_select_comments.edit();
     kept.insert(kept.begin(), held.begin(), held.end());
   }
+  const std::size_t head = p.cursor;
   VANTREL_TRY(read_select_head(p, s));
+  // After DISTINCT (ON), ALL or AS STRUCT no reader takes them either.
+  if (p.cursor > head && p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    std::vector<std::string> held;
+    append_untaken_comments(p, head, p.cursor, held);
+    if (!held.empty()) {
+      auto& kept = s.post_select_comments.edit();
+      kept.insert(kept.end(), held.begin(), held.end());
+    }
+  }
   VANTREL_TRY(read_select_projection(p, s));
   VANTREL_TRY(read_select_sources(p, s));
   VANTREL_TRY(read_select_filters(p, s));
