@@ -353,6 +353,7 @@ ParseResult<Expression> shift_link(Parser& p, Expression left, Op op, std::size_
 }
 
 ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
+  const std::size_t op_at = p.cursor;
   const Token& t = p.tokens[p.cursor];
   ++p.cursor;
   K kind = op == Op::Mul ? K::Mul : op == Op::IntDiv ? K::IntDiv : op == Op::Div ? K::Div : K::Mod;
@@ -369,6 +370,13 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
   Expression node = binary_node(kind, std::move(left), std::move(right));
   if (const CommentList& after = token_trailing_comments(p, p.tokens[op_end]); !after.empty())
     if (auto* b = node.get_if<ast::BinaryOp>()) b->operator_comments = after.vec();
+  // Those after a left operand that keeps none of its own (a number, a
+  // CASE) are written after it.
+  if (op_at > 0 && p.tokens[op_at - 1].comment_entry != 0) [[unlikely]]
+    if (auto* b = node.get_if<ast::BinaryOp>())
+      if (const CommentList& before = token_trailing_comments(p, p.tokens[op_at - 1]);
+          !before.empty() && !keeps_trailing(b->left, before.vec()))
+        b->left_comments = before.vec();
   return node;
 }
 
