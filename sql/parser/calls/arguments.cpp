@@ -61,12 +61,13 @@ Expression lambda_node(const OwnedToken& name, Expression body, std::optional<as
   return Expression::make(K::Lambda, std::move(l));
 }
 
-// Literals keep the comments written after them; other arguments carry
-// their own comment fields.
+// Literals keep the comments written after them on a wrapper, as does any
+// argument without a comment field that holds them.
 [[gnu::noinline]] void annotate_literal_argument(const Parser& p, std::size_t start, Expression& arg) {
   if (p.cursor <= start || p.cursor == 0) return;
   const auto& comments = previous_token_trailing_comments(p);
-  if (comments.empty() || !(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null))) return;
+  if (comments.empty()) return;
+  if (!(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null)) && keeps_trailing(arg, comments)) return;
   ast::Annotated a;
   a.this_ = std::move(arg);
   a.trailing_comments = comments;
