@@ -377,6 +377,12 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
       if (const CommentList& before = token_trailing_comments(p, p.tokens[op_at - 1]);
           !before.empty() && !keeps_trailing(b->left, before.vec()))
         b->left_comments = before.vec();
+  // And those after a right operand that keeps none, as "+" keeps them.
+  if (p.tokens[p.cursor - 1].comment_entry != 0) [[unlikely]]
+    if (auto* b = node.get_if<ast::BinaryOp>())
+      if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor - 1]);
+          !after.empty() && !keeps_trailing(b->right, after.vec()))
+        b->trailing_comments = after.vec();
   return node;
 }
 
