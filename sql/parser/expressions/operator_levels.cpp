@@ -307,8 +307,16 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   // The link holds the comments around its operands, unless an operand on
   // its right other than a column or link took them (see Holders).
   bool taken = false;
-  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
+  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty()) {
     if (!taken || release_trailing_comments(left, after, Holders::Any) != Release::Kept) op.left_comments = after;
+    // A column written in the link beside comments of the link's own is
+    // written bare: those it still holds (around a qualified name's dot)
+    // go first.
+    if (!op.left_comments.empty() && left.is(K::Column) && !left.as<ast::Column>().trailing_comments.empty()) {
+      std::vector<std::string> held = left.as<ast::Column>().trailing_comments.take();
+      op.left_comments.insert(op.left_comments.begin(), held.begin(), held.end());
+    }
+  }
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
   ++p.cursor;
