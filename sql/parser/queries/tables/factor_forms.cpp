@@ -11,6 +11,7 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/fields.h"
 #include "sql/ast/records.h"
 
 namespace varilex::queries {
@@ -229,11 +230,8 @@ ParseResult<Expression> function_named_table(Parser& p, Expression call) {
   return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
 }
 
-}  // namespace
-
-namespace tables_detail {
-
-ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
+// The parenthesized factor, cursor on "(".
+ParseResult<Expression> read_parenthesized_factor(Parser& p) {
   ++p.cursor;
   const Token* n = p.current();
   if (!n) return unexpected_end_err(p);
@@ -254,6 +252,26 @@ ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
   }
   if (token_can_be_alias(p) || token_can_be_identifier(p)) return nested_reference(p);
   return parenthesized_statement(p);
+}
+
+}  // namespace
+
+namespace tables_detail {
+
+ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
+  const std::size_t open = p.cursor;
+  ParseResult<Expression> r = read_parenthesized_factor(p);
+  // After "(" and the words inside that no reader took (a set operation's
+  // or a nested reference's parentheses): the source keeps them, where it
+  // has a place for them.
+  if (r.ok() && p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    if (vantrel::CommentList* held = ast_detail::field_trailing_comments(r.value().kind(), r.value().payload())) {
+      std::vector<std::string> untaken;
+      append_untaken_comments(p, open, p.cursor, untaken);
+      held->insert(held->begin(), untaken.begin(), untaken.end());
+    }
+  }
+  return r;
 }
 
 ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& name) {
