@@ -358,6 +358,21 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
   return vantrel::make_err(unsupported_syntax_error(p, std::move(what)));
 }
 
+// The ORDER BY clause's own comments (before or between its words) go with
+// its first key, as those after BY do: a set operation writes none of the
+// clause's.
+void comments_onto_first_key(ast::OrderBy& ob, std::vector<std::string> comments) {
+  if (comments.empty() || ob.expressions.empty()) return;
+  Expression& key = ob.expressions.front().this_;
+  if (!key.is(K::Annotated)) {
+    ast::Annotated a;
+    a.this_ = std::move(key);
+    key = Expression::make(K::Annotated, std::move(a));
+  }
+  auto& kept = key.as<ast::Annotated>().trailing_comments.edit();
+  kept.insert(kept.begin(), comments.begin(), comments.end());
+}
+
 }  // namespace
 
 }  // namespace queries
@@ -465,9 +480,10 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     const std::size_t order_at = p.cursor;
     p.cursor += p.check(T::OrderBy) ? 1 : 2;
     ast::OrderBy ob;
-    // Between ORDER and BY: with the clause, as in a SELECT.
-    append_comments_between(p, order_at, p.cursor - 1, ob.comments.edit());
+    std::vector<std::string> between;
+    append_comments_between(p, order_at, p.cursor - 1, between);
     VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+    comments_onto_first_key(ob, std::move(between));
     *f.order_by = std::move(ob);
   } else if (p.check(T::Order)) {
     ++p.cursor;
@@ -559,6 +575,7 @@ SetOperationTail take_set_operation_tail(Expression& query) {
   if (!select || !query.is(K::Select)) return tail;
   tail.order_by = std::move(select->order_by);
   select->order_by.reset();
+  if (tail.order_by) comments_onto_first_key(*tail.order_by, tail.order_by->comments.take());
   if (select->limit) {
     ast::Limit& l = *select->limit;
     if (l.percent || !l.comments.empty())
