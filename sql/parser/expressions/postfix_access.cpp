@@ -237,6 +237,10 @@ ParseResult<Expression> parse_qualified_star_after_dot(Parser& p, Expression val
     ast::DotAccess d;
     d.this_ = std::move(value);
     d.field = std::move(name);
+    // The comments after the dot, which no other reader sees, follow the
+    // field.
+    if (const Token& dot = p.tokens[p.cursor - 2]; dot.comment_entry != 0) [[unlikely]]
+      d.field.trailing_comments = token_trailing_comments(p, dot);
     return Expression::make(K::Dot, std::move(d));
   }
   std::optional<std::string> field;

@@ -347,6 +347,10 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     VANTREL_TRY(expect_kind(p, T::RParen));
     return paren_node(std::move(lambda), {});
   }
+  // After an expression that keeps none of its own (a CASE): with it,
+  // before the ")".
+  if (p.check(T::RParen) && previous_token_has_comments(p)) [[unlikely]]
+    annotate_unkept_comments(p, first, {});
   VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first, open);
