@@ -10,6 +10,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -565,6 +566,18 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       if (!s->expression) continue;
       auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
+    }
+    // The columns the star stands for once its EXCEPT and RENAME lists apply
+    // (a REPLACE keeps the name).
+    optimizer::StarModifiers mods(item, dialect);
+    if (mods.any()) {
+      std::vector<std::string> kept;
+      for (auto& c : star.expanded_columns) {
+        const auto e = mods.edit(c);
+        if (e.excluded) continue;
+        kept.push_back(e.new_name != nullptr ? e.new_name->name : std::move(c));
+      }
+      star.expanded_columns = std::move(kept);
     }
     out.push_back(std::move(star));
   }
