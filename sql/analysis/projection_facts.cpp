@@ -501,9 +501,7 @@ struct FactBuilder {
   void passthrough(ProjectionFact& f, const Expression& core) {
     if (set_operation_scope) return;
     const Expression* e = &core;
-    if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &e->as<ast::Cast>().this_;
-    while (e->is(K::Alias) || e->is(K::Paren))
-      e = e->is(K::Alias) ? &e->as<ast::Alias>().this_ : &e->as<ast::Paren>().this_;
+    if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &strip_item_wrappers(e->as<ast::Cast>().this_);
     if (!e->is(K::Column) || !record) return;
     const auto& c = e->as<ast::Column>();
     const ScopeSource* source = nullptr;
@@ -664,9 +662,8 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
   ScopeReads reads(*scope);
   for (auto& f : facts) {
     if (f.index >= items.size()) continue;
-    const Expression* item = &items[f.index];
-    while (item->is(K::Alias) || item->is(K::Paren))
-      item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
+    // A comment kept around the item changes nothing of what it copies.
+    const Expression* item = &strip_item_wrappers(items[f.index]);
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();
     const ScopeSource* entry = nullptr;
@@ -700,9 +697,9 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   std::vector<const ast::Column*> not_null;
   std::vector<const Expression*> stack{&select.where_clause->this_};
   while (!stack.empty()) {
-    const Expression* p = stack.back();
+    // Comments kept around a condition or its operands change nothing.
+    const Expression* p = &ast::strip_paren_annotated(*stack.back());
     stack.pop_back();
-    while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
     if (p->is(K::And)) {
       stack.push_back(&p->as<ast::BinaryOp>().right);
       stack.push_back(&p->as<ast::BinaryOp>().left);
@@ -710,14 +707,13 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
     }
     const Expression* operand = nullptr;
     if (p->is(K::Not)) {
-      const Expression* inner = &p->as<ast::UnaryOp>().this_;
-      while (inner->is(K::Paren)) inner = &inner->as<ast::Paren>().this_;
+      const Expression* inner = &ast::strip_paren_annotated(p->as<ast::UnaryOp>().this_);
       if (inner->is(K::IsNull) && !inner->as<ast::IsNull>().not_) operand = &inner->as<ast::IsNull>().this_;
     } else if (p->is(K::IsNull) && p->as<ast::IsNull>().not_) {
       operand = &p->as<ast::IsNull>().this_;
     }
     if (operand == nullptr) continue;
-    while (operand->is(K::Paren)) operand = &operand->as<ast::Paren>().this_;
+    operand = &ast::strip_paren_annotated(*operand);
     if (operand->is(K::Column)) not_null.push_back(&operand->as<ast::Column>());
   }
   auto same = [](const ast::Identifier& a, const ast::Identifier& b) {
@@ -726,9 +722,7 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   };
   for (auto& f : facts) {
     if (f.index >= select.expressions.size()) continue;
-    const Expression* item = &select.expressions[f.index];
-    while (item->is(K::Alias) || item->is(K::Paren))
-      item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
+    const Expression* item = &strip_item_wrappers(select.expressions[f.index]);
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();
     for (const ast::Column* k : not_null) {
