@@ -724,8 +724,12 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
     if (a.quoted != b.quoted) return false;
     return a.quoted ? a.name == b.name : optimizer::ascii_iequals(a.name, b.name);
   };
+  // A key a grouping set drops is NULL in that set's rows, whatever the
+  // WHERE clause let through.
+  const std::vector<const Expression*> dropped = dropped_grouping_keys(select);
   for (auto& f : facts) {
     if (f.index >= select.expressions.size()) continue;
+    if (item_is_dropped_grouping_key(select, f.index, dropped)) continue;
     const Expression* item = &select.expressions[f.index];
     while (item->is(K::Alias) || item->is(K::Paren))
       item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
