@@ -288,11 +288,15 @@ struct Inference {
     return *fact->second ? Nullability::Nullable : Nullability::NonNull;
   }
 
-  Nullability expression(std::size_t r, const Expression& e, std::uint32_t depth) {
+  // `dropped`: the grouping keys of the record's SELECT that some grouping
+  // set leaves NULL (null when there are none).
+  Nullability expression(std::size_t r, const Expression& e, std::uint32_t depth,
+                         const std::vector<const Expression*>* dropped = nullptr) {
     if (depth > kDepthLimit) return Nullability::Unknown;
     std::uint32_t working = depth + 1;
     const Expression* p = &e;
     while (true) {
+      if (dropped && is_dropped_grouping_key(*p, *dropped)) return Nullability::Nullable;
       if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
       else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
       else if (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
@@ -312,7 +316,7 @@ struct Inference {
         const auto& args = p->as<ast::VarArgFunc>().expressions;
         bool all_nullable = !args.empty();
         for (const auto& a : args) {
-          Nullability n = vantrel::with_stack_growth([&] { return expression(r, a, working); });
+          Nullability n = vantrel::with_stack_growth([&] { return expression(r, a, working, dropped); });
           if (n == Nullability::NonNull) return Nullability::NonNull;
           if (n != Nullability::Nullable) all_nullable = false;
         }
@@ -352,9 +356,13 @@ struct Inference {
   Nullability projection_here(std::size_t r, std::size_t position, std::uint32_t depth) {
     const Expression& query = unwrap_query_wrappers(*cx.records[r].scope->expression);
     if (query.is(K::Select)) {
-      const auto& items = query.as<ast::Select>().expressions;
+      const auto& select = query.as<ast::Select>();
+      const auto& items = select.expressions;
       if (position >= items.size()) return Nullability::Unknown;
-      return expression(r, items[position], depth);
+      const std::vector<const Expression*> dropped = dropped_grouping_keys(select);
+      if (dropped.empty()) return expression(r, items[position], depth);
+      if (item_is_dropped_grouping_key(select, position, dropped)) return Nullability::Nullable;
+      return expression(r, items[position], depth, &dropped);
     }
     if (!(query.is(K::Union) || query.is(K::Intersect) || query.is(K::Except))) return Nullability::Unknown;
     const auto branches = cx.records[r].branch_children;

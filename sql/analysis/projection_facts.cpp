@@ -720,8 +720,12 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
     if (a.quoted != b.quoted) return false;
     return a.quoted ? a.name == b.name : optimizer::ascii_iequals(a.name, b.name);
   };
+  // A key a grouping set drops is NULL in that set's rows, whatever the
+  // WHERE clause let through.
+  const std::vector<const Expression*> dropped = dropped_grouping_keys(select);
   for (auto& f : facts) {
     if (f.index >= select.expressions.size()) continue;
+    if (item_is_dropped_grouping_key(select, f.index, dropped)) continue;
     const Expression* item = &strip_item_wrappers(select.expressions[f.index]);
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();

@@ -63,3 +63,23 @@ class ScopeReads {
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
 
 }  // namespace varilex::analysis
+
+namespace varilex::analysis {
+
+// The GROUP BY keys of a SELECT that some grouping set leaves out (ROLLUP,
+// CUBE, GROUPING SETS, WITH ROLLUP or WITH CUBE): the rows of that set hold
+// NULL for them whatever the column allows. Empty for a plain GROUP BY.
+std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s);
+
+// Whether `e`, read in the select list, is one of those keys: the same
+// expression, or a column of the key's name (qualifiers not compared, so a
+// doubt leans to NULL).
+bool is_dropped_grouping_key(const Expression& e, const std::vector<const Expression*>& keys);
+
+// Whether select item `position` is one of those keys by the item's own
+// name or position (GROUP BY ROLLUP(x) naming the item's alias x, or
+// ROLLUP(1) its place), or by its expression.
+bool item_is_dropped_grouping_key(const ast::Select& s, std::size_t position,
+                                  const std::vector<const Expression*>& keys);
+
+}  // namespace varilex::analysis
