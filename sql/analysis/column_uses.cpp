@@ -24,6 +24,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -534,9 +535,34 @@ struct Collector {
   const std::vector<UseScope::FoldedOutput>& folded_outputs(UseScope& s) {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
-      const Expression& q = unwrap_query(s.query());
-      if (q.is(K::Select)) {
-        const auto& items = q.as<ast::Select>().expressions;
+      const Expression* q = &unwrap_query(s.query());
+      // A set operation's outputs are named by its name alignment (BY NAME,
+      // CORRESPONDING), else by its leftmost SELECT, position for position.
+      if (optimizer::is_set_operation(*q)) {
+        auto aligned = optimizer::set_operation_info(*q, dialect);
+        if (aligned.ok() && *aligned) {
+          s.folded_outputs->reserve((*aligned)->size());
+          for (const auto& column : **aligned) {
+            UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
+            std::string storage;
+            out.own = key_of(column.output, storage);
+            out.key = &out.own;
+          }
+          q = nullptr;
+        } else if (aligned.ok() || aligned.error().kind == optimizer::ByNameSetOperationError::Kind::Message) {
+          while (q != nullptr && !q->is(K::Select)) {
+            const Expression& inner = ast::strip_paren_annotated(*q);
+            if (optimizer::is_set_operation(inner)) q = optimizer::set_operation_view(inner).left;
+            else if (inner.is(K::Subquery)) q = &inner.as<ast::Subquery>().this_;
+            else if (inner.is(K::Select)) q = &inner;
+            else q = nullptr;
+          }
+        } else {
+          q = nullptr;
+        }
+      }
+      if (q != nullptr && q->is(K::Select)) {
+        const auto& items = q->as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
         for (const auto& item : items) {
           UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
