@@ -1390,6 +1390,37 @@ struct Tracer {
     return i;
   }
 
+  bool names_cte(const std::vector<ScopeIndex>& ancestors, std::string_view name) const {
+    for (ScopeIndex c : ancestors) {
+      const Expression& e = *cx.scopes_[c].scope->expression;
+      if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == name) return true;
+    }
+    return false;
+  }
+
+  // The enclosing scope whose source `qualifier` names, read from scope
+  // `si` by correlation, and the source's key there: the nearest scope
+  // around that a subquery or a LATERAL item on the way up reads from. A
+  // derived table or a CTE body does not see the sources beside it (those
+  // of the query it is read by), only those of the queries further out; a
+  // set operand sees what its set operation sees.
+  std::optional<std::pair<ScopeIndex, std::string_view>> correlated_owner(ScopeIndex si,
+                                                                         std::string_view qualifier) const {
+    for (ScopeIndex s = si;;) {
+      const QueryScope& inner = *cx.scopes_[s].scope;
+      const ScopeIndex p = cx.parent_[s];
+      if (p == s) return std::nullopt;
+      using optimizer::ScopeKind;
+      s = p;
+      if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
+      const QueryScope& outer = *cx.scopes_[p].scope;
+      if (outer.cte_sources->find(qualifier) != nullptr) return std::nullopt;
+      if (outer.sources.contains(qualifier)) return std::make_pair(p, qualifier);
+      if (const std::string* key = source_key_as_compared(outer, qualifier))
+        return std::make_pair(p, std::string_view(*key));
+    }
+  }
+
   // The one source of `scope` whose name equals `qualifier` as the dialect
   // compares names, if exactly one does.
   const std::string* source_key_as_compared(const QueryScope& scope, std::string_view qualifier) const {
@@ -1458,6 +1489,11 @@ struct Tracer {
     if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr)
       if (const std::string* key = source_key_as_compared(scope, qualifier))
         return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
+    // A correlated reference (a subquery or LATERAL item reading a source
+    // of the query around it) is that source's column there.
+    if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr && !names_cte(ancestors, qualifier))
+      if (auto owner = correlated_owner(si, qualifier))
+        return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
         !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
