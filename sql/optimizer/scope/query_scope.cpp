@@ -173,7 +173,12 @@ struct Collector {
     const ast::Select* outer_select = std::exchange(select_, &s);
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
-    for (const auto& j : s.joins) add_from_source(j.this_, scope);
+    // A join that applies its relation to each row before it (CROSS APPLY,
+    // OUTER APPLY, a LATERAL join) makes a query there a lateral one.
+    for (const auto& j : s.joins)
+      add_from_source(j.this_, scope,
+                      j.kind == ast::JoinKind::CrossApply || j.kind == ast::JoinKind::OuterApply ||
+                          j.kind == ast::JoinKind::Lateral || j.kind == ast::JoinKind::LeftLateral);
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
@@ -410,7 +415,9 @@ struct Collector {
     return std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return names(j.this_); });
   }
 
-  void add_from_source(const Expression& raw, QueryScope& scope) {
+  // `applied`: the item is the relation of a join that reads the items
+  // before it whatever the item says.
+  void add_from_source(const Expression& raw, QueryScope& scope, bool applied = false) {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
       case K::Table: {
@@ -445,11 +452,12 @@ struct Collector {
         s.owner = scope.owner;
         s.has_scope = true;
         s.kind = SourceKind::Query;
-        if (sq.lateral) scope.lateral_sources.insert(name, s);
+        const bool lateral = sq.lateral || applied;
+        if (lateral) scope.lateral_sources.insert(name, s);
         scope.sources.insert(name, std::move(s));
         if (!fill_children) return;
-        collect(sq.this_, add_child_scope(sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes, scope,
-                                          sq.this_, sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable));
+        collect(sq.this_, add_child_scope(lateral ? scope.lateral_scopes : scope.derived_table_scopes, scope, sq.this_,
+                                          lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable));
         return;
       }
       case K::Alias: {
