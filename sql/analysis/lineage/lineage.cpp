@@ -220,6 +220,9 @@ std::vector<std::string> unnest_output_names(const ast::UnnestFunc& u) {
 std::vector<std::string> aliased_output_names(const ast::Alias& a) {
   std::vector<std::string> out;
   for (const auto& c : a.column_aliases) out.push_back(c.name);
+  // FLATTEN's columns are fixed (Snowflake's TABLE(FLATTEN(...)) AS f).
+  if (out.empty() && optimizer::is_flatten_call(strip_paren(a.this_)))
+    return {"seq", "key", "path", "index", "value", "this"};
   if (out.empty()) out.push_back(a.alias.name);
   return out;
 }

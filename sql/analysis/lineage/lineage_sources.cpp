@@ -148,7 +148,8 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
     case K::Alias: {
       const auto& a = item.as<ast::Alias>();
       const Expression& inner = strip_paren(a.this_);
-      if (a.this_.is(K::Unnest) || optimizer::is_query(inner) || inner.is(K::Subquery)) return a.alias.name;
+      if (a.this_.is(K::Unnest) || optimizer::is_query(inner) || inner.is(K::Subquery) || inner.is(K::Function))
+        return a.alias.name;
       return std::nullopt;
     }
     case K::LateralView: {

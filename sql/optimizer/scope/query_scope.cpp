@@ -467,6 +467,13 @@ struct Collector {
           return;
         }
         const Expression& inner = strip_paren(a.this_);
+        // A table-valued call under an alias (generate_series(...) AS g,
+        // Snowflake's TABLE(FLATTEN(...)) AS f) is a source whose columns
+        // its call makes.
+        if (inner.is(K::Function)) {
+          add_table_function_source(scope, a.alias.name, item);
+          return;
+        }
         if (!is_query(inner) && !inner.is(K::Subquery)) return;
         ScopeSource s;
         s.expression = &item;
