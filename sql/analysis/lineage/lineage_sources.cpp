@@ -147,10 +147,9 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
       return optimizer::match_recognize_source_name(item);
     case K::Alias: {
       const auto& a = item.as<ast::Alias>();
-      const Expression& inner = strip_paren(a.this_);
-      if (a.this_.is(K::Unnest) || optimizer::is_query(inner) || inner.is(K::Subquery) || inner.is(K::Function))
-        return a.alias.name;
-      return std::nullopt;
+      // Over a query, an UNNEST, a table-valued call or an ARRAY JOIN's
+      // array alike the alias names the item.
+      return a.alias.name;
     }
     case K::LateralView: {
       const auto& lv = item.as<ast::LateralView>();

@@ -79,10 +79,12 @@ ColumnList flatten_columns(Resolver& r) {
 
 // A table-valued call under an alias: its column aliases name its columns;
 // FLATTEN's (alone or in TABLE(...)) are fixed; any other call's cannot be
-// named here.
+// named here. Over an expression that is no call (an ARRAY JOIN's array)
+// the alias names the one column.
 ColumnList aliased_call_columns(Resolver& r, const ast::Alias& a) {
   if (!a.column_aliases.empty()) return texts(r, a.column_aliases);
   if (is_flatten_call(strip_paren(a.this_))) return flatten_columns(r);
+  if (!strip_paren(a.this_).is(K::Function)) return {key_of(r, a.alias)};
   return ColumnList();
 }
 
@@ -434,7 +436,9 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
     case K::Alias: {
       const auto& a = node.as<ast::Alias>();
       if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
-      if (strip_paren(a.this_).is(K::Function)) return aliased_call_columns(r, a);
+      if (const Expression& inner = strip_paren(a.this_);
+          inner.is(K::Function) || inner.is(K::Column) || inner.is(K::Dot))
+        return aliased_call_columns(r, a);
       VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, a.this_));
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
@@ -480,7 +484,9 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
     case K::Alias: {
       const auto& a = node.as<ast::Alias>();
       if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
-      if (strip_paren(a.this_).is(K::Function)) return aliased_call_columns(r, a);
+      if (const Expression& inner = strip_paren(a.this_);
+          inner.is(K::Function) || inner.is(K::Column) || inner.is(K::Dot))
+        return aliased_call_columns(r, a);
       ColumnList out = expression_output_columns(r, a.this_);
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;

@@ -175,10 +175,20 @@ struct Collector {
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     // A join that applies its relation to each row before it (CROSS APPLY,
     // OUTER APPLY, a LATERAL join) makes a query there a lateral one.
-    for (const auto& j : s.joins)
+    for (const auto& j : s.joins) {
+      // An ARRAY JOIN's `expression AS x` names a column x of the rows it
+      // unfolds the array into: a source that makes that column.
+      if ((j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) && j.this_.is(K::Alias) &&
+          !is_query(strip_paren(j.this_.as<ast::Alias>().this_)) &&
+          !strip_paren(j.this_.as<ast::Alias>().this_).is(K::Subquery)) {
+        add_table_function_source(scope, j.this_.as<ast::Alias>().alias.name, j.this_);
+        scope.sources.find(j.this_.as<ast::Alias>().alias.name)->names_its_value = true;
+        continue;
+      }
       add_from_source(j.this_, scope,
                       j.kind == ast::JoinKind::CrossApply || j.kind == ast::JoinKind::OuterApply ||
                           j.kind == ast::JoinKind::Lateral || j.kind == ast::JoinKind::LeftLateral);
+    }
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
@@ -988,8 +998,9 @@ const ast::UnnestFunc* item_unnest(const Expression& item) {
 }
 
 bool names_unnest_value(const QueryScope& scope, std::string_view name, DialectType dialect) {
-  if (dialect != DialectType::BigQuery) return false;
   const ScopeSource* source = scope.sources.find(name);
+  if (source != nullptr && source->names_its_value) return true;
+  if (dialect != DialectType::BigQuery) return false;
   if (source == nullptr) return false;
   const Expression& e = *source->expression;
   return e.is(ExpressionKind::Unnest) ||
