@@ -31,6 +31,7 @@
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
+#include "sql/validation/checks.h"
 
 namespace varilex::analysis {
 
@@ -263,6 +264,15 @@ bool is_natural(ast::JoinKind k) {
 // A clause found in the select list (an aggregate's FILTER or ORDER BY, a
 // window) readies them when it is met: the clause walk, not a list of the
 // node kinds that can hold one, decides that.
+const ast::OrderBy* query_order_by(const Expression& q) {
+  auto of = [](const auto& node) -> const ast::OrderBy* { return node.order_by ? &*node.order_by : nullptr; };
+  if (q.is(K::Select)) return of(q.as<ast::Select>());
+  if (q.is(K::Union)) return of(q.as<ast::Union>());
+  if (q.is(K::Intersect)) return of(q.as<ast::Intersect>());
+  if (q.is(K::Except)) return of(q.as<ast::Except>());
+  return nullptr;
+}
+
 bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) {
   bool needed = false;
   if (q.is(K::Select)) {
@@ -884,6 +894,16 @@ struct Collector {
           refs.push_back(output_read(s, value - 1, std::nullopt, true));
           return false;
         }
+      }
+    }
+    // ORDER BY ALL orders by every output column, in order.
+    if (context == C::Order && s.traced) {
+      const Expression& q = unwrap_query(s.query());
+      if (const ast::OrderBy* order = query_order_by(q);
+          order != nullptr && validation::is_order_by_all(*order, dialect) && &order->expressions.front().this_ == &e) {
+        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, std::nullopt, true));
+        return false;
       }
     }
     if (context == C::SetOperationFilter && s.traced) {
