@@ -1579,7 +1579,7 @@ struct Tracer {
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
-        trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
+        trace_table_function_arguments(n, si, qualifier, column, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
@@ -2073,13 +2073,42 @@ struct Tracer {
   // its output columns: each (qualifier, column) once; the function's own
   // columns are not traced again; an unqualified one only when exactly one
   // ordinary source is visible.
-  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, const ScopeSource& s,
-                                      const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+  // Of an UNNEST over several arrays whose column list names its columns
+  // (UNNEST(a, b) AS z(x, y)), the array `column` is read from: x from a,
+  // y from b. None for any other source, or a column past the arrays (an
+  // ordinality column).
+  static const Expression* unnest_array_of(const Expression& source, std::string_view column) {
+    const Expression* e = &strip_paren(source);
+    const std::vector<std::string>* lateral_names = nullptr;
+    std::vector<std::string> names;
+    if (e->is(K::Lateral)) {
+      const auto& l = e->as<ast::Lateral>();
+      if (!l.column_aliases.empty()) lateral_names = &l.column_aliases;
+      e = &strip_paren(l.this_);
+    }
+    if (e->is(K::Alias)) {
+      const auto& a = e->as<ast::Alias>();
+      for (const auto& c : a.column_aliases) names.push_back(c.name);
+      e = &strip_paren(a.this_);
+    }
+    if (lateral_names != nullptr) names = *lateral_names;
+    if (!e->is(K::Unnest) || names.empty()) return nullptr;
+    const auto& u = e->as<ast::UnnestFunc>();
+    if (u.expressions.empty()) return nullptr;
+    for (std::size_t k = 0; k < names.size() && k <= u.expressions.size(); ++k)
+      if (optimizer::ascii_iequals(names[k], column)) return k == 0 ? &u.this_ : &u.expressions[k - 1];
+    return nullptr;
+  }
+
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
+                                      const ScopeSource& s, const std::vector<ScopeIndex>& ancestors,
+                                      std::uint32_t depth) {
     if (!s.expression || !may_descend(depth)) return;
     const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
-    for (const auto& ref : collect_lineage_sources(*s.expression)) {
+    const Expression* array = unnest_array_of(*s.expression, column);
+    for (const auto& ref : collect_lineage_sources(array != nullptr ? *array : *s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;
       if (!seen.emplace(q, *ref.column).second) continue;
