@@ -24,12 +24,14 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
+#include "sql/validation/checks.h"
 
 namespace varilex::analysis {
 
@@ -296,6 +298,15 @@ std::optional<std::uint64_t> item_anchor(const Expression& item) {
 // A clause found in the select list (an aggregate's FILTER or ORDER BY, a
 // window) readies them when it is met: the clause walk, not a list of the
 // node kinds that can hold one, decides that.
+const ast::OrderBy* query_order_by(const Expression& q) {
+  auto of = [](const auto& node) -> const ast::OrderBy* { return node.order_by ? &*node.order_by : nullptr; };
+  if (q.is(K::Select)) return of(q.as<ast::Select>());
+  if (q.is(K::Union)) return of(q.as<ast::Union>());
+  if (q.is(K::Intersect)) return of(q.as<ast::Intersect>());
+  if (q.is(K::Except)) return of(q.as<ast::Except>());
+  return nullptr;
+}
+
 bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) {
   bool needed = false;
   if (q.is(K::Select)) {
@@ -581,9 +592,34 @@ struct Collector {
   const std::vector<UseScope::FoldedOutput>& folded_outputs(UseScope& s) {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
-      const Expression& q = unwrap_query(s.query());
-      if (q.is(K::Select)) {
-        const auto& items = q.as<ast::Select>().expressions;
+      const Expression* q = &unwrap_query(s.query());
+      // A set operation's outputs are named by its name alignment (BY NAME,
+      // CORRESPONDING), else by its leftmost SELECT, position for position.
+      if (optimizer::is_set_operation(*q)) {
+        auto aligned = optimizer::set_operation_info(*q, dialect);
+        if (aligned.ok() && *aligned) {
+          s.folded_outputs->reserve((*aligned)->size());
+          for (const auto& column : **aligned) {
+            UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
+            std::string storage;
+            out.own = key_of(column.output, storage);
+            out.key = &out.own;
+          }
+          q = nullptr;
+        } else if (aligned.ok() || aligned.error().kind == optimizer::ByNameSetOperationError::Kind::Message) {
+          while (q != nullptr && !q->is(K::Select)) {
+            const Expression& inner = ast::strip_paren_annotated(*q);
+            if (optimizer::is_set_operation(inner)) q = optimizer::set_operation_view(inner).left;
+            else if (inner.is(K::Subquery)) q = &inner.as<ast::Subquery>().this_;
+            else if (inner.is(K::Select)) q = &inner;
+            else q = nullptr;
+          }
+        } else {
+          q = nullptr;
+        }
+      }
+      if (q != nullptr && q->is(K::Select)) {
+        const auto& items = q->as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
         for (const auto& item : items) {
           UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
@@ -907,6 +943,16 @@ struct Collector {
           refs.push_back(output_read(s, value - 1, std::nullopt, true));
           return false;
         }
+      }
+    }
+    // ORDER BY ALL orders by every output column, in order.
+    if (context == C::Order && s.traced) {
+      const Expression& q = unwrap_query(s.query());
+      if (const ast::OrderBy* order = query_order_by(q);
+          order != nullptr && validation::is_order_by_all(*order, dialect) && &order->expressions.front().this_ == &e) {
+        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, std::nullopt, true));
+        return false;
       }
     }
     if (context == C::SetOperationFilter && s.traced) {

@@ -94,6 +94,24 @@ CoreTerms core_terms(const Expression& core) {
         break;
     }
   }
+  // A function inside a query of the core (a scalar subquery's SUM) reads
+  // that query's sources, not the item's scope's: only the functions
+  // outside every nested query are the item's own.
+  if (terms.has_query && terms.transform_functions > 0) {
+    terms.transform_functions = 0;
+    terms.first_transform_function = nullptr;
+    std::vector<const Expression*> stack{&core};
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      if (n->is(K::Select) || n->is(K::Union) || n->is(K::Intersect) || n->is(K::Except) || n->is(K::Subquery))
+        continue;
+      if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
+      const std::size_t first = stack.size();
+      append_direct_children(*n, stack);
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
+  }
   return terms;
 }
 

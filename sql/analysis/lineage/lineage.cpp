@@ -220,6 +220,9 @@ std::vector<std::string> unnest_output_names(const ast::UnnestFunc& u) {
 std::vector<std::string> aliased_output_names(const ast::Alias& a) {
   std::vector<std::string> out;
   for (const auto& c : a.column_aliases) out.push_back(c.name);
+  // FLATTEN's columns are fixed (Snowflake's TABLE(FLATTEN(...)) AS f).
+  if (out.empty() && optimizer::is_flatten_call(strip_paren(a.this_)))
+    return {"seq", "key", "path", "index", "value", "this"};
   if (out.empty()) out.push_back(a.alias.name);
   return out;
 }
@@ -1398,6 +1401,37 @@ struct Tracer {
     return i;
   }
 
+  bool names_cte(const std::vector<ScopeIndex>& ancestors, std::string_view name) const {
+    for (ScopeIndex c : ancestors) {
+      const Expression& e = *cx.scopes_[c].scope->expression;
+      if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == name) return true;
+    }
+    return false;
+  }
+
+  // The enclosing scope whose source `qualifier` names, read from scope
+  // `si` by correlation, and the source's key there: the nearest scope
+  // around that a subquery or a LATERAL item on the way up reads from. A
+  // derived table or a CTE body does not see the sources beside it (those
+  // of the query it is read by), only those of the queries further out; a
+  // set operand sees what its set operation sees.
+  std::optional<std::pair<ScopeIndex, std::string_view>> correlated_owner(ScopeIndex si,
+                                                                         std::string_view qualifier) const {
+    for (ScopeIndex s = si;;) {
+      const QueryScope& inner = *cx.scopes_[s].scope;
+      const ScopeIndex p = cx.parent_[s];
+      if (p == s) return std::nullopt;
+      using optimizer::ScopeKind;
+      s = p;
+      if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
+      const QueryScope& outer = *cx.scopes_[p].scope;
+      if (outer.cte_sources->find(qualifier) != nullptr) return std::nullopt;
+      if (outer.sources.contains(qualifier)) return std::make_pair(p, qualifier);
+      if (const std::string* key = source_key_as_compared(outer, qualifier))
+        return std::make_pair(p, std::string_view(*key));
+    }
+  }
+
   // The one source of `scope` whose name equals `qualifier` as the dialect
   // compares names, if exactly one does.
   const std::string* source_key_as_compared(const QueryScope& scope, std::string_view qualifier) const {
@@ -1466,6 +1500,11 @@ struct Tracer {
     if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr)
       if (const std::string* key = source_key_as_compared(scope, qualifier))
         return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
+    // A correlated reference (a subquery or LATERAL item reading a source
+    // of the query around it) is that source's column there.
+    if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr && !names_cte(ancestors, qualifier))
+      if (auto owner = correlated_owner(si, qualifier))
+        return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
         !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
@@ -1548,7 +1587,7 @@ struct Tracer {
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
-        trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
+        trace_table_function_arguments(n, si, qualifier, column, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
@@ -2042,13 +2081,42 @@ struct Tracer {
   // its output columns: each (qualifier, column) once; the function's own
   // columns are not traced again; an unqualified one only when exactly one
   // ordinary source is visible.
-  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, const ScopeSource& s,
-                                      const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+  // Of an UNNEST over several arrays whose column list names its columns
+  // (UNNEST(a, b) AS z(x, y)), the array `column` is read from: x from a,
+  // y from b. None for any other source, or a column past the arrays (an
+  // ordinality column).
+  static const Expression* unnest_array_of(const Expression& source, std::string_view column) {
+    const Expression* e = &strip_paren(source);
+    const std::vector<std::string>* lateral_names = nullptr;
+    std::vector<std::string> names;
+    if (e->is(K::Lateral)) {
+      const auto& l = e->as<ast::Lateral>();
+      if (!l.column_aliases.empty()) lateral_names = &l.column_aliases;
+      e = &strip_paren(l.this_);
+    }
+    if (e->is(K::Alias)) {
+      const auto& a = e->as<ast::Alias>();
+      for (const auto& c : a.column_aliases) names.push_back(c.name);
+      e = &strip_paren(a.this_);
+    }
+    if (lateral_names != nullptr) names = *lateral_names;
+    if (!e->is(K::Unnest) || names.empty()) return nullptr;
+    const auto& u = e->as<ast::UnnestFunc>();
+    if (u.expressions.empty()) return nullptr;
+    for (std::size_t k = 0; k < names.size() && k <= u.expressions.size(); ++k)
+      if (optimizer::ascii_iequals(names[k], column)) return k == 0 ? &u.this_ : &u.expressions[k - 1];
+    return nullptr;
+  }
+
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
+                                      const ScopeSource& s, const std::vector<ScopeIndex>& ancestors,
+                                      std::uint32_t depth) {
     if (!s.expression || !may_descend(depth)) return;
     const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
-    for (const auto& ref : collect_lineage_sources(*s.expression)) {
+    const Expression* array = unnest_array_of(*s.expression, column);
+    for (const auto& ref : collect_lineage_sources(array != nullptr ? *array : *s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;
       if (!seen.emplace(q, *ref.column).second) continue;

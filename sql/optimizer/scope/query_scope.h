@@ -47,6 +47,9 @@ struct ScopeSource {
   const std::vector<ast::Identifier>* renamed_columns = nullptr;
   // The source's query got a child scope of its own.
   bool has_scope = false;
+  // The source's name is that of the one column it makes, not a table's
+  // (an ARRAY JOIN's `array AS x`): the column is written unqualified.
+  bool names_its_value = false;
   SourceKind kind = SourceKind::Table;
 };
 
