@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/output.h"
@@ -240,6 +241,25 @@ bool text_without_length(const ast::DataType& to) {
   return to.tag() == T::Text;
 }
 
+// ClickHouse's accurateCastOrNull(x, 'T'): the type as ClickHouse spells it,
+// as a string. Its result is Nullable already, so the type goes unwrapped.
+GenStatus write_accurate_cast_or_null(Generator& g, const ast::Cast& cast) {
+  g.write("accurateCastOrNull(");
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  g.write(", ");
+  const std::size_t type_at = g.output.size();
+  const std::int32_t saved = g.nullable_wrapping;
+  g.nullable_wrapping = -1;
+  GenStatus typed = generate_data_type(g, cast.to);
+  g.nullable_wrapping = saved;
+  VANTREL_TRY(std::move(typed));
+  const std::string type = g.output.substr(type_at);
+  g.output.resize(type_at);
+  write_string_literal(g, type);
+  g.write(')');
+  return gen_ok();
+}
+
 // The cast that gives NULL where the value does not convert, read as
 // TRY_CAST or SAFE_CAST (`keyword`, kept where no target is named). Each
 // target gets its own cast of that kind; where there is none the plain CAST
@@ -275,10 +295,13 @@ GenStatus write_null_on_failure_cast(Generator& g, const ast::Cast& cast, std::s
       return write_keyword_cast(g, "TRY_CAST", cast, true);
   }
   if (text_without_length(cast.to)) return write_cast(g, cast);
-  if (d == D::Oracle && !cast.format.has_value()) {
-    ast::Cast with_default = cast;
-    with_default.default_ = Expression::empty(ExpressionKind::Null);
-    return write_cast(g, with_default);
+  if (!cast.format.has_value()) {
+    if (d == D::ClickHouse && ast::clickhouse_nullable_can_hold(cast.to)) return write_accurate_cast_or_null(g, cast);
+    if (d == D::Oracle) {
+      ast::Cast with_default = cast;
+      with_default.default_ = Expression::empty(ExpressionKind::Null);
+      return write_cast(g, with_default);
+    }
   }
   VANTREL_TRY(report_unsupported(
       g, std::string(keyword) + ": this dialect has no cast that gives NULL on failure; written as CAST"));
