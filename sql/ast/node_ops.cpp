@@ -246,6 +246,22 @@ std::optional<DataType::Tag> unsigned_int_type_code(std::string_view word) noexc
   return std::nullopt;
 }
 
+bool clickhouse_nullable_can_hold(const DataType& t) noexcept {
+  switch (t.tag()) {
+    case DataType::Tag::Array: case DataType::Tag::List: case DataType::Tag::Struct: case DataType::Tag::Map:
+    case DataType::Tag::Object: case DataType::Tag::Union: case DataType::Tag::Vector:
+      return false;
+    case DataType::Tag::Custom: {
+      const std::string& name = t.get_if<DataType::Custom>()->name;
+      for (std::string_view head : {"tuple(", "nested(", "array(", "map("})
+        if (vantrel::ascii::iequals(std::string_view(name).substr(0, head.size()), head)) return false;
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
 Select select_set_from(Select select, Expression source) {
   From from;
   from.expressions.push_back(std::move(source));

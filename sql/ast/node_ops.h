@@ -44,6 +44,11 @@ std::optional<PseudocolumnType> pseudocolumn_kind_from_keyword(std::string_view 
 // folded.
 std::optional<DataType::Tag> unsigned_int_type_code(std::string_view word) noexcept;
 
+// Whether ClickHouse can hold the type inside Nullable: not its composite
+// types (arrays, maps, tuples, nested tables), written as tree types or as
+// the names its reader keeps.
+bool clickhouse_nullable_can_hold(const DataType& t) noexcept;
+
 // `select` with `source` as the only source of a new FROM clause.
 Select select_set_from(Select select, Expression source);
 // `select` with `item` appended to its projection list.

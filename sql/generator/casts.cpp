@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/output.h"
@@ -232,22 +233,6 @@ GenStatus write_keyword_cast(Generator& g, std::string_view keyword, const ast::
   return gen_ok();
 }
 
-GenStatus write_try_cast(Generator& g, const ast::Cast& cast) {
-  const D d = g.dialect();
-  if (d == D::SingleStore) {
-    VANTREL_TRY(generate_subexpression(g, cast.this_));
-    g.write(" !:> ");
-    return generate_data_type(g, cast.to);
-  }
-  // BigQuery's cast that gives NULL on failure is SAFE_CAST; it reads no TRY_CAST.
-  if (d == D::BigQuery) return write_keyword_cast(g, "SAFE_CAST", cast, true);
-  const bool plain_cast = d == D::PostgreSQL || d == D::MySQL || d == D::SQLite || d == D::Hive ||
-                          d == D::Redshift || d == D::Oracle || d == D::ClickHouse || d == D::Doris ||
-                          d == D::StarRocks;
-  return write_keyword_cast(g, plain_cast ? "CAST" : d == D::Teradata ? "TRYCAST" : "TRY_CAST", cast,
-                            d != D::Teradata);
-}
-
 // A cast to text of no length fails for no value: a plain CAST says the
 // same as one that gives NULL on failure.
 bool text_without_length(const ast::DataType& to) {
@@ -256,21 +241,35 @@ bool text_without_length(const ast::DataType& to) {
   return to.tag() == T::Text;
 }
 
-// SAFE_CAST gives NULL where the value does not convert: each target gets
-// its own cast of that kind, the one a TRY_CAST is written as. Where a plain
-// CAST fails (or makes up a value) instead, the loss is said. A plain CAST
-// is written as CAST is, with the spellings only a cast uses.
-GenStatus write_safe_cast(Generator& g, const ast::Cast& cast) {
+// ClickHouse's accurateCastOrNull(x, 'T'): the type as ClickHouse spells it,
+// as a string. Its result is Nullable already, so the type goes unwrapped.
+GenStatus write_accurate_cast_or_null(Generator& g, const ast::Cast& cast) {
+  g.write("accurateCastOrNull(");
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  g.write(", ");
+  const std::size_t type_at = g.output.size();
+  const std::int32_t saved = g.nullable_wrapping;
+  g.nullable_wrapping = -1;
+  GenStatus typed = generate_data_type(g, cast.to);
+  g.nullable_wrapping = saved;
+  VANTREL_TRY(std::move(typed));
+  const std::string type = g.output.substr(type_at);
+  g.output.resize(type_at);
+  write_string_literal(g, type);
+  g.write(')');
+  return gen_ok();
+}
+
+// The cast that gives NULL where the value does not convert, read as
+// TRY_CAST or SAFE_CAST (`keyword`, kept where no target is named). Each
+// target gets its own cast of that kind; where there is none the plain CAST
+// fails (or makes up a value) instead, and the loss is said.
+GenStatus write_null_on_failure_cast(Generator& g, const ast::Cast& cast, std::string_view keyword) {
   const D d = g.dialect();
-  if (d == D::BigQuery || d == D::Generic || d == kNoDialect) return write_keyword_cast(g, "SAFE_CAST", cast, true);
+  if (d == D::Generic || d == kNoDialect) return write_keyword_cast(g, keyword, cast, true);
+  // BigQuery's cast of that kind is SAFE_CAST; it reads no TRY_CAST.
+  if (d == D::BigQuery) return write_keyword_cast(g, "SAFE_CAST", cast, true);
   switch (d) {
-    case D::PostgreSQL:
-    case D::MySQL:
-    case D::SQLite:
-    case D::Redshift:
-    case D::ClickHouse:
-    case D::Oracle:
-      break;
     case D::Hive:
     case D::Doris:
     case D::StarRocks:
@@ -279,18 +278,33 @@ GenStatus write_safe_cast(Generator& g, const ast::Cast& cast) {
     case D::Teradata:
     case D::SingleStore:
       if (cast.format.has_value())
-        VANTREL_TRY(report_unsupported(g, "the FORMAT of SAFE_CAST is not written for this dialect"));
-      return write_try_cast(g, cast);
+        VANTREL_TRY(report_unsupported(g, std::string("the FORMAT of ") + std::string(keyword) +
+                                              " is not written for this dialect"));
+      if (d == D::Teradata) return write_keyword_cast(g, "TRYCAST", cast, false);
+      VANTREL_TRY(generate_subexpression(g, cast.this_));
+      g.write(" !:> ");
+      return generate_data_type(g, cast.to);
+    case D::PostgreSQL:
+    case D::MySQL:
+    case D::SQLite:
+    case D::Redshift:
+    case D::ClickHouse:
+    case D::Oracle:
+      break;
     default:
-      return write_try_cast(g, cast);
+      return write_keyword_cast(g, "TRY_CAST", cast, true);
   }
   if (text_without_length(cast.to)) return write_cast(g, cast);
-  if (d == D::Oracle && !cast.format.has_value()) {
-    ast::Cast with_default = cast;
-    with_default.default_ = Expression::empty(ExpressionKind::Null);
-    return write_cast(g, with_default);
+  if (!cast.format.has_value()) {
+    if (d == D::ClickHouse && ast::clickhouse_nullable_can_hold(cast.to)) return write_accurate_cast_or_null(g, cast);
+    if (d == D::Oracle) {
+      ast::Cast with_default = cast;
+      with_default.default_ = Expression::empty(ExpressionKind::Null);
+      return write_cast(g, with_default);
+    }
   }
-  VANTREL_TRY(report_unsupported(g, "SAFE_CAST: this dialect has no cast that gives NULL on failure; written as CAST"));
+  VANTREL_TRY(report_unsupported(
+      g, std::string(keyword) + ": this dialect has no cast that gives NULL on failure; written as CAST"));
   return write_cast(g, cast);
 }
 
@@ -307,11 +321,11 @@ GenStatus with_cast_comments(Generator& g, const ast::Cast& cast, GenStatus writ
 GenStatus generate_cast(Generator& g, const ast::Cast& cast) { return with_cast_comments(g, cast, write_cast(g, cast)); }
 
 GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
-  return with_cast_comments(g, cast, write_try_cast(g, cast));
+  return with_cast_comments(g, cast, write_null_on_failure_cast(g, cast, "TRY_CAST"));
 }
 
 GenStatus generate_safe_cast(Generator& g, const ast::Cast& cast) {
-  return with_cast_comments(g, cast, write_safe_cast(g, cast));
+  return with_cast_comments(g, cast, write_null_on_failure_cast(g, cast, "SAFE_CAST"));
 }
 
 GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert) {

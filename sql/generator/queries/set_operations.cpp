@@ -48,21 +48,12 @@ GenStatus rebuild_via_select(Generator& g, const R& op, ExpressionKind kind) {
                                            std::move(order_by), std::move(limit), std::move(offset));
 }
 
-// ClickHouse reads a bare INTERSECT or EXCEPT in its ALL mode (the default),
-// which keeps duplicates: a tree read there says ALL for any other target.
-bool clickhouse_bare_all(const Generator& g, bool all, bool distinct) {
-  return !all && !distinct && g.config().source_dialect == D::ClickHouse && !g.targets(D::ClickHouse);
-}
-
-// INTERSECT or EXCEPT for ClickHouse, whose bare form keeps duplicates: ALL
-// is written only for a tree read there (or of no known reader), and another
-// reader's bare form, which removes them, says DISTINCT.
-void write_clickhouse_set_keyword(Generator& g, std::string_view keyword, bool all, bool distinct) {
+// INTERSECT or EXCEPT for ClickHouse, whose bare form keeps duplicates (its
+// default modes): ALL is written bare, and a form that removes them says
+// DISTINCT.
+void write_clickhouse_set_keyword(Generator& g, std::string_view keyword, bool all) {
   write_keyword(g, keyword);
-  const DialectType source = g.config().source_dialect;
-  const bool read_elsewhere = source != kNoDialect && source != D::ClickHouse;
-  if (all && !read_elsewhere) write_keyword(g, " ALL");
-  if (distinct || (!all && read_elsewhere)) write_keyword(g, " DISTINCT");
+  if (!all) write_keyword(g, " DISTINCT");
 }
 
 template <class R>
@@ -76,11 +67,11 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
   if (kind == ExpressionKind::Except) {
     VANTREL_TRY(write_except_keyword(g, link.all, link.distinct));
   } else if (kind == ExpressionKind::Intersect && g.targets(D::ClickHouse)) {
-    write_clickhouse_set_keyword(g, "INTERSECT", link.all, link.distinct);
+    write_clickhouse_set_keyword(g, "INTERSECT", link.all);
   } else {
     const bool intersect = kind == ExpressionKind::Intersect;
     write_keyword(g, intersect ? "INTERSECT" : "UNION");
-    if (link.all || (intersect && clickhouse_bare_all(g, link.all, link.distinct))) {
+    if (link.all) {
       if (intersect && !g.config().set_operation_all_supported)
         VANTREL_TRY(report_unsupported(g, "INTERSECT ALL is not supported"));
       write_keyword(g, " ALL");
@@ -163,7 +154,6 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
 }  // namespace
 
 GenStatus write_except_keyword(Generator& g, bool all, bool distinct) {
-  all = all || clickhouse_bare_all(g, all, distinct);
   switch (g.dialect()) {
     case D::BigQuery:
       write_keyword(g, all ? "EXCEPT ALL" : "EXCEPT DISTINCT");
@@ -175,7 +165,7 @@ GenStatus write_except_keyword(Generator& g, bool all, bool distinct) {
       }
       break;
     case D::ClickHouse:
-      write_clickhouse_set_keyword(g, "EXCEPT", all, distinct);
+      write_clickhouse_set_keyword(g, "EXCEPT", all);
       return gen_ok();
     default:
       break;

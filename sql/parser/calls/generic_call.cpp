@@ -3,11 +3,13 @@
 // and NULL-treatment suffixes; and the FILTER reader shared with the other
 // call parsers.
 #include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/core/entries.h"
 #include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/node_ops.h"
 
 namespace varilex {
 
@@ -80,6 +82,27 @@ namespace {
     VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
   }
   return vantrel::Unit{};
+}
+
+// ClickHouse's accurateCastOrNull(x, 'T') is the cast that gives NULL where
+// the value does not convert: a TRY_CAST, when T reads as a type that
+// Nullable can hold. Anything else stays the call it was.
+[[gnu::noinline]] std::optional<Expression> clickhouse_cast_or_null(const Parser& p, std::string_view name,
+                                                                    std::vector<Expression>& args,
+                                                                    std::vector<std::string>& trailing_comments) {
+  if (!p.is(DialectType::ClickHouse) || name != "accurateCastOrNull" || args.size() != 2) return std::nullopt;
+  const auto* lit = args[1].get_if<ast::Literal>();
+  const auto* text = lit != nullptr && args[1].is(K::Literal) ? lit->get_if<ast::Literal::String>() : nullptr;
+  if (text == nullptr) return std::nullopt;
+  auto read = parse_data_type_guarded(dialect_from_type(DialectType::ClickHouse), text->value, p.options.guard_limits);
+  if (!read.ok() || !read.value().is(K::DataType)) return std::nullopt;
+  ast::DataType& to = read.value().as<ast::DataType>();
+  if (!ast::clickhouse_nullable_can_hold(to)) return std::nullopt;
+  ast::Cast c;
+  c.this_ = std::move(args[0]);
+  c.to = std::move(to);
+  c.trailing_comments = std::move(trailing_comments);
+  return Expression::make(K::TryCast, std::move(c));
 }
 
 // What follows the arguments: the aggregate extras inside the parentheses,
@@ -160,6 +183,10 @@ namespace {
     f.limit = std::move(limit);
     f.ignore_nulls = ignore_nulls;
     return Expression::make(K::AggregateFunction, std::move(f));
+  }
+  if (!distinct) {
+    if (std::optional<Expression> cast = clickhouse_cast_or_null(p, name, args, trailing_comments))
+      return std::move(*cast);
   }
   rewrite_date_part_arguments(p.dialect(), name, args);
   ast::Function f;

@@ -417,6 +417,10 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
       parts.all = true;
     else if (p.eat(T::Distinct))
       parts.distinct = true;
+    else if (op != T::Union && p.is(DialectType::ClickHouse))
+      // ClickHouse's bare INTERSECT and EXCEPT keep duplicates (its default
+      // modes): the tree says so, for every writer.
+      parts.all = true;
     VANTREL_TRY(parse_set_operation_modifiers(p, parts));
     // The comments before the operator and those after its words go with
     // the left operand; the operation node has no place for them.

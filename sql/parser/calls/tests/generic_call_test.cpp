@@ -61,6 +61,14 @@ const CallCase kClickHouseForms[] = {
     {R"x(quantiles(0.5, 0.9)(DISTINCT x))x", "clickhouse", R"x(ERR 1:29 Unsupported syntax: DISTINCT in a parametric call)x"},
     {R"x(f(DISTINCT 1)(x))x", "clickhouse", R"x(ERR 1:15 Unsupported syntax: DISTINCT in a parametric call)x"},
     {R"x(f(1)())x", "clickhouse", R"x({"combined_parameterized_agg":{"this":{"identifier":{"name":"f"}},"params":[{"literal":{"literal_type":"number","value":"1"}}]}})x"},
+    // accurateCastOrNull(x, 'T'): the cast that gives NULL on failure, its
+    // type read from the string; a type Nullable cannot hold, a string that
+    // is no type, or another dialect leaves the call.
+    {R"x(accurateCastOrNull(x, 'Date') /* c */)x", "clickhouse", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"date"},"trailing_comments":["/* c */"]}})x"},
+    {R"x(accurateCastOrNull(x, 'Nullable(Int32)'))x", "clickhouse", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"nullable","inner":{"data_type":"custom","name":"Int32"}}}})x"},
+    {R"x(accurateCastOrNull(x, 'Map(String, Int32)'))x", "clickhouse", R"x({"function":{"name":"accurateCastOrNull","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":"Map(String, Int32)"}}]}})x"},
+    {R"x(accurateCastOrNull(x, 'a b'))x", "clickhouse", R"x({"function":{"name":"accurateCastOrNull","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":"a b"}}]}})x"},
+    {R"x(accurateCastOrNull(x, 'Date'))x", "", R"x({"function":{"name":"accurateCastOrNull","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":"Date"}}]}})x"},
     {R"x(f(x) FILTER (WHERE y)(z))x", "clickhouse", R"x({"aggregate_function":{"name":"f","args":[{"column":{"name":{"name":"x"}}}],"filter":{"column":{"name":{"name":"y"}}}}} REST ()x"},
 };
 

@@ -57,11 +57,21 @@ TEST(QueryShapes, SetOperationsAndWith) {
     {"SELECT 1 EXCEPT (a, b)", "clickhouse",
      R"J(ERR Invalid expression / Unexpected token)J"},
     {"SELECT 1 EXCEPT ((SELECT 1))", "clickhouse",
-     R"J({"except":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"subquery":{"this":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}}}}})J"},
+     R"J({"except":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"subquery":{"this":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}}},"all":true}})J"},
+    // ClickHouse's bare INTERSECT and EXCEPT keep duplicates: the tree says
+    // ALL; its bare UNION and the other readers' bare forms say nothing.
+    {"SELECT 1 INTERSECT SELECT 2", "clickhouse",
+     R"J({"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"all":true}})J"},
+    {"SELECT 1 INTERSECT DISTINCT SELECT 2", "clickhouse",
+     R"J({"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"distinct":true}})J"},
+    {"SELECT 1 INTERSECT SELECT 2", "duckdb",
+     R"J({"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}})J"},
+    {"SELECT 1 UNION SELECT 2", "clickhouse",
+     R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}})J"},
     // EXCEPT before a query is the set operation, also right after a star
     // that could take a column list.
     {"SELECT * EXCEPT SELECT 1", "clickhouse",
-     R"J({"except":{"left":{"select":{"expressions":[{"star":{}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}})J"},
+     R"J({"except":{"left":{"select":{"expressions":[{"star":{}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"all":true}})J"},
     {"SELECT * EXCEPT DISTINCT (SELECT 1)", "",
      R"J({"except":{"left":{"select":{"expressions":[{"star":{}}]}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},"distinct":true}})J"},
     {"SELECT t.* EXCEPT ALL SELECT 1 FROM t", "clickhouse",
