@@ -200,6 +200,10 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   const optimizer::SchemaLookup& schema = w.schema;
   UncertainOccurrences& out = w.out;
   PrebuiltScopes& prebuilt = w.prebuilt;
+  // The scope built below lists some of the tree scope's sources: with
+  // fewer than two of those there is nothing to record (see below), and
+  // nothing is built for it here.
+  if (tree_scope.sources.size() < 2) return;
   PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
   const QueryScope& scope = *built.scope;
   // The resolver names each source at most once, so with fewer than two
