@@ -418,9 +418,31 @@ void collect_uncertain_occurrences(const QueryScope& root, const optimizer::Sche
 
 void UncertainOccurrences::seal() {
   if (sorted_) return;
-  // Stable: of the records of one span the last stays last, and is kept.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The records come in a few runs, each in the order of the text (a scope
+  // walked after the scopes that stand before it): adjacent runs are merged
+  // until one is left. Stable: of the records of one span the last stays
+  // last, and is kept.
+  auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 1; i < entries_.size(); ++i)
+    if (less(entries_[i], entries_[i - 1])) starts.push_back(i);
+  starts.push_back(entries_.size());
+  std::vector<std::pair<Key, std::uint8_t>> merged(entries_.size());
+  while (starts.size() > 2) {
+    std::vector<std::size_t> next{0};
+    for (std::size_t r = 0; r + 1 < starts.size(); r += 2) {
+      const auto from = entries_.begin();
+      // A last run without a partner is copied as it is.
+      const std::size_t mid = starts[r + 1];
+      const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : mid;
+      std::merge(from + static_cast<std::ptrdiff_t>(starts[r]), from + static_cast<std::ptrdiff_t>(mid),
+                 from + static_cast<std::ptrdiff_t>(mid), from + static_cast<std::ptrdiff_t>(end),
+                 merged.begin() + static_cast<std::ptrdiff_t>(starts[r]), less);
+      next.push_back(end);
+    }
+    entries_.swap(merged);
+    starts = std::move(next);
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (kept != 0 && entries_[kept - 1].first == entries_[i].first) entries_[kept - 1] = entries_[i];

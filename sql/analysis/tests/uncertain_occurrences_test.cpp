@@ -58,6 +58,20 @@ TEST(UncertainOccurrences, FindsTheLastRecordOfASpanBeforeAndAfterSealing) {
       {"span met again", {{{8, 10}, 1}, {{2, 4}, 2}, {{8, 10}, 2}, {{2, 4}, 1}},
        {{{8, 10}, 2}, {{2, 4}, 1}}},
       {"met again next to itself", {{{3, 6}, 2}, {{3, 6}, 1}}, {{{3, 6}, 1}}},
+      // Three runs in the order of the text (an odd count: one is left
+      // without a partner at first), a span of the second met again in the
+      // third.
+      {"several runs",
+       {{{40, 42}, 1}, {{50, 52}, 2}, {{10, 12}, 2}, {{20, 22}, 1}, {{1, 3}, 1}, {{5, 6}, 2}, {{10, 12}, 1},
+        {{30, 31}, 2}},
+       {{{1, 3}, 1},
+        {{5, 6}, 2},
+        {{10, 12}, 1},
+        {{20, 22}, 1},
+        {{30, 31}, 2},
+        {{40, 42}, 1},
+        {{50, 52}, 2},
+        {{6, 7}, std::nullopt}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
