@@ -1,6 +1,8 @@
 #include "sql/analysis/tree_helpers.h"
 
-#include <set>
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -59,14 +61,28 @@ std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s)
 }
 
 std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope) {
-  std::set<std::string> named;
-  const Expression& query = unwrap_query_wrappers(*scope.expression);
-  for (const auto& n : visible_source_names(query)) named.insert(n);
+  // The names the query's own items give matter only to a CTE defined here
+  // (most scopes define none): they are listed on first need, and a long
+  // list is sorted to be searched by halves.
+  std::optional<std::vector<std::string>> named;
+  std::vector<std::string_view> sorted;
+  auto is_named = [&](const std::string& key) {
+    if (!named) {
+      named = visible_source_names(unwrap_query_wrappers(*scope.expression));
+      if (named->size() > 16) {
+        sorted.assign(named->begin(), named->end());
+        std::sort(sorted.begin(), sorted.end());
+      }
+    }
+    if (!sorted.empty()) return std::binary_search(sorted.begin(), sorted.end(), std::string_view(key));
+    return std::find(named->begin(), named->end(), key) != named->end();
+  };
   std::vector<std::pair<std::string, const optimizer::ScopeSource*>> out;
+  out.reserve(scope.sources.size());
   for (const auto& [key, s] : scope.sources) {
     const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
                               s.expression->as<ast::Cte>().alias.name == key;
-    if (defined_here && !named.contains(key)) continue;
+    if (defined_here && !is_named(key)) continue;
     out.emplace_back(key, &s);
   }
   return out;
