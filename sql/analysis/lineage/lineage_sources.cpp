@@ -190,6 +190,10 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   }
   if (!query.is(K::Select)) return names;
   const auto& s = query.as<ast::Select>();
+  // Room for a name per item at once: the list is made for every
+  // unqualified column traced, and grown one name at a time it moved its
+  // names at each step.
+  names.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   auto add = [&](const Expression& item) {
     std::optional<std::string> n = table_expression_name(item);
     if (!n || n->empty()) return;
