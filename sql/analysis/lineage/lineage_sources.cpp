@@ -185,7 +185,7 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
   std::string storage;
   const std::string* name = table_expression_name_in_place(raw, storage);
   if (name == nullptr) return std::nullopt;
-  if (name == &storage) return std::move(storage);
+  if (name == &storage) return storage;
   return *name;
 }
 
