@@ -76,12 +76,14 @@ void analyse_all(benchmark::State& state, const Workload& w, varilex::analysis::
 using varilex::analysis::AnalysisMode;
 void BM_ParseTpch(benchmark::State& s) { parse_all(s, tpch()); }
 void BM_AnalyseTpch(benchmark::State& s) { analyse_all(s, tpch(), AnalysisMode::Full); }
+void BM_AnalyseTpchProjections(benchmark::State& s) { analyse_all(s, tpch(), AnalysisMode::Projections); }
 void BM_ParseTpcds(benchmark::State& s) { parse_all(s, tpcds()); }
 void BM_AnalyseTpcds(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Full); }
 void BM_AnalyseTpcdsProjections(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Projections); }
 
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcdsProjections)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@ column-lineage library openlineage-sql (PyPI `openlineage-sql`, installed by
 `make bench` only) on the same queries: `make bench` runs it.
 
 Rounds interleave the two so that both see the same machine load: each round
-runs build/bench/analysis_bench once (analysis and parse rates, statements
-per second) and then the peer's parse over the queries for about as long.
+runs build/bench/analysis_bench once (analysis, lineage-only and parse
+rates, statements per second) and then the peer's parse over the queries for
+about as long.
 Every query of each set is timed on both sides; the peer's failures on a
 query count as work done, as ours would.
 """
@@ -40,10 +41,10 @@ def peer_rate(parse, queries, seconds):
 
 
 def ours(bench, name):
-    out = subprocess.run([str(bench), f"--benchmark_filter=BM_(Parse|Analyse){name}$", "--benchmark_format=json",
+    out = subprocess.run([str(bench), f"--benchmark_filter=BM_(Parse|Analyse){name}(Projections)?$", "--benchmark_format=json",
                           "--benchmark_min_time=0.3"], capture_output=True, text=True, check=True)
     rates = {b["name"]: b["items_per_second"] for b in json.loads(out.stdout)["benchmarks"]}
-    return rates[f"BM_Analyse{name}"], rates[f"BM_Parse{name}"]
+    return rates[f"BM_Analyse{name}"], rates[f"BM_Parse{name}"], rates[f"BM_Analyse{name}Projections"]
 
 
 def main():
@@ -58,16 +59,21 @@ def main():
         return 1
     for folder, name in SETS:
         queries = [p.read_text().strip().rstrip(";") for p in sorted((CORPUS / folder).glob("*.sql"))]
-        analyse, parse_rates, peer = [], [], []
+        analyse, parse_rates, lineage, peer = [], [], [], []
         for _ in range(ROUNDS):
-            a, p = ours(bench, name)
+            a, p, l = ours(bench, name)
             analyse.append(a)
             parse_rates.append(p)
+            lineage.append(l)
             peer.append(peer_rate(parse, queries, 0.6))
         a, p, o = statistics.median(analyse), statistics.median(parse_rates), statistics.median(peer)
         print(f"{folder}: {len(queries)} queries, {ROUNDS} interleaved rounds")
         print(f"  analyse {a:10.0f} statements/s   parse {p:10.0f} statements/s   analyse/parse time {p / a:5.2f}x")
         print(f"  openlineage-sql {o:10.0f} statements/s   analysis is {a / o:5.2f}x its rate")
+        # The peer computes column lineage only: our lineage-only mode (the
+        # projections with their upstream columns) is the like-for-like work.
+        l = statistics.median(lineage)
+        print(f"  lineage only (projections mode) {l:10.0f} statements/s   {l / o:5.2f}x the peer's rate")
     return 0
 
 

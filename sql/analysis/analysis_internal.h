@@ -313,7 +313,7 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
 // The output columns of the CTE facts whose bodies are PIVOT or UNPIVOT
 // statements, read over their inputs in the CTEs' scopes (children of
 // `root`); the other facts keep theirs.
-void fill_statement_cte_outputs(std::vector<CteFact>& facts, const optimizer::QueryScope& root,
+void fill_statement_cte_outputs(std::vector<CteFact>& facts, const std::vector<const optimizer::QueryScope*>& scopes,
                                 const optimizer::SchemaLookup* schema, DialectType dialect);
 void collect_relations(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
                        DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
@@ -369,24 +369,33 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& query, cons
 void enrich_projection_passthrough(const optimizer::QueryScope& scope, std::vector<ProjectionFact>& facts,
                                    AnalysisContext& cx);
 void mark_where_not_null(const Expression& query, std::vector<ProjectionFact>& facts);
-void enrich_cte_facts(std::vector<CteFact>& facts, const optimizer::QueryScope& root, AnalysisContext& cx);
-// The root's CTE scopes by name, a later scope of one name standing for the
-// earlier, as the CTE completion reads them.
-std::map<std::string, const optimizer::QueryScope*> cte_scopes_by_name(const optimizer::QueryScope& root);
+// The scope of each CTE fact (`scopes`, from cte_fact_scopes).
+void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const optimizer::QueryScope*>& scopes,
+                      AnalysisContext& cx);
+// The scope of each fact among the root's CTE scopes, found by the fact's
+// name (a later scope of one name standing for the earlier), or null: found
+// once per analysis for the stages that read CTE bodies.
+std::vector<const optimizer::QueryScope*> cte_fact_scopes(const std::vector<CteFact>& facts,
+                                                          const optimizer::QueryScope& root);
 // The same for only the CTE columns the outer projections reach through
 // direct and cast columns (CTE names distinct, WITH not recursive).
 void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
-                                const optimizer::QueryScope& root, AnalysisContext& cx);
+                                const std::vector<const optimizer::QueryScope*>& scopes, AnalysisContext& cx);
 
 // Transform functions.
 std::optional<TransformFunction> classify_transform_function(const Expression& node,
                                                              const optimizer::QueryScope& scope,
                                                              DialectType dialect);
+// The same over a scope whose read sources a caller lists once for all its
+// items.
+std::optional<TransformFunction> classify_transform_function(const Expression& node, ScopeReads& scope,
+                                                             DialectType dialect);
 // Whether classify_transform_function recognises `node` (by its kind alone).
 bool is_transform_function(const Expression& node);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
                                                        const optimizer::QueryScope& scope);
-std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const optimizer::QueryScope& scope);
+std::vector<ProjectionSource> column_reference_sources(const Expression& expression, ScopeReads& scope);
+std::vector<ProjectionSource> direct_column_sources(const Expression& expression, ScopeReads& scope);
 std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType dialect);
 
 // The column uses of every scope of the statement: `written` is the scope

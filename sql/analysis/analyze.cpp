@@ -372,7 +372,14 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // One layout of the whole scope tree serves the projections of every
   // scope (a CTE body keeps the CTEs before it) and the column uses.
   cx.statement_lineage = build_scope_lineage(root, dialect, lookup);
-  if (cx.resolve_by_schema) cx.statement_lineage->context->resolve_unqualified_by_schema();
+  if (cx.resolve_by_schema) {
+    cx.statement_lineage->context->resolve_unqualified_by_schema();
+    // The resolvers the uncertainty walk built over the scopes as they
+    // stand resolve the lineage's unqualified names too.
+    for (auto& [tree_scope, built] : prebuilt)
+      if (built.scope == tree_scope && built.resolver && lookup != nullptr)
+        cx.statement_lineage->context->lend_resolver(*tree_scope, *built.resolver);
+  }
   // CTE facts on demand: only without RECURSIVE and with distinct names.
   bool on_demand = false;
   if (prune_ctes && !with_is_recursive(statement)) {
@@ -396,8 +403,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     mark("projections_enriched");
     if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
   }
-  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, root, cx);
-  else enrich_cte_facts(analysis.cte_facts, root, cx);
+  const std::vector<const QueryScope*> cte_scopes = cte_fact_scopes(analysis.cte_facts, root);
+  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, cte_scopes, cx);
+  else enrich_cte_facts(analysis.cte_facts, cte_scopes, cx);
   mark("cte_facts_enriched");
 
   if (mode != AnalysisMode::Projections) {
@@ -405,7 +413,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     // Room for a usual statement's sources up front: a fact is large to move.
     analysis.relations.reserve(8);
     analysis.base_tables.reserve(8);
-    fill_statement_cte_outputs(analysis.cte_facts, root, lookup, dialect);
+    fill_statement_cte_outputs(analysis.cte_facts, cte_scopes, lookup, dialect);
     collect_relations(root, lookup, dialect, keys, analysis.relations);
     sort_relations(analysis.relations, true);
     collect_base_tables(root, lookup, dialect, analysis.base_tables);

@@ -24,12 +24,14 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
+#include "sql/validation/checks.h"
 
 namespace varilex::analysis {
 
@@ -87,6 +89,20 @@ struct UseItem {
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
   std::unique_ptr<std::vector<UseItem>> otherwise;
+  // Output read by name: `index` is the item's place in the select list as
+  // written, which is its output position only while no star stands before
+  // it (an expanded star is as many items as it has columns). Where stars
+  // stand, what finds the item again in the analysed list: whether one
+  // stands before it and after it, how many items follow it, and where its
+  // name stands in the text.
+  bool by_item = false;
+  // Output: every output of the query, however many a star in it stands
+  // for once expanded (`index` unused).
+  bool all_outputs = false;
+  bool star_before = false;
+  bool star_after = false;
+  std::uint32_t items_after = 0;
+  std::optional<std::uint64_t> anchor;
 };
 using Items = std::vector<UseItem>;
 
@@ -238,6 +254,8 @@ struct UseScope {
   // A long select list's positions of each folded output name, so that a
   // name is not compared with every output again per reference.
   std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual> output_positions;
+  // The places of the select list's stars, with the folded outputs.
+  std::vector<std::size_t> star_items;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -258,10 +276,37 @@ bool is_natural(ast::JoinKind k) {
   return k == J::Natural || k == J::NaturalLeft || k == J::NaturalRight || k == J::NaturalFull;
 }
 
+// Where a select item's name stands in the text: its alias's place, else
+// its column's. Qualification and star expansion keep it (an alias they
+// put over a column has no place of its own, the column keeps its), and the
+// items a star expands to have none.
+std::optional<std::uint64_t> item_anchor(const Expression& item) {
+  const Expression* e = &ast::unwrap_annotated(item);
+  if (const auto* a = e->get_if<ast::Alias>()) {
+    if (a->alias.span) return a->alias.span->start();
+    e = &ast::unwrap_annotated(a->this_);
+  }
+  if (const auto* c = e->get_if<ast::Column>()) {
+    if (c->span) return c->span->start();
+    if (c->name.span) return c->name.span->start();
+  }
+  if (const auto* i = e->get_if<ast::Identifier>(); i != nullptr && i->span) return i->span->start();
+  return std::nullopt;
+}
+
 // Whether the scope's sources must be ready before its clauses are walked.
 // A clause found in the select list (an aggregate's FILTER or ORDER BY, a
 // window) readies them when it is met: the clause walk, not a list of the
 // node kinds that can hold one, decides that.
+const ast::OrderBy* query_order_by(const Expression& q) {
+  auto of = [](const auto& node) -> const ast::OrderBy* { return node.order_by ? &*node.order_by : nullptr; };
+  if (q.is(K::Select)) return of(q.as<ast::Select>());
+  if (q.is(K::Union)) return of(q.as<ast::Union>());
+  if (q.is(K::Intersect)) return of(q.as<ast::Intersect>());
+  if (q.is(K::Except)) return of(q.as<ast::Except>());
+  return nullptr;
+}
+
 bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) {
   bool needed = false;
   if (q.is(K::Select)) {
@@ -337,6 +382,19 @@ struct Collector {
     read.span = span;
     read.unqualified = unqualified;
     return read;
+  }
+
+  // Marks `read` as the read of the select item at `at` of the scope's
+  // list as written (folded_outputs read it already).
+  void name_item(const UseScope& s, std::size_t at, UseItem& read) {
+    read.by_item = true;
+    if (s.star_items.empty()) return;
+    read.star_before = s.star_items.front() < at;
+    read.star_after = s.star_items.back() > at;
+    const std::size_t count = s.folded_outputs->size();
+    read.items_after = static_cast<std::uint32_t>(count - 1 - at);
+    if (read.star_before && read.star_after)
+      read.anchor = item_anchor(unwrap_query(s.query()).as<ast::Select>().expressions[at]);
   }
 
   optimizer::Resolver& resolver_of(UseScope& s) {
@@ -534,13 +592,39 @@ struct Collector {
   const std::vector<UseScope::FoldedOutput>& folded_outputs(UseScope& s) {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
-      const Expression& q = unwrap_query(s.query());
-      if (q.is(K::Select)) {
-        const auto& items = q.as<ast::Select>().expressions;
+      const Expression* q = &unwrap_query(s.query());
+      // A set operation's outputs are named by its name alignment (BY NAME,
+      // CORRESPONDING), else by its leftmost SELECT, position for position.
+      if (optimizer::is_set_operation(*q)) {
+        auto aligned = optimizer::set_operation_info(*q, dialect);
+        if (aligned.ok() && *aligned) {
+          s.folded_outputs->reserve((*aligned)->size());
+          for (const auto& column : **aligned) {
+            UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
+            std::string storage;
+            out.own = key_of(column.output, storage);
+            out.key = &out.own;
+          }
+          q = nullptr;
+        } else if (aligned.ok() || aligned.error().kind == optimizer::ByNameSetOperationError::Kind::Message) {
+          while (q != nullptr && !q->is(K::Select)) {
+            const Expression& inner = ast::strip_paren_annotated(*q);
+            if (optimizer::is_set_operation(inner)) q = optimizer::set_operation_view(inner).left;
+            else if (inner.is(K::Subquery)) q = &inner.as<ast::Subquery>().this_;
+            else if (inner.is(K::Select)) q = &inner;
+            else q = nullptr;
+          }
+        } else {
+          q = nullptr;
+        }
+      }
+      if (q != nullptr && q->is(K::Select)) {
+        const auto& items = q->as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
         for (const auto& item : items) {
           UseScope::FoldedOutput& out = s.folded_outputs->emplace_back();
           const Expression* p = &ast::unwrap_annotated(item);
+          if (is_star_item(*p)) s.star_items.push_back(s.folded_outputs->size() - 1);
           if (p->is(K::Star)) {
             out.own = normalized("*");
             out.key = &out.own;
@@ -651,35 +735,63 @@ struct Collector {
         for (std::size_t i = 0; i < outputs.size(); ++i)
           if (outputs[i].key != nullptr && *outputs[i].key == wanted && matches++ == 0) first = i;
       }
-      bool source_wins = false;
-      if (context != C::Order) {
-        for (const auto& entry : named_sources(s))
-          if (s.visible(entry) && entry.names && entry.names->contains(hashed)) {
-            source_wins = true;
-            break;
-          }
-      }
+      // A source of the scope listing the name wins over the outputs: the
+      // scope's sources read once for this and for the resolution below.
+      const bool scanned = context != C::Order;
+      const bool source_wins = scanned && scan_sources(s, hashed, c.name.name);
       if (!source_wins) {
         if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (matches == 1) {
           // The output traced; when it cannot be, the column as if no
           // output named it.
           UseItem read = output_read(s, first, span, true);
+          name_item(s, first, read);
           read.otherwise = std::make_unique<Items>();
-          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed);
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed, scanned);
           return out.push_back(std::move(read));
         }
       }
-      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed);
+      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed, scanned);
     }
     resolve_by_sources(c, span, s, ancestors, out, context, nullptr);
   }
 
+  // The sources of `x` the clause sees that list the unqualified column
+  // `hashed` (named `name`), and those that cannot say, into the scratch
+  // lists; whether one lists it. Two sources listing the column make it
+  // ambiguous unless a USING names it, and two that cannot say, with none
+  // after that can, leave it unknown: the sources after need not be read
+  // (a chain of n joins would read n sources per column). Neither stop
+  // changes whether one lists it: past the last source whose names are
+  // known none can.
+  bool scan_sources(UseScope& x, const optimizer::HashedName& hashed, const std::string& name) {
+    // The source keys, read in place (the scope outlives the call), in
+    // lists kept across columns (nothing below calls back in here).
+    std::vector<UseScope::NamedSource*>& known = known_scratch;
+    std::vector<UseScope::NamedSource*>& open = open_scratch;
+    known.clear();
+    open.clear();
+    const UseScope::NamedSource* const named_end = named_sources(x).data() + x.named_end;
+    for (auto& entry : x.sources) {
+      if (!x.visible(entry)) continue;
+      if (!entry.names) {
+        open.push_back(&entry);
+        if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
+      } else if (entry.names->contains(hashed)) {
+        known.push_back(&entry);
+        if (known.size() == 2 && !join_key_rule(x.query(), name)) break;
+      }
+    }
+    return !known.empty();
+  }
+
   // The column resolved by the sources of its scope and of the enclosing
   // ones.
-  // `unqualified_key`: the name's match key hashed, when the caller has it.
+  // `unqualified_key`: the name's match key hashed, when the caller has it;
+  // `scanned`: the caller has scanned `s`'s sources with it (scan_sources).
   void resolve_by_sources(const ast::Column& c, const Span& span, UseScope& s, const std::vector<UseScope*>& ancestors,
-                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key) {
+                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key,
+                          bool scanned = false) {
     const std::string& name = c.name.name;
     if (c.table) {
       // The first source the qualifier names, nearest scope first: the
@@ -769,27 +881,9 @@ struct Collector {
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
-      // The source keys, read in place (the scope outlives the call), in
-      // lists kept across columns (nothing below calls back in here).
+      if (level != 0 || !scanned) scan_sources(*x, hashed, name);
       std::vector<UseScope::NamedSource*>& known = known_scratch;
       std::vector<UseScope::NamedSource*>& open = open_scratch;
-      known.clear();
-      open.clear();
-      // Two sources listing the column make it ambiguous unless a USING
-      // names it, and two that cannot say, with none after that can, leave
-      // it unknown: the sources after need not be read (a chain of n joins
-      // would read n sources per column).
-      const UseScope::NamedSource* const named_end = named_sources(*x).data() + x->named_end;
-      for (auto& entry : x->sources) {
-        if (!x->visible(entry)) continue;
-        if (!entry.names) {
-          open.push_back(&entry);
-          if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
-        } else if (entry.names->contains(hashed)) {
-          known.push_back(&entry);
-          if (known.size() == 2 && !join_key_rule(x->query(), name)) break;
-        }
-      }
       // Only several sources listing the column are read in an order (that
       // of their keys); of those that cannot say only the count matters.
       if (known.size() > 1) {
@@ -851,12 +945,22 @@ struct Collector {
         }
       }
     }
+    // ORDER BY ALL orders by every output column, in order.
+    if (context == C::Order && s.traced) {
+      const Expression& q = unwrap_query(s.query());
+      if (const ast::OrderBy* order = query_order_by(q);
+          order != nullptr && validation::is_order_by_all(*order, dialect) && &order->expressions.front().this_ == &e) {
+        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, std::nullopt, true));
+        return false;
+      }
+    }
     if (context == C::SetOperationFilter && s.traced) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
-        const Expression& q = unwrap_query(s.query());
-        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
-        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
+        // Counted in the analysed query, where the star is its columns.
+        UseItem& all = refs.emplace_back(output_read(s, 0, span_of(core), true));
+        all.all_outputs = true;
         return false;
       }
     }
@@ -950,8 +1054,8 @@ struct Collector {
       return;
     }
     if (!part_writer) part_writer.emplace(dialect_handle());
-    const std::optional<std::string_view> text = part_writer->write(e);
-    out.assign(text ? *text : std::string_view());
+    // Made at its size (the caller's string is empty): no room grown for it.
+    if (const std::optional<std::string_view> text = part_writer->write(e)) out = std::string(*text);
   }
 
   // Marks each source of `s` with the last join of `select` that names
@@ -998,7 +1102,7 @@ struct Collector {
       ColumnUse& use = c.result.uses.emplace_back();
       use.context = clause.context;
       use.scope_path = s.path;
-      use.expression_path.assign(clause.path);
+      use.expression_path = std::string(clause.path);
       c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
@@ -1305,7 +1409,9 @@ struct UseTracer {
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out,
                     const Check* check) {
     // Nothing below traces again while the list is read.
-    Traced& list = traced_sources(lineage, node);
+    from_sources(traced_sources(lineage, node), span, unqualified, out, check);
+  }
+  void from_sources(Traced& list, const Span& span, bool unqualified, Refs& out, const Check* check) {
     if (check != nullptr && list.listing.empty()) {
       list.listing.reserve(list.sources.size());
       for (const ProjectionSource& s : list.sources) list.listing.push_back(unlisting_table(s));
@@ -1326,6 +1432,70 @@ struct UseTracer {
 
   std::vector<const Expression*> steps_scratch{};
   std::vector<const Expression*> walk_scratch{};
+
+  // The sources of output `index` of the scope `at`, read off its select
+  // item when every column the item reads is qualified by a plain table of
+  // the scope (neither name quoted): the table columns its trace would end
+  // in one step down, each once, in the order the trace reads them, with
+  // the uncertainty its occurrences give them (the item is the trace's one
+  // step that is an expression), as the projections read such an item.
+  // Null when the item needs the trace: any other column or source, a star
+  // in the list, a query inside the item, a named window (its columns are
+  // read from outside the item). The list is valid until the next call.
+  Traced* table_columns_output(LineageContext& lineage, ScopeIndex at, std::size_t index) {
+    const optimizer::QueryScope& scope = *lineage.scope(at).scope;
+    const Expression& query = unwrap_query(*scope.expression);
+    if (!query.is(K::Select)) return nullptr;
+    const auto& select = query.as<ast::Select>();
+    if (index >= select.expressions.size() || (select.windows && !select.windows->empty())) return nullptr;
+    if (std::any_of(select.expressions.begin(), select.expressions.end(),
+                    [](const Expression& e) { return is_star_item(e); }))
+      return nullptr;
+    const Expression& item = select.expressions[index];
+    // One walk over the item: no query in it, and its columns' uncertainty
+    // as lineage_sources reads a step's (ambiguous settles it).
+    std::optional<std::uint8_t> uncertainty;
+    std::vector<const Expression*>& stack = walk_scratch;
+    stack.clear();
+    stack.push_back(&item);
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      switch (n->kind()) {
+        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
+          return nullptr;
+        case K::Column:
+          if (!occurrences.empty() && uncertainty != std::uint8_t{1})
+            if (const auto found = column_uncertainty(n->as<ast::Column>(), occurrences)) uncertainty = found;
+          continue;
+        default:
+          append_direct_children(*n, stack);
+      }
+    }
+    std::vector<LineageColumnRef>& refs = refs_scratch;
+    refs.clear();
+    collect_lineage_sources(item, nullptr, refs);
+    if (refs.empty()) return nullptr;
+    Traced& list = output_scratch;
+    list.sources.clear();
+    list.listing.clear();
+    for (const LineageColumnRef& ref : refs) {
+      // Quoted names are matched by the lineage, which knows the dialect's
+      // rule for them.
+      if (ref.table == nullptr || ref.table->quoted || ref.quoted || *ref.column == "*") return nullptr;
+      ProjectionSource source;
+      if (!table_column_source(scope.sources.find(ref.table->name), source)) return nullptr;
+      source.column = *ref.column;
+      if (std::find(list.sources.begin(), list.sources.end(), source) == list.sources.end())
+        list.sources.push_back(std::move(source));
+    }
+    if (uncertainty)
+      for (ProjectionSource& source : list.sources)
+        source.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+    return &list;
+  }
+  Traced output_scratch{};
+  std::vector<LineageColumnRef> refs_scratch{};
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
@@ -1567,15 +1737,37 @@ struct UseTracer {
           break;
         }
         case UseItem::Kind::Output: {
-          auto node = lineage->trace_output(at, item.index);
-          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
-          else if (item.otherwise) run(*item.otherwise, names, out, checked);
+          const Check* checking = checked ? &check : nullptr;
+          if (item.all_outputs) {
+            const Expression& q = unwrap_query(*lineage->scope(at).scope->expression);
+            const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+            for (std::size_t i = 0; i < n; ++i) output_references(*lineage, at, i, false, item, out, checking);
+            break;
+          }
+          std::size_t position = item.index;
+          bool past_star = false;
+          if (item.by_item) {
+            const std::optional<ItemPlace> place = analysed_item(*lineage, at, item);
+            if (!place) {
+              if (item.otherwise) run(*item.otherwise, names, out, checked);
+              break;
+            }
+            position = place->index;
+            past_star = place->past_star;
+          }
+          if (!output_references(*lineage, at, position, past_star, item, out, checking) && item.otherwise)
+            run(*item.otherwise, names, out, checked);
           break;
         }
         case UseItem::Kind::Subquery: {
           const auto& children = lineage->scope(at).subquery_children;
           if (item.index < children.size()) {
-            auto node = lineage->trace_output(children[item.index], 0);
+            const ScopeIndex child = children[item.index];
+            if (Traced* direct = table_columns_output(*lineage, child, 0)) {
+              from_sources(*direct, std::nullopt, false, out, checked ? &check : nullptr);
+              break;
+            }
+            auto node = lineage->trace_output(child, 0);
             if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out, checked ? &check : nullptr);
           }
           break;
@@ -1584,6 +1776,52 @@ struct UseTracer {
           break;
       }
     }
+  }
+
+  // The references of output `position` of the scope `at` (with
+  // `past_star`, of the item there, past a star left whole, which has no
+  // known output position), appended to `out`; false when it cannot be
+  // traced.
+  bool output_references(LineageContext& lineage, ScopeIndex at, std::size_t position, bool past_star,
+                         const UseItem& item, Refs& out, const Check* check) {
+    if (Traced* direct = past_star ? nullptr : table_columns_output(lineage, at, position)) {
+      from_sources(*direct, item.span, item.unqualified, out, check);
+      return true;
+    }
+    auto node = past_star ? lineage.trace_item(at, position) : lineage.trace_output(at, position);
+    if (!node.ok()) return false;
+    from_lineage(lineage, *node, item.span, item.unqualified, out, check);
+    return true;
+  }
+
+  // The item of the analysed select list that an output read by name
+  // names: its place, which is its output position unless a star left
+  // whole stands before it there; none when it is not found.
+  struct ItemPlace {
+    std::size_t index = 0;
+    bool past_star = false;
+  };
+  static std::optional<ItemPlace> analysed_item(LineageContext& lineage, ScopeIndex at, const UseItem& item) {
+    const Expression& query = unwrap_query(*lineage.scope(at).scope->expression);
+    // Only a SELECT's items are read by name.
+    if (!query.is(K::Select)) return ItemPlace{item.index, false};
+    const auto& items = query.as<ast::Select>().expressions;
+    std::optional<std::size_t> found;
+    if (!item.star_before) {
+      // The stars after it leave its place as it is.
+      found = item.index;
+    } else if (!item.star_after) {
+      // Only stars before it: its place counted from the end.
+      if (item.items_after < items.size()) found = items.size() - 1 - item.items_after;
+    } else if (item.anchor) {
+      // Between stars, whose widths the list does not tell apart: found by
+      // where its name stands.
+      for (std::size_t i = 0; i < items.size() && !found; ++i)
+        if (item_anchor(items[i]) == item.anchor) found = i;
+    }
+    if (!found || *found >= items.size()) return std::nullopt;
+    return ItemPlace{*found, std::any_of(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(*found),
+                                         [](const Expression& e) { return is_star_item(e); })};
   }
 
   // Marks a reference unknown where it names a column of a table the
@@ -1620,6 +1858,9 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
   uses->pending.reserve(16);
   uses->items.reserve(64);
   uses->scopes.reserve(16);
+  // The column names the reads name, a dozen bytes each: room for a usual
+  // statement's at once instead of growing by doubling from nothing.
+  uses->column_text.reserve(512);
   Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);

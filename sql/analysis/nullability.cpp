@@ -155,6 +155,33 @@ struct Inference {
     return std::nullopt;
   }
 
+  // The place of the output `folded` of a source among the select items of
+  // the query it reads: its output position where the query's outputs are
+  // known. Where a star left whole hides them, the one item named so is
+  // found by its name alone (the star's columns being unknown), as lineage
+  // finds it.
+  std::optional<std::size_t> output_item(const ScopeRecord& rec, const std::string& key, const ScopeSource& source,
+                                         const std::string& folded) {
+    const AnalysisContext::OutputColumns& outputs = source_output_columns(rec, key, source);
+    if (!outputs.columns.empty()) return output_position(outputs, folded);
+    const std::optional<std::size_t> child = named_source_scope(rec, key, source);
+    if (!child || alias_column_list(source) != nullptr) return std::nullopt;
+    const Expression& q = unwrap_query_wrappers(*cx.records[*child].scope->expression);
+    if (!q.is(K::Select)) return std::nullopt;
+    const auto& items = q.as<ast::Select>().expressions;
+    if (std::none_of(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); }))
+      return std::nullopt;
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (is_star_item(items[i])) continue;
+      const ast::Identifier* id = output_identifier_in_place(ast::unwrap_annotated(items[i]));
+      if (id == nullptr || fold(*id) != folded) continue;
+      if (found) return std::nullopt;
+      found = i;
+    }
+    return found;
+  }
+
   std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,
                                                       const ScopeSource& entry) {
     std::optional<std::size_t> child = named_source_scope(rec, name, entry);
@@ -218,7 +245,7 @@ struct Inference {
     } else {
       int found = 0;
       for (const auto& [key, s] : read_sources(scope)) {
-        if (output_position(source_output_columns(rec, key, *s), folded)) {
+        if (output_item(rec, key, *s, folded)) {
           ++found;
           source_key = key;
           source = s;
@@ -234,8 +261,7 @@ struct Inference {
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
-      const std::optional<std::size_t> position =
-          output_position(source_output_columns(rec, source_key, *source), folded);
+      const std::optional<std::size_t> position = output_item(rec, source_key, *source, folded);
       if (position && child) return projection(*child, *position, depth);
       return Nullability::Unknown;
     }
@@ -262,11 +288,15 @@ struct Inference {
     return *fact->second ? Nullability::Nullable : Nullability::NonNull;
   }
 
-  Nullability expression(std::size_t r, const Expression& e, std::uint32_t depth) {
+  // `dropped`: the grouping keys of the record's SELECT that some grouping
+  // set leaves NULL (null when there are none).
+  Nullability expression(std::size_t r, const Expression& e, std::uint32_t depth,
+                         const std::vector<const Expression*>* dropped = nullptr) {
     if (depth > kDepthLimit) return Nullability::Unknown;
     std::uint32_t working = depth + 1;
     const Expression* p = &e;
     while (true) {
+      if (dropped && is_dropped_grouping_key(*p, *dropped)) return Nullability::Nullable;
       if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
       else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
       else if (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
@@ -286,7 +316,7 @@ struct Inference {
         const auto& args = p->as<ast::VarArgFunc>().expressions;
         bool all_nullable = !args.empty();
         for (const auto& a : args) {
-          Nullability n = vantrel::with_stack_growth([&] { return expression(r, a, working); });
+          Nullability n = vantrel::with_stack_growth([&] { return expression(r, a, working, dropped); });
           if (n == Nullability::NonNull) return Nullability::NonNull;
           if (n != Nullability::Nullable) all_nullable = false;
         }
@@ -326,9 +356,13 @@ struct Inference {
   Nullability projection_here(std::size_t r, std::size_t position, std::uint32_t depth) {
     const Expression& query = unwrap_query_wrappers(*cx.records[r].scope->expression);
     if (query.is(K::Select)) {
-      const auto& items = query.as<ast::Select>().expressions;
+      const auto& select = query.as<ast::Select>();
+      const auto& items = select.expressions;
       if (position >= items.size()) return Nullability::Unknown;
-      return expression(r, items[position], depth);
+      const std::vector<const Expression*> dropped = dropped_grouping_keys(select);
+      if (dropped.empty()) return expression(r, items[position], depth);
+      if (item_is_dropped_grouping_key(select, position, dropped)) return Nullability::Nullable;
+      return expression(r, items[position], depth, &dropped);
     }
     if (!(query.is(K::Union) || query.is(K::Intersect) || query.is(K::Except))) return Nullability::Unknown;
     const auto branches = cx.records[r].branch_children;

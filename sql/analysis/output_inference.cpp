@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -280,6 +281,20 @@ struct Inference {
     return out;
   }
 
+  // Whether select item `item` yields NULL in the rows of a grouping set
+  // that drops its key: the key itself, or a cast or case change of it.
+  static bool dropped_key_value(const ast::Select& s, std::size_t item, const std::vector<const Expression*>& dropped) {
+    if (item_is_dropped_grouping_key(s, item, dropped)) return true;
+    const Expression* e = &ast::strip_paren_annotated(s.expressions[item]);
+    if (e->is(K::Alias)) e = &ast::strip_paren_annotated(e->as<ast::Alias>().this_);
+    while (true) {
+      if (is_dropped_grouping_key(*e, dropped)) return true;
+      if (e->is(K::Cast)) e = &ast::strip_paren_annotated(e->as<ast::Cast>().this_);
+      else if (e->is(K::Upper) || e->is(K::Lower)) e = &ast::strip_paren_annotated(e->as<ast::UnaryFunc>().this_);
+      else return false;
+    }
+  }
+
   static bool asserts_not_null(const Expression& raw, const ast::Column& column) {
     const Expression& p = ast::strip_paren_annotated(raw);
     if (p.is(K::And)) {
@@ -525,10 +540,31 @@ struct Inference {
       for (auto& [name, c] : merged) scope.merged[name] = std::move(c);
       if (flags.strict && j.on && !clause_resolves(*j.on, scope, nullptr)) flags.incomplete();
     }
+    // An old-style outer join: a column marked (+) in the WHERE clause
+    // belongs to the source extended with NULLs (a subquery's marks are its
+    // own).
+    if (s.where_clause) {
+      std::vector<const Expression*> stack{&s.where_clause->this_};
+      while (!stack.empty()) {
+        const Expression* p = stack.back();
+        stack.pop_back();
+        if (p->is(K::Subquery) || p->is(K::Select) || optimizer::is_set_operation(*p)) continue;
+        if (p->is(K::Column)) {
+          const auto& c = p->as<ast::Column>();
+          if (c.join_mark && c.table)
+            for (auto& source : scope.sources)
+              if (ascii_iequals(source.name, c.table->name)) source.nullable_side = true;
+          continue;
+        }
+        append_direct_children(*p, stack);
+      }
+    }
     LateralAliases lateral;
     const LateralAliases* visible = flags.lateral_aliases ? &lateral : nullptr;
     std::vector<InferredColumn> out;
-    for (const auto& raw : s.expressions) {
+    const std::vector<const Expression*> dropped = dropped_grouping_keys(s);
+    for (std::size_t item = 0; item < s.expressions.size(); ++item) {
+      const Expression& raw = s.expressions[item];
       const Expression& projection = ast::strip_paren_annotated(raw);
       if (auto star = projection_star(projection)) {
         if (flags.strict) {
@@ -551,6 +587,7 @@ struct Inference {
       const Expression& plain = ast::strip_paren_annotated(e);
       if (plain.is(K::Column) && s.where_clause && asserts_not_null(s.where_clause->this_, plain.as<ast::Column>()))
         column.nullability = Nullability::NonNull;
+      if (!dropped.empty() && dropped_key_value(s, item, dropped)) column.nullability = Nullability::Nullable;
       if (flags.lateral_aliases && projection.is(K::Alias)) {
         auto [it, inserted] = lateral.emplace(lower(projection.as<ast::Alias>().alias.name), column);
         if (!inserted) it->second.reset();

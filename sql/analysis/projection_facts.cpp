@@ -94,6 +94,24 @@ CoreTerms core_terms(const Expression& core) {
         break;
     }
   }
+  // A function inside a query of the core (a scalar subquery's SUM) reads
+  // that query's sources, not the item's scope's: only the functions
+  // outside every nested query are the item's own.
+  if (terms.has_query && terms.transform_functions > 0) {
+    terms.transform_functions = 0;
+    terms.first_transform_function = nullptr;
+    std::vector<const Expression*> stack{&core};
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      if (n->is(K::Select) || n->is(K::Union) || n->is(K::Intersect) || n->is(K::Except) || n->is(K::Subquery))
+        continue;
+      if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
+      const std::size_t first = stack.size();
+      append_direct_children(*n, stack);
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
+  }
   return terms;
 }
 
@@ -220,6 +238,14 @@ std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectTyp
   return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
 }
 
+// Whether an expression holds a query anywhere below it.
+bool holds_query(const Expression& e) {
+  DfsIter it(e);
+  while (const Expression* n = it.next())
+    if (n != &e && (n->is(K::Subquery) || optimizer::is_query(*n))) return true;
+  return false;
+}
+
 // The table a source reads when it is a plain one of the scope (no query
 // of its own, no column list given by its alias); else null.
 const Expression* plain_table_source(const ScopeSource& source) {
@@ -268,22 +294,24 @@ struct FactBuilder {
     return known;
   }
 
-  // The uncertainty the occurrences record for any column of the tree.
-  std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
-    if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
-    std::optional<std::uint8_t> uncertainty;
-    lineage.each_tree_expression(root, [&](const Expression& e) {
+  // The sources the tree of `root` ends in and, where `uncertainty` is
+  // given, the uncertainty the occurrences record for any column of the
+  // tree (of all its steps, whatever `own_cte_reads` leaves out): one walk.
+  std::vector<ProjectionSource> tree_sources(const LineageContext& lineage, NodeIndex root, bool own_cte_reads,
+                                             std::optional<std::uint8_t>* uncertainty) {
+    if (uncertainty == nullptr || cx.occurrences == nullptr || cx.occurrences->empty())
+      return lineage.leaf_sources(root, own_cte_reads);
+    return lineage.leaf_sources_visiting(root, own_cte_reads, [&](const Expression& e) {
       auto u = uncertainty_of(e);
-      if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
+      if (u && *uncertainty != std::uint8_t{1}) *uncertainty = u;
     });
-    return uncertainty;
   }
 
   // Each column the core reads traced through its source once per scope,
   // in the order the trace of the whole item reads them, so that a column's
   // sources do not depend on how wide its SELECT is.
   std::vector<ProjectionSource> per_source_upstream(const Expression& core) {
-    std::vector<ProjectionSource> direct = column_reference_sources(core, scope);
+    std::vector<ProjectionSource> direct = column_reference_sources(core, reads);
     const std::vector<LineageColumnRef> reading =
         direct.size() > 1 ? collect_lineage_sources(core) : std::vector<LineageColumnRef>{};
     auto rank = [&](const ProjectionSource& s) {
@@ -306,12 +334,13 @@ struct FactBuilder {
       if (it == cx.upstream_cache.end()) {
         ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
-        AnalysisContext::TracedUpstream traced{view.context->leaf_sources(node, false)};
+        std::optional<std::uint8_t> u;
+        AnalysisContext::TracedUpstream traced{tree_sources(*view.context, node, false, &u)};
         if (traced.list.empty()) {
           traced.list = view.context->leaf_sources(node, true);
           traced.own_reads = !traced.list.empty();
         }
-        if (auto u = tree_uncertainty(*view.context, node))
+        if (u)
           for (auto& x : traced.list) x.confidence = confidence_of(*u);
         it = cx.upstream_cache.emplace(std::move(key), std::move(traced)).first;
       }
@@ -347,13 +376,26 @@ struct FactBuilder {
   // operation: asked once for all its items.
   std::optional<std::size_t> record;
   bool set_operation_scope = false;
+  // The sources the scope reads, listed once for all its items.
+  ScopeReads reads;
 
-  // The upstream of select item `index` when every column it reads is
-  // qualified by a plain table of the scope (one the alias gives no column
-  // list): those table columns, which its trace would end in one step
-  // down, read off the item without laying the trace out. None when the
-  // item needs the trace (an unqualified column, any other source, a star
-  // in the list, a query inside the item).
+  // The source an unqualified column of select item `index` is read from,
+  // as the item's trace reads it: null where the trace may read it
+  // otherwise (an earlier item's alias of the name) or finds no source.
+  const ScopeSource* unqualified_column_source(std::size_t index, const ast::Select& select,
+                                               const LineageColumnRef& ref) {
+    ScopeLineage& view = lineage();
+    if (view.context->earlier_alias(select, index, *ref.column, ref.quoted) != nullptr) return nullptr;
+    const std::optional<std::string_view> name = view.context->unqualified_source(view.root, *ref.column);
+    return name ? scope.sources.find(*name) : nullptr;
+  }
+
+  // The upstream of select item `index` when every column it reads is one
+  // of a plain table of the scope (one the alias gives no column list), by
+  // its qualifier or, unqualified, as the trace resolves it: those table
+  // columns, which its trace would end in one step down, read off the item
+  // without laying the trace out. None when the item needs the trace (any
+  // other source, a star in the list, a query inside the item).
   std::optional<std::vector<ProjectionSource>> table_column_upstream(std::size_t index, const CoreTerms& terms) {
     if (terms.has_query) return std::nullopt;
     const Expression& query = unwrap_query(*scope.expression);
@@ -377,14 +419,26 @@ struct FactBuilder {
     std::vector<ProjectionSource> out;
     out.reserve(refs.size());
     std::string joined;
+    bool nested_query_checked = false;
     for (const LineageColumnRef& ref : refs) {
-      // A quoted qualifier is matched by the lineage, which knows its rule.
-      if (ref.table == nullptr || ref.table->quoted) return std::nullopt;
-      const ScopeSource* source = scope.sources.find(ref.table->name);
+      const ScopeSource* source = nullptr;
+      if (ref.table == nullptr) {
+        // The trace follows a query an item holds anywhere (an ARRAY over a
+        // SELECT too): such an item is left to it.
+        if (!nested_query_checked && !scope.subquery_scopes.empty() && holds_query(item)) return std::nullopt;
+        nested_query_checked = true;
+        source = unqualified_column_source(index, select, ref);
+      } else if (!ref.table->quoted) {
+        // A quoted qualifier is matched by the lineage, which knows its rule.
+        source = scope.sources.find(ref.table->name);
+      }
       const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
       if (table == nullptr) return std::nullopt;
       ProjectionSource s;
       s.column = *ref.column;
+      // As the trace's end, the column keeps how it was written: the
+      // schema's list is searched for a quoted one as written.
+      s.quoted = ref.quoted;
       s.unqualified = false;
       joined.clear();
       const std::string_view path = optimizer::table_path_view(*table, joined);
@@ -407,7 +461,7 @@ struct FactBuilder {
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
-    auto fallback = [&] { return column_reference_sources(core, scope); };
+    auto fallback = [&] { return column_reference_sources(core, reads); };
     if (marks && index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
@@ -421,16 +475,17 @@ struct FactBuilder {
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
-    std::vector<ProjectionSource> sources = view.context->leaf_sources(*root, false);
+    // An item uncertain itself gives every source its own confidence (the
+    // fact applies it over the trace's): its tree's is not read then.
+    const bool item_uncertain = uncertainty_of(core).has_value();
+    std::optional<std::uint8_t> u;
+    std::vector<ProjectionSource> sources = tree_sources(*view.context, *root, false, item_uncertain ? nullptr : &u);
     if (sources.empty()) {
       // Ends where a CTE reads itself are named per column the item reads.
       if (!view.context->leaf_sources(*root, true).empty()) return per_source_upstream(core);
       return fallback();
     }
-    // An item uncertain itself gives every source its own confidence (the
-    // fact applies it over the trace's): its tree is not read then.
-    if (uncertainty_of(core)) return sources;
-    if (auto u = tree_uncertainty(*view.context, *root))
+    if (u)
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
   }
@@ -443,6 +498,14 @@ struct FactBuilder {
     const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
     for (auto& s : upstream) {
       if (!s.table) continue;
+      // A trace that stops at a CTE, a derived table or a table function
+      // names that, which the schema does not list even when one of its
+      // tables has the name: the table's columns say nothing of it.
+      if (s.source_kind == SourceKind::Cte || s.source_kind == SourceKind::DerivedTable ||
+          s.source_kind == SourceKind::Virtual) {
+        s.confidence = ReferenceConfidence::Unknown;
+        continue;
+      }
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       if (table.star) continue;
       std::string storage;
@@ -456,15 +519,13 @@ struct FactBuilder {
   void passthrough(ProjectionFact& f, const Expression& core) {
     if (set_operation_scope) return;
     const Expression* e = &core;
-    if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &e->as<ast::Cast>().this_;
-    while (e->is(K::Alias) || e->is(K::Paren))
-      e = e->is(K::Alias) ? &e->as<ast::Alias>().this_ : &e->as<ast::Paren>().this_;
+    if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &strip_item_wrappers(e->as<ast::Cast>().this_);
     if (!e->is(K::Column) || !record) return;
     const auto& c = e->as<ast::Column>();
     const ScopeSource* source = nullptr;
     std::string key;
     if (!c.table) {
-      const auto read = read_sources(scope);
+      const ReadSourceList& read = reads.sources();
       if (read.size() != 1) return;
       key = read.front().first;
       source = read.front().second;
@@ -496,11 +557,11 @@ struct FactBuilder {
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream, core);
     if (!cx.cte_names.empty()) passthrough(f, core);
-    if (auto function = classify_transform_function(core, scope, cx.dialect))
+    if (auto function = classify_transform_function(core, reads, cx.dialect))
       f.transform_function.emplace(std::move(*function));
     // Else the one function the core holds, if it holds exactly one.
     if (!f.transform_function && terms.transform_functions == 1)
-      if (auto function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect))
+      if (auto function = classify_transform_function(*terms.first_transform_function, reads, cx.dialect))
         f.transform_function.emplace(std::move(*function));
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
@@ -524,7 +585,7 @@ struct FactBuilder {
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
       f.cast_type = type_sql(core.as<ast::Cast>().to);
     if (record) f.nullability = projection_nullability(cx, *record, index, 0);
-    f.direct_sources = direct_column_sources(core, scope);
+    f.direct_sources = direct_column_sources(core, reads);
   }
 };
 
@@ -575,7 +636,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   std::optional<std::size_t> record;
   if (auto r = cx.record_index.find(&scope); r != cx.record_index.end()) record = r->second;
   const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt, record, set_operation_scope};
+  FactBuilder builder{cx,      scope,  cache ? &*cache : nullptr, marks, nullptr, std::nullopt,
+                      record, set_operation_scope, ScopeReads(scope)};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
@@ -615,17 +677,17 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
   const Expression& query = unwrap_query_wrappers(*scope->expression);
   if (!query.is(K::Select)) return;
   const auto& items = query.as<ast::Select>().expressions;
+  ScopeReads reads(*scope);
   for (auto& f : facts) {
     if (f.index >= items.size()) continue;
-    const Expression* item = &items[f.index];
-    while (item->is(K::Alias) || item->is(K::Paren))
-      item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
+    // A comment kept around the item changes nothing of what it copies.
+    const Expression* item = &strip_item_wrappers(items[f.index]);
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();
     const ScopeSource* entry = nullptr;
     std::string key;
     if (!c.table) {
-      const auto read = read_sources(*scope);
+      const ReadSourceList& read = reads.sources();
       if (read.size() == 1) {
         key = read.front().first;
         entry = read.front().second;
@@ -653,9 +715,9 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   std::vector<const ast::Column*> not_null;
   std::vector<const Expression*> stack{&select.where_clause->this_};
   while (!stack.empty()) {
-    const Expression* p = stack.back();
+    // Comments kept around a condition or its operands change nothing.
+    const Expression* p = &ast::strip_paren_annotated(*stack.back());
     stack.pop_back();
-    while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
     if (p->is(K::And)) {
       stack.push_back(&p->as<ast::BinaryOp>().right);
       stack.push_back(&p->as<ast::BinaryOp>().left);
@@ -663,25 +725,26 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
     }
     const Expression* operand = nullptr;
     if (p->is(K::Not)) {
-      const Expression* inner = &p->as<ast::UnaryOp>().this_;
-      while (inner->is(K::Paren)) inner = &inner->as<ast::Paren>().this_;
+      const Expression* inner = &ast::strip_paren_annotated(p->as<ast::UnaryOp>().this_);
       if (inner->is(K::IsNull) && !inner->as<ast::IsNull>().not_) operand = &inner->as<ast::IsNull>().this_;
     } else if (p->is(K::IsNull) && p->as<ast::IsNull>().not_) {
       operand = &p->as<ast::IsNull>().this_;
     }
     if (operand == nullptr) continue;
-    while (operand->is(K::Paren)) operand = &operand->as<ast::Paren>().this_;
+    operand = &ast::strip_paren_annotated(*operand);
     if (operand->is(K::Column)) not_null.push_back(&operand->as<ast::Column>());
   }
   auto same = [](const ast::Identifier& a, const ast::Identifier& b) {
     if (a.quoted != b.quoted) return false;
     return a.quoted ? a.name == b.name : optimizer::ascii_iequals(a.name, b.name);
   };
+  // A key a grouping set drops is NULL in that set's rows, whatever the
+  // WHERE clause let through.
+  const std::vector<const Expression*> dropped = dropped_grouping_keys(select);
   for (auto& f : facts) {
     if (f.index >= select.expressions.size()) continue;
-    const Expression* item = &select.expressions[f.index];
-    while (item->is(K::Alias) || item->is(K::Paren))
-      item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
+    if (item_is_dropped_grouping_key(select, f.index, dropped)) continue;
+    const Expression* item = &strip_item_wrappers(select.expressions[f.index]);
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();
     for (const ast::Column* k : not_null) {
@@ -694,12 +757,11 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   }
 }
 
-void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, AnalysisContext& cx) {
-  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
-  for (auto& f : facts) {
-    auto it = by_name.find(f.name);
-    if (it == by_name.end()) continue;
-    const QueryScope& scope = *it->second;
+void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const QueryScope*>& scopes, AnalysisContext& cx) {
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    if (scopes[i] == nullptr) continue;
+    CteFact& f = facts[i];
+    const QueryScope& scope = *scopes[i];
     const Expression& body = unwrap_query_wrappers(*scope.expression);
     f.is_set_operation = optimizer::is_set_operation(body);
     f.projections = build_projection_facts(body, scope, cx);
@@ -741,14 +803,13 @@ void add_demand(const std::vector<ProjectionFact>& facts, const std::set<std::st
 }  // namespace
 
 void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
-                                const QueryScope& root, AnalysisContext& cx) {
-  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
+                                const std::vector<const QueryScope*>& scopes, AnalysisContext& cx) {
   std::map<std::string, std::set<std::string>> demand, computed;
   add_demand(outer, cx.cte_names, demand);
   for (bool pending = true; pending;) {
     pending = false;
-    for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
-      CteFact& f = *it;
+    for (std::size_t i = facts.size(); i-- > 0;) {
+      CteFact& f = facts[i];
       const std::string key = optimizer::unicode_lower(f.name);
       ProjectionFilter filter;
       for (const auto& column : demand[key])
@@ -756,13 +817,13 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
       if (filter.wanted.empty()) continue;
       pending = true;
       computed[key].insert(filter.wanted.begin(), filter.wanted.end());
-      auto scope = by_name.find(f.name);
-      if (scope == by_name.end()) continue;
-      const Expression& body = unwrap_query_wrappers(*scope->second->expression);
+      const QueryScope* scope = scopes[i];
+      if (scope == nullptr) continue;
+      const Expression& body = unwrap_query_wrappers(*scope->expression);
       f.is_set_operation = optimizer::is_set_operation(body);
       filter.names_by_index = f.columns;
-      std::vector<ProjectionFact> added = build_projection_facts(body, *scope->second, cx, &filter);
-      enrich_projection_passthrough(*scope->second, added, cx);
+      std::vector<ProjectionFact> added = build_projection_facts(body, *scope, cx, &filter);
+      enrich_projection_passthrough(*scope, added, cx);
       mark_where_not_null(body, added);
       add_demand(added, cx.cte_names, demand);
       for (auto& p : added) {

@@ -10,6 +10,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -309,27 +310,24 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
   return facts;
 }
 
-std::map<std::string, const QueryScope*> cte_scopes_by_name(const QueryScope& root) {
-  std::map<std::string, const QueryScope*> by_name;
+std::vector<const QueryScope*> cte_fact_scopes(const std::vector<CteFact>& facts, const QueryScope& root) {
+  std::vector<const QueryScope*> out(facts.size(), nullptr);
+  if (facts.empty()) return out;
+  std::map<std::string_view, const QueryScope*> by_name;
   for (const auto& child : root.cte_scopes)
     if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
-  return by_name;
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (auto it = by_name.find(facts[i].name); it != by_name.end()) out[i] = it->second;
+  return out;
 }
 
-void fill_statement_cte_outputs(std::vector<CteFact>& facts, const QueryScope& root,
+void fill_statement_cte_outputs(std::vector<CteFact>& facts, const std::vector<const QueryScope*>& scopes,
                                 const optimizer::SchemaLookup* schema, DialectType dialect) {
-  // Most statements have no such body: they pay one look at each.
-  const auto statement_body = [](const QueryScope& child) {
-    return child.expression->is(K::Cte) &&
-           optimizer::is_statement_pivot(strip_paren(ast::unwrap_annotated(child.expression->as<ast::Cte>().this_)));
-  };
-  if (std::none_of(root.cte_scopes.begin(), root.cte_scopes.end(), statement_body)) return;
-  const std::map<std::string, const QueryScope*> by_name = cte_scopes_by_name(root);
-  for (auto& f : facts) {
-    auto it = by_name.find(f.name);
-    if (it == by_name.end()) continue;
-    if (auto columns = statement_query_columns(*it->second, *it->second->expression, schema, dialect))
-      f.output_columns = std::move(*columns);
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    const QueryScope* scope = scopes[i];
+    if (scope == nullptr) continue;
+    if (auto columns = statement_query_columns(*scope, *scope->expression, schema, dialect))
+      facts[i].output_columns = std::move(*columns);
   }
 }
 
@@ -568,6 +566,18 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       if (!s->expression) continue;
       auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
+    }
+    // The columns the star stands for once its EXCEPT and RENAME lists apply
+    // (a REPLACE keeps the name).
+    optimizer::StarModifiers mods(item, dialect);
+    if (mods.any()) {
+      std::vector<std::string> kept;
+      for (auto& c : star.expanded_columns) {
+        const auto e = mods.edit(c);
+        if (e.excluded) continue;
+        kept.push_back(e.new_name != nullptr ? e.new_name->name : std::move(c));
+      }
+      star.expanded_columns = std::move(kept);
     }
     out.push_back(std::move(star));
   }

@@ -4,7 +4,8 @@
 // UNPIVOT items over those (named as the qualification names them). A star
 // over any source whose columns are not known stays as written. Under an
 // unqualified star a column that USING or NATURAL joins merge is listed
-// once, where the qualification lists it.
+// once, where the qualification lists it. A star's EXCEPT, REPLACE and
+// RENAME lists shape the list as they shape the star's columns.
 #include <map>
 #include <span>
 
@@ -14,6 +15,7 @@
 #include "sql/ast/records.h"
 #include "sql/core/guard.h"
 #include "sql/optimizer/qualify/join_merges.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -279,23 +281,65 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           slots.reserve(pairs->size());
           for (std::size_t i = 0; i < pairs->size(); ++i) slots.push_back({i, nullptr});
         }
+        // What the star's EXCEPT, REPLACE and RENAME lists make of each
+        // column; a list naming a column the star does not cover, or one
+        // that leaves nothing, keeps the star as written.
+        optimizer::StarModifiers mods(p, dialect);
+        std::vector<optimizer::StarModifiers::Edit> edits(slots.size());
+        if (mods.any()) {
+          bool left = false;
+          for (std::size_t i = 0; i < slots.size(); ++i) {
+            edits[i] = mods.edit((*pairs)[slots[i].at].column);
+            left = left || !edits[i].excluded;
+          }
+          if (!left || !mods.all_matched()) {
+            if (named) names.emplace_back("*");
+            projections.push_back(std::move(p));
+            continue;
+          }
+        }
         std::uint64_t made = 0;
-        for (const auto& slot : slots) made += slot.merged != nullptr ? 2 + slot.merged->size() : 1;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+          const auto& e = edits[i];
+          if (e.excluded) continue;
+          if (e.replacement != nullptr) {
+            DfsIter walk(*e.replacement);
+            while (walk.next() != nullptr) ++made;
+            made += 1;
+            continue;
+          }
+          made += slots[i].merged != nullptr ? 2 + slots[i].merged->size() : 1;
+          if (e.new_name != nullptr) made += 1;
+        }
         if (auto taken = budget.take(made); !taken.ok()) return vantrel::make_err(std::move(taken).error());
-        for (const auto& slot : slots) {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+          const auto& slot = slots[i];
+          const auto& e = edits[i];
+          if (e.excluded) continue;
           const auto& [source, column, key, item] = (*pairs)[slot.at];
+          ast::Identifier name = bare_identifier(column);
+          if (e.new_name != nullptr) {
+            name = *e.new_name;
+            name.span.reset();
+            name.trailing_comments = vantrel::CommentList();
+          }
+          if (named) names.push_back(name.name);
+          if (e.replacement != nullptr) {
+            projections.push_back(plain_alias(*e.replacement, std::move(name)));
+            continue;
+          }
           if (slot.merged != nullptr) {
             ast::VarArgFunc f;
             for (const auto& t : *slot.merged) f.expressions.push_back(column_node(bare_identifier(column), bare_identifier(t)));
-            projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), bare_identifier(column)));
-            if (named) names.push_back(column);
+            projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), std::move(name)));
             continue;
           }
           std::optional<ast::Identifier> table;
           if (optimizer::unwrap_annotated(p).is(K::Column)) table = qualifier;
           else table = bare_identifier(source);
-          projections.push_back(column_node(bare_identifier(column), std::move(table)));
-          if (named) names.push_back(column);
+          Expression value = column_node(bare_identifier(column), std::move(table));
+          if (e.new_name != nullptr) value = plain_alias(std::move(value), std::move(name));
+          projections.push_back(std::move(value));
         }
       }
       select.expressions = std::move(projections);

@@ -79,7 +79,7 @@ void add_unique(std::vector<ProjectionSource>& list, ProjectionSource&& s) {
 // sources are left to the caller.
 TransformFunction build_without_argument_sources(std::string name, std::vector<std::string> literals,
                                                  const std::vector<const Expression*>& column_args,
-                                                 const QueryScope& scope) {
+                                                 ScopeReads& scope) {
   TransformFunction f;
   f.name = std::move(name);
   f.literal_args = std::move(literals);
@@ -93,7 +93,7 @@ TransformFunction build_without_argument_sources(std::string name, std::vector<s
 }
 
 TransformFunction build(std::string name, std::vector<std::string> literals,
-                        const std::vector<const Expression*>& column_args, const QueryScope& scope) {
+                        const std::vector<const Expression*>& column_args, ScopeReads& scope) {
   TransformFunction f = build_without_argument_sources(std::move(name), std::move(literals), column_args, scope);
   f.argument_sources = f.column_args;
   return f;
@@ -108,14 +108,16 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 }
 
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
+  ScopeReads reads(scope);
+  return column_reference_sources(expression, reads);
+}
+
+std::vector<ProjectionSource> column_reference_sources(const Expression& expression, ScopeReads& reads) {
   std::vector<ProjectionSource> out;
+  const QueryScope& scope = reads.scope();
   // The sources the scope reads matter only to an unqualified column, which
   // a qualified tree seldom has: they are listed on first need.
-  std::optional<std::vector<std::pair<std::string, const optimizer::ScopeSource*>>> read_list;
-  auto read = [&]() -> const auto& {
-    if (!read_list) read_list = read_sources(scope);
-    return *read_list;
-  };
+  auto read = [&]() -> const ReadSourceList& { return reads.sources(); };
   auto add = [&](const ast::Column& c) {
     if (c.name.name == "*") return;
     // Filled in place at the end of the list, dropped again if the list has
@@ -168,10 +170,10 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
   return out;
 }
 
-std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const QueryScope& scope) {
+std::vector<ProjectionSource> direct_column_sources(const Expression& expression, ScopeReads& reads) {
   const Expression* p = &strip_item_wrappers(expression);
   if (!p->is(K::Column)) return {};
-  return column_reference_sources(*p, scope);
+  return column_reference_sources(*p, reads);
 }
 
 bool is_transform_function(const Expression& node) {
@@ -199,6 +201,12 @@ bool is_transform_function(const Expression& node) {
 }
 
 std::optional<TransformFunction> classify_transform_function(const Expression& node, const QueryScope& scope,
+                                                             DialectType dialect) {
+  ScopeReads reads(scope);
+  return classify_transform_function(node, reads, dialect);
+}
+
+std::optional<TransformFunction> classify_transform_function(const Expression& node, ScopeReads& scope,
                                                              DialectType dialect) {
   // The kinds below are those is_transform_function lists.
   if (!is_transform_function(node)) return std::nullopt;

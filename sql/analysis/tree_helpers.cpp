@@ -1,12 +1,12 @@
 #include "sql/analysis/tree_helpers.h"
 
 #include <algorithm>
-#include <optional>
-#include <string_view>
+#include <string>
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/column_uses.h"
@@ -60,29 +60,18 @@ std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s)
   return std::nullopt;
 }
 
-std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope) {
-  // The names the query's own items give matter only to a CTE defined here
-  // (most scopes define none): they are listed on first need, and a long
-  // list is sorted to be searched by halves.
+ReadSourceList read_sources(const optimizer::QueryScope& scope) {
+  // The names the FROM and JOIN items are written under matter only to a
+  // CTE source: they are listed on first need.
   std::optional<std::vector<std::string>> named;
-  std::vector<std::string_view> sorted;
-  auto is_named = [&](const std::string& key) {
-    if (!named) {
-      named = visible_source_names(unwrap_query_wrappers(*scope.expression));
-      if (named->size() > 16) {
-        sorted.assign(named->begin(), named->end());
-        std::sort(sorted.begin(), sorted.end());
-      }
-    }
-    if (!sorted.empty()) return std::binary_search(sorted.begin(), sorted.end(), std::string_view(key));
-    return std::find(named->begin(), named->end(), key) != named->end();
-  };
-  std::vector<std::pair<std::string, const optimizer::ScopeSource*>> out;
-  out.reserve(scope.sources.size());
+  ReadSourceList out;
   for (const auto& [key, s] : scope.sources) {
     const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
                               s.expression->as<ast::Cte>().alias.name == key;
-    if (defined_here && !is_named(key)) continue;
+    if (defined_here) {
+      if (!named) named = visible_source_names(unwrap_query_wrappers(*scope.expression));
+      if (std::find(named->begin(), named->end(), key) == named->end()) continue;
+    }
     out.emplace_back(key, &s);
   }
   return out;
@@ -100,6 +89,181 @@ SourceKind analysis_source_kind(const optimizer::ScopeSource& s) {
       return SourceKind::Virtual;
   }
   return SourceKind::Unknown;
+}
+
+}  // namespace varilex::analysis
+
+namespace varilex::analysis {
+
+namespace {
+
+const Expression& strip_parens(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+const ast::Identifier* plain_column_name(const Expression& e, const ast::Identifier** qualifier) {
+  if (e.is(K::Column)) {
+    const auto& c = e.as<ast::Column>();
+    if (qualifier) *qualifier = c.table ? &*c.table : nullptr;
+    return &c.name;
+  }
+  if (e.is(K::Identifier)) {
+    if (qualifier) *qualifier = nullptr;
+    return &e.as<ast::Identifier>();
+  }
+  return nullptr;
+}
+
+// The same key in two places of one GROUP BY: equal trees, or columns of
+// one name under one qualifier (or none).
+bool same_key(const Expression& a, const Expression& b) {
+  const Expression& x = strip_parens(a);
+  const Expression& y = strip_parens(b);
+  const ast::Identifier *qx = nullptr, *qy = nullptr;
+  const ast::Identifier* nx = plain_column_name(x, &qx);
+  const ast::Identifier* ny = plain_column_name(y, &qy);
+  if (nx && ny) {
+    if (!optimizer::ascii_iequals(nx->name, ny->name)) return false;
+    if ((qx == nullptr) != (qy == nullptr)) return false;
+    return qx == nullptr || optimizer::ascii_iequals(qx->name, qy->name);
+  }
+  return x == y;
+}
+
+enum class Grouping : std::uint8_t { Plain, Rollup, Sets };
+
+// What a GROUP BY element is: ROLLUP(...) and CUBE(...) drop each of their
+// keys in some set, GROUPING SETS(...) lists its sets, anything else is a
+// key of every set. `args` gets the element's operands.
+Grouping grouping_of(const Expression& e, const std::vector<Expression>** args) {
+  if (e.is(K::Function)) {
+    const auto& f = e.as<ast::Function>();
+    *args = &f.args;
+    if (optimizer::ascii_iequals(f.name, "ROLLUP") || optimizer::ascii_iequals(f.name, "CUBE")) return Grouping::Rollup;
+    if (optimizer::ascii_iequals(f.name, "GROUPING SETS")) return Grouping::Sets;
+    return Grouping::Plain;
+  }
+  if (e.is(K::Rollup)) {
+    *args = &e.as<ast::Rollup>().expressions;
+    return Grouping::Rollup;
+  }
+  if (e.is(K::Cube)) {
+    *args = &e.as<ast::Cube>().expressions;
+    return Grouping::Rollup;
+  }
+  if (e.is(K::GroupingSets)) {
+    *args = &e.as<ast::GroupingSets>().expressions;
+    return Grouping::Sets;
+  }
+  return Grouping::Plain;
+}
+
+// The keys one operand of ROLLUP, CUBE or a grouping set names: a tuple's
+// members, or the operand itself.
+void operand_keys(const Expression& e, std::vector<const Expression*>& out) {
+  const Expression& x = strip_parens(e);
+  if (x.is(K::Tuple)) {
+    for (const auto& m : x.as<ast::Tuple>().expressions) operand_keys(m, out);
+    return;
+  }
+  out.push_back(&x);
+}
+
+}  // namespace
+
+std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s) {
+  if (!s.group_by) return {};
+  const auto& elements = s.group_by->expressions;
+  // WITH ROLLUP / WITH CUBE: an empty ROLLUP or CUBE element rolls up the
+  // plain keys listed beside it.
+  bool rolls_plain = false;
+  bool any = false;
+  for (const auto& e : elements) {
+    const std::vector<Expression>* args = nullptr;
+    Grouping g = grouping_of(strip_parens(e), &args);
+    if (g != Grouping::Plain) any = true;
+    if (g == Grouping::Rollup && args->empty()) rolls_plain = true;
+  }
+  if (!any) return {};
+  std::vector<const Expression*> maybe_dropped;
+  std::vector<const Expression*> always;
+  for (const auto& raw : elements) {
+    const Expression& e = strip_parens(raw);
+    const std::vector<Expression>* args = nullptr;
+    switch (grouping_of(e, &args)) {
+      case Grouping::Plain:
+        (rolls_plain ? maybe_dropped : always).push_back(&e);
+        break;
+      case Grouping::Rollup:
+        for (const auto& a : *args) operand_keys(a, maybe_dropped);
+        break;
+      case Grouping::Sets: {
+        // A key every set of this element holds is always there; a nested
+        // ROLLUP or CUBE set includes the empty set, so it keeps none.
+        std::vector<std::vector<const Expression*>> sets;
+        for (const auto& a : *args) {
+          const std::vector<Expression>* inner = nullptr;
+          std::vector<const Expression*> keys;
+          if (grouping_of(strip_parens(a), &inner) == Grouping::Rollup) {
+            for (const auto& m : *inner) operand_keys(m, keys);
+            maybe_dropped.insert(maybe_dropped.end(), keys.begin(), keys.end());
+            sets.emplace_back();
+            continue;
+          }
+          operand_keys(a, keys);
+          maybe_dropped.insert(maybe_dropped.end(), keys.begin(), keys.end());
+          sets.push_back(std::move(keys));
+        }
+        if (sets.empty()) break;
+        for (const Expression* k : sets.front()) {
+          bool in_all = std::all_of(sets.begin() + 1, sets.end(), [&](const auto& set) {
+            return std::any_of(set.begin(), set.end(), [&](const Expression* m) { return same_key(*k, *m); });
+          });
+          if (in_all) always.push_back(k);
+        }
+        break;
+      }
+    }
+  }
+  std::vector<const Expression*> dropped;
+  for (const Expression* k : maybe_dropped)
+    if (std::none_of(always.begin(), always.end(), [&](const Expression* a) { return same_key(*k, *a); }))
+      dropped.push_back(k);
+  return dropped;
+}
+
+bool is_dropped_grouping_key(const Expression& e, const std::vector<const Expression*>& keys) {
+  const Expression& x = strip_parens(e);
+  const ast::Identifier* name = plain_column_name(x, nullptr);
+  for (const Expression* k : keys) {
+    if (name) {
+      if (const ast::Identifier* kn = plain_column_name(*k, nullptr); kn && optimizer::ascii_iequals(kn->name, name->name))
+        return true;
+    }
+    if (x == *k) return true;
+  }
+  return false;
+}
+
+bool item_is_dropped_grouping_key(const ast::Select& s, std::size_t position,
+                                  const std::vector<const Expression*>& keys) {
+  if (keys.empty() || position >= s.expressions.size()) return false;
+  const Expression& item = s.expressions[position];
+  const ast::Identifier* alias = item.is(K::Alias) ? &item.as<ast::Alias>().alias : nullptr;
+  for (const Expression* k : keys) {
+    if (alias)
+      if (const ast::Identifier* kn = plain_column_name(*k, nullptr); kn && optimizer::ascii_iequals(kn->name, alias->name))
+        return true;
+    if (k->is(K::Literal))
+      if (const auto* n = k->as<ast::Literal>().get_if<ast::Literal::Number>())
+        if (n->value == std::to_string(position + 1)) return true;
+  }
+  const Expression* core = &item;
+  while (core->is(K::Alias) || core->is(K::Paren))
+    core = core->is(K::Alias) ? &core->as<ast::Alias>().this_ : &core->as<ast::Paren>().this_;
+  return is_dropped_grouping_key(*core, keys);
 }
 
 }  // namespace varilex::analysis

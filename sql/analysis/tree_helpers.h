@@ -40,9 +40,46 @@ std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s)
 
 // The sources a scope's query reads: its sources less the CTEs its WITH
 // clause defines but its FROM and JOIN items do not name.
-std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope);
+using ReadSourceList = std::vector<std::pair<std::string, const optimizer::ScopeSource*>>;
+ReadSourceList read_sources(const optimizer::QueryScope& scope);
+
+// A scope with the sources it reads, listed on first need: a stage that
+// asks per column (an unqualified one reads the list) lists them once.
+class ScopeReads {
+ public:
+  explicit ScopeReads(const optimizer::QueryScope& scope) : scope_(&scope) {}
+  const optimizer::QueryScope& scope() const { return *scope_; }
+  const ReadSourceList& sources() {
+    if (!list_) list_ = read_sources(*scope_);
+    return *list_;
+  }
+
+ private:
+  const optimizer::QueryScope* scope_;
+  std::optional<ReadSourceList> list_;
+};
 
 // The analysis kind of a source of the scope model.
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
+
+}  // namespace varilex::analysis
+
+namespace varilex::analysis {
+
+// The GROUP BY keys of a SELECT that some grouping set leaves out (ROLLUP,
+// CUBE, GROUPING SETS, WITH ROLLUP or WITH CUBE): the rows of that set hold
+// NULL for them whatever the column allows. Empty for a plain GROUP BY.
+std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s);
+
+// Whether `e`, read in the select list, is one of those keys: the same
+// expression, or a column of the key's name (qualifiers not compared, so a
+// doubt leans to NULL).
+bool is_dropped_grouping_key(const Expression& e, const std::vector<const Expression*>& keys);
+
+// Whether select item `position` is one of those keys by the item's own
+// name or position (GROUP BY ROLLUP(x) naming the item's alias x, or
+// ROLLUP(1) its place), or by its expression.
+bool item_is_dropped_grouping_key(const ast::Select& s, std::size_t position,
+                                  const std::vector<const Expression*>& keys);
 
 }  // namespace varilex::analysis

@@ -239,11 +239,59 @@ GenStatus write_try_cast(Generator& g, const ast::Cast& cast) {
     g.write(" !:> ");
     return generate_data_type(g, cast.to);
   }
+  // BigQuery's cast that gives NULL on failure is SAFE_CAST; it reads no TRY_CAST.
+  if (d == D::BigQuery) return write_keyword_cast(g, "SAFE_CAST", cast, true);
   const bool plain_cast = d == D::PostgreSQL || d == D::MySQL || d == D::SQLite || d == D::Hive ||
                           d == D::Redshift || d == D::Oracle || d == D::ClickHouse || d == D::Doris ||
                           d == D::StarRocks;
   return write_keyword_cast(g, plain_cast ? "CAST" : d == D::Teradata ? "TRYCAST" : "TRY_CAST", cast,
                             d != D::Teradata);
+}
+
+// A cast to text of no length fails for no value: a plain CAST says the
+// same as one that gives NULL on failure.
+bool text_without_length(const ast::DataType& to) {
+  if (const auto* s = to.get_if<ast::DataType::String>()) return !s->length.has_value();
+  if (const auto* v = to.get_if<ast::DataType::VarChar>()) return !v->length.has_value();
+  return to.tag() == T::Text;
+}
+
+// SAFE_CAST gives NULL where the value does not convert: each target gets
+// its own cast of that kind, the one a TRY_CAST is written as. Where a plain
+// CAST fails (or makes up a value) instead, the loss is said. A plain CAST
+// is written as CAST is, with the spellings only a cast uses.
+GenStatus write_safe_cast(Generator& g, const ast::Cast& cast) {
+  const D d = g.dialect();
+  if (d == D::BigQuery || d == D::Generic || d == kNoDialect) return write_keyword_cast(g, "SAFE_CAST", cast, true);
+  switch (d) {
+    case D::PostgreSQL:
+    case D::MySQL:
+    case D::SQLite:
+    case D::Redshift:
+    case D::ClickHouse:
+    case D::Oracle:
+      break;
+    case D::Hive:
+    case D::Doris:
+    case D::StarRocks:
+      // Their CAST already gives NULL for a value that does not convert.
+      return write_cast(g, cast);
+    case D::Teradata:
+    case D::SingleStore:
+      if (cast.format.has_value())
+        VANTREL_TRY(report_unsupported(g, "the FORMAT of SAFE_CAST is not written for this dialect"));
+      return write_try_cast(g, cast);
+    default:
+      return write_try_cast(g, cast);
+  }
+  if (text_without_length(cast.to)) return write_cast(g, cast);
+  if (d == D::Oracle && !cast.format.has_value()) {
+    ast::Cast with_default = cast;
+    with_default.default_ = Expression::empty(ExpressionKind::Null);
+    return write_cast(g, with_default);
+  }
+  VANTREL_TRY(report_unsupported(g, "SAFE_CAST: this dialect has no cast that gives NULL on failure; written as CAST"));
+  return write_cast(g, cast);
 }
 
 // The comments a cast keeps (those inside it and after it) follow it in
@@ -263,7 +311,7 @@ GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
 }
 
 GenStatus generate_safe_cast(Generator& g, const ast::Cast& cast) {
-  return with_cast_comments(g, cast, write_keyword_cast(g, "SAFE_CAST", cast, true));
+  return with_cast_comments(g, cast, write_safe_cast(g, cast));
 }
 
 GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert) {

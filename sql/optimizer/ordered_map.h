@@ -124,24 +124,11 @@ class OrderedMap {
   // destroyed, and a key that is present is never copied.
   template <class Key = KeyType, class Value = V>
   V& insert(Key&& key, Value&& value) {
-    if (!index_) {
-      if (const std::size_t at = scan(std::string_view(key)); at != npos) {
-        entries_[at].second = std::forward<Value>(value);
-        return entries_[at].second;
-      }
-      entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
-      if (entries_.size() > kScanned) build_index();
-      return entries_.back().second;
-    }
-    // One hash of the key, whether it is present or not.
-    KeyType owned(std::forward<Key>(key));
-    auto [it, added] = index_->try_emplace(owned, entries_.size());
-    if (!added) {
-      entries_[it->second].second = std::forward<Value>(value);
-      return entries_[it->second].second;
-    }
-    entries_.emplace_back(std::move(owned), std::forward<Value>(value));
-    return entries_.back().second;
+    // try_insert moves the value only when it inserts it, so a present
+    // key's value is still there to be assigned.
+    auto [slot, added] = try_insert(std::forward<Key>(key), std::forward<Value>(value));
+    if (!added) *slot = std::forward<Value>(value);
+    return *slot;
   }
 
   // Inserts when the key is absent; a present key keeps its value. The

@@ -144,6 +144,9 @@ inline bool path_suffix_may_follow(const Parser& p) {
       return false;
   }
 }
+// EXCEPT at the cursor before a query (after ALL or DISTINCT, maybe in
+// parentheses): a set operation after a star, never its column list.
+bool except_starts_set_operation(const Parser& p);
 // The modifiers after a consumed star (EXCEPT/EXCLUDE, REPLACE, RENAME).
 ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
                                             std::vector<std::string> trailing_comments);

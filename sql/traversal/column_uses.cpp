@@ -164,32 +164,6 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   return std::nullopt;
 }
 
-bool hosts_no_clause(ExpressionKind kind) {
-  // Each listed kind's slots were checked against the slot names
-  // column_use_context looks for (filter, order_by, joins, over, spec,
-  // having_max).
-  using K = ExpressionKind;
-  switch (kind) {
-    case K::Column: case K::Identifier: case K::Literal: case K::DataType: case K::Null: case K::Boolean:
-    case K::Star: case K::Paren: case K::Alias: case K::Where: case K::Ordered: case K::Dot:
-    case K::Eq: case K::Neq: case K::Gt: case K::Gte: case K::Lt: case K::Lte: case K::NullSafeEq:
-    case K::NullSafeNeq: case K::Is: case K::And: case K::Or: case K::Not: case K::Neg:
-    case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::IntDiv: case K::DPipe:
-    case K::Concat: case K::Between: case K::In: case K::Like: case K::ILike: case K::Case:
-    case K::IfFunc: case K::Cast: case K::TryCast: case K::Coalesce: case K::IfNull: case K::Nullif:
-    case K::Anonymous: case K::Substring: case K::Extract: case K::Interval: case K::Tuple: case K::Round:
-    case K::Abs: case K::Upper: case K::Lower: case K::Trim: case K::DateAdd: case K::DateSub:
-    case K::IsNull: case K::Function: case K::Exists: case K::DateDiff: case K::Year: case K::Month:
-    case K::Length: case K::Floor: case K::Ceil: case K::Greatest: case K::Least:
-    // A table's slots are names, hints and its sample and time travel
-    // clauses: none is one of those slots.
-    case K::Table:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool reads_pivot_input(const Expression& e) {
   if (const auto* p = e.get_if<ast::Pivot>()) return !p->unpivot;
   return e.is(ExpressionKind::Unpivot);
@@ -319,6 +293,13 @@ class ClauseWalker {
         else if (const auto* count = n.get_if<ast::CountFunc>())
           plain_aggregate = !count->filter;
         if (!plain_aggregate || !is_aggregate_kind(n.kind())) return false;
+      }
+      // A binary operator (most inner nodes) has its two operands only; the
+      // order of the scan does not change its answer.
+      if (const auto* op = n.get_if<ast::BinaryOp>()) {
+        stack.push_back(&op->left);
+        stack.push_back(&op->right);
+        continue;
       }
       append_direct_children(n, stack);
     }

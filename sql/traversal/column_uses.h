@@ -6,6 +6,7 @@
 // each clause expression through a ColumnUseSink.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -91,12 +92,38 @@ class ColumnUseSink {
   virtual bool enter_clause_expression() { return true; }
 };
 
+namespace column_uses_detail {
+// The kinds hosts_no_clause holds for, as one table: both clause walks ask
+// it of every node they meet. Each listed kind's slots were checked against
+// the slot names column_use_context looks for (filter, order_by, joins,
+// over, spec, having_max).
+inline constexpr auto kHostsNoClause = [] {
+  using K = ExpressionKind;
+  std::array<bool, kExpressionKindCount> hosts_none{};
+  for (const K kind :
+       {K::Column, K::Identifier, K::Literal, K::DataType, K::Null, K::Boolean, K::Star, K::Paren, K::Alias,
+        K::Where, K::Ordered, K::Dot, K::Eq, K::Neq, K::Gt, K::Gte, K::Lt, K::Lte, K::NullSafeEq, K::NullSafeNeq,
+        K::Is, K::And, K::Or, K::Not, K::Neg, K::Add, K::Sub, K::Mul, K::Div, K::Mod, K::IntDiv, K::DPipe,
+        K::Concat, K::Between, K::In, K::Like, K::ILike, K::Case, K::IfFunc, K::Cast, K::TryCast, K::Coalesce,
+        K::IfNull, K::Nullif, K::Anonymous, K::Substring, K::Extract, K::Interval, K::Tuple, K::Round, K::Abs,
+        K::Upper, K::Lower, K::Trim, K::DateAdd, K::DateSub, K::IsNull, K::Function, K::Exists, K::DateDiff,
+        K::Year, K::Month, K::Length, K::Floor, K::Ceil, K::Greatest, K::Least,
+        // A table's slots are names, hints and its sample and time travel
+        // clauses: none is one of those slots.
+        K::Table})
+    hosts_none[static_cast<std::size_t>(kind)] = true;
+  return hosts_none;
+}();
+}  // namespace column_uses_detail
+
 // Whether no child of a node of this kind is ever a clause expression below
 // a scope's top: none of its slots is one a clause is found in (an
 // aggregate's FILTER or ORDER BY, a window, a join), and it is no FILTER
 // node. True for the common operators, functions and leaves only; false for
 // every kind not known to be such.
-bool hosts_no_clause(ExpressionKind kind);
+inline bool hosts_no_clause(ExpressionKind kind) {
+  return column_uses_detail::kHostsNoClause[static_cast<std::size_t>(kind)];
+}
 
 // A PIVOT (not an unpivoting one) or UNPIVOT table operator, whose clauses
 // read its input's columns.

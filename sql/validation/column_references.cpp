@@ -138,6 +138,12 @@ class ColumnChecker {
     for (const auto& wrapped : select.expressions)
       if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Alias))
         ++alias_names_[normalized(item.as<ast::Alias>().alias, dialect_)];
+    // A star's RENAME gives its columns names no source has: ORDER BY may
+    // use them as it uses any output name.
+    for (const auto& wrapped : select.expressions)
+      if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Star))
+        if (const auto& rename = item.as<ast::Star>().rename)
+          for (const auto& pair : *rename) renamed_names_.insert(normalized(pair.second, dialect_));
   }
 
   // A qualifier naming no source but a column of one: a field of a struct
@@ -178,6 +184,10 @@ class ColumnChecker {
           if (context == 1) return;
           output_name = true;
         }
+      if ((context == 1 || context == 2) && renamed_names_.contains(key)) {
+        if (context == 1) return;
+        output_name = true;
+      }
       return check_unqualified(column, key, message_name, output_name);
     }
     const std::string qualifier = column.table->name;
@@ -270,6 +280,7 @@ class ColumnChecker {
   std::unordered_set<std::string> using_names_;
   std::unordered_map<std::string, int> output_names_;
   std::unordered_map<std::string, int> alias_names_;
+  std::unordered_set<std::string> renamed_names_;
   const std::unordered_set<std::string>* hidden_ = nullptr;
   bool connect_by_ = false;
 };

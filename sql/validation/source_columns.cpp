@@ -103,6 +103,10 @@ void check_star(const Expression& item, const optimizer::QueryScope& scope, cons
     for (const auto& id : *star->except) check(id);
   if (star->replace)
     for (const auto& alias : *star->replace) check(alias.alias);
+  // Renaming a column the sources lack is the same fault: the star cannot
+  // be written out as columns.
+  if (star->rename)
+    for (const auto& pair : *star->rename) check(pair.first);
 }
 
 }  // namespace

@@ -220,6 +220,9 @@ std::vector<std::string> unnest_output_names(const ast::UnnestFunc& u) {
 std::vector<std::string> aliased_output_names(const ast::Alias& a) {
   std::vector<std::string> out;
   for (const auto& c : a.column_aliases) out.push_back(c.name);
+  // FLATTEN's columns are fixed (Snowflake's TABLE(FLATTEN(...)) AS f).
+  if (out.empty() && optimizer::is_flatten_call(strip_paren(a.this_)))
+    return {"seq", "key", "path", "index", "value", "this"};
   if (out.empty()) out.push_back(a.alias.name);
   return out;
 }
@@ -372,12 +375,16 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   child_scopes_.resize(scopes_.size());
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
+  source_names_.resize(scopes_.size());
+  lent_resolvers_.resize(scopes_.size(), nullptr);
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
   // Each traced column takes a few steps per scope it passes: room for them
   // at once spares the table its early regrowths.
   steps_.reserve(8 * scopes_.size());
+  // Most steps and leaves make an entry.
+  made_.reserve(16 * scopes_.size());
 }
 
 LineageContext::~LineageContext() {
@@ -460,6 +467,18 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
   const std::vector<ScopeIndex>& enclosing = enclosing_ctes(at);
   visible.insert(visible.end(), enclosing.begin(), enclosing.end());
   return out.emplace(std::move(visible));
+}
+
+const LineageContext::SourceNames& LineageContext::source_names(ScopeIndex at) {
+  std::optional<SourceNames>& out = source_names_.at(at);
+  if (out) return *out;
+  const QueryScope& scope = *scopes_[at].scope;
+  out.emplace().names = visible_source_names(*scope.expression);
+  // The names stay put from here: the list is made.
+  for (const std::string& name : out->names)
+    if (const ScopeSource* s = scope.sources.find(name); s != nullptr && s->kind == optimizer::SourceKind::TableFunction)
+      out->functions.emplace_back(&name, s);
+  return *out;
 }
 
 namespace {
@@ -637,7 +656,7 @@ struct Tracer {
     put(ctes.data(), sizeof(ScopeIndex) * ctes.size());
     *out++ = '\x1f';
     if (target.is_ordinal) {
-      *out++ = '#';
+      *out++ = target.item ? '@' : '#';
       put(&target.ordinal, sizeof target.ordinal);
     } else {
       *out++ = target.quoted ? '"' : '=';
@@ -894,7 +913,9 @@ struct Tracer {
         if (!seen.insert(q).second) continue;
         for (ScopeIndex c : entry.subquery_children) {
           const Expression& candidate = unwrap_query(*scope_of(c).expression);
-          if (!(candidate == *q)) continue;
+          // The scope of a query of the projection is mostly built over that
+          // very node: no need to compare the two whole.
+          if (&candidate != q && !(candidate == *q)) continue;
           const std::size_t columns = first_only ? 1 : std::max<std::size_t>(1, output_count(candidate));
           for (std::size_t i = 0; i < columns; ++i) {
             const LineageContext::NodeMark mark = cx.mark();
@@ -922,7 +943,7 @@ struct Tracer {
     for (const auto& ref : refs) {
       if (!ref.table && query.is(K::Select)) {
         if (const Expression* inner =
-                lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, scope)) {
+                lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, si)) {
           for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
           continue;
         }
@@ -961,35 +982,17 @@ struct Tracer {
   // An earlier select item's alias that an unqualified name refers to, when
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
-                                  const std::string& name, bool quoted, const QueryScope& scope) {
+                                  const std::string& name, bool quoted, ScopeIndex si) {
+    const Expression* candidate =
+        cx.earlier_alias(select, traced.value_or(select.expressions.size()), name, quoted);
+    if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
     std::string wanted_storage, storage;
     const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
-    const Expression* candidate = nullptr;
-    const std::size_t end = traced.value_or(select.expressions.size());
-    if (select.expressions.size() > kScannedAliases) {
-      // The first item of the name overall is the first before `end`, if any.
-      auto [it, added] = cx.alias_positions_.try_emplace(&select);
-      if (added)
-        for (std::size_t i = 0; i < select.expressions.size(); ++i) {
-          const Expression& p = select.expressions[i];
-          if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
-        }
-      if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
-        candidate = &select.expressions[at->second].as<ast::Alias>().this_;
-    } else {
-      for (std::size_t i = 0; i < end; ++i) {
-        const Expression& p = select.expressions[i];
-        if (p.is(K::Alias) && name_key(p.as<ast::Alias>().alias, cx.dialect_, storage) == wanted) {
-          candidate = &p.as<ast::Alias>().this_;
-          break;
-        }
-      }
-    }
-    if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
-    optimizer::Resolver resolver(scope, *cx.schema_, false);
-    for (const auto& [key, s] : scope.sources) {
-      auto cols = resolver.source_columns(key);
-      if (!cols.ok()) continue;
+    // The scope's resolver keeps each source's columns for the next name.
+    optimizer::Resolver& resolver = cx.resolver_for(si);
+    for (const auto& [key, s] : scope_of(si).sources) {
+      const optimizer::ColumnList* cols = resolver.source_columns_in_place(key);
+      if (cols == nullptr) continue;
       for (const auto& c : *cols)
         if (name_key(c, cx.dialect_, storage) == wanted) return nullptr;
     }
@@ -1004,8 +1007,16 @@ struct Tracer {
                                                                const LineageTarget& target,
                                                                std::optional<std::size_t>& index_out,
                                                                std::optional<Expression>& synthesized) {
-    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    if (!query.is(K::Select)) {
+      if (target.item) return not_found(target);
+      return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    }
     const auto& select = query.as<ast::Select>();
+    if (target.item) {
+      if (target.ordinal >= select.expressions.size()) return not_found(target);
+      index_out = target.ordinal;
+      return &select.expressions[*index_out];
+    }
     // Found by the scope's number after its first step.
     SelectNameIndex*& known = cx.scope_selects_[si];
     if (known == nullptr) known = &select_positions(query);
@@ -1230,6 +1241,8 @@ struct Tracer {
     const Expression& bare = unwrap_query(*q);
     auto equal = [&](ScopeIndex c) {
       const Expression& candidate = *scope_of(c).expression;
+      // A child built over the very node is equal without comparing the two.
+      if (&candidate == q || &unwrap_query(candidate) == &bare) return true;
       return candidate == *q || unwrap_query(candidate) == bare;
     };
     const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
@@ -1318,10 +1331,8 @@ struct Tracer {
     return n;
   }
 
-  // Up to this many leaves a scope's list is compared in turn, and up to
-  // this many select items their aliases.
+  // Up to this many leaves a scope's list is compared in turn.
   static constexpr std::size_t kScannedLeaves = 16;
-  static constexpr std::size_t kScannedAliases = 16;
   // Up to this many qualifiers of a scope are compared in turn.
   static constexpr std::size_t kScannedQualifiers = 16;
 
@@ -1388,6 +1399,37 @@ struct Tracer {
     n.source_in_tree = s.expression;
     fill_source_names(n, given, s, recorded);
     return i;
+  }
+
+  bool names_cte(const std::vector<ScopeIndex>& ancestors, std::string_view name) const {
+    for (ScopeIndex c : ancestors) {
+      const Expression& e = *cx.scopes_[c].scope->expression;
+      if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == name) return true;
+    }
+    return false;
+  }
+
+  // The enclosing scope whose source `qualifier` names, read from scope
+  // `si` by correlation, and the source's key there: the nearest scope
+  // around that a subquery or a LATERAL item on the way up reads from. A
+  // derived table or a CTE body does not see the sources beside it (those
+  // of the query it is read by), only those of the queries further out; a
+  // set operand sees what its set operation sees.
+  std::optional<std::pair<ScopeIndex, std::string_view>> correlated_owner(ScopeIndex si,
+                                                                         std::string_view qualifier) const {
+    for (ScopeIndex s = si;;) {
+      const QueryScope& inner = *cx.scopes_[s].scope;
+      const ScopeIndex p = cx.parent_[s];
+      if (p == s) return std::nullopt;
+      using optimizer::ScopeKind;
+      s = p;
+      if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
+      const QueryScope& outer = *cx.scopes_[p].scope;
+      if (outer.cte_sources->find(qualifier) != nullptr) return std::nullopt;
+      if (outer.sources.contains(qualifier)) return std::make_pair(p, qualifier);
+      if (const std::string* key = source_key_as_compared(outer, qualifier))
+        return std::make_pair(p, std::string_view(*key));
+    }
   }
 
   // The one source of `scope` whose name equals `qualifier` as the dialect
@@ -1458,6 +1500,11 @@ struct Tracer {
     if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr)
       if (const std::string* key = source_key_as_compared(scope, qualifier))
         return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
+    // A correlated reference (a subquery or LATERAL item reading a source
+    // of the query around it) is that source's column there.
+    if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr && !names_cte(ancestors, qualifier))
+      if (auto owner = correlated_owner(si, qualifier))
+        return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
         !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
@@ -1540,7 +1587,7 @@ struct Tracer {
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
-        trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
+        trace_table_function_arguments(n, si, qualifier, column, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
@@ -1876,10 +1923,17 @@ struct Tracer {
         const auto& t = input.as<ast::TableRef>();
         ref = input_column_read(input, ref);
         std::string name = ref.table ? ref.table->name : t.name.name;
-        // A CTE is named as a plain FROM item names it.
-        if (!t.schema && !t.catalog)
-          if (const std::string* cte_name = optimizer::find_cte(*scope.cte_sources, name).name) name = *cte_name;
-        if (const ScopeSource* cte = scope.cte_sources->find(name)) {
+        // A CTE is named as a plain FROM item names it: found once, under
+        // the name it was defined with.
+        const ScopeSource* cte = nullptr;
+        if (!t.schema && !t.catalog) {
+          const optimizer::CteMatch match = optimizer::find_cte(*scope.cte_sources, name);
+          if (match.name != nullptr) name = *match.name;
+          cte = match.source;
+        } else {
+          cte = scope.cte_sources->find(name);
+        }
+        if (cte != nullptr) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const LineageContext::NodeMark mark = cx.mark();
             auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, node_name, name, node_name,
@@ -2027,14 +2081,42 @@ struct Tracer {
   // its output columns: each (qualifier, column) once; the function's own
   // columns are not traced again; an unqualified one only when exactly one
   // ordinary source is visible.
-  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, const ScopeSource& s,
-                                      const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+  // Of an UNNEST over several arrays whose column list names its columns
+  // (UNNEST(a, b) AS z(x, y)), the array `column` is read from: x from a,
+  // y from b. None for any other source, or a column past the arrays (an
+  // ordinality column).
+  static const Expression* unnest_array_of(const Expression& source, std::string_view column) {
+    const Expression* e = &strip_paren(source);
+    const std::vector<std::string>* lateral_names = nullptr;
+    std::vector<std::string> names;
+    if (e->is(K::Lateral)) {
+      const auto& l = e->as<ast::Lateral>();
+      if (!l.column_aliases.empty()) lateral_names = &l.column_aliases;
+      e = &strip_paren(l.this_);
+    }
+    if (e->is(K::Alias)) {
+      const auto& a = e->as<ast::Alias>();
+      for (const auto& c : a.column_aliases) names.push_back(c.name);
+      e = &strip_paren(a.this_);
+    }
+    if (lateral_names != nullptr) names = *lateral_names;
+    if (!e->is(K::Unnest) || names.empty()) return nullptr;
+    const auto& u = e->as<ast::UnnestFunc>();
+    if (u.expressions.empty()) return nullptr;
+    for (std::size_t k = 0; k < names.size() && k <= u.expressions.size(); ++k)
+      if (optimizer::ascii_iequals(names[k], column)) return k == 0 ? &u.this_ : &u.expressions[k - 1];
+    return nullptr;
+  }
+
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
+                                      const ScopeSource& s, const std::vector<ScopeIndex>& ancestors,
+                                      std::uint32_t depth) {
     if (!s.expression || !may_descend(depth)) return;
-    const QueryScope& scope = scope_of(si);
     const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
-    for (const auto& ref : collect_lineage_sources(*s.expression)) {
+    const Expression* array = unnest_array_of(*s.expression, column);
+    for (const auto& ref : collect_lineage_sources(array != nullptr ? *array : *s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;
       if (!seen.emplace(q, *ref.column).second) continue;
@@ -2045,10 +2127,11 @@ struct Tracer {
         }
         if (!ordinary) {
           ordinary.emplace();
-          for (auto& v : visible_source_names(*scope.expression)) {
-            const ScopeSource* e = scope.sources.find(v);
-            if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
-          }
+          const LineageContext::SourceNames& listed = cx.source_names(si);
+          for (const auto& v : listed.names)
+            if (std::none_of(listed.functions.begin(), listed.functions.end(),
+                             [&](const auto& f) { return f.first == &v; }))
+              ordinary->push_back(v);
         }
         if (ordinary->size() == 1)
           trace_qualified(n, si, ordinary->front(), *ref.column, ref.quoted, name, ancestors, depth + 1);
@@ -2074,27 +2157,8 @@ struct Tracer {
 
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
                          std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
-    const QueryScope& scope = scope_of(si);
-    std::vector<std::string> names = visible_source_names(*scope.expression);
-    std::vector<std::string> function_matches;
-    for (const auto& name : names) {
-      const ScopeSource* s = scope.sources.find(name);
-      if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
-      if (virtual_source_has_column(*s, column, cx.dialect_)) function_matches.push_back(name);
-    }
-    if (function_matches.size() == 1)
-      return trace_qualified(node, si, function_matches[0], column, quoted, node_name, ancestors, depth);
-    if (names.size() == 1) return trace_qualified(node, si, names[0], column, quoted, node_name, ancestors, depth);
-    // Qualification leaves a column of a source no written name reaches (a
-    // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
-    // schema decides it here too.
-    if (names.size() > 1 &&
-        (cx.resolve_by_schema_ || (cx.schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) { return optimizer::has_source_key_suffix(n); })))) {
-      auto& resolver = cx.resolvers_[si];
-      if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
-      if (auto source = resolver->resolve_column_source(column); source && !source->empty())
-        return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
-    }
+    if (const auto source = cx.unqualified_source(si, column))
+      return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
     const NodeIndex i = add();
     LineageNode& n = at(i);
     n.name = cx.keep(column);
@@ -2105,6 +2169,65 @@ struct Tracer {
     at(node).downstream.push_back(i);
   }
 };
+
+optimizer::Resolver& LineageContext::resolver_for(ScopeIndex at) {
+  if (optimizer::Resolver* lent = lent_resolvers_.at(at)) return *lent;
+  auto& own = resolvers_[at];
+  if (!own) own = std::make_unique<optimizer::Resolver>(*scopes_[at].scope, *schema_, false);
+  return *own;
+}
+
+void LineageContext::lend_resolver(const QueryScope& scope, optimizer::Resolver& resolver) {
+  if (auto at = index_of(scope)) lent_resolvers_[*at] = &resolver;
+}
+
+std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at, const std::string& column) {
+  // The list stays put while the trace goes on: every scope's room was
+  // made when the context was built.
+  const SourceNames& listed = source_names(at);
+  const std::vector<std::string>& names = listed.names;
+  const std::string* function_match = nullptr;
+  std::size_t function_matches = 0;
+  for (const auto& [name, s] : listed.functions)
+    if (virtual_source_has_column(*s, column, dialect_) && ++function_matches == 1) function_match = name;
+  if (function_matches == 1) return *function_match;
+  if (names.size() == 1) return names[0];
+  // Qualification leaves a column of a source no written name reaches (a
+  // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
+  // schema decides it here too.
+  if (names.size() > 1 &&
+      (resolve_by_schema_ || (schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) {
+                                return optimizer::has_source_key_suffix(n);
+                              })))) {
+    if (auto source = resolver_for(at).resolve_column_source(column); source && !source->empty())
+      return keep(*source);
+  }
+  return std::nullopt;
+}
+
+const Expression* LineageContext::earlier_alias(const ast::Select& select, std::size_t end, std::string_view name,
+                                                bool quoted) {
+  // The first item of the name overall is the first before `end`, if any.
+  // Every unqualified column of the SELECT asks: its aliases are keyed once.
+  auto [it, added] = alias_positions_.try_emplace(&select);
+  if (added) {
+    std::string storage;
+    for (std::size_t i = 0; i < select.expressions.size(); ++i) {
+      const Expression& p = select.expressions[i];
+      if (!p.is(K::Alias)) continue;
+      const ast::Identifier& alias = p.as<ast::Alias>().alias;
+      // The key is the alias itself when it is in compared form (most are),
+      // else the context's copy.
+      const std::string_view key = name_key(alias, dialect_, storage);
+      it->second.try_emplace(key.data() == alias.name.data() ? key : keep(key), i);
+    }
+  }
+  if (it->second.empty()) return nullptr;
+  std::string storage;
+  const auto at = it->second.find(name_key(name, quoted, dialect_, storage));
+  if (at == it->second.end() || at->second >= end) return nullptr;
+  return &select.expressions[at->second].as<ast::Alias>().this_;
+}
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
   if (const auto& traces = output_traces_.at(at); position < traces.size() && traces[position] != kNoTrace)
@@ -2129,6 +2252,15 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
   const NodeMark mark = this->mark();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
+  if (!r.ok()) truncate_nodes(mark);
+  return r;
+}
+
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_item(ScopeIndex at, std::size_t item) {
+  ++trace_count_;
+  const NodeMark mark = this->mark();
+  Tracer t{*this};
+  auto r = t.trace(LineageTarget::by_item(item), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
   return r;
 }
@@ -2182,7 +2314,9 @@ NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& s
   return n;
 }
 
-std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool own_cte_reads) const {
+std::vector<ProjectionSource> LineageContext::walk_leaf_sources(NodeIndex root, bool own_cte_reads,
+                                                                void (*visit)(void*, const Expression&),
+                                                                void* state) const {
   std::vector<ProjectionSource> out;
   // A column mostly comes from one to a few sources: room for them at once.
   out.reserve(4);
@@ -2202,6 +2336,8 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root, bool 
     stack.pop_back();
     if (!walk.take(at)) continue;
     const LineageNode& n = nodes_[at];
+    if (visit != nullptr)
+      if (const Expression* e = n.expression()) visit(state, *e);
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
     if (!n.downstream.empty()) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -152,15 +153,21 @@ struct LineageNode {
 // its text (the tree's, the context's or the caller's) outlives the trace.
 // A name written quoted matches as the dialect matches quoted names (where
 // they keep their case, "A" is no column a).
+// A SELECT's item may be looked for by its place in the select list
+// (`item`, with `ordinal` that place): past a star left whole an item has
+// no known output position, though it is there to be read.
 struct LineageTarget {
   bool is_ordinal = false;
   std::string_view name;
   std::uint64_t ordinal = 0;
   bool quoted = false;
+  bool item = false;
   static LineageTarget by_name(std::string_view n, bool quoted = false) { return {false, n, 0, quoted}; }
   static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n, false}; }
+  static LineageTarget by_item(std::uint64_t n) { return {true, {}, n, false, true}; }
   bool operator<(const LineageTarget& o) const {
-    return std::tie(is_ordinal, name, ordinal, quoted) < std::tie(o.is_ordinal, o.name, o.ordinal, o.quoted);
+    return std::tie(is_ordinal, name, ordinal, quoted, item) <
+           std::tie(o.is_ordinal, o.name, o.ordinal, o.quoted, o.item);
   }
 };
 
@@ -247,6 +254,11 @@ class LineageContext {
   // the schema gives that column, as qualification would have written it.
   // For statements analysed without qualification.
   void resolve_unqualified_by_schema() { resolve_by_schema_ = schema_ != nullptr; }
+  // A resolver over `scope` (built over the context's schema, inferring
+  // nothing from unknown sources) for the context to use in place of one of
+  // its own, so that a scope's sources are not read twice; it must outlive
+  // the context's traces. A scope the context has not laid out is ignored.
+  void lend_resolver(const optimizer::QueryScope& scope, optimizer::Resolver& resolver);
 
   ScopeIndex root() const { return 0; }
   const ScopeEntry& scope(ScopeIndex i) const { return scopes_.at(i); }
@@ -260,6 +272,9 @@ class LineageContext {
   vantrel::Result<NodeIndex, SqlError> trace_output(ScopeIndex at, std::uint64_t position);
   // The lineage of the column `name` of scope `at`.
   vantrel::Result<NodeIndex, SqlError> trace_named(ScopeIndex at, const std::string& name);
+  // The lineage of the select item at `item` of the SELECT of scope `at`,
+  // wherever stars stand before it.
+  vantrel::Result<NodeIndex, SqlError> trace_item(ScopeIndex at, std::size_t item);
   // The lineage of `column` read through the source `source` of scope `at`
   // (`quoted`: the name was written quoted).
   NodeIndex trace_source_column(ScopeIndex at, const std::string& source, const std::string& column,
@@ -272,9 +287,30 @@ class LineageContext {
   NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
                                std::uint32_t chained = 0, bool quoted = false);
 
+  // The source an unqualified `column` of scope `at` is read from, as its
+  // trace reads it: the one table function with such a column, the one
+  // source named, else the one the schema gives it where the context
+  // resolves names by the schema. None when the trace finds none.
+  std::optional<std::string_view> unqualified_source(ScopeIndex at, const std::string& column);
+  // The earliest item of `select` before `end` whose alias an unqualified
+  // `name` may refer to (the trace then reads that item, unless a source
+  // has such a column); null when there is none.
+  const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view name, bool quoted);
+
   // The sources a tree ends in (columns and stars), without repeats; with
   // `own_cte_reads` false, without the ends that read a CTE in its own query.
-  std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const;
+  std::vector<ProjectionSource> leaf_sources(NodeIndex root, bool own_cte_reads = true) const {
+    return walk_leaf_sources(root, own_cte_reads, nullptr, nullptr);
+  }
+  // The same, handing each expression of the tree to `visit` on the way as
+  // each_tree_expression does (in the same order): one walk for both.
+  // `visit` must not start a walk of the tree itself.
+  template <typename Visit>
+  std::vector<ProjectionSource> leaf_sources_visiting(NodeIndex root, bool own_cte_reads, Visit&& visit) const {
+    using V = std::remove_reference_t<Visit>;
+    return walk_leaf_sources(
+        root, own_cte_reads, [](void* v, const Expression& e) { (*static_cast<V*>(v))(e); }, &visit);
+  }
   // The expressions of the tree's steps (a step shared within the tree
   // once), for the uncertainty check. A plain column has no place in the
   // text (nothing can be uncertain about it) and is left out.
@@ -308,6 +344,8 @@ class LineageContext {
   // of a tree.
   static NodeWalk& expression_walk();
   static NodeWalk& source_walk();
+  std::vector<ProjectionSource> walk_leaf_sources(NodeIndex root, bool own_cte_reads,
+                                                  void (*visit)(void*, const Expression&), void* state) const;
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
   // The CTE scopes the enclosing queries of `at` define that `at` can read,
   // nearest first: what a trace started inside the tree can still read
@@ -316,11 +354,20 @@ class LineageContext {
   // CTEs, then those).
   const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
   const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
+  // The names of the FROM items scope `at` reads (visible_source_names of
+  // its query), and those that name a table function with its source,
+  // worked out on its first unqualified column.
+  struct SourceNames {
+    std::vector<std::string> names;
+    std::vector<std::pair<const std::string*, const optimizer::ScopeSource*>> functions;
+  };
+  const SourceNames& source_names(ScopeIndex at);
   // Whether the body of the CTE scope `cte` may read the CTE itself (a
   // RECURSIVE one that names itself).
   bool sees_itself(ScopeIndex cte) const;
   std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
   std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
+  std::vector<std::optional<SourceNames>> source_names_;
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
@@ -332,9 +379,9 @@ class LineageContext {
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   // Each scope's SELECT's entry there (null until its first step).
   std::vector<SelectNameIndex*> scope_selects_;
-  // A long select list's first position of each normalised item alias, so
-  // that a name looked for among the earlier aliases is not compared with
-  // each of them again per traced column.
+  // A select list's first position of each normalised item alias, so that
+  // a name looked for among the earlier aliases is not compared with each
+  // of them again per traced column.
   // The aliases are views, like the names of a SELECT's index.
   std::unordered_map<const ast::Select*,
                      std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
@@ -482,6 +529,10 @@ class LineageContext {
   bool resolve_by_schema_ = false;
   // One resolver per scope, built when a name first needs it.
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
+  // Resolvers lent by the caller, by scope (null where none was).
+  std::vector<optimizer::Resolver*> lent_resolvers_;
+  // The resolver of scope `at`: the one lent, else the context's own.
+  optimizer::Resolver& resolver_for(ScopeIndex at);
 };
 
 // A lineage context seen from one of its scopes: traces start there and

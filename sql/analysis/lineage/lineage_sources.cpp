@@ -68,11 +68,18 @@ void collect_lineage_sources(const Expression& expression, const std::vector<ast
     append_direct_children(*node, stack);
     if (windows != nullptr && node->is(K::WindowFunction)) {
       const auto& over = node->as<ast::WindowFunction>().over;
-      if (!over.window_name) continue;
-      for (const auto& w : *windows) {
-        if (!optimizer::ascii_iequals(w.name.name, over.window_name->name)) continue;
-        for (const auto& p : w.spec.partition_by) stack.push_back(&p);
-        for (const auto& o : w.spec.order_by) stack.push_back(&o.this_);
+      // A named window may build on another (WINDOW w2 AS (w1 ORDER BY b)):
+      // each window of the chain is read, at most once per window.
+      const ast::Identifier* name = over.window_name ? &*over.window_name : nullptr;
+      for (std::size_t hops = 0; name != nullptr && hops < windows->size(); ++hops) {
+        const ast::Identifier* base = nullptr;
+        for (const auto& w : *windows) {
+          if (!optimizer::ascii_iequals(w.name.name, name->name)) continue;
+          for (const auto& p : w.spec.partition_by) stack.push_back(&p);
+          for (const auto& o : w.spec.order_by) stack.push_back(&o.this_);
+          if (base == nullptr && w.spec.window_name) base = &*w.spec.window_name;
+        }
+        name = base;
       }
     }
   }
@@ -154,9 +161,9 @@ const std::string* table_expression_name_in_place(const Expression& raw, std::st
       return &storage;
     case K::Alias: {
       const auto& a = item.as<ast::Alias>();
-      const Expression& inner = strip_paren(a.this_);
-      if (a.this_.is(K::Unnest) || optimizer::is_query(inner) || inner.is(K::Subquery)) return &a.alias.name;
-      return nullptr;
+      // Over a query, an UNNEST, a table-valued call or an ARRAY JOIN's
+      // array alike the alias names the item.
+      return &a.alias.name;
     }
     case K::LateralView: {
       const auto& lv = item.as<ast::LateralView>();

@@ -48,6 +48,23 @@ GenStatus rebuild_via_select(Generator& g, const R& op, ExpressionKind kind) {
                                            std::move(order_by), std::move(limit), std::move(offset));
 }
 
+// ClickHouse reads a bare INTERSECT or EXCEPT in its ALL mode (the default),
+// which keeps duplicates: a tree read there says ALL for any other target.
+bool clickhouse_bare_all(const Generator& g, bool all, bool distinct) {
+  return !all && !distinct && g.config().source_dialect == D::ClickHouse && !g.targets(D::ClickHouse);
+}
+
+// INTERSECT or EXCEPT for ClickHouse, whose bare form keeps duplicates: ALL
+// is written only for a tree read there (or of no known reader), and another
+// reader's bare form, which removes them, says DISTINCT.
+void write_clickhouse_set_keyword(Generator& g, std::string_view keyword, bool all, bool distinct) {
+  write_keyword(g, keyword);
+  const DialectType source = g.config().source_dialect;
+  const bool read_elsewhere = source != kNoDialect && source != D::ClickHouse;
+  if (all && !read_elsewhere) write_keyword(g, " ALL");
+  if (distinct || (!all && read_elsewhere)) write_keyword(g, " DISTINCT");
+}
+
 template <class R>
 GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
   write_separator(g);
@@ -58,10 +75,12 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
   }
   if (kind == ExpressionKind::Except) {
     VANTREL_TRY(write_except_keyword(g, link.all, link.distinct));
+  } else if (kind == ExpressionKind::Intersect && g.targets(D::ClickHouse)) {
+    write_clickhouse_set_keyword(g, "INTERSECT", link.all, link.distinct);
   } else {
     const bool intersect = kind == ExpressionKind::Intersect;
     write_keyword(g, intersect ? "INTERSECT" : "UNION");
-    if (link.all) {
+    if (link.all || (intersect && clickhouse_bare_all(g, link.all, link.distinct))) {
       if (intersect && !g.config().set_operation_all_supported)
         VANTREL_TRY(report_unsupported(g, "INTERSECT ALL is not supported"));
       write_keyword(g, " ALL");
@@ -144,6 +163,7 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
 }  // namespace
 
 GenStatus write_except_keyword(Generator& g, bool all, bool distinct) {
+  all = all || clickhouse_bare_all(g, all, distinct);
   switch (g.dialect()) {
     case D::BigQuery:
       write_keyword(g, all ? "EXCEPT ALL" : "EXCEPT DISTINCT");
@@ -154,16 +174,9 @@ GenStatus write_except_keyword(Generator& g, bool all, bool distinct) {
         return gen_ok();
       }
       break;
-    case D::ClickHouse: {
-      write_keyword(g, "EXCEPT");
-      const DialectType source = g.config().source_dialect;
-      const bool read_elsewhere = source != kNoDialect && source != D::ClickHouse;
-      if (all && !read_elsewhere) write_keyword(g, " ALL");
-      // A bare EXCEPT keeps duplicates in ClickHouse (hence ALL dropped
-      // above): one read elsewhere removes them, which only DISTINCT says.
-      if (distinct || (!all && read_elsewhere)) write_keyword(g, " DISTINCT");
+    case D::ClickHouse:
+      write_clickhouse_set_keyword(g, "EXCEPT", all, distinct);
       return gen_ok();
-    }
     default:
       break;
   }

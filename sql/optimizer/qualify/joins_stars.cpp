@@ -10,10 +10,12 @@
 #include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::optimizer::qualify_detail {
 
@@ -72,18 +74,20 @@ ast::Identifier plain_identifier(std::string name) {
   return id;
 }
 
+bool column_needs_quotes(const std::string& name, DialectType dialect) {
+  if (!is_plain_identifier(name)) return true;
+  // Quoted where folding the plain name would change it: a name that is its
+  // own match key (most are) is neither folded nor compared.
+  return !is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name;
+}
+
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  // Quoted where folding the plain name would change it: a name that is its
-  // own match key builds no key.
-  std::string storage;
-  id.quoted = !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
+  id.quoted = column_needs_quotes(name, dialect);
   return id;
 }
 
-ast::Identifier source_identifier(const Resolver& r, const std::string& name) {
-  return scope_source_identifier(r.scope(), name);
-}
+ast::Identifier source_identifier(const Resolver& r, const std::string& name) { return r.source_identifier(name); }
 
 bool is_unnest_value(const Resolver& r, std::string_view name) {
   return names_unnest_value(r.scope(), name, r.dialect());
@@ -323,18 +327,51 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   // then named with (name_projection), made in place: the qualifier is
   // copied once, into the column, and the column is not moved again into
   // its alias.
+  // The name is written straight into both nodes: no identifier is built
+  // aside to be copied and moved.
   auto push_column = [&](const std::string& c, const ast::Identifier& qualifier) {
-    ast::Identifier name = column_identifier(c, r.dialect());
+    const bool quoted = column_needs_quotes(c, r.dialect());
     Expression named = Expression::make_default<ast::Alias>(K::Alias);
     auto& alias = named.as<ast::Alias>();
-    alias.alias.name = name.name;
-    alias.alias.quoted = name.quoted;
+    alias.alias.name = c;
+    alias.alias.quoted = quoted;
     alias.this_ = Expression::make_default<ast::Column>(K::Column);
     auto& column = alias.this_.as<ast::Column>();
-    column.name = std::move(name);
+    column.name.name = c;
+    column.name.quoted = quoted;
     column.table.emplace(qualifier);
     plan.push_back({kMade, std::move(named)});
     made += 2;
+  };
+  // The star's EXCEPT, REPLACE and RENAME lists, read for the star at hand.
+  StarModifiers* mods = nullptr;
+  // Column `c` as the star's lists leave it: gone, its replacing expression
+  // or itself, under its new name when renamed.
+  auto push_edited = [&](const std::string& c, const ast::Identifier& qualifier) {
+    if (mods == nullptr || !mods->any()) {
+      push_column(c, qualifier);
+      return;
+    }
+    const StarModifiers::Edit e = mods->edit(c);
+    if (e.excluded) return;
+    if (e.replacement == nullptr && e.new_name == nullptr) {
+      push_column(c, qualifier);
+      return;
+    }
+    ast::Identifier name = e.new_name != nullptr ? *e.new_name : column_identifier(c, r.dialect());
+    name.span.reset();
+    name.trailing_comments = vantrel::CommentList();
+    Expression shown;
+    if (e.replacement != nullptr) {
+      shown = *e.replacement;
+      DfsIter walk(shown);
+      while (walk.next() != nullptr) ++made;
+    } else {
+      shown = column_node(column_identifier(c, r.dialect()), qualifier);
+      made += 1;
+    }
+    plan.push_back({kMade, plain_alias(std::move(shown), std::move(name))});
+    made += 1;
   };
   // The columns of a source, or null when they are not known (it lists
   // nothing); false: the whole step is given up (the fields of a value of
@@ -358,7 +395,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       plan.reserve(std::max(2 * plan.capacity(), plan.size() + columns->size()));
     // Every column of the source takes the same qualifier.
     const ast::Identifier qualifier = source_identifier(r, source);
-    for (const auto& c : *columns) push_column(c, qualifier);
+    for (const auto& c : *columns) push_edited(c, qualifier);
     return true;
   };
   // An unqualified star over USING or NATURAL joins: the merged columns
@@ -380,14 +417,30 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     for (const StarSlot& slot : order_star_columns(*merges, refs)) {
       const StarColumnRef& ref = refs[slot.at];
       if (slot.merged != nullptr) {
+        const StarModifiers::Edit e = mods != nullptr ? mods->edit(*texts[slot.at]) : StarModifiers::Edit{};
+        if (e.excluded) continue;
         ast::Identifier name = column_identifier(*texts[slot.at], r.dialect());
-        plan.push_back({kMade, plain_alias(using_coalesce(name, *slot.merged, r), name)});
-        made += 2 + slot.merged->size();
+        Expression value;
+        if (e.replacement != nullptr) {
+          value = *e.replacement;
+          DfsIter walk(value);
+          while (walk.next() != nullptr) ++made;
+        } else {
+          value = using_coalesce(name, *slot.merged, r);
+          made += 1 + slot.merged->size();
+        }
+        if (e.new_name != nullptr) {
+          name = *e.new_name;
+          name.span.reset();
+          name.trailing_comments = vantrel::CommentList();
+        }
+        plan.push_back({kMade, plain_alias(std::move(value), std::move(name))});
+        made += 1;
         continue;
       }
       std::optional<ast::Identifier>& qualifier = qualifiers[ref.item];
       if (!qualifier) qualifier = source_identifier(r, sources[ref.item]);
-      push_column(*texts[slot.at], *qualifier);
+      push_edited(*texts[slot.at], *qualifier);
     }
     return true;
   };
@@ -411,6 +464,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     }
     met = true;
     ++stars;
+    StarModifiers star_mods(p, r.dialect());
+    mods = &star_mods;
     if (table == nullptr) {
       // A source without a name would lose its columns from the list: the
       // star stays as written.
@@ -428,12 +483,20 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       // A star over sources none of which can be named (VALUES, UNNEST)
       // would vanish and leave a SELECT without its columns: keep it.
       if (plan.size() == before) return vantrel::ok_unit();
+      // A list naming a column the star does not cover leaves it as written.
+      if (!star_mods.all_matched()) return vantrel::ok_unit();
+      mods = nullptr;
       continue;
     }
     if (std::find(sources.begin(), sources.end(), table->name) == sources.end())
       return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
+    const std::size_t before = plan.size();
     if (!emit(table->name)) return vantrel::ok_unit();
     if (too_large()) return budget_error();
+    if (!star_mods.all_matched()) return vantrel::ok_unit();
+    // Every column excluded: no list of columns says that; keep the star.
+    if (star_mods.any() && plan.size() == before) return vantrel::ok_unit();
+    mods = nullptr;
   }
   if (!met) return vantrel::ok_unit();
   if (room != nullptr) *room = *room + stars - made;

@@ -666,12 +666,12 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   // address: the resolver hands out one string per source for as long as it
   // lives (a second string of the same name would only find the same).
   struct SourceQualifier {
-    const std::string* source;
+    const std::string* source = nullptr;
     // An unaliased derived table inside an expression has no name to
     // qualify with.
-    bool named;
+    bool named = false;
     // A BigQuery UNNEST value takes no qualifier.
-    bool takes_qualifier;
+    bool takes_qualifier = false;
     ast::Identifier id;
   };
   std::vector<SourceQualifier> qualifiers;
@@ -679,10 +679,16 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   auto qualifier = [&](const std::string& source) -> const SourceQualifier& {
     for (const SourceQualifier& q : qualifiers)
       if (q.source == &source) return q;
-    if (nameless_source(source)) return qualifiers.emplace_back(SourceQualifier{&source, false, false, {}});
-    const bool takes = !is_unnest_value(r, source);
-    return qualifiers.emplace_back(
-        SourceQualifier{&source, true, takes, takes ? source_identifier(r, source) : ast::Identifier{}});
+    // Filled in its place: no record or identifier built aside to move in.
+    SourceQualifier& q = qualifiers.emplace_back();
+    q.source = &source;
+    q.named = !nameless_source(source);
+    q.takes_qualifier = q.named && !is_unnest_value(r, source);
+    if (q.takes_qualifier) {
+      q.id.name = source;
+      q.id.quoted = r.source_quoted(source);
+    }
+    return q;
   };
   std::string quoted_text;
   QualifierFacts facts(scope, r);

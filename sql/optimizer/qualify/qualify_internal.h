@@ -54,6 +54,8 @@ ast::Identifier source_identifier(const Resolver& r, const std::string& name);
 // A column from a column list (a match key), quoted exactly when a plain
 // name would resolve to another key in the dialect.
 ast::Identifier column_identifier(const std::string& name, DialectType dialect);
+// Whether column_identifier quotes `name`.
+bool column_needs_quotes(const std::string& name, DialectType dialect);
 // Whether source `name` of the resolver's scope is an UNNEST whose alias, in
 // BigQuery, names the value itself (and its offset alias the offset): v.f
 // reads field f of v, so such names take no qualifier, nothing after one

@@ -43,6 +43,26 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
+bool Resolver::source_quoted(const std::string& name) const {
+  // The entry is told by its key's address: no name is compared.
+  for (const auto& entry : scope_->sources)
+    if (&entry.first == &name) return scope_source_quoted(entry.second, name);
+  return scope_source_identifier(*scope_, name).quoted;
+}
+
+ast::Identifier Resolver::source_identifier(const std::string& name) const {
+  return ast::Identifier{.name = name, .quoted = source_quoted(name)};
+}
+
+const ColumnList* Resolver::source_columns_in_place(const std::string& source) {
+  // A schema table the name lookups have read in place: its list is the
+  // one the cache would copy from the schema.
+  if (sources_)
+    for (const SourceColumns& s : *sources_)
+      if (s.table && *s.name == source) return s.list;
+  return cached_source_columns(source);
+}
+
 std::size_t Resolver::SourceColumns::count(const HashedName& key) const {
   if (table) return table->count(key);
   // A short list is scanned, and so is a long one for its first names:
@@ -156,18 +176,18 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   return provider_entries_[at].found;
 }
 
-const std::vector<std::string>& Resolver::unknown_sources() {
+const std::vector<const std::string*>& Resolver::unknown_sources() {
   if (unknown_sources_) return *unknown_sources_;
   unknown_sources_.emplace();
   for (const SourceColumns& source : sources())
-    if (source.unknown()) unknown_sources_->push_back(*source.name);
+    if (source.unknown()) unknown_sources_->push_back(source.name);
   return *unknown_sources_;
 }
 
 std::optional<std::string> Resolver::resolve_column_source(std::string_view column) {
   // A name listed twice, by one source or by two, names no single source.
   if (const Providers& p = providers(column); p.listed == 1) return *p.first;
-  if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
+  if (infer_ && unknown_sources().size() == 1) return *unknown_sources().front();
   return std::nullopt;
 }
 
@@ -176,7 +196,7 @@ const std::string* Resolver::column_source(std::string_view column, bool& ambigu
   ambiguous = p.provider_count() > 1;
   if (ambiguous) return nullptr;
   if (p.listed == 1) return p.first;
-  if (infer_ && unknown_sources().size() == 1) return &unknown_sources().front();
+  if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
   return nullptr;
 }
 
@@ -233,13 +253,16 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
   // The sources not keyed yet, in the scope's order, each keyed as the
   // search reaches it: the first of the key is found with the keys of those
   // before it only.
+  std::string source_storage;
   for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(keyed_sources_);
        it != scope_->sources.end(); ++it) {
     const std::string& source = it->first;
     ++keyed_sources_;
-    std::string source_key = identifier_match_key(scope_source_identifier(*scope_, source), dialect_, true);
+    // Keyed from the entry in hand: no lookup of it by name, no identifier.
+    const std::string_view source_key =
+        identifier_key_view(source, scope_source_quoted(it->second, source), dialect_, source_storage, true);
     const bool found = source_key == key;
-    source_keys_.try_insert(std::move(source_key), &source);
+    source_keys_.try_insert(std::string(source_key), &source);
     if (found) return &source;
   }
   return nullptr;
@@ -247,37 +270,36 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
 
 namespace {
 
-// The match key of `source` of `scope` as the scope reads now.
-std::string_view source_key(const QueryScope& scope, const std::string& source, DialectType dialect,
-                            ast::Identifier& id, std::string& storage) {
-  id = scope_source_identifier(scope, source);
-  return identifier_key_view(id.name, id.quoted, dialect, storage, true);
+// The match key of the scope's source `entry`, named `source`, as the scope
+// reads now.
+std::string_view source_key(const std::string& source, const ScopeSource& entry, DialectType dialect,
+                            std::string& storage) {
+  return identifier_key_view(source, scope_source_quoted(entry, source), dialect, storage, true);
 }
 
 bool scope_names(const QueryScope& scope, DialectType dialect, std::string_view key) {
-  ast::Identifier id;
   std::string storage;
-  for (const auto& [source, unused] : scope.sources)
-    if (source_key(scope, source, dialect, id, storage) == key) return true;
+  for (const auto& [source, entry] : scope.sources)
+    if (source_key(source, entry, dialect, storage) == key) return true;
   return false;
 }
 
 }  // namespace
 
 bool EnclosingSourceIndex::names(const QueryScope& scope, DialectType dialect, std::string_view key) {
-  ast::Identifier id;
   std::string storage;
   auto [it, added] = scopes_.try_emplace(&scope, ScopeKeys{dialect, {}});
   ScopeKeys& keys = it->second;
   auto build = [&] {
     keys.dialect = dialect;
     keys.sources.clear();
-    for (const auto& [source, unused] : scope.sources)
-      keys.sources.try_emplace(std::string(source_key(scope, source, dialect, id, storage)), source);
+    for (const auto& [source, entry] : scope.sources)
+      keys.sources.try_emplace(std::string(source_key(source, entry, dialect, storage)), source);
   };
   if (added || keys.dialect != dialect) build();
   if (auto found = keys.sources.find(std::string(key)); found != keys.sources.end()) {
-    if (scope.sources.find(found->second) != nullptr && source_key(scope, found->second, dialect, id, storage) == key)
+    if (const ScopeSource* entry = scope.sources.find(found->second);
+        entry != nullptr && source_key(found->second, *entry, dialect, storage) == key)
       return true;
     keys.sources.erase(found);
   }

@@ -62,9 +62,9 @@ class Resolver {
   bool infer_from_unknown_sources() const { return infer_; }
 
   vantrel::Result<ColumnList, QualifyError> source_columns(const std::string& source);
-  // The same columns where the resolver keeps them, valid while it lives;
-  // null where source_columns fails.
-  const ColumnList* source_columns_in_place(const std::string& source) { return cached_source_columns(source); }
+  // The same columns where the resolver keeps them (a schema table's where
+  // the schema does), valid while it lives; null where source_columns fails.
+  const ColumnList* source_columns_in_place(const std::string& source);
   // Every source whose columns can be computed, in the scope's order.
   OrderedMap<ColumnList> all_source_columns();
   std::optional<std::string> resolve_column_source(std::string_view column);
@@ -85,6 +85,12 @@ class Resolver {
 
   // The column rule of this resolver's dialect.
   std::string normalize_column(std::string_view column) const;
+  // scope_source_identifier of the resolver's scope: read from the entry
+  // itself when `name` is the scope's own key string (as column_source
+  // hands out), else looked up by name.
+  ast::Identifier source_identifier(const std::string& name) const;
+  // Its quoting alone.
+  bool source_quoted(const std::string& name) const;
   // The source of the scope that `qualifier` (as written, delimiters
   // included) names by the table rule, or null; each source's name is
   // folded once per resolver.
@@ -166,8 +172,10 @@ class Resolver {
   OrderedMap<const std::string*> source_keys_;
   std::size_t keyed_sources_ = 0;
   // The sources whose columns cannot all be named.
-  std::optional<std::vector<std::string>> unknown_sources_;
-  const std::vector<std::string>& unknown_sources();
+  // Their names are the scope's own key strings, as every source name the
+  // resolver hands out.
+  std::optional<std::vector<const std::string*>> unknown_sources_;
+  const std::vector<const std::string*>& unknown_sources();
   // The cached column list of a source (computed on first use), or null when
   // it cannot be computed.
   const ColumnList* cached_source_columns(const std::string& source);

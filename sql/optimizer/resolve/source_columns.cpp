@@ -71,6 +71,23 @@ ColumnList aliased_unnest_columns(Resolver& r, const ast::Alias& a) {
   return {key_of(r, a.alias)};
 }
 
+ColumnList flatten_columns(Resolver& r) {
+  ColumnList out;
+  for (const char* name : {"seq", "key", "path", "index", "value", "this"}) out.push_back(plain_key(r, name));
+  return out;
+}
+
+// A table-valued call under an alias: its column aliases name its columns;
+// FLATTEN's (alone or in TABLE(...)) are fixed; any other call's cannot be
+// named here. Over an expression that is no call (an ARRAY JOIN's array)
+// the alias names the one column.
+ColumnList aliased_call_columns(Resolver& r, const ast::Alias& a) {
+  if (!a.column_aliases.empty()) return texts(r, a.column_aliases);
+  if (is_flatten_call(strip_paren(a.this_))) return flatten_columns(r);
+  if (!strip_paren(a.this_).is(K::Function)) return {key_of(r, a.alias)};
+  return ColumnList();
+}
+
 ColumnList values_columns(Resolver& r, const ast::Values& v) {
   if (!v.column_aliases.empty()) return texts(r, v.column_aliases);
   return default_column_names(r, v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
@@ -87,10 +104,7 @@ ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
     return out;
   }
   const Expression& inner = l.this_;
-  if (inner.is(K::Function) && ascii_iequals(inner.as<ast::Function>().name, "FLATTEN")) {
-    for (const char* name : {"seq", "key", "path", "index", "value", "this"}) out.push_back(plain_key(r, name));
-    return out;
-  }
+  if (inner.is(K::Function) && ascii_iequals(inner.as<ast::Function>().name, "FLATTEN")) return flatten_columns(r);
   if (inner.is(K::Unnest)) return unnest_columns(r, inner.as<ast::UnnestFunc>());
   if (inner.is(K::Alias) && inner.as<ast::Alias>().this_.is(K::Unnest))
     return aliased_unnest_columns(r, inner.as<ast::Alias>());
@@ -422,6 +436,9 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
     case K::Alias: {
       const auto& a = node.as<ast::Alias>();
       if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
+      if (const Expression& inner = strip_paren(a.this_);
+          inner.is(K::Function) || inner.is(K::Column) || inner.is(K::Dot))
+        return aliased_call_columns(r, a);
       VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, a.this_));
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
@@ -467,6 +484,9 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
     case K::Alias: {
       const auto& a = node.as<ast::Alias>();
       if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
+      if (const Expression& inner = strip_paren(a.this_);
+          inner.is(K::Function) || inner.is(K::Column) || inner.is(K::Dot))
+        return aliased_call_columns(r, a);
       ColumnList out = expression_output_columns(r, a.this_);
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
@@ -735,6 +755,13 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
     out.insert(out.end(), expanded.begin(), expanded.end());
   }
   return out;
+}
+
+bool is_flatten_call(const Expression& call) {
+  if (!call.is(K::Function)) return false;
+  const auto& f = call.as<ast::Function>();
+  if (ascii_iequals(f.name, "FLATTEN")) return true;
+  return ascii_iequals(f.name, "TABLE") && f.args.size() == 1 && is_flatten_call(strip_paren(f.args.front()));
 }
 
 ColumnList output_column_name_list(const Expression& query, DialectType dialect) {

@@ -30,6 +30,10 @@ ColumnList select_output_names(Resolver& r, const Expression& select);
 // Needs no resolver: the names query analysis reads.
 ColumnList output_column_name_list(const Expression& query, DialectType dialect);
 
+// A FLATTEN call, alone or as the one argument of TABLE(...): its columns
+// are fixed.
+bool is_flatten_call(const Expression& call);
+
 // catalog.schema.name of a table, absent parts left out.
 std::string table_path_text(const Expression& table);
 // The same path as a view: a one-part name read in place, a longer path

@@ -173,7 +173,22 @@ struct Collector {
     const ast::Select* outer_select = std::exchange(select_, &s);
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
-    for (const auto& j : s.joins) add_from_source(j.this_, scope);
+    // A join that applies its relation to each row before it (CROSS APPLY,
+    // OUTER APPLY, a LATERAL join) makes a query there a lateral one.
+    for (const auto& j : s.joins) {
+      // An ARRAY JOIN's `expression AS x` names a column x of the rows it
+      // unfolds the array into: a source that makes that column.
+      if ((j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) && j.this_.is(K::Alias) &&
+          !is_query(strip_paren(j.this_.as<ast::Alias>().this_)) &&
+          !strip_paren(j.this_.as<ast::Alias>().this_).is(K::Subquery)) {
+        add_table_function_source(scope, j.this_.as<ast::Alias>().alias.name, j.this_);
+        scope.sources.find(j.this_.as<ast::Alias>().alias.name)->names_its_value = true;
+        continue;
+      }
+      add_from_source(j.this_, scope,
+                      j.kind == ast::JoinKind::CrossApply || j.kind == ast::JoinKind::OuterApply ||
+                          j.kind == ast::JoinKind::Lateral || j.kind == ast::JoinKind::LeftLateral);
+    }
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
@@ -410,7 +425,9 @@ struct Collector {
     return std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return names(j.this_); });
   }
 
-  void add_from_source(const Expression& raw, QueryScope& scope) {
+  // `applied`: the item is the relation of a join that reads the items
+  // before it whatever the item says.
+  void add_from_source(const Expression& raw, QueryScope& scope, bool applied = false) {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
       case K::Table: {
@@ -445,11 +462,12 @@ struct Collector {
         s.owner = scope.owner;
         s.has_scope = true;
         s.kind = SourceKind::Query;
-        if (sq.lateral) scope.lateral_sources.insert(name, s);
+        const bool lateral = sq.lateral || applied;
+        if (lateral) scope.lateral_sources.insert(name, s);
         scope.sources.insert(name, std::move(s));
         if (!fill_children) return;
-        collect(sq.this_, add_child_scope(sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes, scope,
-                                          sq.this_, sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable));
+        collect(sq.this_, add_child_scope(lateral ? scope.lateral_scopes : scope.derived_table_scopes, scope, sq.this_,
+                                          lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable));
         return;
       }
       case K::Alias: {
@@ -459,6 +477,13 @@ struct Collector {
           return;
         }
         const Expression& inner = strip_paren(a.this_);
+        // A table-valued call under an alias (generate_series(...) AS g,
+        // Snowflake's TABLE(FLATTEN(...)) AS f) is a source whose columns
+        // its call makes.
+        if (inner.is(K::Function)) {
+          add_table_function_source(scope, a.alias.name, item);
+          return;
+        }
         if (!is_query(inner) && !inner.is(K::Subquery)) return;
         ScopeSource s;
         s.expression = &item;
@@ -811,12 +836,10 @@ QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<Sour
   return scope;
 }
 
-ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
-  // The name copied in as the identifier is made, not assigned after.
-  ast::Identifier id{.name = name};
-  const ScopeSource* s = scope.sources.find(name);
-  if (s == nullptr || !s->expression) return id;
-  const Expression& e = strip_paren(*s->expression);
+bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
+  if (!source.expression) return false;
+  const Expression& e = strip_paren(*source.expression);
+  bool quoted = false;
   // The identifier the query wrote for the source, if any. Each payload is
   // read without the checked accessor: the kind is the one switched on.
   const ast::Identifier* written = nullptr;
@@ -843,7 +866,7 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
       written = optional_alias(e.get_if<ast::UnnestFunc>()->alias);
       break;
     case K::Lateral:
-      id.quoted = e.get_if<ast::Lateral>()->alias_quoted;
+      quoted = e.get_if<ast::Lateral>()->alias_quoted;
       break;
     case K::LateralView:
       written = optional_alias(e.get_if<ast::LateralView>()->table_alias);
@@ -860,8 +883,14 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
     default:
       break;
   }
-  if (written != nullptr && written->name == name) id.quoted = written->quoted;
-  if (!id.quoted && !is_plain_identifier(name)) id.quoted = true;
+  if (written != nullptr && written->name == name) quoted = written->quoted;
+  return quoted || !is_plain_identifier(name);
+}
+
+ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
+  // The name copied in as the identifier is made, not assigned after.
+  ast::Identifier id{.name = name};
+  if (const ScopeSource* s = scope.sources.find(name)) id.quoted = scope_source_quoted(*s, name);
   return id;
 }
 
@@ -969,8 +998,9 @@ const ast::UnnestFunc* item_unnest(const Expression& item) {
 }
 
 bool names_unnest_value(const QueryScope& scope, std::string_view name, DialectType dialect) {
-  if (dialect != DialectType::BigQuery) return false;
   const ScopeSource* source = scope.sources.find(name);
+  if (source != nullptr && source->names_its_value) return true;
+  if (dialect != DialectType::BigQuery) return false;
   if (source == nullptr) return false;
   const Expression& e = *source->expression;
   return e.is(ExpressionKind::Unnest) ||

@@ -47,6 +47,9 @@ struct ScopeSource {
   const std::vector<ast::Identifier>* renamed_columns = nullptr;
   // The source's query got a child scope of its own.
   bool has_scope = false;
+  // The source's name is that of the one column it makes, not a table's
+  // (an ARRAY JOIN's `array AS x`): the column is written unqualified.
+  bool names_its_value = false;
   SourceKind kind = SourceKind::Table;
 };
 
@@ -175,6 +178,10 @@ std::vector<std::string> match_recognize_pattern_variables(const ast::MatchRecog
 // The identifier that names source `name` of `scope`, quoted as the query
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
+// The quoting scope_source_identifier gives `source`, an entry of a scope
+// named `name`: for a caller that holds the entry, no lookup of it by name
+// and no identifier built.
+bool scope_source_quoted(const ScopeSource& source, std::string_view name);
 
 // The wrapper-stripping helpers live with the tree so every layer shares
 // them; the optimizer keeps its names for them.

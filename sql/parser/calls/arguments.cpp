@@ -61,12 +61,13 @@ Expression lambda_node(const OwnedToken& name, Expression body, std::optional<as
   return Expression::make(K::Lambda, std::move(l));
 }
 
-// Literals keep the comments written after them; other arguments carry
-// their own comment fields.
+// Literals keep the comments written after them on a wrapper, as does any
+// argument without a comment field that holds them.
 [[gnu::noinline]] void annotate_literal_argument(const Parser& p, std::size_t start, Expression& arg) {
   if (p.cursor <= start || p.cursor == 0) return;
   const auto& comments = previous_token_trailing_comments(p);
-  if (comments.empty() || !(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null))) return;
+  if (comments.empty()) return;
+  if (!(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null)) && keeps_trailing(arg, comments)) return;
   ast::Annotated a;
   a.this_ = std::move(arg);
   a.trailing_comments = comments;
@@ -291,7 +292,8 @@ namespace {
   if (!next || next->token_type == T::Eof) return false;
   const T after = next->token_type;
   if (after == T::ColonEq || after == T::FArrow || after == T::Arrow) return true;
-  return expr_detail::is_type_name_word(token_text(p, *next));
+  return expr_detail::is_type_name_word(token_text(p, *next)) ||
+         (p.is(DialectType::Snowflake) && is_name_token(after));
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_marked_function_argument(Parser& p) {
@@ -336,12 +338,14 @@ namespace {
     if (variadic) {
       p.cursor = start;
       VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
-    } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]))) {
-      VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
-      if (p.eat(T::Arrow)) {
+    } else if (const bool type_word = !p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]));
+               type_word || expr_detail::lambda_type_may_start(p)) {
+      auto type = parse_data_type(p);
+      if (!type.ok() && (type_word || depth_failure_error(*p.guard))) return std::move(type).take_error();
+      if (type.ok() && p.eat(T::Arrow)) {
         const std::size_t body_start = p.cursor;
         VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
-        arg = lambda_node(name, std::move(body), std::move(type));
+        arg = lambda_node(name, std::move(body), std::move(type).value());
         keep_lambda_head_comments(p, start, body_start, arg);
       } else {
         p.cursor = start;
@@ -402,6 +406,33 @@ void append_comments_between(const Parser& p, std::size_t from, std::size_t to, 
     const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[i]);
     out.insert(out.end(), held.begin(), held.end());
   }
+}
+
+void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
+  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i) {
+    const Token& t = p.tokens[i];
+    if (t.comment_entry == 0 || parser_detail::trailing_taken_before(p, t)) continue;
+    const std::vector<std::string>& held = token_trailing_comments(p, t);
+    out.insert(out.end(), held.begin(), held.end());
+  }
+}
+
+void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e) {
+  if (p.cursor <= from || p.cursor > p.tokens.size()) return;
+  std::vector<std::string> untaken;
+  append_untaken_comments(p, from, p.cursor - 1, untaken);
+  bool closing_taken = false;
+  const std::vector<std::string>& closing = previous_token_trailing_comments(p, closing_taken);
+  const bool keep_closing = !closing.empty() && (!closing_taken || (!untaken.empty() && !keeps_trailing(e, closing)));
+  if (untaken.empty() && !keep_closing) return;
+  if (!e.is(K::Annotated)) {
+    ast::Annotated a;
+    a.this_ = std::move(e);
+    e = Expression::make(K::Annotated, std::move(a));
+  }
+  auto& kept = e.as<ast::Annotated>().trailing_comments.edit();
+  kept.insert(kept.begin(), untaken.begin(), untaken.end());
+  if (keep_closing) kept.insert(kept.end(), closing.begin(), closing.end());
 }
 
 namespace calls_detail {

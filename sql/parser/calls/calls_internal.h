@@ -156,4 +156,7 @@ namespace varilex::expr_detail {
 ParseResult<Expression> parse_array_constructor(Parser& p, bool list);
 // Owned by the operator-expression grammar: upper-cased words that start a type.
 bool is_type_name_word(std::string_view word);
+// Owned by the operator-expression grammar: in Snowflake, a name token at
+// the cursor that may start the type of a lambda parameter.
+bool lambda_type_may_start(const Parser& p);
 }  // namespace varilex::expr_detail

@@ -81,7 +81,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
       a.this_ = applied ? std::move(*applied) : Expression::make(K::Star, std::move(star));
       a.expression = std::move(fn);
       applied = Expression::make(K::Apply, std::move(a));
-    } else if (p.check(T::Except) || p.check(T::Exclude)) {
+    } else if ((p.check(T::Except) && !except_starts_set_operation(p)) || p.check(T::Exclude)) {
       if (applied) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT after APPLY"));
       ++p.cursor;
       if (check_plain_word_at(p, 0, Word::Strict)) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT STRICT"));
@@ -121,10 +121,29 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return Expression::make(K::Star, std::move(star));
 }
 
+// The comments after a qualified column's table part and its dot (tokens
+// [from, to)): its table identifier writes none, so the column keeps them,
+// ahead of those after its name, which it ends with.
+[[gnu::noinline]] void keep_qualifier_comments(const Parser& p, std::size_t from, std::size_t to, ast::Column& c) {
+  std::vector<std::string> held;
+  append_comments_between(p, from, to, held);
+  if (held.empty()) return;
+  auto& kept = c.trailing_comments.edit();
+  kept.insert(kept.begin(), held.begin(), held.end());
+}
+
 [[gnu::noinline]] ParseResult<Expression> parse_dotted_path(Parser& p, ast::Identifier first) {
+  const std::size_t dot_at = p.cursor;
   ++p.cursor;  // the dot
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(first), {}));
+    if (dot_at > 0 && (p.tokens[dot_at - 1].comment_entry | p.tokens[dot_at].comment_entry) != 0) [[unlikely]] {
+      // Its table part writes none: the star keeps them.
+      std::vector<std::string> held;
+      append_comments_between(p, dot_at - 1, dot_at + 1, held);
+      auto& kept = star.trailing_comments.edit();
+      kept.insert(kept.begin(), held.begin(), held.end());
+    }
     if (p.is(DialectType::ClickHouse)) return parse_star_transformers(p, std::move(star));
     return Expression::make(K::Star, std::move(star));
   }
@@ -170,6 +189,8 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   c.name = std::move(second);
   c.table = std::move(first);
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
+  if (dot_at > 0 && (p.tokens[dot_at - 1].comment_entry | p.tokens[dot_at].comment_entry) != 0) [[unlikely]]
+    keep_qualifier_comments(p, dot_at - 1, dot_at + 1, c);
   if (!path_suffix_may_follow(p)) return node;
   return parse_json_path_access(p, std::move(node));
 }
@@ -235,6 +256,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // copy.
 [[gnu::noinline]] ParseResult<Expression> parse_call_path(Parser& p, std::string_view written, bool quoted,
                                                           std::uint64_t start) {
+  const std::size_t name_at = p.cursor - 1;
   ++p.cursor;
   const FunctionNameInfo info = function_name_info(written);
   ParseResult<Expression> call = reads_as_generic_call(p, written, info) ? parse_generic_call(p, written, quoted, false)
@@ -243,6 +265,9 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   // nothing after its ")", is not moved through the readers that follow.
   if (call.ok() && (p.is(DialectType::Snowflake) || call_suffix_may_follow(p)))
     call = finish_call_path(p, std::move(call.value()), written, start);
+  // The comments of its tokens that no reader of the call took (a reader of
+  // its own that reads operands bare, a window's keywords) go after it.
+  if (call.ok()) keep_untaken_comments(p, name_at, call.value());
   return call;
 }
 
@@ -334,6 +359,8 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   if (name.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, name); !after.empty()) c.trailing_comments = after;
   }
+  if ((table.comment_entry | p.tokens[p.cursor - 2].comment_entry) != 0) [[unlikely]]
+    keep_qualifier_comments(p, p.cursor - 3, p.cursor - 1, c);
   if (!path_suffix_may_follow(p)) return node;
   return parse_json_path_access(p, std::move(node));
 }

@@ -172,5 +172,9 @@ bool is_type_name_word(std::string_view word);
 inline bool is_type_word_token(const Parser& p) {
   return !p.at_end() && is_type_name_word(token_text(p, p.tokens[p.cursor]));
 }
+// Snowflake types its lambda parameters with any type it knows (GEOGRAPHY,
+// TIMESTAMP_NTZ ...): there a name token after a parameter may start one.
+// Such a type is only tried; a type word's errors stand.
+bool lambda_type_may_start(const Parser& p);
 
 }  // namespace varilex::expr_detail

@@ -63,6 +63,18 @@ void append_comments_between(const Parser& p, std::size_t from, std::size_t to, 
 // when none of those tokens has any.
 void keep_lambda_head_comments(const Parser& p, std::size_t from, std::size_t to, Expression& lambda);
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before);
+void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e);
+// Appends the comments after the tokens [from, to) that no reader took,
+// noting them as taken.
+void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out);
+// The comments after the tokens from `from` to the cursor that no reader
+// took, written after `e` (read from `from` on), so that none is lost: on
+// its wrapper, ahead of the wrapper's own, which end with the comments
+// after its last token, as a caller looks for them there.
+inline void keep_untaken_comments(const Parser& p, std::size_t from, Expression& e) {
+  if (p.tokens.comment_entry_count() != 0) [[unlikely]]
+    keep_untaken_comments_slow(p, from, e);
+}
 // Wraps `e` in Annotated with `before` and the comments after the token just
 // read that `e` does not keep itself; leaves it alone when there are none.
 inline void annotate_unkept_comments(const Parser& p, Expression& e, std::vector<std::string>&& before) {

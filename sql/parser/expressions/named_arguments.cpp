@@ -66,12 +66,15 @@ ParseResult<std::vector<Expression>> parse_transform_arguments(Parser& p) {
         body_start = p.cursor;
         VANTREL_ASSIGN_OR_RETURN(lambda.body, grown_expression(p));
         arg = Expression::make(K::Lambda, std::move(lambda));
-      } else if (!p.at_end() && !p.check(T::ColonEq) && !p.check(T::FArrow) && is_type_word_token(p)) {
-        VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
-        if (p.eat(T::Arrow)) {
+      } else if (const bool type_word = is_type_word_token(p);
+                 !p.at_end() && !p.check(T::ColonEq) && !p.check(T::FArrow) &&
+                 (type_word || lambda_type_may_start(p))) {
+        auto type = parse_data_type(p);
+        if (!type.ok() && (type_word || depth_failure_error(*p.guard))) return std::move(type).take_error();
+        if (type.ok() && p.eat(T::Arrow)) {
           body_start = p.cursor;
           VANTREL_ASSIGN_OR_RETURN(lambda.body, grown_expression(p));
-          lambda.parameter_types.push_back(std::move(type));
+          lambda.parameter_types.push_back(std::move(type).value());
           arg = Expression::make(K::Lambda, std::move(lambda));
         }
       }

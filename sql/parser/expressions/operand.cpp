@@ -53,6 +53,10 @@ std::optional<ast::DataType> generic_literal_type(std::string_view w) {
 
 namespace expr_detail {
 
+bool lambda_type_may_start(const Parser& p) {
+  return !p.at_end() && p.is(DialectType::Snowflake) && is_name_token(p.tokens[p.cursor].token_type);
+}
+
 // The type words a generic-dialect literal may start with, in any letter
 // case (a token's text needs no upper-cased copy).
 bool is_type_name_word(std::string_view word) {

@@ -307,8 +307,16 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   // The link holds the comments around its operands, unless an operand on
   // its right other than a column or link took them (see Holders).
   bool taken = false;
-  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
+  if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty()) {
     if (!taken || release_trailing_comments(left, after, Holders::Any) != Release::Kept) op.left_comments = after;
+    // A column written in the link beside comments of the link's own is
+    // written bare: those it still holds (around a qualified name's dot)
+    // go first.
+    if (!op.left_comments.empty() && left.is(K::Column) && !left.as<ast::Column>().trailing_comments.empty()) {
+      std::vector<std::string> held = left.as<ast::Column>().trailing_comments.take();
+      op.left_comments.insert(op.left_comments.begin(), held.begin(), held.end());
+    }
+  }
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
   ++p.cursor;
@@ -353,6 +361,7 @@ ParseResult<Expression> shift_link(Parser& p, Expression left, Op op, std::size_
 }
 
 ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
+  const std::size_t op_at = p.cursor;
   const Token& t = p.tokens[p.cursor];
   ++p.cursor;
   K kind = op == Op::Mul ? K::Mul : op == Op::IntDiv ? K::IntDiv : op == Op::Div ? K::Div : K::Mod;
@@ -369,6 +378,19 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
   Expression node = binary_node(kind, std::move(left), std::move(right));
   if (const CommentList& after = token_trailing_comments(p, p.tokens[op_end]); !after.empty())
     if (auto* b = node.get_if<ast::BinaryOp>()) b->operator_comments = after.vec();
+  // Those after a left operand that keeps none of its own (a number, a
+  // CASE) are written after it.
+  if (op_at > 0 && p.tokens[op_at - 1].comment_entry != 0) [[unlikely]]
+    if (auto* b = node.get_if<ast::BinaryOp>())
+      if (const CommentList& before = token_trailing_comments(p, p.tokens[op_at - 1]);
+          !before.empty() && !keeps_trailing(b->left, before.vec()))
+        b->left_comments = before.vec();
+  // And those after a right operand that keeps none, as "+" keeps them.
+  if (p.tokens[p.cursor - 1].comment_entry != 0) [[unlikely]]
+    if (auto* b = node.get_if<ast::BinaryOp>())
+      if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor - 1]);
+          !after.empty() && !keeps_trailing(b->right, after.vec()))
+        b->trailing_comments = after.vec();
   return node;
 }
 
@@ -764,8 +786,14 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
 
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before) {
   if (p.cursor > 0)
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(e, after))
-      for (const auto& c : after) before.push_back(c);
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
+      // Those `e` keeps itself move to the wrapper when it holds comments
+      // read before them, so that they are written in the order they were
+      // read.
+      if (!keeps_trailing(e, after) ||
+          (!before.empty() && release_trailing_comments(e, after, Holders::Any) == Release::Released))
+        for (const auto& c : after) before.push_back(c);
+    }
   if (before.empty()) return;
   ast::Annotated a;
   a.this_ = std::move(e);

@@ -181,7 +181,7 @@ ParseResult<Expression> parse_clickhouse_column_transformers(Parser& p, Expressi
       a.this_ = std::move(value);
       a.expression = std::move(applied);
       value = Expression::make(K::Apply, std::move(a));
-    } else if (p.check(T::Except) || p.check(T::Exclude) || p.check(T::Replace)) {
+    } else if ((p.check(T::Except) && !except_starts_set_operation(p)) || p.check(T::Exclude) || p.check(T::Replace)) {
       VANTREL_ASSIGN_OR_RETURN(value, parse_clickhouse_star_list_transformer(p, std::move(value)));
     } else {
       break;
@@ -237,6 +237,10 @@ ParseResult<Expression> parse_qualified_star_after_dot(Parser& p, Expression val
     ast::DotAccess d;
     d.this_ = std::move(value);
     d.field = std::move(name);
+    // The comments after the dot, which no other reader sees, follow the
+    // field.
+    if (const Token& dot = p.tokens[p.cursor - 2]; dot.comment_entry != 0) [[unlikely]]
+      d.field.trailing_comments = token_trailing_comments(p, dot);
     return Expression::make(K::Dot, std::move(d));
   }
   std::optional<std::string> field;

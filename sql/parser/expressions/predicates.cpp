@@ -51,6 +51,12 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   // A comment after the operator is written after it.
   if (const CommentList& after = token_trailing_comments(p, p.tokens[operator_at]); !after.empty())
     op.operator_comments = after.vec();
+  // One after the left operand that no node of it keeps (a CASE, a field
+  // access) is written after that operand.
+  if (operator_at > 0 && p.tokens[operator_at - 1].comment_entry != 0) [[unlikely]]
+    if (const CommentList& before = token_trailing_comments(p, p.tokens[operator_at - 1]);
+        !before.empty() && !keeps_trailing(left, before.vec()))
+      op.left_comments = before.vec();
   // The comparison holds them, unless an operand other than a column or
   // link took them (see Holders).
   bool taken = false;
@@ -442,6 +448,9 @@ ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string
     }
     if (p.is(DialectType::SQLite)) *node = sqlite_negated_in(p, std::move(*node));
     left = std::move(*node);
+    // The operator's words, "(", the commas and a bound (IN, LIKE, BETWEEN,
+    // IS): comments after them that no reader took go after the predicate.
+    keep_untaken_comments(p, at_start, left);
   }
 }
 

@@ -88,6 +88,15 @@ bool is_alias_closer(T t) { return t == T::RParen || t == T::Comma || t == T::Fo
 
 // ---- Star modifiers ----------------------------------------------------------------------
 
+bool except_starts_set_operation(const Parser& p) {
+  if (!p.check(T::Except)) return false;
+  std::size_t i = 1;
+  T t = kind_at(p, i);
+  if (t == T::All || t == T::Distinct) t = kind_at(p, ++i);
+  while (t == T::LParen) t = kind_at(p, ++i);
+  return t == T::Select || t == T::With || t == T::Values;
+}
+
 ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
                                             std::vector<std::string> trailing_comments) {
   ast::Star star;
@@ -101,7 +110,7 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
   star.trailing_comments = std::move(trailing_comments);
   // STRICT only makes a missing column an error; it does not change which
   // columns a valid query returns, so the tree does not keep it.
-  if (p.check(T::Except) || p.check(T::Exclude)) {
+  if ((p.check(T::Except) && !except_starts_set_operation(p)) || p.check(T::Exclude)) {
     ++p.cursor;
     match_word(p, Word::Strict);
     VANTREL_ASSIGN_OR_RETURN(star.except, parse_star_except_list(p));

@@ -222,6 +222,45 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   return node;
 }
 
+// (name [type], ...) -> body with a type after at least one name, as
+// Snowflake writes a lambda whose parameters are typed; read again from the
+// token after "(" at `open`. Nothing, with the cursor back where it stood,
+// when the parentheses do not hold such a head.
+ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t open) {
+  using Out = std::optional<Expression>;
+  const std::size_t resume = p.cursor;
+  p.cursor = open + 1;
+  ast::LambdaExpr l;
+  bool typed = false;
+  while (true) {
+    if (p.at_end() || !is_lambda_name_kind(kind_at(p))) break;
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+    l.parameters.push_back(identifier_from_token(name, name.token_type == T::QuotedIdentifier));
+    std::optional<ast::DataType> type;
+    if (!p.check(T::Comma) && !p.check(T::RParen)) {
+      auto read = parse_data_type(p);
+      if (!read.ok()) {
+        if (auto depth = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*depth));
+        break;
+      }
+      type = std::move(read).value();
+      typed = true;
+    }
+    l.parameter_types.push_back(std::move(type));
+    if (p.eat(T::Comma)) continue;
+    if (typed && p.eat(T::RParen) && p.eat(T::Arrow)) {
+      const std::size_t body_start = p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
+      Expression node = Expression::make(K::Lambda, std::move(l));
+      keep_lambda_head_comments(p, open, body_start, node);
+      return Out{std::move(node)};
+    }
+    break;
+  }
+  p.cursor = resume;
+  return Out{};
+}
+
 // What follows the first item of "((": an alias, a tuple, or ")" with the
 // set operations of a doubled query. Out of line, like the general form's.
 [[gnu::noinline]] ParseResult<Expression> finish_nested_parenthesized(Parser& p, Expression first, std::size_t open) {
@@ -253,6 +292,13 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
 // and the call suffix. Out of line, so that the frame held while the first
 // item nests stays small.
 [[gnu::noinline]] ParseResult<Expression> finish_general_parenthesized(Parser& p, Expression first, std::size_t open) {
+  // A name followed by anything but ")", "," or AS: only a typed lambda
+  // head reads so.
+  if (!p.at_end() && !p.check(T::RParen) && !p.check(T::Comma) && !p.check(T::As) && !p.check(T::Arrow) &&
+      lambda_parameter(first)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, parse_typed_lambda(p, open));
+    if (typed) return std::move(*typed);
+  }
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     first = plain_alias(std::move(first), std::move(name));
@@ -262,7 +308,15 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     items.push_back(std::move(first));
     if (p.eat(T::RParen))
       return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
-    VANTREL_ASSIGN_OR_RETURN(items, parse_tuple_rest(p, std::move(items), true));
+    auto rest = parse_tuple_rest(p, std::move(items), true);
+    if (!rest.ok()) {
+      // (a, b INT) -> ...: a later parameter with a type.
+      if (depth_failure_error(*p.guard)) return std::move(rest).take_error();
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, parse_typed_lambda(p, open));
+      if (typed) return std::move(*typed);
+      return std::move(rest).take_error();
+    }
+    items = std::move(rest).value();
     if (p.eat(T::Arrow)) {
       std::vector<ast::Identifier> params;
       bool all_names = true;
@@ -293,6 +347,10 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     VANTREL_TRY(expect_kind(p, T::RParen));
     return paren_node(std::move(lambda), {});
   }
+  // After an expression that keeps none of its own (a CASE): with it,
+  // before the ")".
+  if (p.check(T::RParen) && previous_token_has_comments(p)) [[unlikely]]
+    annotate_unkept_comments(p, first, {});
   VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first, open);

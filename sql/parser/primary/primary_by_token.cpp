@@ -1,7 +1,10 @@
 // The dispatch of a primary by token type, the name-led constructors (typed
 // ARRAY/STRUCT/MAP, MAP {...}, NUMERIC '...', BINARY x) and keyword tokens
 // used as names, qualifiers and calls.
+#include <algorithm>
+
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_conversion_functions.h"
 #include "sql/ast/generated/records_data_types.h"
@@ -89,9 +92,39 @@ void apply_join_mark(Parser& p, Expression& column) {
   return parse_json_path_access(p, function_node(std::move(name), std::move(args)));
 }
 
+// The comments of a call named by a keyword (IF, LEFT, ...) that no reader
+// took, and those after the word, which was read with them: written after
+// the call, as the call path does for a name.
+void keep_keyword_call_comments(const Parser& p, std::size_t name_at, OwnedToken& kw, Expression& call) {
+  if (p.tokens.comment_entry_count() == 0) return;
+  keep_untaken_comments(p, name_at + 1, call);
+  if (kw.trailing_comments.empty()) return;
+  // The plain call's reader keeps those after the name itself.
+  const std::vector<std::string>& after_name = kw.trailing_comments.vec();
+  const auto holds = [&after_name](const vantrel::CommentList& list) {
+    const std::vector<std::string>& v = list.vec();
+    return std::search(v.begin(), v.end(), after_name.begin(), after_name.end()) != v.end();
+  };
+  for (const Expression* e = &call;;) {
+    if (e->is(K::Function) && holds(e->as<ast::Function>().trailing_comments)) return;
+    if (!e->is(K::Annotated)) break;
+    if (holds(e->as<ast::Annotated>().trailing_comments)) return;
+    e = &e->as<ast::Annotated>().this_;
+  }
+  if (!call.is(K::Annotated)) {
+    ast::Annotated a;
+    a.this_ = std::move(call);
+    call = Expression::make(K::Annotated, std::move(a));
+  }
+  std::vector<std::string> held = kw.trailing_comments.take();
+  auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
+  kept.insert(kept.begin(), held.begin(), held.end());
+}
+
 // A keyword that may serve as a name: a call, a qualified name, a qualified
 // star or a column.
 [[gnu::noinline]] ParseResult<Expression> parse_keyword_as_name(Parser& p) {
+  const std::size_t name_at = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   if (p.check(T::LParen) && !(p.is(DialectType::Teradata) && next_is(p, 1, T::Format))) {
     ++p.cursor;
@@ -103,7 +136,9 @@ void apply_join_mark(Parser& p, Expression& column) {
       VANTREL_ASSIGN_OR_RETURN(call, parse_call_body(p, kw.text, upper));
       VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
     }
-    return parse_call_suffix(p, std::move(call));
+    VANTREL_ASSIGN_OR_RETURN(call, parse_call_suffix(p, std::move(call)));
+    keep_keyword_call_comments(p, name_at, kw, call);
+    return call;
   }
   if (!p.check(T::Dot)) return parse_json_path_access(p, column_from_token(kw, true));
   ++p.cursor;

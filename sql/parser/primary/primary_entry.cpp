@@ -5,6 +5,7 @@
 #include <array>
 
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_function_calls.h"
@@ -238,22 +239,27 @@ Expression keyword_column(const OwnedToken& t) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
     return identifier_node(identifier_from_token(t, false));
   }
-  ++p.cursor;
+  const std::size_t start = p.cursor++;
   VANTREL_TRY(expect_kind(p, T::LParen));
   auto is_query_start = [](T t) { return t == T::Select || t == T::With || t == T::From; };
+  Expression node;
   if (is_query_start(kind_at(p, 0)) || (p.check(T::LParen) && is_query_start(kind_at(p, 1)))) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return Expression::make(K::Exists, ast::Exists{std::move(stmt), false});
+    node = Expression::make(K::Exists, ast::Exists{std::move(stmt), false});
+  } else {
+    std::vector<Expression> args;
+    VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+    args.push_back(std::move(first));
+    VANTREL_TRY(expect_kind(p, T::Comma));
+    VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
+    args.push_back(std::move(second));
+    VANTREL_TRY(expect_kind(p, T::RParen));
+    node = function_node("EXISTS", std::move(args));
   }
-  std::vector<Expression> args;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-  args.push_back(std::move(first));
-  VANTREL_TRY(expect_kind(p, T::Comma));
-  VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
-  args.push_back(std::move(second));
-  VANTREL_TRY(expect_kind(p, T::RParen));
-  return function_node("EXISTS", std::move(args));
+  // After EXISTS, "(" and the comma no reader takes them.
+  keep_untaken_comments(p, start, node);
+  return node;
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_row_constructor(Parser& p) {
@@ -267,6 +273,20 @@ Expression keyword_column(const OwnedToken& t) {
   return parse_call_suffix(p, function_node("ROW", std::move(args)));
 }
 
+namespace {
+
+// DATE 'x' or TIME 'x': the comments after the word, which the literal has
+// no place for, go after it.
+Expression keyword_literal_comments(Expression lit, OwnedToken& kw) {
+  if (kw.trailing_comments.empty()) return lit;
+  ast::Annotated a;
+  a.this_ = std::move(lit);
+  a.trailing_comments = kw.trailing_comments.take();
+  return Expression::make(K::Annotated, std::move(a));
+}
+
+}  // namespace
+
 [[gnu::noinline]] ParseResult<Expression> parse_date_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   if (p.eat(T::LParen)) {
@@ -275,8 +295,10 @@ Expression keyword_column(const OwnedToken& t) {
   }
   if (p.check(T::String)) {
     std::string text(token_text(p, p.tokens[p.cursor++]));
-    if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Tag::Date));
-    return Expression::make(K::Literal, ast::Literal(ast::Literal::Date{std::move(text)}));
+    Expression lit = p.dialect() == kNoDialect
+                         ? cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Tag::Date))
+                         : Expression::make(K::Literal, ast::Literal(ast::Literal::Date{std::move(text)}));
+    return keyword_literal_comments(std::move(lit), kw);
   }
   return keyword_column(kw);
 }
@@ -289,7 +311,7 @@ Expression keyword_column(const OwnedToken& t) {
   }
   if (p.check(T::String)) {
     std::string text(token_text(p, p.tokens[p.cursor++]));
-    return Expression::make(K::Literal, ast::Literal(ast::Literal::Time{std::move(text)}));
+    return keyword_literal_comments(Expression::make(K::Literal, ast::Literal(ast::Literal::Time{std::move(text)})), kw);
   }
   return parse_json_path_access(p, keyword_column(kw));
 }

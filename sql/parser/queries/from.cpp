@@ -260,6 +260,18 @@ namespace {
     held = &t->trailing_comments;
   else
     held = ast_detail::field_trailing_comments(ref.kind(), ref.payload());
+  Expression* unnest = ref.is(K::Unnest) ? &ref : nullptr;
+  if (ref.is(K::Lateral) && ref.as<ast::Lateral>().this_.is(K::Unnest)) unnest = &ref.as<ast::Lateral>().this_;
+  if (held == nullptr && unnest != nullptr) {
+    // An UNNEST keeps them after its value, which each of its forms writes.
+    Expression& value = unnest->as<ast::UnnestFunc>().this_;
+    if (!value.is(K::Annotated)) {
+      ast::Annotated a;
+      a.this_ = std::move(value);
+      value = Expression::make(K::Annotated, std::move(a));
+    }
+    held = &value.as<ast::Annotated>().trailing_comments;
+  }
   if (held == nullptr) return;
   for (const auto& c : held->vec()) before.push_back(c);
   *held = std::move(before);

@@ -5,6 +5,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/parser/expressions/expressions.h"
+#include "sql/ast/generated/fields.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
@@ -85,8 +86,20 @@ bool item_writes_own_comments(const Expression& item, const std::vector<std::str
   return !item.is(K::Column) && keeps_trailing(item, comments);
 }
 
-ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_trailing,
-                                 bool from_name) {
+// The comments written after the alias for an item that does not write
+// them: those after its last token, and those a qualified column keeps
+// ahead of them (around its dots).
+std::vector<std::string> comments_before_alias(const Expression& item, const std::vector<std::string>& item_trailing) {
+  if (item.is(K::Column)) {
+    const std::vector<std::string>& held = item.as<ast::Column>().trailing_comments.vec();
+    if (held.size() > item_trailing.size() && std::equal(item_trailing.rbegin(), item_trailing.rend(), held.rbegin()))
+      return held;
+  }
+  return item_trailing;
+}
+
+ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
+                                 const std::vector<std::string>& item_trailing, bool from_name) {
   if (!from_name) {
     if (check_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into))
       return false;
@@ -118,8 +131,17 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
     VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   a.this_ = std::move(item);
-  if (!item_trailing.empty() && !item_writes_own_comments(a.this_, item_trailing)) a.pre_alias_comments = item_trailing;
+  if (std::vector<std::string> pre = comments_before_alias(a.this_, item_trailing);
+      !pre.empty() && !item_writes_own_comments(a.this_, pre))
+    a.pre_alias_comments = std::move(pre);
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
+  // The item's leading comments follow the alias, as with AS.
+  if (!p.pending_comments.empty()) {
+    for (auto& c : p.pending_comments) a.trailing_comments.push_back(std::move(c));
+    p.pending_comments.clear();
+  } else {
+    for (const auto& c : item_leading) a.trailing_comments.push_back(c);
+  }
   item = std::move(node);
   return true;
 }
@@ -141,7 +163,9 @@ ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<
   ast::Alias& a = node.as<ast::Alias>();
   a.alias_explicit_as = true;
   a.alias_keyword = std::move(keyword);
-  if (!item_trailing.empty() && !item_writes_own_comments(item, item_trailing)) a.pre_alias_comments = item_trailing;
+  if (std::vector<std::string> pre = comments_before_alias(item, item_trailing);
+      !pre.empty() && !item_writes_own_comments(item, pre))
+    a.pre_alias_comments = std::move(pre);
   if (p.eat(T::LParen)) {
     // AS (x, y): column names without a relation name; a missing ")" is
     // accepted.
@@ -232,12 +256,12 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
       return true;
     }
     case T::String:
-      if (string_alias_dialect(p)) return implicit_alias(p, item, item_trailing, true);
+      if (string_alias_dialect(p)) return implicit_alias(p, item, item_leading, item_trailing, true);
       break;
     case T::As:
       return explicit_alias(p, item, item_leading, item_trailing);
     case T::QuotedIdentifier:
-      return implicit_alias(p, item, item_trailing, true);
+      return implicit_alias(p, item, item_leading, item_trailing, true);
     case T::Eof:
       return false;
     default:
@@ -252,7 +276,7 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
   switch (t->token_type) {
     case T::Var: case T::If: case T::All: case T::Full: case T::Left: case T::Next: case T::Only: case T::Outer:
     case T::Right:
-      return implicit_alias(p, item, item_trailing, false);
+      return implicit_alias(p, item, item_leading, item_trailing, false);
     case T::Not:
       // An operator, never a name: "x NOT FROM t" has no alias.
       return false;
@@ -261,8 +285,16 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
   }
   if (token_can_be_alias(p) || keyword_may_be_alias(p) || p.check(T::Overlaps) ||
       (p.is(DialectType::ClickHouse) && p.check(T::Apply) && !p.check_next(T::LParen)))
-    return implicit_alias(p, item, item_trailing, false);
+    return implicit_alias(p, item, item_leading, item_trailing, false);
   return false;
+}
+
+void keep_star_comments(const Parser& p, ast::Star& star, const std::vector<std::string>& leading) {
+  auto& kept = star.trailing_comments.edit();
+  if (const auto& after = previous_token_trailing_comments(p);
+      !after.empty() && !(kept.size() >= after.size() && std::equal(after.begin(), after.end(), kept.end() - after.size())))
+    kept.insert(kept.end(), after.begin(), after.end());
+  kept.insert(kept.end(), leading.begin(), leading.end());
 }
 
 bool projection_ends(const Parser& p) {
@@ -461,6 +493,9 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
       return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
+      // The star keeps its leading comments and those after it.
+      if (!leading.empty() || previous_token_has_comments(p)) [[unlikely]]
+        keep_star_comments(p, item.as<ast::Star>(), leading);
       items.push_back(std::move(item));
     } else {
       // Nearly every item ends at a comma, FROM or ")", where no alias can
@@ -570,6 +605,20 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   return Out{};
 }
 
+// Likewise a source named just before LIMIT: its own comments (after its
+// name, its alias, FROM's) may stand on either side of those taken.
+void give_up_source(Expression& source, const std::vector<std::string>& taken) {
+  vantrel::CommentList* held = source.is(K::Table) ? &source.as<ast::TableRef>().trailing_comments
+                                                   : ast_detail::field_trailing_comments(source.kind(), source.payload());
+  if (held == nullptr || held->empty()) return;
+  const std::vector<std::string>& h = held->vec();
+  const auto at = std::search(h.begin(), h.end(), taken.begin(), taken.end());
+  if (at == h.end()) return;
+  std::vector<std::string> rest(h.begin(), at);
+  rest.insert(rest.end(), at + static_cast<std::ptrdiff_t>(taken.size()), h.end());
+  *held = std::move(rest);
+}
+
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
@@ -596,17 +645,11 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
       give_up(s.where_clause->this_);
     } else if (!s.joins.empty() && !s.where_clause && !s.group_by && s.joins.back().on) {
       give_up(*s.joins.back().on);
+    } else if (!s.joins.empty() && !s.where_clause && !s.group_by && !s.having && s.joins.back().using_.empty()) {
+      give_up_source(s.joins.back().this_, taken);
     } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
-               !s.having && s.from->expressions.back().is(K::Table)) {
-      // Likewise a table named just before LIMIT; FROM's own comments may
-      // follow those after the table.
-      auto& t = s.from->expressions.back().as<ast::TableRef>();
-      const std::vector<std::string>& held = t.trailing_comments.vec();
-      const auto n = static_cast<std::ptrdiff_t>(std::min(held.size(), taken.size()));
-      if (std::equal(held.begin(), held.begin() + n, taken.begin())) {
-        std::vector<std::string> rest(held.begin() + n, held.end());
-        t.trailing_comments = std::move(rest);
-      }
+               !s.having) {
+      give_up_source(s.from->expressions.back(), taken);
     }
   }
   s.limit = std::move(limits.limit);
@@ -847,7 +890,26 @@ ParseResult<Expression> parse_select(Parser& p) {
   const Token& select_token = p.tokens[p.cursor++];
   s.leading_comments = token_comments(p, select_token);
   s.post_select_comments = token_trailing_comments(p, select_token);
+  // After the "(" that opens a subquery no reader takes them: they go with
+  // the SELECT's own.
+  if (const std::size_t open = p.cursor - 2; p.cursor >= 2 && p.tokens[open].token_type == T::LParen &&
+                                             p.tokens[open].comment_entry != 0) [[unlikely]] {
+    std::vector<std::string> held;
+    append_untaken_comments(p, open, open + 1, held);
+    auto& kept = s.post_select_comments.edit();
+    kept.insert(kept.begin(), held.begin(), held.end());
+  }
+  const std::size_t head = p.cursor;
   VANTREL_TRY(read_select_head(p, s));
+  // After DISTINCT (ON), ALL or AS STRUCT no reader takes them either.
+  if (p.cursor > head && p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    std::vector<std::string> held;
+    append_untaken_comments(p, head, p.cursor, held);
+    if (!held.empty()) {
+      auto& kept = s.post_select_comments.edit();
+      kept.insert(kept.end(), held.begin(), held.end());
+    }
+  }
   VANTREL_TRY(read_select_projection(p, s));
   VANTREL_TRY(read_select_sources(p, s));
   VANTREL_TRY(read_select_filters(p, s));

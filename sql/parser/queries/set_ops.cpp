@@ -5,12 +5,14 @@
 
 #include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/fields.h"
 #include "sql/ast/generated/records_create_table.h"
 #include "sql/ast/generated/records_dml.h"
 #include "sql/ast/generated/records_literals.h"
@@ -233,6 +235,10 @@ ParseResult<std::optional<ast::Cte>> parse_clickhouse_expression_cte(Parser& p) 
 
 ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   ast::Cte cte;
+  // After WITH, RECURSIVE or the comma before the name no other reader
+  // takes them: they go with the CTE's own.
+  std::vector<std::string> comments;
+  if (p.cursor > 0) append_untaken_comments(p, p.cursor - 1, p.cursor, comments);
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
   std::vector<ast::Identifier> columns, keys;
   if (p.check(T::LParen) && !p.check_next(T::Select)) {
@@ -259,11 +265,12 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
     }
     if (!columns.empty() || !keys.empty())
       return vantrel::make_err(unsupported_syntax_error(p, "column list on a lambda CTE"));
+    if (!comments.empty()) cte.comments = std::move(comments);
     return cte;
   }
   // The comments after the name (or its column list), after AS and after the
   // closing parenthesis are all written after the name.
-  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   if (p.eat(T::As))
     for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   if (p.eat(T::Not)) {
@@ -351,6 +358,21 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
   return vantrel::make_err(unsupported_syntax_error(p, std::move(what)));
 }
 
+// The ORDER BY clause's own comments (before or between its words) go with
+// its first key, as those after BY do: a set operation writes none of the
+// clause's.
+void comments_onto_first_key(ast::OrderBy& ob, std::vector<std::string> comments) {
+  if (comments.empty() || ob.expressions.empty()) return;
+  Expression& key = ob.expressions.front().this_;
+  if (!key.is(K::Annotated)) {
+    ast::Annotated a;
+    a.this_ = std::move(key);
+    key = Expression::make(K::Annotated, std::move(a));
+  }
+  auto& kept = key.as<ast::Annotated>().trailing_comments.edit();
+  kept.insert(kept.begin(), comments.begin(), comments.end());
+}
+
 }  // namespace
 
 }  // namespace queries
@@ -409,6 +431,16 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     }
     if (!parts.side && !parts.kind && parts.corresponding && !parts.strict) parts.kind = "INNER";
     VANTREL_ASSIGN_OR_RETURN(Expression right, parse_set_operation_operand(p));
+    // After the ")" of a parenthesized operand no reader takes them: the
+    // operand's node keeps them.
+    if (p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::RParen && p.tokens[p.cursor - 1].comment_entry != 0)
+      [[unlikely]] {
+      if (vantrel::CommentList* held = ast_detail::field_trailing_comments(right.kind(), right.payload())) {
+        std::vector<std::string> after;
+        append_untaken_comments(p, p.cursor - 1, p.cursor, after);
+        held->insert(held->end(), after.begin(), after.end());
+      }
+    }
     SetOperationTail tail = take_set_operation_tail(right);
     if (auto* sel = right.get_if<ast::Select>(); sel && right.is(K::Select) && sel->fetch) {
       // A FETCH read by the last SELECT ends the whole chain, like its
@@ -445,31 +477,55 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     return vantrel::make_err(make_parse_error(p, "Expected a set operation"));
   SetOpFields f = set_op_fields(*target);
   if (p.check(T::OrderBy) || (p.check(T::Order) && p.check_next(T::By))) {
+    const std::size_t order_at = p.cursor;
     p.cursor += p.check(T::OrderBy) ? 1 : 2;
     ast::OrderBy ob;
+    std::vector<std::string> between;
+    append_comments_between(p, order_at, p.cursor - 1, between);
     VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+    comments_onto_first_key(ob, std::move(between));
     *f.order_by = std::move(ob);
   } else if (p.check(T::Order)) {
     ++p.cursor;
     VANTREL_TRY(expect_kind(p, T::By));
   }
+  // The comments after LIMIT or OFFSET, after a count that keeps none of
+  // its own and after ROWS go with the clause, written after its count.
+  const auto clause_comments = [&p](std::size_t keyword_at, const Expression& count) {
+    std::vector<std::string> comments = token_trailing_comments(p, p.tokens[keyword_at]).vec();
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(count, after))
+      comments.insert(comments.end(), after.begin(), after.end());
+    return comments;
+  };
   if (p.eat(T::Limit)) {
+    const std::size_t limit_at = p.cursor - 1;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    if (check_percent_marker(p)) {
-      ++p.cursor;
+    const bool percent = check_percent_marker(p);
+    if (percent) ++p.cursor;
+    std::vector<std::string> comments = clause_comments(limit_at, e);
+    if (percent || !comments.empty()) {
       ast::Limit l;
       l.this_ = std::move(e);
-      l.percent = true;
+      l.percent = percent;
+      l.comments = std::move(comments);
       e = Expression::make(K::Limit, std::move(l));
     }
     *f.limit = std::move(e);
   }
   if (p.eat(T::Offset)) {
+    const std::size_t offset_at = p.cursor - 1;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    if (p.eat(T::Row) || p.eat(T::Rows)) {
+    std::vector<std::string> comments = clause_comments(offset_at, e);
+    const bool rows = p.eat(T::Row) || p.eat(T::Rows);
+    if (rows) {
+      const std::vector<std::string>& after_rows = previous_token_trailing_comments(p);
+      comments.insert(comments.end(), after_rows.begin(), after_rows.end());
+    }
+    if (rows || !comments.empty()) {
       ast::Offset o;
       o.this_ = std::move(e);
-      o.rows = true;
+      if (rows) o.rows = true;
+      if (!comments.empty()) o.comments = std::move(comments);
       e = Expression::make(K::Offset, std::move(o));
     }
     *f.offset = std::move(e);
@@ -519,6 +575,7 @@ SetOperationTail take_set_operation_tail(Expression& query) {
   if (!select || !query.is(K::Select)) return tail;
   tail.order_by = std::move(select->order_by);
   select->order_by.reset();
+  if (tail.order_by) comments_onto_first_key(*tail.order_by, tail.order_by->comments.take());
   if (select->limit) {
     ast::Limit& l = *select->limit;
     if (l.percent || !l.comments.empty())

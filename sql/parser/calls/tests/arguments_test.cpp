@@ -33,6 +33,11 @@ const CallCase kSingleArgument[] = {
     {R"x(x -> x + 1)x", "", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})x"},
     {R"x(x INT -> x + 1)x", "", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"parameter_types":[{"data_type":"int"}]}})x"},
     {R"x(x INT)x", "", R"x({"column":{"name":{"name":"x"}}} REST INT)x"},
+    // Snowflake types a parameter with any of its types; without the arrow
+    // the name is read alone. Elsewhere only the common type words count.
+    {R"x(x GEOGRAPHY -> x)x", "snowflake", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"column":{"name":{"name":"x"}}},"parameter_types":[{"data_type":"geography"}]}})x"},
+    {R"x(x GEOGRAPHY)x", "snowflake", R"x({"column":{"name":{"name":"x"}}} REST GEOGRAPHY)x"},
+    {R"x(x GEOGRAPHY -> x)x", "", R"x({"column":{"name":{"name":"x"}}} REST GEOGRAPHY)x"},
     {R"x(q => SELECT 1)x", "snowflake", R"x({"named_argument":{"name":{"name":"q"},"value":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"separator":"DArrow"}})x"},
     {R"x(q => SELECT 1)x", "", R"x(ERR 1:12 Unexpected token: Select)x"},
     {R"x(VARIADIC arr)x", "postgres", R"x({"variadic":{"this":{"column":{"name":{"name":"arr"}}}}})x"},

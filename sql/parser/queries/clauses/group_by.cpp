@@ -103,6 +103,8 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
   if (elements) g.expressions.reserve(4);
   while (elements) {
     Expression element;
+    const std::size_t element_at = p.cursor;
+    bool grouping_form = true;
     if (grouping_sets_follow(p)) {
       p.cursor += 2;
       VANTREL_TRY(expect_kind(p, T::LParen));
@@ -120,11 +122,20 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
       VANTREL_TRY(expect_kind(p, T::RParen));
       element = function_node(std::move(name), std::move(args));
     } else {
+      grouping_form = false;
       // Comments after BY or the comma, and after a key that keeps none of
       // its own, go with the key.
       std::vector<std::string> before = previous_token_trailing_comments(p);
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
       annotate_unkept_comments(p, element, std::move(before));
+    }
+    if (grouping_form && element_at > 0 && p.tokens.comment_entry_count() != 0) [[unlikely]] {
+      // GROUPING SETS, ROLLUP and CUBE: the comments after BY or the comma,
+      // the words, "(" and the commas inside go after the element.
+      std::vector<std::string> held;
+      append_untaken_comments(p, element_at - 1, p.cursor, held);
+      auto& kept = element.as<ast::Function>().trailing_comments;
+      kept.insert(kept.end(), held.begin(), held.end());
     }
     if (p.is(DialectType::ClickHouse) && p.check(T::As) && !next_is(p, 1, T::LParen)) {
       ++p.cursor;
@@ -154,7 +165,10 @@ ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
   using Out = std::optional<ast::GroupBy>;
   if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
     std::vector<std::string> comments = token_comments(p, *p.current());
+    const std::size_t start = p.cursor;
     p.cursor += p.check(T::GroupBy) ? 1 : 2;
+    // Between the words (GROUP /* c */ BY) no other reader sees them.
+    append_comments_between(p, start, p.cursor - 1, comments);
     VANTREL_ASSIGN_OR_RETURN(ast::GroupBy g, parse_group_by_elements(p));
     g.comments = std::move(comments);
     return Out{std::move(g)};

@@ -237,7 +237,12 @@ Expression interval_unit_var(Unit unit) {
 }
 
 ParseResult<std::optional<Expression>> parse_interval(Parser& p, bool read_keyword) {
-  return parse_interval_guarded(p, read_keyword);
+  const std::size_t start = p.cursor;
+  ParseResult<std::optional<Expression>> read = parse_interval_guarded(p, read_keyword);
+  // The interval's words and its value keep no comment: those after them
+  // go after the interval.
+  if (read.ok() && read.value()) keep_untaken_comments(p, start, *read.value());
+  return read;
 }
 
 ParseResult<std::optional<Expression>> parse_interval_guarded(Parser& p, bool read_keyword) {

@@ -125,7 +125,12 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
     out.offset = std::move(o);
     if (!out.limit && p.eat(T::Limit)) {
       ast::Limit l;
+      std::vector<std::string> after_limit = previous_token_trailing_comments(p);
       VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+      // As after a LIMIT before OFFSET: written after the count.
+      if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(l.this_, after))
+        for (const auto& c : after) after_limit.push_back(c);
+      if (!after_limit.empty()) l.comments = std::move(after_limit);
       out.limit = std::move(l);
     }
   }

@@ -147,8 +147,11 @@ ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p) {
   using Out = std::optional<ast::OrderBy>;
   if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
   std::vector<std::string> comments = token_comments(p, *p.current());
+  const std::size_t start = p.cursor;
   auto siblings = take_order_by_keywords(p);
   if (!siblings) return Out{};
+  // Between the words (ORDER /* c */ BY) no other reader sees them.
+  append_comments_between(p, start, p.cursor - 1, comments);
   ast::OrderBy ob;
   VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
   ob.siblings = *siblings;

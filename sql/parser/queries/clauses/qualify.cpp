@@ -1,4 +1,5 @@
 // QUALIFY: the filter on window results.
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -14,7 +15,11 @@ using T = TokenType;
 
 ParseResult<std::optional<ast::Qualify>> parse_qualify_clause(Parser& p) {
   if (!p.eat(T::Qualify)) return std::optional<ast::Qualify>{};
+  std::vector<std::string> after_keyword = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  // As after WHERE: after the keyword, or after a condition that does not
+  // keep them, they go with the condition.
+  annotate_unkept_comments(p, condition, std::move(after_keyword));
   return std::optional<ast::Qualify>{ast::Qualify{std::move(condition)}};
 }
 

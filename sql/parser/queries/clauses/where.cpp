@@ -15,7 +15,9 @@ using T = TokenType;
 
 ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p) {
   if (!p.eat(T::Prewhere)) return std::optional<Expression>{};
+  std::vector<std::string> after_keyword = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  annotate_unkept_comments(p, condition, std::move(after_keyword));
   return std::optional<Expression>{std::move(condition)};
 }
 

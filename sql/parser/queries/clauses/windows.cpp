@@ -3,6 +3,7 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -124,6 +125,8 @@ ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p) {
 
 ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
   std::vector<ast::NamedWindow> out;
+  // From WINDOW, or the ")" that closed the window before.
+  std::size_t from = p.cursor > 0 ? p.cursor - 1 : 0;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
     VANTREL_TRY(expect_kind(p, T::As));
@@ -140,6 +143,15 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
     }
     VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
+    // The words and the commas of the definition keep no comment: the
+    // name writes them. Those after its ")" are the next reader's, or the
+    // next window's.
+    if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
+      std::vector<std::string> held;
+      append_untaken_comments(p, from, p.cursor - 1, held);
+      name.trailing_comments.insert(name.trailing_comments.end(), held.begin(), held.end());
+    }
+    from = p.cursor - 1;
     out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
     if (!p.eat(T::Comma)) break;
   }

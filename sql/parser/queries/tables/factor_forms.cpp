@@ -4,12 +4,14 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/fields.h"
 #include "sql/ast/records.h"
 
 namespace varilex::queries {
@@ -179,8 +181,9 @@ ParseResult<std::vector<Expression>> call_arguments(Parser& p) {
   return args;
 }
 
-// WITH ORDINALITY or WITH OFFSET after UNNEST; the BigQuery offset alias.
-ParseResult<Expression> finish_unnest(Parser& p, std::vector<Expression> args) {
+// WITH ORDINALITY or WITH OFFSET after UNNEST (its name token `from`); the
+// BigQuery offset alias.
+ParseResult<Expression> finish_unnest(Parser& p, std::size_t from, std::vector<Expression> args) {
   ast::UnnestFunc u;
   if (p.check(T::With) && p.check_next(T::Ordinality)) {
     p.cursor += 2;
@@ -194,6 +197,8 @@ ParseResult<Expression> finish_unnest(Parser& p, std::vector<Expression> args) {
   if (args.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression in UNNEST"));
   u.this_ = std::move(args.front());
   for (std::size_t i = 1; i < args.size(); ++i) u.expressions.push_back(std::move(args[i]));
+  // After the name, "(", the commas and the words no reader keeps them.
+  keep_unnest_comments(p, from, u, {});
   return Expression::make(K::Unnest, std::move(u));
 }
 
@@ -225,11 +230,8 @@ ParseResult<Expression> function_named_table(Parser& p, Expression call) {
   return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
 }
 
-}  // namespace
-
-namespace tables_detail {
-
-ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
+// The parenthesized factor, cursor on "(".
+ParseResult<Expression> read_parenthesized_factor(Parser& p) {
   ++p.cursor;
   const Token* n = p.current();
   if (!n) return unexpected_end_err(p);
@@ -250,6 +252,26 @@ ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
   }
   if (token_can_be_alias(p) || token_can_be_identifier(p)) return nested_reference(p);
   return parenthesized_statement(p);
+}
+
+}  // namespace
+
+namespace tables_detail {
+
+ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
+  const std::size_t open = p.cursor;
+  ParseResult<Expression> r = read_parenthesized_factor(p);
+  // After "(" and the words inside that no reader took (a set operation's
+  // or a nested reference's parentheses): the source keeps them, where it
+  // has a place for them.
+  if (r.ok() && p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    if (vantrel::CommentList* held = ast_detail::field_trailing_comments(r.value().kind(), r.value().payload())) {
+      std::vector<std::string> untaken;
+      append_untaken_comments(p, open, p.cursor, untaken);
+      held->insert(held->begin(), untaken.begin(), untaken.end());
+    }
+  }
+  return r;
 }
 
 ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& name) {
@@ -279,8 +301,9 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
       return v;
     }
     if (upper == "UNNEST") {
+      const std::size_t from = p.cursor - 2;
       VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
-      return finish_unnest(p, std::move(args));
+      return finish_unnest(p, from, std::move(args));
     }
   }
   VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));
@@ -320,6 +343,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     s.lateral = true;
     return Expression::make(K::Subquery, std::move(s));
   }
+  const std::size_t name_at = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
   const std::string upper = ascii_upper(name.name);
   VANTREL_TRY(expect_kind(p, T::LParen));
@@ -359,6 +383,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
       if (call.is(K::Unnest)) call.as<ast::UnnestFunc>().with_ordinality = true;
     }
   }
+
   std::optional<ast::Identifier> alias;
   if (p.check(T::Identifier) || p.check(T::Var)) {
     VANTREL_ASSIGN_OR_RETURN(alias, parse_identifier(p));
@@ -378,6 +403,9 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
       VANTREL_TRY(expect_kind(p, T::RParen));
     }
   }
+  // The Lateral node keeps no comments: an UNNEST keeps those after LATERAL,
+  // its words and its alias.
+  if (call.is(K::Unnest)) keep_unnest_comments(p, name_at - 1, call.as<ast::UnnestFunc>(), {});
   lat.this_ = std::move(call);
   return Expression::make(K::Lateral, std::move(lat));
 }

@@ -3,6 +3,7 @@
 // parenthesised, LATERAL, stage and table-function forms.
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
@@ -45,6 +46,13 @@ void finish_table_node(Expression& node, const Parser& p) {
     trailing = after;
   else
     trailing.clear();
+}
+void keep_name_part_comments(const Parser& p, std::size_t start, ast::TableRef& ref) {
+  std::vector<std::string> held;
+  append_untaken_comments(p, start, p.cursor - 1, held);
+  if (held.empty()) return;
+  auto& kept = ref.trailing_comments.edit();
+  kept.insert(kept.begin(), held.begin(), held.end());
 }
 Expression table_node(ast::TableRef ref, const Parser& p) {
   Expression node = Expression::make(K::Table, std::move(ref));
@@ -201,6 +209,13 @@ void take_dot(Parser& p, const NamePart& part) {
   // The record is filled where it stays; a table function drops the block.
   Expression node = Expression::make_default<ast::TableRef>(K::Table);
   ast::TableRef& ref = node.as<ast::TableRef>();
+  const std::size_t start = p.cursor;
+  // The comments after the parts and dots before the last part, which the
+  // parts do not write, go with the table's own.
+  const auto finish_name = [&p, start](Expression& n) {
+    finish_table_node(n, p);
+    if (p.cursor > start + 1) keep_name_part_comments(p, start, n.as<ast::TableRef>());
+  };
   // Comments before the name (the FROM list has already taken those of its
   // items; a joined table keeps its own here).
   if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty())
@@ -213,14 +228,14 @@ void take_dot(Parser& p, const NamePart& part) {
     const T after = kind_at(p, 1);
     if (after != T::LParen && after != T::Dot) {
       fill_token_identifier(p, p.tokens[p.cursor++], ref.name);
-      finish_table_node(node, p);
+      finish_name(node);
       return node;
     }
     if (after == T::Dot && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen && kind_at(p, 3) != T::Dot) {
       fill_token_identifier(p, p.tokens[p.cursor], ref.schema.emplace());
       fill_token_identifier(p, p.tokens[p.cursor + 2], ref.name);
       p.cursor += 3;
-      finish_table_node(node, p);
+      finish_name(node);
       return node;
     }
   }
@@ -229,14 +244,14 @@ void take_dot(Parser& p, const NamePart& part) {
   if (!dot_after(p, first)) {
     take_wildcard_suffix(p, first.id);
     ref.name = std::move(first.id);
-    finish_table_node(node, p);
+    finish_name(node);
     return node;
   }
   take_dot(p, first);
   if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
     ref.schema = std::move(first.id);
     ref.name = bare("*");
-    finish_table_node(node, p);
+    finish_name(node);
     return node;
   }
   if (p.eat(T::Dot)) {
@@ -245,7 +260,7 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = std::move(first.id);
     ref.schema = bare("");
     ref.name = std::move(third.id);
-    finish_table_node(node, p);
+    finish_name(node);
     return node;
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart second, read_name_part(p));
@@ -255,7 +270,7 @@ void take_dot(Parser& p, const NamePart& part) {
     take_wildcard_suffix(p, second.id);
     ref.schema = std::move(first.id);
     ref.name = std::move(second.id);
-    finish_table_node(node, p);
+    finish_name(node);
     return node;
   }
   take_dot(p, second);
@@ -263,7 +278,7 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = std::move(first.id);
     ref.schema = std::move(second.id);
     ref.name = bare("*");
-    finish_table_node(node, p);
+    finish_name(node);
     return node;
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
@@ -276,14 +291,14 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = bare(first.id.name + "." + second.id.name);
     ref.schema = std::move(third.id);
     ref.name = std::move(fourth.id);
-    finish_table_node(node, p);
+    finish_name(node);
     return node;
   }
   take_wildcard_suffix(p, third.id);
   ref.catalog = std::move(first.id);
   ref.schema = std::move(second.id);
   ref.name = std::move(third.id);
-  finish_table_node(node, p);
+  finish_name(node);
   return node;
 }
 

@@ -7,6 +7,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
@@ -245,15 +246,28 @@ bool is_generate_series(const Parser& p, const Expression& factor) {
 
 // The alias parts put on the factor in place: into its own alias fields, or
 // an Alias node around it.
+// The comments after AS, the name and the column list (tokens from
+// `start` to the cursor): no reader of a name keeps them. Appended to the
+// factor's own, written after it and its alias.
+void keep_alias_comments(const Parser& p, std::size_t start, vantrel::CommentList& held) {
+  std::vector<std::string> comments;
+  append_comments_between(p, start, p.cursor, comments);
+  if (comments.empty()) return;
+  auto& kept = held.edit();
+  kept.insert(kept.end(), comments.begin(), comments.end());
+}
+
 void attach_alias(const Parser& p, Expression& factor, AliasParts& a) {
   if (auto* t = table_of(factor)) {
     t->alias = std::move(a.name);
     t->column_aliases = std::move(a.columns);
     t->alias_explicit_as = a.with_as || a.keyword_token;
+    if (factor.is(K::Table)) keep_alias_comments(p, a.start, t->trailing_comments);
     return;
   }
   if (factor.is(K::Subquery)) {
     auto& s = factor.as<ast::Subquery>();
+    keep_alias_comments(p, a.start, s.trailing_comments);
     s.alias = std::move(a.name);
     s.column_aliases = std::move(a.columns);
     if (a.with_as) {
@@ -429,6 +443,7 @@ ParseStatus read_with_offset(Parser& p, Expression& factor) {
     auto& u = factor.as<ast::UnnestFunc>();
     u.with_ordinality = true;
     u.offset_alias = std::move(name);
+    keep_unnest_comments(p, at, u, {});
     return vantrel::Unit{};
   }
   if (factor.is(K::Alias) && factor.as<ast::Alias>().this_.is(K::Unnest) &&
@@ -436,9 +451,16 @@ ParseStatus read_with_offset(Parser& p, Expression& factor) {
     auto& al = factor.as<ast::Alias>();
     Expression unnest = std::move(al.this_);
     auto& u = unnest.as<ast::UnnestFunc>();
+    // The alias's comments, which the unnest has no place for.
+    std::vector<std::string> held = al.pre_alias_comments.take();
+    std::vector<std::string> on_name = al.alias.trailing_comments.take();
+    std::vector<std::string> after = al.trailing_comments.take();
+    held.insert(held.end(), on_name.begin(), on_name.end());
+    held.insert(held.end(), after.begin(), after.end());
     u.alias = std::move(al.alias);
     u.with_ordinality = true;
     u.offset_alias = std::move(name);
+    keep_unnest_comments(p, at, u, std::move(held));
     factor = std::move(unnest);
     return vantrel::Unit{};
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sql/parser/queries/tables/tables.h"
 
@@ -26,6 +27,11 @@ ParseResult<ast::Version> read_dremio_at(Parser& p);
 // The name after BigQuery WITH OFFSET: a plain name, or AS and any token;
 // nothing (nothing consumed) otherwise.
 ParseResult<std::optional<ast::Identifier>> read_offset_alias(Parser& p);
+// The comments `held`, those the offset alias keeps and those after the
+// tokens from `from` to the cursor that no reader took go after the unnested
+// value, which every form of the call writes once (the offset alias may be
+// written twice).
+void keep_unnest_comments(const Parser& p, std::size_t from, ast::UnnestFunc& u, std::vector<std::string> held);
 
 // The factor forms of the primary reader, each entered on its first token.
 ParseResult<Expression> parse_parenthesized_factor(Parser& p);

@@ -58,6 +58,14 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J(ERR Invalid expression / Unexpected token)J"},
     {"SELECT 1 EXCEPT ((SELECT 1))", "clickhouse",
      R"J({"except":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"subquery":{"this":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}}}}})J"},
+    // EXCEPT before a query is the set operation, also right after a star
+    // that could take a column list.
+    {"SELECT * EXCEPT SELECT 1", "clickhouse",
+     R"J({"except":{"left":{"select":{"expressions":[{"star":{}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}})J"},
+    {"SELECT * EXCEPT DISTINCT (SELECT 1)", "",
+     R"J({"except":{"left":{"select":{"expressions":[{"star":{}}]}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},"distinct":true}})J"},
+    {"SELECT t.* EXCEPT ALL SELECT 1 FROM t", "clickhouse",
+     R"J({"except":{"left":{"select":{"expressions":[{"star":{"table":{"name":"t"}}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}},"all":true}})J"},
     {"SELECT 1 UNION (1)", "",
      R"J(ERR Expected SELECT, VALUES, or ( after ()J"},
     // FETCH after the chain goes whole into the operation's limit slot.
