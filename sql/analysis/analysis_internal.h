@@ -60,12 +60,11 @@ class UncertainOccurrences {
  public:
   using Key = std::pair<std::uint64_t, std::uint64_t>;
   void record(Key key, std::uint8_t value) {
-    // The walk meets columns mostly in the order of the text.
-    if (!entries_.empty() && !(entries_.back().first < key)) sorted_ = false;
     entries_.emplace_back(key, value);
+    sealed_ = false;
   }
   void reserve(std::size_t n) { entries_.reserve(n); }
-  // Sorts the records by span, keeping the last one of each span.
+  // Keeps the last record of each span, and indexes the spans.
   void seal();
   bool empty() const { return entries_.empty(); }
   // The value recorded for `key`, or null.
@@ -74,8 +73,13 @@ class UncertainOccurrences {
 
  private:
   std::vector<std::pair<Key, std::uint8_t>> entries_;
-  // Strictly increasing keys: searched by halves.
-  bool sorted_ = true;
+  // Once sealed: one entry per span, each found through a table of open
+  // addressing that holds 1 + its position (0 for a free slot). The
+  // readers ask a span per column they meet, many more times than spans
+  // are recorded.
+  std::vector<std::uint32_t> slots_;
+  bool sealed_ = false;
+  std::size_t slot_of(Key key) const;
 };
 // The uncertainty recorded for a column's occurrence (by its span, else its
 // name's), if any.

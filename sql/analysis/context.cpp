@@ -216,6 +216,10 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   const optimizer::SchemaLookup& schema = w.schema;
   UncertainOccurrences& out = w.out;
   PrebuiltScopes& prebuilt = w.prebuilt;
+  // The scope built below lists some of the tree scope's sources: with
+  // fewer than two of those there is nothing to record (see below), and
+  // nothing is built for it here.
+  if (tree_scope.sources.size() < 2) return;
   PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
   const QueryScope& scope = *built.scope;
   // The resolver names each source at most once, so with fewer than two
@@ -244,8 +248,6 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
     if (!span) return;
-    // Columns come mostly in the order of the text, so the list mostly
-    // stays sorted as it grows and sealing it has nothing to sort.
     out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
   };
   if (w.walk) w.walk->restart(query);
@@ -428,30 +430,53 @@ void collect_uncertain_occurrences(const QueryScope& root, const optimizer::Sche
   out.seal();
 }
 
+std::size_t UncertainOccurrences::slot_of(Key key) const {
+  std::uint64_t h = key.first * 0x9E3779B97F4A7C15ULL + key.second;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h) & (slots_.size() - 1);
+}
+
 void UncertainOccurrences::seal() {
-  if (sorted_) return;
-  // Stable: of the records of one span the last stays last, and is kept.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (sealed_) return;
+  sealed_ = true;
+  if (entries_.empty()) return;
+  std::size_t size = 16;
+  while (size < 2 * entries_.size()) size *= 2;
+  slots_.assign(size, 0);
+  // In the order recorded: a span met again takes the later value in the
+  // place of its first record, and the list closes up behind the kept ones.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (kept != 0 && entries_[kept - 1].first == entries_[i].first) entries_[kept - 1] = entries_[i];
-    else entries_[kept++] = entries_[i];
+    for (std::size_t at = slot_of(entries_[i].first);; at = (at + 1) & (size - 1)) {
+      if (slots_[at] == 0) {
+        entries_[kept] = entries_[i];
+        slots_[at] = static_cast<std::uint32_t>(++kept);
+        break;
+      }
+      if (auto& e = entries_[slots_[at] - 1]; e.first == entries_[i].first) {
+        e.second = entries_[i].second;
+        break;
+      }
+    }
   }
   entries_.resize(kept);
-  sorted_ = true;
 }
 
 const std::uint8_t* UncertainOccurrences::find(Key key) const {
-  if (!sorted_) {
+  if (!sealed_) {
     // Not sealed yet: the last record of the span is the one that holds.
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
       if (it->first == key) return &it->second;
     return nullptr;
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [](const auto& entry, const Key& k) { return entry.first < k; });
-  return it != entries_.end() && it->first == key ? &it->second : nullptr;
+  if (slots_.empty()) return nullptr;
+  for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
+    if (slots_[at] == 0) return nullptr;
+    const auto& e = entries_[slots_[at] - 1];
+    if (e.first == key) return &e.second;
+  }
 }
 
 }  // namespace varilex::analysis

@@ -135,48 +135,65 @@ std::optional<std::string> projection_output_name(const Expression& projection) 
   return std::nullopt;
 }
 
-std::optional<std::string> table_expression_name(const Expression& raw) {
+namespace {
+
+// The name table_expression_name gives `raw`, read where the tree holds it
+// (null when there is none); a PIVOT's or MATCH_RECOGNIZE's is made into
+// `storage`.
+const std::string* table_expression_name_in_place(const Expression& raw, std::string& storage) {
   const Expression& item = strip_paren(raw);
   switch (item.kind()) {
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();
-      return t.alias ? t.alias->name : t.name.name;
+      return t.alias ? &t.alias->name : &t.name.name;
     }
     case K::Subquery: {
       const auto& s = item.as<ast::Subquery>();
-      if (s.alias) return s.alias->name;
-      return std::nullopt;
+      if (s.alias) return &s.alias->name;
+      return nullptr;
     }
     case K::Pivot:
     case K::Unpivot:
-      return optimizer::pivot_source_name(item);
+      storage = optimizer::pivot_source_name(item);
+      return &storage;
     case K::MatchRecognize:
-      return optimizer::match_recognize_source_name(item);
+      storage = optimizer::match_recognize_source_name(item);
+      return &storage;
     case K::Alias: {
       const auto& a = item.as<ast::Alias>();
       // Over a query, an UNNEST, a table-valued call or an ARRAY JOIN's
       // array alike the alias names the item.
-      return a.alias.name;
+      return &a.alias.name;
     }
     case K::LateralView: {
       const auto& lv = item.as<ast::LateralView>();
-      if (lv.table_alias) return lv.table_alias->name;
-      if (!lv.column_aliases.empty()) return lv.column_aliases.front().name;
-      return std::nullopt;
+      if (lv.table_alias) return &lv.table_alias->name;
+      if (!lv.column_aliases.empty()) return &lv.column_aliases.front().name;
+      return nullptr;
     }
     case K::Unnest: {
       const auto& u = item.as<ast::UnnestFunc>();
-      if (u.alias) return u.alias->name;
-      return std::nullopt;
+      if (u.alias) return &u.alias->name;
+      return nullptr;
     }
     case K::Lateral: {
       const auto& l = item.as<ast::Lateral>();
-      if (l.alias) return *l.alias;
-      return std::nullopt;
+      if (l.alias) return &*l.alias;
+      return nullptr;
     }
     default:
-      return std::nullopt;
+      return nullptr;
   }
+}
+
+}  // namespace
+
+std::optional<std::string> table_expression_name(const Expression& raw) {
+  std::string storage;
+  const std::string* name = table_expression_name_in_place(raw, storage);
+  if (name == nullptr) return std::nullopt;
+  if (name == &storage) return storage;
+  return *name;
 }
 
 std::vector<std::string> visible_source_names(const Expression& raw) {
@@ -197,11 +214,17 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   }
   if (!query.is(K::Select)) return names;
   const auto& s = query.as<ast::Select>();
+  // Room for a name per item at once: the list is made for every
+  // unqualified column traced, and grown one name at a time it moved its
+  // names at each step.
+  names.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
+  // Each name is read in place and copied only when it is added.
+  std::string storage;
   auto add = [&](const Expression& item) {
-    std::optional<std::string> n = table_expression_name(item);
-    if (!n || n->empty()) return;
+    const std::string* n = table_expression_name_in_place(item, storage);
+    if (n == nullptr || n->empty()) return;
     if (std::find(names.begin(), names.end(), *n) == names.end()) {
-      names.push_back(std::move(*n));
+      names.push_back(*n);
       return;
     }
     // A second MATCH_RECOGNIZE of a name is a source of its own, under the

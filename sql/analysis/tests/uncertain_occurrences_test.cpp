@@ -1,5 +1,5 @@
 // The record of uncertain column occurrences: found by span whether or not
-// it was sorted yet, the later record of a span holding over the earlier;
+// it was sealed yet, the later record of a span holding over the earlier;
 // and the walk that records them, over a scope's columns.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,19 @@ TEST(UncertainOccurrences, FindsTheLastRecordOfASpanBeforeAndAfterSealing) {
       {"span met again", {{{8, 10}, 1}, {{2, 4}, 2}, {{8, 10}, 2}, {{2, 4}, 1}},
        {{{8, 10}, 2}, {{2, 4}, 1}}},
       {"met again next to itself", {{{3, 6}, 2}, {{3, 6}, 1}}, {{{3, 6}, 1}}},
+      // Three stretches in the order of the text, one scope after another,
+      // a span of the second met again in the third.
+      {"several stretches",
+       {{{40, 42}, 1}, {{50, 52}, 2}, {{10, 12}, 2}, {{20, 22}, 1}, {{1, 3}, 1}, {{5, 6}, 2}, {{10, 12}, 1},
+        {{30, 31}, 2}},
+       {{{1, 3}, 1},
+        {{5, 6}, 2},
+        {{10, 12}, 1},
+        {{20, 22}, 1},
+        {{30, 31}, 2},
+        {{40, 42}, 1},
+        {{50, 52}, 2},
+        {{6, 7}, std::nullopt}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +82,23 @@ TEST(UncertainOccurrences, FindsTheLastRecordOfASpanBeforeAndAfterSealing) {
     o.seal();
     for (const auto& p : c.probes) EXPECT_EQ(look_up(o, p.key), p.expected) << p.key.first << "-" << p.key.second;
   }
+}
+
+// Records added after sealing are found once sealed again, a span met
+// again taking the later value.
+TEST(UncertainOccurrences, RecordsAfterSealingCount) {
+  UncertainOccurrences o;
+  o.record({4, 7}, 2);
+  o.record({9, 12}, 1);
+  o.seal();
+  o.record({4, 7}, 1);
+  o.record({1, 2}, 2);
+  EXPECT_EQ(look_up(o, {4, 7}), std::optional<std::uint8_t>(1));
+  o.seal();
+  EXPECT_EQ(look_up(o, {4, 7}), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(look_up(o, {9, 12}), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(look_up(o, {1, 2}), std::optional<std::uint8_t>(2));
+  EXPECT_EQ(look_up(o, {1, 3}), std::nullopt);
 }
 
 TEST(UncertainOccurrences, EmptyFindsNothing) {

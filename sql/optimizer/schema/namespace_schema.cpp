@@ -188,12 +188,14 @@ vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(st
   return table->order;
 }
 
-const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path) const {
+const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path,
+                                                                              std::uint64_t* hash_bits) const {
   auto table = find_table_node(path);
   if (!table.ok()) return nullptr;
   const Node& node = **table;
   const bool match_keys =
       node.match_key_dialect == dialect_ ? node.match_keys : all_match_keys(node.columns, dialect_);
+  if (match_keys && hash_bits != nullptr) *hash_bits = node.hash_bits;
   return match_keys ? &node.columns : nullptr;
 }
 

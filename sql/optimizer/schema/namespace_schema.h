@@ -109,7 +109,9 @@ class NamespaceSchema final : public SchemaLookup {
   // The column map of the table at `path` when every column key is a match
   // key of the schema's dialect (is_column_match_key: folding leaves it as
   // it is), else null; the answer is kept per table when it is added.
-  const ColumnMap* schema_find_match_key_table(std::string_view path) const;
+  // `hash_bits`, when given, receives the table's bits (name_hash_bit of
+  // every column key).
+  const ColumnMap* schema_find_match_key_table(std::string_view path, std::uint64_t* hash_bits = nullptr) const;
 
  private:
   std::vector<std::string> normalized_parts(std::string_view path) const;

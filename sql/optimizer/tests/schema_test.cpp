@@ -496,6 +496,11 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   ASSERT_TRUE(sources.add_table_view("w", "folded"));
   EXPECT_EQ(*sources.schema_column_names("w"), (ColumnList{"f", "g"}));
   EXPECT_EQ(sources.schema_column_type("w", "F")->tag(), Tag::Boolean);
+  // Unqualified, each name is found in the one table that holds it, a view
+  // of a view and a shared table of its own alike.
+  EXPECT_EQ(sources.schema_column_type("", "B")->tag(), Tag::Date);
+  EXPECT_EQ(sources.schema_column_type("", "d")->tag(), Tag::Boolean);
+  EXPECT_EQ(sources.schema_column_type("", "g")->tag(), Tag::Boolean);
 
   EXPECT_FALSE(sources.add_table_view("z", "missing"));
   ScopeSchema other_dialect(&base, nullptr, D::Snowflake);

@@ -25,8 +25,15 @@ class MatchKey {
       dialect_ = dialect;
       folded_ = true;
       key_ = name_key_for_dialect(name_, dialect, table_part_, storage_);
+      hashed_.reset();
     }
     return key_;
+  }
+  // The key with its hash, made once for the several tables asked.
+  const HashedName& hashed_in(DialectType dialect) {
+    const std::string_view key = in(dialect);
+    if (!hashed_) hashed_.emplace(key);
+    return *hashed_;
   }
 
  private:
@@ -36,7 +43,15 @@ class MatchKey {
   DialectType dialect_ = kNoDialect;
   std::string storage_;
   std::string_view key_;
+  std::optional<HashedName> hashed_;
 };
+
+// The bits (name_hash_bit) of a table's column keys.
+std::uint64_t column_key_bits(const OrderedMap<ast::DataType>& columns) {
+  std::uint64_t bits = 0;
+  for (const auto& [key, type] : columns) bits |= name_hash_bit(name_hash(key));
+  return bits;
+}
 
 }  // namespace
 
@@ -86,6 +101,7 @@ void ScopeSchema::add_keyed_table(std::string_view path,
   for (auto& [key, type] : columns)
     if (!key.empty()) own->insert(std::move(key), std::move(type));
   LocalTable table;
+  table.hash_bits = column_key_bits(*own);
   table.own = std::move(own);
   local_tables_.insert(table_key(path), std::move(table));
 }
@@ -140,6 +156,7 @@ std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(st
 bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   const DialectType dialect = schema_dialect();
   const Columns* found = nullptr;
+  std::uint64_t found_bits = ~std::uint64_t{0};
   MatchKey key(path, true);
   const SchemaLookup* cur = this;
   for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
@@ -154,10 +171,12 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
       if (table->shared == nullptr) {
         LocalTable view;
         view.own = table->own;
+        view.hash_bits = table->hash_bits;
         local_tables_.insert(table_key(name), std::move(view));
         return true;
       }
       found = table->shared;
+      found_bits = table->hash_bits;
       break;
     }
     cur = s->enclosing_;
@@ -168,13 +187,14 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   if (found == nullptr) {
     const auto* names = exact_cast<NamespaceSchema>(cur);
     if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
-    found = names->schema_find_match_key_table(path);
+    found = names->schema_find_match_key_table(path, &found_bits);
     if (found == nullptr) return false;
   } else if (!all_match_keys(*found, dialect)) {
     return false;
   }
   LocalTable view;
   view.shared = found;
+  view.hash_bits = found_bits;
   local_tables_.insert(table_key(name), std::move(view));
   return true;
 }
@@ -206,23 +226,25 @@ ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::st
     const DialectType dialect = s->schema_dialect();
     if (!path.empty()) {
       if (const auto* table = s->local_tables_.find(table_key.in(dialect))) {
-        out.type = table->columns().find(column_key.in(dialect));
+        out.type = table->find(column_key.hashed_in(dialect));
         out.kind = out.type != nullptr ? Kind::Type : Kind::NoColumn;
         return out;
       }
     } else {
-      std::string_view key = column_key.in(dialect);
+      const HashedName& key = column_key.hashed_in(dialect);
+      std::size_t holders = 0;
       for (const auto& [name, table] : s->local_tables_)
-        if (const auto* type = table.columns().find(key)) {
-          out.holders.push_back(&name);
+        if (const auto* type = table.find(key)) {
+          ++holders;
           out.type = type;
         }
-      if (out.holders.size() == 1) {
+      if (holders == 1) {
         out.kind = Kind::Type;
         return out;
       }
-      if (out.holders.size() > 1) {
+      if (holders > 1) {
         out.kind = Kind::Ambiguous;
+        out.ambiguous_in = s;
         return out;
       }
     }
@@ -240,11 +262,8 @@ vantrel::Result<ast::DataType, SchemaError> ScopeSchema::schema_column_type(std:
   switch (found.kind) {
     case Kind::Type:
       return *found.type;
-    case Kind::Ambiguous: {
-      std::string detail;
-      for (const std::string* h : found.holders) detail += (detail.empty() ? "" : ", ") + *h;
-      return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, "", detail});
-    }
+    case Kind::Ambiguous:
+      return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, "", found.ambiguous_in->holders_text(column)});
     case Kind::Rest:
       if (found.rest != nullptr) return found.rest->schema_column_type(path, column);
       break;
@@ -261,6 +280,18 @@ std::optional<ast::DataType> ScopeSchema::find_column_type(std::string_view path
   auto type = found.rest->schema_column_type(path, column);
   if (!type.ok()) return std::nullopt;
   return std::move(type).value();
+}
+
+std::string ScopeSchema::holders_text(std::string_view column) const {
+  MatchKey column_key(column, false);
+  const HashedName& key = column_key.hashed_in(schema_dialect());
+  std::string detail;
+  for (const auto& [name, table] : local_tables_)
+    if (table.find(key) != nullptr) {
+      if (!detail.empty()) detail += ", ";
+      detail += name;
+    }
+  return detail;
 }
 
 bool ScopeSchema::schema_has_column(std::string_view path, std::string_view column) const {

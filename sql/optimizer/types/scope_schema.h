@@ -84,21 +84,31 @@ class ScopeSchema final : public SchemaLookup {
   struct LocalTable {
     const Columns* shared = nullptr;
     std::shared_ptr<const Columns> own;
+    // The bits (name_hash_bit) of the column keys: a name whose bit is
+    // clear is no column here, told without a lookup (a name is asked of
+    // every table of its level, and most tables lack it).
+    std::uint64_t hash_bits = ~std::uint64_t{0};
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
+    const ast::DataType* find(const HashedName& key) const {
+      return (hash_bits & name_hash_bit(key.hash)) == 0 ? nullptr : columns().find(key);
+    }
   };
 
   std::string table_key(std::string_view path) const;
 
   // Where a column lookup ends: a type found, a table found without the
-  // column, a name more than one local table holds, or the schema past the
-  // chain (`rest`, possibly null) to ask.
+  // column, a name more than one local table of `ambiguous_in` holds, or
+  // the schema past the chain (`rest`, possibly null) to ask.
   struct ColumnFound {
     enum class Kind : std::uint8_t { Type, NoColumn, Ambiguous, Rest } kind = Kind::Rest;
     const ast::DataType* type = nullptr;
     const SchemaLookup* rest = nullptr;
-    std::vector<const std::string*> holders;
+    const ScopeSchema* ambiguous_in = nullptr;
   };
   ColumnFound walk_column(std::string_view path, std::string_view column) const;
+  // The names of the local tables that hold `column` (an ambiguous name's
+  // holders, for its error), joined by ", ".
+  std::string holders_text(std::string_view column) const;
 
   const SchemaLookup* enclosing_;
   const SchemaLookup* fallback_;

@@ -183,8 +183,13 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
   switch (item.kind()) {
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();
-      const std::string path = table_path_text(item);
-      const std::string name = t.alias ? render_identifier(*t.alias) : render_identifier(t.name);
+      // The path and a plain name are read in place; only a longer path or
+      // a quoted name is written out.
+      std::string path_storage, name_storage;
+      const std::string_view path = table_path_view(item, path_storage);
+      const ast::Identifier& named = t.alias ? *t.alias : t.name;
+      const std::string_view name =
+          named.quoted ? std::string_view(name_storage = render_identifier(named)) : std::string_view(named.name);
       // A table read under its own column names is read from the schema in
       // place rather than copied into this level's.
       if (t.column_aliases.empty() && sources.add_table_view(name, path)) return;
