@@ -536,5 +536,52 @@ TEST(AnalysisDeepInput, LongPivotChains) {
   }
 }
 
+// A GROUP BY of thousands of output names, the SELECT's items written
+// with or without a star left whole before them, after them or on both
+// sides (where only the place each name stands finds its item): each name
+// reads the one column of t its item computes from, and finding it does
+// not cost a pass over the list per name.
+TEST(AnalysisDeepInput, WideGroupByOfOutputNames) {
+  constexpr std::size_t kItems = 3000;
+  std::string json = R"({"tables":[{"name":"u","columns":[{"name":"k","type":"INT"}]},{"name":"t","columns":[)";
+  for (std::size_t i = 0; i < kItems; ++i)
+    json += (i > 0 ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + R"(","type":"INT"})";
+  const optimizer::ValidationSchema schema = optimizer::read_validation_schema(json + "]}]}").value();
+  std::string items, group;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    items += (i > 0 ? ", " : "") + std::string("t.c") + std::to_string(i) + " + 1 AS x" + std::to_string(i);
+    // Named last to first, so that no name is read at its own place by chance.
+    group += (i > 0 ? ", " : "") + std::string("x") + std::to_string(kItems - 1 - i);
+  }
+  struct Shape {
+    const char* label;
+    const char* before;
+    const char* after;
+  };
+  const Shape shapes[] = {
+      {"no star", "", ""},
+      {"a star before", "u.*, ", ""},
+      {"a star after", "", ", u.*"},
+      {"stars on both sides", "t.*, ", ", u.*"},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string sql =
+        std::string("SELECT ") + shape.before + items + shape.after + " FROM t, u GROUP BY " + group;
+    for (const bool with_schema : {false, true}) {
+      SCOPED_TRACE(std::string(shape.label) + (with_schema ? " (schema)" : ""));
+      const QueryAnalysis a = analyse(sql, with_schema ? std::optional(schema) : std::nullopt);
+      ASSERT_EQ(a.column_uses.size(), kItems);
+      for (std::size_t u = 0; u < kItems; ++u) {
+        const ColumnUse& use = a.column_uses[u];
+        EXPECT_EQ(use.context, ColumnUseContext::Group);
+        ASSERT_EQ(use.references.size(), 1u) << u;
+        const ProjectionSource& s = use.references[0].source;
+        EXPECT_EQ(s.table.value_or("?") + "." + s.column, "t.c" + std::to_string(kItems - 1 - u)) << u;
+        EXPECT_EQ(s.confidence, ReferenceConfidence::Resolved) << u;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis
