@@ -583,5 +583,26 @@ TEST(AnalysisDeepInput, WideGroupByOfOutputNames) {
   }
 }
 
+// Thousands of outer columns read from a derived table whose star is left
+// whole (no schema lists v): each is found among the derived table's other
+// items by its name. A column of the LEFT JOIN's t side may be missing, a
+// literal never is, and a name two items give is no one item.
+TEST(AnalysisDeepInput, WideReadPastAStarLeftWhole) {
+  constexpr std::size_t kItems = 4000;
+  std::string outer = "SELECT ", inner = "SELECT v.*";
+  for (std::size_t i = 0; i < kItems; ++i) {
+    const std::string x = "x" + std::to_string(i);
+    outer += x + ", ";
+    inner += ", t.c" + std::to_string(i) + " AS " + x;
+  }
+  outer += "z, d";
+  inner += ", 0 AS z, 1 AS d, t.k AS d";
+  const QueryAnalysis a = analyse(outer + " FROM (" + inner + " FROM v LEFT JOIN t ON v.k = t.k) AS s");
+  ASSERT_EQ(a.projections.size(), kItems + 2);
+  for (std::size_t i = 0; i < kItems; ++i) EXPECT_EQ(a.projections[i].nullability, Nullability::Nullable) << i;
+  EXPECT_EQ(a.projections[kItems].nullability, Nullability::NonNull);
+  EXPECT_EQ(a.projections[kItems + 1].nullability, Nullability::Unknown);
+}
+
 }  // namespace
 }  // namespace varilex::analysis
