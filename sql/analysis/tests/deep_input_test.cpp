@@ -604,5 +604,41 @@ TEST(AnalysisDeepInput, WideReadPastAStarLeftWhole) {
   EXPECT_EQ(a.projections[kItems + 1].nullability, Nullability::Unknown);
 }
 
+// Thousands of tables in one FROM, the lineage alone reading a name an
+// earlier item's alias gives: the alias is meant unless some table lists a
+// column of that name, which each table is asked once for.
+TEST(AnalysisDeepInput, WideFromListReadingAnAlias) {
+  constexpr std::size_t kTables = 5000;
+  std::string json = R"({"tables":[)", from;
+  for (std::size_t i = 1; i <= kTables; ++i) {
+    // t1 lists k1, t2 lists k2, ...; the last table lists a column `a` too.
+    std::string columns = R"({"name":"k)" + std::to_string(i) + R"(","type":"INT"})";
+    if (i == kTables) columns += R"(,{"name":"a","type":"INT"})";
+    json += (i > 1 ? "," : "") + std::string(R"({"name":")") + t(i) + R"(","columns":[)" + columns + "]}";
+    from += (i > 1 ? ", " : "") + t(i);
+  }
+  QueryAnalysisOptions options;
+  options.schema = optimizer::read_validation_schema(json + "]}").value();
+  struct Case {
+    const char* items;
+    const char* b;  // the sources of b
+  };
+  const Case cases[] = {
+      // No table lists `e`: b reads the alias, which reads t1's k1.
+      {"k1 AS e, e + 1 AS b", "t1.k1/table"},
+      // The last table lists `a`: b reads that column, not the alias.
+      {"k1 AS a, a + 1 AS b", "t5000.a/table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    auto result = analyze_query_sql(std::string("SELECT ") + c.items + " FROM " + from, options,
+                                    AnalysisMode::Projections);
+    ASSERT_TRUE(result.ok()) << to_string(result.error());
+    ASSERT_EQ(result->projections.size(), 2u);
+    EXPECT_EQ(source_text(result->projections[0]), "t1.k1/table");
+    EXPECT_EQ(source_text(result->projections[1]), c.b);
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis
