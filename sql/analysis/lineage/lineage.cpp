@@ -597,13 +597,6 @@ struct Tracer {
   // An expression built for a step, kept by the context.
   const Expression* own(Expression e) { return &cx.own_expressions_.emplace_back(std::move(e)); }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
-  // The compared form of a name of the tree, as a view that lives as long
-  // as the context: the name itself when it is in that form (most are),
-  // else the context's copy of the form written into `storage`.
-  std::string_view kept_name_key(const ast::Identifier& name, std::string& storage) {
-    const std::string_view key = name_key(name, cx.dialect_, storage);
-    return key.data() == name.name.data() ? key : cx.keep(key);
-  }
 
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
                             std::string_view reference_name) {
@@ -1067,7 +1060,7 @@ struct Tracer {
                              if (star) return;
                              const ast::Identifier* name = output_identifier_in_place(e);
                              if (name == nullptr) return;
-                             auto [at, added] = index.by_name.try_emplace(kept_name_key(*name, storage),
+                             auto [at, added] = index.by_name.try_emplace(cx.kept_name_key(*name, storage),
                                                                           SelectNameIndex::Named{exact, p, i, 0});
                              ++at->second.count;
                            });
@@ -2147,11 +2140,7 @@ const Expression* LineageContext::earlier_alias(const ast::Select& select, std::
     for (std::size_t i = 0; i < select.expressions.size(); ++i) {
       const Expression& p = select.expressions[i];
       if (!p.is(K::Alias)) continue;
-      const ast::Identifier& alias = p.as<ast::Alias>().alias;
-      // The key is the alias itself when it is in compared form (most are),
-      // else the context's copy.
-      const std::string_view key = name_key(alias, dialect_, storage);
-      it->second.try_emplace(key.data() == alias.name.data() ? key : keep(key), i);
+      it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
     }
   }
   if (it->second.empty()) return nullptr;
