@@ -1011,7 +1011,27 @@ struct Tracer {
     SelectNameIndex*& known = cx.scope_selects_[si];
     if (known == nullptr) known = &select_positions(query);
     SelectNameIndex& positions = *known;
-    if (positions.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    if (positions.has_star) {
+      // A position before the first star, or a name items give, is found
+      // as without a star; the list is read whole only for what a star may
+      // supply, so that each output of a wide list is not a pass over it.
+      if (target.is_ordinal) {
+        if (target.ordinal >= positions.positions.size()) return not_found(target, ResolveFailure::Indeterminate);
+        index_out = positions.positions[target.ordinal];
+        return &select.expressions[*index_out];
+      }
+      if (target.name != "*") {
+        const SelectNameIndex& index = with_names(positions, query);
+        std::string storage;
+        auto found = index.by_name.find(name_key(target.name, target.quoted, cx.dialect_, storage));
+        if (found != index.by_name.end()) {
+          if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
+          index_out = found->second.projection;
+          return &select.expressions[*index_out];
+        }
+      }
+      return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    }
     if (target.is_ordinal) {
       if (target.ordinal >= positions.positions.size()) return not_found(target);
       index_out = positions.positions[target.ordinal];

@@ -542,7 +542,7 @@ TEST(AnalysisDeepInput, LongPivotChains) {
 // reads the one column of t its item computes from, and finding it does
 // not cost a pass over the list per name.
 TEST(AnalysisDeepInput, WideGroupByOfOutputNames) {
-  constexpr std::size_t kItems = 3000;
+  constexpr std::size_t kItems = 8000;
   std::string json = R"({"tables":[{"name":"u","columns":[{"name":"k","type":"INT"}]},{"name":"t","columns":[)";
   for (std::size_t i = 0; i < kItems; ++i)
     json += (i > 0 ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + R"(","type":"INT"})";
@@ -585,23 +585,28 @@ TEST(AnalysisDeepInput, WideGroupByOfOutputNames) {
 
 // Thousands of outer columns read from a derived table whose star is left
 // whole (no schema lists v): each is found among the derived table's other
-// items by its name. A column of the LEFT JOIN's t side may be missing, a
-// literal never is, and a name two items give is no one item.
+// items by its name, and reads the column of t its item names. A column of
+// the LEFT JOIN's t side may be missing, a literal never is, a name two
+// items give is no one item, and a name no item gives is the star's, v's.
 TEST(AnalysisDeepInput, WideReadPastAStarLeftWhole) {
-  constexpr std::size_t kItems = 4000;
+  constexpr std::size_t kItems = 8000;
   std::string outer = "SELECT ", inner = "SELECT v.*";
   for (std::size_t i = 0; i < kItems; ++i) {
     const std::string x = "x" + std::to_string(i);
     outer += x + ", ";
     inner += ", t.c" + std::to_string(i) + " AS " + x;
   }
-  outer += "z, d";
+  outer += "z, d, k";
   inner += ", 0 AS z, 1 AS d, t.k AS d";
   const QueryAnalysis a = analyse(outer + " FROM (" + inner + " FROM v LEFT JOIN t ON v.k = t.k) AS s");
-  ASSERT_EQ(a.projections.size(), kItems + 2);
-  for (std::size_t i = 0; i < kItems; ++i) EXPECT_EQ(a.projections[i].nullability, Nullability::Nullable) << i;
+  ASSERT_EQ(a.projections.size(), kItems + 3);
+  for (std::size_t i = 0; i < kItems; ++i) {
+    EXPECT_EQ(a.projections[i].nullability, Nullability::Nullable) << i;
+    EXPECT_EQ(source_text(a.projections[i]), "t.c" + std::to_string(i) + "/table") << i;
+  }
   EXPECT_EQ(a.projections[kItems].nullability, Nullability::NonNull);
   EXPECT_EQ(a.projections[kItems + 1].nullability, Nullability::Unknown);
+  EXPECT_EQ(source_text(a.projections[kItems + 2]), "v.k/table");
 }
 
 // Thousands of tables in one FROM, the lineage alone reading a name an
