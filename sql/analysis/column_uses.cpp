@@ -1448,9 +1448,7 @@ struct UseTracer {
     if (!query.is(K::Select)) return nullptr;
     const auto& select = query.as<ast::Select>();
     if (index >= select.expressions.size() || (select.windows && !select.windows->empty())) return nullptr;
-    if (std::any_of(select.expressions.begin(), select.expressions.end(),
-                    [](const Expression& e) { return is_star_item(e); }))
-      return nullptr;
+    if (list_stars(lineage, at, select).first_star < select.expressions.size()) return nullptr;
     const Expression& item = select.expressions[index];
     // One walk over the item: no query in it, and its columns' uncertainty
     // as lineage_sources reads a step's (ambiguous settles it).
@@ -1496,6 +1494,36 @@ struct UseTracer {
   }
   Traced output_scratch{};
   std::vector<LineageColumnRef> refs_scratch{};
+
+  // What a scope's select list says of its stars, read once however many
+  // of its outputs are read: where its first star stands (the list's size
+  // when it has none) and, made when an item between two stars is first
+  // looked for, the first item at each place a name stands.
+  struct ListStars {
+    bool read = false;
+    bool anchored = false;
+    std::size_t first_star = 0;
+    std::unordered_map<std::uint64_t, std::size_t> by_anchor{};
+  };
+  std::vector<ListStars> statement_stars{};
+  std::map<std::pair<const LineageContext*, ScopeIndex>, ListStars> other_stars{};
+  ListStars& list_stars(LineageContext& lineage, ScopeIndex at, const ast::Select& select) {
+    ListStars* stars = nullptr;
+    if (&lineage == &statement_lineage) {
+      if (at >= statement_stars.size()) statement_stars.resize(std::size_t{at} + 1);
+      stars = &statement_stars[at];
+    } else {
+      stars = &other_stars[{&lineage, at}];
+    }
+    if (!stars->read) {
+      stars->read = true;
+      const auto& items = select.expressions;
+      stars->first_star = static_cast<std::size_t>(
+          std::find_if(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); }) -
+          items.begin());
+    }
+    return *stars;
+  }
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
@@ -1801,11 +1829,13 @@ struct UseTracer {
     std::size_t index = 0;
     bool past_star = false;
   };
-  static std::optional<ItemPlace> analysed_item(LineageContext& lineage, ScopeIndex at, const UseItem& item) {
+  std::optional<ItemPlace> analysed_item(LineageContext& lineage, ScopeIndex at, const UseItem& item) {
     const Expression& query = unwrap_query(*lineage.scope(at).scope->expression);
     // Only a SELECT's items are read by name.
     if (!query.is(K::Select)) return ItemPlace{item.index, false};
-    const auto& items = query.as<ast::Select>().expressions;
+    const auto& select = query.as<ast::Select>();
+    const auto& items = select.expressions;
+    ListStars& stars = list_stars(lineage, at, select);
     std::optional<std::size_t> found;
     if (!item.star_before) {
       // The stars after it leave its place as it is.
@@ -1816,12 +1846,15 @@ struct UseTracer {
     } else if (item.anchor) {
       // Between stars, whose widths the list does not tell apart: found by
       // where its name stands.
-      for (std::size_t i = 0; i < items.size() && !found; ++i)
-        if (item_anchor(items[i]) == item.anchor) found = i;
+      if (!stars.anchored) {
+        stars.anchored = true;
+        for (std::size_t i = 0; i < items.size(); ++i)
+          if (const auto anchor = item_anchor(items[i])) stars.by_anchor.try_emplace(*anchor, i);
+      }
+      if (const auto it = stars.by_anchor.find(*item.anchor); it != stars.by_anchor.end()) found = it->second;
     }
     if (!found || *found >= items.size()) return std::nullopt;
-    return ItemPlace{*found, std::any_of(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(*found),
-                                         [](const Expression& e) { return is_star_item(e); })};
+    return ItemPlace{*found, stars.first_star < *found};
   }
 
   // Marks a reference unknown where it names a column of a table the

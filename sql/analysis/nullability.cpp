@@ -23,6 +23,16 @@ struct LongListIndexes {
   // By record with a long FROM list: the positions of its bound items by
   // folded name, in list order.
   std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> bound_items_by_name;
+  // By record whose outputs a star left whole hides: whether its SELECT
+  // has a star and its other items by folded output name, so that each
+  // outer column is looked up without a pass over the list.
+  struct StarListItems {
+    bool has_star = false;
+    // The item's position, or kNamedTwice where several items have the name.
+    std::unordered_map<std::string, std::size_t> by_name;
+  };
+  static constexpr std::size_t kNamedTwice = static_cast<std::size_t>(-1);
+  std::unordered_map<std::size_t, StarListItems> star_list_items;
 };
 
 namespace {
@@ -168,18 +178,29 @@ struct Inference {
     if (!child || alias_column_list(source) != nullptr) return std::nullopt;
     const Expression& q = unwrap_query_wrappers(*cx.records[*child].scope->expression);
     if (!q.is(K::Select)) return std::nullopt;
-    const auto& items = q.as<ast::Select>().expressions;
-    if (std::none_of(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); }))
-      return std::nullopt;
-    std::optional<std::size_t> found;
+    const LongListIndexes::StarListItems& list = star_list_items(*child, q.as<ast::Select>().expressions);
+    if (!list.has_star) return std::nullopt;
+    const auto it = list.by_name.find(folded);
+    if (it == list.by_name.end() || it->second == LongListIndexes::kNamedTwice) return std::nullopt;
+    return it->second;
+  }
+
+  // The items of record r's select list `items` by folded output name,
+  // read once per record.
+  const LongListIndexes::StarListItems& star_list_items(std::size_t r, const std::vector<Expression>& items) {
+    auto [at, added] = long_lists().star_list_items.try_emplace(r);
+    LongListIndexes::StarListItems& list = at->second;
+    if (!added) return list;
+    list.has_star = std::any_of(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); });
+    if (!list.has_star) return list;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (is_star_item(items[i])) continue;
       const ast::Identifier* id = output_identifier_in_place(ast::unwrap_annotated(items[i]));
-      if (id == nullptr || fold(*id) != folded) continue;
-      if (found) return std::nullopt;
-      found = i;
+      if (id == nullptr) continue;
+      auto [named, first] = list.by_name.try_emplace(fold(*id), i);
+      if (!first) named->second = LongListIndexes::kNamedTwice;
     }
-    return found;
+    return list;
   }
 
   std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,

@@ -449,8 +449,10 @@ struct FactBuilder {
       s.confidence = ReferenceConfidence::Resolved;
       if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
     }
-    // Every column here is qualified, so none is uncertain; the caller
-    // applies the core's uncertainty as for a traced item.
+    // Each column is read from a plain table of the scope as the trace
+    // would find it (an unqualified one where it resolves it): the item is
+    // the trace's one step, so the uncertainty of its occurrences is the
+    // core's own, which the caller applies as for a traced item.
     return out;
   }
 

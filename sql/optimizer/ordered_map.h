@@ -103,6 +103,26 @@ class OrderedMap {
     return at == npos ? nullptr : &entries_[at].second;
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // The place of `key` in insertion order, or npos.
+  std::size_t place(std::string_view key) const { return position(key); }
+  // The place of the entry whose key is `key` itself, not an equal string
+  // held elsewhere, or npos: told by its address alone, no name compared.
+  std::size_t place_of_own_key(const KeyType& key) const {
+    // A short map's few addresses are compared in turn.
+    if (!index_) {
+      for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (&entries_[i].first == &key) return i;
+      return npos;
+    }
+    if (entries_.empty()) return npos;
+    const auto at = reinterpret_cast<std::uintptr_t>(&key);
+    const auto first = reinterpret_cast<std::uintptr_t>(&entries_.front().first);
+    if (at < first) return npos;
+    const std::size_t i = (at - first) / sizeof(Entry);
+    return i < entries_.size() && &entries_[i].first == &key ? i : npos;
+  }
   // Room for `n` entries in all, so that filling a map whose size is known
   // moves no entry.
   void reserve(std::size_t n) { entries_.reserve(n); }
@@ -167,7 +187,6 @@ class OrderedMap {
   // The index is present exactly when the map holds more (or, moved from,
   // holds nothing).
   static constexpr std::size_t kScanned = 16;
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   std::size_t scan(std::string_view key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)

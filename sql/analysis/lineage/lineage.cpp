@@ -600,13 +600,6 @@ struct Tracer {
   // An expression built for a step, kept by the context.
   const Expression* own(Expression e) { return &cx.own_expressions_.emplace_back(std::move(e)); }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
-  // The compared form of a name of the tree, as a view that lives as long
-  // as the context: the name itself when it is in that form (most are),
-  // else the context's copy of the form written into `storage`.
-  std::string_view kept_name_key(const ast::Identifier& name, std::string& storage) {
-    const std::string_view key = name_key(name, cx.dialect_, storage);
-    return key.data() == name.name.data() ? key : cx.keep(key);
-  }
 
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
                             std::string_view reference_name) {
@@ -1021,7 +1014,27 @@ struct Tracer {
     SelectNameIndex*& known = cx.scope_selects_[si];
     if (known == nullptr) known = &select_positions(query);
     SelectNameIndex& positions = *known;
-    if (positions.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    if (positions.has_star) {
+      // A position before the first star, or a name items give, is found
+      // as without a star; the list is read whole only for what a star may
+      // supply, so that each output of a wide list is not a pass over it.
+      if (target.is_ordinal) {
+        if (target.ordinal >= positions.positions.size()) return not_found(target, ResolveFailure::Indeterminate);
+        index_out = positions.positions[target.ordinal];
+        return &select.expressions[*index_out];
+      }
+      if (target.name != "*") {
+        const SelectNameIndex& index = with_names(positions, query);
+        std::string storage;
+        auto found = index.by_name.find(name_key(target.name, target.quoted, cx.dialect_, storage));
+        if (found != index.by_name.end()) {
+          if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
+          index_out = found->second.projection;
+          return &select.expressions[*index_out];
+        }
+      }
+      return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    }
     if (target.is_ordinal) {
       if (target.ordinal >= positions.positions.size()) return not_found(target);
       index_out = positions.positions[target.ordinal];
@@ -1070,7 +1083,7 @@ struct Tracer {
                              if (star) return;
                              const ast::Identifier* name = output_identifier_in_place(e);
                              if (name == nullptr) return;
-                             auto [at, added] = index.by_name.try_emplace(kept_name_key(*name, storage),
+                             auto [at, added] = index.by_name.try_emplace(cx.kept_name_key(*name, storage),
                                                                           SelectNameIndex::Named{exact, p, i, 0});
                              ++at->second.count;
                            });
@@ -2215,11 +2228,7 @@ const Expression* LineageContext::earlier_alias(const ast::Select& select, std::
     for (std::size_t i = 0; i < select.expressions.size(); ++i) {
       const Expression& p = select.expressions[i];
       if (!p.is(K::Alias)) continue;
-      const ast::Identifier& alias = p.as<ast::Alias>().alias;
-      // The key is the alias itself when it is in compared form (most are),
-      // else the context's copy.
-      const std::string_view key = name_key(alias, dialect_, storage);
-      it->second.try_emplace(key.data() == alias.name.data() ? key : keep(key), i);
+      it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
     }
   }
   if (it->second.empty()) return nullptr;

@@ -26,6 +26,7 @@
 #include "sql/ast/expression.h"
 #include "sql/core/error.h"
 #include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/result.h"
 
@@ -485,6 +486,13 @@ class LineageContext {
   // the context: the texts of nodes and shared leaves are copied into a few
   // blocks, freed at once, not held one string each.
   std::string_view keep(std::string_view text);
+  // The compared form of a name of the tree, as a view that lives as long
+  // as the context: the name itself when it is in that form (most are),
+  // else the context's copy of the form written into `storage`.
+  std::string_view kept_name_key(const ast::Identifier& name, std::string& storage) {
+    const std::string_view key = optimizer::identifier_key_view(name.name, name.quoted, dialect_, storage);
+    return key.data() == name.name.data() ? key : keep(key);
+  }
   std::string_view keep_joined(std::string_view a, char sep, std::string_view b);
   // Room for `size` bytes of text: mostly the rest of the current block.
   char* text_room(std::size_t size) {

@@ -3,6 +3,7 @@
 #include "sql/analysis/tree_helpers.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -218,13 +219,23 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   // unqualified column traced, and grown one name at a time it moved its
   // names at each step.
   names.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
+  // A few names are compared in turn; past them the names taken are kept
+  // by hash too, so that a FROM list of thousands is read in linear time.
+  constexpr std::size_t kScanned = 32;
+  std::unordered_set<std::string> taken_index;
+  auto taken = [&](const std::string& n) {
+    if (names.size() <= kScanned) return std::find(names.begin(), names.end(), n) != names.end();
+    if (taken_index.empty()) taken_index.insert(names.begin(), names.end());
+    return taken_index.contains(n);
+  };
   // Each name is read in place and copied only when it is added.
   std::string storage;
   auto add = [&](const Expression& item) {
     const std::string* n = table_expression_name_in_place(item, storage);
     if (n == nullptr || n->empty()) return;
-    if (std::find(names.begin(), names.end(), *n) == names.end()) {
+    if (!taken(*n)) {
       names.push_back(*n);
+      if (!taken_index.empty()) taken_index.insert(names.back());
       return;
     }
     // A second MATCH_RECOGNIZE of a name is a source of its own, under the
@@ -233,8 +244,9 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
     if (!strip_paren(item).is(K::MatchRecognize)) return;
     for (std::size_t i = 1;; ++i) {
       std::string key = optimizer::numbered_source_key(*n, i);
-      if (std::find(names.begin(), names.end(), key) == names.end()) {
+      if (!taken(key)) {
         names.push_back(std::move(key));
+        if (!taken_index.empty()) taken_index.insert(names.back());
         return;
       }
     }

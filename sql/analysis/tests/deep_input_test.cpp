@@ -536,5 +536,114 @@ TEST(AnalysisDeepInput, LongPivotChains) {
   }
 }
 
+// A GROUP BY of thousands of output names, the SELECT's items written
+// with or without a star left whole before them, after them or on both
+// sides (where only the place each name stands finds its item): each name
+// reads the one column of t its item computes from, and finding it does
+// not cost a pass over the list per name.
+TEST(AnalysisDeepInput, WideGroupByOfOutputNames) {
+  constexpr std::size_t kItems = 8000;
+  std::string json = R"({"tables":[{"name":"u","columns":[{"name":"k","type":"INT"}]},{"name":"t","columns":[)";
+  for (std::size_t i = 0; i < kItems; ++i)
+    json += (i > 0 ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + R"(","type":"INT"})";
+  const optimizer::ValidationSchema schema = optimizer::read_validation_schema(json + "]}]}").value();
+  std::string items, group;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    items += (i > 0 ? ", " : "") + std::string("t.c") + std::to_string(i) + " + 1 AS x" + std::to_string(i);
+    // Named last to first, so that no name is read at its own place by chance.
+    group += (i > 0 ? ", " : "") + std::string("x") + std::to_string(kItems - 1 - i);
+  }
+  struct Shape {
+    const char* label;
+    const char* before;
+    const char* after;
+  };
+  const Shape shapes[] = {
+      {"no star", "", ""},
+      {"a star before", "u.*, ", ""},
+      {"a star after", "", ", u.*"},
+      {"stars on both sides", "t.*, ", ", u.*"},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string sql =
+        std::string("SELECT ") + shape.before + items + shape.after + " FROM t, u GROUP BY " + group;
+    for (const bool with_schema : {false, true}) {
+      SCOPED_TRACE(std::string(shape.label) + (with_schema ? " (schema)" : ""));
+      const QueryAnalysis a = analyse(sql, with_schema ? std::optional(schema) : std::nullopt);
+      ASSERT_EQ(a.column_uses.size(), kItems);
+      for (std::size_t u = 0; u < kItems; ++u) {
+        const ColumnUse& use = a.column_uses[u];
+        EXPECT_EQ(use.context, ColumnUseContext::Group);
+        ASSERT_EQ(use.references.size(), 1u) << u;
+        const ProjectionSource& s = use.references[0].source;
+        EXPECT_EQ(s.table.value_or("?") + "." + s.column, "t.c" + std::to_string(kItems - 1 - u)) << u;
+        EXPECT_EQ(s.confidence, ReferenceConfidence::Resolved) << u;
+      }
+    }
+  }
+}
+
+// Thousands of outer columns read from a derived table whose star is left
+// whole (no schema lists v): each is found among the derived table's other
+// items by its name, and reads the column of t its item names. A column of
+// the LEFT JOIN's t side may be missing, a literal never is, a name two
+// items give is no one item, and a name no item gives is the star's, v's.
+TEST(AnalysisDeepInput, WideReadPastAStarLeftWhole) {
+  constexpr std::size_t kItems = 8000;
+  std::string outer = "SELECT ", inner = "SELECT v.*";
+  for (std::size_t i = 0; i < kItems; ++i) {
+    const std::string x = "x" + std::to_string(i);
+    outer += x + ", ";
+    inner += ", t.c" + std::to_string(i) + " AS " + x;
+  }
+  outer += "z, d, k";
+  inner += ", 0 AS z, 1 AS d, t.k AS d";
+  const QueryAnalysis a = analyse(outer + " FROM (" + inner + " FROM v LEFT JOIN t ON v.k = t.k) AS s");
+  ASSERT_EQ(a.projections.size(), kItems + 3);
+  for (std::size_t i = 0; i < kItems; ++i) {
+    EXPECT_EQ(a.projections[i].nullability, Nullability::Nullable) << i;
+    EXPECT_EQ(source_text(a.projections[i]), "t.c" + std::to_string(i) + "/table") << i;
+  }
+  EXPECT_EQ(a.projections[kItems].nullability, Nullability::NonNull);
+  EXPECT_EQ(a.projections[kItems + 1].nullability, Nullability::Unknown);
+  EXPECT_EQ(source_text(a.projections[kItems + 2]), "v.k/table");
+}
+
+// Thousands of tables in one FROM, the lineage alone reading a name an
+// earlier item's alias gives: the alias is meant unless some table lists a
+// column of that name, which each table is asked once for.
+TEST(AnalysisDeepInput, WideFromListReadingAnAlias) {
+  constexpr std::size_t kTables = 5000;
+  std::string json = R"({"tables":[)", from;
+  for (std::size_t i = 1; i <= kTables; ++i) {
+    // t1 lists k1, t2 lists k2, ...; the last table lists a column `a` too.
+    std::string columns = R"({"name":"k)" + std::to_string(i) + R"(","type":"INT"})";
+    if (i == kTables) columns += R"(,{"name":"a","type":"INT"})";
+    json += (i > 1 ? "," : "") + std::string(R"({"name":")") + t(i) + R"(","columns":[)" + columns + "]}";
+    from += (i > 1 ? ", " : "") + t(i);
+  }
+  QueryAnalysisOptions options;
+  options.schema = optimizer::read_validation_schema(json + "]}").value();
+  struct Case {
+    const char* items;
+    const char* b;  // the sources of b
+  };
+  const Case cases[] = {
+      // No table lists `e`: b reads the alias, which reads t1's k1.
+      {"k1 AS e, e + 1 AS b", "t1.k1/table"},
+      // The last table lists `a`: b reads that column, not the alias.
+      {"k1 AS a, a + 1 AS b", "t5000.a/table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    auto result = analyze_query_sql(std::string("SELECT ") + c.items + " FROM " + from, options,
+                                    AnalysisMode::Projections);
+    ASSERT_TRUE(result.ok()) << to_string(result.error());
+    ASSERT_EQ(result->projections.size(), 2u);
+    EXPECT_EQ(source_text(result->projections[0]), "t1.k1/table");
+    EXPECT_EQ(source_text(result->projections[1]), c.b);
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis

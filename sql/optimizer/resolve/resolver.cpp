@@ -43,11 +43,22 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
+namespace {
+
+// The quoting of a source named by a string other than the scope's own key.
+// Kept out of line: the key itself is the common case.
+[[gnu::noinline]] bool quoted_by_name(const QueryScope& scope, const std::string& name) {
+  const ScopeSource* source = scope.sources.find(name);
+  return source != nullptr && scope_source_quoted(*source, name);
+}
+
+}  // namespace
+
 bool Resolver::source_quoted(const std::string& name) const {
-  // The entry is told by its key's address: no name is compared.
-  for (const auto& entry : scope_->sources)
-    if (&entry.first == &name) return scope_source_quoted(entry.second, name);
-  return scope_source_identifier(*scope_, name).quoted;
+  // The scope's own key is placed by its address, any other name looked up.
+  const std::size_t at = scope_->sources.place_of_own_key(name);
+  if (at == SourceMap::npos) return quoted_by_name(*scope_, name);
+  return scope_source_quoted(scope_->sources.begin()[static_cast<std::ptrdiff_t>(at)].second, name);
 }
 
 ast::Identifier Resolver::source_identifier(const std::string& name) const {
@@ -56,10 +67,17 @@ ast::Identifier Resolver::source_identifier(const std::string& name) const {
 
 const ColumnList* Resolver::source_columns_in_place(const std::string& source) {
   // A schema table the name lookups have read in place: its list is the
-  // one the cache would copy from the schema.
-  if (sources_)
+  // one the cache would copy from the schema. A few sources are compared
+  // in turn; among many, the scope's own key is placed by its address, any
+  // other name by the scope's lookup.
+  if (sources_ && tables_in_place_.empty()) {
     for (const SourceColumns& s : *sources_)
       if (s.table && *s.name == source) return s.list;
+  } else if (sources_) {
+    std::size_t at = scope_->sources.place_of_own_key(source);
+    if (at == SourceMap::npos) at = scope_->sources.place(source);
+    if (at < tables_in_place_.size() && tables_in_place_[at] != nullptr) return tables_in_place_[at];
+  }
   return cached_source_columns(source);
 }
 
@@ -102,7 +120,14 @@ const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
     if (columns == nullptr) continue;
     sources_->push_back(SourceColumns{&source, columns, std::nullopt});
   }
+  if (scope_->sources.size() > kScannedSources) place_tables_in_place();
   return *sources_;
+}
+
+void Resolver::place_tables_in_place() {
+  tables_in_place_.assign(scope_->sources.size(), nullptr);
+  for (const SourceColumns& s : *sources_)
+    if (s.table) tables_in_place_[scope_->sources.place_of_own_key(*s.name)] = s.list;
 }
 
 const Resolver::ProviderEntry* Resolver::find_indexed_provider_entry(std::string_view column,

@@ -117,6 +117,13 @@ class Resolver {
     bool unknown() const;
   };
   std::optional<std::vector<SourceColumns>> sources_;
+  // By the scope's order of sources, made with sources_ where the scope
+  // has more than kScannedSources: a schema table's list read in place,
+  // null for any other source.
+  static constexpr std::size_t kScannedSources = 16;
+  std::vector<const ColumnList*> tables_in_place_;
+  // Kept out of line: most scopes have a few sources.
+  [[gnu::noinline]] void place_tables_in_place();
   // Made on the first call; every later one (one per name looked up) is a
   // test, with no call.
   const std::vector<SourceColumns>& sources() { return sources_ ? *sources_ : make_sources(); }
