@@ -10,22 +10,31 @@ StarModifiers::StarModifiers(const Expression& projection, DialectType dialect) 
   if (!p.is(ExpressionKind::Star)) return;
   const auto& star = p.as<ast::Star>();
   if (star.except)
-    for (const auto& id : *star.except) names_.push_back({Role::Except, fold_identifier_case(id, dialect), nullptr, nullptr, false});
+    for (const auto& id : *star.except) add(Role::Except, id, nullptr, nullptr);
   if (star.replace)
-    for (const auto& a : *star.replace) names_.push_back({Role::Replace, fold_identifier_case(a.alias, dialect), &a, nullptr, false});
+    for (const auto& a : *star.replace) add(Role::Replace, a.alias, &a, nullptr);
   if (star.rename)
-    for (const auto& [from, to] : *star.rename)
-      names_.push_back({Role::Rename, fold_identifier_case(from, dialect), nullptr, &to, false});
+    for (const auto& [from, to] : *star.rename) add(Role::Rename, from, nullptr, &to);
+}
+
+void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to) {
+  by_key_[identifier_match_key(id, dialect_)].push_back(names_.size());
+  names_.push_back({role, replace, to, false});
+  ++unmatched_;
 }
 
 StarModifiers::Edit StarModifiers::edit(std::string_view column) {
   Edit out;
   if (names_.empty()) return out;
-  const std::string key = fold_identifier_case(parse_identifier_text(column), dialect_);
+  const auto found = by_key_.find(identifier_match_key(parse_identifier_text(column), dialect_));
+  if (found == by_key_.end()) return out;
   // Each list applies once; the first name of a list that matches decides.
-  for (Name& n : names_) {
-    if (n.key != key) continue;
-    n.matched = true;
+  for (const std::size_t at : found->second) {
+    Name& n = names_[at];
+    if (!n.matched) {
+      n.matched = true;
+      --unmatched_;
+    }
     switch (n.role) {
       case Role::Except:
         out.excluded = true;
@@ -41,10 +50,6 @@ StarModifiers::Edit StarModifiers::edit(std::string_view column) {
   return out;
 }
 
-bool StarModifiers::all_matched() const {
-  for (const Name& n : names_)
-    if (!n.matched) return false;
-  return true;
-}
+bool StarModifiers::all_matched() const { return unmatched_ == 0; }
 
 }  // namespace varilex::optimizer
