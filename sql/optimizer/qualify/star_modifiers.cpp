@@ -1,5 +1,6 @@
 #include "sql/optimizer/qualify/star_modifiers.h"
 
+#include "sql/ast/generated/fields.h"
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 
@@ -51,5 +52,43 @@ StarModifiers::Edit StarModifiers::edit(std::string_view column) {
 }
 
 bool StarModifiers::all_matched() const { return unmatched_ == 0; }
+
+std::vector<std::string> star_comments(const Expression& projection) {
+  std::vector<std::string> out;
+  auto take = [&out](const vantrel::CommentList& comments) {
+    for (const auto& c : comments) out.push_back(c);
+  };
+  const Expression* p = &projection;
+  while (p->is(ExpressionKind::Annotated)) {
+    take(p->as<ast::Annotated>().trailing_comments);
+    p = &p->as<ast::Annotated>().this_;
+  }
+  if (p->is(ExpressionKind::Column)) {
+    take(p->as<ast::Column>().trailing_comments);
+    return out;
+  }
+  if (!p->is(ExpressionKind::Star)) return out;
+  const auto& star = p->as<ast::Star>();
+  if (star.except)
+    for (const auto& id : *star.except) take(id.trailing_comments);
+  if (star.replace)
+    for (const auto& a : *star.replace) take(a.alias.trailing_comments);
+  if (star.rename)
+    for (const auto& [from, to] : *star.rename) {
+      take(from.trailing_comments);
+      take(to.trailing_comments);
+    }
+  take(star.trailing_comments);
+  return out;
+}
+
+void carry_star_comments(const Expression& star, Expression& last) {
+  std::vector<std::string> held = star_comments(star);
+  if (held.empty()) return;
+  vantrel::CommentList* kept = ast_detail::field_trailing_comments(last.kind(), last.payload());
+  if (kept == nullptr) return;
+  auto& list = kept->edit();
+  list.insert(list.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+}
 
 }  // namespace varilex::optimizer

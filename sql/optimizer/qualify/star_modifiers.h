@@ -57,4 +57,12 @@ class StarModifiers {
   std::size_t unmatched_ = 0;
 };
 
+// The comments a star projection holds (its own, its wrappers' and those
+// after the names of its lists), in that order: written after the last
+// column the star becomes, so that writing it out as columns keeps them.
+std::vector<std::string> star_comments(const Expression& projection);
+
+// star_comments(star) appended to `last`'s own comments.
+void carry_star_comments(const Expression& star, Expression& last);
+
 }  // namespace varilex::optimizer
