@@ -10,6 +10,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
+#include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -553,6 +554,11 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     star.index = i;
     std::optional<ast::Identifier> qualifier = star_qualifier(item);
     if (qualifier) star.table = qualifier->name;
+    // An unqualified star's columns by source, as match keys, for the
+    // columns USING and NATURAL joins merge.
+    std::map<std::string, optimizer::ColumnList> source_keys;
+    std::vector<optimizer::StarColumnRef> refs;
+    std::size_t source_at = 0;
     for (const auto& name : order) {
       const ScopeSource* s = scope->sources.find(name);
       if (s == nullptr) continue;
@@ -565,7 +571,34 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       }
       if (!s->expression) continue;
       auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
+      if (!qualifier) {
+        auto& keys = source_keys[name];
+        for (const auto& c : cols) {
+          keys.push_back(optimizer::identifier_match_key(optimizer::parse_identifier_text(c), dialect));
+          refs.push_back({source_at, name, {}});
+        }
+        ++source_at;
+      }
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
+    }
+    // An unqualified star over USING or NATURAL joins lists a merged column
+    // once, where the joins put it, as its projections do.
+    if (!qualifier && optimizer::has_merging_join(select)) {
+      auto plan = optimizer::plan_join_merges(
+          select,
+          [&source_keys](const std::string& name) -> const optimizer::ColumnList* {
+            auto it = source_keys.find(name);
+            return it == source_keys.end() ? nullptr : &it->second;
+          },
+          dialect);
+      if (plan && !plan->using_columns.empty()) {
+        std::map<std::string_view, std::size_t> next;
+        for (auto& ref : refs) ref.key = source_keys.at(std::string(ref.source))[next[ref.source]++];
+        std::vector<std::string> ordered;
+        for (const optimizer::StarSlot& slot : optimizer::order_star_columns(*plan, refs))
+          ordered.push_back(star.expanded_columns[slot.at]);
+        star.expanded_columns = std::move(ordered);
+      }
     }
     // The columns the star stands for once its EXCEPT and RENAME lists apply
     // (a REPLACE keeps the name).

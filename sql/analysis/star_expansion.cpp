@@ -312,6 +312,7 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           if (e.new_name != nullptr) made += 1;
         }
         if (auto taken = budget.take(made); !taken.ok()) return vantrel::make_err(std::move(taken).error());
+        const std::size_t before = projections.size();
         for (std::size_t i = 0; i < slots.size(); ++i) {
           const auto& slot = slots[i];
           const auto& e = edits[i];
@@ -341,6 +342,7 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           if (e.new_name != nullptr) value = plain_alias(std::move(value), std::move(name));
           projections.push_back(std::move(value));
         }
+        if (projections.size() > before) optimizer::carry_star_comments(p, projections.back());
       }
       select.expressions = std::move(projections);
     } else if (named) {

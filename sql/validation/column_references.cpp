@@ -138,12 +138,24 @@ class ColumnChecker {
     for (const auto& wrapped : select.expressions)
       if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Alias))
         ++alias_names_[normalized(item.as<ast::Alias>().alias, dialect_)];
-    // A star's RENAME gives its columns names no source has: ORDER BY may
-    // use them as it uses any output name.
+    // A star's RENAME gives its columns names no source has: ORDER BY, and
+    // the clauses where an alias stands for its expression, may use them as
+    // they use any output name. Each source of the star that has the column
+    // gives one: over two such sources the name is ambiguous.
     for (const auto& wrapped : select.expressions)
-      if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Star))
-        if (const auto& rename = item.as<ast::Star>().rename)
-          for (const auto& pair : *rename) renamed_names_.insert(normalized(pair.second, dialect_));
+      if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Star)) {
+        const auto& star = item.as<ast::Star>();
+        if (!star.rename) continue;
+        std::optional<std::string> only;
+        if (star.table) only = find_scope_source(scope, star.table->name);
+        for (const auto& pair : *star.rename) {
+          const std::string from = normalized(pair.first, dialect_);
+          std::size_t count = 0;
+          for (const auto& [name, source] : scopes_.front().sources)
+            if ((!only || name == *only) && !source.has_star && source.columns.contains(from)) ++count;
+          renamed_names_[normalized(pair.second, dialect_)] += std::max<std::size_t>(count, 1);
+        }
+      }
   }
 
   // A qualifier naming no source but a column of one: a field of a struct
@@ -163,6 +175,12 @@ class ColumnChecker {
   // and those after it.
   void hide(const std::unordered_set<std::string>* names) { hidden_ = names; }
 
+  // Whether a star's RENAME names stand for their columns where an alias
+  // may: in GROUP BY, HAVING and QUALIFY, read after the select list, not
+  // in WHERE or the select list itself.
+  void show_renamed(bool visible) { renamed_visible_ = visible; }
+  bool has_renamed() const { return !renamed_names_.empty(); }
+
   // context: 0 an ordinary clause, 1 ORDER BY (a select-list name settles
   // the reference), 2 nested in an ORDER BY expression of a dialect that
   // resolves names there too (a select-list name is the fallback when no
@@ -179,14 +197,15 @@ class ColumnChecker {
     if (!column.table) {
       bool output_name = false;
       const auto& names = context == 3 ? alias_names_ : output_names_;
-      if (context != 0)
-        if (auto it = names.find(key); it != names.end() && it->second == 1) {
+      if (context != 0) {
+        std::size_t count = 0;
+        if (auto it = names.find(key); it != names.end()) count += it->second;
+        if (context != 3 || renamed_visible_)
+          if (auto it = renamed_names_.find(key); it != renamed_names_.end()) count += it->second;
+        if (count == 1) {
           if (context == 1) return;
           output_name = true;
         }
-      if ((context == 1 || context == 2) && renamed_names_.contains(key)) {
-        if (context == 1) return;
-        output_name = true;
       }
       return check_unqualified(column, key, message_name, output_name);
     }
@@ -280,7 +299,8 @@ class ColumnChecker {
   std::unordered_set<std::string> using_names_;
   std::unordered_map<std::string, int> output_names_;
   std::unordered_map<std::string, int> alias_names_;
-  std::unordered_set<std::string> renamed_names_;
+  std::unordered_map<std::string, std::size_t> renamed_names_;
+  bool renamed_visible_ = false;
   const std::unordered_set<std::string>* hidden_ = nullptr;
   bool connect_by_ = false;
 };
@@ -649,6 +669,18 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
       if (node->is(ExpressionKind::Column)) skipped.insert(node);
   }
   const std::unordered_set<const Expression*> alias_clauses = lateral_alias_columns(select, flags.dialect);
+  std::unordered_set<const Expression*> after_select;
+  auto add_after_select = [&](const Expression& clause) {
+    optimizer::ExpressionWalk columns(clause, false);
+    while (const Expression* node = columns.next())
+      if (node->is(ExpressionKind::Column)) after_select.insert(node);
+  };
+  if (checker.has_renamed()) {
+    if (select.group_by)
+      for (const auto& key : select.group_by->expressions) add_after_select(key);
+    if (select.having) add_after_select(select.having->this_);
+    if (select.qualify) add_after_select(select.qualify->this_);
+  }
   const UnnestArguments unnests = unnest_arguments(scope, select);
   optimizer::ExpressionWalk walk(*scope.expression, false);
   while (const Expression* node = walk.next()) {
@@ -656,9 +688,11 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     if (!column || skipped.contains(node)) continue;
     auto unnest = unnests.columns.find(node);
     checker.hide(unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr);
+    checker.show_renamed(after_select.contains(node));
     checker.check(*column, alias_clauses.contains(node) ? 3 : 0);
   }
   checker.hide(nullptr);
+  checker.show_renamed(false);
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;
     for (const auto& item : select.order_by->expressions) order_by_columns(item.this_, 1, flags.dialect, order_by);

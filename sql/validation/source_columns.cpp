@@ -88,15 +88,38 @@ void check_columns_pattern(const Expression& item, const SelectColumns& columns,
   }
 }
 
-void check_star(const Expression& item, const optimizer::QueryScope& scope, const SelectColumns& columns,
+// The match keys of the columns a star covers: its own source's when
+// qualified, every source's otherwise; nothing when any of them is not
+// known, which proves no name absent.
+std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star& star,
+                                                                const optimizer::QueryScope& scope,
+                                                                optimizer::Resolver& resolver, DialectType dialect) {
+  std::unordered_set<std::string> keys;
+  std::optional<std::string> only;
+  if (star.table) {
+    only = find_scope_source(scope, star.table->name);
+    if (!only) return std::nullopt;
+  }
+  for (const auto& [name, source] : scope.sources) {
+    if (only && name != *only) continue;
+    auto listed = resolver.source_columns(name);
+    if (!listed.ok() || is_opaque(*listed)) return std::nullopt;
+    for (const auto& c : *listed) keys.insert(optimizer::identifier_match_key(optimizer::parse_identifier_text(c), dialect));
+  }
+  return keys;
+}
+
+void check_star(const Expression& item, const optimizer::QueryScope& scope, optimizer::Resolver& resolver,
                 DialectType dialect, Diagnostics& out) {
   const auto* star = item.get_if<ast::Star>();
   if (!star) return;
   if (star->table && !find_scope_source(scope, star->table->name))
     out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
-  if (columns.opaque) return;
+  if (!star->except && !star->replace && !star->rename) return;
+  const auto keys = star_column_keys(*star, scope, resolver, dialect);
+  if (!keys) return;
   auto check = [&](const ast::Identifier& id) {
-    if (!columns.folded.contains(fold_identifier_case(id, dialect)))
+    if (!keys->contains(optimizer::identifier_match_key(id, dialect)))
       out.push_back(scope_diagnostic(MessageId::star_modifier_unknown_column, item, {id.name}));
   };
   if (star->except)
@@ -128,7 +151,7 @@ SelectColumns check_source_columns(const Expression& query, const ast::Select& s
   check_using(query, select, resolver, out);
   for (const auto& item : select.expressions) {
     if (dialect == DialectType::DuckDB && !columns.opaque) check_columns_pattern(item, columns, out);
-    check_star(item, scope, columns, dialect, out);
+    check_star(item, scope, resolver, dialect, out);
   }
   return columns;
 }

@@ -485,6 +485,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       if (plan.size() == before) return vantrel::ok_unit();
       // A list naming a column the star does not cover leaves it as written.
       if (!star_mods.all_matched()) return vantrel::ok_unit();
+      carry_star_comments(p, plan.back().made);
       mods = nullptr;
       continue;
     }
@@ -496,6 +497,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (!star_mods.all_matched()) return vantrel::ok_unit();
     // Every column excluded: no list of columns says that; keep the star.
     if (star_mods.any() && plan.size() == before) return vantrel::ok_unit();
+    if (plan.size() > before) carry_star_comments(p, plan.back().made);
     mods = nullptr;
   }
   if (!met) return vantrel::ok_unit();

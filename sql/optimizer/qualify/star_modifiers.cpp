@@ -1,5 +1,6 @@
 #include "sql/optimizer/qualify/star_modifiers.h"
 
+#include "sql/ast/generated/fields.h"
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 
@@ -10,22 +11,31 @@ StarModifiers::StarModifiers(const Expression& projection, DialectType dialect) 
   if (!p.is(ExpressionKind::Star)) return;
   const auto& star = p.as<ast::Star>();
   if (star.except)
-    for (const auto& id : *star.except) names_.push_back({Role::Except, fold_identifier_case(id, dialect), nullptr, nullptr, false});
+    for (const auto& id : *star.except) add(Role::Except, id, nullptr, nullptr);
   if (star.replace)
-    for (const auto& a : *star.replace) names_.push_back({Role::Replace, fold_identifier_case(a.alias, dialect), &a, nullptr, false});
+    for (const auto& a : *star.replace) add(Role::Replace, a.alias, &a, nullptr);
   if (star.rename)
-    for (const auto& [from, to] : *star.rename)
-      names_.push_back({Role::Rename, fold_identifier_case(from, dialect), nullptr, &to, false});
+    for (const auto& [from, to] : *star.rename) add(Role::Rename, from, nullptr, &to);
+}
+
+void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to) {
+  by_key_[identifier_match_key(id, dialect_)].push_back(names_.size());
+  names_.push_back({role, replace, to, false});
+  ++unmatched_;
 }
 
 StarModifiers::Edit StarModifiers::edit(std::string_view column) {
   Edit out;
   if (names_.empty()) return out;
-  const std::string key = fold_identifier_case(parse_identifier_text(column), dialect_);
+  const auto found = by_key_.find(identifier_match_key(parse_identifier_text(column), dialect_));
+  if (found == by_key_.end()) return out;
   // Each list applies once; the first name of a list that matches decides.
-  for (Name& n : names_) {
-    if (n.key != key) continue;
-    n.matched = true;
+  for (const std::size_t at : found->second) {
+    Name& n = names_[at];
+    if (!n.matched) {
+      n.matched = true;
+      --unmatched_;
+    }
     switch (n.role) {
       case Role::Except:
         out.excluded = true;
@@ -41,10 +51,44 @@ StarModifiers::Edit StarModifiers::edit(std::string_view column) {
   return out;
 }
 
-bool StarModifiers::all_matched() const {
-  for (const Name& n : names_)
-    if (!n.matched) return false;
-  return true;
+bool StarModifiers::all_matched() const { return unmatched_ == 0; }
+
+std::vector<std::string> star_comments(const Expression& projection) {
+  std::vector<std::string> out;
+  auto take = [&out](const vantrel::CommentList& comments) {
+    for (const auto& c : comments) out.push_back(c);
+  };
+  const Expression* p = &projection;
+  while (p->is(ExpressionKind::Annotated)) {
+    take(p->as<ast::Annotated>().trailing_comments);
+    p = &p->as<ast::Annotated>().this_;
+  }
+  if (p->is(ExpressionKind::Column)) {
+    take(p->as<ast::Column>().trailing_comments);
+    return out;
+  }
+  if (!p->is(ExpressionKind::Star)) return out;
+  const auto& star = p->as<ast::Star>();
+  if (star.except)
+    for (const auto& id : *star.except) take(id.trailing_comments);
+  if (star.replace)
+    for (const auto& a : *star.replace) take(a.alias.trailing_comments);
+  if (star.rename)
+    for (const auto& [from, to] : *star.rename) {
+      take(from.trailing_comments);
+      take(to.trailing_comments);
+    }
+  take(star.trailing_comments);
+  return out;
+}
+
+void carry_star_comments(const Expression& star, Expression& last) {
+  std::vector<std::string> held = star_comments(star);
+  if (held.empty()) return;
+  vantrel::CommentList* kept = ast_detail::field_trailing_comments(last.kind(), last.payload());
+  if (kept == nullptr) return;
+  auto& list = kept->edit();
+  list.insert(list.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
 }
 
 }  // namespace varilex::optimizer

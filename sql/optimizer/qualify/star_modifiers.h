@@ -4,7 +4,9 @@
 // name its columns as the output-name rules do.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -29,7 +31,8 @@ class StarModifiers {
     const ast::Identifier* new_name = nullptr;
   };
   // `column` as a source lists it (a match key); the lists' names it matches
-  // are marked as used.
+  // are marked as used. Names and columns compare under the dialect's match
+  // key, as references to columns do.
   Edit edit(std::string_view column);
 
   // Whether every name of the lists matched a column given to edit(): a
@@ -41,13 +44,25 @@ class StarModifiers {
   enum class Role { Except, Replace, Rename };
   struct Name {
     Role role;
-    std::string key;
     const ast::Alias* replace = nullptr;
     const ast::Identifier* to = nullptr;
     bool matched = false;
   };
+  void add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to);
   DialectType dialect_;
   std::vector<Name> names_;
+  // Key to the names carrying it, in list order: a wide table with a long
+  // list stays linear.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
+  std::size_t unmatched_ = 0;
 };
+
+// The comments a star projection holds (its own, its wrappers' and those
+// after the names of its lists), in that order: written after the last
+// column the star becomes, so that writing it out as columns keeps them.
+std::vector<std::string> star_comments(const Expression& projection);
+
+// star_comments(star) appended to `last`'s own comments.
+void carry_star_comments(const Expression& star, Expression& last);
 
 }  // namespace varilex::optimizer

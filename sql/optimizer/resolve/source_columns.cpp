@@ -8,6 +8,7 @@
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
@@ -732,26 +733,17 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
         expanded.push_back("*");
     }
     if (!contributed) expanded = {"*"};
-    if (star != nullptr && star->except) {
+    // The star's lists by the one rule the star's expansion follows: a
+    // REPLACE keeps the column's name, a RENAME names it as an alias would.
+    if (StarModifiers mods(raw, r.dialect()); mods.any()) {
       ColumnList kept;
-      for (const auto& name : expanded) {
-        std::string key = fold_identifier_case(parse_identifier_text(name), r.dialect());
-        bool dropped = false;
-        for (const auto& e : *star->except)
-          if (fold_identifier_case(e, r.dialect()) == key) dropped = true;
-        if (!dropped) kept.push_back(name);
+      for (auto& name : expanded) {
+        const StarModifiers::Edit e = mods.edit(name);
+        if (e.excluded) continue;
+        kept.push_back(e.new_name != nullptr ? key_of(r, *e.new_name) : std::move(name));
       }
       expanded = std::move(kept);
     }
-    if (star != nullptr && star->rename)
-      for (auto& name : expanded) {
-        std::string key = fold_identifier_case(parse_identifier_text(name), r.dialect());
-        for (const auto& [from, to] : *star->rename)
-          if (fold_identifier_case(from, r.dialect()) == key) {
-            name = key_of(r, to);
-            break;
-          }
-      }
     out.insert(out.end(), expanded.begin(), expanded.end());
   }
   return out;

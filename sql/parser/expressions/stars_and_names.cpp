@@ -14,6 +14,16 @@ using namespace expr_detail;
 
 namespace {
 
+// A name inside a star's parenthesised list keeps the comments written
+// after it: nothing else reads them (a list without parentheses ends with
+// the star, which keeps its last name's comments itself).
+void keep_name_comments(const Parser& p, ast::Identifier& id) {
+  if (!previous_token_has_comments(p)) return;
+  const std::vector<std::string>& held = previous_token_trailing_comments(p);
+  auto& kept = id.trailing_comments.edit();
+  kept.insert(kept.end(), held.begin(), held.end());
+}
+
 // One name of an EXCEPT list: a string's text, a keyword usable as an alias,
 // or an identifier token (a quoted one keeps its quotes as a flag), with the
 // span of its token.
@@ -53,6 +63,7 @@ ParseResult<std::vector<ast::Identifier>> parse_star_except_list(Parser& p) {
       name.name += second.name;
       name.span = second.span;
     }
+    keep_name_comments(p, name);
     names.push_back(std::move(name));
     if (!p.eat(T::Comma)) break;
   }
@@ -60,18 +71,21 @@ ParseResult<std::vector<ast::Identifier>> parse_star_except_list(Parser& p) {
   return names;
 }
 
-ParseResult<ast::Alias> parse_replace_item(Parser& p) {
+ParseResult<ast::Alias> parse_replace_item(Parser& p, bool in_parens) {
   ast::Alias a;
   VANTREL_ASSIGN_OR_RETURN(a.this_, grown_expression(p));
   VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(a.alias, expect_name_or_keyword(p));
+  if (in_parens) keep_name_comments(p, a.alias);
   return a;
 }
 
-ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p) {
+ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p, bool in_parens) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier from, expect_name_token(p));
+  keep_name_comments(p, from);
   VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier to, expect_name_token(p));
+  if (in_parens) keep_name_comments(p, to);
   return std::pair{std::move(from), std::move(to)};
 }
 
@@ -121,13 +135,13 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
     std::vector<ast::Alias> items;
     if (p.eat(T::LParen)) {
       while (true) {
-        VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p));
+        VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p, true));
         items.push_back(std::move(item));
         if (!p.eat(T::Comma)) break;
       }
       VANTREL_TRY(expect_kind(p, T::RParen));
     } else if (p.is(DialectType::ClickHouse)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p));
+      VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p, false));
       items.push_back(std::move(item));
     } else {
       return vantrel::make_err(make_parse_error(p, "Expected LParen after REPLACE"));
@@ -139,13 +153,13 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
     std::vector<std::pair<ast::Identifier, ast::Identifier>> pairs;
     if (p.eat(T::LParen)) {
       while (true) {
-        VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p));
+        VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p, true));
         pairs.push_back(std::move(pair));
         if (!p.eat(T::Comma)) break;
       }
       VANTREL_TRY(expect_kind(p, T::RParen));
     } else {
-      VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p));
+      VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p, false));
       pairs.push_back(std::move(pair));
     }
     star.rename = std::move(pairs);
