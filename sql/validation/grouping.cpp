@@ -141,12 +141,18 @@ class Grouping {
         target = &item.as<ast::Alias>().this_;
       } else if (const auto* column = item.get_if<ast::Column>()) {
         name = &column->name;
+      } else if (const auto* star = item.get_if<ast::Star>(); star && star->replace) {
+        // A star's replaced column is an output of that name.
+        for (const ast::Alias& replaced : *star->replace) add(count, replaced.alias, &replaced.this_);
       }
-      if (!name) continue;
-      const std::string key = fold_identifier_case(*name, dialect_);
-      if (++count[key] == 1) output_names_[key] = target;
-      else output_names_.erase(key);
+      if (name) add(count, *name, target);
     }
+  }
+
+  void add(std::unordered_map<std::string, int>& count, const ast::Identifier& name, const Expression* target) {
+    const std::string key = fold_identifier_case(name, dialect_);
+    if (++count[key] == 1) output_names_[key] = target;
+    else output_names_.erase(key);
   }
 
   // The first ungrouped column of `root`, if any.

@@ -446,15 +446,24 @@ bool reads_unqualified(const Expression& e, const std::string& name) {
   return false;
 }
 
+// Whether `e` is the unqualified column `name` itself.
+bool is_unqualified(const Expression& e, const std::string& name) {
+  const auto* column = e.get_if<ast::Column>();
+  return column != nullptr && !column->table && column->name.name == name;
+}
+
 // Alias references become the aliased expression. A name that must be a
 // source column stays one: where the dialect reads a source column before an
 // output alias (everywhere but ORDER BY, except in ClickHouse, whose aliases
-// shadow columns) and some source provides it, and wherever the aliased
-// expression itself reads that name (x AS x, f(x) AS x). In GROUP BY and
-// ORDER BY (and the clauses keyed like it) an output name stands alone:
-// inside an expression it names a source column. A plain column projection
-// counts as an alias of its name, since naming the outputs makes it one: a
-// second pass must see the same.
+// shadow columns) and some source provides it, and there wherever the
+// aliased expression itself reads that name (x AS x, f(x) AS x). In GROUP BY
+// and ORDER BY (and the clauses keyed like it) an output name stands alone:
+// inside an expression it names a source column. An ORDER BY key that
+// stands alone names the output even when the output reads a source column
+// of its name: -x AS x sorts by -x, so the key becomes (-x); only x AS x
+// stays, being the same column. A plain column projection counts as an
+// alias of its name, since naming the outputs makes it one: a second pass
+// must see the same.
 vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, const ClauseColumns& columns) {
   AliasTable aliases;
   // A name per projection at most.
@@ -480,7 +489,8 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     const AliasTarget* alias = aliases.find(name);
     if (alias == nullptr) return std::nullopt;
     const Expression& target = *alias->expression;
-    if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
+    if (!alias_first && (prefer_source ? reads_unqualified(target, name) : is_unqualified(target, name)))
+      return std::nullopt;
     if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(column.name)).empty())
       return std::nullopt;
     if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(alias->position));
@@ -537,6 +547,69 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       if (kind == OtherClause::Key) standing_alone(clause, false, false);
     });
   return vantrel::ok_unit();
+}
+
+// The ORDER BY keys that are still a bare name once alias references are
+// expanded, each with its name's column key, where a star projection is to
+// be expanded: its outputs (renamed or replaced ones among them) are named
+// only then.
+std::vector<std::pair<std::size_t, std::string>> bare_order_keys(const ast::Select& s, const Resolver& r) {
+  std::vector<std::pair<std::size_t, std::string>> keys;
+  if (!s.order_by) return keys;
+  bool star = false;
+  for (const Expression& wrapped : s.expressions) {
+    const Expression& p = unwrap_annotated(wrapped);
+    star = star || p.is(K::Star) || (p.is(K::Column) && is_star_name(p.as<ast::Column>().name.name));
+  }
+  if (!star) return keys;
+  for (std::size_t i = 0; i < s.order_by->expressions.size(); ++i) {
+    const Expression& key = unwrap_annotated(s.order_by->expressions[i].this_);
+    const auto* column = key.get_if<ast::Column>();
+    if (column != nullptr && !column->table && !is_star_name(column->name.name))
+      keys.emplace_back(i, r.normalize_column(render_identifier(column->name)));
+  }
+  return keys;
+}
+
+// Whether two expressions read the same thing: columns by qualifier and
+// column key (a star writes the schema's spelling of a name), anything else
+// node for node.
+bool same_reference(const Expression& a, const Expression& b, const Resolver& r) {
+  const auto* x = a.get_if<ast::Column>();
+  const auto* y = b.get_if<ast::Column>();
+  if (x == nullptr || y == nullptr) return ast::same_ignoring_comments(a, b);
+  if (x->table.has_value() != y->table.has_value()) return false;
+  if (x->table && !ascii_iequals(x->table->name, y->table->name)) return false;
+  return r.normalize_column(render_identifier(x->name)) == r.normalize_column(render_identifier(y->name));
+}
+
+// A bare ORDER BY name that one expanded output bears (compared by column
+// key: a star writes the schema's spelling) names that output, as an alias
+// would: SELECT * RENAME (a AS b, b AS a) ... ORDER BY a sorts by the
+// source's b. The key was qualified as a source column; it becomes the
+// output's expression where that reads something else.
+void bind_order_keys_to_star_outputs(ast::Select& s, const std::vector<std::pair<std::size_t, std::string>>& keys,
+                                     const Resolver& r) {
+  for (const auto& [index, key_name] : keys) {
+    const Expression* output = nullptr;
+    std::size_t bearers = 0;
+    for (const Expression& wrapped : s.expressions) {
+      const Expression& p = unwrap_annotated(wrapped);
+      if (p.is(K::Alias) && r.normalize_column(render_identifier(p.as<ast::Alias>().alias)) == key_name) {
+        output = &p.as<ast::Alias>().this_;
+        ++bearers;
+      } else if (p.is(K::Column) && !p.as<ast::Column>().table &&
+                 r.normalize_column(render_identifier(p.as<ast::Column>().name)) == key_name) {
+        output = &p;
+        ++bearers;
+      }
+    }
+    // Two outputs of the name leave the key as the source column it is.
+    if (bearers != 1) continue;
+    Expression& key = unwrap_annotated(s.order_by->expressions[index].this_);
+    if (same_reference(*output, key, r)) continue;
+    key = Expression::make(K::Paren, ast::Paren{Expression(*output), {}});
+  }
 }
 
 bool names_source(const QueryScope& scope, std::string_view qualifier) {
@@ -952,11 +1025,14 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   // again.
   if (qualify_detail::rewrite_joins(e, r, merges) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
+  std::vector<std::pair<std::size_t, std::string>> star_keys;
+  if (ctx.options.expand_alias_refs && ctx.options.expand_stars) star_keys = bare_order_keys(s, r);
   VANTREL_TRY(qualify_column_refs(columns, s, scope, r, ctx));
   if (ctx.options.expand_stars)
     VANTREL_TRY(qualify_detail::expand_stars(e, r, merges ? &*merges : nullptr,
                                              ctx.star_room ? &*ctx.star_room : nullptr,
                                              ctx.options.max_ast_nodes.value_or(0)));
+  if (!star_keys.empty()) bind_order_keys_to_star_outputs(s, star_keys, r);
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     Expression& p = s.expressions[i];
     // An alias or a star stays as it is: it is not moved out and back.
