@@ -89,20 +89,7 @@ struct TableBuilder {
       }
       // An old-style outer join: a column marked (+) in the WHERE clause
       // belongs to the source that is extended with NULLs.
-      if (s.where_clause) {
-        std::vector<const Expression*> stack{&s.where_clause->this_};
-        while (!stack.empty()) {
-          const Expression* p = stack.back();
-          stack.pop_back();
-          if (p->is(K::Subquery) || p->is(K::Select) || optimizer::is_set_operation(*p)) continue;
-          if (p->is(K::Column)) {
-            const auto& c = p->as<ast::Column>();
-            if (c.join_mark && c.table) rec.null_extended.insert(fold(*c.table));
-            continue;
-          }
-          append_direct_children(*p, stack);
-        }
-      }
+      for (const ast::Identifier* q : join_marked_qualifiers(s)) rec.null_extended.insert(fold(*q));
     }
     cx.records.push_back(std::move(rec));
     bool recursive = false;

@@ -541,24 +541,10 @@ struct Inference {
       if (flags.strict && j.on && !clause_resolves(*j.on, scope, nullptr)) flags.incomplete();
     }
     // An old-style outer join: a column marked (+) in the WHERE clause
-    // belongs to the source extended with NULLs (a subquery's marks are its
-    // own).
-    if (s.where_clause) {
-      std::vector<const Expression*> stack{&s.where_clause->this_};
-      while (!stack.empty()) {
-        const Expression* p = stack.back();
-        stack.pop_back();
-        if (p->is(K::Subquery) || p->is(K::Select) || optimizer::is_set_operation(*p)) continue;
-        if (p->is(K::Column)) {
-          const auto& c = p->as<ast::Column>();
-          if (c.join_mark && c.table)
-            for (auto& source : scope.sources)
-              if (ascii_iequals(source.name, c.table->name)) source.nullable_side = true;
-          continue;
-        }
-        append_direct_children(*p, stack);
-      }
-    }
+    // belongs to the source extended with NULLs.
+    for (const ast::Identifier* q : join_marked_qualifiers(s))
+      for (auto& source : scope.sources)
+        if (ascii_iequals(source.name, q->name)) source.nullable_side = true;
     LateralAliases lateral;
     const LateralAliases* visible = flags.lateral_aliases ? &lateral : nullptr;
     std::vector<InferredColumn> out;

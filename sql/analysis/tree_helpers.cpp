@@ -10,6 +10,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/column_uses.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
 
@@ -264,6 +265,24 @@ bool item_is_dropped_grouping_key(const ast::Select& s, std::size_t position,
   while (core->is(K::Alias) || core->is(K::Paren))
     core = core->is(K::Alias) ? &core->as<ast::Alias>().this_ : &core->as<ast::Paren>().this_;
   return is_dropped_grouping_key(*core, keys);
+}
+
+std::vector<const ast::Identifier*> join_marked_qualifiers(const ast::Select& s) {
+  std::vector<const ast::Identifier*> marked;
+  if (!s.where_clause) return marked;
+  std::vector<const Expression*> stack{&s.where_clause->this_};
+  while (!stack.empty()) {
+    const Expression* p = stack.back();
+    stack.pop_back();
+    if (p->is(K::Subquery) || p->is(K::Select) || optimizer::is_set_operation(*p)) continue;
+    if (p->is(K::Column)) {
+      const auto& c = p->as<ast::Column>();
+      if (c.join_mark && c.table) marked.push_back(&*c.table);
+      continue;
+    }
+    append_direct_children(*p, stack);
+  }
+  return marked;
 }
 
 }  // namespace varilex::analysis

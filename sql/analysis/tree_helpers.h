@@ -59,6 +59,11 @@ class ScopeReads {
   std::optional<ReadSourceList> list_;
 };
 
+// The qualifiers of the columns marked (+) in a SELECT's WHERE clause: an
+// old-style outer join, each naming a source extended with NULLs (a nested
+// query's marks are its own).
+std::vector<const ast::Identifier*> join_marked_qualifiers(const ast::Select& s);
+
 // The analysis kind of a source of the scope model.
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
 
