@@ -2199,8 +2199,12 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
       (resolve_by_schema_ || (schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) {
                                 return optimizer::has_source_key_suffix(n);
                               })))) {
-    if (auto source = resolver_for(at).resolve_column_source(column); source && !source->empty())
-      return keep(*source);
+    // The source's key is read where the scope holds it: the scope outlives
+    // the context (and every resolver here is built over it), so the name
+    // needs no copy per column.
+    if (const std::string* source = resolver_for(at).resolve_column_source_in_place(column);
+        source != nullptr && !source->empty())
+      return *source;
   }
   return std::nullopt;
 }
