@@ -474,7 +474,12 @@ const LineageContext::SourceNames& LineageContext::source_names(ScopeIndex at) {
   if (out) return *out;
   const QueryScope& scope = *scopes_[at].scope;
   out.emplace().names = visible_source_names(*scope.expression);
-  // The names stay put from here: the list is made.
+  // The names stay put from here: the list is made. Most scopes read no
+  // table function: one pass over the kinds spares a lookup per name.
+  if (std::none_of(scope.sources.begin(), scope.sources.end(), [](const auto& entry) {
+        return entry.second.kind == optimizer::SourceKind::TableFunction;
+      }))
+    return *out;
   for (const std::string& name : out->names)
     if (const ScopeSource* s = scope.sources.find(name); s != nullptr && s->kind == optimizer::SourceKind::TableFunction)
       out->functions.emplace_back(&name, s);
