@@ -474,7 +474,12 @@ const LineageContext::SourceNames& LineageContext::source_names(ScopeIndex at) {
   if (out) return *out;
   const QueryScope& scope = *scopes_[at].scope;
   out.emplace().names = visible_source_names(*scope.expression);
-  // The names stay put from here: the list is made.
+  // The names stay put from here: the list is made. Most scopes read no
+  // table function: one pass over the kinds spares a lookup per name.
+  if (std::none_of(scope.sources.begin(), scope.sources.end(), [](const auto& entry) {
+        return entry.second.kind == optimizer::SourceKind::TableFunction;
+      }))
+    return *out;
   for (const std::string& name : out->names)
     if (const ScopeSource* s = scope.sources.find(name); s != nullptr && s->kind == optimizer::SourceKind::TableFunction)
       out->functions.emplace_back(&name, s);
@@ -2212,8 +2217,12 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
       (resolve_by_schema_ || (schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) {
                                 return optimizer::has_source_key_suffix(n);
                               })))) {
-    if (auto source = resolver_for(at).resolve_column_source(column); source && !source->empty())
-      return keep(*source);
+    // The source's key is read where the scope holds it: the scope outlives
+    // the context (and every resolver here is built over it), so the name
+    // needs no copy per column.
+    if (const std::string* source = resolver_for(at).resolve_column_source_in_place(column);
+        source != nullptr && !source->empty())
+      return *source;
   }
   return std::nullopt;
 }

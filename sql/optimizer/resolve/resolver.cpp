@@ -210,10 +210,15 @@ const std::vector<const std::string*>& Resolver::unknown_sources() {
 }
 
 std::optional<std::string> Resolver::resolve_column_source(std::string_view column) {
-  // A name listed twice, by one source or by two, names no single source.
-  if (const Providers& p = providers(column); p.listed == 1) return *p.first;
-  if (infer_ && unknown_sources().size() == 1) return *unknown_sources().front();
+  if (const std::string* source = resolve_column_source_in_place(column)) return *source;
   return std::nullopt;
+}
+
+const std::string* Resolver::resolve_column_source_in_place(std::string_view column) {
+  // A name listed twice, by one source or by two, names no single source.
+  if (const Providers& p = providers(column); p.listed == 1) return p.first;
+  if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
+  return nullptr;
 }
 
 const std::string* Resolver::column_source(std::string_view column, bool& ambiguous) {

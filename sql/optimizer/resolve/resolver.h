@@ -68,6 +68,9 @@ class Resolver {
   // Every source whose columns can be computed, in the scope's order.
   OrderedMap<ColumnList> all_source_columns();
   std::optional<std::string> resolve_column_source(std::string_view column);
+  // The same source where the scope keeps its key (no copy), valid while
+  // the scope lives; null where there is none.
+  const std::string* resolve_column_source_in_place(std::string_view column);
   bool is_ambiguous(std::string_view column);
   // is_ambiguous and resolve_column_source in one lookup, with no copy: the
   // source (null when there is none or the column is ambiguous, which sets
