@@ -21,7 +21,13 @@ std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std
   if (first >= end) return {};
   if (!p.source) return format_token_context(p.tokens, first, end);
   const Span& s = p.tokens[first].span;
-  return trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
+  std::string text = trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
+  // A line comment at the end runs to the line's end: the code written
+  // after this text must start on the next line.
+  // Block comments are kept with their "/*"; line comments without "--".
+  const CommentList& last = p.tokens.trailing_comments(p.tokens[end - 1]);
+  if (!last.empty() && end_offset > p.tokens[end - 1].span.end() && !last.vec().back().starts_with("/*")) text += '\n';
+  return text;
 }
 
 // The text of the tokens [first, cursor).
