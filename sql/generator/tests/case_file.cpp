@@ -189,7 +189,7 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
         ok = false;
       }
     }
-    if (ok && c.settings.pretty) c.expected = decode_line_breaks(c.expected);
+    if (ok && (c.settings.pretty || c.lines)) c.expected = decode_line_breaks(c.expected);
     if (ok && c.lines) c.sql = decode_line_breaks(c.sql);
     if (ok) out.push_back(std::move(c));
   }

@@ -20,8 +20,8 @@
 //   transpile    written by transpile_tree from READ to WRITE, as the tool
 //                does: READ is the source dialect. Only flags, nodes= and
 //                depth= go with it.
-//   lines        "\n" in the SQL stands for a line break (for comments on
-//                a line of their own)
+//   lines        "\n" in the SQL and the expected text stands for a line
+//                break (for comments on a line of their own)
 // Every statement of SQL is written; several are joined with "; ". A case
 // that reaches a writer still to come (another part of the generator not
 // built yet) is counted apart as pending, as in the corpus round trip. In a

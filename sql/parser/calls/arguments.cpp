@@ -1,6 +1,8 @@
 // The argument readers shared by every call-like construct: the list reader,
 // the single-argument reader of the call-argument list, and the ClickHouse
 // "* LIKE pattern" argument.
+#include <algorithm>
+
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
@@ -409,8 +411,13 @@ void append_comments_between(const Parser& p, std::size_t from, std::size_t to, 
 }
 
 void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
-  for (std::size_t i = from; i < to && i < p.tokens.size(); ++i) {
-    const Token& t = p.tokens[i];
+  if (p.tokens.comment_entry_count() == 0 || from >= to) return;
+  // Called at every level of a nested input over all the tokens it read:
+  // only the tokens with comments are visited.
+  const std::vector<std::uint32_t>& at = parser_detail::comment_token_positions(p);
+  for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
+    ++p.comment_walk_steps;
+    const Token& t = p.tokens[*it];
     if (t.comment_entry == 0 || parser_detail::trailing_taken_before(p, t)) continue;
     const std::vector<std::string>& held = token_trailing_comments(p, t);
     out.insert(out.end(), held.begin(), held.end());

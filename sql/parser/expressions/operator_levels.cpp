@@ -754,6 +754,15 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
       n = &between->high;
     } else if (auto* named = n->get_if<ast::NamedArgument>()) {
       n = &named->value;
+    } else if (auto* zone = n->get_if<ast::AtTimeZone>()) {
+      n = &zone->zone;
+    } else if (n->is(K::IntDiv)) {
+      // DIV is read as an operator: its right operand ends it.
+      n = &n->as<ast::BinaryFunc>().expression;
+    } else if (auto* cast = n->get_if<ast::Cast>(); cast != nullptr && !cast->double_colon_syntax) {
+      // A cast read from a prefix (BINARY x) ends with its operand; one
+      // written CAST(...) holds those after ")" itself, matched above.
+      n = &cast->this_;
     } else {
       return nullptr;
     }

@@ -21,13 +21,27 @@ std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std
   if (first >= end) return {};
   if (!p.source) return format_token_context(p.tokens, first, end);
   const Span& s = p.tokens[first].span;
-  return trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
+  std::string text = trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
+  // A line comment at the end runs to the line's end: the code written
+  // after this text must start on the next line.
+  // Block comments are kept with their "/*"; line comments without "--".
+  const CommentList& last = p.tokens.trailing_comments(p.tokens[end - 1]);
+  if (!last.empty() && end_offset > p.tokens[end - 1].span.end() && !last.vec().back().starts_with("/*")) text += '\n';
+  return text;
 }
 
 // The text of the tokens [first, cursor).
 std::string text_up_to_cursor(const Parser& p, std::size_t first) {
   if (p.cursor <= first) return {};
   return tokens_text(p, first, p.cursor, p.tokens[p.cursor - 1].span.end());
+}
+
+// The same with the comments after the last token: a condition's, which
+// no other part of the IF keeps.
+std::string text_with_comments_up_to_cursor(const Parser& p, std::size_t first) {
+  if (p.cursor <= first) return {};
+  if (p.cursor >= p.size()) return text_up_to_cursor(p, first);
+  return tokens_text(p, first, p.cursor, p.tokens[p.cursor].span.start());
 }
 
 bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon) || p.check(T::Eof); }
@@ -121,13 +135,15 @@ ParseResult<Expression> read_parenthesized_if(Parser& p) {
     return vantrel::make_err(std::move(read).error());
   std::string condition;
   if (read.ok() && *read && close < p.size() && p.cursor > close + 1) {
-    condition = text_up_to_cursor(p, open);
+    condition = text_with_comments_up_to_cursor(p, open);
   } else {
     std::uint64_t cond_stop = close < p.size() ? p.tokens[close].span.start()
                                                : (close > open + 1 ? p.tokens[close - 1].span.end() : 0);
     // The condition keeps its parentheses: without them the text is not an
     // IF this reader knows, and "IF 1 , 2" would not read back.
-    condition = "(" + tokens_text(p, open + 1, close, cond_stop) + ")";
+    condition = "(" + tokens_text(p, open + 1, close, cond_stop);
+    // ")" with the comments after it.
+    condition += close + 1 < p.size() ? tokens_text(p, close, close + 1, p.tokens[close + 1].span.start()) : ")";
     p.cursor = close < p.size() ? close + 1 : close;
   }
   VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
@@ -196,7 +212,7 @@ ParseResult<std::optional<Expression>> read_bare_condition_if(Parser& p) {
     p.cursor = after_if;
     return Out{};
   }
-  std::string condition_text = text_up_to_cursor(p, after_if);
+  std::string condition_text = text_with_comments_up_to_cursor(p, after_if);
   VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
   return Out{if_command(std::move(condition_text), std::move(branches))};
 }

@@ -530,6 +530,22 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       }
     }
   }
+  // A comment on a line of its own before FROM belongs to no source: it
+  // goes after the last item, where it stood.
+  if (!items.empty() && p.check(T::From) && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
+    std::vector<std::string> before = token_comments(p, p.tokens[p.cursor]).vec();
+    if (!before.empty()) {
+      Expression& last = items.back();
+      if (vantrel::CommentList* held = ast_detail::field_trailing_comments(last.kind(), last.payload())) {
+        held->insert(held->end(), before.begin(), before.end());
+      } else {
+        ast::Annotated a;
+        a.this_ = std::move(last);
+        a.trailing_comments = std::move(before);
+        last = Expression::make(K::Annotated, std::move(a));
+      }
+    }
+  }
   return items;
 }
 

@@ -590,7 +590,7 @@ SetOperationTail take_set_operation_tail(Expression& query) {
   }
   if (select->offset) {
     ast::Offset& o = *select->offset;
-    if (o.rows.has_value())
+    if (o.rows.has_value() || !o.comments.empty())
       tail.offset = Expression::make(K::Offset, std::move(o));
     else
       tail.offset = std::move(o.this_);

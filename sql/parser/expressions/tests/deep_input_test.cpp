@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/expressions/tests/expr_fixture.h"
 #include "sql/support/stack_probe.h"
 
@@ -187,6 +188,48 @@ TEST(DeepInput, FailedIfReadingsKeepTheWorkLinear) {
     run(shape.make("fi", 4000), shape.dialect, &with_name);
     with_if = std::regex_replace(with_if, std::regex(R"("name":"IF")"), R"("name":"fi")");
     EXPECT_EQ(with_if, with_name) << shape.name;
+  }
+}
+
+// A comment deep inside nested calls, IN lists or parenthesised joins: the
+// readers that look for comments no one took walk, at each level, only the
+// tokens that have comments, so the work grows with the depth, not with its
+// square; the comment is kept once.
+TEST(DeepInput, CommentsInsideDeepNestingKeepTheWalkLinear) {
+  struct Shape {
+    const char* name;
+    bool statement;
+    std::string (*make)(int depth);
+  };
+  const Shape shapes[] = {
+      {"calls", false, [](int n) { return repeated("f(", n) + "1 /* c */" + repeated(")", n); }},
+      {"IN lists", false, [](int n) { return repeated("x IN (", n) + "1 /* c */" + repeated(")", n); }},
+      {"joins", true,
+       [](int n) {
+         return "SELECT a FROM " + repeated("(", n) + "t /* c */" + repeated(" JOIN u ON TRUE)", n);
+       }},
+  };
+  auto run = [](const Shape& shape, int depth) {
+    const std::string sql = shape.make(depth);
+    Parser p = parser_for(sql, "", ComplexityGuardOptions::unlimited());
+    auto r = shape.statement ? parse_statement(p) : parse_expression(p);
+    EXPECT_TRUE(r.ok()) << shape.name << " " << error_of(r);
+    EXPECT_TRUE(p.at_end()) << shape.name;
+    if (r.ok()) {
+      const std::string json = compact_json(*r);
+      const auto first = json.find("/* c */");
+      EXPECT_NE(first, std::string::npos) << shape.name;
+      EXPECT_EQ(json.find("/* c */", first + 1), std::string::npos) << shape.name << ": kept twice";
+    }
+    return p.comment_walk_steps;
+  };
+  for (const Shape& shape : shapes) {
+    const std::uint64_t small = run(shape, 2000);
+    const std::uint64_t large = run(shape, 4000);
+    // Twice the depth: about twice the walk (a rescan of every level's
+    // tokens would be four times, and over 2000 * 2000 tokens).
+    EXPECT_LE(large, small * 9 / 4 + 16) << shape.name;
+    EXPECT_LE(large, 4000u * 8) << shape.name;
   }
 }
 

@@ -55,8 +55,16 @@ ParseStatus read_sample(Parser& p, Expression& factor, bool late) {
   if (!s) return vantrel::Unit{};
   if (auto* t = table_of(factor)) {
     t->table_sample = std::move(*s);
-    if (late)
-      for (const auto& c : previous_token_trailing_comments(p)) t->trailing_comments.push_back(c);
+    {
+      // A ClickHouse size or offset read as an expression may hold them.
+      bool taken = false;
+      const auto& after = previous_token_trailing_comments(p, taken);
+      const ast::Sample& read = *t->table_sample;
+      const bool held = taken && !after.empty() &&
+                        (keeps_trailing(read.size, after) || (read.offset && keeps_trailing(*read.offset, after)));
+      if (!held)
+        for (const auto& c : after) t->trailing_comments.push_back(c);
+    }
     return vantrel::Unit{};
   }
   ast::TableSample ts;
