@@ -41,4 +41,16 @@ inline Expression& strip_paren_annotated(Expression& e) {
   return const_cast<Expression&>(strip_paren_annotated(static_cast<const Expression&>(e)));
 }
 
+// The comments of `e`'s comment wrapper, the wrapper made around it when it
+// has none: where comments are kept for a node whose record has no place of
+// its own for them.
+inline ::vantrel::CommentList& wrapper_comments(Expression& e) {
+  if (!e.is(ExpressionKind::Annotated)) {
+    Annotated a;
+    a.this_ = std::move(e);
+    e = Expression::make(ExpressionKind::Annotated, std::move(a));
+  }
+  return e.as<Annotated>().trailing_comments;
+}
+
 }  // namespace varilex::ast

@@ -3,6 +3,7 @@
 // "* LIKE pattern" argument.
 #include <algorithm>
 
+#include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
@@ -432,12 +433,7 @@ void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e
   const std::vector<std::string>& closing = previous_token_trailing_comments(p, closing_taken);
   const bool keep_closing = !closing.empty() && (!closing_taken || (!untaken.empty() && !keeps_trailing(e, closing)));
   if (untaken.empty() && !keep_closing) return;
-  if (!e.is(K::Annotated)) {
-    ast::Annotated a;
-    a.this_ = std::move(e);
-    e = Expression::make(K::Annotated, std::move(a));
-  }
-  auto& kept = e.as<ast::Annotated>().trailing_comments.edit();
+  auto& kept = ast::wrapper_comments(e).edit();
   kept.insert(kept.begin(), untaken.begin(), untaken.end());
   if (keep_closing) kept.insert(kept.end(), closing.begin(), closing.end());
 }

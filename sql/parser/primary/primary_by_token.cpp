@@ -3,6 +3,7 @@
 // used as names, qualifiers and calls.
 #include <algorithm>
 
+#include "sql/ast/wrappers.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
@@ -111,13 +112,8 @@ void keep_keyword_call_comments(const Parser& p, std::size_t name_at, OwnedToken
     if (holds(e->as<ast::Annotated>().trailing_comments)) return;
     e = &e->as<ast::Annotated>().this_;
   }
-  if (!call.is(K::Annotated)) {
-    ast::Annotated a;
-    a.this_ = std::move(call);
-    call = Expression::make(K::Annotated, std::move(a));
-  }
   std::vector<std::string> held = kw.trailing_comments.take();
-  auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
+  auto& kept = ast::wrapper_comments(call).edit();
   kept.insert(kept.begin(), held.begin(), held.end());
 }
 

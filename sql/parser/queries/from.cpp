@@ -1,6 +1,7 @@
 // FROM lists, the table reference frame (ONLY, ROWS FROM, the UNPIVOT source) and joins.
 #include <string>
 
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
@@ -265,12 +266,7 @@ namespace {
   if (held == nullptr && unnest != nullptr) {
     // An UNNEST keeps them after its value, which each of its forms writes.
     Expression& value = unnest->as<ast::UnnestFunc>().this_;
-    if (!value.is(K::Annotated)) {
-      ast::Annotated a;
-      a.this_ = std::move(value);
-      value = Expression::make(K::Annotated, std::move(a));
-    }
-    held = &value.as<ast::Annotated>().trailing_comments;
+    held = &ast::wrapper_comments(value);
   }
   if (held == nullptr) return;
   for (const auto& c : held->vec()) before.push_back(c);

@@ -364,12 +364,7 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
 void comments_onto_first_key(ast::OrderBy& ob, std::vector<std::string> comments) {
   if (comments.empty() || ob.expressions.empty()) return;
   Expression& key = ob.expressions.front().this_;
-  if (!key.is(K::Annotated)) {
-    ast::Annotated a;
-    a.this_ = std::move(key);
-    key = Expression::make(K::Annotated, std::move(a));
-  }
-  auto& kept = key.as<ast::Annotated>().trailing_comments.edit();
+  auto& kept = ast::wrapper_comments(key).edit();
   kept.insert(kept.begin(), comments.begin(), comments.end());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/ast/wrappers.h"
 #include "sql/parser/calls/special/special_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
@@ -126,12 +127,7 @@ Expression with_name_comments(const Parser& p, std::size_t open, Expression call
   if (named) {
     const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[open - 1]);
     if (!held.empty()) {
-      if (!call.is(K::Annotated)) {
-        ast::Annotated a;
-        a.this_ = std::move(call);
-        call = Expression::make(K::Annotated, std::move(a));
-      }
-      auto& kept = call.as<ast::Annotated>().trailing_comments.edit();
+      auto& kept = ast::wrapper_comments(call).edit();
       kept.insert(kept.begin(), held.begin(), held.end());
     }
   }

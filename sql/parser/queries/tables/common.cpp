@@ -1,4 +1,5 @@
 // Helpers shared by the table-factor readers.
+#include "sql/ast/wrappers.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
@@ -24,12 +25,7 @@ void keep_unnest_comments(const Parser& p, std::size_t from, ast::UnnestFunc& u,
   }
   append_untaken_comments(p, from, p.cursor, held);
   if (held.empty()) return;
-  if (!u.this_.is(K::Annotated)) {
-    ast::Annotated a;
-    a.this_ = std::move(u.this_);
-    u.this_ = Expression::make(K::Annotated, std::move(a));
-  }
-  auto& kept = u.this_.as<ast::Annotated>().trailing_comments.edit();
+  auto& kept = ast::wrapper_comments(u.this_).edit();
   kept.insert(kept.end(), held.begin(), held.end());
 }
 
