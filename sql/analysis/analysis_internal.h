@@ -250,15 +250,7 @@ struct AnalysisContext {
   // Per (scope record, source name): the derived table or CTE record the
   // source reads, and the source's output columns.
   // Both are looked up by a name in place (a view), not by a pair built.
-  struct RecordNameLess {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      if (a.first != b.first) return a.first < b.first;
-      return std::string_view(a.second) < std::string_view(b.second);
-    }
-  };
-  std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>, RecordNameLess> named_scope_cache;
+  std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>, IndexNameLess> named_scope_cache;
   struct OutputColumns {
     std::vector<ast::Identifier> columns;
     // The columns' folded names, folded once: a short list is compared in
@@ -266,7 +258,7 @@ struct AnalysisContext {
     std::vector<std::string> folded;
     std::unordered_map<std::string, std::size_t> first_position;
   };
-  std::map<std::pair<std::size_t, std::string>, OutputColumns, RecordNameLess> output_columns_cache;
+  std::map<std::pair<std::size_t, std::string>, OutputColumns, IndexNameLess> output_columns_cache;
   // By record, then output position.
   std::vector<std::vector<std::optional<Nullability>>> nullability_cache;
   // Per scope record, on first need: each FROM or JOIN item's written name

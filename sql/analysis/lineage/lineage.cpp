@@ -2265,22 +2265,21 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at,
   return r;
 }
 
-vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, const std::string& name) {
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_target(ScopeIndex at, const LineageTarget& target) {
   ++trace_count_;
   const NodeMark mark = this->mark();
   Tracer t{*this};
-  auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
+  auto r = t.trace(target, at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
   return r;
 }
 
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, const std::string& name) {
+  return trace_target(at, LineageTarget::by_name(name));
+}
+
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_item(ScopeIndex at, std::size_t item) {
-  ++trace_count_;
-  const NodeMark mark = this->mark();
-  Tracer t{*this};
-  auto r = t.trace(LineageTarget::by_item(item), at, "", "", "", enclosing_ctes(at), 0);
-  if (!r.ok()) truncate_nodes(mark);
-  return r;
+  return trace_target(at, LineageTarget::by_item(item));
 }
 
 NodeIndex Tracer::start_node(const std::string& source, const std::string& column) {

@@ -117,6 +117,17 @@ class NodeList {
   };
 };
 
+// Orders (index, name) pairs so that a map keyed by them is searched with a
+// view of the name, not a pair built with a copy of it.
+struct IndexNameLess {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::string_view(a.second) < std::string_view(b.second);
+  }
+};
+
 struct LineageNode {
   // What defines the column at this step: a projection or star of the
   // traced scopes' tree (read in place: the tree outlives the context), one
@@ -340,6 +351,8 @@ class LineageContext {
   }
 
  private:
+  // A trace from the top of scope `at`; a failed one leaves no nodes.
+  vantrel::Result<NodeIndex, SqlError> trace_target(ScopeIndex at, const LineageTarget& target);
   friend struct Tracer;
   // The thread's marks for walks over the expressions and over the sources
   // of a tree.
@@ -389,15 +402,7 @@ class LineageContext {
       alias_positions_;
 
   // By (scope, name), searched by a view of the name.
-  struct ScopeNameLess {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      if (a.first != b.first) return a.first < b.first;
-      return std::string_view(a.second) < std::string_view(b.second);
-    }
-  };
-  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, ScopeNameLess> child_scope_cache_;
+  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, IndexNameLess> child_scope_cache_;
   // A scope's derived children grouped for the search of the first equal
   // to a query; made for scopes with many of them only.
   std::unordered_map<ScopeIndex, QueryShapeGroups> derived_index_;
