@@ -345,6 +345,24 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   };
   // The star's EXCEPT, REPLACE and RENAME lists, read for the star at hand.
   StarModifiers* mods = nullptr;
+  // Column `c` as the edit `e` leaves it, under its new name when renamed:
+  // its replacing expression, or the value `plain` makes (counting the
+  // nodes it makes).
+  auto push_with_edit = [&](const StarModifiers::Edit& e, const std::string& c, auto&& plain) {
+    ast::Identifier name = e.new_name != nullptr ? *e.new_name : column_identifier(c, r.dialect());
+    name.span.reset();
+    name.trailing_comments = vantrel::CommentList();
+    Expression value;
+    if (e.replacement != nullptr) {
+      value = *e.replacement;
+      DfsIter walk(value);
+      while (walk.next() != nullptr) ++made;
+    } else {
+      value = plain();
+    }
+    plan.push_back({kMade, plain_alias(std::move(value), std::move(name))});
+    made += 1;
+  };
   // Column `c` as the star's lists leave it: gone, its replacing expression
   // or itself, under its new name when renamed.
   auto push_edited = [&](const std::string& c, const ast::Identifier& qualifier) {
@@ -358,20 +376,10 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       push_column(c, qualifier);
       return;
     }
-    ast::Identifier name = e.new_name != nullptr ? *e.new_name : column_identifier(c, r.dialect());
-    name.span.reset();
-    name.trailing_comments = vantrel::CommentList();
-    Expression shown;
-    if (e.replacement != nullptr) {
-      shown = *e.replacement;
-      DfsIter walk(shown);
-      while (walk.next() != nullptr) ++made;
-    } else {
-      shown = column_node(column_identifier(c, r.dialect()), qualifier);
+    push_with_edit(e, c, [&] {
       made += 1;
-    }
-    plan.push_back({kMade, plain_alias(std::move(shown), std::move(name))});
-    made += 1;
+      return column_node(column_identifier(c, r.dialect()), qualifier);
+    });
   };
   // The columns of a source, or null when they are not known (it lists
   // nothing); false: the whole step is given up (the fields of a value of
@@ -419,23 +427,10 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       if (slot.merged != nullptr) {
         const StarModifiers::Edit e = mods != nullptr ? mods->edit(*texts[slot.at]) : StarModifiers::Edit{};
         if (e.excluded) continue;
-        ast::Identifier name = column_identifier(*texts[slot.at], r.dialect());
-        Expression value;
-        if (e.replacement != nullptr) {
-          value = *e.replacement;
-          DfsIter walk(value);
-          while (walk.next() != nullptr) ++made;
-        } else {
-          value = using_coalesce(name, *slot.merged, r);
+        push_with_edit(e, *texts[slot.at], [&] {
           made += 1 + slot.merged->size();
-        }
-        if (e.new_name != nullptr) {
-          name = *e.new_name;
-          name.span.reset();
-          name.trailing_comments = vantrel::CommentList();
-        }
-        plan.push_back({kMade, plain_alias(std::move(value), std::move(name))});
-        made += 1;
+          return using_coalesce(column_identifier(*texts[slot.at], r.dialect()), *slot.merged, r);
+        });
         continue;
       }
       std::optional<ast::Identifier>& qualifier = qualifiers[ref.item];

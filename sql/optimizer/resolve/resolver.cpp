@@ -52,6 +52,13 @@ namespace {
   return source != nullptr && scope_source_quoted(*source, name);
 }
 
+// The match key of the scope's source `entry`, named `source`, as the scope
+// reads now.
+std::string_view source_key(const std::string& source, const ScopeSource& entry, DialectType dialect,
+                            std::string& storage) {
+  return identifier_key_view(source, scope_source_quoted(entry, source), dialect, storage, true);
+}
+
 }  // namespace
 
 bool Resolver::source_quoted(const std::string& name) const {
@@ -289,23 +296,15 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
     const std::string& source = it->first;
     ++keyed_sources_;
     // Keyed from the entry in hand: no lookup of it by name, no identifier.
-    const std::string_view source_key =
-        identifier_key_view(source, scope_source_quoted(it->second, source), dialect_, source_storage, true);
-    const bool found = source_key == key;
-    source_keys_.try_insert(std::string(source_key), &source);
+    const std::string_view keyed = source_key(source, it->second, dialect_, source_storage);
+    const bool found = keyed == key;
+    source_keys_.try_insert(std::string(keyed), &source);
     if (found) return &source;
   }
   return nullptr;
 }
 
 namespace {
-
-// The match key of the scope's source `entry`, named `source`, as the scope
-// reads now.
-std::string_view source_key(const std::string& source, const ScopeSource& entry, DialectType dialect,
-                            std::string& storage) {
-  return identifier_key_view(source, scope_source_quoted(entry, source), dialect, storage, true);
-}
 
 bool scope_names(const QueryScope& scope, DialectType dialect, std::string_view key) {
   std::string storage;
