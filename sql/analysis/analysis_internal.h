@@ -2,6 +2,7 @@
 // context (scope table, schema facts, caches) and the stage entry points.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -274,6 +275,10 @@ struct AnalysisContext {
   std::shared_ptr<LongListIndexes> long_lists;
   // By record: whether its nullability is being worked out.
   std::vector<bool> nullability_in_progress;
+  // By record, on first need: the grouping keys a grouping set of its
+  // SELECT drops (every output position asks). A deque: growing it keeps
+  // a list read in place while another record is worked out.
+  std::deque<std::optional<std::vector<const Expression*>>> dropped_keys;
   // The schema's table columns (set with the schema).
   SchemaTableCache* table_columns_cache = nullptr;
   // Lower-cased CTE names when CTE facts are completed on demand.

@@ -35,7 +35,7 @@ std::size_t query_shape_hash(const Expression& query) {
     stack.pop_back();
     // Only the wrapped node counts: compared for meaning, a comment's
     // wrapper is its expression.
-    while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+    e = &ast::unwrap_annotated(*e);
     ++hashed;
     mix(h, static_cast<std::size_t>(e->kind()));
     if (e->is(K::Column)) mix(h, std::hash<std::string_view>{}(e->as<ast::Column>().name.name));

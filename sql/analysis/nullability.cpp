@@ -380,7 +380,10 @@ struct Inference {
       const auto& select = query.as<ast::Select>();
       const auto& items = select.expressions;
       if (position >= items.size()) return Nullability::Unknown;
-      const std::vector<const Expression*> dropped = dropped_grouping_keys(select);
+      if (cx.dropped_keys.size() <= r) cx.dropped_keys.resize(std::max(r + 1, cx.records.size()));
+      if (!cx.dropped_keys[r]) cx.dropped_keys[r] = dropped_grouping_keys(select);
+      // Read in place: the deque keeps it where it is as it grows.
+      const std::vector<const Expression*>& dropped = *cx.dropped_keys[r];
       if (dropped.empty()) return expression(r, items[position], depth);
       if (item_is_dropped_grouping_key(select, position, dropped)) return Nullability::Nullable;
       return expression(r, items[position], depth, &dropped);

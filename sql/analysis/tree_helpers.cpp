@@ -98,12 +98,6 @@ namespace varilex::analysis {
 
 namespace {
 
-const Expression& strip_parens(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
 const ast::Identifier* plain_column_name(const Expression& e, const ast::Identifier** qualifier) {
   if (e.is(K::Column)) {
     const auto& c = e.as<ast::Column>();
@@ -120,8 +114,8 @@ const ast::Identifier* plain_column_name(const Expression& e, const ast::Identif
 // The same key in two places of one GROUP BY: equal trees, or columns of
 // one name under one qualifier (or none).
 bool same_key(const Expression& a, const Expression& b) {
-  const Expression& x = strip_parens(a);
-  const Expression& y = strip_parens(b);
+  const Expression& x = strip_paren(a);
+  const Expression& y = strip_paren(b);
   const ast::Identifier *qx = nullptr, *qy = nullptr;
   const ast::Identifier* nx = plain_column_name(x, &qx);
   const ast::Identifier* ny = plain_column_name(y, &qy);
@@ -164,7 +158,7 @@ Grouping grouping_of(const Expression& e, const std::vector<Expression>** args) 
 // The keys one operand of ROLLUP, CUBE or a grouping set names: a tuple's
 // members, or the operand itself.
 void operand_keys(const Expression& e, std::vector<const Expression*>& out) {
-  const Expression& x = strip_parens(e);
+  const Expression& x = strip_paren(e);
   if (x.is(K::Tuple)) {
     for (const auto& m : x.as<ast::Tuple>().expressions) operand_keys(m, out);
     return;
@@ -183,7 +177,7 @@ std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s) {
   bool any = false;
   for (const auto& e : elements) {
     const std::vector<Expression>* args = nullptr;
-    Grouping g = grouping_of(strip_parens(e), &args);
+    Grouping g = grouping_of(strip_paren(e), &args);
     if (g != Grouping::Plain) any = true;
     if (g == Grouping::Rollup && args->empty()) rolls_plain = true;
   }
@@ -191,7 +185,7 @@ std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s) {
   std::vector<const Expression*> maybe_dropped;
   std::vector<const Expression*> always;
   for (const auto& raw : elements) {
-    const Expression& e = strip_parens(raw);
+    const Expression& e = strip_paren(raw);
     const std::vector<Expression>* args = nullptr;
     switch (grouping_of(e, &args)) {
       case Grouping::Plain:
@@ -207,7 +201,7 @@ std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s) {
         for (const auto& a : *args) {
           const std::vector<Expression>* inner = nullptr;
           std::vector<const Expression*> keys;
-          if (grouping_of(strip_parens(a), &inner) == Grouping::Rollup) {
+          if (grouping_of(strip_paren(a), &inner) == Grouping::Rollup) {
             for (const auto& m : *inner) operand_keys(m, keys);
             maybe_dropped.insert(maybe_dropped.end(), keys.begin(), keys.end());
             sets.emplace_back();
@@ -236,7 +230,7 @@ std::vector<const Expression*> dropped_grouping_keys(const ast::Select& s) {
 }
 
 bool is_dropped_grouping_key(const Expression& e, const std::vector<const Expression*>& keys) {
-  const Expression& x = strip_parens(e);
+  const Expression& x = strip_paren(e);
   const ast::Identifier* name = plain_column_name(x, nullptr);
   for (const Expression* k : keys) {
     if (name) {

@@ -326,7 +326,7 @@ bool EnclosingSourceIndex::names(const QueryScope& scope, DialectType dialect, s
       keys.sources.try_emplace(std::string(source_key(source, entry, dialect, storage)), source);
   };
   if (added || keys.dialect != dialect) build();
-  if (auto found = keys.sources.find(std::string(key)); found != keys.sources.end()) {
+  if (auto found = keys.sources.find(key); found != keys.sources.end()) {
     if (const ScopeSource* entry = scope.sources.find(found->second);
         entry != nullptr && source_key(found->second, *entry, dialect, storage) == key)
       return true;

@@ -36,7 +36,7 @@ class EnclosingSourceIndex {
   struct ScopeKeys {
     DialectType dialect;
     // Key -> the first source (its name) with that key.
-    std::unordered_map<std::string, std::string> sources;
+    std::unordered_map<std::string, std::string, NameHash, NameEqual> sources;
   };
   std::unordered_map<const QueryScope*, ScopeKeys> scopes_;
 };
