@@ -115,15 +115,17 @@ const char* oracle_format_function(const ast::DataType& to) {
   return nullptr;
 }
 
-GenStatus write_cast_form(Generator& g, const ast::Cast& cast) {
+// `default_value`: the DEFAULT written (the cast's own when null).
+GenStatus write_cast_form(Generator& g, const ast::Cast& cast, const Expression* default_value = nullptr) {
   write_keyword(g, "CAST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, cast.this_));
   write_keyword(g, " AS ");
   VANTREL_TRY(write_cast_type(g, cast.to));
-  if (cast.default_.has_value()) {
+  if (default_value == nullptr && cast.default_.has_value()) default_value = &*cast.default_;
+  if (default_value != nullptr) {
     write_keyword(g, " DEFAULT ");
-    VANTREL_TRY(generate_subexpression(g, *cast.default_));
+    VANTREL_TRY(generate_subexpression(g, *default_value));
     write_keyword(g, " ON CONVERSION ERROR");
   }
   if (cast.format.has_value()) {
@@ -248,11 +250,7 @@ GenStatus write_accurate_cast_or_null(Generator& g, const ast::Cast& cast) {
   VANTREL_TRY(generate_subexpression(g, cast.this_));
   g.write(", ");
   const std::size_t type_at = g.output.size();
-  const std::int32_t saved = g.nullable_wrapping;
-  g.nullable_wrapping = -1;
-  GenStatus typed = generate_data_type(g, cast.to);
-  g.nullable_wrapping = saved;
-  VANTREL_TRY(std::move(typed));
+  VANTREL_TRY(bare_type(g, cast.to));
   const std::string type = g.output.substr(type_at);
   g.output.resize(type_at);
   write_string_literal(g, type);
@@ -298,9 +296,10 @@ GenStatus write_null_on_failure_cast(Generator& g, const ast::Cast& cast, std::s
   if (!cast.format.has_value()) {
     if (d == D::ClickHouse && ast::clickhouse_nullable_can_hold(cast.to)) return write_accurate_cast_or_null(g, cast);
     if (d == D::Oracle) {
-      ast::Cast with_default = cast;
-      with_default.default_ = Expression::empty(ExpressionKind::Null);
-      return write_cast(g, with_default);
+      // Oracle's CAST without a format is the plain form: the cast is not
+      // copied to give it its DEFAULT.
+      const Expression null_value = Expression::empty(ExpressionKind::Null);
+      return write_cast_form(g, cast, &null_value);
     }
   }
   VANTREL_TRY(report_unsupported(

@@ -69,15 +69,6 @@ GenStatus nested_type(Generator& g, const ast::DataType& t) {
   return vantrel::with_stack_growth([&] { return generate_data_type(g, t); });
 }
 
-// The ClickHouse types written with nullable wrapping suppressed.
-GenStatus bare_type(Generator& g, const ast::DataType& t) {
-  const std::int32_t saved = g.nullable_wrapping;
-  g.nullable_wrapping = -1;
-  VANTREL_TRY(nested_type(g, t));
-  g.nullable_wrapping = saved;
-  return gen_ok();
-}
-
 void write_boolean(Generator& g) {
   switch (g.dialect()) {
     case D::TSQL: write_keyword(g, "BIT"); break;
@@ -659,6 +650,15 @@ void write_geography(Generator& g, const ast::DataType::Geography& t) {
 }
 
 }  // namespace
+
+// The level comes back only on success, as the other switched states do.
+GenStatus bare_type(Generator& g, const ast::DataType& t) {
+  const std::int32_t saved = g.nullable_wrapping;
+  g.nullable_wrapping = -1;
+  VANTREL_TRY(nested_type(g, t));
+  g.nullable_wrapping = saved;
+  return gen_ok();
+}
 
 void write_clickhouse_type_name(Generator& g, std::string_view name) {
   if (g.nullable_wrapping < 0) {

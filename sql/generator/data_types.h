@@ -22,6 +22,8 @@ struct ConvertFunc;
 bool is_string_data_type(const ast::DataType& type);
 
 GenStatus generate_data_type(Generator& g, const ast::DataType& type);
+// A ClickHouse type written without its Nullable( wrapper.
+GenStatus bare_type(Generator& g, const ast::DataType& type);
 // A type known only by its name, translated where the target spells it
 // otherwise.
 void write_custom_type_name(Generator& g, std::string_view name);

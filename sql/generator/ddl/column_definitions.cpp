@@ -78,13 +78,8 @@ GenStatus write_type(Generator& g, const ast::ColumnDef& c, std::optional<std::s
     return gen_ok();
   }
   if (!g.targets(D::ClickHouse)) return generate_data_type(g, c.data_type);
-  // A column type carries no Nullable( wrapper; the level comes back only
-  // on success, as the other switched states do.
-  const std::int32_t saved = g.nullable_wrapping;
-  g.nullable_wrapping = -1;
-  VANTREL_TRY(generate_data_type(g, c.data_type));
-  g.nullable_wrapping = saved;
-  return gen_ok();
+  // A column type carries no Nullable( wrapper.
+  return bare_type(g, c.data_type);
 }
 
 GenStatus write_compress(Generator& g, const std::vector<Expression>& items) {

@@ -81,19 +81,14 @@ GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
   write_keyword(g, "OFFSET");
   g.write(' ');
   VANTREL_TRY(generate_limit_value(g, offset.this_));
-  if (tsql_family(g)) {
-    write_keyword(g, " ROWS");
-    write_trailing_comments(g, offset.comments);
-    if (s.limit.has_value() && !is_limit_all(s.limit->this_)) {
-      write_keyword(g, " FETCH NEXT");
-      g.write(' ');
-      VANTREL_TRY(generate_limit_value(g, s.limit->this_));
-      write_keyword(g, " ROWS ONLY");
-      write_trailing_comments(g, s.limit->comments);
-    }
-  } else {
-    if (offset.rows == true) write_keyword(g, " ROWS");
-    write_trailing_comments(g, offset.comments);
+  if (tsql_family(g) || offset.rows == true) write_keyword(g, " ROWS");
+  write_trailing_comments(g, offset.comments);
+  if (tsql_family(g) && s.limit.has_value() && !is_limit_all(s.limit->this_)) {
+    write_keyword(g, " FETCH NEXT");
+    g.write(' ');
+    VANTREL_TRY(generate_limit_value(g, s.limit->this_));
+    write_keyword(g, " ROWS ONLY");
+    write_trailing_comments(g, s.limit->comments);
   }
   return gen_ok();
 }
@@ -221,12 +216,8 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
     }
   }
   if ((g.targets(D::Trino) || g.targets(D::Presto)) && s.offset.has_value()) {
-    write_separator(g);
-    write_keyword(g, "OFFSET");
-    g.write(' ');
-    VANTREL_TRY(generate_limit_value(g, s.offset->this_));
-    if (s.offset->rows == true) write_keyword(g, " ROWS");
-    write_trailing_comments(g, s.offset->comments);
+    // OFFSET before LIMIT, as these dialects read it.
+    VANTREL_TRY(write_offset_clause(g, s));
     if (s.limit.has_value()) VANTREL_TRY(write_limit_clause(g, *s.limit));
   } else {
     if (!s.limit.has_value()) {

@@ -203,10 +203,8 @@ namespace {
 [[gnu::noinline]] void keep_name_comments(const Parser& p, std::size_t name_at, Expression& call) {
   if (!call.is(K::Function)) return;
   const std::vector<std::string>& after_name = token_trailing_comments(p, p.tokens[name_at]);
-  auto& held = call.as<ast::Function>().trailing_comments;
-  std::vector<std::string> all(after_name.begin(), after_name.end());
-  all.insert(all.end(), held.begin(), held.end());
-  held = std::move(all);
+  auto& held = call.as<ast::Function>().trailing_comments.edit();
+  held.insert(held.begin(), after_name.begin(), after_name.end());
 }
 
 }  // namespace

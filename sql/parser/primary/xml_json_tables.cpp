@@ -1,5 +1,6 @@
 // The arguments of XMLTABLE (namespaces, row path, PASSING, COLUMNS) and the
 // WITH column list of OPENJSON.
+#include "sql/ast/wrappers.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
@@ -79,14 +80,9 @@ ParseResult<Expression> parse_xmltable_call(Parser& p, bool take_after) {
   VANTREL_TRY(expect_kind(p, T::RParen));
   if (!take_after || !previous_token_has_comments(p)) return std::move(*table);
   const std::vector<std::string>& after = previous_token_trailing_comments(p);
-  if (table->is(K::Annotated)) {
-    for (const auto& c : after) table->as<ast::Annotated>().trailing_comments.push_back(c);
-    return std::move(*table);
-  }
-  ast::Annotated a;
-  a.this_ = std::move(*table);
-  a.trailing_comments = after;
-  return Expression::make(K::Annotated, std::move(a));
+  auto& kept = ast::wrapper_comments(*table).edit();
+  kept.insert(kept.end(), after.begin(), after.end());
+  return std::move(*table);
 }
 
 ParseResult<Expression> parse_openjson_with_clause(Parser& p) {

@@ -318,9 +318,7 @@ void attach_alias(const Parser& p, Expression& factor, AliasParts& a) {
   // The comments after AS, the name and the column list: no reader of a name
   // keeps them.
   std::vector<std::string> alias_comments;
-  for (std::size_t i = a.start; i < p.cursor && i < p.tokens.size(); ++i)
-    if (p.tokens[i].comment_entry != 0)
-      for (const auto& c : token_trailing_comments(p, p.tokens[i])) alias_comments.push_back(c);
+  append_comments_between(p, a.start, alias_comments);
   al.trailing_comments = std::move(alias_comments);
   al.this_ = std::move(factor);
   al.alias = std::move(a.name);
