@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sql/ast/builders.h"
@@ -590,22 +591,30 @@ bool same_reference(const Expression& a, const Expression& b, const Resolver& r)
 // output's expression where that reads something else.
 void bind_order_keys_to_star_outputs(ast::Select& s, const std::vector<std::pair<std::size_t, std::string>>& keys,
                                      const Resolver& r) {
-  for (const auto& [index, key_name] : keys) {
+  // Each output's key once, whatever the number of ORDER BY keys: the
+  // output bearing it and how many do.
+  struct Bearer {
     const Expression* output = nullptr;
-    std::size_t bearers = 0;
-    for (const Expression& wrapped : s.expressions) {
-      const Expression& p = unwrap_annotated(wrapped);
-      if (p.is(K::Alias) && r.normalize_column(render_identifier(p.as<ast::Alias>().alias)) == key_name) {
-        output = &p.as<ast::Alias>().this_;
-        ++bearers;
-      } else if (p.is(K::Column) && !p.as<ast::Column>().table &&
-                 r.normalize_column(render_identifier(p.as<ast::Column>().name)) == key_name) {
-        output = &p;
-        ++bearers;
-      }
+    std::size_t count = 0;
+  };
+  std::unordered_map<std::string, Bearer> bearers;
+  for (const Expression& wrapped : s.expressions) {
+    const Expression& p = unwrap_annotated(wrapped);
+    if (p.is(K::Alias)) {
+      Bearer& b = bearers[r.normalize_column(render_identifier(p.as<ast::Alias>().alias))];
+      b.output = &p.as<ast::Alias>().this_;
+      ++b.count;
+    } else if (p.is(K::Column) && !p.as<ast::Column>().table) {
+      Bearer& b = bearers[r.normalize_column(render_identifier(p.as<ast::Column>().name))];
+      b.output = &p;
+      ++b.count;
     }
+  }
+  for (const auto& [index, key_name] : keys) {
+    const auto found = bearers.find(key_name);
     // Two outputs of the name leave the key as the source column it is.
-    if (bearers != 1) continue;
+    if (found == bearers.end() || found->second.count != 1) continue;
+    const Expression* output = found->second.output;
     Expression& key = unwrap_annotated(s.order_by->expressions[index].this_);
     if (same_reference(*output, key, r)) continue;
     key = Expression::make(K::Paren, ast::Paren{Expression(*output), {}});
