@@ -6,12 +6,12 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/analysis/star_listing.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
 #include "sql/optimizer/qualify/join_merges.h"
-#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -555,10 +555,10 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     std::optional<ast::Identifier> qualifier = star_qualifier(item);
     if (qualifier) star.table = qualifier->name;
     // An unqualified star's columns by source, as match keys, for the
-    // columns USING and NATURAL joins merge.
-    std::map<std::string, optimizer::ColumnList> source_keys;
-    std::vector<optimizer::StarColumnRef> refs;
-    std::size_t source_at = 0;
+    // columns USING and NATURAL joins merge; each column's source, in order.
+    const bool keyed = !qualifier && optimizer::has_merging_join(select);
+    std::map<std::string, optimizer::ColumnList, std::less<>> source_keys;
+    std::vector<std::pair<std::string_view, std::size_t>> listed_sources;
     for (const auto& name : order) {
       const ScopeSource* s = scope->sources.find(name);
       if (s == nullptr) continue;
@@ -571,47 +571,51 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       }
       if (!s->expression) continue;
       auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
-      if (!qualifier) {
+      if (keyed) {
         auto& keys = source_keys[name];
-        for (const auto& c : cols) {
+        for (const auto& c : cols)
           keys.push_back(optimizer::identifier_match_key(optimizer::parse_identifier_text(c), dialect));
-          refs.push_back({source_at, name, {}});
-        }
-        ++source_at;
+        listed_sources.emplace_back(name, cols.size());
       }
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
     }
     // An unqualified star over USING or NATURAL joins lists a merged column
     // once, where the joins put it, as its projections do.
-    if (!qualifier && optimizer::has_merging_join(select)) {
-      auto plan = optimizer::plan_join_merges(
+    std::optional<optimizer::JoinMerges> plan;
+    if (keyed)
+      plan = optimizer::plan_join_merges(
           select,
           [&source_keys](const std::string& name) -> const optimizer::ColumnList* {
             auto it = source_keys.find(name);
             return it == source_keys.end() ? nullptr : &it->second;
           },
           dialect);
-      if (plan && !plan->using_columns.empty()) {
-        std::map<std::string_view, std::size_t> next;
-        for (auto& ref : refs) ref.key = source_keys.at(std::string(ref.source))[next[ref.source]++];
-        std::vector<std::string> ordered;
-        for (const optimizer::StarSlot& slot : optimizer::order_star_columns(*plan, refs))
-          ordered.push_back(star.expanded_columns[slot.at]);
-        star.expanded_columns = std::move(ordered);
+    const optimizer::JoinMerges* merged = plan && !plan->using_columns.empty() ? &*plan : nullptr;
+    // The keys are read once every source's are listed: a name listed
+    // twice has its keys in one list, its columns' in turn.
+    std::vector<optimizer::StarColumnRef> refs;
+    if (merged != nullptr) {
+      refs.reserve(star.expanded_columns.size());
+      std::map<std::string_view, std::size_t> next;
+      for (std::size_t at = 0; at < listed_sources.size(); ++at) {
+        const auto& [name, count] = listed_sources[at];
+        const optimizer::ColumnList& keys = source_keys.find(name)->second;
+        for (std::size_t i = 0; i < count; ++i) refs.push_back({at, name, keys[next[name]++]});
       }
     }
     // The columns the star stands for once its EXCEPT and RENAME lists apply
     // (a REPLACE keeps the name).
-    optimizer::StarModifiers mods(item, dialect);
-    if (mods.any()) {
-      std::vector<std::string> kept;
-      for (auto& c : star.expanded_columns) {
-        const auto e = mods.edit(c);
-        if (e.excluded) continue;
-        kept.push_back(e.new_name != nullptr ? e.new_name->name : std::move(c));
-      }
-      star.expanded_columns = std::move(kept);
+    const StarListing listing = list_star_columns(
+        item, dialect, star.expanded_columns.size(),
+        [&](std::size_t at) -> const std::string& { return star.expanded_columns[at]; }, merged, refs);
+    std::vector<std::string> listed;
+    listed.reserve(listing.slots.size());
+    for (std::size_t i = 0; i < listing.slots.size(); ++i) {
+      const auto& e = listing.edits[i];
+      if (e.excluded) continue;
+      listed.push_back(e.new_name != nullptr ? e.new_name->name : star.expanded_columns[listing.slots[i].at]);
     }
+    star.expanded_columns = std::move(listed);
     out.push_back(std::move(star));
   }
   return out;

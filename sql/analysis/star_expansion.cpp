@@ -11,6 +11,7 @@
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/analysis/star_listing.h"
 #include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/core/guard.h"
@@ -270,34 +271,23 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           projections.push_back(std::move(p));
           continue;
         }
-        // The columns in the order listed, each alone or as a merged value.
-        std::vector<optimizer::StarSlot> slots;
+        std::vector<optimizer::StarColumnRef> refs;
         if (merged != nullptr) {
-          std::vector<optimizer::StarColumnRef> refs;
           refs.reserve(pairs->size());
           for (const StarColumn& c : *pairs) refs.push_back({c.item, c.source, c.key});
-          slots = optimizer::order_star_columns(*merged, refs);
-        } else {
-          slots.reserve(pairs->size());
-          for (std::size_t i = 0; i < pairs->size(); ++i) slots.push_back({i, nullptr});
         }
-        // What the star's EXCEPT, REPLACE and RENAME lists make of each
-        // column; a list naming a column the star does not cover, or one
-        // that leaves nothing, keeps the star as written.
-        optimizer::StarModifiers mods(p, dialect);
-        std::vector<optimizer::StarModifiers::Edit> edits(slots.size());
-        if (mods.any()) {
-          bool left = false;
-          for (std::size_t i = 0; i < slots.size(); ++i) {
-            edits[i] = mods.edit((*pairs)[slots[i].at].column);
-            left = left || !edits[i].excluded;
-          }
-          if (!left || !mods.all_matched()) {
-            if (named) names.emplace_back("*");
-            projections.push_back(std::move(p));
-            continue;
-          }
+        // A list naming a column the star does not cover, or one that leaves
+        // nothing, keeps the star as written.
+        const StarListing listing = list_star_columns(
+            p, dialect, pairs->size(), [&](std::size_t at) -> const std::string& { return (*pairs)[at].column; },
+            merged, refs);
+        if (!listing.lists_hold) {
+          if (named) names.emplace_back("*");
+          projections.push_back(std::move(p));
+          continue;
         }
+        const std::vector<optimizer::StarSlot>& slots = listing.slots;
+        const std::vector<optimizer::StarModifiers::Edit>& edits = listing.edits;
         std::uint64_t made = 0;
         for (std::size_t i = 0; i < slots.size(); ++i) {
           const auto& e = edits[i];
@@ -367,6 +357,29 @@ bool refers_to_itself(const ast::Cte& cte) {
 }
 
 }  // namespace
+
+StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
+                              const std::function<const std::string&(std::size_t at)>& name_of,
+                              const optimizer::JoinMerges* merged,
+                              const std::vector<optimizer::StarColumnRef>& refs) {
+  StarListing out;
+  if (merged != nullptr) {
+    out.slots = optimizer::order_star_columns(*merged, refs);
+  } else {
+    out.slots.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.slots.push_back({i, nullptr});
+  }
+  out.edits.resize(out.slots.size());
+  optimizer::StarModifiers mods(star, dialect);
+  if (!mods.any()) return out;
+  bool left = false;
+  for (std::size_t i = 0; i < out.slots.size(); ++i) {
+    out.edits[i] = mods.edit(name_of(out.slots[i].at));
+    left = left || !out.edits[i].excluded;
+  }
+  out.lists_hold = left && mods.all_matched();
+  return out;
+}
 
 vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema,
                                                  DialectType dialect, std::optional<std::uint64_t> max_nodes) {

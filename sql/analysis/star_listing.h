@@ -1,0 +1,39 @@
+// The order a star lists its columns in and what its EXCEPT, REPLACE and
+// RENAME lists make of each: read alike where stars are expanded in the
+// tree and where the shape facts report what a star stands for.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/qualify/join_merges.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
+
+namespace varilex::analysis {
+
+struct StarListing {
+  // The columns in the order listed: input column `at`, alone or as the one
+  // value of the sources a USING or NATURAL join merges it from.
+  std::vector<optimizer::StarSlot> slots;
+  // What the star's lists make of the column of each slot (a plain edit,
+  // keeping it as it is, for a star without lists).
+  std::vector<optimizer::StarModifiers::Edit> edits;
+  // Whether every name of the lists matched a column, and some column is
+  // left: else the star is an error as written.
+  bool lists_hold = true;
+};
+
+// The listing of `star` (a projection item) over `count` input columns, the
+// name of column `at` given by `name_of`. Under `merged` (an unqualified
+// star over merging joins) `refs` gives each input column's source and
+// match key, in order.
+StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
+                              const std::function<const std::string&(std::size_t at)>& name_of,
+                              const optimizer::JoinMerges* merged = nullptr,
+                              const std::vector<optimizer::StarColumnRef>& refs = {});
+
+}  // namespace varilex::analysis
