@@ -15,6 +15,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/leaf_kinds.h"
+#include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/result.h"
 #include "sql/traversal/walk.h"
@@ -160,13 +161,21 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
       continue;
     }
     if (is_query(*node)) continue;
-    // Pushed in slot order and turned round, so the first slot comes off
-    // first. A childless node that is not wanted would come off, be neither
-    // handed over nor entered: it is left off.
-    const std::size_t first = pending.size();
+    // A childless node that is not wanted would come off, be neither handed
+    // over nor entered: it is left off.
     auto collect = [&](Expression& child) {
       if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push(&child);
     };
+    // An operator's two operands, the commonest children, go on directly,
+    // the right one first so that the left comes off first.
+    if (ast::BinaryOp* op = walked_binary_operands(*node)) {
+      collect(op->right);
+      collect(op->left);
+      continue;
+    }
+    // Pushed in slot order and turned round, so the first slot comes off
+    // first.
+    const std::size_t first = pending.size();
     for_each_child(*node, collect);
     pending.reverse_from(first);
   }

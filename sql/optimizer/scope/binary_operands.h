@@ -8,9 +8,9 @@
 
 namespace varilex::optimizer {
 
-// The operands of `node` when it is one of those operators, else null.
-inline const ast::BinaryOp* walked_binary_operands(const Expression& node) {
-  switch (node.kind()) {
+// Whether `kind` is one of those operators.
+inline bool is_walked_binary_kind(ExpressionKind kind) {
+  switch (kind) {
     case ExpressionKind::And:
     case ExpressionKind::Or:
     case ExpressionKind::Add:
@@ -28,10 +28,19 @@ inline const ast::BinaryOp* walked_binary_operands(const Expression& node) {
     case ExpressionKind::BitwiseOr:
     case ExpressionKind::BitwiseXor:
     case ExpressionKind::Concat:
-      return static_cast<const ast::BinaryOp*>(node.payload());
+      return true;
     default:
-      return nullptr;
+      return false;
   }
+}
+
+// The operands of `node` when it is one of those operators, else null.
+inline const ast::BinaryOp* walked_binary_operands(const Expression& node) {
+  return is_walked_binary_kind(node.kind()) ? static_cast<const ast::BinaryOp*>(node.payload()) : nullptr;
+}
+// The same for a walk that may replace the operands in their slots.
+inline ast::BinaryOp* walked_binary_operands(Expression& node) {
+  return is_walked_binary_kind(node.kind()) ? static_cast<ast::BinaryOp*>(node.payload()) : nullptr;
 }
 
 }  // namespace varilex::optimizer
