@@ -256,6 +256,18 @@ struct UseScope {
   std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual> output_positions;
   // The places of the select list's stars, with the folded outputs.
   std::vector<std::size_t> star_items;
+  // The outputs a star of a SELECT's own list names itself (RENAME's new
+  // names, REPLACE's aliases), with the folded outputs: each is the column
+  // the rename reads, or what the replacing expression reads, of the
+  // star's sources.
+  struct StarOutput {
+    std::string key;
+    const ast::Star* star = nullptr;
+    // The renamed column, or the replacing expression.
+    const ast::Identifier* renamed = nullptr;
+    const Expression* replacing = nullptr;
+  };
+  std::vector<StarOutput> star_outputs;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -619,6 +631,8 @@ struct Collector {
         }
       }
       if (q != nullptr && q->is(K::Select)) {
+        // A set operation's outputs are not its left SELECT's star's.
+        const bool own_list = q == &unwrap_query(s.query());
         const auto& items = q->as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
         for (const auto& item : items) {
@@ -628,6 +642,7 @@ struct Collector {
           if (p->is(K::Star)) {
             out.own = normalized("*");
             out.key = &out.own;
+            if (own_list) list_star_outputs(s, p->as<ast::Star>());
           } else if (const ast::Identifier* id = output_identifier_in_place(*p)) {
             const std::string& key = key_of(*id, out.own);
             out.key = &key == &id->name ? &id->name : &out.own;
@@ -642,6 +657,76 @@ struct Collector {
   }
   // Up to this many outputs a name is compared with each in turn.
   static constexpr std::size_t kScannedOutputs = 16;
+
+  void list_star_outputs(UseScope& s, const ast::Star& star) {
+    std::string storage;
+    if (star.rename)
+      for (const auto& [column, name] : *star.rename)
+        s.star_outputs.push_back({key_of(name, storage), &star, &column, nullptr});
+    if (star.replace)
+      for (const ast::Alias& entry : *star.replace)
+        s.star_outputs.push_back({key_of(entry.alias, storage), &star, nullptr, &entry.this_});
+  }
+
+  // The references of an output a star's RENAME or REPLACE names, read as
+  // the column `c` (a name of the clause) it matched: those of the renamed
+  // column of the star's sources, or of the replacing expression, all at
+  // the span of `c`. Those names are the sources' (read as a filter's are),
+  // never the query's outputs.
+  void resolve_star_output(const UseScope::StarOutput& output, const Span& span, UseScope& s,
+                           const std::vector<UseScope*>& ancestors, Refs& out) {
+    const std::size_t added = out.size();
+    if (output.renamed != nullptr) {
+      ast::Column column;
+      column.name = *output.renamed;
+      column.table = output.star->table;
+      resolve_by_sources(column, span, s, ancestors, out, ColumnUseContext::Filter, nullptr);
+    } else {
+      std::vector<const Expression*> stack{output.replacing};
+      while (!stack.empty()) {
+        const Expression* n = stack.back();
+        stack.pop_back();
+        if (n->is(K::Column)) {
+          const auto& column = n->as<ast::Column>();
+          if (column.name.name != "*")
+            resolve_by_sources(column, span, s, ancestors, out, ColumnUseContext::Filter, nullptr);
+          continue;
+        }
+        if (is_query_node(n->kind())) {
+          // Its output read at the span of `c`, as the rest.
+          if (const std::size_t before = out.size(); subquery_read(s, *n, out), out.size() > before)
+            out.back().span = span;
+          continue;
+        }
+        const std::size_t first = stack.size();
+        append_direct_children(*n, stack);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+      }
+    }
+    mark_unqualified(std::span<UseItem>(out).subspan(added));
+  }
+
+  static bool is_query_node(K kind) {
+    return kind == K::Select || kind == K::Union || kind == K::Intersect || kind == K::Except ||
+           kind == K::Subquery || kind == K::Cte;
+  }
+
+  // The read of a query nested in a clause of `s`: its first output, when
+  // it is one of the scope's subqueries (none else).
+  void subquery_read(UseScope& s, const Expression& query, Refs& refs) {
+    const Expression& bare = unwrap_query_wrappers(query);
+    for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
+      if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
+      if (!s.traced) break;
+      UseItem read;
+      read.kind = UseItem::Kind::Subquery;
+      read.scope = s.id;
+      result.scopes[s.id].reads_subqueries = true;
+      read.index = k;
+      refs.push_back(std::move(read));
+      break;
+    }
+  }
 
   std::optional<Dialect> dialect_record{};
   // The sources of one scope that list an unqualified column and those
@@ -735,12 +820,16 @@ struct Collector {
         for (std::size_t i = 0; i < outputs.size(); ++i)
           if (outputs[i].key != nullptr && *outputs[i].key == wanted && matches++ == 0) first = i;
       }
+      const UseScope::StarOutput* star_output = nullptr;
+      for (const UseScope::StarOutput& output : s.star_outputs)
+        if (output.key == wanted && matches++ == 0) star_output = &output;
       // A source of the scope listing the name wins over the outputs: the
       // scope's sources read once for this and for the resolution below.
       const bool scanned = context != C::Order;
       const bool source_wins = scanned && scan_sources(s, hashed, c.name.name);
       if (!source_wins) {
         if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        if (star_output != nullptr) return resolve_star_output(*star_output, span, s, ancestors, out);
         if (matches == 1) {
           // The output traced; when it cannot be, the column as if no
           // output named it.
@@ -994,18 +1083,7 @@ struct Collector {
           break;
       }
       if (nested) {
-        const Expression& bare = unwrap_query_wrappers(*n);
-        for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
-          if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
-          if (!s.traced) break;
-          UseItem read;
-          read.kind = UseItem::Kind::Subquery;
-          read.scope = s.id;
-          result.scopes[s.id].reads_subqueries = true;
-          read.index = k;
-          refs.push_back(std::move(read));
-          break;
-        }
+        subquery_read(s, *n, refs);
         continue;
       }
       plain = plain && hosts_no_clause(n->kind());
@@ -1792,11 +1870,11 @@ struct UseTracer {
           if (item.index < children.size()) {
             const ScopeIndex child = children[item.index];
             if (Traced* direct = table_columns_output(*lineage, child, 0)) {
-              from_sources(*direct, std::nullopt, false, out, checked ? &check : nullptr);
+              from_sources(*direct, item.span, item.unqualified, out, checked ? &check : nullptr);
               break;
             }
             auto node = lineage->trace_output(child, 0);
-            if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out, checked ? &check : nullptr);
+            if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
           }
           break;
         }
