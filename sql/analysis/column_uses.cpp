@@ -1560,7 +1560,8 @@ struct UseTracer {
       // rule for them.
       if (ref.table == nullptr || ref.table->quoted || ref.quoted || *ref.column == "*") return nullptr;
       ProjectionSource source;
-      if (!table_column_source(scope.sources.find(ref.table->name), source)) return nullptr;
+      const optimizer::ScopeSource* entry = scope.sources.find(ref.table->name);
+      if (entry == nullptr || !plain_table_column_source(*entry, source)) return nullptr;
       source.column = *ref.column;
       if (std::find(list.sources.begin(), list.sources.end(), source) == list.sources.end())
         list.sources.push_back(std::move(source));
@@ -1676,29 +1677,6 @@ struct UseTracer {
   // lineage would hand on to the next one.
   std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
 
-  // A column of a table read directly (no scope of its own, no PIVOT, no
-  // column list renaming it) traces to that table's column and nothing
-  // else, in one step that is no expression (so no occurrence makes it
-  // uncertain): the source the trace would end in is written here from the
-  // scope's entry, as the lineage fills a table column's step, without
-  // tracing. Written into `t` (the column left empty); false, `t` left as
-  // it is, for any other source.
-  static bool table_column_source(const optimizer::ScopeSource* e, ProjectionSource& t) {
-    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression ||
-        e->renamed_columns != nullptr)
-      return false;
-    const Expression& x = strip_paren(*e->expression);
-    if (!x.is(K::Table) || !x.as<ast::TableRef>().column_aliases.empty()) return false;
-    std::string joined;
-    const std::string_view path = optimizer::table_path_view(x, joined);
-    // A step names no source by an empty name (a table quoted as "").
-    if (!path.empty()) t.source_name.emplace(path);
-    t.source_alias = e->alias;
-    t.source_kind = SourceKind::Table;
-    t.table.emplace(path);
-    t.confidence = ReferenceConfidence::Resolved;
-    return true;
-  }
 
   // Per source read, by its key's place in the names of the uses (which
   // names one source of one scope): its entry in the scope and, for a plain
@@ -1722,7 +1700,7 @@ struct UseTracer {
     if (!read.looked) {
       read.looked = true;
       read.entry = lineage.scope(at).scope->sources.find(source);
-      read.is_table = table_column_source(read.entry, read.table);
+      read.is_table = read.entry != nullptr && plain_table_column_source(*read.entry, read.table);
     }
     return read;
   }

@@ -246,15 +246,6 @@ bool holds_query(const Expression& e) {
   return false;
 }
 
-// The table a source reads when it is a plain one of the scope (no query
-// of its own, no column list given by its alias); else null.
-const Expression* plain_table_source(const ScopeSource& source) {
-  if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression) return nullptr;
-  const Expression& table = strip_paren(*source.expression);
-  if (!table.is(K::Table) || alias_column_list(source) != nullptr) return nullptr;
-  return &table;
-}
-
 struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
@@ -418,7 +409,6 @@ struct FactBuilder {
     if (refs.empty()) return std::nullopt;
     std::vector<ProjectionSource> out;
     out.reserve(refs.size());
-    std::string joined;
     bool nested_query_checked = false;
     for (const LineageColumnRef& ref : refs) {
       const ScopeSource* source = nullptr;
@@ -432,21 +422,13 @@ struct FactBuilder {
         // A quoted qualifier is matched by the lineage, which knows its rule.
         source = scope.sources.find(ref.table->name);
       }
-      const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
-      if (table == nullptr) return std::nullopt;
       ProjectionSource s;
+      if (source == nullptr || !plain_table_column_source(*source, s)) return std::nullopt;
       s.column = *ref.column;
       // As the trace's end, the column keeps how it was written: the
       // schema's list is searched for a quoted one as written.
       s.quoted = ref.quoted;
       s.unqualified = false;
-      joined.clear();
-      const std::string_view path = optimizer::table_path_view(*table, joined);
-      if (!path.empty()) s.source_name.emplace(path);
-      if (source->alias) s.source_alias.emplace(*source->alias);
-      s.source_kind = SourceKind::Table;
-      s.table.emplace(path);
-      s.confidence = ReferenceConfidence::Resolved;
       if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
     }
     // Each column is read from a plain table of the scope as the trace

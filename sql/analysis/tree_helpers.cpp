@@ -6,6 +6,7 @@
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -90,6 +91,27 @@ SourceKind analysis_source_kind(const optimizer::ScopeSource& s) {
       return SourceKind::Virtual;
   }
   return SourceKind::Unknown;
+}
+
+const Expression* plain_table_source(const optimizer::ScopeSource& source) {
+  if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression) return nullptr;
+  const Expression& table = strip_paren(*source.expression);
+  if (!table.is(K::Table) || alias_column_list(source) != nullptr) return nullptr;
+  return &table;
+}
+
+bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionSource& out) {
+  const Expression* table = plain_table_source(source);
+  if (table == nullptr) return false;
+  std::string joined;
+  const std::string_view path = optimizer::table_path_view(*table, joined);
+  // A step names no source by an empty name (a table quoted as "").
+  if (!path.empty()) out.source_name.emplace(path);
+  out.source_alias = source.alias;
+  out.source_kind = SourceKind::Table;
+  out.table.emplace(path);
+  out.confidence = ReferenceConfidence::Resolved;
+  return true;
 }
 
 }  // namespace varilex::analysis

@@ -18,6 +18,7 @@ struct QueryScope;
 namespace varilex::analysis {
 
 enum class SourceKind : std::uint8_t;
+struct ProjectionSource;
 
 using ast::strip_paren;
 
@@ -66,6 +67,16 @@ std::vector<const ast::Identifier*> join_marked_qualifiers(const ast::Select& s)
 
 // The analysis kind of a source of the scope model.
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
+
+// The table a source reads when it is a plain one of its scope (no query of
+// its own, no column list given by its alias); else null.
+const Expression* plain_table_source(const optimizer::ScopeSource& source);
+// A column of such a source traces to that table's column and nothing else,
+// in one step that is no expression: the source that trace ends in, resolved,
+// written into `out` from the scope's entry without tracing (its column and
+// the flags of how it is read left as they are). False, `out` untouched, for
+// any other source.
+bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionSource& out);
 
 }  // namespace varilex::analysis
 
