@@ -1559,12 +1559,7 @@ struct UseTracer {
       // Quoted names are matched by the lineage, which knows the dialect's
       // rule for them.
       if (ref.table == nullptr || ref.table->quoted || ref.quoted || *ref.column == "*") return nullptr;
-      ProjectionSource source;
-      const optimizer::ScopeSource* entry = scope.sources.find(ref.table->name);
-      if (entry == nullptr || !plain_table_column_source(*entry, source)) return nullptr;
-      source.column = *ref.column;
-      if (std::find(list.sources.begin(), list.sources.end(), source) == list.sources.end())
-        list.sources.push_back(std::move(source));
+      if (!add_plain_table_column(scope.sources.find(ref.table->name), ref, list.sources)) return nullptr;
     }
     if (uncertainty)
       for (ProjectionSource& source : list.sources)

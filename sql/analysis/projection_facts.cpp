@@ -422,14 +422,8 @@ struct FactBuilder {
         // A quoted qualifier is matched by the lineage, which knows its rule.
         source = scope.sources.find(ref.table->name);
       }
-      ProjectionSource s;
-      if (source == nullptr || !plain_table_column_source(*source, s)) return std::nullopt;
-      s.column = *ref.column;
-      // As the trace's end, the column keeps how it was written: the
-      // schema's list is searched for a quoted one as written.
-      s.quoted = ref.quoted;
-      s.unqualified = false;
-      if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+      // As the trace's end, the column keeps how it was written.
+      if (!add_plain_table_column(source, ref, out)) return std::nullopt;
     }
     // Each column is read from a plain table of the scope as the trace
     // would find it (an unqualified one where it resolves it): the item is

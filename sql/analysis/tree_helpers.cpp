@@ -114,6 +114,17 @@ bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionS
   return true;
 }
 
+bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref,
+                            std::vector<ProjectionSource>& out) {
+  ProjectionSource s;
+  if (source == nullptr || !plain_table_column_source(*source, s)) return false;
+  s.column = *ref.column;
+  s.quoted = ref.quoted;
+  s.unqualified = false;
+  if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+  return true;
+}
+
 }  // namespace varilex::analysis
 
 namespace varilex::analysis {

@@ -19,6 +19,7 @@ namespace varilex::analysis {
 
 enum class SourceKind : std::uint8_t;
 struct ProjectionSource;
+struct LineageColumnRef;
 
 using ast::strip_paren;
 
@@ -77,6 +78,12 @@ const Expression* plain_table_source(const optimizer::ScopeSource& source);
 // the flags of how it is read left as they are). False, `out` untouched, for
 // any other source.
 bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionSource& out);
+// The column `ref` reads of `source` when that is such a source, added to
+// `out` unless there already: read qualified, with the column as written
+// (its quoting kept, for the schema's list to be searched as written).
+// False, `out` as it is, for no source or any other.
+bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref,
+                            std::vector<ProjectionSource>& out);
 
 }  // namespace varilex::analysis
 
