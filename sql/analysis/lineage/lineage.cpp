@@ -532,8 +532,9 @@ void LineageContext::truncate_nodes(const NodeMark& mark) {
         }
         break;
       }
-      case Made::Kind::Output: {
-        NodeIndex& trace = output_traces_[m.scope][m.position];
+      case Made::Kind::Output:
+      case Made::Kind::Item: {
+        NodeIndex& trace = (m.kind == Made::Kind::Item ? item_traces_ : output_traces_)[m.scope][m.position];
         if (trace == m.node) trace = kNoTrace;
         break;
       }
@@ -981,11 +982,11 @@ struct Tracer {
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, bool quoted, ScopeIndex si) {
-    const Expression* candidate =
-        cx.earlier_alias(select, traced.value_or(select.expressions.size()), name, quoted);
+    std::string wanted_storage;
+    const std::string_view wanted = cx.alias_key(name, quoted, wanted_storage);
+    const Expression* candidate = cx.earlier_alias(select, traced.value_or(select.expressions.size()), wanted);
     if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
-    std::string wanted_storage, storage;
-    const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
+    std::string storage;
     // The scope's resolver keeps each source's columns for the next name.
     optimizer::Resolver& resolver = cx.resolver_for(si);
     for (const auto& [key, s] : scope_of(si).sources) {
@@ -2227,42 +2228,63 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
   return std::nullopt;
 }
 
-const Expression* LineageContext::earlier_alias(const ast::Select& select, std::size_t end, std::string_view name,
-                                                bool quoted) {
+const Expression* LineageContext::earlier_alias(const ast::Select& select, std::size_t end, std::string_view key) {
+  const std::vector<Expression>& items = select.expressions;
+  end = std::min(end, items.size());
+  // Up to this many items the earlier ones are compared in turn: keying a
+  // short list costs more than the scans its columns make.
+  constexpr std::size_t kScannedItems = 16;
+  if (items.size() <= kScannedItems) {
+    std::string storage;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (!items[i].is(K::Alias)) continue;
+      const ast::Identifier& alias = items[i].as<ast::Alias>().alias;
+      if (name_key(alias, dialect_, storage) == key) return &items[i].as<ast::Alias>().this_;
+    }
+    return nullptr;
+  }
   // The first item of the name overall is the first before `end`, if any.
   // Every unqualified column of the SELECT asks: its aliases are keyed once.
   auto [it, added] = alias_positions_.try_emplace(&select);
   if (added) {
     std::string storage;
-    for (std::size_t i = 0; i < select.expressions.size(); ++i) {
-      const Expression& p = select.expressions[i];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Expression& p = items[i];
       if (!p.is(K::Alias)) continue;
       it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
     }
   }
-  if (it->second.empty()) return nullptr;
-  std::string storage;
-  const auto at = it->second.find(name_key(name, quoted, dialect_, storage));
+  const auto at = it->second.find(key);
   if (at == it->second.end() || at->second >= end) return nullptr;
-  return &select.expressions[at->second].as<ast::Alias>().this_;
+  return &items[at->second].as<ast::Alias>().this_;
 }
 
-vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
-  if (const auto& traces = output_traces_.at(at); position < traces.size() && traces[position] != kNoTrace)
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex at, std::uint64_t position,
+                                                                    bool item) {
+  // Items are traced by the column uses only: their lists are laid out on
+  // the first.
+  if (item && item_traces_.empty()) item_traces_.resize(scopes_.size());
+  std::vector<std::vector<NodeIndex>>& by_scope = item ? item_traces_ : output_traces_;
+  if (const auto& traces = by_scope.at(at); position < traces.size() && traces[position] != kNoTrace)
     return traces[position];
   ++trace_count_;
   const NodeMark mark = this->mark();
   Tracer t{*this};
-  auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
+  const LineageTarget target = item ? LineageTarget::by_item(position) : LineageTarget::by_ordinal(position);
+  auto r = t.trace(target, at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
   else {
     // Positions are a select list's: the list grows by doubling.
-    auto& traces = output_traces_[at];
+    auto& traces = by_scope[at];
     if (traces.size() <= position) traces.resize(std::max<std::size_t>(position + 1, 2 * traces.size() + 4), kNoTrace);
     traces[position] = *r;
-    made({.kind = Made::Kind::Output, .node = *r, .scope = at, .position = position});
+    made({.kind = item ? Made::Kind::Item : Made::Kind::Output, .node = *r, .scope = at, .position = position});
   }
   return r;
+}
+
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
+  return trace_position(at, position, false);
 }
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_target(ScopeIndex at, const LineageTarget& target) {
@@ -2279,7 +2301,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
 }
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_item(ScopeIndex at, std::size_t item) {
-  return trace_target(at, LineageTarget::by_item(item));
+  return trace_position(at, item, true);
 }
 
 NodeIndex Tracer::start_node(const std::string& source, const std::string& column) {

@@ -304,10 +304,17 @@ class LineageContext {
   // source named, else the one the schema gives it where the context
   // resolves names by the schema. None when the trace finds none.
   std::optional<std::string_view> unqualified_source(ScopeIndex at, const std::string& column);
+  // The compared form of a column name (`quoted`: written quoted), as
+  // earlier_alias takes it: the name itself where it is in that form (most
+  // are), else written into `storage`.
+  std::string_view alias_key(std::string_view name, bool quoted, std::string& storage) const {
+    return optimizer::identifier_key_view(name, quoted, dialect_, storage);
+  }
   // The earliest item of `select` before `end` whose alias an unqualified
-  // `name` may refer to (the trace then reads that item, unless a source
-  // has such a column); null when there is none.
-  const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view name, bool quoted);
+  // name of compared form `key` (alias_key) may refer to (the trace then
+  // reads that item, unless a source has such a column); null when there
+  // is none.
+  const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view key);
 
   // The sources a tree ends in (columns and stars), without repeats; with
   // `own_cte_reads` false, without the ends that read a CTE in its own query.
@@ -353,6 +360,8 @@ class LineageContext {
  private:
   // A trace from the top of scope `at`; a failed one leaves no nodes.
   vantrel::Result<NodeIndex, SqlError> trace_target(ScopeIndex at, const LineageTarget& target);
+  // trace_output (or, with `item`, trace_item), kept by scope and position.
+  vantrel::Result<NodeIndex, SqlError> trace_position(ScopeIndex at, std::uint64_t position, bool item);
   friend struct Tracer;
   // The thread's marks for walks over the expressions and over the sources
   // of a tree.
@@ -393,9 +402,9 @@ class LineageContext {
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   // Each scope's SELECT's entry there (null until its first step).
   std::vector<SelectNameIndex*> scope_selects_;
-  // A select list's first position of each normalised item alias, so that
-  // a name looked for among the earlier aliases is not compared with each
-  // of them again per traced column.
+  // A long select list's first position of each normalised item alias, so
+  // that a name looked for among the earlier aliases is not compared with
+  // each of them again per traced column (a short list is scanned).
   // The aliases are views, like the names of a SELECT's index.
   std::unordered_map<const ast::Select*,
                      std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
@@ -413,9 +422,11 @@ class LineageContext {
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
-  // By scope, then output position (kNoTrace where none is).
+  // By scope, then output position (kNoTrace where none is); the same by
+  // select item (read past stars) for trace_item.
   static constexpr NodeIndex kNoTrace = ~NodeIndex{0};
   std::vector<std::vector<NodeIndex>> output_traces_;
+  std::vector<std::vector<NodeIndex>> item_traces_;
   // Keyed like the steps (a buffer's text looked up, the context's copy
   // kept).
   std::unordered_map<StepKey, NodeIndex, StepKeyHash> source_column_traces_;
@@ -515,9 +526,9 @@ class LineageContext {
   // only those made since a trace began can point at the nodes it drops, so
   // a failed trace is undone in the time it took, not that of all before.
   struct Made {
-    enum class Kind : std::uint8_t { Finished, Cut, Leaf, Output, SourceColumn, ItemColumn } kind;
+    enum class Kind : std::uint8_t { Finished, Cut, Leaf, Output, Item, SourceColumn, ItemColumn } kind;
     NodeIndex node = 0;
-    // The leaf's or the output's scope, and the output's position.
+    // The leaf's or the output's (or item's) scope, and its position.
     ScopeIndex scope = 0;
     std::uint64_t position = 0;
     StepState* step = nullptr;
