@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/column_uses.h"
@@ -297,17 +298,16 @@ bool item_is_dropped_grouping_key(const ast::Select& s, std::size_t position,
 std::vector<const ast::Identifier*> join_marked_qualifiers(const ast::Select& s) {
   std::vector<const ast::Identifier*> marked;
   if (!s.where_clause) return marked;
-  std::vector<const Expression*> stack{&s.where_clause->this_};
-  while (!stack.empty()) {
-    const Expression* p = stack.back();
-    stack.pop_back();
-    if (p->is(K::Subquery) || p->is(K::Select) || optimizer::is_set_operation(*p)) continue;
-    if (p->is(K::Column)) {
-      const auto& c = p->as<ast::Column>();
-      if (c.join_mark && c.table) marked.push_back(&*c.table);
-      continue;
-    }
-    append_direct_children(*p, stack);
+  // A mark inside a nested query is that query's own join: the walk of the
+  // clause's own level yields such a query without entering it (the
+  // condition itself being a query is the one it would enter).
+  const Expression& condition = s.where_clause->this_;
+  if (condition.is(K::Subquery) || optimizer::is_query(condition)) return marked;
+  optimizer::ExpressionWalk walk(condition, false);
+  while (const Expression* p = walk.next()) {
+    if (!p->is(K::Column)) continue;
+    const auto& c = p->as<ast::Column>();
+    if (c.join_mark && c.table) marked.push_back(&*c.table);
   }
   return marked;
 }
