@@ -178,6 +178,35 @@ TEST(LineageViews, SourcesOfOutputColumns) {
   EXPECT_EQ(sources, (std::vector<std::string>{"t.*", "u.*"}));
 }
 
+// A select item read past a star (whose columns are unknown here) is traced
+// by its place in the list; the same item asked for again is the same tree,
+// an item the list does not have is no trace, however often asked, and no
+// output position stands for an item past the star.
+TEST(LineageViews, ItemTracesPastAStar) {
+  auto statement = parse_one_statement("SELECT *, a + 1 AS b, c FROM t", DialectType::Generic, std::nullopt);
+  ASSERT_TRUE(statement.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+  auto sources_of = [&](NodeIndex node) {
+    std::vector<std::string> out;
+    for (const auto& s : view.context->leaf_sources(node)) out.push_back(s.table.value_or("?") + "." + s.column);
+    return out;
+  };
+  auto b = view.context->trace_item(view.root, 1);
+  ASSERT_TRUE(b.ok());
+  EXPECT_EQ(sources_of(*b), (std::vector<std::string>{"t.a"}));
+  auto c = view.context->trace_item(view.root, 2);
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(sources_of(*c), (std::vector<std::string>{"t.c"}));
+  auto again = view.context->trace_item(view.root, 1);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *b);
+  EXPECT_FALSE(view.context->trace_item(view.root, 3).ok());
+  EXPECT_FALSE(view.context->trace_item(view.root, 3).ok());
+  // Output position 1 is not item 1: the star's width is not known.
+  EXPECT_FALSE(view.context->trace_output(view.root, 1).ok());
+}
+
 // The functions an output column can be computed by: a call (of a function
 // the parser knows no form of), the aggregates SUM, AVG, MIN and MAX,
 // string aggregation and the date functions are; COUNT, operators, CASE,
