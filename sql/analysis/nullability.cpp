@@ -266,9 +266,9 @@ struct Inference {
     } else {
       int found = 0;
       for (const auto& [key, s] : read_sources(scope)) {
-        if (output_item(rec, key, *s, folded)) {
+        if (output_item(rec, *key, *s, folded)) {
           ++found;
-          source_key = key;
+          source_key = *key;
           source = s;
         }
       }

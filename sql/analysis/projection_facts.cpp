@@ -179,7 +179,7 @@ std::optional<ProjectionSourceCache> projection_source_cache(const Expression& q
   cache.dialect = cx.dialect;
   for (const auto& item : q->as<ast::Select>().expressions)
     if (item.is(K::Alias)) cache.alias_names.insert(optimizer::fold_identifier_case(item.as<ast::Alias>().alias, cx.dialect));
-  cache.source_name = read.front().first;
+  cache.source_name = *read.front().first;
   cache.source_alias = read.front().second->alias;
   for (auto& c : source_entry_column_names(*read.front().second, cx.schema, cx.dialect)) {
     cache.lower_columns.insert(optimizer::ascii_lower(c));
@@ -503,7 +503,8 @@ struct FactBuilder {
     if (!e->is(K::Column) || !record) return;
     const auto& c = e->as<ast::Column>();
     const ScopeSource* source = nullptr;
-    std::string key;
+    // The source's key, read where the scope holds it.
+    const std::string* key = nullptr;
     if (!c.table) {
       const ReadSourceList& read = reads.sources();
       if (read.size() != 1) return;
@@ -512,13 +513,13 @@ struct FactBuilder {
     } else {
       for (const auto& [k, s] : scope.sources)
         if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
-          key = k;
+          key = &k;
           source = &s;
           break;
         }
     }
     if (source == nullptr || source->kind != optimizer::SourceKind::Cte) return;
-    const std::string name = recorded_source_name(*source).value_or(key);
+    const std::string name = recorded_source_name(*source).value_or(*key);
     if (!cx.cte_names.contains(optimizer::unicode_lower(name))) return;
     f.passthrough_source = name;
     f.passthrough_column = c.name.name;
@@ -665,7 +666,8 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();
     const ScopeSource* entry = nullptr;
-    std::string key;
+    // The source's key, read where the scope holds it.
+    const std::string* key = nullptr;
     if (!c.table) {
       const ReadSourceList& read = reads.sources();
       if (read.size() == 1) {
@@ -675,14 +677,14 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     } else {
       for (const auto& [k, s] : scope->sources)
         if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
-          key = k;
+          key = &k;
           entry = &s;
           break;
         }
     }
     if (entry == nullptr || entry->kind != optimizer::SourceKind::Cte) continue;
     f.passthrough_source =
-        entry->expression && entry->expression->is(K::Cte) ? entry->expression->as<ast::Cte>().alias.name : key;
+        entry->expression && entry->expression->is(K::Cte) ? entry->expression->as<ast::Cte>().alias.name : *key;
     f.passthrough_column = c.name.name;
   }
 }

@@ -148,7 +148,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
         s.confidence = ReferenceConfidence::Unknown;
       }
     } else if (read().size() == 1) {
-      fill(read().front().first, *read().front().second);
+      fill(*read().front().first, *read().front().second);
     } else {
       s.source_kind = SourceKind::Unknown;
       s.confidence = read().empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;

@@ -75,7 +75,7 @@ ReadSourceList read_sources(const optimizer::QueryScope& scope) {
       if (!named) named = visible_source_names(unwrap_query_wrappers(*scope.expression));
       if (std::find(named->begin(), named->end(), key) == named->end()) continue;
     }
-    out.emplace_back(key, &s);
+    out.emplace_back(&key, &s);
   }
   return out;
 }

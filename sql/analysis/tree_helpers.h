@@ -41,8 +41,9 @@ const ast::Identifier* from_item_name(const Expression& item);
 std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s);
 
 // The sources a scope's query reads: its sources less the CTEs its WITH
-// clause defines but its FROM and JOIN items do not name.
-using ReadSourceList = std::vector<std::pair<std::string, const optimizer::ScopeSource*>>;
+// clause defines but its FROM and JOIN items do not name. Each key is the
+// scope's own (the list lives no longer than the scope): no copy of it.
+using ReadSourceList = std::vector<std::pair<const std::string*, const optimizer::ScopeSource*>>;
 ReadSourceList read_sources(const optimizer::QueryScope& scope);
 
 // A scope with the sources it reads, listed on first need: a stage that
