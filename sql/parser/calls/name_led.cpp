@@ -345,6 +345,23 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return node;
 }
 
+// name(+): the outer-join mark on an unqualified column, the same column
+// that table.name(+) gives. "(+)" is never a call's argument list.
+[[gnu::noinline]] ParseResult<Expression> take_marked_column(Parser& p) {
+  Expression node = take_plain_column(p);
+  const std::size_t mark_at = p.cursor;
+  p.cursor += 3;
+  auto& c = node.as<ast::Column>();
+  c.join_mark = true;
+  std::vector<std::string> held;
+  append_comments_between(p, mark_at, p.cursor, held);
+  if (!held.empty()) {
+    auto& kept = c.trailing_comments.edit();
+    kept.insert(kept.end(), held.begin(), held.end());
+  }
+  return parse_json_path_access(p, std::move(node));
+}
+
 // table.column with a name on both sides and no call or outer-join mark
 // after it (cursor on the table name): the column parse_other_name and
 // parse_dotted_path build for it, built here where it stays.
@@ -380,6 +397,7 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
     return parse_niladic_call(p);
   if (token_starts_digit_name(p)) return parse_other_name(p);
   if (after == T::LParen) {
+    if (kind_at(p, 2) == T::Plus && kind_at(p, 3) == T::RParen) return take_marked_column(p);
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
     return parse_call_path(p, token_text(p, tok), tok.token_type == T::QuotedIdentifier, tok.span.start());

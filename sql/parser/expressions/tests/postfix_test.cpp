@@ -51,6 +51,13 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"postgres", R"sql(a -> ,)sql", R"js(ERR 1:7 [5,6) Unexpected token in JSON path: Comma)js"},
       {"oracle", R"sql(t.c(+) = 1)sql", R"js({"eq":{"left":{"column":{"name":{"name":"c"},"table":{"name":"t"},"join_mark":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"oracle", R"sql(t.c(+)::INT)sql", R"js({"cast":{"this":{"column":{"name":{"name":"c"},"table":{"name":"t"},"join_mark":true}},"to":{"data_type":"int"},"double_colon_syntax":true}})js"},
+      // Unqualified, the mark gives the same column as the qualified form,
+      // in every dialect; a name before "(+1)" is still a call.
+      {"oracle", R"sql(c(+) = 1)sql", R"js({"eq":{"left":{"column":{"name":{"name":"c"},"join_mark":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
+      {"", R"sql(c (+))sql", R"js({"column":{"name":{"name":"c"},"join_mark":true}})js"},
+      {"redshift", R"sql("c"(+))sql", R"js({"column":{"name":{"name":"c","quoted":true},"join_mark":true}})js"},
+      {"oracle", R"sql(c(+)::INT)sql", R"js({"cast":{"this":{"column":{"name":{"name":"c"},"join_mark":true}},"to":{"data_type":"int"},"double_colon_syntax":true}})js"},
+      {"oracle", R"sql(f(+1))sql", R"js({"function":{"name":"f","args":[{"literal":{"literal_type":"number","value":"1"}}]}})js"},
       {"", R"sql((1)(+))sql", R"js({"paren":{"this":{"literal":{"literal_type":"number","value":"1"}}}} | rest: LParen)js"},
       {"", R"sql(x COLLATE "C")sql", R"js({"collation":{"this":{"column":{"name":{"name":"x"}}},"collation":"C","double_quoted":true}})js"},
       {"", R"sql(x COLLATE 'C')sql", R"js({"collation":{"this":{"column":{"name":{"name":"x"}}},"collation":"C","quoted":true}})js"},
