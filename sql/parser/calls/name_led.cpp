@@ -172,7 +172,11 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
     c.name = std::move(second);
     c.table = std::move(first);
     c.join_mark = true;
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
+    // Those after the table, the dot, the name and each token of the mark,
+    // in that order: the column writes none of its own between them.
+    std::vector<std::string> held;
+    append_comments_between(p, dot_at > 0 ? dot_at - 1 : dot_at, p.cursor, held);
+    if (!held.empty()) c.trailing_comments.edit() = std::move(held);
     return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
   }
   if (p.eat(T::LParen)) {
