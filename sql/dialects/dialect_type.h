@@ -58,6 +58,13 @@ inline constexpr std::size_t kDialectTypeCount = 34;
 // parse_dialect_type.
 inline constexpr DialectType kNoDialect = static_cast<DialectType>(255);
 
+// Whether the postfix AT TIME ZONE binds tighter than "*" and "^", as in the
+// PostgreSQL family's grammar (a * b AT TIME ZONE z is a * (b AT TIME ZONE z)),
+// rather than between "+" and "*".
+constexpr bool at_time_zone_binds_tight(DialectType d) {
+  return d == DialectType::PostgreSQL || d == DialectType::Redshift || d == DialectType::DuckDB;
+}
+
 // Resolves a caller's dialect name: the empty name is Generic; otherwise only
 // A-Z are lowered and the result must equal one of the accepted names exactly.
 // Fails with a Parse error "Unknown dialect: {}" (the name as given) at line 0.

@@ -495,11 +495,16 @@ namespace varilex {
 
 namespace {
 
-// Precedence level of an operator code (0 = none).
+// Precedence level of an operator code (0 = none), on even numbers so that
+// AT TIME ZONE fits between them.
 int code_level(std::uint8_t code) {
-  static constexpr int kLevels[] = {1, 2, 3, 4, 4, 5, 5, 5};
+  static constexpr int kLevels[] = {2, 4, 6, 8, 8, 10, 10, 10};
   return code < 8 ? kLevels[code] : 0;
 }
+
+// The postfix AT TIME ZONE: between "+" and "*", or above "*" where the
+// target binds it tighter.
+int at_time_zone_level(const Generator& g) { return at_time_zone_binds_tight(g.dialect()) ? 11 : 9; }
 
 // The operator code a node kind stands for, or kOpNone.
 std::uint8_t kind_code(K kind) {
@@ -516,7 +521,9 @@ std::uint8_t kind_code(K kind) {
   }
 }
 
-int kind_level(K kind) { return code_level(kind_code(kind)); }
+int kind_level(const Generator& g, K kind) {
+  return kind == K::AtTimeZone ? at_time_zone_level(g) : code_level(kind_code(kind));
+}
 
 bool is_arithmetic(std::uint8_t code) { return code >= kOpAdd && code <= kOpMod; }
 
@@ -549,14 +556,14 @@ std::string_view link_text(const Generator& g, K kind) {
   }
 }
 
-bool needs_left_parens(const Expression& left, std::string_view text, std::uint8_t code) {
-  const int level = kind_level(left.kind());
+bool needs_left_parens(const Generator& g, const Expression& left, std::string_view text, std::uint8_t code) {
+  const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
 }
 
-bool needs_right_parens(const Expression& right, std::string_view text, std::uint8_t code) {
-  const int level = kind_level(right.kind());
+bool needs_right_parens(const Generator& g, const Expression& right, std::string_view text, std::uint8_t code) {
+  const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
     const int own = code_level(code);
     if (level < own) return true;
@@ -636,13 +643,13 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
   // The left spine of arithmetic and concatenation links, outermost first:
   // written by a loop so that a long left-deep chain costs no recursion.
   ShortStack<Link, 8> spine;
-  spine.push_back({&op, text, code, needs_left_parens(op.left, text, code)});
+  spine.push_back({&op, text, code, needs_left_parens(g, op.left, text, code)});
   while (is_chain_link(spine.back().op->left.kind())) {
     const Expression& left = spine.back().op->left;
     const std::uint8_t c = kind_code(left.kind());
     const auto& rec = left.as<ast::BinaryOp>();
     const std::string_view t = link_text(g, left.kind());
-    spine.push_back({&rec, t, c, needs_left_parens(rec.left, t, c)});
+    spine.push_back({&rec, t, c, needs_left_parens(g, rec.left, t, c)});
   }
   for (std::size_t i = 0; i < spine.size(); ++i)
     if (spine[i].left_parens) g.write('(');
@@ -660,7 +667,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
       write_each_trailing_comment(g, rec.operator_comments);
       g.write(' ');
     }
-    const bool parens = needs_right_parens(rec.right, link.text, link.code);
+    const bool parens = needs_right_parens(g, rec.right, link.text, link.code);
     if (parens) g.write('(');
     // Links below the top write column operands in place on both sides.
     VANTREL_TRY(write_operand(g, rec.right, i > 0, true));

@@ -45,6 +45,9 @@ enum Level : std::uint8_t {
   kAtTimeZone = 12,
   kMultiplicative = 13,
   kExponent = 14,
+  // AT TIME ZONE where it binds tighter than "*" and "^".
+  kTightAtTimeZone = 15,
+  kTightest = kTightAtTimeZone,
 };
 
 using Levels = std::uint32_t;  // a set of levels, one bit each
@@ -163,6 +166,10 @@ struct Found {
   Op op = Op::None;
 };
 
+// AT TIME ZONE is a postfix operator on one operand, at the level its
+// dialect gives it.
+Level at_time_zone_level(DialectType d) { return at_time_zone_binds_tight(d) ? kTightAtTimeZone : kAtTimeZone; }
+
 // MOD and DIV (multiplicative) and AT TIME ZONE / AT LOCAL: words that are
 // operators only in these spellings. A DIV written as a plain word before
 // the end of an item is a name (an alias), not the operator.
@@ -179,7 +186,7 @@ Found word_operator(const Parser& p, const Token& t) {
     return {kMultiplicative, Op::IntDiv};
   }
   if (t.token_type == T::Var && w == Word::At && (next_is(p, 1, T::Time) || next_is(p, 1, T::Local)))
-    return {kAtTimeZone, Op::AtTimeZone};
+    return {at_time_zone_level(p.dialect()), Op::AtTimeZone};
   return {};
 }
 
@@ -240,8 +247,8 @@ ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
   const std::size_t start = p.cursor;
   // One result on every path: the operand is read into the caller's slot.
   ParseResult<Expression> e = parse_unary(p);
-  if (!e.ok() || level >= kExponent) return e;
-  const Levels tighter = levels(static_cast<Level>(level + 1), kExponent);
+  if (!e.ok() || level >= kTightest) return e;
+  const Levels tighter = levels(static_cast<Level>(level + 1), kTightest);
   if (may_bind(p, binding_table(p.dialect()), tighter)) climb_result(p, e, tighter, start);
   return e;
 }
@@ -429,7 +436,8 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
     case Op::Power:
     case Op::PowerStars: {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(Expression right, parse_unary(p));
+      // With the postfix AT TIME ZONE that binds tighter, where there is one.
+      VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, kExponent));
       std::optional<std::string> name;
       if (op.op == Op::PowerStars) name = "**";
       return binary_func(K::Power, std::move(left), std::move(right), std::move(name));
@@ -816,8 +824,8 @@ ParseResult<Expression> parse_bitwise_operand(Parser& p) {
   const std::size_t start = p.cursor;
   // One result on every path: the operand is read into the caller's slot.
   ParseResult<Expression> e = parse_unary(p);
-  if (e.ok() && may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent)))
-    climb_result(p, e, levels(kBitOr, kExponent), start);
+  if (e.ok() && may_bind(p, binding_table(p.dialect()), levels(kBitOr, kTightest)))
+    climb_result(p, e, levels(kBitOr, kTightest), start);
   return e;
 }
 
@@ -858,8 +866,9 @@ ParseResult<Expression> parse_multiplicative_rest(Parser& p, Expression left) {
   return climb(p, std::move(left), level_bit(kMultiplicative), p.cursor);
 }
 
+// The exponent level with the AT TIME ZONE that binds tighter than it.
 ParseResult<Expression> parse_exponent_rest(Parser& p, Expression left) {
-  return climb(p, std::move(left), level_bit(kExponent), p.cursor);
+  return climb(p, std::move(left), level_bit(kExponent) | level_bit(kTightAtTimeZone), p.cursor);
 }
 
 ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
@@ -918,8 +927,8 @@ namespace {
   // Each level below is called only when the token at the cursor may start
   // it; a level that finds nothing would hand the operand straight back.
   const BindingTable& table = binding_table(p.dialect());
-  if (may_bind(p, table, levels(kBitOr, kExponent))) {
-    climb_result(p, read, levels(kBitOr, kExponent), start);
+  if (may_bind(p, table, levels(kBitOr, kTightest))) {
+    climb_result(p, read, levels(kBitOr, kTightest), start);
     if (!read.ok()) return;
   }
   // The predicate level is entered where an operator of it may start, or to

@@ -372,6 +372,48 @@ GenStatus generate_format_date(Generator& g, const ast::DateFormatFunc& f) {
   return generate_named_function_call(g, "FORMAT_DATE", f.this_, f.format);
 }
 
+namespace {
+
+// Whether an operand of AT TIME ZONE is an operator that binds looser than
+// AT does (`tight`: above "*"). Before AT, written bare, only its last
+// operand would take the zone; as the zone, which is one operand, only its
+// first would be the zone.
+bool at_time_zone_operand_needs_parens(bool tight, const Expression& e) {
+  using K = ExpressionKind;
+  switch (e.kind()) {
+    case K::Mul:
+    case K::Div:
+    case K::Mod:
+    case K::ModFunc:
+    case K::IntDiv:
+      return tight;
+    case K::Like:
+    case K::ILike:
+    case K::SimilarTo:
+    case K::In:
+    case K::Between:
+    case K::IsNull:
+    case K::IsTrue:
+    case K::IsFalse:
+    case K::IsJson:
+    case K::Not:
+      return true;
+    default:
+      // Every other infix operator binds looser than AT everywhere.
+      return e.get_if<ast::BinaryOp>() != nullptr;
+  }
+}
+
+GenStatus write_at_time_zone_operand(Generator& g, const Expression& e, bool tight) {
+  const bool parens = at_time_zone_operand_needs_parens(tight, e);
+  if (parens) g.write('(');
+  VANTREL_TRY(generate_subexpression(g, e));
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_at_time_zone(Generator& g, const ast::AtTimeZone& a) {
   // The local zone, as a name (the readers keep a bare LOCAL as a column).
   const ast::Identifier* zone = nullptr;
@@ -380,7 +422,7 @@ GenStatus generate_at_time_zone(Generator& g, const ast::AtTimeZone& a) {
       !a.zone.as<ast::Column>().name.quoted)
     zone = &a.zone.as<ast::Column>().name;
   if (zone != nullptr && vantrel::ascii::iequals(zone->name, "local")) {
-    VANTREL_TRY(generate_subexpression(g, a.this_));
+    VANTREL_TRY(write_at_time_zone_operand(g, a.this_, at_time_zone_binds_tight(g.dialect())));
     write_keyword(g, " AT LOCAL");
     return gen_ok();
   }
@@ -393,9 +435,9 @@ GenStatus generate_at_time_zone(Generator& g, const ast::AtTimeZone& a) {
     g.write(')');
     return gen_ok();
   }
-  VANTREL_TRY(generate_subexpression(g, a.this_));
+  VANTREL_TRY(write_at_time_zone_operand(g, a.this_, at_time_zone_binds_tight(g.dialect())));
   write_keyword(g, " AT TIME ZONE ");
-  return generate_subexpression(g, a.zone);
+  return write_at_time_zone_operand(g, a.zone, true);
 }
 
 }  // namespace varilex
