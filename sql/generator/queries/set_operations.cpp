@@ -75,7 +75,8 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
       if (intersect && !g.config().set_operation_all_supported)
         VANTREL_TRY(report_unsupported(g, "INTERSECT ALL is not supported"));
       write_keyword(g, " ALL");
-    } else if (link.distinct) {
+    } else if (link.distinct || g.targets(D::BigQuery)) {
+      // BigQuery has no bare UNION or INTERSECT: the word is required.
       write_keyword(g, " DISTINCT");
     }
   }

@@ -411,7 +411,9 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     if (p.eat(T::All))
       parts.all = true;
     else if (p.eat(T::Distinct))
-      parts.distinct = true;
+      // BigQuery cannot leave the word out, so there it says nothing the
+      // bare form does not: other targets write their bare form.
+      parts.distinct = !p.is(DialectType::BigQuery);
     else if (op != T::Union && p.is(DialectType::ClickHouse))
       // ClickHouse's bare INTERSECT and EXCEPT keep duplicates (its default
       // modes): the tree says so, for every writer.

@@ -29,6 +29,11 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J({"union":{"left":{"select":{"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}})J"},
     {"SELECT 1 UNION DISTINCT SELECT 2", "",
      R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"distinct":true}})J"},
+    // BigQuery's required word: the same tree as a bare UNION elsewhere.
+    {"SELECT 1 UNION DISTINCT SELECT 2", "bigquery",
+     R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}})J"},
+    {"SELECT 1 INTERSECT DISTINCT SELECT 2", "bigquery",
+     R"J({"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}})J"},
     {"SELECT 1 EXCEPT SELECT 2 UNION SELECT 3", "",
      R"J({"union":{"left":{"except":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"3"}}]}}}})J"},
     {"SELECT 1 INTERSECT SELECT 2 UNION SELECT 3 INTERSECT SELECT 4", "",
