@@ -20,10 +20,10 @@ struct ConcatOperand {
   const Expression* operand;
   std::vector<const vantrel::CommentList*> after;
 };
-// The operands of a tree of Concat (||) nodes, left to right, with their
-// links' comments; a parenthesised concatenation stays one operand. No
-// recursion.
-std::vector<ConcatOperand> concat_operands_with_comments(const Expression& e);
+// The operands of the tree of Concat (||) nodes under the link `link`, left
+// to right, with the links' comments; a parenthesised concatenation stays
+// one operand. No recursion.
+std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 

@@ -993,10 +993,7 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
 GenStatus generate_like(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "LIKE", op.negated); }
 GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "ILIKE", op.negated); }
 
-namespace {
-
-// The chain from `root`, or from the link `op` when there is no root.
-std::vector<ConcatOperand> concat_operands_from(const Expression* root, const ast::BinaryOp* op) {
+std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link) {
   // Depth-first, left to right, with an explicit stack: a chain of any
   // length and nesting is opened without recursion. An entry is an operand
   // to open or a link's comment list to hand to the operand found last.
@@ -1006,18 +1003,14 @@ std::vector<ConcatOperand> concat_operands_from(const Expression* root, const as
   };
   std::vector<ConcatOperand> out;
   std::vector<Item> stack;
-  const auto push_link = [&stack](const ast::BinaryOp& link) {
-    stack.push_back({nullptr, &link.trailing_comments});
-    stack.push_back({&link.right, nullptr});
-    stack.push_back({nullptr, &link.operator_comments});
-    stack.push_back({nullptr, &link.left_comments});
-    stack.push_back({&link.left, nullptr});
+  const auto push_link = [&stack](const ast::BinaryOp& l) {
+    stack.push_back({nullptr, &l.trailing_comments});
+    stack.push_back({&l.right, nullptr});
+    stack.push_back({nullptr, &l.operator_comments});
+    stack.push_back({nullptr, &l.left_comments});
+    stack.push_back({&l.left, nullptr});
   };
-  if (root != nullptr) {
-    stack.push_back({root, nullptr});
-  } else {
-    push_link(*op);
-  }
+  push_link(link);
   while (!stack.empty()) {
     const Item top = stack.back();
     stack.pop_back();
@@ -1032,14 +1025,8 @@ std::vector<ConcatOperand> concat_operands_from(const Expression* root, const as
   return out;
 }
 
-}  // namespace
-
-std::vector<ConcatOperand> concat_operands_with_comments(const Expression& e) {
-  return concat_operands_from(&e, nullptr);
-}
-
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
-  const std::vector<ConcatOperand> operands = concat_operands_from(nullptr, &op);
+  const std::vector<ConcatOperand> operands = concat_operands(op);
   write_keyword(g, "CONCAT");
   g.write('(');
   for (std::size_t i = 0; i < operands.size(); ++i) {

@@ -289,11 +289,15 @@ TEST(FunctionWriters, StructNamesInheritedByLaterElements) {
 
 TEST(FunctionWriters, ConcatenationOperands) {
   const auto concat = [](Expression a, Expression b) { return node(K::Concat, ast::BinaryOp{std::move(a), std::move(b)}); };
+  // Each operand's name, with the comments handed to it after a "/".
   const auto names = [](const Expression& e) {
     std::vector<std::string> texts;
-    for (const ConcatOperand& c : concat_operands_with_comments(e)) {
+    for (const ConcatOperand& c : concat_operands(e.as<ast::BinaryOp>())) {
       const Expression* o = c.operand;
-      texts.push_back(o->is(K::Identifier) ? o->as<ast::Identifier>().name : "()");
+      std::string text = o->is(K::Identifier) ? o->as<ast::Identifier>().name : "()";
+      for (const vantrel::CommentList* list : c.after)
+        for (const std::string& comment : list->vec()) text += "/" + comment;
+      texts.push_back(std::move(text));
     }
     return texts;
   };
@@ -301,7 +305,15 @@ TEST(FunctionWriters, ConcatenationOperands) {
   EXPECT_EQ(names(concat(concat(id("a"), id("b")), id("c"))), (V{"a", "b", "c"}));
   EXPECT_EQ(names(concat(id("a"), concat(id("b"), id("c")))), (V{"a", "b", "c"}));
   EXPECT_EQ(names(concat(node(ast::Paren{concat(id("a"), id("b"))}), id("c"))), (V{"()", "c"}));
-  EXPECT_EQ(names(id("a")), (V{"a"}));
+  EXPECT_EQ(names(concat(id("a"), id("b"))), (V{"a", "b"}));
+  // A link's comments (after its left operand, after the operator, after
+  // its right operand) follow the operand read last before them.
+  Expression inner = concat(id("a"), id("b"));
+  inner.as<ast::BinaryOp>().operator_comments.edit().push_back("/* x */");
+  Expression outer = concat(std::move(inner), id("c"));
+  outer.as<ast::BinaryOp>().left_comments.edit().push_back("/* y */");
+  outer.as<ast::BinaryOp>().trailing_comments.edit().push_back("/* z */");
+  EXPECT_EQ(names(outer), (V{"a//* x */", "b//* y */", "c//* z */"}));
 }
 
 TEST(FunctionWriters, RowFieldTypesByValueKind) {
