@@ -36,6 +36,15 @@ struct VariantOf {
   operator Variant() && { return Variant{std::move(text)}; }
 };
 
+// The same from the token's text: the characters are copied once, straight
+// into the variant, with no string apart to move (a short text's move is a
+// copy).
+template <class Variant>
+struct VariantOfView {
+  std::string_view text;
+  operator Variant() && { return Variant{std::string(text)}; }
+};
+
 }  // namespace
 
 // Literals are built in their node's block: no literal apart to move in and
@@ -46,6 +55,14 @@ Expression string_literal(std::string text) {
 
 Expression number_literal(std::string text) {
   return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOf<ast::Literal::Number>{text});
+}
+
+Expression string_literal_of(std::string_view text) {
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOfView<ast::Literal::String>{text});
+}
+
+Expression number_literal_of(std::string_view text) {
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOfView<ast::Literal::Number>{text});
 }
 
 Expression boolean_node(bool value) {

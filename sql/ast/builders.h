@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -23,6 +24,12 @@ Expression column_node(ast::Identifier name, std::optional<ast::Identifier> tabl
 Expression string_literal(std::string text);
 
 Expression number_literal(std::string text);
+
+// The same from text that stays where it is (a token's): copied once, into
+// the node.
+Expression string_literal_of(std::string_view text);
+
+Expression number_literal_of(std::string_view text);
 
 Expression boolean_node(bool value);
 

@@ -20,7 +20,7 @@ using K = ExpressionKind;
 ParseResult<Expression> parse_session_value(Parser& p) {
   if (p.eat(T::True)) return boolean_node(true);
   if (p.eat(T::False)) return boolean_node(false);
-  if (p.check(T::String)) return string_literal(std::string(token_text(p, p.tokens[p.cursor++])));
+  if (p.check(T::String)) return string_literal_of(token_text(p, p.tokens[p.cursor++]));
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> name, take_identifier(p));
   if (name) return var_node(name->as<ast::Identifier>().name);
   std::optional<Expression> value = parse_primary_guarded(p);

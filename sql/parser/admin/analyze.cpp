@@ -136,7 +136,7 @@ struct AnalyzeReader {
     while (true) {
       std::optional<Expression> key;
       if (properties_form && p.check(T::String)) {
-        key = string_literal(std::string(token_text(p, p.tokens[p.cursor++])));
+        key = string_literal_of(token_text(p, p.tokens[p.cursor++]));
       } else {
         VANTREL_ASSIGN_OR_RETURN(key, take_identifier(p));
         if (!key && properties_form) key = word_node("");

@@ -70,7 +70,7 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
     if ((!words.empty() && text_is(t, Word::History)) || text_is(t, Word::Starts)) break;
     const std::string kind = join_words(words);
     if (kind == "PLAN" && t->token_type == T::Number) {
-      out.target = number_literal(std::string(token_text(p, p.tokens[p.cursor++])));
+      out.target = number_literal_of(token_text(p, p.tokens[p.cursor++]));
       break;
     }
     if (!name_like(t)) break;
@@ -94,14 +94,14 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
       if (text_is(p.current(), Word::Outfile)) {
         words.push_back("OUTFILE");
         ++p.cursor;
-        if (p.check(T::String)) out.target = string_literal(std::string(token_text(p, p.tokens[p.cursor++])));
+        if (p.check(T::String)) out.target = string_literal_of(token_text(p, p.tokens[p.cursor++]));
       }
       break;
     }
     if (kind == "PLAN" && text_is(t, Word::Json)) {
       words.push_back("JSON");
       ++p.cursor;
-      if (p.check(T::Number)) out.target = number_literal(std::string(token_text(p, p.tokens[p.cursor++])));
+      if (p.check(T::Number)) out.target = number_literal_of(token_text(p, p.tokens[p.cursor++]));
       break;
     }
     words.push_back(ascii_upper(token_text(p, *t)));

@@ -15,7 +15,7 @@ ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p) {
   const Token* t = p.current();
   if (t && t->token_type == T::String) {
     ++p.cursor;
-    return std::optional<ast::OnCluster>{ast::OnCluster{string_literal(std::string(token_text(p, *t)))}};
+    return std::optional<ast::OnCluster>{ast::OnCluster{string_literal_of(token_text(p, *t))}};
   }
   if (t && (is_name_token(t->token_type) || token_can_be_alias(p) || token_can_be_identifier(p))) {
     ++p.cursor;

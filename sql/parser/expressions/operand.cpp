@@ -99,7 +99,7 @@ ParseResult<std::optional<Expression>> parse_typed_literal(Parser& p) {
     p.cursor = at_word;
     return Out{};
   }
-  Expression literal = string_literal(std::string(text_at(p)));
+  Expression literal = string_literal_of(text_at(p));
   ++p.cursor;
   if (tb::is_json_or_jsonb(*type) || upper == "JSON" || upper == "JSONB")
     return Out{Expression::make(K::ParseJson, ast::UnaryFunc{std::move(literal), std::nullopt, std::nullopt})};

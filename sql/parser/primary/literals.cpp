@@ -61,7 +61,7 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
   // text is read in place, with no token of its own.
   if (p.check(T::String) && kind_at(p, 1) != T::String && p.tokens[p.cursor].comment_entry == 0) {
     const Token& t = p.tokens[p.cursor++];
-    Expression literal = string_literal(std::string(token_text(p, t)));
+    Expression literal = string_literal_of(token_text(p, t));
     if (!path_suffix_may_follow(p)) return literal;
     return parse_json_path_access(p, std::move(literal));
   }
@@ -129,7 +129,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
   // or to a "::" inside the token): the literal is built at once.
   if (!p.is(DialectType::MySQL) && !p.is(DialectType::Teradata) && !p.is(DialectType::ClickHouse) &&
       text.find("::") == std::string_view::npos) {
-    Expression plain = number_literal(std::string(text));
+    Expression plain = number_literal_of(text);
     if (!path_suffix_may_follow(p)) return plain;
     return parse_json_path_access(p, std::move(plain));
   }
@@ -167,7 +167,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
     else to = DT(DT::Custom{std::move(type)});
     result = cast_node(number_literal(std::move(number)), std::move(to));
   } else {
-    result = number_literal(std::string(text));
+    result = number_literal_of(text);
   }
   if (!path_suffix_may_follow(p)) return result;
   return parse_json_path_access(p, std::move(result));
