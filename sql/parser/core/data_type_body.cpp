@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/parser/core/data_types.h"
@@ -401,82 +402,85 @@ ParseResult<std::pair<std::optional<std::string>, std::optional<std::uint32_t>>>
 }
 
 ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string written) {
+  // The word is compared through a view: each spelling is checked by its
+  // size first, so the long chain below costs no string compare per word.
+  const std::string_view v = w;
   if (auto u = tb::unsigned_int_type(w)) return std::move(*u);
   if (lookup_type_keyword(p.dialect(), w)) return tb::int128();
 
-  if (w == "INT" || w == "INTEGER") {
+  if (v == "INT" || v == "INTEGER") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number_or_empty(p));
-    return tb::int_(n, w == "INTEGER");
+    return tb::int_(n, v == "INTEGER");
   }
-  if (w == "TINYINT" || w == "SMALLINT" || w == "BIGINT") {
+  if (v == "TINYINT" || v == "SMALLINT" || v == "BIGINT") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number_or_empty(p));
-    return w == "TINYINT" ? tb::tiny_int(n) : w == "SMALLINT" ? tb::small_int(n) : tb::big_int(n);
+    return v == "TINYINT" ? tb::tiny_int(n) : v == "SMALLINT" ? tb::small_int(n) : tb::big_int(n);
   }
-  if (w == "FLOAT" || w == "REAL") {
+  if (v == "FLOAT" || v == "REAL") {
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
-    return tb::float_(ps.first, ps.second, w == "REAL");
+    return tb::float_(ps.first, ps.second, v == "REAL");
   }
-  if (w == "DOUBLE") {
+  if (v == "DOUBLE") {
     match_plain_word(p, Word::Precision);
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return tb::double_(ps.first, ps.second);
   }
-  if (w == "DECIMAL" || w == "NUMERIC") {
+  if (v == "DECIMAL" || v == "NUMERIC") {
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return tb::decimal(ps.first, ps.second);
   }
-  if (w == "BINARY_FLOAT") return tb::float_(std::nullopt, std::nullopt, false);
-  if (w == "BINARY_DOUBLE") return tb::double_(std::nullopt, std::nullopt);
-  if (w == "BIT") {
+  if (v == "BINARY_FLOAT") return tb::float_(std::nullopt, std::nullopt, false);
+  if (v == "BINARY_DOUBLE") return tb::double_(std::nullopt, std::nullopt);
+  if (v == "BIT") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return tb::bit(n);
   }
-  if (w == "VARBIT" || w == "BIT VARYING") {
+  if (v == "VARBIT" || v == "BIT VARYING") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return tb::varbit(n);
   }
-  if (w == "BOOL" || w == "BOOLEAN") return tb::boolean();
-  if (w == "CHAR" || w == "CHARACTER" || w == "NCHAR") return parse_fixed_char(p, w == "NCHAR");
-  if (w == "VARCHAR" || w == "NVARCHAR") return parse_varying_char(p, w == "NVARCHAR");
-  if (w == "STRING") {
+  if (v == "BOOL" || v == "BOOLEAN") return tb::boolean();
+  if (v == "CHAR" || v == "CHARACTER" || v == "NCHAR") return parse_fixed_char(p, v == "NCHAR");
+  if (v == "VARCHAR" || v == "NVARCHAR") return parse_varying_char(p, v == "NVARCHAR");
+  if (v == "STRING") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return tb::string(n);
   }
-  if (w == "TEXT" || w == "NTEXT") {
+  if (v == "TEXT" || v == "NTEXT") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return n ? tb::text_with_length(*n) : tb::text();
   }
-  if (w == "LONG") return match_plain_word(p, Word::Varchar) ? tb::text() : tb::custom("LONG");
-  if (w == "BINARY") return parse_binary(p);
-  if (w == "VARBINARY") return parse_varbinary(p);
-  if (w == "BYTEA") return tb::varbinary(std::nullopt);
-  if (w == "BLOB") return tb::blob();
-  if (w == "DATE") return tb::date();
-  if (w == "TIME") return parse_time(p);
-  if (w == "TIMETZ") {
+  if (v == "LONG") return match_plain_word(p, Word::Varchar) ? tb::text() : tb::custom("LONG");
+  if (v == "BINARY") return parse_binary(p);
+  if (v == "VARBINARY") return parse_varbinary(p);
+  if (v == "BYTEA") return tb::varbinary(std::nullopt);
+  if (v == "BLOB") return tb::blob();
+  if (v == "DATE") return tb::date();
+  if (v == "TIME") return parse_time(p);
+  if (v == "TIMETZ") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return tb::time(n, true);
   }
-  if (w == "TIMESTAMP") return parse_timestamp(p);
-  if (w == "TIMESTAMPTZ" || w == "TIMESTAMP_TZ") {
+  if (v == "TIMESTAMP") return parse_timestamp(p);
+  if (v == "TIMESTAMPTZ" || v == "TIMESTAMP_TZ") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return tb::timestamp(n, true);
   }
-  if (w == "TIMESTAMPLTZ" || w == "TIMESTAMP_LTZ") return parse_zone_suffixed_custom(p, "TIMESTAMPLTZ");
-  if (w == "TIMESTAMPNTZ" || w == "TIMESTAMP_NTZ") return parse_zone_suffixed_custom(p, "TIMESTAMPNTZ");
-  if (w == "INTERVAL") return parse_interval_type(p);
-  if (w == "JSON") return parse_json_type(p);
-  if (w == "JSONB") return tb::jsonb();
-  if (w == "UUID") return tb::uuid();
-  if (w == "ENUM") return parse_enum_type(p);
-  if (w == "SET") return parse_set_type(p);
-  if (w == "UNION" && p.check(T::LParen)) return parse_union_type(p);
-  if (w == "VECTOR") return parse_vector_type(p);
-  if (w == "OBJECT") return parse_object_type(p);
-  if (w == "NULLABLE") return parse_nullable_type(p);
-  if (w == "GEOMETRY" || w == "GEOGRAPHY") {
+  if (v == "TIMESTAMPLTZ" || v == "TIMESTAMP_LTZ") return parse_zone_suffixed_custom(p, "TIMESTAMPLTZ");
+  if (v == "TIMESTAMPNTZ" || v == "TIMESTAMP_NTZ") return parse_zone_suffixed_custom(p, "TIMESTAMPNTZ");
+  if (v == "INTERVAL") return parse_interval_type(p);
+  if (v == "JSON") return parse_json_type(p);
+  if (v == "JSONB") return tb::jsonb();
+  if (v == "UUID") return tb::uuid();
+  if (v == "ENUM") return parse_enum_type(p);
+  if (v == "SET") return parse_set_type(p);
+  if (v == "UNION" && p.check(T::LParen)) return parse_union_type(p);
+  if (v == "VECTOR") return parse_vector_type(p);
+  if (v == "OBJECT") return parse_object_type(p);
+  if (v == "NULLABLE") return parse_nullable_type(p);
+  if (v == "GEOMETRY" || v == "GEOGRAPHY") {
     VANTREL_ASSIGN_OR_RETURN(auto args, parse_spatial_type_arguments(p));
-    return w == "GEOMETRY" ? tb::geometry(std::move(args.first), args.second)
+    return v == "GEOMETRY" ? tb::geometry(std::move(args.first), args.second)
                            : tb::geography(std::move(args.first), args.second);
   }
   if (is_shape_word(w)) {
@@ -488,8 +492,8 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
     }
     return tb::geometry(std::move(w), srid);
   }
-  if (w == "ANY") return tb::custom(p.eat(T::Type) ? "ANY TYPE" : "ANY");
-  if (w == "SIGNED" || w == "UNSIGNED") {
+  if (v == "ANY") return tb::custom(p.eat(T::Type) ? "ANY TYPE" : "ANY");
+  if (v == "SIGNED" || v == "UNSIGNED") {
     if (check_plain_word(p, Word::Integer) || check_word(p, Word::Integer) || check_word(p, Word::Int)) ++p.cursor;
     return tb::custom(std::move(w));
   }

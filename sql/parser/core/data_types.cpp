@@ -4,6 +4,7 @@
 #include "sql/parser/core/data_types.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,7 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
   }
   std::string word = ascii_upper(plain);
 
-  if (word == "NATIONAL" && p.current()) {
+  if (std::string_view(word) == "NATIONAL" && p.current()) {
     const Word next = word_at(p);
     if (next == Word::Character || next == Word::Char) {
       ++p.cursor;
@@ -82,15 +83,17 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
   if (oracle) return std::move(*oracle);
 
   std::optional<DataType> type;
-  if (word == "MAP") {
+  // Compared through a view, size first (see parse_data_type_body).
+  const std::string_view name = word;
+  if (name == "MAP") {
     VANTREL_ASSIGN_OR_RETURN(type, parse_map_type(p));
-  } else if (word == "ROW") {
+  } else if (name == "ROW") {
     VANTREL_ASSIGN_OR_RETURN(type, parse_row_type(p));
-  } else if (word == "STRUCT") {
+  } else if (name == "STRUCT") {
     VANTREL_ASSIGN_OR_RETURN(type, parse_struct_type(p));
-  } else if (word == "RECORD") {
+  } else if (name == "RECORD") {
     VANTREL_ASSIGN_OR_RETURN(type, parse_record_type(p));
-  } else if (word == "ARRAY") {
+  } else if (name == "ARRAY") {
     VANTREL_ASSIGN_OR_RETURN(type, parse_array_type(p));
   } else {
     VANTREL_ASSIGN_OR_RETURN(type, parse_data_type_body(p, std::move(word), std::move(written)));
