@@ -45,10 +45,14 @@ namespace {
 
 // The release of a node through the per-kind release, which has no stack
 // check of its own: this is the one check of a step, and every nested
-// release comes back through here.
+// release comes back through here. Binary operators (the commonest nodes
+// that hold others: comparisons, AND, OR, arithmetic) are deleted here,
+// without the two levels of the per-kind dispatch.
 [[gnu::noinline]] void release_checked(ExpressionKind k, void* p) noexcept {
   if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
     release_on_fresh_segment(k, p);
+  else if (ast::PayloadTraits<ast::BinaryOp>::holds(k))
+    delete static_cast<ast::BinaryOp*>(p);
   else
     ast_detail::destroy_payload(k, p);
 }
