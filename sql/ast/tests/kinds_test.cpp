@@ -133,6 +133,16 @@ TEST(Kinds, RecordsConstructedInTheirBlock) {
   EXPECT_EQ(string_literal(""), Expression::make(K::Literal, L(L::String{""})));
   EXPECT_NE(string_literal("1"), Expression::make(K::Literal, L(L::Number{"1"})));
 
+  // From a view into a longer text (as a token's text is): exactly the
+  // viewed characters, long or short, and the variant the builder names.
+  const std::string source = "x = " + long_text + " AND y = 'ab'";
+  const std::string_view number_view = std::string_view(source).substr(4, long_text.size());
+  EXPECT_EQ(number_literal_of(number_view), Expression::make(K::Literal, L(L::Number{long_text})));
+  EXPECT_EQ(number_literal_of(std::string_view(source).substr(4, 2)), number_literal("77"));
+  EXPECT_EQ(string_literal_of(std::string_view(source).substr(source.size() - 3, 2)), string_literal("ab"));
+  EXPECT_EQ(string_literal_of(std::string_view()), string_literal(""));
+  EXPECT_NE(string_literal_of(number_view), number_literal(long_text));
+
   // Records held inside the node, and the kind check.
   Expression flag = Expression::emplace<ast::BooleanLiteral>(K::Boolean, true);
   EXPECT_TRUE(flag.as<ast::BooleanLiteral>().value);
