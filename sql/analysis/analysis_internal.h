@@ -130,7 +130,7 @@ struct ScopeRecord {
     const Expression* const* item = from_join.find(name);
     return item != nullptr ? *item : nullptr;
   }
-  // CTE name (folded) -> record, as visible from this scope: the later of
+  // CTE name (its cte_name_key) -> record, as visible from this scope: the later of
   // two entries of a name holds. A list, as each child scope takes a copy.
   using VisibleCtes = std::vector<std::pair<std::string, std::size_t>>;
   VisibleCtes visible_ctes;

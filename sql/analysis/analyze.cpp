@@ -273,7 +273,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   if (read_first) {
     // Everything read from the written tree is read here, through a scope
     // tree that takes its CTE records over and gives them back.
-    optimizer::QueryScope written = optimizer::build_query_scope_taking_ctes(statement);
+    optimizer::QueryScope written = optimizer::build_query_scope_taking_ctes(statement, dialect);
     if (analysis.leftmost_select_has_star) analysis.star_projections = collect_star_projections(written, lookup, dialect);
     PrebuiltScopes prebuilt;
     collect_uncertain_occurrences(written, lookup ? *lookup : empty, dialect, occurrences, prebuilt);
@@ -335,8 +335,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // the WITH lists through the scopes only: the records left in the tree's
   // outermost WITH are empty.
   QueryScope root = inline_validation != nullptr
-                        ? optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{})
-                        : optimizer::build_query_scope_taking_ctes(statement);
+                        ? optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{}, dialect)
+                        : optimizer::build_query_scope_taking_ctes(statement, dialect);
   if (inline_validation != nullptr)
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
@@ -344,7 +344,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // From here the statement as written is read only through its scopes,
   // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
-  if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+  if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification, dialect);
   // Inline validation comes with the projections mode only, which reads no
   // column uses: `root` stands for the written tree only as built by
   // build_query_scope_taking_ctes.
@@ -426,7 +426,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     auto again = written_again(parse_again, dialect);
     if (!again.ok()) return vantrel::make_err(again.error());
     pre_qualification = std::move(*again);
-    pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+    pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification, dialect);
     written = &*pre_scope;
     written_uses.reset();
   }

@@ -1207,6 +1207,7 @@ struct Collector {
         input.own = std::make_unique<QueryScope>();
         input.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
         input.own->cte_sources = s.resolution().cte_sources;
+        input.own->dialect = s.resolution().dialect;
         const std::string name = pivot ? optimizer::pivot_source_name(*clause.pivot)
                                        : optimizer::match_recognize_source_name(*clause.match_recognize);
         const optimizer::ScopeSource* source = s.resolution().sources.find(name);

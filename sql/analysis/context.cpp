@@ -50,7 +50,7 @@ struct TableBuilder {
     cx.record_index[&scope] = index;
     ScopeRecord rec;
     rec.scope = &scope;
-    if (recursive_cte) visible.emplace_back(fold(recursive_cte->as<ast::Cte>().alias), index);
+    if (recursive_cte) visible.emplace_back(optimizer::cte_name_key(recursive_cte->as<ast::Cte>().alias, cx.dialect), index);
     const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
@@ -99,7 +99,7 @@ struct TableBuilder {
     for (const auto& child : scope.cte_scopes) {
       if (!child.expression->is(K::Cte)) continue;
       std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
-      visible.emplace_back(fold(child.expression->as<ast::Cte>().alias), c);
+      visible.emplace_back(optimizer::cte_name_key(child.expression->as<ast::Cte>().alias, cx.dialect), c);
     }
     for (const auto& child : scope.derived_table_scopes) {
       std::size_t c = add(child, visible, nullptr);

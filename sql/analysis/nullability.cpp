@@ -75,7 +75,7 @@ struct Inference {
       if (item.is(K::Table)) {
         const auto& t = item.as<ast::TableRef>();
         if (!t.schema && !t.catalog) {
-          if (const std::size_t* c = rec.visible_cte(fold(t.name))) return *c;
+          if (const std::size_t* c = rec.visible_cte(optimizer::cte_name_key(t.name, cx.dialect))) return *c;
         }
       }
       if (!(entry.kind == optimizer::SourceKind::Query && entry.has_scope)) return std::nullopt;

@@ -32,7 +32,15 @@ namespace {
 using K = ExpressionKind;
 using ColumnMap = std::map<std::string, std::vector<std::string>>;
 
-std::string cte_key(const ast::Identifier& id) { return id.quoted ? id.name : optimizer::unicode_lower(id.name); }
+// The CTEs are keyed by the rule that ties tables to CTEs.
+std::string cte_key(const ast::Identifier& id, DialectType dialect) { return optimizer::cte_name_key(id, dialect); }
+
+// The key of the CTE a source would read: a table's name, else the name
+// the item is read by, as written unquoted.
+std::string source_cte_key(const SelectSource& s, DialectType dialect) {
+  if (s.table_name != nullptr) return cte_key(*s.table_name, dialect);
+  return cte_key(ast::Identifier{.name = s.display_name}, dialect);
+}
 
 std::optional<std::vector<std::string>> schema_table_columns(const optimizer::SchemaLookup* schema,
                                                              const std::string& name) {
@@ -57,7 +65,7 @@ std::vector<std::string> input_keys(const Expression& input, const ColumnMap& ct
       [&](const Expression& table) -> std::vector<std::string> {
         const auto& t = table.as<ast::TableRef>();
         if (!t.schema && !t.catalog)
-          if (auto it = ctes.find(cte_key(t.name)); it != ctes.end()) return column_keys(it->second, dialect);
+          if (auto it = ctes.find(cte_key(t.name, dialect)); it != ctes.end()) return column_keys(it->second, dialect);
         // The schema lists keys already.
         return schema_table_columns(schema, optimizer::table_path_text(table)).value_or(std::vector<std::string>{});
       });
@@ -94,7 +102,7 @@ std::optional<std::vector<std::string>> source_columns(const SelectSource& s, co
   if (s.table_operator != nullptr) return operator_columns(*s.table_operator, ctes, schema, dialect);
   // Its name is its input's, not its columns.
   if (s.matched) return std::nullopt;
-  if (auto it = ctes.find(s.key); it != ctes.end()) return it->second;
+  if (auto it = ctes.find(source_cte_key(s, dialect)); it != ctes.end()) return it->second;
   return schema_table_columns(schema, s.qualified_name);
 }
 
@@ -113,7 +121,7 @@ using Pairs = std::vector<StarColumn>;
 // `keyed`: the match keys are wanted (else they are left empty).
 void add_source_columns(Pairs& out, const SelectSource& s, std::vector<std::string> cols, const ColumnMap& ctes,
                         DialectType dialect, bool keyed, std::size_t item = 0) {
-  const bool from_cte = keyed && s.table_operator == nullptr && ctes.contains(s.key);
+  const bool from_cte = keyed && s.table_operator == nullptr && ctes.contains(source_cte_key(s, dialect));
   std::vector<std::string> cte_keys = from_cte ? column_keys(cols, dialect) : std::vector<std::string>();
   out.reserve(out.size() + cols.size());
   for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -345,13 +353,13 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
 }
 
 // Whether a recursive CTE's body reads the CTE itself.
-bool refers_to_itself(const ast::Cte& cte) {
-  const std::string key = cte_key(cte.alias);
+bool refers_to_itself(const ast::Cte& cte, DialectType dialect) {
+  const std::string key = cte_key(cte.alias, dialect);
   DfsIter it(cte.this_);
   while (const Expression* n = it.next()) {
     if (!n->is(K::Select)) continue;
     for (const auto& s : collect_select_sources(n->as<ast::Select>()))
-      if (s.key == key) return true;
+      if (source_cte_key(s, dialect) == key) return true;
   }
   return false;
 }
@@ -401,15 +409,15 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
     for (auto& cte : with->ctes) {
       std::vector<std::string> declared;
       for (const auto& c : cte.columns) declared.push_back(c.name);
-      if (with->recursive && refers_to_itself(cte)) {
-        if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
+      if (with->recursive && refers_to_itself(cte, dialect)) {
+        if (!declared.empty()) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
         continue;
       }
       auto names = expand_query_stars(cte.this_, ctes, schema, dialect, declared.empty(), budget);
       if (!names.ok()) return vantrel::make_err(std::move(names).error());
       if (!*names && declared.empty()) *names = statement_columns(cte.this_, ctes, schema, dialect);
-      if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
-      else if (*names) ctes[cte_key(cte.alias)] = std::move(**names);
+      if (!declared.empty()) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
+      else if (*names) ctes[cte_key(cte.alias, dialect)] = std::move(**names);
     }
   auto done = expand_query_stars(*root, ctes, schema, dialect, false, budget);
   if (!done.ok()) return vantrel::make_err(std::move(done).error());

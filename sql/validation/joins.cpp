@@ -37,14 +37,15 @@ void register_table(const ast::TableRef& table, const TableColumnIndex& index, S
   if (table.alias) out.names[unicode_lower(table.alias->name)] = found->first;
 }
 
-StatementTables collect_statement_tables(const Expression& statement, const TableColumnIndex& index) {
+StatementTables collect_statement_tables(const Expression& statement, const TableColumnIndex& index,
+                                         DialectType dialect) {
   StatementTables out;
-  const optimizer::QueryScope scope = optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{});
-  std::set<std::string> ctes;
-  for (const auto& [name, source] : *scope.cte_sources) ctes.insert(unicode_lower(name));
+  const optimizer::QueryScope scope =
+      optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{}, dialect);
   optimizer::ExpressionWalk walk(statement, false);
   while (const Expression* node = walk.next())
-    if (const auto* table = node->get_if<ast::TableRef>(); table && !ctes.contains(unicode_lower(table->name.name)))
+    if (const auto* table = node->get_if<ast::TableRef>();
+        table && optimizer::find_cte(*scope.cte_sources, table->name, dialect).source == nullptr)
       register_table(*table, index, out);
   if (const auto* insert = statement.get_if<ast::Insert>()) register_table(insert->table, index, out);
   if (const auto* update = statement.get_if<ast::Update>()) {
@@ -145,9 +146,10 @@ void check_select(const Expression& node, const Expression& statement, const Tab
           relevant.push_back(&r);
       }
       if (!relevant.empty()) {
-        if (!tables) tables = collect_statement_tables(statement, index);
+        if (!tables) tables = collect_statement_tables(statement, index, schema.schema_dialect());
         if (!scope)
-          scope = optimizer::build_query_scope(optimizer::build_query_scope_with_schema(node, optimizer::SourceMap{}));
+          scope = optimizer::build_query_scope(
+              optimizer::build_query_scope_with_schema(node, optimizer::SourceMap{}, schema.schema_dialect()));
         optimizer::Resolver resolver(*scope, schema, false);
         std::vector<std::pair<ColumnRef, ColumnRef>> pairs;
         collect_join_pairs(*join.on, index, *tables, resolver, pairs);

@@ -330,7 +330,8 @@ void check_join_using(const Expression& node, const ast::Select& select, NodeChe
   if (!select.from || select.from->expressions.size() != 1 || select.joins.size() != 1 ||
       select.joins[0].using_.empty())
     return;
-  const optimizer::QueryScope scope = optimizer::build_query_scope_with_schema(node, optimizer::SourceMap{});
+  const optimizer::QueryScope scope =
+      optimizer::build_query_scope_with_schema(node, optimizer::SourceMap{}, run.dialect);
   if (scope.sources.size() != 2) return;
   const auto& first = scope.sources.begin()->second;
   const auto& second = std::next(scope.sources.begin())->second;

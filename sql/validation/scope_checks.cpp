@@ -306,7 +306,7 @@ Diagnostics validate_select_nodes(const Expression& statement, DialectType diale
     if (check_set_operation_order_by(*node, dialect, out)) {
       const auto& select = node->as<ast::Select>();
       optimizer::QueryScope scope =
-          optimizer::build_query_scope(optimizer::build_query_scope_with_schema(*node, optimizer::SourceMap{}));
+          optimizer::build_query_scope(optimizer::build_query_scope_with_schema(*node, optimizer::SourceMap{}, dialect));
       validate_query_scope(*node, select, select.with ? &*select.with : nullptr, scope, dialect, schema, names, out);
     }
     auto children = direct_children(*node);

@@ -47,9 +47,7 @@ bool level_reads_a_table(const Expression& query) {
 
 bool names_visible_cte(const QueryScope& scope, const ast::TableRef& table) {
   if (table.schema || table.catalog) return false;
-  for (const auto& [name, source] : *scope.cte_sources)
-    if (optimizer::ascii_iequals(name, table.name.name)) return true;
-  return false;
+  return optimizer::find_cte(*scope.cte_sources, table.name, scope.dialect).source != nullptr;
 }
 
 bool is_lateral_of(const Expression& item, const QueryScope& child) {

@@ -103,7 +103,7 @@ Expression insert_source(const ast::Insert& insert) {
 
 void walk_query(const Expression& query, const Run& run, Diagnostics& out, ScopeCheckContext* context,
                 TypeCheckMap* type_map) {
-  optimizer::QueryScope scope = optimizer::build_query_scope_with_schema(query, optimizer::SourceMap{});
+  optimizer::QueryScope scope = optimizer::build_query_scope_with_schema(query, optimizer::SourceMap{}, run.dialect);
   validate_scope_tree(scope, {}, run.index, run.namespace_schema, run.flags, out, context, type_map);
 }
 

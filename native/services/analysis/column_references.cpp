@@ -475,7 +475,7 @@ Result<std::string, std::string> analyze_column_references_json_impl(std::string
   for (const auto& c : request->output_ctes) cx.output_scopes.insert(lower(c));
   std::vector<QueryScope> scopes;
   scopes.reserve(parsed->size());
-  for (const auto& statement : *parsed) scopes.push_back(opt::build_query_scope_no_schema(statement));
+  for (const auto& statement : *parsed) scopes.push_back(opt::build_query_scope_no_schema(statement, *dialect));
   std::vector<const ast::Cte*> ctes;
   for (const auto& s : scopes) collect_scope_ctes(s, ctes);
   // The CTEs that hand a target on through a star, to a fixed point.

@@ -234,7 +234,7 @@ Result<varilex::validation::ValidationResult, std::string> normalize_sql_identif
   if (mentions_using_or_qualify(sql)) {
     const opt::NamespaceSchema ns = opt::build_namespace_schema(used, settings.dialect);
     for (const Expression& statement : statements) {
-      auto found = qualify_using_diagnostics(opt::build_query_scope_no_schema(statement), ns);
+      auto found = qualify_using_diagnostics(opt::build_query_scope_no_schema(statement, settings.dialect), ns);
       extra.insert(extra.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
   }

@@ -152,7 +152,7 @@ Result<ValidationResult, std::string> validate_request(const ValidationRequest& 
     varilex::DfsIter it(statement);
     while (const Expression* node = it.next()) {
       if (!has_qualify_or_using(*node)) continue;
-      const opt::QueryScope scope = opt::build_query_scope_no_schema(statement);
+      const opt::QueryScope scope = opt::build_query_scope_no_schema(statement, dialect.value());
       qualify_using_into(scope, schema, result.errors);
       break;
     }
@@ -167,11 +167,11 @@ Result<ValidationResult, std::string> validate_analysis_query(ValidationResult r
   if (!result.valid || !mentions_using_or_qualify(sql)) return result;
   const opt::NamespaceSchema ns = opt::build_namespace_schema(schema, dialect);
   if (statement != nullptr) {
-    qualify_using_into(opt::build_query_scope_no_schema(*statement), ns, result.errors);
+    qualify_using_into(opt::build_query_scope_no_schema(*statement, dialect), ns, result.errors);
   } else {
     auto statements = varilex::parse_sql(varilex::dialect_from_type(dialect), sql);
     if (!statements.ok()) return make_err(varilex::to_string(statements.error()));
-    for (const Expression& s : statements.value()) qualify_using_into(opt::build_query_scope_no_schema(s), ns, result.errors);
+    for (const Expression& s : statements.value()) qualify_using_into(opt::build_query_scope_no_schema(s, dialect), ns, result.errors);
   }
   settle_validity(result);
   return result;

@@ -111,7 +111,7 @@ Result<std::string, std::string> analyze_sql_uses_json_impl(std::string_view req
     }
     const opt::NamespaceSchema schema = opt::build_namespace_schema(r.schema, dialect.value());
     for (const Expression& statement : statements.value())
-      clause_column_uses(opt::build_query_scope_no_schema(statement), schema, uses);
+      clause_column_uses(opt::build_query_scope_no_schema(statement, dialect.value()), schema, uses);
   }
   // The first use of each (context, expression, source, column, start) stays.
   std::set<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,

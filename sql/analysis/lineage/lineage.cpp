@@ -1941,12 +1941,13 @@ struct Tracer {
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
         ref = input_column_read(input, ref);
-        std::string name = ref.table ? ref.table->name : t.name.name;
+        const ast::Identifier& written_name = ref.table ? *ref.table : t.name;
+        std::string name = written_name.name;
         // A CTE is named as a plain FROM item names it: found once, under
         // the name it was defined with.
         const ScopeSource* cte = nullptr;
         if (!t.schema && !t.catalog) {
-          const optimizer::CteMatch match = optimizer::find_cte(*scope.cte_sources, name);
+          const optimizer::CteMatch match = optimizer::find_cte(*scope.cte_sources, written_name, scope.dialect);
           if (match.name != nullptr) name = *match.name;
           cte = match.source;
         } else {

@@ -76,6 +76,8 @@ struct SelectSource {
   // A PIVOT or UNPIVOT, named as its input, with columns of its own: the
   // item, valid while the SELECT is.
   const Expression* table_operator = nullptr;
+  // A table's name as written, valid while the SELECT is.
+  const ast::Identifier* table_name = nullptr;
 };
 std::optional<SelectSource> select_source_of(const Expression& item);
 std::vector<SelectSource> collect_select_sources(const ast::Select& select);

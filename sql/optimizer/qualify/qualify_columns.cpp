@@ -108,8 +108,12 @@ using HeldCtes = std::vector<std::shared_ptr<Expression>>;
 
 void register_cte(SourceMap& ctes, std::shared_ptr<const Expression> node, DialectType dialect) {
   const ast::Cte& cte = node->as<ast::Cte>();
-  std::string key = normalize_name_for_dialect(cte.alias.name, dialect, true);
-  ctes.erase_if([&](const auto& entry) { return normalize_name_for_dialect(entry.first, dialect, true) == key; });
+  // A CTE of a name already seen (by the rules that tie tables to CTEs)
+  // hides the earlier one.
+  ctes.erase_if([&](const SourceMap::Entry& entry) {
+    return cte_name_matches(entry.first, cte_entry_quoted(entry.second, entry.first), cte.alias.name, cte.alias.quoted,
+                            dialect);
+  });
   ScopeSource s;
   s.owner = std::move(node);
   s.expression = s.owner.get();
@@ -924,7 +928,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     }
     for (Expression& item : items) {
       if (lateral_item(item)) {
-        QueryScope progress = build_flat_query_scope(e, ctes);
+        QueryScope progress = build_flat_query_scope(e, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
         with_progress.push_back(&progress);
         VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
@@ -938,7 +942,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     s.joins.reserve(joins.size());
     for (ast::Join& join : joins) {
       if (lateral_join(join)) {
-        QueryScope progress = build_flat_query_scope(e, ctes);
+        QueryScope progress = build_flat_query_scope(e, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
         with_progress.push_back(&progress);
         VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
@@ -949,7 +953,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     }
   }
 
-  const QueryScope scope = build_flat_query_scope(e, ctes);
+  const QueryScope scope = build_flat_query_scope(e, ctes, ctx.cte_dialect);
   // In the lease's list: its room serves the next SELECT at this depth.
   std::vector<const QueryScope*>& inner = (*lease).scopes;
   inner.assign(outer.begin(), outer.end());

@@ -310,6 +310,14 @@ bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType
   return ascii_iequals(a, b);
 }
 
+bool cte_name_matches(std::string_view cte, bool cte_quoted, std::string_view reference, bool reference_quoted,
+                      DialectType dialect) {
+  // Most CTEs are read as written: no key built.
+  if (cte_quoted == reference_quoted && cte == reference) return true;
+  if (!cte_quoted && !reference_quoted) return names_equal_for_dialect(cte, reference, dialect, false);
+  return identifier_match_key(cte, cte_quoted, dialect) == identifier_match_key(reference, reference_quoted, dialect);
+}
+
 std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect) {
   switch (dialect) {
     case DialectType::BigQuery:

@@ -201,6 +201,24 @@ inline std::string_view identifier_key_view(std::string_view name, bool quoted, 
 // building the keys when both are plain ASCII names.
 bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part);
 
+// Whether a table name written as `reference` names the CTE whose name was
+// written as `cte`: both compared under their identifier match keys, as an
+// alias is (a quoted name kept exact where the dialect keeps quoted names'
+// case, an unquoted one folded; a dialect that ignores case, BigQuery's
+// among them, ignores it here too). Every reader that ties a table to a CTE
+// asks this, or keys its CTEs by cte_name_key, so that scopes,
+// qualification, validation and analysis agree.
+inline std::string cte_name_key(const ast::Identifier& id, DialectType dialect) {
+  return identifier_match_key(id, dialect);
+}
+// Whether the two names have one cte_name_key, most often told without
+// building the keys.
+bool cte_name_matches(std::string_view cte, bool cte_quoted, std::string_view reference, bool reference_quoted,
+                      DialectType dialect);
+inline bool cte_name_matches(const ast::Identifier& cte, const ast::Identifier& reference, DialectType dialect) {
+  return cte_name_matches(cte.name, cte.quoted, reference.name, reference.quoted, dialect);
+}
+
 // The key under which validation compares one identifier: ASCII case only;
 // BigQuery and DuckDB lower-case quoted names too, Snowflake upper-cases
 // unquoted ones and keeps quoted ones, every other dialect lower-cases

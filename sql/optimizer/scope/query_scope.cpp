@@ -65,6 +65,7 @@ void fill_child_scope(QueryScope& child, const QueryScope& parent, const Express
   // A child of a scope over a node the scopes built lies inside that node.
   child.owner = owner ? std::move(owner) : parent.owner;
   child.kind = kind;
+  child.dialect = parent.dialect;
   child.outer_columns = std::move(outer_columns);
   child.can_be_correlated =
       parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
@@ -76,7 +77,7 @@ void fill_child_scope(QueryScope& child, const QueryScope& parent, const Express
 QueryScope& add_child_scope(std::vector<QueryScope>& into, const QueryScope& parent, const Expression& expression,
                             ScopeKind kind, std::vector<std::string> outer_columns = {},
                             std::shared_ptr<const Expression> owner = nullptr) {
-  QueryScope& child = into.emplace_back(parent.cte_sources);
+  QueryScope& child = into.emplace_back(parent.cte_sources, parent.dialect);
   fill_child_scope(child, parent, expression, kind, std::move(outer_columns), std::move(owner));
   return child;
 }
@@ -330,18 +331,18 @@ struct Collector {
         continue;
       }
       QueryScope& child = add_child_scope(scope.cte_scopes, scope, *cte_node, ScopeKind::Cte, {}, cte_node);
-      if (with.recursive && names_itself(record)) add_cte_source(child, name, cte_node);
+      if (with.recursive && names_itself(record, scope.dialect)) add_cte_source(child, name, cte_node);
       collect(record.this_, child);
       add_cte_source(scope, name, std::move(cte_node));
     }
   }
 
-  static bool names_itself(const ast::Cte& cte) {
+  static bool names_itself(const ast::Cte& cte, DialectType dialect) {
     DfsIter it(cte.this_);
     while (const Expression* n = it.next()) {
       if (!n->is(K::Table)) continue;
       const auto& t = n->as<ast::TableRef>();
-      if (!t.schema && !t.catalog && ascii_iequals(t.name.name, cte.alias.name)) return true;
+      if (!t.schema && !t.catalog && cte_name_matches(cte.alias, t.name, dialect)) return true;
     }
     return false;
   }
@@ -352,7 +353,7 @@ struct Collector {
     if (!input.is(K::Table)) return nullptr;
     const auto& t = input.as<ast::TableRef>();
     if (t.schema || t.catalog || t.alias) return nullptr;
-    return find_cte(*scope.cte_sources, t.name.name).name;
+    return find_cte(*scope.cte_sources, t.name, scope.dialect).name;
   }
 
   // A CTE such an item reads is read through the item, not a source of the
@@ -438,7 +439,7 @@ struct Collector {
         // again.
         const std::string& name = t.alias ? t.alias->name : t.name.name;
         if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
-          const ScopeSource* cte = find_cte(*scope.cte_sources, t.name.name).source;
+          const ScopeSource* cte = find_cte(*scope.cte_sources, t.name, scope.dialect).source;
           if (cte != nullptr) {
             // Copied straight into the entry, then renamed there.
             ScopeSource& s = scope.sources.insert(name, *cte);
@@ -627,16 +628,18 @@ void keep_named_cte_sources(const SourceMap& from, const Expression& query, Sour
 
 }  // namespace
 
-QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner) {
+QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner,
+                           DialectType dialect) {
   QueryScope scope;
   scope.expression = &expression;
   scope.owner = std::move(owner);
+  scope.dialect = dialect;
   return scope;
 }
 
 QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
                            std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
-  QueryScope child(parent.cte_sources);
+  QueryScope child(parent.cte_sources, parent.dialect);
   fill_child_scope(child, parent, expression, kind, std::move(outer_columns), std::move(owner));
   return child;
 }
@@ -655,15 +658,16 @@ void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<
 
 void collect_scope(const Expression& query, QueryScope& scope) { Collector{true}.collect(query, scope); }
 
-QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes) {
-  QueryScope scope = new_query_scope(expression);
+QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes,
+                                         DialectType dialect) {
+  QueryScope scope = new_query_scope(expression, nullptr, dialect);
   scope.cte_sources = std::make_shared<SourceMap>(initial_ctes);
   collect_scope(expression, scope);
   return scope;
 }
 
-QueryScope build_query_scope_taking_ctes(Expression& expression) {
-  QueryScope scope = new_query_scope(expression);
+QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect) {
+  QueryScope scope = new_query_scope(expression, nullptr, dialect);
   // The walk reads the tree as const; `expression` is not, so its CTE
   // records may be moved from.
   Collector collector{true};
@@ -707,13 +711,13 @@ void give_back_taken_ctes(QueryScope& scope, Expression& expression) {
     throw vantrel::InternalFailure("scope tree: CTE scopes left over after giving the records back");
 }
 
-QueryScope build_query_scope_no_schema(const Expression& expression) {
-  return build_query_scope_with_schema(expression, SourceMap());
+QueryScope build_query_scope_no_schema(const Expression& expression, DialectType dialect) {
+  return build_query_scope_with_schema(expression, SourceMap(), dialect);
 }
 
 QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
                               std::shared_ptr<const Expression> owner) {
-  QueryScope scope(parent.cte_sources);
+  QueryScope scope(parent.cte_sources, parent.dialect);
   scope.expression = &query;
   scope.owner = owner ? std::move(owner) : parent.owner;
   keep_named_cte_sources(parent.sources, query, scope.sources);
@@ -785,7 +789,7 @@ std::optional<QueryScope> build_query_scope_in_place_unless_same(const QueryScop
   if (unnamed.empty()) return std::nullopt;
   // What build_query_scope_in_place builds, with the names the walk left
   // instead of a second walk for the names the query reads.
-  std::optional<QueryScope> scope(std::in_place, parent.cte_sources);
+  std::optional<QueryScope> scope(std::in_place, parent.cte_sources, parent.dialect);
   scope->expression = &scope_query_proper(parent);
   scope->owner = parent.owner;
   // Exactly the parent's sources less the unnamed ones: one allocation.
@@ -811,17 +815,17 @@ QueryScope build_query_scope(const QueryScope& parent) {
   return derive_query_scope(parent, query, std::move(copy));
 }
 
-QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes) {
-  return build_flat_query_scope(select, std::make_shared<SourceMap>(ctes));
+QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes, DialectType dialect) {
+  return build_flat_query_scope(select, std::make_shared<SourceMap>(ctes), dialect);
 }
 
-QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes) {
+QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes, DialectType dialect) {
   // Without a WITH of its own, the SELECT has a CTE source only where a FROM
   // or JOIN item names it: the filter would keep every source, and the
   // scope is the one collected, less the lateral sources (the scope of the
   // query proper lists those among its sources only).
   // One scope returned on both paths, built in the caller's place.
-  QueryScope scope(std::move(ctes));
+  QueryScope scope(std::move(ctes), dialect);
   if (select.is(K::Select) && !select.as<ast::Select>().with) {
     Collector{false}.collect(select, scope);
     if (!scope.lateral_sources.empty()) scope.lateral_sources = SourceMap();
@@ -829,7 +833,7 @@ QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<Sour
   }
   // The CTE map is the parent's while it collects (changed in place when
   // no one else holds it), then the scope's again.
-  QueryScope parent(std::move(scope.cte_sources));
+  QueryScope parent(std::move(scope.cte_sources), dialect);
   Collector{false}.collect(select, parent);
   scope.cte_sources = parent.cte_sources;
   keep_named_cte_sources(parent.sources, select, scope.sources);
@@ -977,11 +981,18 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
   return out;
 }
 
-CteMatch find_cte(const SourceMap& ctes, std::string_view name) {
+bool cte_entry_quoted(const ScopeSource& source, std::string_view name) {
+  const ast::Cte* cte = source.expression != nullptr ? source.expression->get_if<ast::Cte>() : nullptr;
+  return cte != nullptr && cte->alias.quoted && cte->alias.name == name;
+}
+
+CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
   CteMatch folded;
   for (const auto& [cte_name, source] : ctes) {
-    if (cte_name == name) return {&cte_name, &source};
-    if (folded.name == nullptr && ascii_iequals(cte_name, name)) folded = {&cte_name, &source};
+    const bool quoted = cte_entry_quoted(source, cte_name);
+    if (cte_name == name.name && quoted == name.quoted) return {&cte_name, &source};
+    if (folded.name == nullptr && cte_name_matches(cte_name, quoted, name.name, name.quoted, dialect))
+      folded = {&cte_name, &source};
   }
   return folded;
 }

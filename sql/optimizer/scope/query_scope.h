@@ -58,8 +58,9 @@ using SourceMap = OrderedMap<ScopeSource>;
 struct QueryScope {
   QueryScope() = default;
   // A scope whose CTE map is `ctes` from the start (shared, copied before a
-  // change), not a map of its own made only to be replaced.
-  explicit QueryScope(std::shared_ptr<SourceMap> ctes) : cte_sources(std::move(ctes)) {}
+  // change), not a map of its own made only to be replaced; its tables name
+  // CTEs by the rules of `dialect`.
+  QueryScope(std::shared_ptr<SourceMap> ctes, DialectType dialect) : cte_sources(std::move(ctes)), dialect(dialect) {}
 
   // The scope's query; never null once built.
   const Expression* expression = nullptr;
@@ -78,22 +79,28 @@ struct QueryScope {
   std::vector<QueryScope> set_operand_scopes;
   bool can_be_correlated = false;
   ScopeKind kind = ScopeKind::Root;
+  // Whose identifier rules tie a table name to a CTE (cte_name_matches);
+  // every scope of a tree has its root's.
+  DialectType dialect = kNoDialect;
 };
 
 // A root scope over `expression`, with nothing collected; `owner`, when
 // given, keeps the node alive.
-QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner = nullptr);
+QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner = nullptr,
+                           DialectType dialect = kNoDialect);
 
 // The whole scope tree of `expression`, whose CTE map starts as a copy of
-// `initial_ctes`.
-QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes);
-QueryScope build_query_scope_no_schema(const Expression& expression);
+// `initial_ctes`. `dialect` decides which tables name which CTEs; with none,
+// the default rules (unquoted names folded, quoted ones exact).
+QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes,
+                                         DialectType dialect = kNoDialect);
+QueryScope build_query_scope_no_schema(const Expression& expression, DialectType dialect = kNoDialect);
 // The same (with no CTEs to start from) over a tree whose outermost WITH
 // is read afterwards only through the scopes: each of its CTE records is
 // moved into the node built for it instead of copied, leaving an empty
 // record (no name, a Null query) in its list. Nested WITH clauses are
 // copied as usual, since walks over whole expressions still read them.
-QueryScope build_query_scope_taking_ctes(Expression& expression);
+QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect = kNoDialect);
 // Moves the CTE records build_query_scope_taking_ctes took from
 // `expression` back into its WITH; `scope` (built by that call) is left with
 // empty records and must not be read again.
@@ -128,10 +135,11 @@ QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
 // for a SELECT without a WITH clause, without building child scopes: the
 // flat scope the qualification pass needs at each query level. Its
 // expression is left null (the caller holds the query).
-QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes);
+QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes, DialectType dialect = kNoDialect);
 // The same over a CTE map the scope shares instead of copying (copied, as
 // every shared map is, before a change).
-QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes);
+QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes,
+                                  DialectType dialect = kNoDialect);
 
 // Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
 // scopes of derived tables, subqueries and set operands).
@@ -203,13 +211,17 @@ inline bool is_table_call(const Expression& item) {
   return item.is(ExpressionKind::Unnest) || item.is(ExpressionKind::Function);
 }
 
-// The CTE a plain table name reads, named as a FROM item names one: as
-// written, else ignoring case. Both null when none.
+// The CTE a plain table name reads, named as a FROM item names one: the one
+// written exactly so, else the first whose name cte_name_matches under
+// `dialect`. Both null when none.
 struct CteMatch {
   const std::string* name = nullptr;
   const ScopeSource* source = nullptr;
 };
-CteMatch find_cte(const SourceMap& ctes, std::string_view name);
+CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect);
+// Whether the CTE entry `source`, filed under `name`, was named quoted in
+// its WITH (an entry that is no CTE node is known by its key alone).
+bool cte_entry_quoted(const ScopeSource& source, std::string_view name);
 
 // Whether `query` is a PIVOT written as a statement (DuckDB's PIVOT t ON ...
 // USING ...): a PIVOT with no FOR fields, which reads its input as its one

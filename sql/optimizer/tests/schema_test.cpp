@@ -177,6 +177,57 @@ TEST(NameRules, IdentifierMatchKey) {
   }
 }
 
+// A table names a CTE when both names have one match key in the dialect:
+// the question is asked both ways, answered without and with the keys.
+TEST(NameRules, CteNameMatches) {
+  struct Case {
+    const char* cte;
+    bool cte_quoted;
+    const char* table;
+    bool table_quoted;
+    D dialect;
+    bool matches;
+  };
+  const Case cases[] = {
+      // Snowflake folds unquoted names up and keeps quoted ones.
+      {"c1", true, "c1", false, D::Snowflake, false},
+      {"C1", true, "c1", false, D::Snowflake, true},
+      {"c1", false, "C1", false, D::Snowflake, true},
+      {"c1", false, "c1", true, D::Snowflake, false},
+      {"c1", true, "C1", true, D::Snowflake, false},
+      // PostgreSQL folds them down and keeps quoted ones.
+      {"c1", true, "C1", false, D::PostgreSQL, true},
+      {"C1", true, "c1", false, D::PostgreSQL, false},
+      {"C1", false, "c1", true, D::PostgreSQL, true},
+      {"c1", true, "c1", true, D::PostgreSQL, true},
+      // DuckDB and BigQuery ignore case, quoted or not.
+      {"C1", true, "c1", false, D::DuckDB, true},
+      {"C1", true, "c1", true, D::DuckDB, true},
+      {"C1", true, "c1", false, D::BigQuery, true},
+      {"C1", false, "c1", false, D::BigQuery, true},
+      // ClickHouse keeps every name as written.
+      {"C1", false, "c1", false, D::ClickHouse, false},
+      {"c1", true, "c1", false, D::ClickHouse, true},
+      {"C1", true, "c1", true, D::ClickHouse, false},
+      // MySQL ignores case however a name is written.
+      {"C1", true, "c1", false, D::MySQL, true},
+      // Beyond ASCII, folding is Unicode's.
+      {"\xc3\x89t\xc3\xa9", false, "\xc3\xa9T\xc3\x89", false, D::PostgreSQL, true},
+      {"\xc3\x89t\xc3\xa9", true, "\xc3\xa9t\xc3\xa9", false, D::PostgreSQL, false},
+      // With no dialect, the default rules: unquoted folded, quoted exact.
+      {"c1", true, "C1", false, kNoDialect, true},
+      {"C1", true, "c1", false, kNoDialect, false},
+      {"c1", false, "c2", false, D::DuckDB, false},
+  };
+  for (const Case& c : cases) {
+    const ast::Identifier cte{.name = c.cte, .quoted = c.cte_quoted};
+    const ast::Identifier table{.name = c.table, .quoted = c.table_quoted};
+    EXPECT_EQ(cte_name_matches(cte, table, c.dialect), c.matches) << c.cte << " / " << c.table;
+    EXPECT_EQ(cte_name_matches(table, cte, c.dialect), c.matches) << c.table << " / " << c.cte;
+    EXPECT_EQ(cte_name_key(cte, c.dialect) == cte_name_key(table, c.dialect), c.matches) << c.cte << " / " << c.table;
+  }
+}
+
 TEST(NameRules, ApplyStrategy) {
   ast::Identifier q;
   q.name = "Ab";

@@ -106,7 +106,7 @@ std::string run(const Case& c) {
       continue;
     }
     if (c.options.contains("derive")) {
-      QueryScope full = build_query_scope_no_schema(statement);
+      QueryScope full = build_query_scope_no_schema(statement, c.dialect);
       out += render(build_query_scope(full));
       continue;
     }
@@ -114,10 +114,10 @@ std::string run(const Case& c) {
       // The scopes over a tree that gives up its outermost WITH: the same
       // tree as the copying build gives.
       Expression owned = statement;
-      out += render(build_query_scope_taking_ctes(owned));
+      out += render(build_query_scope_taking_ctes(owned, c.dialect));
       continue;
     }
-    out += render(build_query_scope_no_schema(statement));
+    out += render(build_query_scope_no_schema(statement, c.dialect));
   }
   return out;
 }
