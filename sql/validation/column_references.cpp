@@ -179,7 +179,6 @@ class ColumnChecker {
   // may: in GROUP BY, HAVING and QUALIFY, read after the select list, not
   // in WHERE or the select list itself.
   void show_renamed(bool visible) { renamed_visible_ = visible; }
-  bool has_renamed() const { return !renamed_names_.empty(); }
 
   // context: 0 an ordinary clause, 1 ORDER BY (a select-list name settles
   // the reference), 2 nested in an ORDER BY expression of a dialect that
@@ -427,29 +426,31 @@ void order_by_columns(const Expression& node, int context, DialectType dialect,
 // The columns of the clauses in which the dialect lets a select-list alias
 // stand for its expression (the clauses the placement check follows
 // aliases in): there a select-list name is accepted when no source has the
-// column, as the dialect itself would resolve it.
-std::unordered_set<const Expression*> lateral_alias_columns(const ast::Select& select, DialectType dialect) {
+// column, as the dialect itself would resolve it. Each is mapped to whether
+// its clause is read after the select list (GROUP BY, HAVING, QUALIFY),
+// where a star's RENAME names stand for their columns as well.
+std::unordered_map<const Expression*, bool> lateral_alias_columns(const ast::Select& select, DialectType dialect) {
   using D = DialectType;
-  std::unordered_set<const Expression*> out;
-  auto add = [&](const Expression& clause) {
+  std::unordered_map<const Expression*, bool> out;
+  auto add = [&](const Expression& clause, bool after_select) {
     optimizer::ExpressionWalk walk(clause, false);
     while (const Expression* node = walk.next())
-      if (node->is(ExpressionKind::Column)) out.insert(node);
+      if (node->is(ExpressionKind::Column)) out.emplace(node, after_select);
   };
   if (dialect_in(dialect, {D::Snowflake, D::DuckDB, D::Spark, D::Redshift, D::Databricks}))
-    for (const auto& item : select.expressions) add(item);
+    for (const auto& item : select.expressions) add(item, false);
   if (dialect_in(dialect, {D::Snowflake, D::DuckDB})) {
-    if (select.prewhere) add(*select.prewhere);
-    if (select.where_clause) add(select.where_clause->this_);
+    if (select.prewhere) add(*select.prewhere, false);
+    if (select.where_clause) add(select.where_clause->this_, false);
   }
   if (select.group_by && dialect_in(dialect, {D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB,
                                               D::SQLite, D::Spark, D::Redshift, D::Databricks}))
-    for (const auto& key : select.group_by->expressions) add(key);
+    for (const auto& key : select.group_by->expressions) add(key, true);
   if (select.having && dialect_in(dialect, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Spark,
                                             D::Redshift, D::Databricks}))
-    add(select.having->this_);
+    add(select.having->this_, true);
   if (select.qualify && dialect_in(dialect, {D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::Databricks}))
-    add(select.qualify->this_);
+    add(select.qualify->this_, true);
   return out;
 }
 
@@ -668,19 +669,10 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     while (const Expression* node = walk.next())
       if (node->is(ExpressionKind::Column)) skipped.insert(node);
   }
-  const std::unordered_set<const Expression*> alias_clauses = lateral_alias_columns(select, flags.dialect);
-  std::unordered_set<const Expression*> after_select;
-  auto add_after_select = [&](const Expression& clause) {
-    optimizer::ExpressionWalk columns(clause, false);
-    while (const Expression* node = columns.next())
-      if (node->is(ExpressionKind::Column)) after_select.insert(node);
-  };
-  if (checker.has_renamed()) {
-    if (select.group_by)
-      for (const auto& key : select.group_by->expressions) add_after_select(key);
-    if (select.having) add_after_select(select.having->this_);
-    if (select.qualify) add_after_select(select.qualify->this_);
-  }
+  // Only a column checked in an alias clause reads a star's RENAME names
+  // (see ColumnChecker::check): those read after the select list are told
+  // apart by the one walk that lists the alias clauses' columns.
+  const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
   const UnnestArguments unnests = unnest_arguments(scope, select);
   optimizer::ExpressionWalk walk(*scope.expression, false);
   while (const Expression* node = walk.next()) {
@@ -688,8 +680,10 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     if (!column || skipped.contains(node)) continue;
     auto unnest = unnests.columns.find(node);
     checker.hide(unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr);
-    checker.show_renamed(after_select.contains(node));
-    checker.check(*column, alias_clauses.contains(node) ? 3 : 0);
+    const auto alias_clause = alias_clauses.find(node);
+    const bool in_alias_clause = alias_clause != alias_clauses.end();
+    checker.show_renamed(in_alias_clause && alias_clause->second);
+    checker.check(*column, in_alias_clause ? 3 : 0);
   }
   checker.hide(nullptr);
   checker.show_renamed(false);
