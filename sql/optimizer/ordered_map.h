@@ -108,14 +108,10 @@ class OrderedMap {
   // The place of `key` in insertion order, or npos.
   std::size_t place(std::string_view key) const { return position(key); }
   // The place of the entry whose key is `key` itself, not an equal string
-  // held elsewhere, or npos: told by its address alone, no name compared.
+  // held elsewhere, or npos: told by its address alone, no name compared,
+  // whether the map has its index or not. The entries lie in one array:
+  // the only entry whose key can be `key` is the one its offset falls in.
   std::size_t place_of_own_key(const KeyType& key) const {
-    // A short map's few addresses are compared in turn.
-    if (!index_) {
-      for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (&entries_[i].first == &key) return i;
-      return npos;
-    }
     if (entries_.empty()) return npos;
     const auto at = reinterpret_cast<std::uintptr_t>(&key);
     const auto first = reinterpret_cast<std::uintptr_t>(&entries_.front().first);

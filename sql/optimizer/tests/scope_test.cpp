@@ -338,6 +338,29 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
   }
 }
 
+// An entry's own key is placed by its address, in a short map and in one
+// with its index alike: an equal string held elsewhere, a string inside an
+// entry's value and a key of another map are no key of the map.
+TEST(OrderedMapSizes, PlacesOwnKeysByAddressOnly) {
+  for (int n = 0; n <= 40; ++n) {
+    OrderedMap<std::string> map;
+    OrderedMap<std::string> other;
+    for (int i = 0; i < n; ++i) {
+      map.insert("k" + std::to_string(i), "v" + std::to_string(i));
+      other.insert("k" + std::to_string(i), "v" + std::to_string(i));
+    }
+    std::size_t at = 0;
+    for (const auto& entry : map) {
+      EXPECT_EQ(map.place_of_own_key(entry.first), at) << n;
+      EXPECT_EQ(map.place_of_own_key(entry.second), OrderedMap<std::string>::npos) << n;
+      const std::string copy = entry.first;
+      EXPECT_EQ(map.place_of_own_key(copy), OrderedMap<std::string>::npos) << n;
+      ++at;
+    }
+    for (const auto& entry : other) EXPECT_EQ(map.place_of_own_key(entry.first), OrderedMap<std::string>::npos) << n;
+  }
+}
+
 // Insert takes its key and value as given: a named key or value is copied
 // and left as it was, a temporary one moved in (a value that can only be
 // moved too), on either side of the index and for a present key as well.
