@@ -46,6 +46,9 @@ class MatchKey {
   std::optional<HashedName> hashed_;
 };
 
+// Local tables are keyed as names, not as parts of a schema's table path.
+constexpr bool kLocalTablePart = false;
+
 // The bits (name_hash_bit) of a table's column keys.
 std::uint64_t column_key_bits(const OrderedMap<ast::DataType>& columns) {
   std::uint64_t bits = 0;
@@ -74,8 +77,12 @@ DialectType ScopeSchema::schema_dialect() const {
   return cur != nullptr ? cur->schema_dialect() : kNoDialect;
 }
 
+// A local table (a CTE, a derived table, an alias) is named as a table
+// names a CTE (cte_name_key): a dialect that ignores the case of those
+// names (BigQuery's, which keeps that of its schema's tables) ignores it
+// here too.
 std::string ScopeSchema::table_key(std::string_view path) const {
-  return owned_name_key(path, schema_dialect(), true);
+  return owned_name_key(path, schema_dialect(), kLocalTablePart);
 }
 
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
@@ -114,7 +121,7 @@ std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(st
   using Tag = ast::DataType::Tag;
   const DialectType dialect = schema_dialect();
   std::vector<std::pair<std::string, ast::DataType>> out;
-  MatchKey key(path, true);
+  MatchKey key(path, kLocalTablePart);
   const SchemaLookup* cur = this;
   for (const ScopeSchema* s = this; s != nullptr;) {
     const DialectType here = s->schema_dialect();
@@ -157,7 +164,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   const DialectType dialect = schema_dialect();
   const Columns* found = nullptr;
   std::uint64_t found_bits = ~std::uint64_t{0};
-  MatchKey key(path, true);
+  MatchKey key(path, kLocalTablePart);
   const SchemaLookup* cur = this;
   for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
     // Names and types would be looked up along two different chains.
@@ -200,7 +207,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
 }
 
 vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::string_view path) const {
-  MatchKey key(path, true);
+  MatchKey key(path, kLocalTablePart);
   const SchemaLookup* cur = this;
   for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
     if (const auto* table = s->local_tables_.find(key.in(s->schema_dialect()))) {
@@ -218,7 +225,7 @@ vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::s
 ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::string_view column) const {
   using Kind = ColumnFound::Kind;
   ColumnFound out;
-  MatchKey table_key(path, true);
+  MatchKey table_key(path, kLocalTablePart);
   MatchKey column_key(column, false);
   const SchemaLookup* cur = this;
   const ScopeSchema* s = this;
