@@ -136,7 +136,7 @@ std::optional<std::string> find_scope_source(const QueryScope& scope, std::strin
 
 QueryScope build_select_resolution_scope(const QueryScope& scope, const ast::Select& select) {
   std::map<std::string, std::string> names = table_alias_map(select);
-  QueryScope out = opt::new_query_scope(*scope.expression, scope.owner);
+  QueryScope out = opt::new_query_scope(*scope.expression, scope.owner, scope.dialect);
   for (const auto& [key, source] : scope.sources) {
     if (source.expression && source.expression->is(K::Cte) && !names.contains(lower(key))) continue;
     out.sources.insert(key, source);
