@@ -986,9 +986,26 @@ bool cte_entry_quoted(const ScopeSource& source, std::string_view name) {
   return cte != nullptr && cte->alias.quoted && cte->alias.name == name;
 }
 
+namespace {
+
+bool has_high_byte(std::string_view text) noexcept {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether two names may have one match key in some dialect, however each is
+// quoted: ASCII names fold to ASCII, so two that differ ignoring ASCII case
+// never do. Told before the entry's quoting is read: most CTEs of a map are
+// not the one a table names.
+bool may_name_one_cte(std::string_view a, std::string_view b) noexcept {
+  return ascii_iequals(a, b) || has_high_byte(a) || has_high_byte(b);
+}
+
+}  // namespace
+
 CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
   CteMatch folded;
   for (const auto& [cte_name, source] : ctes) {
+    if (!may_name_one_cte(cte_name, name.name)) continue;
     const bool quoted = cte_entry_quoted(source, cte_name);
     if (cte_name == name.name && quoted == name.quoted) return {&cte_name, &source};
     if (folded.name == nullptr && cte_name_matches(cte_name, quoted, name.name, name.quoted, dialect))
