@@ -120,7 +120,7 @@ const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
     if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source) &&
         entry.expression->as<ast::TableRef>().column_aliases.empty())
       if (auto view = schema_->schema_column_view(table_path_view(*entry.expression, path_storage))) {
-        sources_->push_back(SourceColumns{&source, &view->keys(), view});
+        sources_->push_back(SourceColumns{&source, &view->keys(), view, view->hash_bits()});
         continue;
       }
     const ColumnList* columns = cached_source_columns(source);
@@ -180,8 +180,8 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   Providers& found = entry.found;
   const std::uint64_t bit = name_hash_bit(key.hash);
   for (const SourceColumns& source : all) {
-    // Most tables lack the name, and their bits tell so without a call.
-    if (source.table && (source.table->hash_bits() & bit) == 0) continue;
+    // Most sources lack the name, and their bits tell so without a call.
+    if ((source.bits & bit) == 0) continue;
     const std::size_t n = source.count(key);
     if (n == 0) continue;
     found.listed += n;
@@ -252,15 +252,14 @@ std::uint64_t Resolver::shared_key_bits() {
   if (shared_key_bits_) return *shared_key_bits_;
   std::uint64_t seen = 0;
   std::uint64_t shared = 0;
-  for (const SourceColumns& source : sources()) {
-    std::uint64_t bits = 0;
-    if (source.table) {
-      bits = source.table->hash_bits();
-    } else {
-      for (const std::string& column : *source.list) bits |= name_hash_bit(NameHash{}(column));
+  sources();
+  for (SourceColumns& source : *sources_) {
+    if (!source.table) {
+      source.bits = 0;
+      for (const std::string& column : *source.list) source.bits |= name_hash_bit(NameHash{}(column));
     }
-    shared |= seen & bits;
-    seen |= bits;
+    shared |= seen & source.bits;
+    seen |= source.bits;
   }
   shared_key_bits_ = shared;
   return shared;
@@ -272,10 +271,11 @@ bool Resolver::is_ambiguous(std::string_view column) {
   // entry kept for it: most names of a scope are listed by one source at
   // most, and a name whose bit no two sources share is told apart by that.
   const HashedName key(column);
-  if ((shared_key_bits() & name_hash_bit(key.hash)) == 0) return false;
+  const std::uint64_t bit = name_hash_bit(key.hash);
+  if ((shared_key_bits() & bit) == 0) return false;
   bool listed = false;
-  for (const SourceColumns& source : sources()) {
-    if (source.count(key) == 0) continue;
+  for (const SourceColumns& source : *sources_) {
+    if ((source.bits & bit) == 0 || source.count(key) == 0) continue;
     if (listed) return true;
     listed = true;
   }

@@ -110,6 +110,11 @@ class Resolver {
     const std::string* name;
     const ColumnList* list;
     std::optional<SchemaColumnView> table;
+    // The bit (name_hash_bit) of each listed key, every bit while unknown: a
+    // table's from the schema, any other source's once shared_key_bits has
+    // hashed its list. A name whose bit is clear is not listed, told
+    // without a count.
+    std::uint64_t bits = ~std::uint64_t{0};
     // How often each name is listed, made once a long list has been
     // scanned for sixteen names: a SELECT of n columns over a source of n
     // columns would scan n² names, while most sources are asked for a few.
@@ -132,7 +137,8 @@ class Resolver {
   const std::vector<SourceColumns>& sources() { return sources_ ? *sources_ : make_sources(); }
   const std::vector<SourceColumns>& make_sources();
   // The bits (name_hash_bit) of the keys two sources or more may list, made
-  // on first need: a key whose bit is clear has one provider at most.
+  // on first need (filling in each source's bits): a key whose bit is clear
+  // has one provider at most.
   std::optional<std::uint64_t> shared_key_bits_;
   std::uint64_t shared_key_bits();
   // A column as written -> the sources that list its normalised name (in
