@@ -15,6 +15,7 @@
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/watching_entry.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -119,7 +120,8 @@ class ParseAgain {
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
                                                            bool prune_ctes, const ComplexityGuardOptions* parse_limits,
-                                                           const ParseAgain& parse_again = {});
+                                                           const ParseAgain& parse_again = {},
+                                                           unsigned parsed_kinds = 3);
 
 bool with_is_recursive(const Expression& statement) {
   if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
@@ -140,7 +142,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
                                                            AnalysisMode mode) {
   const bool marks = stage_marks_on();
   if (marks) log_analysis_stage("start");
-  auto parsed = parse_one_statement(sql, options.dialect, options.guard);
+  // The parse's tree-limit walk looks for the nodes analysed_query asks
+  // about, so that a tree with none is not walked again for them.
+  WatchedKinds lambdas_and_fields{K::Lambda, K::Dot};
+  auto parsed = parse_one_statement_watching(sql, options.dialect, options.guard, lambdas_and_fields);
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
   if (marks) log_analysis_stage("parsed");
   const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
@@ -148,7 +153,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
   const std::optional<ComplexityGuardOptions> guard = options.guard;
   auto parse = [&] { return parse_one_statement(sql, dialect, guard); };
   return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits,
-                           ParseAgain(parse));
+                           ParseAgain(parse), lambdas_and_fields.found);
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
@@ -169,8 +174,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
 namespace {
 
 // The query analysed: a bare subquery or PREPARE unwrapped, lambda
-// parameters bound (`has_lambda`: whether there were any).
-vantrel::Result<Expression, SqlError> analysed_query(Expression statement, DialectType dialect, bool& has_lambda) {
+// parameters bound (`has_lambda`: whether there were any). `parsed_kinds`:
+// whether the statement, as the parser built it, holds lambdas (bit 1) or
+// field accesses (bit 2), 3 when not known.
+vantrel::Result<Expression, SqlError> analysed_query(Expression statement, DialectType dialect, bool& has_lambda,
+                                                     unsigned parsed_kinds = 3) {
   // A comment a set operation's wrapper holds around the whole statement
   // changes nothing of what it reads.
   while (statement.is(K::Annotated)) {
@@ -187,8 +195,9 @@ vantrel::Result<Expression, SqlError> analysed_query(Expression statement, Diale
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
   // One walk tells whether the tree has lambdas or field accesses (of
-  // which a column named by its table's path is one).
-  const unsigned found = contains_kinds(statement, K::Lambda, K::Dot);
+  // which a column named by its table's path is one); a tree the parse
+  // found without either (of which this is the whole or a part) needs none.
+  const unsigned found = parsed_kinds == 0 ? 0 : contains_kinds(statement, K::Lambda, K::Dot);
   if (found & 2) optimizer::resolve_table_path_columns(statement);
   // Binding rewrites only a tree with lambdas, and may make it deeper.
   has_lambda = (found & 1) != 0;
@@ -206,11 +215,12 @@ vantrel::Result<Expression, SqlError> written_again(const ParseAgain& parse_agai
 
 // `parse_limits`: the tree limits the statement was parsed (and measured)
 // within, when it comes straight from the parser; `parse_again`, if set,
-// parses its text again.
+// parses its text again; `parsed_kinds`, what the parse found of lambdas and
+// field accesses in the tree as it hands it over (see analysed_query).
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, QueryAnalysisOptions options,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
                                                            bool prune_ctes, const ComplexityGuardOptions* parse_limits,
-                                                           const ParseAgain& parse_again) {
+                                                           const ParseAgain& parse_again, unsigned parsed_kinds) {
   const DialectType dialect = options.dialect;
   // The profiling variable is read once per analysis, not at every stage.
   const bool marks = stage_marks_on();
@@ -218,7 +228,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     if (marks) log_analysis_stage(stage);
   };
   bool has_lambda = false;
-  auto prepared = analysed_query(std::move(parsed), dialect, has_lambda);
+  auto prepared = analysed_query(std::move(parsed), dialect, has_lambda, parsed_kinds);
   if (!prepared.ok()) return vantrel::make_err(prepared.error());
   Expression statement = std::move(*prepared);
 

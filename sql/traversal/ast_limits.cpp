@@ -46,10 +46,15 @@ constexpr std::size_t kKeptCapacity = 4096;
 // only on its path from the root, so the order of the visit does not matter
 // and the children go straight into the next level's list. Null as soon as a
 // checked limit is passed (the caller then walks in order).
+// With `watched`, every node read that is no binary operator is also
+// compared with its two kinds (a separate instance: the plain walk pays
+// nothing for it).
+template <bool kWatch>
 std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> roots, std::uint64_t node_limit,
                                                 std::uint64_t depth_limit, slot_walk::NodeList& level,
-                                                slot_walk::NodeList& next) {
+                                                slot_walk::NodeList& next, WatchedKinds* watched) {
   SyntaxTreeMeasure m;
+  unsigned found = 0;
   slot_walk::NodeListPolicy to_next(next);
   for (const Expression& r : roots) level.push_back(&r);
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
@@ -79,6 +84,7 @@ std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> root
         place(op->right);
         continue;
       }
+      if constexpr (kWatch) found |= (k == watched->a ? 1U : 0U) | (k == watched->b ? 2U : 0U);
       slot_walk::walk_slots(to_next, const_cast<Expression&>(n));
     }
     // The next level's childless nodes were counted, not listed: they are
@@ -93,11 +99,12 @@ std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> root
     level.swap(next);
     next.clear();
   }
+  if constexpr (kWatch) watched->found = found;
   return m;
 }
 
 std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
-                                                    std::uint64_t depth_limit) {
+                                                    std::uint64_t depth_limit, WatchedKinds* watched = nullptr) {
   thread_local LevelLists kept;
   // Walked as locals: the loop then reaches them without the thread's block.
   LevelLists lists;
@@ -105,7 +112,8 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
   lists.next.swap(kept.next);
   lists.level.clear();
   lists.next.clear();
-  auto m = measure_levels(roots, node_limit, depth_limit, lists.level, lists.next);
+  auto m = watched != nullptr ? measure_levels<true>(roots, node_limit, depth_limit, lists.level, lists.next, watched)
+                              : measure_levels<false>(roots, node_limit, depth_limit, lists.level, lists.next, nullptr);
   if (lists.level.capacity() <= kKeptCapacity) kept.level.swap(lists.level);
   if (lists.next.capacity() <= kKeptCapacity) kept.next.swap(lists.next);
   return m;
@@ -191,6 +199,28 @@ SqlError generate_error(std::string message) { return SqlError::generate(std::mo
 vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
                                            const ComplexityGuardOptions& options) {
   return check_limits(statements, options, &parse_error);
+}
+
+vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
+                                           const ComplexityGuardOptions& options, WatchedKinds& watched) {
+  watched.found = 3;
+  const auto& nodes = options.max_ast_nodes;
+  const auto& depth = options.max_ast_depth;
+  // The walk looks at the kind of nodes with children other than binary
+  // operators only.
+  auto looked_at = [](ExpressionKind k) {
+    return !ast::childless_kind(k) && !ast::PayloadTraits<ast::BinaryOp>::holds(k);
+  };
+  if ((!nodes && !depth) || !looked_at(watched.a) || !looked_at(watched.b))
+    return check_ast_limits(statements, options);
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  // Within the limits the whole walk is the measure; past one, the walk in
+  // order tells which failure to report (and `found` stays unknown).
+  if (auto whole = measure_whole_tree(statements, nodes.value_or(kNone), depth.value_or(kNone), &watched))
+    return limit_failure(*whole, nodes, depth, &parse_error);
+  return limit_failure(measure_in_order(statements, nodes.has_value(), nodes.value_or(0), depth.has_value(),
+                                        depth.value_or(0)),
+                       nodes, depth, &parse_error);
 }
 
 SyntaxTreeBudget::SyntaxTreeBudget(const ComplexityGuardOptions& options)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "sql/ast/generated/kinds.h"
 #include "sql/core/error.h"
 #include "sql/core/guard_options.h"
 #include "sql/support/result.h"
@@ -33,6 +34,24 @@ SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool ch
 // without a position; success without a walk when both limits are absent.
 vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
                                            const ComplexityGuardOptions& options);
+
+// Two kinds of node the limit walk (check_ast_limits) looks for as it reads
+// every node anyway, so that a caller needing to know does not walk the
+// tree again. `found` tells what contains_kinds(root, a, b) tells of the
+// statements (bit 1: a node of kind `a`, bit 2: of kind `b`) once the walk
+// has seen them whole; else it stays 3 (either may be there): no limit set
+// (no walk), a limit passed, or a kind without children or of binary
+// operators (the walk counts and passes such nodes without looking at
+// their kind).
+struct WatchedKinds {
+  ExpressionKind a;
+  ExpressionKind b;
+  unsigned found = 3;
+};
+
+// check_ast_limits, filling in `watched`.
+vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
+                                           const ComplexityGuardOptions& options, WatchedKinds& watched);
 
 // check_ast_limits over statements that arrive one at a time: the node count
 // runs on across them and the depth is the greatest of any, so the outcome is

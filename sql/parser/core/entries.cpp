@@ -1,5 +1,6 @@
 #include "sql/parser/core/entries.h"
 #include "sql/parser/core/trailing_comma_entry.h"
+#include "sql/parser/core/watching_entry.h"
 
 #include <memory>
 #include <string>
@@ -302,13 +303,34 @@ vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
   return parse_sql_guarded(dialect_from_type(dialect), sql, effective_guard_options(options, dialect));
 }
 
-vantrel::Result<Expression, SqlError> parse_one_statement(std::string_view sql, DialectType dialect,
-                                                          const std::optional<ComplexityGuardOptions>& options) {
-  VANTREL_ASSIGN_OR_RETURN(Statements statements, parse_sql_for_dialect_type(sql, dialect, options));
+namespace {
+
+vantrel::Result<Expression, SqlError> the_one_statement(Statements statements) {
   if (statements.size() != 1)
     return vantrel::make_err(
         SqlError::parse(0, 0, 0, 0, "Expected 1 statement, found " + std::to_string(statements.size())));
   return std::move(statements.front());
+}
+
+}  // namespace
+
+vantrel::Result<Expression, SqlError> parse_one_statement(std::string_view sql, DialectType dialect,
+                                                          const std::optional<ComplexityGuardOptions>& options) {
+  VANTREL_ASSIGN_OR_RETURN(Statements statements, parse_sql_for_dialect_type(sql, dialect, options));
+  return the_one_statement(std::move(statements));
+}
+
+vantrel::Result<Expression, SqlError> parse_one_statement_watching(
+    std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options,
+    WatchedKinds& watched) {
+  watched.found = 3;
+  // parse_sql_for_dialect_type's reading, with the watching statement list.
+  VANTREL_ASSIGN_OR_RETURN(Statements statements,
+                           read_guarded(dialect_from_type(dialect), sql, effective_guard_options(options, dialect),
+                                        false, [&](Parser& p) { return parse_statements_watching(p, watched); }));
+  auto one = the_one_statement(std::move(statements));
+  if (!one.ok()) watched.found = 3;
+  return one;
 }
 
 vantrel::Result<Expression, SqlError> parse_data_type_guarded(const Dialect& dialect, std::string_view sql,

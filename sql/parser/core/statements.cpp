@@ -2,6 +2,7 @@
 // hint, the query forms, the parenthesis rules and the ClickHouse raw
 // fallback), the statement list and raw statement text.
 #include "sql/parser/core/statements.h"
+#include "sql/parser/core/watching_entry.h"
 
 #include <string>
 #include <utility>
@@ -437,6 +438,14 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
   std::vector<Expression> out;
   VANTREL_TRY(each_statement(p, [&](Expression stmt, const ListedStatementEnd&) { out.push_back(std::move(stmt)); }));
   VANTREL_TRY(check_ast_limits(out, p.options.guard_limits));
+  return out;
+}
+
+ParseResult<std::vector<Expression>> parse_statements_watching(Parser& p, WatchedKinds& watched) {
+  watched.found = 3;
+  std::vector<Expression> out;
+  VANTREL_TRY(each_statement(p, [&](Expression stmt, const ListedStatementEnd&) { out.push_back(std::move(stmt)); }));
+  VANTREL_TRY(check_ast_limits(out, p.options.guard_limits, watched));
   return out;
 }
 

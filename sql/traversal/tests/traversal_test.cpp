@@ -312,6 +312,65 @@ TEST(AstLimits, NodeLimitAlwaysReportsLimitPlusOne) {
   }
 }
 
+Expression field_of(Expression value, std::string field) {
+  ast::DotAccess d{};
+  d.this_ = std::move(value);
+  d.field = id(std::move(field));
+  return Expression::make(K::Dot, std::move(d));
+}
+
+TEST(AstLimits, WatchedKindsAreWhatASearchFinds) {
+  struct Case {
+    const char* what;
+    std::vector<Expression> roots;
+    unsigned expected;  // bit 1: a lambda, bit 2: a field access
+  };
+  std::vector<Case> cases(5);
+  cases[0] = {"neither", {}, 0};
+  cases[0].roots.push_back(bin(K::Add, col("a"), call("f", {col("b")})));
+  cases[1] = {"a lambda inside an AND chain", {}, 1};
+  cases[1].roots.push_back(
+      bin(K::And, col("a"), bin(K::And, bin(K::Eq, call("f", {lambda_over(col("x"))}), num("1")), col("b"))));
+  cases[2] = {"a field access at the root", {}, 2};
+  cases[2].roots.push_back(field_of(col("s"), "x"));
+  cases[3] = {"both, in different statements", {}, 3};
+  cases[3].roots.push_back(call("f", {lambda_over(col("x"))}));
+  cases[3].roots.push_back(bin(K::Add, num("1"), paren(field_of(field_of(col("s"), "x"), "y"))));
+  cases[4] = {"a field access below a lambda", {}, 3};
+  cases[4].roots.push_back(lambda_over(field_of(col("x"), "y")));
+  for (const Case& c : cases) {
+    WatchedKinds watched{K::Lambda, K::Dot};
+    EXPECT_TRUE(check_ast_limits(c.roots, limits(1000, 100), watched).ok()) << c.what;
+    EXPECT_EQ(watched.found, c.expected) << c.what;
+    unsigned searched = 0;
+    for (const Expression& root : c.roots) searched |= contains_kinds(root, K::Lambda, K::Dot);
+    EXPECT_EQ(watched.found, searched) << c.what;
+  }
+}
+
+TEST(AstLimits, WatchedKindsUnknownWithoutAWholeWalk) {
+  std::vector<Expression> roots;
+  roots.push_back(bin(K::Add, col("a"), col("b")));  // 3 nodes, depth 1, neither kind
+  auto watch = [&](ExpressionKind a, ExpressionKind b, const ComplexityGuardOptions& options) {
+    WatchedKinds watched{a, b, 0};
+    auto status = check_ast_limits(roots, options, watched);
+    // The limits are judged as without watching.
+    auto plain = check_ast_limits(roots, options);
+    EXPECT_EQ(status.ok(), plain.ok());
+    if (!status.ok() && !plain.ok()) { EXPECT_EQ(status.error().message, plain.error().message); }
+    return watched.found;
+  };
+  EXPECT_EQ(watch(K::Lambda, K::Dot, limits(10, 10)), 0u);
+  // No limit set: nothing is walked.
+  EXPECT_EQ(watch(K::Lambda, K::Dot, limits(std::nullopt, std::nullopt)), 3u);
+  // A limit passed: the walk stops before seeing the whole tree.
+  EXPECT_EQ(watch(K::Lambda, K::Dot, limits(2, std::nullopt)), 3u);
+  EXPECT_EQ(watch(K::Lambda, K::Dot, limits(std::nullopt, 0)), 3u);
+  // Kinds the walk passes without looking: childless nodes, binary operators.
+  EXPECT_EQ(watch(K::Column, K::Dot, limits(10, 10)), 3u);
+  EXPECT_EQ(watch(K::Lambda, K::Mul, limits(10, 10)), 3u);
+}
+
 // ---- Trees deeper than any stack ------------------------------------------------
 
 Expression union_chain(int n) {

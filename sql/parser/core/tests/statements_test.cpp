@@ -7,6 +7,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/parser/core/tests/token_fixture.h"
+#include "sql/parser/core/watching_entry.h"
+#include "sql/traversal/walk.h"
 
 #include "sql/ast/generated/records_other_statements.h"
 #include "sql/ast/generated/records_select.h"
@@ -275,6 +277,38 @@ TEST(StatementList, EndDelimitedBlockNeedsItsEnd) {
   auto e = parse_end_delimited_block(empty, Word::Try);
   ASSERT_TRUE(e.ok());
   EXPECT_TRUE(e->empty());
+}
+
+TEST(Entries, OneStatementWatchingTellsWhatTheTreeHolds) {
+  using K = ExpressionKind;
+  struct Case {
+    DialectType dialect;
+    const char* sql;
+    unsigned expected;  // bit 1: a lambda, bit 2: a field access
+  } cases[] = {
+      {DialectType::Generic, "SELECT a, b + 1 FROM t WHERE c > 2", 0},
+      {DialectType::Spark, "SELECT TRANSFORM(xs, x -> x + 1) FROM t", 1},
+      {DialectType::Spark, "SELECT a FROM t WHERE EXISTS(ARRAY(a, b), x -> x > c)", 1},
+      // Past catalog, database, table and column, a part names a field.
+      {DialectType::Generic, "SELECT a.b.c.d.e FROM t", 2},
+      {DialectType::Spark, "SELECT TRANSFORM(a.b.c.d.e, x -> x + 1) FROM t", 3},
+  };
+  for (const Case& c : cases) {
+    WatchedKinds watched{K::Lambda, K::Dot};
+    auto parsed = parse_one_statement_watching(c.sql, c.dialect, std::nullopt, watched);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    EXPECT_EQ(watched.found, c.expected) << c.sql;
+    EXPECT_EQ(watched.found, contains_kinds(*parsed, K::Lambda, K::Dot)) << c.sql;
+    // The same tree as the plain entry's.
+    auto plain = parse_one_statement(c.sql, c.dialect, std::nullopt);
+    ASSERT_TRUE(plain.ok()) << c.sql;
+    EXPECT_EQ(testing::compact_json(*parsed), testing::compact_json(*plain)) << c.sql;
+  }
+  // A failed parse tells nothing, with the plain entry's error.
+  WatchedKinds watched{K::Lambda, K::Dot, 0};
+  auto two = parse_one_statement_watching("SELECT 1; SELECT 2", DialectType::Generic, std::nullopt, watched);
+  EXPECT_EQ(testing::error_of(two), "ERR 0:0 [0,0) Expected 1 statement, found 2");
+  EXPECT_EQ(watched.found, 3u);
 }
 
 TEST(Entries, OneStatementAndDataTypes) {
