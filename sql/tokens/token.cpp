@@ -129,7 +129,11 @@ SharedSource TokenText::source() const {
 }
 
 TokenList::TokenList(const TokenList& other)
-    : source_(other.source_), data_(other.data_), tokens_(other.tokens_), comments_(other.comments_) {
+    : source_(other.source_),
+      data_(other.data_),
+      tokens_(other.tokens_),
+      comments_(other.comments_),
+      commented_(other.commented_) {
   // The owned texts are copied in their order, so their numbers stay.
   owned_.reserve(other.owned_.size());
   for (std::string_view text : other.owned_) add_owned(text);
@@ -198,6 +202,12 @@ void TokenList::release_dropped_comments() {
   }
 }
 
+void TokenList::drop_commented_front(std::size_t n) {
+  const auto first = std::lower_bound(commented_.begin(), commented_.end(), n);
+  commented_.erase(commented_.begin(), first);
+  for (std::uint32_t& at : commented_) at -= static_cast<std::uint32_t>(n);
+}
+
 TokenText TokenList::shared_text(const Token& t) const {
   if (t.text_start == Token::kOwnedText || !source_) return TokenText::owned(text(t));
   return TokenText::slice(source_, t.text_start, t.text_end);
@@ -213,16 +223,29 @@ void TokenList::keep_change(Token& t) {
 void TokenList::undo_comment_changes(std::vector<CommentChange>& changes) {
   // Latest first: the first change of a token holds what it had.
   for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+    if (c->entry == 0 && c->token->comment_entry != 0) {
+      // The entry was made by the change: the token leaves the positions.
+      const auto at = static_cast<std::uint32_t>(c->token - tokens_.begin());
+      const auto it = std::lower_bound(commented_.begin(), commented_.end(), at);
+      if (it != commented_.end() && *it == at) commented_.erase(it);
+    }
     c->token->comment_entry = c->entry;
     if (c->entry != 0) comments_[c->entry - 1] = std::move(c->before);
   }
   changes.clear();
 }
 
-std::uint32_t TokenList::add_entry() {
+std::uint32_t TokenList::add_entry(const Token& t) {
   // Entries are numbered in 32 bits (one per commented token at most).
   if (comments_.size() >= UINT32_MAX - 1) [[unlikely]]
     vantrel::internal_failure("too many commented tokens");
+  // The tokenizer gives entries in order; a reader may give one to an
+  // earlier token.
+  const auto at = static_cast<std::uint32_t>(&t - tokens_.begin());
+  if (commented_.empty() || commented_.back() < at)
+    commented_.push_back(at);
+  else if (const auto it = std::lower_bound(commented_.begin(), commented_.end(), at); *it != at)
+    commented_.insert(it, at);
   comments_.emplace_back();
   return static_cast<std::uint32_t>(comments_.size());
 }

@@ -261,6 +261,7 @@ class TokenList {
         data_(std::exchange(other.data_, nullptr)),
         tokens_(std::move(other.tokens_)),
         comments_(std::move(other.comments_)),
+        commented_(std::move(other.commented_)),
         owned_(std::move(other.owned_)),
         owned_blocks_(std::move(other.owned_blocks_)),
         owned_free_(std::exchange(other.owned_free_, nullptr)),
@@ -280,6 +281,7 @@ class TokenList {
       data_ = std::exchange(other.data_, nullptr);
       tokens_ = std::move(other.tokens_);
       comments_ = std::move(other.comments_);
+      commented_ = std::move(other.commented_);
       owned_ = std::move(other.owned_);
       owned_blocks_ = std::move(other.owned_blocks_);
       owned_free_ = std::exchange(other.owned_free_, nullptr);
@@ -294,6 +296,7 @@ class TokenList {
     std::swap(data_, other.data_);
     tokens_.swap(other.tokens_);
     comments_.swap(other.comments_);
+    commented_.swap(other.commented_);
     owned_.swap(other.owned_);
     owned_blocks_.swap(other.owned_blocks_);
     std::swap(owned_free_, other.owned_free_);
@@ -322,7 +325,10 @@ class TokenList {
     return tokens_.emplace_back(type, span, text_start, text_end, word);
   }
   // Keeps the first `n` tokens (the entries of the others stay, unreferenced).
-  void truncate(std::size_t n) { tokens_.truncate(n); }
+  void truncate(std::size_t n) {
+    tokens_.truncate(n);
+    while (!commented_.empty() && commented_.back() >= n) commented_.pop_back();
+  }
   // Drops the first `n` tokens, already read; the others' indices go down by
   // `n`. Once the owned texts or comment entries of dropped tokens outnumber
   // the kept tokens, they are released and the kept ones' renumbered (their
@@ -330,6 +336,7 @@ class TokenList {
   // Not while comment changes are kept.
   void drop_front(std::size_t n) {
     tokens_.drop_front(n);
+    if (!commented_.empty()) drop_commented_front(n);
     if (owned_.size() > kHeldSlack + 2 * tokens_.size()) [[unlikely]]
       release_dropped_texts();
     if (comments_.size() > kHeldSlack + 2 * tokens_.size()) [[unlikely]]
@@ -374,9 +381,14 @@ class TokenList {
     if (changes_) [[unlikely]]
       keep_change(t);
     if (t.comment_entry == 0) [[unlikely]]
-      t.comment_entry = add_entry();
+      t.comment_entry = add_entry(t);
     return comments_[t.comment_entry - 1];
   }
+  // The positions of the tokens given a comment entry, ascending, kept as
+  // entries are made and tokens cut or dropped: readers that look for
+  // comments over a range of tokens visit only these. A token replaced by
+  // one without an entry keeps its place here; its entry reads 0.
+  const std::vector<std::uint32_t>& commented_positions() const { return commented_; }
   // The comments of `t`, leaving its lists empty.
   std::vector<std::string> take_comments(Token& t) {
     if (t.comment_entry == 0) return std::vector<std::string>();
@@ -402,7 +414,8 @@ class TokenList {
   // Entries of dropped tokens held before they are released: a few
   // pieces' worth are not worth the pass over the list.
   static constexpr std::size_t kHeldSlack = 4096;
-  std::uint32_t add_entry();
+  std::uint32_t add_entry(const Token& t);
+  void drop_commented_front(std::size_t n);
   std::uint32_t add_owned(std::string_view text);
   void release_dropped_texts();
   void release_dropped_comments();
@@ -412,6 +425,7 @@ class TokenList {
   const char* data_ = nullptr;  // the source's bytes, read for every text
   vantrel::TrivialArray<Token, 16> tokens_;
   std::vector<TokenComments> comments_;
+  std::vector<std::uint32_t> commented_;  // see commented_positions
   // Owned texts: views into blocks that never move, so that a view handed
   // out stays valid as texts are added.
   std::vector<std::string_view> owned_;

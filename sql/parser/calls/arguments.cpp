@@ -415,7 +415,7 @@ void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, 
   if (p.tokens.comment_entry_count() == 0 || from >= to) return;
   // Called at every level of a nested input over all the tokens it read:
   // only the tokens with comments are visited.
-  const std::vector<std::uint32_t>& at = parser_detail::comment_token_positions(p);
+  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
   for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
     ++p.comment_walk_steps;
     const Token& t = p.tokens[*it];

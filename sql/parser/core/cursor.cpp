@@ -59,24 +59,6 @@ bool parser_detail::trailing_taken_before(const Parser& p, const Token& t) {
   return at < p.trailing_taken.size() && p.trailing_taken[at] != 0;
 }
 
-const std::vector<std::uint32_t>& parser_detail::comment_token_positions(const Parser& p) {
-  Parser::CommentPositions& c = p.comment_positions;
-  // Tokens added or dropped (a list read a piece at a time) or a token
-  // given its first entry: the positions are found again.
-  const std::size_t n = p.tokens.size();
-  const std::uint64_t first_start = n == 0 ? 0 : p.tokens[0].span.start();
-  if (c.made && c.tokens == n && c.entries == p.tokens.comment_entry_count() && c.first_start == first_start)
-    return c.at;
-  c.at.clear();
-  for (std::size_t i = 0; i < n; ++i)
-    if (p.tokens[i].comment_entry != 0) c.at.push_back(static_cast<std::uint32_t>(i));
-  c.tokens = n;
-  c.entries = p.tokens.comment_entry_count();
-  c.first_start = first_start;
-  c.made = true;
-  return c.at;
-}
-
 ParseStatus expect_kind(Parser& p, TokenType expected) {
   if (p.eat(expected)) return vantrel::ok_unit();
   auto t = expect_token(p, expected);

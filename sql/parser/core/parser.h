@@ -132,19 +132,9 @@ struct Parser {
   // once, so the writer never has to tell a copy from a second comment.
   // Cleared for each statement: entries of dropped tokens are renumbered.
   mutable std::vector<std::uint8_t> trailing_taken;
-  // The positions of the tokens with a comment entry, in order, for the
-  // readers that look for comments no one took over a range of tokens: at
-  // every level of a nested input they would otherwise walk every token of
-  // it again. Made on first need; made again once the list or its entries
-  // change (see comment_token_positions).
-  struct CommentPositions {
-    std::vector<std::uint32_t> at;
-    std::size_t tokens = 0, entries = 0;
-    std::uint64_t first_start = 0;
-    bool made = false;
-  };
-  mutable CommentPositions comment_positions;
-  // Tokens visited by those readers: their share of the parse's work.
+  // Tokens visited by the readers that look for comments no one took over
+  // a range of tokens (see TokenList::commented_positions): their share of
+  // the parse's work.
   mutable std::uint64_t comment_walk_steps = 0;
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
@@ -327,8 +317,6 @@ namespace parser_detail {
 }
 namespace parser_detail {
 bool trailing_taken_before(const Parser& p, const Token& t);
-// The positions of the tokens with a comment entry, ascending.
-const std::vector<std::uint32_t>& comment_token_positions(const Parser& p);
 }  // namespace parser_detail
 // previous_token_trailing_comments, and in `taken_before` whether a reader
 // had taken them already: then the operand that ends there holds them.

@@ -44,12 +44,10 @@ namespace {
       std::size_t saved_cursor = p.cursor;
       auto saved_memo = std::move(p.failed_if_positions);
       p.tokens = convert_parser_tokens(std::move(owned));
-      p.comment_positions.made = false;
       p.cursor = 0;
       p.failed_if_positions.clear();
       auto r = parse_data_type(p);
       p.tokens = std::move(saved_tokens);
-      p.comment_positions.made = false;
       p.cursor = saved_cursor;
       p.failed_if_positions = std::move(saved_memo);
       if (!r.ok()) return vantrel::make_err(std::move(r).error());

@@ -193,6 +193,50 @@ TEST(TokenListTest, CommentsAreKeptBesideTheirTokens) {
   EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
 }
 
+// The positions of the commented tokens follow the list: ascending whatever
+// order the entries are made in, each token once, cut with truncate, shifted
+// by drop_front, carried by a copy and a move, and left again by a token
+// whose entry an undo takes back.
+TEST(TokenListTest, CommentedPositionsFollowTheList) {
+  using Positions = std::vector<std::uint32_t>;
+  TokenList tokens;
+  for (int i = 0; i < 8; ++i) tokens.emplace_back(TokenType::Var);
+  EXPECT_TRUE(tokens.commented_positions().empty());
+  tokens.comments_entry(tokens[5]).comments = CommentList{"e"};
+  tokens.comments_entry(tokens[1]).trailing_comments = CommentList{"a"};
+  tokens.comments_entry(tokens[3]).comments = CommentList{"c"};
+  tokens.comments_entry(tokens[1]).comments = CommentList{"a again"};  // no second position
+  tokens.comments_entry(tokens[7]).comments = CommentList{"g"};
+  EXPECT_EQ(tokens.commented_positions(), (Positions{1, 3, 5, 7}));
+
+  const TokenList copy = tokens;
+  EXPECT_EQ(copy.commented_positions(), (Positions{1, 3, 5, 7}));
+
+  tokens.truncate(6);
+  EXPECT_EQ(tokens.commented_positions(), (Positions{1, 3, 5}));
+  tokens.drop_front(2);
+  EXPECT_EQ(tokens.commented_positions(), (Positions{1, 3}));
+  EXPECT_EQ(tokens.comments(tokens[1]), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(tokens.comments(tokens[3]), (std::vector<std::string>{"e"}));
+
+  TokenList moved = std::move(tokens);
+  EXPECT_EQ(moved.commented_positions(), (Positions{1, 3}));
+
+  // An entry made while changes are kept, and one changed, then undone: the
+  // new one's token leaves the positions, the old one's stays.
+  std::vector<CommentChange> changes;
+  moved.keep_comment_changes(&changes);
+  moved.comments_entry(moved[2]).comments = CommentList{"new"};
+  moved.comments_entry(moved[0]).comments = CommentList{"new too"};
+  moved.comments_entry(moved[1]).comments = CommentList{"changed"};
+  moved.keep_comment_changes(nullptr);
+  EXPECT_EQ(moved.commented_positions(), (Positions{0, 1, 2, 3}));
+  moved.undo_comment_changes(changes);
+  EXPECT_EQ(moved.commented_positions(), (Positions{1, 3}));
+  EXPECT_EQ(moved.comments(moved[1]), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(moved[2].comment_entry, 0u);
+}
+
 // Tokens are moved as bytes when the list outgrows its room and copied as
 // bytes with the list: every field of every token survives both, and a copy
 // does not see later changes to the original.
