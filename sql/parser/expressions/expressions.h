@@ -43,15 +43,21 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
 inline bool previous_token_has_comments(const Parser& p) {
   return p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0;
 }
-// The comments after the token just read, appended to `out` unless `kept`
+// The comments after the token at `at`, appended to `out` unless `kept`
 // (the node that ends with that token) keeps them itself; with no `kept`,
-// no node keeps them (a keyword, "(", a comma).
+// no node keeps them (a keyword, "(", a comma, an operator).
+inline void append_unkept_comments(const Parser& p, std::size_t at, std::vector<std::string>& out,
+                                   const Expression* kept = nullptr) {
+  if (at >= p.tokens.size() || p.tokens[at].comment_entry == 0) [[likely]]
+    return;
+  const std::vector<std::string>& held = token_trailing_comments(p, p.tokens[at]);
+  if (held.empty() || (kept && keeps_trailing(*kept, held))) return;
+  out.insert(out.end(), held.begin(), held.end());
+}
+// The same for the token just read (none at the start: the index wraps).
 inline void append_unkept_comments(const Parser& p, std::vector<std::string>& out,
                                    const Expression* kept = nullptr) {
-  if (!previous_token_has_comments(p)) return;
-  const std::vector<std::string>& held = previous_token_trailing_comments(p);
-  if (kept && keeps_trailing(*kept, held)) return;
-  out.insert(out.end(), held.begin(), held.end());
+  append_unkept_comments(p, p.cursor - 1, out, kept);
 }
 // Appends the comments after every token from `start` to the cursor: a part
 // read by a reader that keeps none (a type with its length).

@@ -387,17 +387,15 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
     if (auto* b = node.get_if<ast::BinaryOp>()) b->operator_comments = after.vec();
   // Those after a left operand that keeps none of its own (a number, a
   // CASE) are written after it.
-  if (op_at > 0 && p.tokens[op_at - 1].comment_entry != 0) [[unlikely]]
-    if (auto* b = node.get_if<ast::BinaryOp>())
-      if (const CommentList& before = token_trailing_comments(p, p.tokens[op_at - 1]);
-          !before.empty() && !keeps_trailing(b->left, before.vec()))
-        b->left_comments = before.vec();
-  // And those after a right operand that keeps none, as "+" keeps them.
-  if (p.tokens[p.cursor - 1].comment_entry != 0) [[unlikely]]
-    if (auto* b = node.get_if<ast::BinaryOp>())
-      if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor - 1]);
-          !after.empty() && !keeps_trailing(b->right, after.vec()))
-        b->trailing_comments = after.vec();
+  if (auto* b = node.get_if<ast::BinaryOp>()) {
+    std::vector<std::string> before;
+    append_unkept_comments(p, op_at - 1, before, &b->left);
+    if (!before.empty()) b->left_comments = std::move(before);
+    // And those after a right operand that keeps none, as "+" keeps them.
+    std::vector<std::string> after;
+    append_unkept_comments(p, after, &b->right);
+    if (!after.empty()) b->trailing_comments = std::move(after);
+  }
   return node;
 }
 

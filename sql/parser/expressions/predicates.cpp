@@ -53,10 +53,11 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
     op.operator_comments = after.vec();
   // One after the left operand that no node of it keeps (a CASE, a field
   // access) is written after that operand.
-  if (operator_at > 0 && p.tokens[operator_at - 1].comment_entry != 0) [[unlikely]]
-    if (const CommentList& before = token_trailing_comments(p, p.tokens[operator_at - 1]);
-        !before.empty() && !keeps_trailing(left, before.vec()))
-      op.left_comments = before.vec();
+  {
+    std::vector<std::string> before;
+    append_unkept_comments(p, operator_at - 1, before, &left);
+    if (!before.empty()) op.left_comments = std::move(before);
+  }
   // The comparison holds them, unless an operand other than a column or
   // link took them (see Holders).
   bool taken = false;

@@ -36,10 +36,7 @@ bool alias_like(const Parser& p) {
 // operand keeps (after "(", the value, the comma or the type) are written
 // after the cast, ahead of those after its ")".
 ParseResult<Expression> finish_cast_to_text_type(Parser& p, Expression value, std::vector<std::string> inner) {
-  if (const Token& before_comma = p.tokens[p.cursor - 2]; before_comma.comment_entry != 0) {
-    const std::vector<std::string>& held = token_trailing_comments(p, before_comma);
-    if (!keeps_trailing(value, held)) inner.insert(inner.end(), held.begin(), held.end());
-  }
+  append_unkept_comments(p, p.cursor - 2, inner, &value);
   append_unkept_comments(p, inner);
   VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
   to = parse_clickhouse_argument_alias(p, std::move(to));

@@ -44,9 +44,7 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(auto item, parse_assignment_expression(p));
       if (!item) break;
       append_comments_between(p, unkept_from, item_start, comments);
-      if (previous_token_has_comments(p))
-        if (const auto& after = previous_token_trailing_comments(p); !keeps_trailing(*item, after))
-          comments.insert(comments.end(), after.begin(), after.end());
+      append_unkept_comments(p, comments, &*item);
       unkept_from = p.cursor;
       passing.push_back(std::move(*item));
       if (!p.eat(T::Comma)) break;
