@@ -490,20 +490,14 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     ++p.cursor;
     VANTREL_TRY(expect_kind(p, T::By));
   }
-  // The comments after LIMIT or OFFSET, after a count that keeps none of
-  // its own and after ROWS go with the clause, written after its count.
-  const auto clause_comments = [&p](std::size_t keyword_at, const Expression& count) {
-    std::vector<std::string> comments = token_trailing_comments(p, p.tokens[keyword_at]).vec();
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(count, after))
-      comments.insert(comments.end(), after.begin(), after.end());
-    return comments;
-  };
+  // The comments of LIMIT and OFFSET, and those after ROWS, go with the
+  // clause, written after its count.
   if (p.eat(T::Limit)) {
     const std::size_t limit_at = p.cursor - 1;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
     const bool percent = check_percent_marker(p);
     if (percent) ++p.cursor;
-    std::vector<std::string> comments = clause_comments(limit_at, e);
+    std::vector<std::string> comments = row_limit_comments(p, limit_at, e);
     if (percent || !comments.empty()) {
       ast::Limit l;
       l.this_ = std::move(e);
@@ -516,7 +510,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   if (p.eat(T::Offset)) {
     const std::size_t offset_at = p.cursor - 1;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    std::vector<std::string> comments = clause_comments(offset_at, e);
+    std::vector<std::string> comments = row_limit_comments(p, offset_at, e);
     const bool rows = p.eat(T::Row) || p.eat(T::Rows);
     if (rows) {
       const std::vector<std::string>& after_rows = previous_token_trailing_comments(p);

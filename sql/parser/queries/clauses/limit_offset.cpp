@@ -47,6 +47,13 @@ bool lone_number_count(const Parser& p) {
 
 }  // namespace
 
+std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count) {
+  std::vector<std::string> comments;
+  append_unkept_comments(p, keyword_at, comments);
+  append_unkept_comments(p, comments, &count);
+  return comments;
+}
+
 ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
   if (p.check(T::Limit)) {
     std::vector<std::string> comments;
@@ -54,7 +61,7 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
     if (p.cursor > 0) comments = previous_token_trailing_comments(p, taken);
     if (taken) out.taken_from_clause = static_cast<std::uint32_t>(comments.size());
     for (const auto& c : token_comments(p, *p.current())) comments.push_back(c);
-    ++p.cursor;
+    const std::size_t limit_at = p.cursor++;
     const std::size_t after_limit = p.cursor;
     std::optional<Expression> count;
     bool percent = false;
@@ -79,44 +86,31 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
         percent = true;
       }
     }
+    ast::Limit l;
     if (p.eat(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
-      ast::Limit l;
-      l.this_ = std::move(second);
-      l.comments = std::move(comments);
-      out.limit = std::move(l);
+      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
       ast::Offset o;
       o.this_ = std::move(*count);
       out.offset = std::move(o);
     } else {
-      ast::Limit l;
       l.this_ = std::move(*count);
       l.percent = percent;
-      l.comments = std::move(comments);
-      out.limit = std::move(l);
     }
-    // Comments after LIMIT and after a count that keeps none of its own are
+    // Those after LIMIT and after a count that keeps none of its own are
     // written after the count with the others.
-    std::vector<std::string> more = token_trailing_comments(p, p.tokens[after_limit - 1]).vec();
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(out.limit->this_, after))
-      for (const auto& c : after) more.push_back(c);
-    if (!more.empty()) {
-      std::vector<std::string> all = out.limit->comments;
-      for (auto& c : more) all.push_back(std::move(c));
-      out.limit->comments = std::move(all);
-    }
+    std::vector<std::string> more = row_limit_comments(p, limit_at, l.this_);
+    comments.insert(comments.end(), more.begin(), more.end());
+    l.comments = std::move(comments);
+    out.limit = std::move(l);
     if (p.check(T::With) && p.check_next(T::Ties))
       return vantrel::make_err(unsupported_syntax_error(p, "LIMIT ... WITH TIES"));
   }
   if (!out.offset && p.eat(T::Offset)) {
-    const std::size_t after_offset = p.cursor;
+    const std::size_t offset_at = p.cursor - 1;
     ast::Offset o;
     VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-    // Comments after OFFSET, after a count that keeps none of its own and
-    // after ROWS are written after the clause, as LIMIT's are.
-    std::vector<std::string> comments = token_trailing_comments(p, p.tokens[after_offset - 1]).vec();
-    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(o.this_, after))
-      for (const auto& c : after) comments.push_back(c);
+    // Written after the clause, as LIMIT's are, with those after ROWS.
+    std::vector<std::string> comments = row_limit_comments(p, offset_at, o.this_);
     if (p.eat(T::Row) || p.eat(T::Rows)) {
       o.rows = true;
       for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
@@ -124,13 +118,11 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
     if (!comments.empty()) o.comments = std::move(comments);
     out.offset = std::move(o);
     if (!out.limit && p.eat(T::Limit)) {
+      const std::size_t limit_at = p.cursor - 1;
       ast::Limit l;
-      std::vector<std::string> after_limit = previous_token_trailing_comments(p);
       VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-      // As after a LIMIT before OFFSET: written after the count.
-      if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(l.this_, after))
-        for (const auto& c : after) after_limit.push_back(c);
-      if (!after_limit.empty()) l.comments = std::move(after_limit);
+      if (std::vector<std::string> after = row_limit_comments(p, limit_at, l.this_); !after.empty())
+        l.comments = std::move(after);
       out.limit = std::move(l);
     }
   }
