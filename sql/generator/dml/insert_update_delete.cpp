@@ -224,6 +224,10 @@ GenStatus write_from_items(Generator& g, const std::optional<ast::From>& from, c
 
 GenStatus write_where(Generator& g, const std::optional<ast::Where>& where) {
   if (!where.has_value()) return gen_ok();
+  for (const auto& c : where->comments) {
+    g.write(' ');
+    write_comment(g, c);
+  }
   g.write(' ');
   write_keyword(g, "WHERE");
   g.write(' ');

@@ -86,6 +86,11 @@ GenStatus generate_rollup(Generator& g, const ast::Rollup& r) {
 }
 
 GenStatus generate_where(Generator& g, const ast::Where& w) {
+  // Those on the lines before the keyword.
+  for (const auto& c : w.comments) {
+    write_comment(g, c);
+    g.write(' ');
+  }
   write_keyword(g, "WHERE ");
   return generate_subexpression(g, w.this_);
 }

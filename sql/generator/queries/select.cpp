@@ -243,7 +243,10 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   for (std::size_t i = 0; i < select.lateral_views.size(); ++i)
     VANTREL_TRY(generate_lateral_view(g, select.lateral_views[i], i));
   if (select.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *select.prewhere));
-  if (select.where_clause.has_value()) VANTREL_TRY(generate_condition_clause(g, "WHERE", select.where_clause->this_));
+  if (select.where_clause.has_value()) {
+    VANTREL_TRY(write_comments_before_clause(g, select.where_clause->comments));
+    VANTREL_TRY(generate_condition_clause(g, "WHERE", select.where_clause->this_));
+  }
   if (select.connect.has_value()) VANTREL_TRY(generate_connect(g, *select.connect));
   if (select.group_by.has_value()) VANTREL_TRY(write_group_by(g, *select.group_by));
   if (select.having.has_value()) {
@@ -252,10 +255,12 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   }
   const auto write_qualify = [&]() -> GenStatus {
     if (!select.qualify.has_value()) return gen_ok();
+    VANTREL_TRY(write_comments_before_clause(g, select.qualify->comments));
     return generate_condition_clause(g, "QUALIFY", select.qualify->this_);
   };
   const auto write_windows = [&]() -> GenStatus {
     if (!select.windows.has_value()) return gen_ok();
+    VANTREL_TRY(write_comments_before_clause(g, select.window_comments));
     return generate_window_clause(g, *select.windows);
   };
   if (select.qualify_after_window) {

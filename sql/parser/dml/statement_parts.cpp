@@ -15,9 +15,11 @@ ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p) {
 }
 
 ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p) {
-  if (!p.eat(TokenType::Where)) return std::optional<ast::Where>{};
+  if (!p.check(TokenType::Where)) return std::optional<ast::Where>{};
+  // Those on the lines before WHERE are written before it.
+  std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).vec();
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
-  return std::optional<ast::Where>{ast::Where{std::move(condition)}};
+  return std::optional<ast::Where>{ast::Where{std::move(condition), std::move(before)}};
 }
 
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p) {

@@ -45,9 +45,9 @@ struct RowLimits {
 // The row limit clauses at the cursor into `out`, a fresh record: filled in
 // place, since the record is moved on from there only once.
 ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out);
-// The comments a LIMIT or OFFSET clause writes after its count: those after
-// its keyword (at `keyword_at`) and those after `count`, just read, when it
-// keeps none of its own.
+// The comments a LIMIT or OFFSET clause writes after its count: those on the
+// lines before its keyword (at `keyword_at`), those after the keyword and
+// those after `count`, just read, when it keeps none of its own.
 std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count);
 // FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH).
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p);

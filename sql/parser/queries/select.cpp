@@ -807,7 +807,10 @@ bool ends_joins(const Parser& p) {
       return vantrel::ok_unit();
   }
   VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
+  const std::size_t window_at = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(s.windows, parse_window_clause(p));
+  // Those on the lines before WINDOW are written before it.
+  if (s.windows) s.window_comments = token_comments(p, p.tokens[window_at]);
   if (!s.qualify) {
     VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
     s.qualify_after_window = s.qualify.has_value();

@@ -48,7 +48,7 @@ bool lone_number_count(const Parser& p) {
 }  // namespace
 
 std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count) {
-  std::vector<std::string> comments;
+  std::vector<std::string> comments = token_comments(p, p.tokens[keyword_at]).vec();
   append_unkept_comments(p, keyword_at, comments);
   append_unkept_comments(p, comments, &count);
   return comments;
@@ -60,7 +60,6 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
     bool taken = false;
     if (p.cursor > 0) comments = previous_token_trailing_comments(p, taken);
     if (taken) out.taken_from_clause = static_cast<std::uint32_t>(comments.size());
-    for (const auto& c : token_comments(p, *p.current())) comments.push_back(c);
     const std::size_t limit_at = p.cursor++;
     const std::size_t after_limit = p.cursor;
     std::optional<Expression> count;
@@ -96,8 +95,8 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       l.this_ = std::move(*count);
       l.percent = percent;
     }
-    // Those after LIMIT and after a count that keeps none of its own are
-    // written after the count with the others.
+    // Those before LIMIT and after it, and after a count that keeps none of
+    // its own, are written after the count with the clause's others.
     std::vector<std::string> more = row_limit_comments(p, limit_at, l.this_);
     comments.insert(comments.end(), more.begin(), more.end());
     l.comments = std::move(comments);
