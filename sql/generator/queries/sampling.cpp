@@ -199,7 +199,9 @@ GenStatus generate_table_reference_sample(Generator& g, const ast::Sample& s) {
   g.write(' ');
   write_keyword(g, s.is_using_sample ? std::string_view("USING SAMPLE") : std::string_view(g.config().sample_keyword));
   VANTREL_TRY(generate_sample_clause(g, s));
-  return write_seed(g, s, g.config().sample_seed_keyword);
+  VANTREL_TRY(write_seed(g, s, g.config().sample_seed_keyword));
+  write_trailing_comments(g, s.comments);
+  return gen_ok();
 }
 
 GenStatus generate_query_sample(Generator& g, const ast::Sample& s) {
@@ -233,7 +235,9 @@ GenStatus generate_query_sample(Generator& g, const ast::Sample& s) {
     }
   }
   const bool seed_word = s.use_seed_keyword && !spark_family(g);
-  return write_seed(g, s, seed_word ? "SEED" : "REPEATABLE");
+  VANTREL_TRY(write_seed(g, s, seed_word ? "SEED" : "REPEATABLE"));
+  write_trailing_comments(g, s.comments);
+  return gen_ok();
 }
 
 GenStatus generate_table_sample(Generator& g, const ast::TableSample& t) {

@@ -869,7 +869,15 @@ bool middle_clause_may_start(const Parser& p) {
   // Most tails are a LIMIT that ends the query: the readers after it would
   // all find nothing there.
   if (query_ends_here(p)) return select_with_row_limits(std::move(node), limits, {});
+  const std::size_t sample_at = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(s.sample, parse_query_sample(p));
+  if (s.sample && p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    // Those before the clause, and those inside and after it that no part
+    // of it keeps, are written after it.
+    std::vector<std::string> held = token_comments(p, p.tokens[sample_at]).vec();
+    append_untaken_comments(p, sample_at, p.cursor, held);
+    s.sample->comments = std::move(held);
+  }
   {
     VANTREL_ASSIGN_OR_RETURN(LockingClauses trailing, parse_locking_and_for_clauses(p));
     s.locks = std::move(trailing.locks);
