@@ -36,12 +36,27 @@ std::string text_up_to_cursor(const Parser& p, std::size_t first) {
   return tokens_text(p, first, p.cursor, p.tokens[p.cursor - 1].span.end());
 }
 
-// The same with the comments after the last token: a condition's, which
-// no other part of the IF keeps.
+// The same with the comments after the last token (a condition's, or the
+// governed statement's), which no other part of the IF keeps.
 std::string text_with_comments_up_to_cursor(const Parser& p, std::size_t first) {
   if (p.cursor <= first) return {};
-  if (p.cursor >= p.size()) return text_up_to_cursor(p, first);
-  return tokens_text(p, first, p.cursor, p.tokens[p.cursor].span.start());
+  if (p.cursor < p.size()) return tokens_text(p, first, p.cursor, p.tokens[p.cursor].span.start());
+  // At the end of the tokens no token marks where the comments end: they
+  // are written again from the list, a line comment ending its line.
+  std::string text = text_up_to_cursor(p, first);
+  for (const std::string& c : p.tokens.trailing_comments(p.tokens[p.cursor - 1])) {
+    if (c.starts_with("/*")) {
+      text += ' ';
+      text += c;
+    } else {
+      std::string_view body = c;
+      if (body.starts_with("--")) body.remove_prefix(2);
+      text += " --";
+      text += body;
+      text += '\n';
+    }
+  }
+  return text;
 }
 
 bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon) || p.check(T::Eof); }
@@ -106,7 +121,7 @@ ParseResult<std::string> read_branches(Parser& p) {
   const std::size_t first = p.cursor;
   VANTREL_TRY(skip_branch(p));
   if (p.eat(T::Else)) VANTREL_TRY(skip_branch(p));
-  return text_up_to_cursor(p, first);
+  return text_with_comments_up_to_cursor(p, first);
 }
 
 Expression if_command(std::string condition, std::string branches) {
