@@ -6,6 +6,7 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/core/guard.h"
 #include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
@@ -268,6 +269,13 @@ bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& pla
       Expression condition = binary_node(K::Eq, std::move(left_side), qualified_column(r, k.name, m.right));
       on = on ? binary_node(K::And, std::move(*on), std::move(condition)) : std::move(condition);
     }
+    // The comments kept after the USING names follow the condition that
+    // replaces them.
+    for (const ast::Identifier& name : join.using_)
+      if (!name.trailing_comments.empty()) {
+        auto& kept = ast::wrapper_comments(*on).edit();
+        kept.insert(kept.end(), name.trailing_comments.begin(), name.trailing_comments.end());
+      }
     join.on = std::move(on);
     join.using_.clear();
   }
@@ -284,8 +292,11 @@ bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& pla
     if (p.is(K::Column) && !p.as<ast::Column>().table)
       if (const auto* tables = using_columns.find(r.normalize_column(render_identifier(p.as<ast::Column>().name)))) {
         ast::Identifier alias = p.as<ast::Column>().name;
+        vantrel::CommentList comments = std::move(p.as<ast::Column>().trailing_comments);
         Expression value = using_coalesce(alias, *tables, r);
         p = plain_alias(std::move(value), std::move(alias));
+        // The column's comments stay after the output that replaces it.
+        if (!comments.empty()) p.as<ast::Alias>().trailing_comments = std::move(comments);
         continue;
       }
     replace(p);

@@ -1123,6 +1123,8 @@ Expression name_projection(Expression projection, std::size_t position) {
       const ast::Identifier& name = projection.as<ast::Column>().name;
       alias.alias.name = name.name;
       alias.alias.quoted = name.quoted;
+      // The column's comments end the output, as a written alias's do.
+      alias.trailing_comments = std::move(projection.as<ast::Column>().trailing_comments);
       alias.this_ = std::move(projection);
       return node;
     }

@@ -273,6 +273,18 @@ namespace {
   *held = std::move(before);
 }
 
+// The comments after USING, "(", the commas and ")" of a join's column list
+// (from `using_at` to the cursor), which no name keeps, go after its last
+// name.
+void keep_using_comments(const Parser& p, std::size_t using_at, std::vector<ast::Identifier>& names) {
+  if (names.empty() || p.tokens.comment_entry_count() == 0) [[likely]]
+    return;
+  std::vector<std::string> held;
+  append_untaken_comments(p, using_at, p.cursor, held);
+  auto& kept = names.back().trailing_comments;
+  kept.insert(kept.end(), held.begin(), held.end());
+}
+
 // Appends a source read, with the comments taken from its first token.
 // Out of line, so that the growth of the list takes no room in the frame
 // that holds it while a source nests.
@@ -524,10 +536,12 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         VANTREL_TRY(expect_kind(p, T::RParen));
         j.match_condition = std::move(mc);
       }
-      if (p.eat(T::Using)) {
+      if (p.check(T::Using)) {
+        const std::size_t using_at = p.cursor++;
         const bool paren = p.eat(T::LParen);
         VANTREL_ASSIGN_OR_RETURN(j.using_, parse_using_column_list(p));
         if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
+        keep_using_comments(p, using_at, j.using_);
       } else if (p.eat(T::On)) {
         std::vector<std::string> after_on = previous_token_trailing_comments(p);
         VANTREL_ASSIGN_OR_RETURN(Expression on, parse_expression_guarded(p));
@@ -552,11 +566,13 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(Expression on, parse_expression_guarded(p));
         j.on = std::move(on);
       } else if (p.eat(T::Using)) {
+        const std::size_t using_at = p.cursor - 1;
         const bool paren = p.eat(T::LParen);
         if (!(paren && p.check(T::RParen))) {
           VANTREL_ASSIGN_OR_RETURN(j.using_, parse_using_column_list(p));
         }
         if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
+        keep_using_comments(p, using_at, j.using_);
       } else {
         break;
       }
