@@ -107,6 +107,9 @@ void append_list_comma_comments(const Parser& p, std::size_t start, std::vector<
 // CHAR / CHR arguments, cursor after "(": a CharFunc named `node_name` when
 // USING names a character set (in backticks when the name holds blanks), a
 // plain call named `plain_name` otherwise.
+// The comments on the lines before a FILTER's WHERE (at `where_at`) go with
+// its condition, written after it.
+void keep_filter_where_comments(const Parser& p, std::size_t where_at, Expression& condition);
 // With `unkept`, the comments after the commas, USING and the charset are
 // appended to it.
 ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name,

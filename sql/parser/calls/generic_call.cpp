@@ -2,6 +2,7 @@
 // aggregate-only syntax inside the parentheses and the WITHIN GROUP, FILTER
 // and NULL-treatment suffixes; and the FILTER reader shared with the other
 // call parsers.
+#include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/expressions/expressions.h"
@@ -41,10 +42,20 @@ ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::Filter)) return Out{};
   VANTREL_TRY(expect_kind(p, T::LParen));
-  p.eat(T::Where);
+  const std::size_t where_at = p.cursor;
+  const bool where = p.eat(T::Where);
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  if (where) keep_filter_where_comments(p, where_at, condition);
   VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{std::move(condition)};
+}
+
+void calls_detail::keep_filter_where_comments(const Parser& p, std::size_t where_at, Expression& condition) {
+  const CommentList& before = token_comments(p, p.tokens[where_at]);
+  if (before.empty()) [[likely]]
+    return;
+  auto& kept = ast::wrapper_comments(condition).edit();
+  kept.insert(kept.begin(), before.begin(), before.end());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // What may follow a call or another primary: accessors, the Oracle interval
 // qualifier, WITHIN GROUP, FILTER, ClickHouse NULL treatment, KEEP and OVER;
 // and the OVER clause itself.
+#include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
 
 #include "sql/ast/generated/records_function_calls.h"
@@ -204,11 +205,19 @@ ParseResult<ast::Over> parse_over_clause(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(over.partition_by, parse_function_arguments(p));
   }
   if ((p.check(T::Order) || p.check(T::Sort)) && kind_at(p, 1) == T::By) {
+    const std::size_t order_at = p.cursor;
     p.cursor += 2;
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_over_ordered_item(p));
       over.order_by.push_back(std::move(item));
       if (!p.eat(T::Comma)) break;
+    }
+    // Those on the lines before ORDER: after the last partition key, where
+    // they stood, or else after the first key.
+    if (const CommentList& before = token_comments(p, p.tokens[order_at]); !before.empty()) [[unlikely]] {
+      Expression& holder = over.partition_by.empty() ? over.order_by.front().this_ : over.partition_by.back();
+      auto& kept = ast::wrapper_comments(holder).edit();
+      kept.insert(kept.end(), before.begin(), before.end());
     }
   }
   VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));
@@ -237,8 +246,10 @@ ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
   if (p.eat(T::Filter)) {
     VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_TRY(expect_kind(p, T::Where));
+    const std::size_t where_at = p.cursor - 1;
     ast::Filter f;
     VANTREL_ASSIGN_OR_RETURN(f.expression, parse_expression_guarded(p));
+    keep_filter_where_comments(p, where_at, f.expression);
     VANTREL_TRY(expect_kind(p, T::RParen));
     f.this_ = std::move(e);
     e = Expression::make(K::Filter, std::move(f));
