@@ -490,17 +490,26 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       auto op = read_join_kind(p);
       if (!op) break;
       ast::Join j;
-      if (clause_start < p.tokens.size()) j.comments = token_comments(p, p.tokens[clause_start]).vec();
-      for (std::size_t i = clause_start; i < p.cursor; ++i)
+      // Those before and after each of the join's words, in their order.
+      for (std::size_t i = clause_start; i < p.cursor; ++i) {
+        if (p.tokens[i].comment_entry == 0) [[likely]]
+          continue;
+        for (const auto& c : token_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
         for (const auto& c : token_trailing_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
+      }
       j.kind = op->kind;
       j.use_inner_keyword = op->inner;
       j.use_outer_keyword = op->outer;
       j.join_hint = std::move(op->hint);
       j.nesting_group = group;
       if (op->needs_join) {
+        const std::size_t words_end = p.cursor;
         if (match_plain_word(p, Word::Directed)) j.directed = true;
         VANTREL_TRY(expect_kind(p, T::Join));
+        // Those on the lines before JOIN go with the join's other words';
+        // those after it, with the source.
+        for (std::size_t i = words_end; i < p.cursor; ++i)
+          for (const auto& c : token_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
       }
       if (j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) {
         std::vector<Expression> items;
