@@ -1,5 +1,6 @@
-"""The node generator (tools/astgen/astgen.py) refuses a description whose
-members it cannot write as ready JSON texts, naming the record and member."""
+"""The node generator (tools/astgen/astgen.py) refuses a description it
+cannot generate (members it cannot write as ready JSON texts, a storage an
+enumeration cannot have), naming the entry."""
 import pathlib
 import shutil
 import subprocess
@@ -46,3 +47,17 @@ def test_the_description_itself_generates(tmp_path):
     run = generate(NODES, tmp_path / "out")
     assert run.returncode == 0, run.stderr
     assert (tmp_path / "out" / "sql" / "ast" / "generated" / "kinds.h").is_file()
+
+
+def test_a_value_holding_its_scalars_needs_a_variant_without_data(tmp_path):
+    # A moved-from value of such an enumeration holds a variant without data.
+    nodes = tmp_path / "nodes"
+    shutil.copytree(NODES, nodes)
+    path = nodes / "create_table.toml"
+    text = path.read_text()
+    header = "[enum.TiDBTableOptionKind]\n"
+    assert text.count(header) == 1
+    path.write_text(text.replace(header, header + 'storage = "scalars_in_place"\n'))
+    run = generate(nodes, tmp_path / "out")
+    assert run.returncode != 0
+    assert run.stderr.strip() == "astgen: enum TiDBTableOptionKind: scalars_in_place needs a variant without data"

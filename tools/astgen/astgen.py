@@ -42,6 +42,14 @@ kinds.toml
                                     # the value itself (one allocation less per
                                     # value); only for variants of scalars,
                                     # texts, nodes and tuples of them
+    storage = "scalars_in_place"    # optional: a variant of plain scalars
+                                    # (flags, integers, unit enumerations and
+                                    # optionals of them) that fits in 16 bytes
+                                    # is held in the value, so that making,
+                                    # copying and dropping it allocates
+                                    # nothing; the other variants are on the
+                                    # heap. Needs a variant without data (what
+                                    # a moved-from value holds).
 
     Types:  node | text | bool | char | u8 u16 u32 u64 i8 i16 i32 i64 | Span
             | RecordName | EnumName | [T] (list) | T? (optional)
@@ -158,6 +166,8 @@ IN_PLACE_CANDIDATES = ['Boolean', 'Identifier', 'Star', 'Pseudocolumn', 'DataTyp
                        'CurrentTimestamp', 'CurrentTimestampLTZ', 'Rank', 'DenseRank', 'PercentRank',
                        'CumeDist', 'Placeholder', 'Raw']
 DISPATCH_CHUNKS = 8
+# The room a `scalars_in_place` enumeration keeps for a variant held in it.
+IN_VALUE_BYTES = 16
 
 CPP_KEYWORDS = {
     'alignas', 'alignof', 'and', 'and_eq', 'asm', 'auto', 'bitand', 'bitor', 'bool', 'break', 'case',
@@ -286,6 +296,8 @@ class Variant:
         self.value = None
         self.fields = None
         self.struct = None
+        # Held in the value of a `scalars_in_place` enumeration.
+        self.in_value = False
 
 
 class Enum:
@@ -296,6 +308,8 @@ class Enum:
         self.variants = []
         self.kinds = []
         self.in_place = False
+        # Variants of plain scalars held in the value, the others boxed.
+        self.scalars_in_place = False
 
     @property
     def is_unit(self):
@@ -506,9 +520,10 @@ def load(desc_dir):
             if unknown:
                 raise DescriptionError(f'{where}: unknown keys {sorted(unknown)}')
             en.tag = body.get('tag')
-            if body.get('storage', 'boxed') not in ('boxed', 'in_place'):
+            if body.get('storage', 'boxed') not in ('boxed', 'in_place', 'scalars_in_place'):
                 raise DescriptionError(f'{where}: unknown storage {body["storage"]!r}')
             en.in_place = body.get('storage') == 'in_place'
+            en.scalars_in_place = body.get('storage') == 'scalars_in_place'
             for i, vs in enumerate(body.get('variants', [])):
                 m = VARIANT_RE.match(vs)
                 if not m:
@@ -596,6 +611,12 @@ def resolve(model):
                     if not self_contained(model, f.type):
                         raise DescriptionError(f'enum {en.name}.{v.name}: a variant held in place holds only '
                                                'scalars, texts, nodes and tuples of them')
+        if en.scalars_in_place:
+            if all(v.struct for v in en.variants):
+                raise DescriptionError(f'enum {en.name}: scalars_in_place needs a variant without data')
+            for v in en.variants:
+                l = record_layout(model, v.struct) if v.struct else None
+                v.in_value = l is not None and l[0] <= IN_VALUE_BYTES
         if en.tag is not None:
             for v in en.variants:
                 if v.value is not None and v.value.op not in ('node', 'record'):
@@ -969,6 +990,8 @@ def emit_records_fwd_h(model):
 def emit_data_enum_class(model, en):
     if en.in_place:
         return emit_in_place_enum_class(model, en)
+    if en.scalars_in_place:
+        return emit_scalars_in_place_enum_class(model, en)
     n = en.name
     out = [f'class {n} {{', ' public:',
            f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
@@ -1004,6 +1027,57 @@ def emit_data_enum_class(model, en):
             f'  static void ast_write_debug(std::string& out, const {n}& v);',
             f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
             ' private:', '  void release() noexcept;', '  Tag tag_;', '  void* p_ = nullptr;', '};',
+            f'std::string_view variant_name({n}::Tag t) noexcept;', '']
+    return out
+
+
+def emit_scalars_in_place_enum_class(model, en):
+    """A data enumeration whose variants of plain scalars are held in the
+    value (`held_.bytes`) and whose other variants are on the heap
+    (`held_.p`, with `boxed_` set)."""
+    n = en.name
+    out = [f'class {n} {{', ' public:',
+           f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
+    for v in en.variants:
+        if v.struct:
+            out.append(f'  struct {v.name};')
+    out.append(f'  {n}();')
+    out.append('  // A variant without data.')
+    out.append(f'  explicit {n}(Tag unit_variant);')
+    for v in en.variants:
+        if v.struct:
+            out.append(f'  {n}({v.name} v);')
+    unit = next(v.name for v in en.variants if v.struct is None)
+    # A moved-from value holds the first variant without data.
+    reset = f'o.held_.p = nullptr; o.tag_ = Tag::{unit}; o.boxed_ = false;'
+    # A variant held in the value is copied with its bytes: only a record on
+    # the heap is copied (copy_boxed) or released.
+    out += [f'  {n}(const {n}& o) : held_(o.held_), tag_(o.tag_), boxed_(o.boxed_) {{',
+            '    if (boxed_) copy_boxed(o);', '  }',
+            f'  {n}({n}&& o) noexcept : held_(o.held_), tag_(o.tag_), boxed_(o.boxed_) {{ {reset} }}',
+            f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept {{',
+            '    if (this != &o) {', '      if (boxed_) release();', '      held_ = o.held_;', '      tag_ = o.tag_;',
+            '      boxed_ = o.boxed_;', f'      {reset}', '    }', '    return *this;', '  }',
+            f'  ~{n}() {{', '    if (boxed_) release();', '  }', '',
+            '  Tag tag() const noexcept { return tag_; }',
+            '  // The variant record when the value is that variant, else null.',
+            '  template <class V>', '  V* get_if() noexcept {', '    if (tag_ != V::kTag) return nullptr;',
+            '    if constexpr (V::kInValue) return std::launder(reinterpret_cast<V*>(held_.bytes));',
+            '    else return static_cast<V*>(held_.p);', '  }',
+            '  template <class V>', '  const V* get_if() const noexcept {', '    if (tag_ != V::kTag) return nullptr;',
+            '    if constexpr (V::kInValue) return std::launder(reinterpret_cast<const V*>(held_.bytes));',
+            '    else return static_cast<const V*>(held_.p);', '  }',
+            '  // Internal: the raw variant record (null for variants without data).',
+            '  const void* raw() const noexcept;',
+            f'  static bool ast_equal(const {n}& a, const {n}& b);',
+            f'  static void ast_write_json(vantrel::json::Writer& w, const {n}& v);',
+            f'  static void ast_write_debug(std::string& out, const {n}& v);',
+            f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
+            ' private:', f'  void copy_boxed(const {n}& o);', '  void release() noexcept;',
+            '  // A record on the heap, or the bytes of one held here.',
+            f'  union Held {{', '    void* p;', f'    alignas(8) unsigned char bytes[{IN_VALUE_BYTES}];', '  };',
+            '  Held held_{nullptr};', '  Tag tag_;', '  // Whether `held_.p` owns a record on the heap.',
+            '  bool boxed_ = false;', '};',
             f'std::string_view variant_name({n}::Tag t) noexcept;', '']
     return out
 
@@ -1056,6 +1130,8 @@ def emit_struct(model, st, nested=False):
     elif st.variant_of:
         en, v = st.variant_of
         out = [f'struct {en.name}::{v.name} {{', f'  static constexpr {en.name}::Tag kTag = {en.name}::Tag::{v.name};']
+        if en.scalars_in_place:
+            out.append(f'  static constexpr bool kInValue = {"true" if v.in_value else "false"};')
     else:
         out = [f'struct {st.name} {{']
     out += struct_decl(model, st)
@@ -1099,10 +1175,14 @@ def emit_family_defs_h(model, family):
     out = [HEADER, f'// The records and enumerations of sql/ast/nodes/{family}.toml. Include',
            f'// "{family_header(family)}" instead: it also completes the records',
            '// these hold in lists.', '#pragma once', '',
-           '#include <cstdint>', '#include <optional>', '#include <string>', '#include <string_view>',
-           '#include <tuple>', '#include <type_traits>', '#include <utility>', '#include <vector>', '',
-           '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/core/span.h"',
-           f'#include "{GEN}records_fwd.h"', '#include "sql/support/comment_list.h"']
+           '#include <cstdint>']
+    # Records held in an enumeration's own bytes are reached through std::launder.
+    if any(en.family == family and en.scalars_in_place for en in model.enums.values()):
+        out.append('#include <new>')
+    out += ['#include <optional>', '#include <string>', '#include <string_view>',
+            '#include <tuple>', '#include <type_traits>', '#include <utility>', '#include <vector>', '',
+            '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/core/span.h"',
+            f'#include "{GEN}records_fwd.h"', '#include "sql/support/comment_list.h"']
     # Families whose records these hold by value are defined first.
     out += [f'#include "{family_defs_header(dep)}"' for dep in model.family_needs[family]]
     out += ['', 'namespace varilex::ast {', '']
@@ -1242,7 +1322,12 @@ def emit_enum_cpp(model, en):
         out.append(f'void write_debug(std::string& out, {n} v) {{ out += variant_name(v); }}')
         out.append('')
         return out
-    out += emit_enum_lifetime(en) if not en.in_place else emit_in_place_lifetime(en)
+    if en.in_place:
+        out += emit_in_place_lifetime(en)
+    elif en.scalars_in_place:
+        out += emit_scalars_in_place_lifetime(en)
+    else:
+        out += emit_enum_lifetime(en)
     out.append(f'bool {n}::ast_equal(const {n}& a, const {n}& b) {{')
     out.append('  if (a.tag() != b.tag()) return false;')
     out.append('  switch (a.tag()) {')
@@ -1346,6 +1431,49 @@ def emit_enum_lifetime(en):
         if v.struct:
             out.append(f'    case Tag::{v.name}: delete static_cast<{v.name}*>(p_); break;')
     out += ['    default: break;', '  }', '  p_ = nullptr;', '}']
+    out += emit_copy_assignment(en)
+    return out + ['']
+
+
+def emit_scalars_in_place_lifetime(en):
+    """Constructors, assignment and release of a data enumeration whose
+    variants of plain scalars are held in the value, the others on the heap."""
+    n = en.name
+    out = []
+    first = en.variants[0]
+    out.append(f'{n}::{n}() : tag_(Tag::{first.name}) {{')
+    if first.struct and first.in_value:
+        out.append(f'  new (held_.bytes) {first.name}();')
+    elif first.struct:
+        out += [f'  held_.p = new {first.name}();', '  boxed_ = true;']
+    out.append('}')
+    out += emit_unit_variant_constructor(en)
+    for v in en.variants:
+        if not v.struct:
+            continue
+        if v.in_value:
+            out.append(f'static_assert(std::is_trivially_copyable_v<{n}::{v.name}> && sizeof({n}::{v.name}) <= '
+                       f'{IN_VALUE_BYTES} && alignof({n}::{v.name}) <= 8);')
+            out.append(f'{n}::{n}({v.name} v) : tag_(Tag::{v.name}) {{ new (held_.bytes) {v.name}(v); }}')
+        else:
+            out.append(f'{n}::{n}({v.name} v) : held_{{new {v.name}(std::move(v))}}, tag_(Tag::{v.name}), '
+                       'boxed_(true) {}')
+    out.append(f'void {n}::copy_boxed(const {n}& o) {{')
+    out.append('  switch (tag_) {')
+    for v in en.variants:
+        if v.struct and not v.in_value:
+            out.append(f'    case Tag::{v.name}: held_.p = new {v.name}(*static_cast<const {v.name}*>(o.held_.p)); '
+                       'break;')
+    out += ['    default: break;', '  }', '}']
+    out.append(f'void {n}::release() noexcept {{')
+    out.append('  switch (tag_) {')
+    for v in en.variants:
+        if v.struct and not v.in_value:
+            out.append(f'    case Tag::{v.name}: delete static_cast<{v.name}*>(held_.p); break;')
+    out += ['    default: break;', '  }', '  held_.p = nullptr;', '  boxed_ = false;', '}']
+    out += [f'const void* {n}::raw() const noexcept {{', '  if (boxed_) return held_.p;', '  switch (tag_) {']
+    out += [f'    case Tag::{v.name}:' for v in en.variants if v.in_value]
+    out += ['      return held_.bytes;', '    default:', '      return nullptr;', '  }', '}']
     out += emit_copy_assignment(en)
     return out + ['']
 

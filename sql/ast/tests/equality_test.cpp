@@ -107,6 +107,70 @@ TEST(Equality, DataEnumerationsCopyMoveAndCompare) {
   EXPECT_EQ(a, DataType(DataType::Tag::Uuid));
 }
 
+// Types held in the value (a name and its lengths) and types on the heap
+// (nested or with texts): each copy, move and assignment between any two of
+// them leaves both sides whole and apart. `change` alters the record in
+// place, so a copy that still shares it with its source shows.
+TEST(Equality, DataTypesHeldInTheValueAndOnTheHeapCopyApart) {
+  using T = DataType;
+  struct Case {
+    const char* name;
+    T (*make)();
+    void (*change)(T&);
+  };
+  const Case cases[] = {
+      {"INT(11)", [] { return T(T::Int{11, false}); }, [](T& t) { t.get_if<T::Int>()->length = 12; }},
+      {"DECIMAL(7,2)", [] { return T(T::Decimal{7, 2}); }, [](T& t) { t.get_if<T::Decimal>()->scale = 3; }},
+      {"VARCHAR(20)", [] { return T(T::VarChar{20, true}); },
+       [](T& t) { t.get_if<T::VarChar>()->parenthesized_length = false; }},
+      {"TIMESTAMP(3) WITH TIME ZONE", [] { return T(T::Timestamp{3, true}); },
+       [](T& t) { t.get_if<T::Timestamp>()->timezone = false; }},
+      {"FLOAT(24)", [] { return T(T::Float{24, std::nullopt, false}); },
+       [](T& t) { t.get_if<T::Float>()->precision = 53; }},
+      {"ARRAY<INT>", [] { return T(T::Array{T(T::Int{}), std::nullopt}); },
+       [](T& t) { t.get_if<T::Array>()->element_type = T(T::BigInt{}); }},
+      {"custom", [] { return T(T::Custom{"a name longer than any short-string buffer"}); },
+       [](T& t) { t.get_if<T::Custom>()->name += "!"; }},
+      {"DATE", [] { return T(T::Tag::Date); }, nullptr},
+  };
+  for (const Case& a : cases) {
+    SCOPED_TRACE(a.name);
+    const T original = a.make();
+    T copy = original;
+    EXPECT_EQ(copy, original);
+    if (a.change != nullptr) {
+      a.change(copy);
+      EXPECT_NE(copy, original);
+      EXPECT_EQ(original, a.make());
+    }
+    T source = a.make();
+    T moved = std::move(source);
+    EXPECT_EQ(moved, original);
+    EXPECT_EQ(source.tag(), T::Tag::Boolean);  // NOLINT(bugprone-use-after-move): a value without data
+    const T& same = moved;
+    moved = same;
+    EXPECT_EQ(moved, original);
+    for (const Case& b : cases) {
+      SCOPED_TRACE(b.name);
+      T target = b.make();
+      target = original;
+      EXPECT_EQ(target, original);
+      if (a.change != nullptr) {
+        a.change(target);
+        EXPECT_EQ(original, a.make());
+      }
+      T taken = b.make();
+      T given = a.make();
+      taken = std::move(given);
+      EXPECT_EQ(taken, original);
+      EXPECT_EQ(given.tag(), T::Tag::Boolean);  // NOLINT(bugprone-use-after-move)
+      if (&a != &b) {
+        EXPECT_NE(b.make(), original);
+      }
+    }
+  }
+}
+
 TEST(Equality, DebugForm) {
   EXPECT_EQ(expression_debug(Expression()), "Null(Null)");
   EXPECT_EQ(expression_debug(ident("a")),
