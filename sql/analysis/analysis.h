@@ -100,9 +100,33 @@ struct CteFact {
   std::optional<bool> is_set_operation;
 };
 
+// Column names, read only. A table's list is the schema's own, shared
+// rather than copied into each fact that names the table; it lives as long
+// as any holder, the schema gone or not.
+class SharedColumnNames {
+ public:
+  SharedColumnNames() = default;
+  // A list of its own (a derived table's, one renamed by an alias).
+  SharedColumnNames(std::vector<std::string> names)  // NOLINT(google-explicit-constructor): a list is its names
+      : list_(names.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(names))) {}
+  explicit SharedColumnNames(std::shared_ptr<const std::vector<std::string>> list) : list_(std::move(list)) {}
+
+  const std::vector<std::string>& list() const { return list_ ? *list_ : none(); }
+  std::size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const std::string& operator[](std::size_t i) const { return list()[i]; }
+  auto begin() const { return list().begin(); }
+  auto end() const { return list().end(); }
+  friend bool operator==(const SharedColumnNames& a, const SharedColumnNames& b) { return a.list() == b.list(); }
+
+ private:
+  static const std::vector<std::string>& none();
+  std::shared_ptr<const std::vector<std::string>> list_;
+};
+
 struct RelationFact {
   std::string name;
-  std::vector<std::string> columns;
+  SharedColumnNames columns;
   std::optional<std::string> alias;
   std::optional<std::string> catalog;
   std::optional<std::string> schema;

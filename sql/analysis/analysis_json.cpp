@@ -91,7 +91,7 @@ void relations(Writer& w, std::string_view key, const std::vector<RelationFact>&
     text_or_null(w, r.alias);
     w.key("kind").string(source_kind_text(r.kind));
     w.key("columns");
-    strings(w, r.columns);
+    strings(w, r.columns.list());
     w.key("catalog");
     text_or_null(w, r.catalog);
     w.key("schema");

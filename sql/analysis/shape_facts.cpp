@@ -97,6 +97,13 @@ std::vector<std::string> listed_table_columns(const Expression& table, const opt
   return listed_path_columns(table_qualified_name(table), schema);
 }
 
+// The columns of the table at `path` as the schema lists them: the
+// schema's own list, shared.
+SharedColumnNames shared_path_columns(std::string_view path, const optimizer::SchemaLookup* schema) {
+  if (schema == nullptr) return {};
+  return SharedColumnNames(schema->schema_shared_column_names(path));
+}
+
 // An alias's column list renames the first columns, in order.
 std::vector<std::string> renamed(std::vector<std::string> names, const std::vector<ast::Identifier>& aliases) {
   for (std::size_t i = 0; i < names.size() && i < aliases.size(); ++i) names[i] = aliases[i].name;
@@ -104,6 +111,11 @@ std::vector<std::string> renamed(std::vector<std::string> names, const std::vect
 }
 
 }  // namespace
+
+const std::vector<std::string>& SharedColumnNames::none() {
+  static const std::vector<std::string> kNone;
+  return kNone;
+}
 
 std::vector<std::string> source_column_names(const Expression& raw, const optimizer::SchemaLookup* schema,
                                              DialectType dialect) {
@@ -377,9 +389,11 @@ void relation_key(std::string& out, SourceKind kind, const std::string& name, co
 
 // The columns of a table source at `path`, under the names its alias's
 // column list and the scope's renaming give them (as
-// source_entry_column_names gives them, the path read once).
-std::vector<std::string> table_source_columns(const ScopeSource& s, const ast::TableRef& table, const std::string& path,
-                                              const optimizer::SchemaLookup* schema) {
+// source_entry_column_names gives them, the path read once): the schema's
+// list where nothing renames them.
+SharedColumnNames table_source_columns(const ScopeSource& s, const ast::TableRef& table, const std::string& path,
+                                       const optimizer::SchemaLookup* schema) {
+  if (table.column_aliases.empty() && s.renamed_columns == nullptr) return shared_path_columns(path, schema);
   std::vector<std::string> names = listed_path_columns(path, schema);
   if (!table.column_aliases.empty()) names = renamed(std::move(names), table.column_aliases);
   if (s.renamed_columns != nullptr) names = renamed(std::move(names), *s.renamed_columns);
@@ -426,7 +440,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
           t.columns = source_entry_column_names(*cte, schema, dialect);
           t.kind = analysis_source_kind(*cte);
         } else {
-          t.columns = listed_table_columns(*table, schema);
+          t.columns = shared_path_columns(t.name, schema);
           read->copy_into(t);
           t.kind = SourceKind::Table;
         }
@@ -483,8 +497,8 @@ void collect_base_tables_into(const QueryScope& scope, const optimizer::SchemaLo
       RelationFact r;
       r.name = std::move(parts->qualified);
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = &strip_paren(source) == &source ? listed_path_columns(r.name, schema)
-                                                  : listed_table_columns(source, schema);
+      r.columns = &strip_paren(source) == &source ? shared_path_columns(r.name, schema)
+                                                  : SharedColumnNames(listed_table_columns(source, schema));
       r.alias = matched != nullptr ? written_alias(source) : s.alias ? s.alias : written_alias(source);
       parts->copy_into(r);
       r.kind = SourceKind::Table;

@@ -85,7 +85,7 @@ std::string show_relations(const std::vector<RelationFact>& list, bool with_alia
   for (const auto& r : list) {
     std::string p = r.name;
     if (with_alias) p += "/" + r.alias.value_or("-") + " " + std::string(source_kind_text(r.kind));
-    p += " [" + join(r.columns, ",") + "]";
+    p += " [" + join(r.columns.list(), ",") + "]";
     parts.push_back(p);
   }
   return join(parts, " ; ");

@@ -232,7 +232,7 @@ TEST(AnalysisDeepInput, WideFromList) {
                                                            : std::vector<std::string>{};
       for (const RelationFact& r : a.base_tables) {
         if (r.name == "t1" || r.name == t(c.tables)) {
-          EXPECT_EQ(r.columns, columns) << r.name;
+          EXPECT_EQ(r.columns.list(), columns) << r.name;
         }
       }
       ASSERT_EQ(a.column_uses.size(), uses.size());

@@ -12,7 +12,9 @@ struct NamespaceSchema::Node {
   bool is_table = false;
   OrderedMap<std::unique_ptr<Node>> children;  // a namespace
   ColumnMap columns;                           // a table
-  std::vector<std::string> order;              // its column keys as added
+  // Its column keys as added; shared with the readers of the list (the
+  // facts of an analysis), so never changed once made.
+  std::shared_ptr<const ColumnList> order;
   // Whether every column key is a match key (is_column_match_key) of
   // `match_key_dialect`, the schema's dialect when the table was added.
   bool match_keys = false;
@@ -143,13 +145,15 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   std::vector<std::string> parts = normalized_parts(path);
   auto table = std::make_unique<Node>();
   table->is_table = true;
-  table->order.reserve(columns.size());
+  ColumnList order;
+  order.reserve(columns.size());
   for (const auto& [name, type] : columns) {
     std::string key = schema_normalize_name(name, false);
     table->hash_bits |= name_hash_bit(NameHash{}(key));
-    table->order.push_back(key);
+    order.push_back(key);
     table->columns.insert(std::move(key), type);
   }
+  table->order = std::make_shared<const ColumnList>(std::move(order));
   // Check the walk before changing anything: a refused table leaves neither
   // namespaces nor an index key behind (an orphan key would make later
   // lookups of a prefix report an ambiguity that does not exist).
@@ -185,7 +189,12 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
 
 vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(std::string_view path) const {
   VANTREL_ASSIGN_OR_RETURN(const Node* table, find_table_node(path));
-  return table->order;
+  return *table->order;
+}
+
+std::shared_ptr<const ColumnList> NamespaceSchema::schema_shared_column_names(std::string_view path) const {
+  auto table = find_table_node(path);
+  return table.ok() ? (*table)->order : nullptr;
 }
 
 const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path,
@@ -202,7 +211,7 @@ const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(s
 std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {
   auto table = find_table_node(path);
   if (!table.ok()) return std::nullopt;
-  return SchemaColumnView((*table)->order, (*table)->columns, (*table)->hash_bits);
+  return SchemaColumnView(*(*table)->order, (*table)->columns, (*table)->hash_bits);
 }
 
 std::size_t SchemaColumnView::count(const HashedName& key) const {

@@ -62,6 +62,13 @@ class SchemaLookup {
   virtual vantrel::Status<SchemaError> schema_add_table(
       std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) = 0;
   virtual vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const = 0;
+  // schema_column_names as one list to share, the schema's own where it
+  // keeps one (never changed once made: a table added again gets a new
+  // list); null when the table is unknown.
+  virtual std::shared_ptr<const ColumnList> schema_shared_column_names(std::string_view path) const {
+    auto names = schema_column_names(path);
+    return names.ok() ? std::make_shared<const ColumnList>(std::move(*names)) : nullptr;
+  }
   // The columns of the table at `path` read in place, without a copy;
   // none when the table is unknown or the schema keeps no such list. The
   // view points into the schema: it holds until the schema next changes.
@@ -91,6 +98,7 @@ class NamespaceSchema final : public SchemaLookup {
   vantrel::Status<SchemaError> schema_add_table(
       std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) override;
   vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const override;
+  std::shared_ptr<const ColumnList> schema_shared_column_names(std::string_view path) const override;
   std::optional<SchemaColumnView> schema_column_view(std::string_view path) const override;
   vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
                                                                  std::string_view column) const override;
