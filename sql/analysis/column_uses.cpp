@@ -1673,7 +1673,6 @@ struct UseTracer {
   // lineage would hand on to the next one.
   std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
 
-
   // Per source read, by its key's place in the names of the uses (which
   // names one source of one scope): its entry in the scope and, for a plain
   // table, the source its columns trace to (the column left empty) and,

@@ -366,29 +366,6 @@ bool refers_to_itself(const ast::Cte& cte, DialectType dialect) {
 
 }  // namespace
 
-StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
-                              const std::function<const std::string&(std::size_t at)>& name_of,
-                              const optimizer::JoinMerges* merged,
-                              const std::vector<optimizer::StarColumnRef>& refs) {
-  StarListing out;
-  if (merged != nullptr) {
-    out.slots = optimizer::order_star_columns(*merged, refs);
-  } else {
-    out.slots.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) out.slots.push_back({i, nullptr});
-  }
-  out.edits.resize(out.slots.size());
-  optimizer::StarModifiers mods(star, dialect);
-  if (!mods.any()) return out;
-  bool left = false;
-  for (std::size_t i = 0; i < out.slots.size(); ++i) {
-    out.edits[i] = mods.edit(name_of(out.slots[i].at));
-    left = left || !out.edits[i].excluded;
-  }
-  out.lists_hold = left && mods.all_matched();
-  return out;
-}
-
 vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema,
                                                  DialectType dialect, std::optional<std::uint64_t> max_nodes) {
   NodeBudget budget(statement, max_nodes);
