@@ -668,47 +668,81 @@ struct Collector {
         s.star_outputs.push_back({key_of(entry.alias, storage), &star, nullptr, &entry.this_});
   }
 
-  // The references of an output a star's RENAME or REPLACE names, read as
-  // the column `c` (a name of the clause) it matched: those of the renamed
-  // column of the star's sources, or of the replacing expression, all at
-  // the span of `c`. Those names are the sources' (read as a filter's are),
-  // never the query's outputs.
+  // The references of an output a star's RENAME or REPLACE names, read by
+  // a clause's name at `span`: those of the renamed column of the star's
+  // sources, or of the replacing expression, all at `span`. Those names
+  // are the sources' (read as a filter's are), never the query's outputs.
   void resolve_star_output(const UseScope::StarOutput& output, const Span& span, UseScope& s,
                            const std::vector<UseScope*>& ancestors, Refs& out) {
     const std::size_t added = out.size();
-    if (output.renamed != nullptr) {
+    if (output.replacing == nullptr) {
       ast::Column column;
       column.name = *output.renamed;
       column.table = output.star->table;
       resolve_by_sources(column, span, s, ancestors, out, ColumnUseContext::Filter, nullptr);
     } else {
-      std::vector<const Expression*> stack{output.replacing};
-      while (!stack.empty()) {
-        const Expression* n = stack.back();
-        stack.pop_back();
-        if (n->is(K::Column)) {
-          const auto& column = n->as<ast::Column>();
-          if (column.name.name != "*")
-            resolve_by_sources(column, span, s, ancestors, out, ColumnUseContext::Filter, nullptr);
-          continue;
-        }
-        if (is_query_node(n->kind())) {
-          // Its output read at the span of `c`, as the rest.
-          if (const std::size_t before = out.size(); subquery_read(s, *n, out), out.size() > before)
-            out.back().span = span;
-          continue;
-        }
-        const std::size_t first = stack.size();
-        append_direct_children(*n, stack);
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-      }
+      // Its own stack: the clause walk that met the name holds the other.
+      std::vector<const Expression*> stack;
+      walk_columns(*output.replacing, s, out, stack, [&](const ast::Column& c) {
+        resolve_by_sources(c, span, s, ancestors, out, ColumnUseContext::Filter, nullptr);
+      });
+      // A nested query's output, too, is read where the name stands.
+      for (UseItem& item : std::span<UseItem>(out).subspan(added))
+        if (item.kind == UseItem::Kind::Subquery) item.span = span;
     }
     mark_unqualified(std::span<UseItem>(out).subspan(added));
   }
 
-  static bool is_query_node(K kind) {
-    return kind == K::Select || kind == K::Union || kind == K::Intersect || kind == K::Except ||
-           kind == K::Subquery || kind == K::Cte;
+  // Walks `e` for the columns it reads, in order, each handed to
+  // `on_column` (a star column is none), and the queries nested in it, each
+  // read as the scope's subquery; an EXISTS is not entered. Whether the walk
+  // met only nodes that host no clause (hosts_no_clause), so that no clause
+  // is nested in `e`: the clause walk enters what this walk enters, and an
+  // EXISTS, which this walk does not: meeting one, it cannot be spared.
+  template <class OnColumn>
+  bool walk_columns(const Expression& e, UseScope& s, Refs& refs, std::vector<const Expression*>& stack,
+                    OnColumn&& on_column) {
+    stack.clear();
+    stack.push_back(&e);
+    bool plain = true;
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      // One look at the kind: an EXISTS, a nested query, a column, or a node
+      // whose children are read.
+      bool nested = false;
+      switch (n->kind()) {
+        case K::Exists:
+          plain = false;
+          continue;
+        case K::Column: {
+          const auto& c = n->as<ast::Column>();
+          if (std::string_view(c.name.name) != "*") on_column(c);
+          continue;
+        }
+        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
+          nested = true;
+          break;
+        default:
+          break;
+      }
+      if (nested) {
+        subquery_read(s, *n, refs);
+        continue;
+      }
+      plain = plain && hosts_no_clause(n->kind());
+      // Children go on the stack last first, so they are visited in order.
+      // A binary operator (most inner nodes) has its two operands only.
+      if (const auto* op = n->get_if<ast::BinaryOp>()) {
+        stack.push_back(&op->right);
+        stack.push_back(&op->left);
+        continue;
+      }
+      const std::size_t first = stack.size();
+      append_direct_children(*n, stack);
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
+    return plain;
   }
 
   // The read of a query nested in a clause of `s`: its first output, when
@@ -1053,51 +1087,11 @@ struct Collector {
         return false;
       }
     }
-    // The walk's stack is kept across clauses (nothing below calls back in
-    // here).
-    std::vector<const Expression*>& stack = walk_scratch;
-    stack.clear();
-    stack.push_back(&e);
-    // The clause walk enters what this walk enters, and an EXISTS, which
-    // this walk does not: meeting one, it cannot be spared.
-    bool plain = true;
-    while (!stack.empty()) {
-      const Expression* n = stack.back();
-      stack.pop_back();
-      // One look at the kind: an EXISTS, a nested query, a column, or a node
-      // whose children are read.
-      bool nested = false;
-      switch (n->kind()) {
-        case K::Exists:
-          plain = false;
-          continue;
-        case K::Column: {
-          const auto& c = n->as<ast::Column>();
-          if (std::string_view(c.name.name) != "*") resolve(c, context, s, ancestors, refs);
-          continue;
-        }
-        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
-          nested = true;
-          break;
-        default:
-          break;
-      }
-      if (nested) {
-        subquery_read(s, *n, refs);
-        continue;
-      }
-      plain = plain && hosts_no_clause(n->kind());
-      // Children go on the stack last first, so they are visited in order.
-      // A binary operator (most inner nodes) has its two operands only.
-      if (const auto* op = n->get_if<ast::BinaryOp>()) {
-        stack.push_back(&op->right);
-        stack.push_back(&op->left);
-        continue;
-      }
-      const std::size_t first = stack.size();
-      append_direct_children(*n, stack);
-      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-    }
+    // The walk's stack is kept across clauses (nothing below walks with
+    // it again: a star's output resolved in the walk walks its own).
+    const bool plain = walk_columns(e, s, refs, walk_scratch, [&](const ast::Column& c) {
+      resolve(c, context, s, ancestors, refs);
+    });
     use.schema_checked = true;
     return plain;
   }
