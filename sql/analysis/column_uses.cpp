@@ -263,11 +263,21 @@ struct UseScope {
   struct StarOutput {
     std::string key;
     const ast::Star* star = nullptr;
-    // The renamed column, or the replacing expression.
+    // The renamed column; the replacing expression, for a replaced column
+    // (renamed or not).
     const ast::Identifier* renamed = nullptr;
     const Expression* replacing = nullptr;
   };
   std::vector<StarOutput> star_outputs;
+  // Past a few star outputs, the places of each name among them.
+  std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual>
+      star_output_positions;
+  // How many outputs of each name the list's stars stand for, made when a
+  // name first meets a star output: a star whose sources' columns are all
+  // known counts its columns as its lists leave them, any other the names
+  // its lists give.
+  std::optional<std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
+      star_column_names;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -652,20 +662,117 @@ struct Collector {
       if (s.folded_outputs->size() > kScannedOutputs)
         for (std::size_t i = 0; i < s.folded_outputs->size(); ++i)
           if (const std::string* folded = (*s.folded_outputs)[i].key) s.output_positions[*folded].push_back(i);
+      if (s.star_outputs.size() > kScannedOutputs)
+        for (std::size_t i = 0; i < s.star_outputs.size(); ++i) s.star_output_positions[s.star_outputs[i].key].push_back(i);
     }
     return *s.folded_outputs;
   }
   // Up to this many outputs a name is compared with each in turn.
   static constexpr std::size_t kScannedOutputs = 16;
 
+  // The outputs `star` names itself: a RENAME's new name reads the renamed
+  // column, or the replacing expression where the star replaces that column
+  // too; a REPLACE's alias, unless the column is renamed, reads the
+  // replacing expression.
   void list_star_outputs(UseScope& s, const ast::Star& star) {
     std::string storage;
+    // The replaced columns by their keys, where both lists are written.
+    std::unordered_map<std::string, const Expression*, optimizer::NameHash, optimizer::NameEqual> replaced;
+    ColumnNameSet renamed;
+    if (star.rename && star.replace) {
+      for (const ast::Alias& entry : *star.replace) replaced.try_emplace(key_of(entry.alias, storage), &entry.this_);
+      for (const auto& [column, name] : *star.rename) renamed.insert(key_of(column, storage));
+    }
     if (star.rename)
-      for (const auto& [column, name] : *star.rename)
-        s.star_outputs.push_back({key_of(name, storage), &star, &column, nullptr});
+      for (const auto& [column, name] : *star.rename) {
+        const Expression* replacing = nullptr;
+        if (!replaced.empty())
+          if (auto it = replaced.find(key_of(column, storage)); it != replaced.end()) replacing = it->second;
+        s.star_outputs.push_back({key_of(name, storage), &star, &column, replacing});
+      }
     if (star.replace)
-      for (const ast::Alias& entry : *star.replace)
-        s.star_outputs.push_back({key_of(entry.alias, storage), &star, nullptr, &entry.this_});
+      for (const ast::Alias& entry : *star.replace) {
+        const std::string& key = key_of(entry.alias, storage);
+        if (!renamed.contains(key)) s.star_outputs.push_back({key, &star, nullptr, &entry.this_});
+      }
+  }
+
+  // The first star output `key` (hashed as `hashed`) names, when it names
+  // one.
+  const UseScope::StarOutput* star_output_named(UseScope& s, const std::string& key,
+                                                const optimizer::HashedName& hashed) {
+    if (s.star_outputs.size() > kScannedOutputs) {
+      auto it = s.star_output_positions.find(hashed);
+      return it == s.star_output_positions.end() ? nullptr : &s.star_outputs[it->second.front()];
+    }
+    for (const UseScope::StarOutput& output : s.star_outputs)
+      if (output.key == key) return &output;
+    return nullptr;
+  }
+
+  // How many outputs named `key` the stars of the SELECT `s` stand for.
+  std::size_t star_columns_named(UseScope& s, const std::string& key) {
+    if (!s.star_column_names) count_star_columns(s);
+    auto it = s.star_column_names->find(key);
+    return it == s.star_column_names->end() ? 0 : it->second;
+  }
+
+  // Counts the names of the outputs each star of the SELECT `s` stands for:
+  // its sources' columns (a column a USING or NATURAL join merges once
+  // under an unqualified star), less those its EXCLUDE drops, under the
+  // names its RENAME gives. A star over a source whose columns are not all
+  // known counts only the names its lists give.
+  void count_star_columns(UseScope& s) {
+    auto& counts = s.star_column_names.emplace();
+    const auto& items = unwrap_query(s.query()).as<ast::Select>().expressions;
+    std::vector<UseScope::NamedSource>& sources = named_sources(s);
+    std::unordered_set<const ast::Star*> unknown;
+    std::vector<const UseScope::NamedSource*> covered;
+    std::string storage;
+    for (std::size_t at : s.star_items) {
+      const Expression& item = ast::unwrap_annotated(items[at]);
+      const ast::Star* star = item.is(K::Star) ? &item.as<ast::Star>() : nullptr;
+      const std::optional<ast::Identifier> qualifier = star_qualifier(item);
+      covered.clear();
+      if (qualifier) {
+        std::string quoted_key;
+        if (qualifier->quoted) quoted_key = optimizer::quoted_name_key(qualifier->name, dialect);
+        if (UseScope::NamedSource* found = source_named(s, *qualifier, key_of(qualifier->name, storage), quoted_key))
+          covered.push_back(found);
+      } else {
+        for (const UseScope::NamedSource& source : sources) covered.push_back(&source);
+      }
+      // The sources' names were read with the list of them.
+      const bool known = !covered.empty() && std::all_of(covered.begin(), covered.end(),
+                                                         [](const auto* source) { return source->names != nullptr; });
+      if (!known) {
+        if (star != nullptr) unknown.insert(star);
+        continue;
+      }
+      // What the star's lists make of a column, by its key.
+      ColumnNameSet excluded;
+      std::unordered_map<std::string, std::string, optimizer::NameHash, optimizer::NameEqual> renamed;
+      if (star != nullptr && star->except)
+        for (const ast::Identifier& column : *star->except) excluded.insert(key_of(column, storage));
+      if (star != nullptr && star->rename)
+        for (const auto& [column, name] : *star->rename) {
+          std::string from = key_of(column, storage);
+          renamed.try_emplace(std::move(from), key_of(name, storage));
+        }
+      // The columns met so far, where a later source may repeat one a join
+      // merges.
+      std::unordered_set<std::string_view> met;
+      const bool merging = !qualifier && covered.size() > 1;
+      for (const UseScope::NamedSource* source : covered)
+        for (const std::string& column : *source->names) {
+          if (merging && !met.insert(column).second && join_key_rule(s.query(), column)) continue;
+          if (excluded.contains(column)) continue;
+          auto to = renamed.find(column);
+          ++counts[to != renamed.end() ? to->second : column];
+        }
+    }
+    for (const UseScope::StarOutput& output : s.star_outputs)
+      if (unknown.contains(output.star)) ++counts[output.key];
   }
 
   // The references of an output a star's RENAME or REPLACE names, read by
@@ -854,9 +961,12 @@ struct Collector {
         for (std::size_t i = 0; i < outputs.size(); ++i)
           if (outputs[i].key != nullptr && *outputs[i].key == wanted && matches++ == 0) first = i;
       }
-      const UseScope::StarOutput* star_output = nullptr;
-      for (const UseScope::StarOutput& output : s.star_outputs)
-        if (output.key == wanted && matches++ == 0) star_output = &output;
+      // A name a star's RENAME or REPLACE gives is the name's output only
+      // where no other output has it: none of the written items, nor a
+      // column of a star (the same or another).
+      const UseScope::StarOutput* star_output =
+          s.star_outputs.empty() ? nullptr : star_output_named(s, wanted, hashed);
+      if (star_output != nullptr && (matches > 0 || star_columns_named(s, wanted) != 1)) star_output = nullptr;
       // A source of the scope listing the name wins over the outputs: the
       // scope's sources read once for this and for the resolution below.
       const bool scanned = context != C::Order;
@@ -908,6 +1018,30 @@ struct Collector {
     return !known.empty();
   }
 
+  // The first source of `x` the clause sees that the qualifier `table`
+  // names: compared by its match key `key`, or, written quoted, by
+  // `quoted_key` with each source's name as written. Null when none.
+  UseScope::NamedSource* source_named(UseScope& x, const ast::Identifier& table, const std::string& key,
+                                      const std::string& quoted_key) {
+    std::vector<UseScope::NamedSource>& listed = listed_sources(x);
+    if (!table.quoted && listed.size() > kScannedSources && ++x.qualifier_lookups > kScannedSources) {
+      const std::size_t* at = sources_by_match_key(x).find(key);
+      // The first source of the key that the clause sees.
+      std::size_t i = at != nullptr ? *at : UseScope::kNoSource;
+      while (i != UseScope::kNoSource && !x.visible(listed[i])) i = listed[i].next_same_key;
+      return i == UseScope::kNoSource ? nullptr : &listed[i];
+    }
+    for (auto& entry : listed) {
+      if (!x.visible(entry)) continue;
+      if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
+      if (table.quoted ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x.resolution(), *entry.key),
+                                                         dialect) == quoted_key
+                       : *entry.match_key == key)
+        return &entry;
+    }
+    return nullptr;
+  }
+
   // The column resolved by the sources of its scope and of the enclosing
   // ones.
   // `unqualified_key`: the name's match key hashed, when the caller has it;
@@ -929,30 +1063,9 @@ struct Collector {
       std::string quoted_key;
       if (c.table->quoted) quoted_key = optimizer::quoted_name_key(c.table->name, dialect);
       auto find_in = [&](UseScope* x) {
-        std::vector<UseScope::NamedSource>& listed = listed_sources(*x);
-        if (!c.table->quoted && listed.size() > kScannedSources && ++x->qualifier_lookups > kScannedSources) {
-          const std::size_t* at = sources_by_match_key(*x).find(qualifier);
-          // The first source of the key that the clause sees.
-          std::size_t i = at != nullptr ? *at : UseScope::kNoSource;
-          while (i != UseScope::kNoSource && !x->visible(listed[i])) i = listed[i].next_same_key;
-          if (i == UseScope::kNoSource) return false;
-          owner = x;
-          found = &listed[i];
-          return true;
-        }
-        for (auto& entry : listed) {
-          if (!x->visible(entry)) continue;
-          if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
-          if (c.table->quoted
-                  ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x->resolution(), *entry.key),
-                                                    dialect) == quoted_key
-                  : *entry.match_key == qualifier) {
-            owner = x;
-            found = &entry;
-            return true;
-          }
-        }
-        return false;
+        found = source_named(*x, *c.table, qualifier, quoted_key);
+        if (found != nullptr) owner = x;
+        return found != nullptr;
       };
       if (!find_in(&s))
         for (UseScope* x : ancestors)

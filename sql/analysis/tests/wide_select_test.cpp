@@ -5,7 +5,10 @@
 // first item (the only one the stage lines name), the path it took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "sql/analysis/analysis.h"
 
@@ -135,6 +138,57 @@ TEST(WideSelect, ManyColumnsOfOneScope) {
     sql += std::string(c.items) + " FROM " + c.from;
     const FirstItem run = item_at(sql, AnalysisMode::Full, 40 + c.probe);
     EXPECT_EQ(run.upstream, c.upstream);
+  }
+}
+
+// ORDER BY names that a star's RENAME gives are found by their keys, not
+// compared with every name the star renames: ordering by n renamed names
+// takes about as long as ordering by the n columns an EXCLUDE drops (a list
+// as long, read alike, that gives no output): one to three times as long
+// measured, where comparing each name with each took over a hundred times
+// as long. Each name reads the column renamed to it.
+TEST(WideSelect, ManyNamesAStarRenames) {
+  constexpr int kNames = 32000;
+  std::string renames = "SELECT * RENAME (";
+  std::string excludes = "SELECT * EXCLUDE (";
+  for (int i = 0; i < kNames; ++i) {
+    renames += (i ? ", c" : "c") + std::to_string(i) + " AS z" + std::to_string(i);
+    excludes += (i ? ", c" : "c") + std::to_string(i);
+  }
+  renames += ") FROM t ORDER BY ";
+  excludes += ") FROM t ORDER BY ";
+  for (int i = 0; i < kNames; ++i) {
+    renames += (i ? ", z" : "z") + std::to_string(i);
+    excludes += (i ? ", c" : "c") + std::to_string(i);
+  }
+  // The quicker of two runs: a stall in one (another test's load) does not
+  // count.
+  using Analysed = decltype(analyze_query_sql(renames, QueryAnalysisOptions{}, AnalysisMode::Full));
+  auto quicker = [](const std::string& sql, std::optional<Analysed>* kept) {
+    double best = 0;
+    for (int run = 0; run < 2; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      auto result = analyze_query_sql(sql, QueryAnalysisOptions{}, AnalysisMode::Full);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_TRUE(result.ok());
+      best = run == 0 ? seconds : std::min(best, seconds);
+      if (kept != nullptr) kept->emplace(std::move(result));
+    }
+    return best;
+  };
+  std::optional<Analysed> result;
+  const double renamed = quicker(renames, &result);
+  const double excluded = quicker(excludes, nullptr);
+  EXPECT_LT(renamed, 10 * excluded) << renamed << " s, against " << excluded << " s";
+  ASSERT_TRUE(result && result->ok());
+  const auto& uses = (*result)->column_uses;
+  ASSERT_EQ(uses.size(), std::size_t{kNames});
+  for (const std::size_t at : {std::size_t{0}, std::size_t{kNames / 2}, uses.size() - 1}) {
+    SCOPED_TRACE(uses[at].expression_sql);
+    ASSERT_EQ(uses[at].references.size(), 1u);
+    const ProjectionSource& read = uses[at].references[0].source;
+    EXPECT_EQ(read.table.value_or("?") + "." + read.column, "t.c" + uses[at].expression_sql.substr(1));
+    EXPECT_EQ(read.confidence, ReferenceConfidence::Resolved);
   }
 }
 
