@@ -267,6 +267,9 @@ struct UseScope {
     // (renamed or not).
     const ast::Identifier* renamed = nullptr;
     const Expression* replacing = nullptr;
+    // A replaced column that keeps its name: the star's sources have a
+    // column of that name.
+    bool source_name = false;
   };
   std::vector<StarOutput> star_outputs;
   // Past a few star outputs, the places of each name among them.
@@ -688,26 +691,32 @@ struct Collector {
         const Expression* replacing = nullptr;
         if (!replaced.empty())
           if (auto it = replaced.find(key_of(column, storage)); it != replaced.end()) replacing = it->second;
-        s.star_outputs.push_back({key_of(name, storage), &star, &column, replacing});
+        s.star_outputs.push_back({key_of(name, storage), &star, &column, replacing, false});
       }
     if (star.replace)
       for (const ast::Alias& entry : *star.replace) {
         const std::string& key = key_of(entry.alias, storage);
-        if (!renamed.contains(key)) s.star_outputs.push_back({key, &star, nullptr, &entry.this_});
+        if (!renamed.contains(key)) s.star_outputs.push_back({key, &star, nullptr, &entry.this_, true});
       }
   }
 
-  // The first star output `key` (hashed as `hashed`) names, when it names
-  // one.
+  // The star output `key` (hashed as `hashed`) names, when it names one;
+  // `replaced`: whether it names a column a star replaces keeping its name.
   const UseScope::StarOutput* star_output_named(UseScope& s, const std::string& key,
-                                                const optimizer::HashedName& hashed) {
+                                                const optimizer::HashedName& hashed, bool& replaced) {
+    const UseScope::StarOutput* first = nullptr;
+    auto meet = [&](const UseScope::StarOutput& output) {
+      if (first == nullptr) first = &output;
+      replaced = replaced || output.source_name;
+    };
     if (s.star_outputs.size() > kScannedOutputs) {
-      auto it = s.star_output_positions.find(hashed);
-      return it == s.star_output_positions.end() ? nullptr : &s.star_outputs[it->second.front()];
+      if (auto it = s.star_output_positions.find(hashed); it != s.star_output_positions.end())
+        for (std::size_t i : it->second) meet(s.star_outputs[i]);
+    } else {
+      for (const UseScope::StarOutput& output : s.star_outputs)
+        if (output.key == key) meet(output);
     }
-    for (const UseScope::StarOutput& output : s.star_outputs)
-      if (output.key == key) return &output;
-    return nullptr;
+    return first;
   }
 
   // How many outputs named `key` the stars of the SELECT `s` stand for.
@@ -964,13 +973,15 @@ struct Collector {
       // A name a star's RENAME or REPLACE gives is the name's output only
       // where no other output has it: none of the written items, nor a
       // column of a star (the same or another).
+      bool replaced = false;
       const UseScope::StarOutput* star_output =
-          s.star_outputs.empty() ? nullptr : star_output_named(s, wanted, hashed);
+          s.star_outputs.empty() ? nullptr : star_output_named(s, wanted, hashed, replaced);
       if (star_output != nullptr && (matches > 0 || star_columns_named(s, wanted) != 1)) star_output = nullptr;
       // A source of the scope listing the name wins over the outputs: the
-      // scope's sources read once for this and for the resolution below.
+      // scope's sources read once for this and for the resolution below. A
+      // column a star replaces keeping its name is one of its sources'.
       const bool scanned = context != C::Order;
-      const bool source_wins = scanned && scan_sources(s, hashed, c.name.name);
+      const bool source_wins = scanned && (scan_sources(s, hashed, c.name.name) || replaced);
       if (!source_wins) {
         if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (star_output != nullptr) return resolve_star_output(*star_output, span, s, ancestors, out);
