@@ -53,6 +53,13 @@ std::string match_key(std::string_view name, DialectType dialect) {
 const std::string& match_key_in(const std::string& name, DialectType dialect, std::string& storage) {
   return optimizer::name_key_in(name, dialect, false, storage);
 }
+// The match key of a name as written: a quoted one by the dialect's rule
+// for quoted names (most keep their case), as the resolver keys it.
+const std::string& identifier_key_in(const ast::Identifier& id, DialectType dialect, std::string& storage) {
+  if (!id.quoted) return match_key_in(id.name, dialect, storage);
+  storage = optimizer::quoted_name_key(id.name, dialect);
+  return storage;
+}
 using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
 // What a column of the written tree resolves to: a reference, or a read of
@@ -99,6 +106,10 @@ struct UseItem {
   // Output: every output of the query, however many a star in it stands
   // for once expanded (`index` unused).
   bool all_outputs = false;
+  // Output: the one output of the analysed query that has the name whose
+  // match key stands where a Source's column does (`index` unused), else
+  // `otherwise`.
+  bool by_name = false;
   bool star_before = false;
   bool star_after = false;
   std::uint32_t items_after = 0;
@@ -256,10 +267,11 @@ struct UseScope {
   std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual> output_positions;
   // The places of the select list's stars, with the folded outputs.
   std::vector<std::size_t> star_items;
-  // The outputs a star of a SELECT's own list names itself (RENAME's new
-  // names, REPLACE's aliases), with the folded outputs: each is the column
-  // the rename reads, or what the replacing expression reads, of the
-  // star's sources.
+  // The outputs the stars of the list name themselves (RENAME's new names,
+  // REPLACE's aliases), with the folded outputs: each is the column the
+  // rename reads, or what the replacing expression reads, of the star's
+  // sources. A set operation's are its leftmost SELECT's, which names its
+  // outputs.
   struct StarOutput {
     std::string key;
     const ast::Star* star = nullptr;
@@ -449,12 +461,8 @@ struct Collector {
   const std::string& key_of(const std::string& name, std::string& storage) const {
     return match_key_in(name, dialect, storage);
   }
-  // The match key of a name as written: a quoted one by the dialect's rule
-  // for quoted names (most keep their case), as the resolver keys it.
   const std::string& key_of(const ast::Identifier& id, std::string& storage) const {
-    if (!id.quoted) return key_of(id.name, storage);
-    storage = optimizer::quoted_name_key(id.name, dialect);
-    return storage;
+    return identifier_key_in(id, dialect, storage);
   }
   // The match key of a select item's output name, quoted as it is written;
   // none for an item without one.
@@ -644,8 +652,8 @@ struct Collector {
         }
       }
       if (q != nullptr && q->is(K::Select)) {
-        // A set operation's outputs are not its left SELECT's star's.
-        const bool own_list = q == &unwrap_query(s.query());
+        // A set operation's outputs are its leftmost SELECT's, the names its
+        // stars give included.
         const auto& items = q->as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
         for (const auto& item : items) {
@@ -655,7 +663,7 @@ struct Collector {
           if (p->is(K::Star)) {
             out.own = normalized("*");
             out.key = &out.own;
-            if (own_list) list_star_outputs(s, p->as<ast::Star>());
+            list_star_outputs(s, p->as<ast::Star>());
           } else if (const ast::Identifier* id = output_identifier_in_place(*p)) {
             const std::string& key = key_of(*id, out.own);
             out.key = &key == &id->name ? &id->name : &out.own;
@@ -972,11 +980,14 @@ struct Collector {
       }
       // A name a star's RENAME or REPLACE gives is the name's output only
       // where no other output has it: none of the written items, nor a
-      // column of a star (the same or another).
+      // column of a star (the same or another). A set operation's outputs
+      // are counted where its stars are its columns, in the analysed query.
       bool replaced = false;
       const UseScope::StarOutput* star_output =
           s.star_outputs.empty() ? nullptr : star_output_named(s, wanted, hashed, replaced);
-      if (star_output != nullptr && (matches > 0 || star_columns_named(s, wanted) != 1)) star_output = nullptr;
+      const bool set_operation = star_output != nullptr && !unwrap_query(s.query()).is(K::Select);
+      if (star_output != nullptr && (matches > 0 || (!set_operation && star_columns_named(s, wanted) != 1)))
+        star_output = nullptr;
       // A source of the scope listing the name wins over the outputs: the
       // scope's sources read once for this and for the resolution below. A
       // column a star replaces keeping its name is one of its sources'.
@@ -984,6 +995,19 @@ struct Collector {
       const bool source_wins = scanned && (scan_sources(s, hashed, c.name.name) || replaced);
       if (!source_wins) {
         if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        if (set_operation && star_output != nullptr) {
+          // The set operation's one output of the name, found in the
+          // analysed query; when it has not one, the column as if no
+          // output named it.
+          UseItem read = output_read(s, 0, span, true);
+          read.by_name = true;
+          read.column = static_cast<std::uint32_t>(result.column_text.size());
+          read.column_size = static_cast<std::uint32_t>(wanted.size());
+          result.column_text.append(wanted);
+          read.otherwise = std::make_unique<Items>();
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed, scanned);
+          return out.push_back(std::move(read));
+        }
         if (star_output != nullptr) return resolve_star_output(*star_output, span, s, ancestors, out);
         if (matches == 1) {
           // The output traced; when it cannot be, the column as if no
@@ -1941,6 +1965,14 @@ struct UseTracer {
             for (std::size_t i = 0; i < n; ++i) output_references(*lineage, at, i, false, item, out, checking);
             break;
           }
+          if (item.by_name) {
+            const std::string_view key(column_text.data() + item.column, item.column_size);
+            const std::optional<std::size_t> position = output_named(*lineage, at, key);
+            if ((!position || !output_references(*lineage, at, *position, false, item, out, checking)) &&
+                item.otherwise)
+              run(*item.otherwise, names, out, checked);
+            break;
+          }
           std::size_t position = item.index;
           bool past_star = false;
           if (item.by_item) {
@@ -1989,6 +2021,32 @@ struct UseTracer {
     if (!node.ok()) return false;
     from_lineage(lineage, *node, item.span, item.unqualified, out, check);
     return true;
+  }
+
+  // The position of the one output of the analysed query at `at` whose
+  // name has the match key `key`; none when no output or several have it.
+  // The names are keyed once per query, however many are looked up.
+  struct NamedOutputs {
+    bool read = false;
+    // Each key's first position and count.
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>, optimizer::NameHash, optimizer::NameEqual>
+        positions;
+  };
+  std::map<std::pair<const LineageContext*, ScopeIndex>, NamedOutputs> named_outputs{};
+  std::optional<std::size_t> output_named(LineageContext& lineage, ScopeIndex at, std::string_view key) {
+    NamedOutputs& outputs = named_outputs[{&lineage, at}];
+    if (!outputs.read) {
+      outputs.read = true;
+      auto columns = optimizer::query_output_columns(unwrap_query(*lineage.scope(at).scope->expression), dialect);
+      if (columns.ok()) {
+        std::string storage;
+        for (std::size_t i = 0; i < columns->size(); ++i)
+          ++outputs.positions.try_emplace(identifier_key_in((*columns)[i], dialect, storage), i, 0).first->second.second;
+      }
+    }
+    auto it = outputs.positions.find(key);
+    if (it == outputs.positions.end() || it->second.second != 1) return std::nullopt;
+    return it->second.first;
   }
 
   // The item of the analysed select list that an output read by name
