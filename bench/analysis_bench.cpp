@@ -81,11 +81,26 @@ void BM_ParseTpcds(benchmark::State& s) { parse_all(s, tpcds()); }
 void BM_AnalyseTpcds(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Full); }
 void BM_AnalyseTpcdsProjections(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Projections); }
 
+// A star renaming n columns and an ORDER BY naming each new name (no
+// schema): the names are found by key, so the time doubles with n.
+void BM_AnalyseStarRenames(benchmark::State& s) {
+  std::string sql = "SELECT * RENAME (";
+  for (std::int64_t i = 0; i < s.range(0); ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " AS z" + std::to_string(i);
+  sql += ") FROM t ORDER BY ";
+  for (std::int64_t i = 0; i < s.range(0); ++i) sql += (i ? ", z" : "z") + std::to_string(i);
+  for (auto _ : s) {
+    auto result = varilex::analysis::analyze_query_sql(sql, varilex::analysis::QueryAnalysisOptions{}, AnalysisMode::Full);
+    if (!result.ok()) s.SkipWithError("the query did not analyse");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcdsProjections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseStarRenames)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

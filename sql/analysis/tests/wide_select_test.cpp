@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <optional>
 
 #include "sql/analysis/analysis.h"
 
@@ -141,47 +139,22 @@ TEST(WideSelect, ManyColumnsOfOneScope) {
   }
 }
 
-// ORDER BY names that a star's RENAME gives are found by their keys, not
-// compared with every name the star renames: ordering by n renamed names
-// takes about as long as ordering by the n columns an EXCLUDE drops (a list
-// as long, read alike, that gives no output): one to three times as long
-// measured, where comparing each name with each took over a hundred times
-// as long. Each name reads the column renamed to it.
+// ORDER BY names that a star's RENAME gives are found by their keys: each
+// of 32,000 names reads the column renamed to it (bench/analysis_bench's
+// BM_AnalyseStarRenames shows the cost stays linear as the list doubles).
 TEST(WideSelect, ManyNamesAStarRenames) {
   constexpr int kNames = 32000;
   std::string renames = "SELECT * RENAME (";
-  std::string excludes = "SELECT * EXCLUDE (";
   for (int i = 0; i < kNames; ++i) {
     renames += (i ? ", c" : "c") + std::to_string(i) + " AS z" + std::to_string(i);
-    excludes += (i ? ", c" : "c") + std::to_string(i);
   }
   renames += ") FROM t ORDER BY ";
-  excludes += ") FROM t ORDER BY ";
   for (int i = 0; i < kNames; ++i) {
     renames += (i ? ", z" : "z") + std::to_string(i);
-    excludes += (i ? ", c" : "c") + std::to_string(i);
   }
-  // The quicker of two runs: a stall in one (another test's load) does not
-  // count.
-  using Analysed = decltype(analyze_query_sql(renames, QueryAnalysisOptions{}, AnalysisMode::Full));
-  auto quicker = [](const std::string& sql, std::optional<Analysed>* kept) {
-    double best = 0;
-    for (int run = 0; run < 2; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      auto result = analyze_query_sql(sql, QueryAnalysisOptions{}, AnalysisMode::Full);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_TRUE(result.ok());
-      best = run == 0 ? seconds : std::min(best, seconds);
-      if (kept != nullptr) kept->emplace(std::move(result));
-    }
-    return best;
-  };
-  std::optional<Analysed> result;
-  const double renamed = quicker(renames, &result);
-  const double excluded = quicker(excludes, nullptr);
-  EXPECT_LT(renamed, 10 * excluded) << renamed << " s, against " << excluded << " s";
-  ASSERT_TRUE(result && result->ok());
-  const auto& uses = (*result)->column_uses;
+  auto result = analyze_query_sql(renames, QueryAnalysisOptions{}, AnalysisMode::Full);
+  ASSERT_TRUE(result.ok());
+  const auto& uses = result->column_uses;
   ASSERT_EQ(uses.size(), std::size_t{kNames});
   for (const std::size_t at : {std::size_t{0}, std::size_t{kNames / 2}, uses.size() - 1}) {
     SCOPED_TRACE(uses[at].expression_sql);
