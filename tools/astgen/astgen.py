@@ -1012,8 +1012,11 @@ def emit_data_enum_class(model, en):
     # their being assigned over call nothing.
     out += [f'  {n}(const {n}& o);', f'  {n}({n}&& o) noexcept : tag_(o.tag_), p_(o.p_) {{ o.p_ = nullptr;{reset} }}',
             f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept {{',
-            '    if (this != &o) {', '      if (p_ != nullptr) release();', '      tag_ = o.tag_;', '      p_ = o.p_;',
-            f'      o.p_ = nullptr;{reset}', '    }', '    return *this;', '  }',
+            # o is taken and reset before the old record goes: o may live
+            # inside that record (t = std::move(t.get_if<V>()->inner)).
+            '    if (this != &o) {', '      const Tag tag = o.tag_;', '      void* p = o.p_;',
+            f'      o.p_ = nullptr;{reset}', '      if (p_ != nullptr) release();', '      tag_ = tag;', '      p_ = p;',
+            '    }', '    return *this;', '  }',
             f'  ~{n}() {{', '    if (p_ != nullptr) release();', '  }', '',
             '  Tag tag() const noexcept { return tag_; }',
             '  // The variant record when the value is that variant, else null.',
@@ -1056,8 +1059,11 @@ def emit_scalars_in_place_enum_class(model, en):
             '    if (boxed_) copy_boxed(o);', '  }',
             f'  {n}({n}&& o) noexcept : held_(o.held_), tag_(o.tag_), boxed_(o.boxed_) {{ {reset} }}',
             f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept {{',
-            '    if (this != &o) {', '      if (boxed_) release();', '      held_ = o.held_;', '      tag_ = o.tag_;',
-            '      boxed_ = o.boxed_;', f'      {reset}', '    }', '    return *this;', '  }',
+            # o is taken and reset before the old record goes: o may live
+            # inside that record.
+            '    if (this != &o) {', '      const auto held = o.held_;', '      const Tag tag = o.tag_;',
+            '      const bool boxed = o.boxed_;', f'      {reset}', '      if (boxed_) release();', '      held_ = held;',
+            '      tag_ = tag;', '      boxed_ = boxed;', '    }', '    return *this;', '  }',
             f'  ~{n}() {{', '    if (boxed_) release();', '  }', '',
             '  Tag tag() const noexcept { return tag_; }',
             '  // The variant record when the value is that variant, else null.',
@@ -1512,8 +1518,9 @@ def emit_in_place_lifetime(en):
     out += [f'{n}::{n}(const {n}& o) {{ construct_from(o); }}',
             f'{n}::{n}({n}&& o) noexcept {{ construct_from(std::move(o)); }}']
     out += [f'{n}::~{n}() {{ release(); }}'] + emit_copy_assignment(en)
-    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
-            '    construct_from(std::move(o));', '  }', '  return *this;', '}', '']
+    # o is moved out before the old value goes: o may live inside it.
+    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', f'    {n} taken(std::move(o));',
+            '    release();', '    construct_from(std::move(taken));', '  }', '  return *this;', '}', '']
     return out
 
 

@@ -171,6 +171,22 @@ TEST(Equality, DataTypesHeldInTheValueAndOnTheHeapCopyApart) {
   }
 }
 
+// A type assigned from a part of itself (a nullable's inner type, an
+// array's element type) takes that part whole: the part lives in the record
+// the assignment drops, so it is taken before the record goes.
+TEST(Equality, DataTypeAssignedFromItsOwnPart) {
+  using T = DataType;
+  T nullable(T::Nullable{T(T::Decimal{7, 2})});
+  nullable = std::move(nullable.get_if<T::Nullable>()->inner);
+  EXPECT_EQ(nullable, T(T::Decimal{7, 2}));
+  T array(T::Array{T(T::Custom{"a name longer than any short-string buffer"}), std::nullopt});
+  array = std::move(array.get_if<T::Array>()->element_type);
+  EXPECT_EQ(array, T(T::Custom{"a name longer than any short-string buffer"}));
+  T nested(T::Array{T(T::Array{T(T::Int{}), std::nullopt}), std::nullopt});
+  nested = nested.get_if<T::Array>()->element_type;
+  EXPECT_EQ(nested, T(T::Array{T(T::Int{}), std::nullopt}));
+}
+
 TEST(Equality, DebugForm) {
   EXPECT_EQ(expression_debug(Expression()), "Null(Null)");
   EXPECT_EQ(expression_debug(ident("a")),
