@@ -946,11 +946,50 @@ GenStatus generate_count(Generator& g, const ast::CountFunc& c) {
   return gen_ok();
 }
 
+namespace {
+
+// Whether an operand of Teradata's "**" is written in parentheses: every
+// infix or postfix operator binds looser than "**" there (AT TIME ZONE
+// included), so written bare it would give "**" only its nearest operand.
+// "**" groups to the left, so a power on its right is parenthesised too.
+bool power_operand_needs_parens(const Expression& e, bool right) {
+  switch (e.kind()) {
+    case K::Power:
+      return right;
+    case K::AtTimeZone:
+    case K::Like:
+    case K::ILike:
+    case K::SimilarTo:
+    case K::In:
+    case K::Between:
+    case K::IsNull:
+    case K::IsTrue:
+    case K::IsFalse:
+    case K::IsJson:
+    case K::Not:
+    case K::Xor:
+    case K::IntDiv:
+      return true;
+    default:
+      return e.get_if<ast::BinaryOp>() != nullptr;
+  }
+}
+
+GenStatus write_power_operand(Generator& g, const Expression& e, bool right) {
+  const bool parens = power_operand_needs_parens(e, right);
+  if (parens) g.write('(');
+  VANTREL_TRY(generate_subexpression(g, e));
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_power(Generator& g, const ast::BinaryFunc& f) {
   if (!g.targets(D::Teradata)) return generate_named_function_call(g, "POWER", f.this_, f.expression);
-  VANTREL_TRY(generate_subexpression(g, f.this_));
+  VANTREL_TRY(write_power_operand(g, f.this_, false));
   g.write(" ** ");
-  return generate_subexpression(g, f.expression);
+  return write_power_operand(g, f.expression, true);
 }
 
 namespace {
