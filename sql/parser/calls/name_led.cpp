@@ -349,8 +349,19 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return node;
 }
 
+// Whether name(+) at the cursor is the outer-join mark on an unqualified
+// column: only in the dialects that have the mark (Oracle, Redshift), and
+// only after a plain column name: after a function's (USER, COUNT, any the
+// function table knows) it stays a call, whose lone "+" is refused.
+[[gnu::noinline]] bool reads_unqualified_join_mark(const Parser& p, const Token& name) {
+  if (!p.is(DialectType::Oracle) && !p.is(DialectType::Redshift)) return false;
+  if (name.token_type == T::QuotedIdentifier) return true;
+  const std::string_view text = token_text(p, name);
+  return !is_niladic_call(p, name) && token_word(name) != Word::User && function_name_info(text).spelling.empty();
+}
+
 // name(+): the outer-join mark on an unqualified column, the same column
-// that table.name(+) gives. "(+)" is never a call's argument list.
+// that table.name(+) gives.
 [[gnu::noinline]] ParseResult<Expression> take_marked_column(Parser& p) {
   Expression node = take_plain_column(p);
   const std::size_t mark_at = p.cursor;
@@ -401,7 +412,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
     return parse_niladic_call(p);
   if (token_starts_digit_name(p)) return parse_other_name(p);
   if (after == T::LParen) {
-    if (kind_at(p, 2) == T::Plus && kind_at(p, 3) == T::RParen) return take_marked_column(p);
+    if (kind_at(p, 2) == T::Plus && kind_at(p, 3) == T::RParen && reads_unqualified_join_mark(p, tok))
+      return take_marked_column(p);
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
     return parse_call_path(p, token_text(p, tok), tok.token_type == T::QuotedIdentifier, tok.span.start());

@@ -51,10 +51,20 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"postgres", R"sql(a -> ,)sql", R"js(ERR 1:7 [5,6) Unexpected token in JSON path: Comma)js"},
       {"oracle", R"sql(t.c(+) = 1)sql", R"js({"eq":{"left":{"column":{"name":{"name":"c"},"table":{"name":"t"},"join_mark":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"oracle", R"sql(t.c(+)::INT)sql", R"js({"cast":{"this":{"column":{"name":{"name":"c"},"table":{"name":"t"},"join_mark":true}},"to":{"data_type":"int"},"double_colon_syntax":true}})js"},
-      // Unqualified, the mark gives the same column as the qualified form,
-      // in every dialect; a name before "(+1)" is still a call.
+      // Unqualified, the mark gives the same column as the qualified form
+      // in the dialects that have the mark; a name before "(+1)" is still a
+      // call.
       {"oracle", R"sql(c(+) = 1)sql", R"js({"eq":{"left":{"column":{"name":{"name":"c"},"join_mark":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
-      {"", R"sql(c (+))sql", R"js({"column":{"name":{"name":"c"},"join_mark":true}})js"},
+      {"oracle", R"sql("user"(+))sql", R"js({"column":{"name":{"name":"user","quoted":true},"join_mark":true}})js"},
+      // Elsewhere, and after a function's name (a niladic one, an aggregate,
+      // any the parser knows), "(+)" is a call missing its argument.
+      {"", R"sql(c (+))sql", R"js(ERR 1:6 [4,5) Unexpected token: RParen)js"},
+      {"postgres", R"sql(w(+))sql", R"js(ERR 1:5 [3,4) Unexpected token: RParen)js"},
+      {"postgres", R"sql(user(+))sql", R"js(ERR 1:8 [6,7) Unexpected token: RParen)js"},
+      {"oracle", R"sql(user(+))sql", R"js(ERR 1:8 [6,7) Unexpected token: RParen)js"},
+      {"oracle", R"sql(COUNT(+))sql", R"js(ERR 1:9 [7,8) Unexpected token: RParen)js"},
+      {"redshift", R"sql(abs(+))sql", R"js(ERR 1:7 [5,6) Unexpected token: RParen)js"},
+      {"oracle", R"sql(sysdate(+))sql", R"js(ERR 1:11 [9,10) Unexpected token: RParen)js"},
       {"redshift", R"sql("c"(+))sql", R"js({"column":{"name":{"name":"c","quoted":true},"join_mark":true}})js"},
       {"oracle", R"sql(c(+)::INT)sql", R"js({"cast":{"this":{"column":{"name":{"name":"c"},"join_mark":true}},"to":{"data_type":"int"},"double_colon_syntax":true}})js"},
       {"oracle", R"sql(f(+1))sql", R"js({"function":{"name":"f","args":[{"literal":{"literal_type":"number","value":"1"}}]}})js"},
