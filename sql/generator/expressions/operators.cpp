@@ -578,21 +578,26 @@ bool needs_right_parens(const Generator& g, const Expression& right, std::string
 }
 
 // A column operand written in place: qualifier, name, the outer-join mark.
-void write_column_in_place(Generator& g, const ast::Column& col, bool with_comments) {
+GenStatus write_column_in_place(Generator& g, const ast::Column& col, bool with_comments) {
   if (col.table.has_value()) {
     (void)generate_identifier(g, *col.table);
     g.write('.');
   }
   (void)generate_identifier(g, col.name);
-  if (col.join_mark && g.config().outer_join_marker) g.write(" (+)");
+  if (col.join_mark) {
+    if (g.config().outer_join_marker) {
+      g.write(" (+)");
+    } else {
+      // Without the mark the outer join becomes an inner one.
+      VANTREL_TRY(report_unsupported(g, "the (+) outer join mark is not written for this target"));
+    }
+  }
   if (with_comments) write_trailing_comments(g, col.trailing_comments);
+  return gen_ok();
 }
 
 GenStatus write_operand(Generator& g, const Expression& e, bool in_place_column, bool column_comments) {
-  if (in_place_column && e.is(K::Column)) {
-    write_column_in_place(g, e.as<ast::Column>(), column_comments);
-    return gen_ok();
-  }
+  if (in_place_column && e.is(K::Column)) return write_column_in_place(g, e.as<ast::Column>(), column_comments);
   return generate_subexpression(g, e);
 }
 
