@@ -68,6 +68,10 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
     VANTREL_TRY(write_except_keyword(g, link.all, link.distinct));
   } else if (kind == ExpressionKind::Intersect && g.targets(D::ClickHouse)) {
     write_clickhouse_set_keyword(g, "INTERSECT", link.all);
+  } else if (g.targets(D::ClickHouse)) {
+    // A bare UNION's meaning is a server setting there (by default an
+    // error): both forms say their word.
+    write_keyword(g, link.all ? "UNION ALL" : "UNION DISTINCT");
   } else {
     const bool intersect = kind == ExpressionKind::Intersect;
     write_keyword(g, intersect ? "INTERSECT" : "UNION");
