@@ -56,6 +56,17 @@ void write_clickhouse_set_keyword(Generator& g, std::string_view keyword, bool a
   if (!all) write_keyword(g, " DISTINCT");
 }
 
+// T-SQL (and Fabric), Oracle and SQLite have no DISTINCT after UNION,
+// INTERSECT or EXCEPT: their bare forms are the distinct ones.
+bool has_distinct_word(const Generator& g) {
+  switch (g.dialect()) {
+    case D::TSQL: case D::Fabric: case D::Oracle: case D::SQLite:
+      return false;
+    default:
+      return true;
+  }
+}
+
 template <class R>
 GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
   write_separator(g);
@@ -79,7 +90,7 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
       if (intersect && !g.config().set_operation_all_supported)
         VANTREL_TRY(report_unsupported(g, "INTERSECT ALL is not supported"));
       write_keyword(g, " ALL");
-    } else if (link.distinct || g.targets(D::BigQuery)) {
+    } else if ((link.distinct && has_distinct_word(g)) || g.targets(D::BigQuery)) {
       // BigQuery has no bare UNION or INTERSECT: the word is required.
       write_keyword(g, " DISTINCT");
     }
@@ -179,7 +190,7 @@ GenStatus write_except_keyword(Generator& g, bool all, bool distinct) {
   if (all) {
     if (!g.config().set_operation_all_supported) VANTREL_TRY(report_unsupported(g, "EXCEPT ALL is not supported"));
     write_keyword(g, " ALL");
-  } else if (distinct) {
+  } else if (distinct && has_distinct_word(g)) {
     write_keyword(g, " DISTINCT");
   }
   return gen_ok();
