@@ -142,18 +142,18 @@ void scope_walk(const Expression& statement, const Run& run, Diagnostics& out, S
 
 // The pseudo-tables a DML statement's clauses may name (deleted, inserted,
 // excluded) stand for its target table.
-void bind_pseudo_tables(Expression& statement) {
-  auto rename_output = [](std::optional<ast::OutputClause>& output, std::vector<std::string> names,
-                          const ast::Identifier& target) {
+void bind_pseudo_tables(Expression& statement, DialectType dialect) {
+  auto rename_output = [&](std::optional<ast::OutputClause>& output, std::vector<std::string> names,
+                           const ast::Identifier& target) {
     if (!output) return;
-    for (Expression& column : output->columns) optimizer::rename_column_qualifiers(column, names, target);
+    for (Expression& column : output->columns) optimizer::rename_column_qualifiers(column, names, target, dialect);
   };
   if (auto* del = statement.get_if<ast::Delete>()) {
     rename_output(del->output, {"deleted"}, del->table.name);
   } else if (auto* update = statement.get_if<ast::Update>()) {
     rename_output(update->output, {"inserted", "deleted"}, update->table.name);
   } else if (auto* insert = statement.get_if<ast::Insert>()) {
-    if (insert->on_conflict) optimizer::rename_column_qualifiers(*insert->on_conflict, {"excluded"}, insert->table.name);
+    if (insert->on_conflict) optimizer::rename_column_qualifiers(*insert->on_conflict, {"excluded"}, insert->table.name, dialect);
     rename_output(insert->output, {"inserted"}, insert->table.name);
   }
 }
@@ -184,7 +184,7 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
     }
   }
   Expression statement = parsed;
-  bind_pseudo_tables(statement);
+  bind_pseudo_tables(statement, run.dialect);
   if (!walked || optimizer::contains_lambda(statement))
     statement = optimizer::bind_lambda_parameters(std::move(statement), run.dialect);
 

@@ -58,7 +58,7 @@ TEST(LineageTypes, TableFunctionColumns) {
     ASSERT_TRUE(statement.ok());
     auto schema = optimizer::shared_namespace_schema(optimizer::read_validation_schema(kSchema).value(), c.dialect);
     optimizer::annotate_statement_types(*statement, schema.get(), c.dialect);
-    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
     ScopeLineage view = build_scope_lineage(root, c.dialect, schema.get());
     auto node = trace_scope_output(view, c.position);
     ASSERT_TRUE(node.ok());
@@ -73,7 +73,7 @@ TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
                                        "(SELECT arr AS y FROM t) AS d",
                                        DialectType::Generic, std::nullopt);
   ASSERT_TRUE(statement.ok());
-  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
   auto first = trace_scalar_subquery_output(view, 0);
   ASSERT_TRUE(first.ok());
@@ -99,7 +99,7 @@ TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
   auto out = trace_scope_output(*derived, 0);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(view.context->leaf_sources(*out).front().column, "arr");
-  const optimizer::QueryScope other = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  const optimizer::QueryScope other = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   EXPECT_FALSE(scope_lineage_view(view, other).has_value());
 }
 
@@ -113,7 +113,7 @@ TEST(LineageViews, CteColumnListOverSetOperation) {
       "SELECT a_column_with_a_long_name FROM c",
       DialectType::Generic, std::nullopt);
   ASSERT_TRUE(statement.ok());
-  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
   const NodeIndex start = trace_source_column(view, "c", "a_column_with_a_long_name");
   const LineageNode& first = view.context->node(start);
@@ -158,7 +158,7 @@ TEST(LineageViews, SourcesOfOutputColumns) {
     SCOPED_TRACE(c.sql);
     auto statement = parse_one_statement(c.sql, DialectType::Generic, std::nullopt);
     ASSERT_TRUE(statement.ok());
-    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
     ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
     auto node = trace_scope_output(view, c.position);
     ASSERT_TRUE(node.ok());
@@ -169,7 +169,7 @@ TEST(LineageViews, SourcesOfOutputColumns) {
   // A star read by its name is the star of each source it covers.
   auto statement = parse_one_statement("SELECT * FROM t, u AS v", DialectType::Generic, std::nullopt);
   ASSERT_TRUE(statement.ok());
-  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
   auto star = view.context->trace_named(view.root, "*");
   ASSERT_TRUE(star.ok());
@@ -185,7 +185,7 @@ TEST(LineageViews, SourcesOfOutputColumns) {
 TEST(LineageViews, ItemTracesPastAStar) {
   auto statement = parse_one_statement("SELECT *, a + 1 AS b, c FROM t", DialectType::Generic, std::nullopt);
   ASSERT_TRUE(statement.ok());
-  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
   auto sources_of = [&](NodeIndex node) {
     std::vector<std::string> out;
@@ -244,7 +244,7 @@ TEST(TransformFunctions, RecognisedKinds) {
     SCOPED_TRACE(c.item);
     auto statement = parse_one_statement(std::string("SELECT ") + c.item + " FROM t", DialectType::Spark, std::nullopt);
     ASSERT_TRUE(statement.ok());
-    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
     const Expression& item = statement->as<ast::Select>().expressions.at(0);
     EXPECT_EQ(is_transform_function(item), c.recognised);
     EXPECT_EQ(classify_transform_function(item, root, DialectType::Spark).has_value(), c.recognised);

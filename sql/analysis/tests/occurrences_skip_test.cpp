@@ -53,7 +53,7 @@ TEST(OccurrencesWalk, SkippedOnlyWhenNothingCanBeUncertain) {
     ASSERT_TRUE(statement.ok());
     std::optional<optimizer::ValidationSchema> schema;
     if (c.schema) schema = optimizer::read_validation_schema(c.schema).value();
-    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
     EXPECT_EQ(occurrences_walk_skippable(root, schema ? &*schema : nullptr), c.skippable);
   }
 }

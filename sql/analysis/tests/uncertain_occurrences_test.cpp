@@ -117,7 +117,7 @@ std::map<std::string, int> walked(const std::string& sql, const char* schema_jso
   if (!statement.ok()) return {};
   const optimizer::ValidationSchema schema = optimizer::read_validation_schema(schema_json).value();
   const auto lookup = optimizer::shared_namespace_schema(schema, DialectType::Generic);
-  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   UncertainOccurrences occurrences;
   PrebuiltScopes prebuilt;
   collect_uncertain_occurrences(root, *lookup, DialectType::Generic, occurrences, prebuilt);

@@ -1189,10 +1189,11 @@ vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
   return qualify_columns(std::move(aliased), schema, options);
 }
 
-void rename_column_qualifiers(Expression& node, std::vector<std::string> names, const ast::Identifier& replacement) {
+void rename_column_qualifiers(Expression& node, std::vector<std::string> names, const ast::Identifier& replacement,
+                              DialectType dialect) {
   vantrel::with_stack_growth([&] {
     if (node.is(K::Select)) {
-      QueryScope scope = build_flat_query_scope(node, SourceMap());
+      QueryScope scope = build_flat_query_scope(node, SourceMap(), dialect);
       std::erase_if(names, [&](const std::string& n) { return names_source(scope, n); });
       if (names.empty()) return;
     }
@@ -1206,7 +1207,7 @@ void rename_column_qualifiers(Expression& node, std::vector<std::string> names, 
           break;
         }
     }
-    auto visit = [&](Expression& child) { rename_column_qualifiers(child, names, replacement); };
+    auto visit = [&](Expression& child) { rename_column_qualifiers(child, names, replacement, dialect); };
     for_each_child(node, visit);
   });
 }

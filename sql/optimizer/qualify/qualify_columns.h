@@ -67,7 +67,9 @@ vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
 Expression name_projection(Expression projection, std::size_t position);
 
 // Points column qualifiers that name one of `names` (ASCII case-insensitive)
-// at `replacement`, except below a SELECT that has a source of that name.
-void rename_column_qualifiers(Expression& node, std::vector<std::string> names, const ast::Identifier& replacement);
+// at `replacement`, except below a SELECT that has a source of that name
+// (its tables naming CTEs by the rules of `dialect`).
+void rename_column_qualifiers(Expression& node, std::vector<std::string> names, const ast::Identifier& replacement,
+                              DialectType dialect);
 
 }  // namespace varilex::optimizer

@@ -39,8 +39,8 @@ Recorded previous_or_empty(const Recorded& r) {
 }
 
 // A new set: the current names plus those of the query's sources.
-Recorded with_sources_of(const Expression& select, const Recorded& current) {
-  QueryScope full = build_query_scope_with_schema(select, SourceMap());
+Recorded with_sources_of(const Expression& select, const Recorded& current, DialectType dialect) {
+  QueryScope full = build_query_scope_with_schema(select, SourceMap(), dialect);
   QueryScope scope = build_query_scope(full);
   auto next = std::make_shared<RecordedNames>();
   if (current) next->names = current->names;
@@ -52,6 +52,8 @@ Recorded with_sources_of(const Expression& select, const Recorded& current) {
 struct Rewriter {
   NormalizationStrategy strategy;
   bool cast_typed = true;
+  // Whose rules tie the sources' tables to CTEs.
+  DialectType dialect = kNoDialect;
 
   Expression reference(const ast::Identifier& name, const std::optional<ast::DataType>& type) const {
     return lambda_parameter_reference(name, cast_typed ? type : std::nullopt);
@@ -86,13 +88,13 @@ struct Rewriter {
         return;
       case K::Select:
         lambdas.reset();
-        recorded = with_sources_of(node, recorded);
+        recorded = with_sources_of(node, recorded, dialect);
         return;
       case K::Insert:
       case K::Update:
       case K::Delete:
       case K::Merge:
-        if (auto select = dml_as_select(node)) recorded = with_sources_of(*select, recorded);
+        if (auto select = dml_as_select(node)) recorded = with_sources_of(*select, recorded, dialect);
         return;
       case K::Lambda: {
         const auto& l = node.as<ast::LambdaExpr>();
@@ -181,7 +183,7 @@ Expression lambda_parameter_reference(const ast::Identifier& name, const std::op
 
 Expression bind_lambda_parameters(Expression statement, DialectType dialect, bool cast_typed) {
   if (!contains_lambda(statement)) return statement;
-  return Rewriter{normalization_strategy(dialect), cast_typed}.run(std::move(statement));
+  return Rewriter{normalization_strategy(dialect), cast_typed, dialect}.run(std::move(statement));
 }
 
 Expression merge_operand_table(const Expression& node) {

@@ -86,21 +86,21 @@ struct QueryScope {
 
 // A root scope over `expression`, with nothing collected; `owner`, when
 // given, keeps the node alive.
-QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner = nullptr,
-                           DialectType dialect = kNoDialect);
+QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner,
+                           DialectType dialect);
 
 // The whole scope tree of `expression`, whose CTE map starts as a copy of
 // `initial_ctes`. `dialect` decides which tables name which CTEs; with none,
 // the default rules (unquoted names folded, quoted ones exact).
 QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes,
-                                         DialectType dialect = kNoDialect);
-QueryScope build_query_scope_no_schema(const Expression& expression, DialectType dialect = kNoDialect);
+                                         DialectType dialect);
+QueryScope build_query_scope_no_schema(const Expression& expression, DialectType dialect);
 // The same (with no CTEs to start from) over a tree whose outermost WITH
 // is read afterwards only through the scopes: each of its CTE records is
 // moved into the node built for it instead of copied, leaving an empty
 // record (no name, a Null query) in its list. Nested WITH clauses are
 // copied as usual, since walks over whole expressions still read them.
-QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect = kNoDialect);
+QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect);
 // Moves the CTE records build_query_scope_taking_ctes took from
 // `expression` back into its WITH; `scope` (built by that call) is left with
 // empty records and must not be read again.
@@ -135,11 +135,11 @@ QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
 // for a SELECT without a WITH clause, without building child scopes: the
 // flat scope the qualification pass needs at each query level. Its
 // expression is left null (the caller holds the query).
-QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes, DialectType dialect = kNoDialect);
+QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes, DialectType dialect);
 // The same over a CTE map the scope shares instead of copying (copied, as
 // every shared map is, before a change).
 QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes,
-                                  DialectType dialect = kNoDialect);
+                                  DialectType dialect);
 
 // Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
 // scopes of derived tables, subqueries and set operands).

@@ -32,7 +32,7 @@ std::string run(const Case& c) {
     for (std::string name; std::getline(list, name, ',');) names.push_back(name);
     ast::Identifier replacement;
     replacement.name = spec.substr(colon + 1);
-    rename_column_qualifiers(statement, names, replacement);
+    rename_column_qualifiers(statement, names, replacement, c.dialect);
   } else {
     SourceAliasOptions options;
     options.dialect = c.dialect;

@@ -33,8 +33,8 @@ TEST(EnclosingSourceIndex, AnswersFromTheScopeAsItIsNow) {
   auto first = parse_sql(dialect, aliased_tables("x", 40));
   auto second = parse_sql(dialect, aliased_tables("y", 40));
   ASSERT_TRUE(first.ok() && second.ok());
-  const QueryScope first_root = build_query_scope_no_schema(first->front());
-  const QueryScope second_root = build_query_scope_no_schema(second->front());
+  const QueryScope first_root = build_query_scope_no_schema(first->front(), kNoDialect);
+  const QueryScope second_root = build_query_scope_no_schema(second->front(), kNoDialect);
 
   EnclosingSourceIndex index;
   std::optional<QueryScope> scope(build_query_scope(first_root));

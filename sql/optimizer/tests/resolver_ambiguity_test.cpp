@@ -41,7 +41,7 @@ TEST(ResolverAmbiguity, NamesListedByTwoSourcesOrMore) {
                           "SELECT 1 FROM wide_a JOIN wide_b ON TRUE JOIN q ON TRUE "
                           "JOIN (SELECT 3 AS only_d, 4 AS c) AS d ON TRUE");
   ASSERT_TRUE(parsed.ok());
-  const QueryScope root = build_query_scope_no_schema(parsed->front());
+  const QueryScope root = build_query_scope_no_schema(parsed->front(), kNoDialect);
   const QueryScope scope = build_query_scope(root);
   ASSERT_EQ(scope.sources.size(), 4u);
 
@@ -86,7 +86,7 @@ TEST(ResolverAmbiguity, ManyNamesKeepTheirOwnSource) {
   const NamespaceSchema schema = build_namespace_schema(read_validation_schema(wide_schema()).value(), DialectType::Spark);
   auto parsed = parse_sql(dialect_from_type(DialectType::Spark), "SELECT 1 FROM wide_a JOIN wide_b ON TRUE");
   ASSERT_TRUE(parsed.ok());
-  const QueryScope root = build_query_scope_no_schema(parsed->front());
+  const QueryScope root = build_query_scope_no_schema(parsed->front(), kNoDialect);
   const QueryScope scope = build_query_scope(root);
   Resolver resolver(scope, schema, false);
   struct Expected {

@@ -149,7 +149,7 @@ TEST(ScopeTree, PointsIntoTheTree) {
   const Expression& statement = parsed->front();
   std::optional<QueryScope> query;
   {
-    const QueryScope root = build_query_scope_no_schema(statement);
+    const QueryScope root = build_query_scope_no_schema(statement, kNoDialect);
     EXPECT_EQ(root.expression, &statement);
     ASSERT_EQ(root.derived_table_scopes.size(), 1u);
     ASSERT_EQ(root.subquery_scopes.size(), 1u);
@@ -190,7 +190,7 @@ TEST(ScopeTree, QueryProperInPlace) {
                           "WITH c AS (SELECT a FROM t), d AS (SELECT b FROM u) SELECT c.a FROM c, v");
   ASSERT_TRUE(parsed.ok());
   const Expression& statement = parsed->front();
-  const QueryScope root = build_query_scope_no_schema(statement);
+  const QueryScope root = build_query_scope_no_schema(statement, kNoDialect);
   const QueryScope copied = build_query_scope(root);
   const QueryScope in_place = build_query_scope_in_place(root);
   EXPECT_EQ(in_place.expression, &statement);
@@ -233,7 +233,7 @@ TEST(ScopeTree, QueryNamesEveryCteSource) {
   for (const Case& c : cases) {
     auto parsed = parse_sql(dialect_from_type(DialectType::Generic), c.sql);
     ASSERT_TRUE(parsed.ok()) << c.sql;
-    const QueryScope root = build_query_scope_no_schema(parsed->front());
+    const QueryScope root = build_query_scope_no_schema(parsed->front(), kNoDialect);
     EXPECT_EQ(query_names_every_cte_source(root), c.expected) << c.sql;
     EXPECT_EQ(&scope_query_proper(root), build_query_scope_in_place(root).expression) << c.sql;
     // Built only where the scope cannot serve, and then as in place.
@@ -283,7 +283,7 @@ TEST(ScopeTree, SourceIdentifierQuotedAsWritten) {
   for (const Case& c : cases) {
     auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), c.sql);
     ASSERT_TRUE(parsed.ok()) << c.sql;
-    const QueryScope root = build_query_scope_no_schema(parsed->front());
+    const QueryScope root = build_query_scope_no_schema(parsed->front(), kNoDialect);
     const ast::Identifier id = scope_source_identifier(root, c.name);
     EXPECT_EQ(id.name, c.name) << c.sql;
     EXPECT_EQ(id.quoted, c.quoted) << c.sql << " / " << c.name;
@@ -517,7 +517,7 @@ TEST(ScopeTree, TakesTheOutermostCtes) {
                           "SELECT (WITH d AS (SELECT b FROM u) SELECT MAX(b) FROM d) FROM c, r");
   ASSERT_TRUE(parsed.ok());
   Expression statement = parsed->front();
-  const QueryScope root = build_query_scope_taking_ctes(statement);
+  const QueryScope root = build_query_scope_taking_ctes(statement, kNoDialect);
   const auto& with = *statement.as<ast::Select>().with;
   ASSERT_EQ(with.ctes.size(), 2u);
   for (const auto& cte : with.ctes) {
@@ -564,7 +564,7 @@ TEST(ScopeTree, GivesTheTakenCtesBack) {
     ASSERT_TRUE(parsed.ok()) << sql;
     const Expression original = parsed->front();
     Expression statement = parsed->front();
-    QueryScope root = build_query_scope_taking_ctes(statement);
+    QueryScope root = build_query_scope_taking_ctes(statement, kNoDialect);
     // Nothing to give back only where there was no WITH.
     EXPECT_EQ(statement == original, root.cte_scopes.empty()) << sql;
     give_back_taken_ctes(root, statement);

@@ -95,7 +95,7 @@ TEST(ValidationCorpus, AScopeFromAnalysis) {
   SchemaValidationOptions options;
   options.semantic = true;
   for (std::size_t i = 0; i < 2; ++i) {
-    auto scope = optimizer::build_query_scope_with_schema((*parsed)[i], optimizer::SourceMap{});
+    auto scope = optimizer::build_query_scope_with_schema((*parsed)[i], optimizer::SourceMap{}, kNoDialect);
     ValidationResult result = validate_scope_for_analysis(scope, DialectType::Spark, schema, options);
     if (i == 0) {
       EXPECT_TRUE(result.valid);

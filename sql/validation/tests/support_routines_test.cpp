@@ -85,7 +85,7 @@ std::string listed_scopes(const std::string& sql) {
   auto parsed = parse_one_statement(sql, DialectType::PostgreSQL, std::nullopt);
   EXPECT_TRUE(parsed.ok()) << sql;
   if (!parsed.ok()) return {};
-  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*parsed, optimizer::SourceMap{});
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*parsed, optimizer::SourceMap{}, kNoDialect);
   std::vector<const optimizer::QueryScope*> list;
   collect_scope_tree(root, list);
   std::string out;
