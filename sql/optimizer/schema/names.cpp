@@ -310,10 +310,19 @@ bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType
   return ascii_iequals(a, b);
 }
 
+std::string cte_name_key(std::string_view name, bool quoted, DialectType dialect) {
+  if (dialect == DialectType::TSQL) return unicode_lower(name);
+  return identifier_match_key(name, quoted, dialect);
+}
+
 bool cte_name_matches(std::string_view cte, bool cte_quoted, std::string_view reference, bool reference_quoted,
                       DialectType dialect) {
   // Most CTEs are read as written: no key built.
   if (cte_quoted == reference_quoted && cte == reference) return true;
+  if (dialect == DialectType::TSQL) {
+    if (is_ascii(cte) && is_ascii(reference)) return ascii_iequals(cte, reference);
+    return unicode_lower(cte) == unicode_lower(reference);
+  }
   if (!cte_quoted && !reference_quoted) return names_equal_for_dialect(cte, reference, dialect, false);
   return identifier_match_key(cte, cte_quoted, dialect) == identifier_match_key(reference, reference_quoted, dialect);
 }

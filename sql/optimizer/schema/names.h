@@ -205,11 +205,14 @@ bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType
 // written as `cte`: both compared under their identifier match keys, as an
 // alias is (a quoted name kept exact where the dialect keeps quoted names'
 // case, an unquoted one folded; a dialect that ignores case, BigQuery's
-// among them, ignores it here too). Every reader that ties a table to a CTE
+// among them, ignores it here too), except that T-SQL compares them by the
+// database's collation, case-insensitive by default, bracketed,
+// double-quoted or plain alike. Every reader that ties a table to a CTE
 // asks this, or keys its CTEs by cte_name_key, so that scopes,
 // qualification, validation and analysis agree.
+std::string cte_name_key(std::string_view name, bool quoted, DialectType dialect);
 inline std::string cte_name_key(const ast::Identifier& id, DialectType dialect) {
-  return identifier_match_key(id, dialect);
+  return cte_name_key(id.name, id.quoted, dialect);
 }
 // Whether the two names have one cte_name_key, most often told without
 // building the keys.

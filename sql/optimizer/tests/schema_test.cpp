@@ -211,6 +211,14 @@ TEST(NameRules, CteNameMatches) {
       {"C1", true, "c1", true, D::ClickHouse, false},
       // MySQL ignores case however a name is written.
       {"C1", true, "c1", false, D::MySQL, true},
+      // T-SQL compares by its collation, case-insensitive by default,
+      // bracketed, double-quoted or plain alike.
+      {"C", true, "c", false, D::TSQL, true},
+      {"c", false, "C", true, D::TSQL, true},
+      {"C", true, "c", true, D::TSQL, true},
+      {"C", false, "c", false, D::TSQL, true},
+      {"C", true, "D", true, D::TSQL, false},
+      {"\xc3\x89", true, "\xc3\xa9", false, D::TSQL, true},
       // Beyond ASCII, folding is Unicode's.
       {"\xc3\x89t\xc3\xa9", false, "\xc3\xa9T\xc3\x89", false, D::PostgreSQL, true},
       {"\xc3\x89t\xc3\xa9", true, "\xc3\xa9t\xc3\xa9", false, D::PostgreSQL, false},
