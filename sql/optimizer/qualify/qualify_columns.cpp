@@ -111,15 +111,16 @@ void register_cte(SourceMap& ctes, std::shared_ptr<const Expression> node, Diale
   // A CTE of a name already seen (by the rules that tie tables to CTEs)
   // hides the earlier one.
   ctes.erase_if([&](const SourceMap::Entry& entry) {
-    return cte_name_matches(entry.first, cte_entry_quoted(entry.second, entry.first), cte.alias.name, cte.alias.quoted,
-                            dialect);
+    const CteEntryName had = cte_entry_name(entry.second, entry.first);
+    return cte_name_matches(had.name, had.quoted, cte.alias.name, cte.alias.quoted, dialect);
   });
   ScopeSource s;
   s.owner = std::move(node);
   s.expression = s.owner.get();
   s.has_scope = true;
   s.kind = SourceKind::Cte;
-  ctes.insert(cte.alias.name, std::move(s));
+  // A CTE of this spelling the name does not match keeps its entry.
+  ctes.insert(cte_map_key(ctes, cte.alias, dialect), std::move(s));
 }
 
 // A CTE's column list names the projections of its SELECT, each name quoted

@@ -325,15 +325,14 @@ struct Collector {
           take ? Expression::make(K::Cte, std::move(const_cast<ast::Cte&>(cte))) : Expression::make(K::Cte, cte));
       // Read from the node: a taken record is left empty.
       const ast::Cte& record = cte_node->as<ast::Cte>();
-      const std::string& name = record.alias.name;
       if (!fill_children) {
-        add_cte_source(scope, name, std::move(cte_node));
+        add_cte_source(scope, std::move(cte_node));
         continue;
       }
       QueryScope& child = add_child_scope(scope.cte_scopes, scope, *cte_node, ScopeKind::Cte, {}, cte_node);
-      if (with.recursive && names_itself(record, scope.dialect)) add_cte_source(child, name, cte_node);
+      if (with.recursive && names_itself(record, scope.dialect)) add_cte_source(child, cte_node);
       collect(record.this_, child);
-      add_cte_source(scope, name, std::move(cte_node));
+      add_cte_source(scope, std::move(cte_node));
     }
   }
 
@@ -644,7 +643,24 @@ QueryScope new_child_scope(const QueryScope& parent, const Expression& expressio
   return child;
 }
 
-void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<const Expression> cte) {
+namespace {
+
+bool has_high_byte(std::string_view text) noexcept {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether two names may have one match key in some dialect, however each is
+// quoted: ASCII names fold to ASCII, so two that differ ignoring ASCII case
+// never do. Told before the entry's quoting is read: most CTEs of a map are
+// not the one a table names.
+bool may_name_one_cte(std::string_view a, std::string_view b) noexcept {
+  return ascii_iequals(a, b) || has_high_byte(a) || has_high_byte(b);
+}
+
+}  // namespace
+
+void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte) {
+  const ast::Identifier& name = cte->as<ast::Cte>().alias;
   ScopeSource s;
   s.expression = cte.get();
   s.owner = std::move(cte);
@@ -652,8 +668,19 @@ void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<
   s.kind = SourceKind::Cte;
   if (scope.cte_sources.use_count() > 1)
     scope.cte_sources = std::make_shared<SourceMap>(scope.cte_sources->copy_with_room(1));
-  scope.cte_sources->insert(name, s);
-  scope.sources.insert(name, std::move(s));
+  SourceMap& ctes = *scope.cte_sources;
+  // An earlier CTE the name matches under other spelling is hidden by this
+  // one: dropped, so that the map's last match is the visible one.
+  auto hidden = [&](const SourceMap::Entry& entry) {
+    if (entry.first == name.name) return false;
+    const CteEntryName had = cte_entry_name(entry.second, entry.first);
+    return may_name_one_cte(had.name, name.name) && cte_name_matches(had.name, had.quoted, name.name, name.quoted,
+                                                                       scope.dialect);
+  };
+  if (std::any_of(ctes.begin(), ctes.end(), hidden)) ctes.erase_if(hidden);
+  std::string key = cte_map_key(ctes, name, scope.dialect);
+  ctes.insert(key, s);
+  scope.sources.insert(std::move(key), std::move(s));
 }
 
 void collect_scope(const Expression& query, QueryScope& scope) { Collector{true}.collect(query, scope); }
@@ -981,37 +1008,54 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
   return out;
 }
 
-bool cte_entry_quoted(const ScopeSource& source, std::string_view name) {
-  const ast::Cte* cte = source.expression != nullptr ? source.expression->get_if<ast::Cte>() : nullptr;
-  return cte != nullptr && cte->alias.quoted && cte->alias.name == name;
-}
-
 namespace {
 
-bool has_high_byte(std::string_view text) noexcept {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// Whether two names may have one match key in some dialect, however each is
-// quoted: ASCII names fold to ASCII, so two that differ ignoring ASCII case
-// never do. Told before the entry's quoting is read: most CTEs of a map are
-// not the one a table names.
-bool may_name_one_cte(std::string_view a, std::string_view b) noexcept {
-  return ascii_iequals(a, b) || has_high_byte(a) || has_high_byte(b);
+// Whether `key` is `name` in one or more pairs of double quotes: the key
+// cte_map_key gives a CTE whose spelling an unmatched CTE already holds.
+bool is_wrapped_name(std::string_view key, std::string_view name) noexcept {
+  if (key.size() <= name.size() || (key.size() - name.size()) % 2 != 0) return false;
+  const std::size_t depth = (key.size() - name.size()) / 2;
+  for (std::size_t i = 0; i < depth; ++i)
+    if (key[i] != '"' || key[key.size() - 1 - i] != '"') return false;
+  return key.substr(depth, name.size()) == name;
 }
 
 }  // namespace
 
-CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
-  CteMatch folded;
-  for (const auto& [cte_name, source] : ctes) {
-    if (!may_name_one_cte(cte_name, name.name)) continue;
-    const bool quoted = cte_entry_quoted(source, cte_name);
-    if (cte_name == name.name && quoted == name.quoted) return {&cte_name, &source};
-    if (folded.name == nullptr && cte_name_matches(cte_name, quoted, name.name, name.quoted, dialect))
-      folded = {&cte_name, &source};
+CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key) {
+  const ast::Cte* cte = source.expression != nullptr ? source.expression->get_if<ast::Cte>() : nullptr;
+  if (cte != nullptr && (cte->alias.name == key || is_wrapped_name(key, cte->alias.name)))
+    return {cte->alias.name, cte->alias.quoted};
+  return {key, false};
+}
+
+
+std::string cte_map_key(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
+  std::string key = name.name;
+  // Another CTE of this spelling that the name does not match (Snowflake's x
+  // and "x") keeps its entry: this one is filed under the name in quotes,
+  // as many pairs as it takes to be free.
+  for (;;) {
+    const ScopeSource* held = ctes.find(key);
+    if (held == nullptr) return key;
+    const CteEntryName had = cte_entry_name(*held, key);
+    if (cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect)) return key;
+    key = '"' + key + '"';
   }
-  return folded;
+}
+
+
+CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
+  // A WITH's CTEs follow those of the WITH around it in the map (and one
+  // hides an earlier one of its level it matches): the last match is the
+  // innermost, which hides the others whatever their spelling.
+  for (auto it = std::make_reverse_iterator(ctes.end()); it != std::make_reverse_iterator(ctes.begin()); ++it) {
+    const auto& [key, source] = *it;
+    if (!may_name_one_cte(key, name.name) && !key.starts_with('"')) continue;
+    const CteEntryName entry = cte_entry_name(source, key);
+    if (cte_name_matches(entry.name, entry.quoted, name.name, name.quoted, dialect)) return {&key, &source};
+  }
+  return {};
 }
 
 bool is_statement_pivot(const Expression& query) {

@@ -152,9 +152,10 @@ QueryScope new_child_scope(const QueryScope& parent, const Expression& expressio
                            std::vector<std::string> outer_columns = {},
                            std::shared_ptr<const Expression> owner = nullptr);
 
-// Adds a CTE source under `name` to the CTE map (copied first when shared)
-// and to the sources; `cte` is a Cte node held by `owner`.
-void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<const Expression> cte);
+// Adds the CTE node `cte` as a source to the CTE map (copied first when
+// shared), under cte_map_key, and to the sources; an earlier CTE its name
+// matches under the scope's dialect is hidden, so dropped from the map.
+void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte);
 
 // The name a PIVOT or UNPIVOT item is read under: its alias, else the pivoted
 // input's alias or table name, else "_0".
@@ -219,9 +220,19 @@ struct CteMatch {
   const ScopeSource* source = nullptr;
 };
 CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect);
-// Whether the CTE entry `source`, filed under `name`, was named quoted in
-// its WITH (an entry that is no CTE node is known by its key alone).
-bool cte_entry_quoted(const ScopeSource& source, std::string_view name);
+// The name the CTE of an entry filed under `key` was given in its WITH, and
+// whether it was quoted (an entry that is no CTE node: its key, unquoted).
+struct CteEntryName {
+  std::string_view name;
+  bool quoted = false;
+};
+CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key);
+// The key a CTE named `name` is filed under in `ctes`: the name as written,
+// unless a CTE of that spelling that `name` does not match under `dialect`
+// (Snowflake's x and "x") holds it; then the name in double quotes, as many
+// pairs as it takes to be free. Tables find CTEs by find_cte, which reads the
+// CTE's own name, so the key only keeps the two apart.
+std::string cte_map_key(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect);
 
 // Whether `query` is a PIVOT written as a statement (DuckDB's PIVOT t ON ...
 // USING ...): a PIVOT with no FOR fields, which reads its input as its one
