@@ -18,7 +18,8 @@ bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D:
 
 bool top_dialect(const Generator& g) { return tsql_family(g) || g.targets(D::Teradata); }
 
-// Targets without FETCH: a plain FETCH FIRST n becomes LIMIT n.
+// Targets without FETCH: a plain FETCH FIRST n becomes LIMIT n, and their
+// OFFSET n takes no ROWS.
 bool fetch_to_limit(const Generator& g) {
   switch (g.dialect()) {
     case D::MySQL:
@@ -81,7 +82,9 @@ GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
   write_keyword(g, "OFFSET");
   g.write(' ');
   VANTREL_TRY(generate_limit_value(g, offset.this_));
-  if (tsql_family(g) || offset.rows == true) write_keyword(g, " ROWS");
+  // ROWS belongs to the standard OFFSET n ROWS form; targets that limit with
+  // LIMIT ... OFFSET n take no word after the count.
+  if (tsql_family(g) || (offset.rows == true && !fetch_to_limit(g))) write_keyword(g, " ROWS");
   write_trailing_comments(g, offset.comments);
   if (tsql_family(g) && s.limit.has_value() && !is_limit_all(s.limit->this_)) {
     write_keyword(g, " FETCH NEXT");
