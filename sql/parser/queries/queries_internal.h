@@ -47,8 +47,11 @@ struct RowLimits {
 ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out);
 // The comments a LIMIT or OFFSET clause writes after its count: those on the
 // lines before its keyword (at `keyword_at`), those after the keyword and
-// those after `count`, just read, when it keeps none of its own.
-std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count);
+// those after `count`, just read, when it keeps none of its own. In the
+// "LIMIT offset, count" form, `comma_at` is the comma: the comments after the
+// offset (`offset`, unless it keeps them) and after the comma come next.
+std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count,
+                                            const Expression* offset = nullptr, std::size_t comma_at = 0);
 // FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH).
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p);
 

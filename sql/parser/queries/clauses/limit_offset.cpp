@@ -47,9 +47,14 @@ bool lone_number_count(const Parser& p) {
 
 }  // namespace
 
-std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count) {
+std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count,
+                                            const Expression* offset, std::size_t comma_at) {
   std::vector<std::string> comments = token_comments(p, p.tokens[keyword_at]).vec();
   append_unkept_comments(p, keyword_at, comments);
+  if (offset != nullptr) {
+    append_unkept_comments(p, comma_at - 1, comments, offset);
+    append_unkept_comments(p, comma_at, comments);
+  }
   append_unkept_comments(p, comments, &count);
   return comments;
 }
@@ -86,7 +91,9 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       }
     }
     ast::Limit l;
+    std::size_t comma_at = 0;
     if (p.eat(T::Comma)) {
+      comma_at = p.cursor - 1;
       VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
       ast::Offset o;
       o.this_ = std::move(*count);
@@ -95,9 +102,12 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       l.this_ = std::move(*count);
       l.percent = percent;
     }
-    // Those before LIMIT and after it, and after a count that keeps none of
-    // its own, are written after the count with the clause's others.
-    std::vector<std::string> more = row_limit_comments(p, limit_at, l.this_);
+    // Those before LIMIT and after it, after the offset and the comma of the
+    // "offset, count" form, and after a count that keeps none of its own,
+    // are written after the count with the clause's others.
+    std::vector<std::string> more =
+        comma_at != 0 ? row_limit_comments(p, limit_at, l.this_, &out.offset->this_, comma_at)
+                      : row_limit_comments(p, limit_at, l.this_);
     comments.insert(comments.end(), more.begin(), more.end());
     l.comments = std::move(comments);
     out.limit = std::move(l);
