@@ -506,10 +506,15 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         const std::size_t words_end = p.cursor;
         if (match_plain_word(p, Word::Directed)) j.directed = true;
         VANTREL_TRY(expect_kind(p, T::Join));
-        // Those on the lines before JOIN go with the join's other words';
-        // those after it, with the source.
-        for (std::size_t i = words_end; i < p.cursor; ++i)
+        // Those before DIRECTED, after it and on the lines before JOIN go
+        // with the join's other words'; those after JOIN, with the source.
+        for (std::size_t i = words_end; i < p.cursor; ++i) {
+          if (p.tokens[i].comment_entry == 0) [[likely]]
+            continue;
           for (const auto& c : token_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
+          if (i + 1 < p.cursor)
+            for (const auto& c : token_trailing_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
+        }
       }
       if (j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) {
         std::vector<Expression> items;
