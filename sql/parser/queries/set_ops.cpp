@@ -492,12 +492,24 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   }
   // The comments of LIMIT and OFFSET, and those after ROWS, go with the
   // clause, written after its count.
+  bool comma_offset = false;
   if (p.eat(T::Limit)) {
     const std::size_t limit_at = p.cursor - 1;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
     const bool percent = check_percent_marker(p);
     if (percent) ++p.cursor;
-    std::vector<std::string> comments = row_limit_comments(p, limit_at, e);
+    std::vector<std::string> comments;
+    if (!percent && p.eat(T::Comma)) {
+      // LIMIT offset, count, as a query's LIMIT reads it.
+      const std::size_t comma_at = p.cursor - 1;
+      Expression offset = std::move(e);
+      VANTREL_ASSIGN_OR_RETURN(e, parse_expression_guarded(p));
+      comments = row_limit_comments(p, limit_at, e, &offset, comma_at);
+      *f.offset = std::move(offset);
+      comma_offset = true;
+    } else {
+      comments = row_limit_comments(p, limit_at, e);
+    }
     if (percent || !comments.empty()) {
       ast::Limit l;
       l.this_ = std::move(e);
@@ -507,7 +519,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     }
     *f.limit = std::move(e);
   }
-  if (p.eat(T::Offset)) {
+  if (!comma_offset && p.eat(T::Offset)) {
     const std::size_t offset_at = p.cursor - 1;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
     std::vector<std::string> comments = row_limit_comments(p, offset_at, e);
