@@ -103,32 +103,38 @@ template <bool Lower>
 inline bool ascii_without_case(std::string_view text) noexcept {
   const char* p = text.data();
   const std::size_t n = text.size();
-  auto plain_word = [](std::uint64_t w) noexcept { return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0; };
-  std::uint64_t w;
-  if (n >= 8) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::memcpy(&w, p + i, 8);
-      if (!plain_word(w)) return false;
-    }
-    // The rest: the word that ends at the name's end.
-    if (i == n) return true;
-    std::memcpy(&w, p + n - 8, 8);
-    return plain_word(w);
+  // Nonzero when some byte of `w` is not ASCII or is such a letter: a byte
+  // with its high bit set makes it nonzero whatever the letter marks say.
+  auto faults = [](std::uint64_t w) noexcept { return (w & kHighBits) | letter_marks<Lower>(w); };
+  auto load8 = [p](std::size_t at) noexcept {
+    std::uint64_t w;
+    std::memcpy(&w, p + at, 8);
+    return w;
+  };
+  // Most names are two words at most, read as the word that starts at the
+  // name's start and the one that ends at its end (they overlap below
+  // sixteen bytes: each byte is judged on its own). A longer name is read
+  // a word at a time first.
+  if (n > 16) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (faults(load8(i)) != 0) return false;
+    return faults(load8(n - 8)) == 0;
   }
-  // A short name (most are) is read as one word of its first and last four
-  // bytes, which overlap below eight: each byte is judged on its own.
+  if (n >= 8) return (faults(load8(0)) | faults(load8(n - 8))) == 0;
+  // Below eight: one word of the first and last four bytes, or of the
+  // first, middle and last byte, which are all the bytes of a name of three.
+  std::uint64_t w;
   if (n >= 4) {
     std::uint32_t lo, hi;
     std::memcpy(&lo, p, 4);
     std::memcpy(&hi, p + n - 4, 4);
-    return plain_word(lo | (std::uint64_t{hi} << 32));
+    w = lo | (std::uint64_t{hi} << 32);
+  } else {
+    if (n == 0) return true;
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    w = byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16);
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = p[i];
-    if (static_cast<unsigned char>(c) >= 0x80 || is_letter_mapped<Lower>(c)) return false;
-  }
-  return true;
+  return faults(w) == 0;
 }
 
 // Whether parse_identifier_text would read `text` as a delimited name.

@@ -114,6 +114,15 @@ TEST(NameRules, ColumnMatchKey) {
       {"abCde", D::PostgreSQL, false}, {"abcdEfg", D::PostgreSQL, false}, {"abcdefG", D::PostgreSQL, false},
       {"ab\xc3\xa4" "ef", D::PostgreSQL, false}, {"abc_efg", D::PostgreSQL, true}, {"ABcDEFG", D::Oracle, false},
       {"ABC", D::Oracle, true}, {"aBc", D::PostgreSQL, false}, {"", D::PostgreSQL, true},
+      // Below four bytes each byte counts; nine to sixteen are read as the
+      // first and the last eight, longer names word by word as well.
+      {"a", D::PostgreSQL, true}, {"A", D::PostgreSQL, false}, {"aB", D::PostgreSQL, false},
+      {"Ab", D::PostgreSQL, false}, {"\xc3", D::PostgreSQL, false}, {"a\xc3\xa4", D::PostgreSQL, false},
+      {"X_", D::Oracle, true}, {"Xy", D::Oracle, false},
+      {"abcdefgHijklmnop", D::PostgreSQL, false}, {"abcdefghIjklmnop", D::PostgreSQL, false},
+      {"abcdefghijklmnop", D::PostgreSQL, true}, {"abcdefgh_Jklmnopq", D::PostgreSQL, false},
+      {"abcdefgh_ijklmnop_qrsTuvwx_yz", D::PostgreSQL, false}, {"abcdefgh_ijklmnop_qrstuvwx_yz", D::PostgreSQL, true},
+      {"ABCDEFGH_IJKLMNOP_QRSTuVWX_YZ", D::Snowflake, false}, {"ABCDEFGH_IJKLMNOP_QRSTUVWX_YZ", D::Snowflake, true},
       // No dialect folds plain names to lower case, as the default does.
       {"abc_def", kNoDialect, true}, {"abc_dEf", kNoDialect, false}, {"\"abc\"", kNoDialect, false},
   };
@@ -123,6 +132,27 @@ TEST(NameRules, ColumnMatchKey) {
     if (c.expected) {
       EXPECT_EQ(normalize_name_for_dialect(c.key, c.dialect, false), c.key) << c.key;
     }
+  }
+}
+
+// Names of every length (each range of lengths is read its own way) with
+// one odd byte at every place: the answer is whether the byte is ASCII and
+// folding leaves the name as it is.
+TEST(NameRules, ColumnMatchKeyOddByteAnywhere) {
+  const char odd_bytes[] = {'A', 'Z', 'a', 'z', '@', '[', '`', '{', '_', '\x7f', '\xc3', '\xff'};
+  for (D dialect : {D::PostgreSQL, D::Snowflake, D::MySQL, D::ClickHouse}) {
+    const char filler = dialect == D::Snowflake ? 'M' : 'm';
+    for (std::size_t length = 1; length <= 40; ++length)
+      for (std::size_t at = 0; at < length; ++at)
+        for (char odd : odd_bytes) {
+          std::string name(length, filler);
+          name[at] = odd;
+          // A dialect that keeps every name as written needs no look at it.
+          const bool judged = static_cast<unsigned char>(odd) < 0x80 || dialect == D::ClickHouse;
+          const bool expected = judged && normalize_name_for_dialect(name, dialect, false) == name;
+          EXPECT_EQ(is_column_match_key(name, dialect), expected)
+              << static_cast<int>(dialect) << " length " << length << " at " << at << " byte " << int(odd);
+        }
   }
 }
 
