@@ -225,7 +225,11 @@ std::size_t SchemaColumnView::count(const HashedName& key) const {
 vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,
                                                                                 std::string_view column) const {
   VANTREL_ASSIGN_OR_RETURN(const ColumnMap* table, schema_find_table(path));
-  if (const auto* type = table->find(schema_normalize_name(column, false))) return *type;
+  // A column name already in its folded form is looked up as it is: no key
+  // string is built for it.
+  std::string storage;
+  const std::string_view key = normalize_ ? name_key_for_dialect(column, dialect_, false, storage) : column;
+  if (const auto* type = table->find(key)) return *type;
   return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
 }
 

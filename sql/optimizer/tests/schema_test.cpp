@@ -304,6 +304,32 @@ TEST(NamespaceSchema, EmptySchema) {
   EXPECT_EQ(r.error().path, "Some.Table");
 }
 
+// A column is looked up under its match key, however it is written, and a
+// schema that does not normalize compares names exactly.
+TEST(NamespaceSchema, ColumnTypeByMatchKey) {
+  struct Case {
+    D dialect;
+    bool normalize;
+    const char* column;
+    bool found;
+  };
+  const Case cases[] = {
+      {D::PostgreSQL, true, "amount", true},        {D::PostgreSQL, true, "AMOUNT", true},
+      {D::PostgreSQL, true, "\"amount\"", true},    {D::PostgreSQL, true, "\"Amount\"", false},
+      {D::PostgreSQL, true, "\"Mixed\"", true},     {D::PostgreSQL, true, "Mixed", false},
+      {D::PostgreSQL, true, "mixed", false},        {D::Snowflake, true, "amount", true},
+      {D::Snowflake, true, "\"AMOUNT\"", true},     {D::Snowflake, true, "\"amount\"", false},
+      {D::PostgreSQL, false, "Amount", true},       {D::PostgreSQL, false, "amount", false},
+      {D::PostgreSQL, false, "\"Mixed\"", true},    {D::PostgreSQL, false, "Mixed", false},
+  };
+  for (const Case& c : cases) {
+    NamespaceSchema s(c.dialect, c.normalize);
+    ASSERT_TRUE(s.schema_add_table("t", cols({"Amount", "\"Mixed\""})).ok());
+    EXPECT_EQ(s.schema_column_type("t", c.column).ok(), c.found)
+        << static_cast<int>(c.dialect) << " " << c.normalize << " " << c.column;
+  }
+}
+
 TEST(NamespaceSchema, ColumnOrderAndDuplicates) {
   NamespaceSchema s(D::Generic);
   ASSERT_TRUE(s.schema_add_table("t", cols({"b", "a", "c"})).ok());
