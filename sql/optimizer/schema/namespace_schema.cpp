@@ -100,13 +100,18 @@ vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find
     std::string_view path) const {
   // The common case, a table at the top level named by one part, is
   // answered by that level alone; everything else (and every failure) by
-  // the index below.
-  if (path.find('.') == std::string_view::npos) {
-    std::string storage;
-    const std::string_view key = normalize_ ? name_key_for_dialect(path, dialect_, true, storage) : path;
-    if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
-      return entry->get();
-  }
+  // the index. No key holds a dot (a path is split at its dots before its
+  // parts are keyed) and folding keeps a path's dots, so a path of several
+  // parts is never found at the top level: it needs no search for a dot.
+  std::string storage;
+  const std::string_view key = normalize_ ? name_key_for_dialect(path, dialect_, true, storage) : path;
+  if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
+    return entry->get();
+  return find_table_node_by_parts(path);
+}
+
+vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node_by_parts(
+    std::string_view path) const {
   std::vector<std::string> parts = normalized_parts(path);
   std::string key = join(parts, parts.size(), true);
   auto not_found = [&] { return make_err(SchemaError{SchemaError::Kind::TableNotFound, std::string(path), {}}); };

@@ -124,6 +124,10 @@ class NamespaceSchema final : public SchemaLookup {
  private:
   std::vector<std::string> normalized_parts(std::string_view path) const;
   vantrel::Result<const Node*, SchemaError> find_table_node(std::string_view path) const;
+  // find_table_node past the top level: the path split at its dots, each
+  // part keyed, found through the index. Out of line, so that the common
+  // lookup builds none of it.
+  [[gnu::noinline]] vantrel::Result<const Node*, SchemaError> find_table_node_by_parts(std::string_view path) const;
 
   OrderedMap<std::unique_ptr<Node>> root_;
   std::size_t depth_ = 0;

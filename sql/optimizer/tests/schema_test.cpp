@@ -330,6 +330,24 @@ TEST(NamespaceSchema, ColumnTypeByMatchKey) {
   }
 }
 
+// A path of one part names a table at the top level; a path with dots
+// walks the levels, written quoted or not; a quoted name holding a dot is
+// split at it all the same.
+TEST(NamespaceSchema, TopLevelAndDottedPaths) {
+  NamespaceSchema s(D::PostgreSQL);
+  ASSERT_TRUE(s.schema_add_table("t", cols({"a"})).ok());
+  ASSERT_TRUE(s.schema_add_table("db.t", cols({"b"})).ok());
+  EXPECT_EQ(*s.schema_column_names("t"), (ColumnList{"a"}));
+  EXPECT_EQ(*s.schema_column_names("T"), (ColumnList{"a"}));
+  EXPECT_EQ(*s.schema_column_names("db.t"), (ColumnList{"b"}));
+  EXPECT_EQ(*s.schema_column_names("DB.\"t\""), (ColumnList{"b"}));
+  EXPECT_FALSE(s.schema_column_names("\"db.t\"").ok());
+  EXPECT_FALSE(s.schema_column_names("\"T\"").ok());
+  auto nested = s.schema_column_names("db");
+  ASSERT_FALSE(nested.ok());
+  EXPECT_EQ(nested.error().kind, SchemaError::Kind::TableNotFound);
+}
+
 TEST(NamespaceSchema, ColumnOrderAndDuplicates) {
   NamespaceSchema s(D::Generic);
   ASSERT_TRUE(s.schema_add_table("t", cols({"b", "a", "c"})).ok());
