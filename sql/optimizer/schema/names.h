@@ -141,6 +141,8 @@ inline bool ascii_without_case(std::string_view text) noexcept {
 inline bool is_delimited_text(std::string_view text) noexcept {
   if (text.size() < 2) return false;
   const char open = text.front();
+  // Most names start with a lower-case letter: past every opener.
+  if (static_cast<unsigned char>(open) > '`') return false;
   const char close = open == '"' ? '"' : open == '`' ? '`' : open == '[' ? ']' : '\0';
   return close != '\0' && text.back() == close;
 }
