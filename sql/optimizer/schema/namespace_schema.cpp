@@ -252,10 +252,12 @@ std::vector<std::string> NamespaceSchema::schema_table_path_parts() const {
 bool NamespaceSchema::schema_is_empty() const { return root_.empty(); }
 
 std::vector<std::string> NamespaceSchema::schema_tables_with_column(std::string_view column) const {
+  // The key and the top-level names are already folded: they are looked up
+  // as they are (folding them again would lose a quoted name's case).
   std::string key = schema_normalize_name(column, false);
   std::vector<std::string> out;
   for (const auto& [name, node] : root_)
-    if (schema_column_type(name, key).ok()) out.push_back(name);
+    if (node->is_table && node->columns.find(key) != nullptr) out.push_back(name);
   return out;
 }
 

@@ -348,6 +348,22 @@ TEST(NamespaceSchema, TopLevelAndDottedPaths) {
   EXPECT_EQ(nested.error().kind, SchemaError::Kind::TableNotFound);
 }
 
+// The tables that have a column: a quoted name keeps its case in PostgreSQL
+// ("Foo" is not foo), for the column and for the table alike; a plain name
+// folds; only top-level tables are listed.
+TEST(NamespaceSchema, TablesWithAColumnKeepQuotedCase) {
+  NamespaceSchema s(D::PostgreSQL);
+  ASSERT_TRUE(s.schema_add_table("\"T\"", cols({"\"Foo\"", "bar"})).ok());
+  ASSERT_TRUE(s.schema_add_table("u", cols({"foo"})).ok());
+  EXPECT_EQ(s.schema_tables_with_column("\"Foo\""), (std::vector<std::string>{"T"}));
+  EXPECT_EQ(s.schema_tables_with_column("Foo"), (std::vector<std::string>{"u"}));
+  EXPECT_EQ(s.schema_tables_with_column("BAR"), (std::vector<std::string>{"T"}));
+  EXPECT_TRUE(s.schema_tables_with_column("\"BAR\"").empty());
+  NamespaceSchema nested(D::PostgreSQL);
+  ASSERT_TRUE(nested.schema_add_table("db.t", cols({"a"})).ok());
+  EXPECT_TRUE(nested.schema_tables_with_column("a").empty());
+}
+
 TEST(NamespaceSchema, ColumnOrderAndDuplicates) {
   NamespaceSchema s(D::Generic);
   ASSERT_TRUE(s.schema_add_table("t", cols({"b", "a", "c"})).ok());
