@@ -111,6 +111,32 @@ void write_stored_name(Generator& g, std::string_view name) {
   write_quoted_identifier(g, name, g.config().identifier_quote_start, g.config().identifier_quote_end);
 }
 
+GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens) {
+  if (parens) g.write('(');
+  VANTREL_TRY(generate_subexpression(g, e));
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
+bool is_word_predicate(const Expression& e) {
+  using K = ExpressionKind;
+  switch (e.kind()) {
+    case K::Like:
+    case K::ILike:
+    case K::SimilarTo:
+    case K::In:
+    case K::Between:
+    case K::IsNull:
+    case K::IsTrue:
+    case K::IsFalse:
+    case K::IsJson:
+    case K::Not:
+      return true;
+    default:
+      return false;
+  }
+}
+
 GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> items) {
   g.write('(');
   VANTREL_TRY(generate_list(g, items));

@@ -49,6 +49,14 @@ GenStatus write_keyword_child(Generator& g, std::string_view keyword, const std:
 // "(a, b)": the items through generate_subexpression inside parentheses.
 GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> items);
 
+// The node through generate_subexpression, inside parentheses when `parens`.
+GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens);
+
+// Whether a node is a predicate of words (LIKE, ILIKE, SIMILAR TO, IN,
+// BETWEEN, IS ..., NOT): an operand of an operator that binds tighter than
+// comparisons needs parentheses around it.
+bool is_word_predicate(const Expression& e);
+
 // Names separated by ", ", each through generate_identifier; no brackets.
 GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids);
 

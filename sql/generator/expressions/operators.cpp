@@ -324,13 +324,6 @@ bool is_arrow_extract(const Expression& e, bool scalar_too) {
   return false;
 }
 
-GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens) {
-  if (parens) g.write('(');
-  VANTREL_TRY(generate_subexpression(g, e));
-  if (parens) g.write(')');
-  return gen_ok();
-}
-
 // BigQuery's element position inside brackets: OFFSET(n) counts from 0,
 // ORDINAL(n) from 1; their SAFE_ forms give NULL out of range instead of an
 // error. `position` is the call's one argument.

@@ -957,30 +957,16 @@ bool power_operand_needs_parens(const Expression& e, bool right) {
     case K::Power:
       return right;
     case K::AtTimeZone:
-    case K::Like:
-    case K::ILike:
-    case K::SimilarTo:
-    case K::In:
-    case K::Between:
-    case K::IsNull:
-    case K::IsTrue:
-    case K::IsFalse:
-    case K::IsJson:
-    case K::Not:
     case K::Xor:
     case K::IntDiv:
       return true;
     default:
-      return e.get_if<ast::BinaryOp>() != nullptr;
+      return is_word_predicate(e) || e.get_if<ast::BinaryOp>() != nullptr;
   }
 }
 
 GenStatus write_power_operand(Generator& g, const Expression& e, bool right) {
-  const bool parens = power_operand_needs_parens(e, right);
-  if (parens) g.write('(');
-  VANTREL_TRY(generate_subexpression(g, e));
-  if (parens) g.write(')');
-  return gen_ok();
+  return write_parenthesised_if(g, e, power_operand_needs_parens(e, right));
 }
 
 }  // namespace
@@ -1004,11 +990,7 @@ bool mod_operand_needs_parens(const Expression& e) {
 }
 
 GenStatus write_mod_operand(Generator& g, const Expression& e) {
-  const bool parens = mod_operand_needs_parens(e);
-  if (parens) g.write('(');
-  VANTREL_TRY(generate_subexpression(g, e));
-  if (parens) g.write(')');
-  return gen_ok();
+  return write_parenthesised_if(g, e, mod_operand_needs_parens(e));
 }
 
 }  // namespace

@@ -387,29 +387,14 @@ bool at_time_zone_operand_needs_parens(bool tight, const Expression& e) {
     case K::ModFunc:
     case K::IntDiv:
       return tight;
-    case K::Like:
-    case K::ILike:
-    case K::SimilarTo:
-    case K::In:
-    case K::Between:
-    case K::IsNull:
-    case K::IsTrue:
-    case K::IsFalse:
-    case K::IsJson:
-    case K::Not:
-      return true;
     default:
       // Every other infix operator binds looser than AT everywhere.
-      return e.get_if<ast::BinaryOp>() != nullptr;
+      return is_word_predicate(e) || e.get_if<ast::BinaryOp>() != nullptr;
   }
 }
 
 GenStatus write_at_time_zone_operand(Generator& g, const Expression& e, bool tight) {
-  const bool parens = at_time_zone_operand_needs_parens(tight, e);
-  if (parens) g.write('(');
-  VANTREL_TRY(generate_subexpression(g, e));
-  if (parens) g.write(')');
-  return gen_ok();
+  return write_parenthesised_if(g, e, at_time_zone_operand_needs_parens(tight, e));
 }
 
 }  // namespace
