@@ -987,11 +987,9 @@ def emit_records_fwd_h(model):
     return '\n'.join(out)
 
 
-def emit_data_enum_class(model, en):
-    if en.in_place:
-        return emit_in_place_enum_class(model, en)
-    if en.scalars_in_place:
-        return emit_scalars_in_place_enum_class(model, en)
+def data_enum_class_head(en):
+    """The opening of a data enumeration's class: its tags, the variant
+    records declared, and its constructors."""
     n = en.name
     out = [f'class {n} {{', ' public:',
            f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
@@ -1004,6 +1002,16 @@ def emit_data_enum_class(model, en):
     for v in en.variants:
         if v.struct:
             out.append(f'  {n}({v.name} v);')
+    return out
+
+
+def emit_data_enum_class(model, en):
+    if en.in_place:
+        return emit_in_place_enum_class(model, en)
+    if en.scalars_in_place:
+        return emit_scalars_in_place_enum_class(model, en)
+    n = en.name
+    out = data_enum_class_head(en)
     unit = next((v.name for v in en.variants if v.struct is None), None)
     # A moved-from value holds the first variant without data when there is
     # one; otherwise it keeps its tag without a record (get_if is null).
@@ -1039,17 +1047,7 @@ def emit_scalars_in_place_enum_class(model, en):
     value (`held_.bytes`) and whose other variants are on the heap
     (`held_.p`, with `boxed_` set)."""
     n = en.name
-    out = [f'class {n} {{', ' public:',
-           f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
-    for v in en.variants:
-        if v.struct:
-            out.append(f'  struct {v.name};')
-    out.append(f'  {n}();')
-    out.append('  // A variant without data.')
-    out.append(f'  explicit {n}(Tag unit_variant);')
-    for v in en.variants:
-        if v.struct:
-            out.append(f'  {n}({v.name} v);')
+    out = data_enum_class_head(en)
     unit = next(v.name for v in en.variants if v.struct is None)
     # A moved-from value holds the first variant without data.
     reset = f'o.held_.p = nullptr; o.tag_ = Tag::{unit}; o.boxed_ = false;'
