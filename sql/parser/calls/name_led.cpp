@@ -350,14 +350,16 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 }
 
 // Whether name(+) at the cursor is the outer-join mark on an unqualified
-// column: only in the dialects that have the mark (Oracle, Redshift), and
-// only after a plain column name: after a function's (USER, COUNT, any the
-// function table knows) it stays a call, whose lone "+" is refused.
+// column: only in the dialects that have the mark (Oracle, Redshift). A
+// name the function table knows (YEAR, COUNT, RANK, ...) is still a legal
+// column there, and "(+)" is never an argument list, so it takes the mark
+// too; only the names read as a call without parentheses (USER, SYSDATE,
+// CURRENT_DATE, ...) are no column, and stay a call whose lone "+" is
+// refused.
 [[gnu::noinline]] bool reads_unqualified_join_mark(const Parser& p, const Token& name) {
   if (!p.is(DialectType::Oracle) && !p.is(DialectType::Redshift)) return false;
   if (name.token_type == T::QuotedIdentifier) return true;
-  const std::string_view text = token_text(p, name);
-  return !is_niladic_call(p, name) && token_word(name) != Word::User && function_name_info(text).spelling.empty();
+  return !is_niladic_call(p, name) && token_word(name) != Word::User;
 }
 
 // name(+): the outer-join mark on an unqualified column, the same column

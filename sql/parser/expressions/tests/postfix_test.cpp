@@ -56,15 +56,27 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       // call.
       {"oracle", R"sql(c(+) = 1)sql", R"js({"eq":{"left":{"column":{"name":{"name":"c"},"join_mark":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"oracle", R"sql("user"(+))sql", R"js({"column":{"name":{"name":"user","quoted":true},"join_mark":true}})js"},
-      // Elsewhere, and after a function's name (a niladic one, an aggregate,
-      // any the parser knows), "(+)" is a call missing its argument.
+      // A name the function table knows is still a legal column there, and
+      // "(+)" is never an argument list: the mark is read.
+      {"oracle", R"sql(COUNT(+))sql", R"js({"column":{"name":{"name":"COUNT"},"join_mark":true}})js"},
+      {"oracle", R"sql(year(+))sql", R"js({"column":{"name":{"name":"year"},"join_mark":true}})js"},
+      {"oracle", R"sql(rank(+))sql", R"js({"column":{"name":{"name":"rank"},"join_mark":true}})js"},
+      {"oracle", R"sql(count(+))sql", R"js({"column":{"name":{"name":"count"},"join_mark":true}})js"},
+      {"redshift", R"sql(year(+))sql", R"js({"column":{"name":{"name":"year"},"join_mark":true}})js"},
+      {"redshift", R"sql(count(+))sql", R"js({"column":{"name":{"name":"count"},"join_mark":true}})js"},
+      {"redshift", R"sql(rank(+))sql", R"js({"column":{"name":{"name":"rank"},"join_mark":true}})js"},
+      {"redshift", R"sql(abs(+))sql", R"js({"column":{"name":{"name":"abs"},"join_mark":true}})js"},
+      // Elsewhere, and after a name read as a call without parentheses
+      // (USER, SYSDATE, CURRENT_DATE), "(+)" is a call missing its argument.
       {"", R"sql(c (+))sql", R"js(ERR 1:6 [4,5) Unexpected token: RParen)js"},
       {"postgres", R"sql(w(+))sql", R"js(ERR 1:5 [3,4) Unexpected token: RParen)js"},
+      {"postgres", R"sql(year(+))sql", R"js(ERR 1:8 [6,7) Unexpected token: RParen)js"},
       {"postgres", R"sql(user(+))sql", R"js(ERR 1:8 [6,7) Unexpected token: RParen)js"},
       {"oracle", R"sql(user(+))sql", R"js(ERR 1:8 [6,7) Unexpected token: RParen)js"},
-      {"oracle", R"sql(COUNT(+))sql", R"js(ERR 1:9 [7,8) Unexpected token: RParen)js"},
-      {"redshift", R"sql(abs(+))sql", R"js(ERR 1:7 [5,6) Unexpected token: RParen)js"},
+      {"redshift", R"sql(user(+))sql", R"js(ERR 1:8 [6,7) Unexpected token: RParen)js"},
       {"oracle", R"sql(sysdate(+))sql", R"js(ERR 1:11 [9,10) Unexpected token: RParen)js"},
+      {"redshift", R"sql(sysdate(+))sql", R"js(ERR 1:11 [9,10) Unexpected token: RParen)js"},
+      {"oracle", R"sql(current_date(+))sql", R"js(ERR 1:16 [14,15) Unexpected token: RParen)js"},
       {"redshift", R"sql("c"(+))sql", R"js({"column":{"name":{"name":"c","quoted":true},"join_mark":true}})js"},
       {"oracle", R"sql(c(+)::INT)sql", R"js({"cast":{"this":{"column":{"name":{"name":"c"},"join_mark":true}},"to":{"data_type":"int"},"double_colon_syntax":true}})js"},
       {"oracle", R"sql(f(+1))sql", R"js({"function":{"name":"f","args":[{"literal":{"literal_type":"number","value":"1"}}]}})js"},
