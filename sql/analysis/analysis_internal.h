@@ -369,9 +369,10 @@ void mark_where_not_null(const Expression& query, std::vector<ProjectionFact>& f
 // The scope of each CTE fact (`scopes`, from cte_fact_scopes).
 void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const optimizer::QueryScope*>& scopes,
                       AnalysisContext& cx);
-// The scope of each fact among the root's CTE scopes, found by the fact's
-// name (a later scope of one name standing for the earlier), or null: found
-// once per analysis for the stages that read CTE bodies.
+// The scope of each fact among the root's CTE scopes, paired by place
+// (else found by the fact's name, a later scope of one name standing for
+// the earlier), or null: found once per analysis for the stages that read
+// CTE bodies.
 std::vector<const optimizer::QueryScope*> cte_fact_scopes(const std::vector<CteFact>& facts,
                                                           const optimizer::QueryScope& root);
 // The same for only the CTE columns the outer projections reach through

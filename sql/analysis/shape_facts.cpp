@@ -326,9 +326,24 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
 std::vector<const QueryScope*> cte_fact_scopes(const std::vector<CteFact>& facts, const QueryScope& root) {
   std::vector<const QueryScope*> out(facts.size(), nullptr);
   if (facts.empty()) return out;
+  // The facts and the root's CTE scopes both follow its WITH list: paired
+  // by place, since two CTEs may be spelled alike and still differ (a quoted
+  // and an unquoted name), and a map by name would give both the later one.
+  const auto cte_name = [](const QueryScope& child) -> const std::string* {
+    return child.expression->is(K::Cte) ? &child.expression->as<ast::Cte>().alias.name : nullptr;
+  };
+  bool in_step = root.cte_scopes.size() == facts.size();
+  for (std::size_t i = 0; in_step && i < facts.size(); ++i) {
+    const std::string* name = cte_name(root.cte_scopes[i]);
+    in_step = name != nullptr && *name == facts[i].name;
+  }
+  if (in_step) {
+    for (std::size_t i = 0; i < facts.size(); ++i) out[i] = &root.cte_scopes[i];
+    return out;
+  }
   std::map<std::string_view, const QueryScope*> by_name;
   for (const auto& child : root.cte_scopes)
-    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
+    if (const std::string* name = cte_name(child)) by_name[*name] = &child;
   for (std::size_t i = 0; i < facts.size(); ++i)
     if (auto it = by_name.find(facts[i].name); it != by_name.end()) out[i] = it->second;
   return out;
@@ -375,9 +390,11 @@ const Expression* operator_input_table(const QueryScope& scope, const ScopeSourc
 }
 
 // The key a relation is met under: its kind, name and alias, and the
-// suffix of a second item of one name, written into `out`.
+// suffix of a second item of one name, written into `out`. A CTE's key adds
+// its name's match key in the dialect: two CTEs spelled alike may still be
+// two ("X" and X in PostgreSQL), and each is a relation.
 void relation_key(std::string& out, SourceKind kind, const std::string& name, const std::optional<std::string>& alias,
-                  std::string_view suffix) {
+                  std::string_view suffix, const ScopeSource* source, DialectType dialect) {
   out.clear();
   out += std::to_string(static_cast<int>(kind));
   out += '|';
@@ -385,6 +402,10 @@ void relation_key(std::string& out, SourceKind kind, const std::string& name, co
   out += '|';
   if (alias) out += *alias;
   out += suffix;
+  if (source != nullptr && source->expression && source->expression->is(K::Cte)) {
+    out += '|';
+    out += optimizer::identifier_match_key(source->expression->as<ast::Cte>().alias, dialect);
+  }
 }
 
 // The columns of a table source at `path`, under the names its alias's
@@ -418,7 +439,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       else r.name = key_parts.name;
       r.alias = s.alias ? s.alias : written_alias(e);
       r.kind = analysis_source_kind(s);
-      relation_key(id, r.kind, r.name, r.alias, key_parts.suffix);
+      relation_key(id, r.kind, r.name, r.alias, key_parts.suffix, &s, dialect);
       // A relation met again (a set operation's branches mostly read the
       // same ones) is dropped before its columns are listed.
       if (!seen.insert(id).second) continue;
@@ -444,7 +465,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
           read->copy_into(t);
           t.kind = SourceKind::Table;
         }
-        relation_key(id, t.kind, t.name, t.alias, {});
+        relation_key(id, t.kind, t.name, t.alias, {}, cte, dialect);
         if (seen.insert(id).second) out.push_back(std::move(t));
       }
     }
