@@ -30,14 +30,25 @@ void write_leading_comments(Generator& g, const std::vector<std::string>& commen
   }
 }
 
+// Each after a space: the comments that stood before a clause's keyword.
+void write_comments_spaced(Generator& g, const std::vector<std::string>& comments) {
+  for (const auto& c : comments) {
+    g.write(' ');
+    write_comment(g, c);
+  }
+}
+
 GenStatus write_optional_hint(Generator& g, const std::optional<ast::Hint>& hint) {
   if (!hint.has_value()) return gen_ok();
   return generate_hint(g, hint->expressions);
 }
 
-// " KEYWORD a, b" for a non-empty list.
-GenStatus write_keyword_list(Generator& g, std::string_view keyword, const std::vector<Expression>& items) {
+// " KEYWORD a, b" for a non-empty list, after the comments that stood on the
+// lines before the keyword.
+GenStatus write_keyword_list(Generator& g, std::string_view keyword, const std::vector<Expression>& items,
+                             const std::vector<std::string>& comments_before = {}) {
   if (items.empty()) return gen_ok();
+  write_comments_spaced(g, comments_before);
   g.write(' ');
   write_keyword(g, keyword);
   g.write(' ');
@@ -224,10 +235,7 @@ GenStatus write_from_items(Generator& g, const std::optional<ast::From>& from, c
 
 GenStatus write_where(Generator& g, const std::optional<ast::Where>& where) {
   if (!where.has_value()) return gen_ok();
-  for (const auto& c : where->comments) {
-    g.write(' ');
-    write_comment(g, c);
-  }
+  write_comments_spaced(g, where->comments);
   g.write(' ');
   write_keyword(g, "WHERE");
   g.write(' ');
@@ -372,7 +380,7 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
     if (!g.targets(D::Materialize)) g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *ins.on_conflict));
   }
-  return write_keyword_list(g, "RETURNING", ins.returning);
+  return write_keyword_list(g, "RETURNING", ins.returning, ins.returning_comments);
 }
 
 GenStatus generate_values(Generator& g, const ast::Values& v) {
@@ -518,7 +526,7 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
   if (u.output.has_value()) VANTREL_TRY(generate_output_clause(g, *u.output));
   if (!early_from && !join_rewrite) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins));
   VANTREL_TRY(write_where(g, u.where_clause));
-  VANTREL_TRY(write_keyword_list(g, "RETURNING", u.returning));
+  VANTREL_TRY(write_keyword_list(g, "RETURNING", u.returning, u.returning_comments));
   return write_order_by_and_limit(g, u.order_by, u.limit);
 }
 
@@ -584,7 +592,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
   if (d.output.has_value() && !targets_first) VANTREL_TRY(generate_output_clause(g, *d.output));
   VANTREL_TRY(write_where(g, d.where_clause));
   VANTREL_TRY(write_order_by_and_limit(g, d.order_by, d.limit));
-  return write_keyword_list(g, "RETURNING", d.returning);
+  return write_keyword_list(g, "RETURNING", d.returning, d.returning_comments);
 }
 
 }  // namespace varilex

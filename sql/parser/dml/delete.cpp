@@ -200,7 +200,9 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(d.limit, parse_expression_guarded(p));
   }
-  if (p.eat(T::Returning)) {
+  if (p.check(T::Returning)) {
+    // Those on the lines before RETURNING are written before it.
+    d.returning_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(d.returning, queries::parse_select_expressions(p));
   }
   VANTREL_ASSIGN_OR_RETURN(const bool settings, read_clickhouse_settings(p));

@@ -226,7 +226,9 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
       return vantrel::make_err(make_parse_error(p, "Expected CONFLICT or DUPLICATE after ON"));
     }
   }
-  if (p.eat(T::Returning)) {
+  if (p.check(T::Returning)) {
+    // Those on the lines before RETURNING are written before it.
+    ins.returning_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(ins.returning, parse_value_row_items(p));
   }
   return Expression::make(K::Insert, std::move(ins));

@@ -123,7 +123,9 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
   }
   if (!u.from_before_set && p.eat(T::From)) VANTREL_TRY(parse_from_clause(p, u));
   VANTREL_ASSIGN_OR_RETURN(u.where_clause, parse_where_condition(p));
-  if (p.eat(T::Returning)) {
+  if (p.check(T::Returning)) {
+    // Those on the lines before RETURNING are written before it.
+    u.returning_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(u.returning, queries::parse_select_expressions(p));
   }
   VANTREL_ASSIGN_OR_RETURN(u.order_by, parse_order_by_list(p));
