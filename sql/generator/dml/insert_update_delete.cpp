@@ -222,8 +222,11 @@ ast::Join true_join(Expression item) {
   return join;
 }
 
-GenStatus write_from_items(Generator& g, const std::optional<ast::From>& from, const std::vector<ast::Join>& joins) {
+// The FROM items after the comments that stood on the lines before FROM.
+GenStatus write_from_items(Generator& g, const std::optional<ast::From>& from, const std::vector<ast::Join>& joins,
+                           const std::vector<std::string>& comments) {
   if (from.has_value()) {
+    write_comments_spaced(g, comments);
     g.write(' ');
     write_keyword(g, "FROM");
     g.write(' ');
@@ -494,6 +497,8 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
   }
   for (const auto& j : u.table_joins) VANTREL_TRY(generate_join(g, j));
   if (join_rewrite) {
+    // FROM becomes joins: its comments go before them.
+    write_comments_spaced(g, u.from_comments);
     for (const auto& item : u.from_clause->expressions) VANTREL_TRY(generate_join(g, true_join(item)));
     for (const auto& j : u.from_joins) {
       if (j.on.has_value() || !j.using_.empty()) {
@@ -505,7 +510,7 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
       VANTREL_TRY(generate_join(g, on_true));
     }
   }
-  if (early_from) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins));
+  if (early_from) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins, u.from_comments));
   g.write(' ');
   write_keyword(g, "SET");
   g.write(' ');
@@ -524,7 +529,7 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
     VANTREL_TRY(generate_subexpression(g, u.set[i].second));
   }
   if (u.output.has_value()) VANTREL_TRY(generate_output_clause(g, *u.output));
-  if (!early_from && !join_rewrite) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins));
+  if (!early_from && !join_rewrite) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins, u.from_comments));
   VANTREL_TRY(write_where(g, u.where_clause));
   VANTREL_TRY(write_keyword_list(g, "RETURNING", u.returning, u.returning_comments));
   return write_order_by_and_limit(g, u.order_by, u.limit);
@@ -579,6 +584,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
   if (!d.tables_from_using)
     for (const auto& j : d.joins) VANTREL_TRY(generate_join(g, j));
   if (!d.using_.empty()) {
+    write_comments_spaced(g, d.using_comments);
     g.write(' ');
     write_keyword(g, "USING");
     for (std::size_t i = 0; i < d.using_.size(); ++i) {

@@ -76,7 +76,9 @@ ParseResult<ast::TableRef> parse_parenthesized_source(Parser& p) {
 // USING item [, item ...]; a named item followed by a join keyword takes the
 // joins and ends the list.
 ParseStatus parse_using_sources(Parser& p, ast::Delete& d) {
-  if (!p.eat(T::Using)) return vantrel::ok_unit();
+  if (!p.check(T::Using)) return vantrel::ok_unit();
+  // Those on the lines before USING are written before it.
+  d.using_comments = token_comments(p, p.tokens[p.cursor++]).vec();
   do {
     if (p.check(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(ast::TableRef t, parse_parenthesized_source(p));

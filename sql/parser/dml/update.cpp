@@ -121,7 +121,11 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
     }
     break;
   }
-  if (!u.from_before_set && p.eat(T::From)) VANTREL_TRY(parse_from_clause(p, u));
+  if (!u.from_before_set && p.check(T::From)) {
+    // Those on the lines before FROM are written before it.
+    u.from_comments = token_comments(p, p.tokens[p.cursor++]).vec();
+    VANTREL_TRY(parse_from_clause(p, u));
+  }
   VANTREL_ASSIGN_OR_RETURN(u.where_clause, parse_where_condition(p));
   if (p.check(T::Returning)) {
     // Those on the lines before RETURNING are written before it.
