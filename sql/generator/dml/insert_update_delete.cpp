@@ -245,9 +245,13 @@ GenStatus write_where(Generator& g, const std::optional<ast::Where>& where) {
   return generate_subexpression(g, where->this_);
 }
 
+// LIMIT writes the comments before its keyword after its count, as a query's
+// LIMIT does.
 GenStatus write_order_by_and_limit(Generator& g, const std::optional<ast::OrderBy>& order,
-                                   const std::optional<Expression>& limit) {
+                                   const std::optional<Expression>& limit,
+                                   const std::vector<std::string>& limit_comments) {
   if (order.has_value()) {
+    write_comments_spaced(g, order->comments);
     g.write(' ');
     VANTREL_TRY(generate_order_by(g, *order));
   }
@@ -256,6 +260,7 @@ GenStatus write_order_by_and_limit(Generator& g, const std::optional<ast::OrderB
     write_keyword(g, "LIMIT");
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *limit));
+    write_comments_spaced(g, limit_comments);
   }
   return gen_ok();
 }
@@ -532,7 +537,7 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
   if (!early_from && !join_rewrite) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins, u.from_comments));
   VANTREL_TRY(write_where(g, u.where_clause));
   VANTREL_TRY(write_keyword_list(g, "RETURNING", u.returning, u.returning_comments));
-  return write_order_by_and_limit(g, u.order_by, u.limit);
+  return write_order_by_and_limit(g, u.order_by, u.limit, u.limit_comments);
 }
 
 GenStatus generate_delete(Generator& g, const ast::Delete& d) {
@@ -597,7 +602,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
     for (const auto& j : d.joins) VANTREL_TRY(generate_join(g, j));
   if (d.output.has_value() && !targets_first) VANTREL_TRY(generate_output_clause(g, *d.output));
   VANTREL_TRY(write_where(g, d.where_clause));
-  VANTREL_TRY(write_order_by_and_limit(g, d.order_by, d.limit));
+  VANTREL_TRY(write_order_by_and_limit(g, d.order_by, d.limit, d.limit_comments));
   return write_keyword_list(g, "RETURNING", d.returning, d.returning_comments);
 }
 

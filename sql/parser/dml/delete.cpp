@@ -199,7 +199,10 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(d.where_clause, parse_where_condition(p));
   VANTREL_ASSIGN_OR_RETURN(d.order_by, parse_order_by_list(p));
-  if (p.eat(T::Limit)) {
+  if (p.check(T::Limit)) {
+    // Those on the lines before LIMIT are written after its count, as a
+    // query's LIMIT writes them.
+    d.limit_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(d.limit, parse_expression_guarded(p));
   }
   if (p.check(T::Returning)) {

@@ -24,8 +24,10 @@ ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p) {
 
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p) {
   if (!p.check(TokenType::Order) || !p.check_next(TokenType::By)) return std::optional<ast::OrderBy>{};
-  p.cursor += 2;
   ast::OrderBy order;
+  // Those on the lines before ORDER are written before it.
+  order.comments = token_comments(p, *p.current()).vec();
+  p.cursor += 2;
   VANTREL_ASSIGN_OR_RETURN(order.expressions, parse_ordered_list(p));
   return std::optional<ast::OrderBy>{std::move(order)};
 }

@@ -133,7 +133,10 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(u.returning, queries::parse_select_expressions(p));
   }
   VANTREL_ASSIGN_OR_RETURN(u.order_by, parse_order_by_list(p));
-  if (p.eat(T::Limit)) {
+  if (p.check(T::Limit)) {
+    // Those on the lines before LIMIT are written after its count, as a
+    // query's LIMIT writes them.
+    u.limit_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(u.limit, parse_expression_guarded(p));
   }
   return Expression::make(K::Update, std::move(u));
