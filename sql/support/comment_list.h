@@ -46,6 +46,9 @@ class CommentList {
     if (!list_) list_ = std::make_unique<std::vector<std::string>>();
     return *list_;
   }
+  // The comments as a vector of the caller's own. The empty list, asked for
+  // after nearly every token, costs no copy call.
+  std::vector<std::string> copy() const { return list_ ? *list_ : std::vector<std::string>(); }
   // The comments as a vector, leaving this list empty.
   std::vector<std::string> take() {
     std::vector<std::string> out = list_ ? std::move(*list_) : std::vector<std::string>();

@@ -42,7 +42,7 @@ const Token& previous_token(const Parser& p) {
   return p.tokens[p.cursor - 1];
 }
 
-const std::vector<std::string> parser_detail::kNoTrailingComments;
+const CommentList parser_detail::kNoTrailingComments;
 
 const CommentList& taken_trailing_comments(const Parser& p, const Token& t) {
   const CommentList& held = p.tokens.trailing_comments(t);

@@ -291,7 +291,7 @@ OwnedToken owned_token(const Parser& p, const Token& t);
 namespace parser_detail {
 // The answer for a token without trailing comments: a namespace-scope
 // constant, so that reading it costs no guard check.
-extern const std::vector<std::string> kNoTrailingComments;
+extern const CommentList kNoTrailingComments;
 }  // namespace parser_detail
 // The trailing comments of the token before the cursor (none before the
 // first token), noted as taken. Asked after nearly
@@ -310,7 +310,7 @@ namespace parser_detail {
   return &t;
 }
 }  // namespace parser_detail
-[[gnu::always_inline]] inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+[[gnu::always_inline]] inline const CommentList& previous_token_trailing_comments(const Parser& p) {
   const Token* t = parser_detail::previous_token_with_comments(p);
   if (t == nullptr) return parser_detail::kNoTrailingComments;
   return taken_trailing_comments(p, *t);
@@ -320,7 +320,7 @@ bool trailing_taken_before(const Parser& p, const Token& t);
 }  // namespace parser_detail
 // previous_token_trailing_comments, and in `taken_before` whether a reader
 // had taken them already: then the operand that ends there holds them.
-inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p, bool& taken_before) {
+inline const CommentList& previous_token_trailing_comments(const Parser& p, bool& taken_before) {
   taken_before = false;
   const Token* t = parser_detail::previous_token_with_comments(p);
   if (t == nullptr) return parser_detail::kNoTrailingComments;

@@ -275,7 +275,7 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
+  auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).copy(), previous_token_trailing_comments(p));
   if (is_set_operator(kind_at(p, 0))) {
     // ((SELECT ...)) UNION ...: inner parentheses around a query only group it.
     while (first.is(K::Paren) && first.as<ast::Paren>().trailing_comments.empty() &&
@@ -352,7 +352,7 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
   if (p.check(T::RParen) && previous_token_has_comments(p)) [[unlikely]]
     annotate_unkept_comments(p, first, {});
   VANTREL_TRY(expect_kind(p, T::RParen));
-  auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
+  auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).copy(), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first, open);
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }

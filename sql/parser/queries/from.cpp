@@ -319,7 +319,7 @@ ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
   if (out.empty()) out.reserve(4);
   while (true) {
     // The comments after FROM or the comma on its line come first.
-    std::vector<std::string> moved = previous_token_trailing_comments(p);
+    std::vector<std::string> moved = previous_token_trailing_comments(p).copy();
     if (!p.at_end())
       for (auto& c : p.tokens.take_comments(p.tokens[p.cursor])) moved.push_back(std::move(c));
     ParseResult<Expression> read = parse_table_reference(p);
@@ -433,7 +433,7 @@ namespace {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+  return subquery_of(std::move(stmt), previous_token_trailing_comments(p).copy());
 }
 
 // Inlined into parse_table_reference: one frame per nested reference.
@@ -539,7 +539,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
           j.this_ = Expression::make(K::Tuple, std::move(tup));
         }
       } else {
-        std::vector<std::string> after_join = previous_token_trailing_comments(p);
+        std::vector<std::string> after_join = previous_token_trailing_comments(p).copy();
         VANTREL_ASSIGN_OR_RETURN(j.this_, parse_table_reference(p));
         keep_comments_on_source(j.this_, std::move(after_join));
       }
@@ -557,7 +557,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
         keep_using_comments(p, using_at, j.using_);
       } else if (p.eat(T::On)) {
-        std::vector<std::string> after_on = previous_token_trailing_comments(p);
+        std::vector<std::string> after_on = previous_token_trailing_comments(p).copy();
         VANTREL_ASSIGN_OR_RETURN(Expression on, parse_expression_guarded(p));
         // As after WHERE: comments after ON or after a condition that keeps
         // none go with the condition.

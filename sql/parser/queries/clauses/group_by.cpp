@@ -125,7 +125,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
       grouping_form = false;
       // Comments after BY or the comma, and after a key that keeps none of
       // its own, go with the key.
-      std::vector<std::string> before = previous_token_trailing_comments(p);
+      std::vector<std::string> before = previous_token_trailing_comments(p).copy();
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
       annotate_unkept_comments(p, element, std::move(before));
     }
@@ -164,7 +164,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
 ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
   using Out = std::optional<ast::GroupBy>;
   if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
-    std::vector<std::string> comments = token_comments(p, *p.current());
+    std::vector<std::string> comments = token_comments(p, *p.current()).copy();
     const std::size_t start = p.cursor;
     p.cursor += p.check(T::GroupBy) ? 1 : 2;
     // Between the words (GROUP /* c */ BY) no other reader sees them.

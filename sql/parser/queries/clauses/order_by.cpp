@@ -85,7 +85,7 @@ namespace {
 // One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
 // read into `item` where it stays.
 ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
-  std::vector<std::string> before = previous_token_trailing_comments(p);
+  std::vector<std::string> before = previous_token_trailing_comments(p).copy();
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
   // Comments after BY or the comma, after the key and after its direction
   // words go with the key when it keeps none of its own.
@@ -146,7 +146,7 @@ ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p) {
   using Out = std::optional<ast::OrderBy>;
   if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
-  std::vector<std::string> comments = token_comments(p, *p.current());
+  std::vector<std::string> comments = token_comments(p, *p.current()).copy();
   const std::size_t start = p.cursor;
   auto siblings = take_order_by_keywords(p);
   if (!siblings) return Out{};

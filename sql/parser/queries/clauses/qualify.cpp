@@ -16,8 +16,8 @@ using T = TokenType;
 ParseResult<std::optional<ast::Qualify>> parse_qualify_clause(Parser& p) {
   if (!p.check(T::Qualify)) return std::optional<ast::Qualify>{};
   // Those on the lines before QUALIFY are written before it.
-  std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).vec();
-  std::vector<std::string> after_keyword = previous_token_trailing_comments(p);
+  std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).copy();
+  std::vector<std::string> after_keyword = previous_token_trailing_comments(p).copy();
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
   // As after WHERE: after the keyword, or after a condition that does not
   // keep them, they go with the condition.

@@ -27,8 +27,8 @@ ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p) {
 ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p) {
   if (!p.check(T::Where)) return std::optional<ast::Where>{};
   // Those on the lines before WHERE are written before it.
-  std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).vec();
-  std::vector<std::string> after_keyword = previous_token_trailing_comments(p);
+  std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).copy();
+  std::vector<std::string> after_keyword = previous_token_trailing_comments(p).copy();
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
   // A comment after WHERE, or after a condition that does not keep it (IN,
   // IS, BETWEEN ...), would be lost.

@@ -38,7 +38,7 @@ ParseResult<Expression> parenthesized_query(Parser& p) {
 // The ")" after the statement and the set operations that follow it.
 ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt) {
   VANTREL_TRY(expect_kind(p, T::RParen));
-  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  std::vector<std::string> comments = previous_token_trailing_comments(p).copy();
   if (p.check(T::Except) || p.check(T::Intersect) || p.check(T::Union)) {
     VANTREL_ASSIGN_OR_RETURN(stmt, parse_set_operations(p, subquery_of(std::move(stmt))));
   }
@@ -227,7 +227,7 @@ ParseResult<Expression> function_named_table(Parser& p, Expression call) {
 [[gnu::noinline]] ParseResult<Expression> parenthesized_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+  return subquery_of(std::move(stmt), previous_token_trailing_comments(p).copy());
 }
 
 // The parenthesized factor, cursor on "(".

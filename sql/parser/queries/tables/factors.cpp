@@ -98,7 +98,7 @@ bool parameter_name_at(const Parser& p) {
 // DuckDB "alias: reference" (cursor on the alias).
 [[gnu::noinline]] ParseResult<Expression> parse_prefix_alias(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
-  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  std::vector<std::string> comments = previous_token_trailing_comments(p).copy();
   VANTREL_TRY(expect_kind(p, T::Colon));
   for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
