@@ -89,7 +89,8 @@ bool item_writes_own_comments(const Expression& item, const std::vector<std::str
 // The comments written after the alias for an item that does not write
 // them: those after its last token, and those a qualified column keeps
 // ahead of them (around its dots).
-std::vector<std::string> comments_before_alias(const Expression& item, const std::vector<std::string>& item_trailing) {
+const std::vector<std::string>& comments_before_alias(const Expression& item,
+                                                      const std::vector<std::string>& item_trailing) {
   if (item.is(K::Column)) {
     const std::vector<std::string>& held = item.as<ast::Column>().trailing_comments.vec();
     if (held.size() > item_trailing.size() && std::equal(item_trailing.rbegin(), item_trailing.rend(), held.rbegin()))
@@ -131,9 +132,9 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
     VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   a.this_ = std::move(item);
-  if (std::vector<std::string> pre = comments_before_alias(a.this_, item_trailing);
+  if (const auto& pre = comments_before_alias(a.this_, item_trailing);
       !pre.empty() && !item_writes_own_comments(a.this_, pre))
-    a.pre_alias_comments = std::move(pre);
+    a.pre_alias_comments = pre;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
   // The item's leading comments follow the alias, as with AS.
   if (!p.pending_comments.empty()) {
@@ -163,9 +164,9 @@ ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<
   ast::Alias& a = node.as<ast::Alias>();
   a.alias_explicit_as = true;
   a.alias_keyword = std::move(keyword);
-  if (std::vector<std::string> pre = comments_before_alias(item, item_trailing);
+  if (const auto& pre = comments_before_alias(item, item_trailing);
       !pre.empty() && !item_writes_own_comments(item, pre))
-    a.pre_alias_comments = std::move(pre);
+    a.pre_alias_comments = pre;
   if (p.eat(T::LParen)) {
     // AS (x, y): column names without a relation name; a missing ")" is
     // accepted.
