@@ -1005,6 +1005,17 @@ def data_enum_class_head(en):
     return out
 
 
+def data_enum_class_services(n):
+    """The members every data enumeration held in its value declares: the
+    raw record, equality and the JSON and debug writers."""
+    return ['  // Internal: the raw variant record (null for variants without data).',
+            '  const void* raw() const noexcept;',
+            f'  static bool ast_equal(const {n}& a, const {n}& b);',
+            f'  static void ast_write_json(vantrel::json::Writer& w, const {n}& v);',
+            f'  static void ast_write_debug(std::string& out, const {n}& v);',
+            f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}']
+
+
 def emit_data_enum_class(model, en):
     if en.in_place:
         return emit_in_place_enum_class(model, en)
@@ -1071,12 +1082,7 @@ def emit_scalars_in_place_enum_class(model, en):
             '  template <class V>', '  const V* get_if() const noexcept {', '    if (tag_ != V::kTag) return nullptr;',
             '    if constexpr (V::kInValue) return std::launder(reinterpret_cast<const V*>(held_.bytes));',
             '    else return static_cast<const V*>(held_.p);', '  }',
-            '  // Internal: the raw variant record (null for variants without data).',
-            '  const void* raw() const noexcept;',
-            f'  static bool ast_equal(const {n}& a, const {n}& b);',
-            f'  static void ast_write_json(vantrel::json::Writer& w, const {n}& v);',
-            f'  static void ast_write_debug(std::string& out, const {n}& v);',
-            f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
+            *data_enum_class_services(n),
             ' private:', f'  void copy_boxed(const {n}& o);', '  void release() noexcept;',
             '  // A record on the heap, or the bytes of one held here.',
             f'  union Held {{', '    void* p;', f'    alignas(8) unsigned char bytes[{IN_VALUE_BYTES}];', '  };',
@@ -1108,12 +1114,7 @@ def emit_in_place_enum_class(model, en):
             '  V* get_if() noexcept { return tag_ == V::kTag ? static_cast<V*>(static_cast<void*>(&held_)) : nullptr; }',
             '  template <class V>', '  const V* get_if() const noexcept {',
             '    return tag_ == V::kTag ? static_cast<const V*>(static_cast<const void*>(&held_)) : nullptr;', '  }',
-            '  // Internal: the raw variant record (null for variants without data).',
-            '  const void* raw() const noexcept;',
-            f'  static bool ast_equal(const {n}& a, const {n}& b);',
-            f'  static void ast_write_json(vantrel::json::Writer& w, const {n}& v);',
-            f'  static void ast_write_debug(std::string& out, const {n}& v);',
-            f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
+            *data_enum_class_services(n),
             ' private:',
             '  // Builds the held record of `o`\'s variant, copied or moved, into empty',
             '  // storage: the caller has released the record held before.',
