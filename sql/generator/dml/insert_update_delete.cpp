@@ -30,14 +30,6 @@ void write_leading_comments(Generator& g, const std::vector<std::string>& commen
   }
 }
 
-// Each after a space: the comments that stood before a clause's keyword.
-void write_comments_spaced(Generator& g, const std::vector<std::string>& comments) {
-  for (const auto& c : comments) {
-    g.write(' ');
-    write_comment(g, c);
-  }
-}
-
 GenStatus write_optional_hint(Generator& g, const std::optional<ast::Hint>& hint) {
   if (!hint.has_value()) return gen_ok();
   return generate_hint(g, hint->expressions);
@@ -48,7 +40,7 @@ GenStatus write_optional_hint(Generator& g, const std::optional<ast::Hint>& hint
 GenStatus write_keyword_list(Generator& g, std::string_view keyword, const std::vector<Expression>& items,
                              const std::vector<std::string>& comments_before = {}) {
   if (items.empty()) return gen_ok();
-  write_comments_spaced(g, comments_before);
+  write_trailing_comments(g, comments_before);
   g.write(' ');
   write_keyword(g, keyword);
   g.write(' ');
@@ -226,7 +218,7 @@ ast::Join true_join(Expression item) {
 GenStatus write_from_items(Generator& g, const std::optional<ast::From>& from, const std::vector<ast::Join>& joins,
                            const std::vector<std::string>& comments) {
   if (from.has_value()) {
-    write_comments_spaced(g, comments);
+    write_trailing_comments(g, comments);
     g.write(' ');
     write_keyword(g, "FROM");
     g.write(' ');
@@ -238,7 +230,7 @@ GenStatus write_from_items(Generator& g, const std::optional<ast::From>& from, c
 
 GenStatus write_where(Generator& g, const std::optional<ast::Where>& where) {
   if (!where.has_value()) return gen_ok();
-  write_comments_spaced(g, where->comments);
+  write_trailing_comments(g, where->comments);
   g.write(' ');
   write_keyword(g, "WHERE");
   g.write(' ');
@@ -251,7 +243,7 @@ GenStatus write_order_by_and_limit(Generator& g, const std::optional<ast::OrderB
                                    const std::optional<Expression>& limit,
                                    const std::vector<std::string>& limit_comments) {
   if (order.has_value()) {
-    write_comments_spaced(g, order->comments);
+    write_trailing_comments(g, order->comments);
     g.write(' ');
     VANTREL_TRY(generate_order_by(g, *order));
   }
@@ -260,7 +252,7 @@ GenStatus write_order_by_and_limit(Generator& g, const std::optional<ast::OrderB
     write_keyword(g, "LIMIT");
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *limit));
-    write_comments_spaced(g, limit_comments);
+    write_trailing_comments(g, limit_comments);
   }
   return gen_ok();
 }
@@ -503,7 +495,7 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
   for (const auto& j : u.table_joins) VANTREL_TRY(generate_join(g, j));
   if (join_rewrite) {
     // FROM becomes joins: its comments go before them.
-    write_comments_spaced(g, u.from_comments);
+    write_trailing_comments(g, u.from_comments);
     for (const auto& item : u.from_clause->expressions) VANTREL_TRY(generate_join(g, true_join(item)));
     for (const auto& j : u.from_joins) {
       if (j.on.has_value() || !j.using_.empty()) {
@@ -589,7 +581,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
   if (!d.tables_from_using)
     for (const auto& j : d.joins) VANTREL_TRY(generate_join(g, j));
   if (!d.using_.empty()) {
-    write_comments_spaced(g, d.using_comments);
+    write_trailing_comments(g, d.using_comments);
     g.write(' ');
     write_keyword(g, "USING");
     for (std::size_t i = 0; i < d.using_.size(); ++i) {
