@@ -1029,7 +1029,6 @@ CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key) {
   return {key, false};
 }
 
-
 std::string cte_map_key(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
   std::string key = name.name;
   // Another CTE of this spelling that the name does not match (Snowflake's x
@@ -1043,7 +1042,6 @@ std::string cte_map_key(const SourceMap& ctes, const ast::Identifier& name, Dial
     key = '"' + key + '"';
   }
 }
-
 
 CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
   // A WITH's CTEs follow those of the WITH around it in the map (and one
