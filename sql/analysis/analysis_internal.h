@@ -139,8 +139,30 @@ struct ScopeRecord {
       if (it->first == folded) return &it->second;
     return nullptr;
   }
-  // Sources (folded names) an outer join can make NULL.
-  std::set<std::string> null_extended;
+  // Sources (folded names) an outer join can make NULL. Those an old-style
+  // outer join names, by a column marked (+) in the WHERE clause, are read
+  // from the clause when first asked: most scopes are never asked, and the
+  // clause is a walk of its own.
+  class NullExtended {
+   public:
+    void insert(std::string name) { names_.insert(std::move(name)); }
+    template <class It>
+    void insert(It first, It last) {
+      names_.insert(first, last);
+    }
+    // The WHERE clause of `select` is read on the first question.
+    void mark_later(const ast::Select& select, DialectType dialect) {
+      marked_in_ = &select;
+      dialect_ = dialect;
+    }
+    bool contains(const std::string& name) const;
+
+   private:
+    mutable std::set<std::string> names_;
+    mutable const ast::Select* marked_in_ = nullptr;
+    DialectType dialect_ = DialectType::Generic;
+  };
+  NullExtended null_extended;
 };
 
 // A set of names looked up by view, or by an optimizer::HashedName whose

@@ -89,7 +89,7 @@ struct TableBuilder {
       }
       // An old-style outer join: a column marked (+) in the WHERE clause
       // belongs to the source that is extended with NULLs.
-      for (const ast::Identifier* q : join_marked_qualifiers(s)) rec.null_extended.insert(fold(*q));
+      rec.null_extended.mark_later(s, cx.dialect);
     }
     cx.records.push_back(std::move(rec));
     bool recursive = false;
@@ -331,6 +331,15 @@ SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::
     last.emplace(Last{schema, dialect, {}});
   }
   return last->caches;
+}
+
+bool ScopeRecord::NullExtended::contains(const std::string& name) const {
+  if (marked_in_ != nullptr) {
+    for (const ast::Identifier* q : join_marked_qualifiers(*marked_in_))
+      names_.insert(optimizer::fold_identifier_case(*q, dialect_));
+    marked_in_ = nullptr;
+  }
+  return names_.contains(name);
 }
 
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
