@@ -152,6 +152,7 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   table->is_table = true;
   ColumnList order;
   order.reserve(columns.size());
+  table->columns.reserve(columns.size());
   for (const auto& [name, type] : columns) {
     std::string key = schema_normalize_name(name, false);
     table->hash_bits |= name_hash_bit(NameHash{}(key));
