@@ -352,6 +352,32 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
   return first;
 }
 
+// Whether a SELECT that expand_query_stars reaches from `query` lists a
+// star: without one it changes nothing, and the CTEs' names it would list
+// for later stars are never read.
+bool reaches_star(const Expression& query) {
+  std::vector<const Expression*> stack{&query};
+  while (!stack.empty()) {
+    const Expression* q = stack.back();
+    stack.pop_back();
+    if (optimizer::is_set_operation(*q)) {
+      const optimizer::SetOperationView op = optimizer::set_operation_view(*q);
+      stack.push_back(op.right);
+      stack.push_back(op.left);
+    } else if (q->is(K::Subquery)) {
+      stack.push_back(&q->as<ast::Subquery>().this_);
+    } else if (q->is(K::Paren)) {
+      stack.push_back(&q->as<ast::Paren>().this_);
+    } else if (q->is(K::Annotated)) {
+      stack.push_back(&q->as<ast::Annotated>().this_);
+    } else if (q->is(K::Select)) {
+      const auto& items = q->as<ast::Select>().expressions;
+      if (std::any_of(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); })) return true;
+    }
+  }
+  return false;
+}
+
 // Whether a recursive CTE's body reads the CTE itself.
 bool refers_to_itself(const ast::Cte& cte, DialectType dialect) {
   const std::string key = cte_key(cte.alias, dialect);
@@ -382,6 +408,10 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
   if (q->is(K::Select) && q->as<ast::Select>().with) with = &*q->as<ast::Select>().with;
   if (optimizer::is_set_operation(*q) && *optimizer::set_operation_fields(*q).with)
     with = &**optimizer::set_operation_fields(*q).with;
+  bool any_star = reaches_star(*root);
+  if (with != nullptr)
+    for (std::size_t i = 0; !any_star && i < with->ctes.size(); ++i) any_star = reaches_star(with->ctes[i].this_);
+  if (!any_star) return vantrel::ok_unit();
   if (with != nullptr)
     for (auto& cte : with->ctes) {
       std::vector<std::string> declared;
