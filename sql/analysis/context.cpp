@@ -48,7 +48,9 @@ struct TableBuilder {
                        const Expression* recursive_cte) {
     const std::size_t index = cx.records.size();
     cx.record_index[&scope] = index;
-    ScopeRecord rec;
+    // Filled in its place: the children, added below, may move the list,
+    // and are read through `index` from then on.
+    ScopeRecord& rec = cx.records.emplace_back();
     rec.scope = &scope;
     if (recursive_cte) visible.emplace_back(optimizer::cte_name_key(recursive_cte->as<ast::Cte>().alias, cx.dialect), index);
     const Expression& query = unwrap_query_wrappers(*scope.expression);
@@ -91,7 +93,6 @@ struct TableBuilder {
       // belongs to the source that is extended with NULLs.
       rec.null_extended.mark_later(s, cx.dialect);
     }
-    cx.records.push_back(std::move(rec));
     bool recursive = false;
     if (query.is(K::Select) && query.as<ast::Select>().with) recursive = query.as<ast::Select>().with->recursive;
     if (optimizer::is_set_operation(query) && *optimizer::set_operation_view(query).with)
