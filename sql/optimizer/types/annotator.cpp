@@ -1,6 +1,7 @@
 #include "sql/optimizer/types/annotator.h"
 
 #include "sql/ast/display.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
@@ -136,17 +137,21 @@ const Expression* TypeAnnotator::first_child(const Expression& e) {
   return children.empty() ? nullptr : children.front();
 }
 
-const TypeResult& TypeAnnotator::type_of(const Expression& e) {
-  auto [slot, fresh] = memo_.find_or_add(&e);
-  if (!fresh) return *slot;
+TypeResult TypeAnnotator::evaluate(const Expression& e) {
   ++evaluations_;
-  // DuckDB and PostgreSQL first ask their typing mode; it may decline. The
-  // entry stays where it is while the memo grows below.
-  *slot = vantrel::with_stack_growth([&]() -> TypeResult {
+  // DuckDB and PostgreSQL first ask their typing mode; it may decline.
+  return vantrel::with_stack_growth([&]() -> TypeResult {
     if (auto mode = typing_mode(dialect))
       if (auto answer = dialect_type_of(*this, *mode, e)) return std::move(*answer);
     return generic_type_of(e);
   });
+}
+
+const TypeResult& TypeAnnotator::type_of(const Expression& e) {
+  auto [slot, fresh] = memo_.find_or_add(&e);
+  if (!fresh) return *slot;
+  // The entry stays where it is while the memo grows below.
+  *slot = evaluate(e);
   return *slot;
 }
 
@@ -163,11 +168,23 @@ void TypeAnnotator::write_finished() {
   memo_.clear();
 }
 
+void TypeAnnotator::write_leaf_type(Expression& leaf) {
+  if (TypeResult t = evaluate(leaf)) ast::set_inferred_type(leaf, std::move(*t));
+  memo_.clear();
+}
+
 void TypeAnnotator::write_alias_type(Expression& alias) {
   // An alias's type is that of what it names (no typing mode types an
   // alias of its own): the memo's entry is moved, where type_of(alias)
-  // would copy it.
-  const TypeResult& t = type_of(alias.as<ast::Alias>().this_);
+  // would copy it. A leaf named (most often a column) is typed without
+  // the memo: nothing below it is shared.
+  const Expression& named = alias.as<ast::Alias>().this_;
+  if (ast::childless_kind(named.kind())) {
+    if (TypeResult t = evaluate(named)) ast::set_inferred_type(alias, std::move(*t));
+    memo_.clear();
+    return;
+  }
+  const TypeResult& t = type_of(named);
   if (t) ast::set_inferred_type(alias, std::move(**const_cast<TypeResult*>(&t)));
   memo_.clear();
 }

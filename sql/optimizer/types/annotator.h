@@ -79,12 +79,17 @@ class TypeAnnotator {
   // rather than copied, and forgets the memo: the named expression keeps
   // no type.
   void write_alias_type(Expression& alias);
+  // Writes into `leaf`, a node of no children (ast::childless_kind), its
+  // type, typed outside the memo: no other node shares anything with it.
+  void write_leaf_type(Expression& leaf);
   void drop_finished() { room_->finished.clear(); }
   // Whether an annotate_subtree call is under way: only that outermost
   // call writes the types.
   bool in_subtree = false;
 
  private:
+  // The type of `e` as type_of computes it, not kept in the memo.
+  TypeResult evaluate(const Expression& e);
   TypeResult function_type(const Expression& e);
   std::optional<TypeResult> array_constructor_type(const ast::Function& f);
   TypeResult aggregate_type(const Expression& e);

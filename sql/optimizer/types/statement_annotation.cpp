@@ -680,6 +680,10 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
 // window's partition and order or the arguments of a function of fixed
 // type are not.
 void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
+  // A column or literal, bare or named (most items), holds no query.
+  if (ast::childless_kind(item.kind())) return annotator.write_leaf_type(item);
+  if (item.is(K::Alias) && ast::childless_kind(item.as<ast::Alias>().this_.kind()))
+    return annotator.write_alias_type(item);
   std::vector<Expression*>& waiting = annotator.waiting_children;
   WaitingLevel level{waiting};
   // The same nodes annotate_subtree enters, each nested query once; a loop,
