@@ -583,12 +583,6 @@ std::vector<const Expression*> child_list(const Expression& e) {
 
 }  // namespace
 
-std::optional<TypingMode> typing_mode(DialectType dialect) {
-  if (dialect == DialectType::DuckDB) return M::DuckDB;
-  if (dialect == DialectType::PostgreSQL) return M::PostgreSQL;
-  return std::nullopt;
-}
-
 T normalize_type_for_mode(M m, const T& t) {
   if (m == M::PostgreSQL) {
     if (const auto* f = t.get_if<T::Float>(); f && !f->scale) {

@@ -15,8 +15,12 @@ class TypeAnnotator;
 
 enum class TypingMode : std::uint8_t { DuckDB, PostgreSQL };
 
-// The mode of a dialect, if it has one.
-std::optional<TypingMode> typing_mode(DialectType dialect);
+// The mode of a dialect, if it has one. Inline: every typed node asks.
+inline std::optional<TypingMode> typing_mode(DialectType dialect) noexcept {
+  if (dialect == DialectType::DuckDB) return TypingMode::DuckDB;
+  if (dialect == DialectType::PostgreSQL) return TypingMode::PostgreSQL;
+  return std::nullopt;
+}
 
 // Declined is the outer none.
 using ModeAnswer = std::optional<TypeResult>;
