@@ -381,6 +381,11 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
     }
   }
   auto first = [&]() -> const TypeResult& {
+    // An aggregate's first child is its argument, a wrapper's what it
+    // wraps: read in place rather than listed with the other children.
+    if (const auto* agg = e.get_if<ast::AggFunc>()) return type_of(agg->this_);
+    if (const auto* paren = e.get_if<ast::Paren>()) return type_of(paren->this_);
+    if (const auto* annotated = e.get_if<ast::Annotated>()) return type_of(annotated->this_);
     const Expression* c = first_child(e);
     return c ? type_of(*c) : kNoType;
   };
