@@ -99,30 +99,67 @@ TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
   return literal_type(literal);
 }
 
+// The identifier an output column is named by, or null for an unnamed one.
+const ast::Identifier* output_name(const Expression& p) {
+  const Expression* named = &ast::unwrap_annotated(p);
+  if (named->is(K::Column)) return &named->as<ast::Column>().name;
+  if (named->is(K::Alias)) return &named->as<ast::Alias>().alias;
+  if (named->is(K::Identifier)) return &named->as<ast::Identifier>();
+  return nullptr;
+}
+
+// The type of the output column of projection item `p`, typed already.
+T output_type(const Expression& p, DialectType dialect) {
+  const Expression& inner = strip_wrappers(p);
+  if (inner.is(K::Function) &&
+      !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect))
+    return T(Tag::Unknown);
+  if (inner.is(K::Boolean)) return T(Tag::Boolean);
+  if (inner.is(K::Literal)) return literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
+  if (const T* stored = ast::inferred_type_of(p)) return *stored;
+  if (const T* inner_stored = ast::inferred_type_of(inner)) return *inner_stored;
+  return T(Tag::Unknown);
+}
+
 Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
   out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
-    std::string name;
-    const Expression* named = &ast::unwrap_annotated(p);
-    if (named->is(K::Column)) name = render_identifier(named->as<ast::Column>().name);
-    if (named->is(K::Alias)) name = render_identifier(named->as<ast::Alias>().alias);
-    if (named->is(K::Identifier)) name = render_identifier(named->as<ast::Identifier>());
+    const ast::Identifier* name = output_name(p);
     // The type is built once in its column, not made and then assigned.
-    auto type = [&]() -> T {
-      const Expression& inner = strip_wrappers(p);
-      if (inner.is(K::Function) &&
-          !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect))
-        return T(Tag::Unknown);
-      if (inner.is(K::Boolean)) return T(Tag::Boolean);
-      if (inner.is(K::Literal)) return literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
-      if (const T* stored = ast::inferred_type_of(p)) return *stored;
-      if (const T* inner_stored = ast::inferred_type_of(inner)) return *inner_stored;
-      return T(Tag::Unknown);
-    };
-    out.push_back(OutputColumn{std::move(name), type()});
+    out.push_back(OutputColumn{name != nullptr ? render_identifier(*name) : std::string(), output_type(p, dialect)});
   }
   return out;
+}
+
+// Registers under `name` in `tables` the output columns of `s`, typed
+// already, under the names `names` (a column alias list) gives them: what
+// add_table(name, named_columns(select_output(s), names)) registers, each
+// column keyed as it is made.
+void add_select_table(ScopeSchema& tables, std::string_view name, const ast::Select& s,
+                      const std::vector<ast::Identifier>& names, DialectType dialect) {
+  Typed columns;
+  columns.reserve(s.expressions.size());
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    const Expression& p = s.expressions[i];
+    const ast::Identifier* named = i < names.size() ? &names[i] : output_name(p);
+    // A name is keyed as written out (a quoted one in its quotes); a column
+    // without one is not registered.
+    std::string key = named == nullptr     ? std::string()
+                      : named->quoted      ? tables.column_key(render_identifier(*named))
+                      : named->name.empty() ? std::string()
+                                           : tables.column_key(named->name);
+    columns.emplace_back(std::move(key), output_type(p, dialect));
+  }
+  tables.add_keyed_table(name, std::move(columns));
+}
+
+// The SELECT that `query` is through the parentheses (and the CTE) that
+// annotate_query_here looks through, or null when it is another query.
+Expression* plain_select(Expression& query) {
+  Expression* q = &query;
+  while (q->is(K::Cte) || q->is(K::Paren)) q = q->is(K::Cte) ? &q->as<ast::Cte>().this_ : &q->as<ast::Paren>().this_;
+  return q->is(K::Select) ? q : nullptr;
 }
 
 // The columns under the names a column alias list gives them; the names
@@ -163,6 +200,13 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
         // The anchor's columns are read again below: they are copied here.
         ctes.add_table(name, named_columns(*anchor, cte.columns));
       }
+    }
+    // A SELECT (most bodies) is typed in place and its columns read from
+    // it as they are registered.
+    if (Expression* select = anchor ? nullptr : plain_select(cte.this_)) {
+      (void)annotate_query_types(*select, &ctes, dialect, outer, false, reach);
+      add_select_table(ctes, name, select->as<ast::Select>(), cte.columns, dialect);
+      continue;
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
     if (anchor)
@@ -249,10 +293,19 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       std::optional<ScopeSchema> lateral_copy;
       if (lateral) lateral_copy.emplace(sources);
       // The derived table sees what the query level sees beneath its own
-      // sources: the CTEs and the caller's schema.
-      Columns columns =
-          annotate_query_types(*query, plain.nested_schema, dialect, lateral ? &*lateral_copy : outer, true, reach);
-      if (*alias) sources.add_table(render_identifier(**alias), named_columns(std::move(columns), *column_aliases));
+      // sources: the CTEs and the caller's schema. A SELECT (most derived
+      // tables) has its columns read from it as they are registered, and
+      // none are built for a derived table without a name.
+      const SchemaLookup* sees = lateral ? &*lateral_copy : outer;
+      if (Expression* select = plain_select(*query); select != nullptr || !*alias) {
+        (void)annotate_query_types(select != nullptr ? *select : *query, plain.nested_schema, dialect, sees, false,
+                                   reach);
+        if (*alias)
+          add_select_table(sources, render_identifier(**alias), select->as<ast::Select>(), *column_aliases, dialect);
+        return;
+      }
+      Columns columns = annotate_query_types(*query, plain.nested_schema, dialect, sees, true, reach);
+      sources.add_table(render_identifier(**alias), named_columns(std::move(columns), *column_aliases));
       return;
     }
     case K::Unnest: {
