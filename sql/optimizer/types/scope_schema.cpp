@@ -225,20 +225,18 @@ vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::s
 ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::string_view column) const {
   using Kind = ColumnFound::Kind;
   ColumnFound out;
-  MatchKey table_key(path, kLocalTablePart);
   MatchKey column_key(column, false);
   const SchemaLookup* cur = this;
   const ScopeSchema* s = this;
-  while (s != nullptr) {
-    const DialectType dialect = s->schema_dialect();
-    if (!path.empty()) {
-      if (const auto* table = s->local_tables_.find(table_key.in(dialect))) {
-        out.type = table->find(column_key.hashed_in(dialect));
-        out.kind = out.type != nullptr ? Kind::Type : Kind::NoColumn;
-        return out;
-      }
-    } else {
-      const HashedName& key = column_key.hashed_in(dialect);
+  // The level a name not found at `s` is looked for next.
+  auto next_level = [&] {
+    cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
+    s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
+  };
+  if (path.empty()) {
+    // An unqualified name: the one local table of a level that holds it.
+    for (; s != nullptr; next_level()) {
+      const HashedName& key = column_key.hashed_in(s->schema_dialect());
       std::size_t holders = 0;
       for (const auto& [name, table] : s->local_tables_)
         if (const auto* type = table.find(key)) {
@@ -255,8 +253,18 @@ ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::st
         return out;
       }
     }
-    cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
-    s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
+    out.rest = cur;
+    return out;
+  }
+  // A qualified name: the first level with a local table of that name.
+  MatchKey table_key(path, kLocalTablePart);
+  for (; s != nullptr; next_level()) {
+    const DialectType dialect = s->schema_dialect();
+    if (const auto* table = s->local_tables_.find(table_key.in(dialect))) {
+      out.type = table->find(column_key.hashed_in(dialect));
+      out.kind = out.type != nullptr ? Kind::Type : Kind::NoColumn;
+      return out;
+    }
   }
   out.rest = cur;
   return out;
