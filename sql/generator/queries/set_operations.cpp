@@ -234,8 +234,12 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
     }
   }
   if (offset.has_value()) {
-    Expression value = offset->is(ExpressionKind::Offset) ? offset->as<ast::Offset>().this_ : std::move(*offset);
-    select.offset = ast::Offset{std::move(value), true};
+    if (offset->is(ExpressionKind::Offset)) {
+      select.offset = offset->as<ast::Offset>();
+      select.offset->rows = true;
+    } else {
+      select.offset = ast::Offset{std::move(*offset), true, {}};
+    }
     if (!select.order_by.has_value()) {
       // ORDER BY (SELECT NULL): OFFSET needs an ORDER BY in T-SQL.
       ast::Select null_select;
