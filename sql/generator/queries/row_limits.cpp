@@ -1,5 +1,10 @@
-// Row limiting of a SELECT per target (TOP, LIMIT, OFFSET ... FETCH, LIMIT
-// BY) and the clauses that close a query.
+// Row limiting per target (TOP, LIMIT, OFFSET ... FETCH, LIMIT BY) of a
+// SELECT, a set operation or a parenthesized query, and the clauses that
+// close a query.
+#include <cstdint>
+#include <string_view>
+
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/expression_routines.h"
@@ -18,27 +23,79 @@ bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D:
 
 bool top_dialect(const Generator& g) { return tsql_family(g) || g.targets(D::Teradata); }
 
-// Targets without FETCH: a plain FETCH FIRST n becomes LIMIT n, and their
-// OFFSET n takes no ROWS.
-bool fetch_to_limit(const Generator& g) {
+// How a target limits rows after ORDER BY.
+enum class LimitStyle : std::uint8_t {
+  Either,       // LIMIT n OFFSET m and OFFSET m ROWS FETCH ...: each stays as written
+  LimitOffset,  // LIMIT n OFFSET m, LIMIT first; FETCH FIRST n becomes LIMIT n
+  OffsetFirst,  // OFFSET m then LIMIT n or FETCH, as the Trino family reads them
+  FetchOnly,    // OFFSET m ROWS FETCH NEXT n ROWS ONLY: no LIMIT at all
+  Top,          // TOP n; T-SQL's OFFSET and FETCH follow an ORDER BY
+};
+
+LimitStyle limit_style(const Generator& g) {
   switch (g.dialect()) {
     case D::MySQL:
+    case D::TiDB:         // reads FETCH FIRST only without an OFFSET: LIMIT serves both
+    case D::SingleStore:
     case D::BigQuery:
     case D::DuckDB:
     case D::SQLite:
     case D::Hive:
     case D::Spark:
+    case D::Databricks:
     case D::Redshift:
     case D::ClickHouse:
-    case D::Databricks:
-    case D::Athena:
     case D::Doris:
     case D::StarRocks:
-      return true;
+      return LimitStyle::LimitOffset;
+    case D::Trino:
+    case D::Presto:
+    case D::Athena:
+    case D::Dune:
+      return LimitStyle::OffsetFirst;
+    case D::Oracle:
+      return LimitStyle::FetchOnly;
+    case D::TSQL:
+    case D::Fabric:
+    case D::Teradata:
+      return LimitStyle::Top;
     default:
-      return false;
+      return LimitStyle::Either;
   }
 }
+
+// Targets without FETCH: a plain FETCH FIRST n becomes LIMIT n, and their
+// OFFSET n takes no ROWS. Athena's older engine has no FETCH either.
+bool fetch_to_limit(const Generator& g) {
+  return limit_style(g) == LimitStyle::LimitOffset || g.targets(D::Athena);
+}
+
+// The row count that stands for "all rows" where an OFFSET needs a LIMIT
+// before it; empty where a bare OFFSET is read.
+std::string_view all_rows_count(const Generator& g) {
+  switch (g.dialect()) {
+    case D::MySQL:
+    case D::TiDB:
+    case D::SingleStore:
+      return "18446744073709551615";  // the largest unsigned BIGINT, as their manuals advise
+    case D::BigQuery:
+    case D::Doris:
+    case D::StarRocks:
+      return "9223372036854775807";  // the largest signed 64-bit count they read
+    case D::SQLite:
+      return "-1";  // a negative LIMIT has no upper bound there
+    case D::Snowflake:
+      return "NULL";  // an OFFSET there belongs to a LIMIT or a FETCH; LIMIT NULL has no bound
+    default:
+      return {};
+  }
+}
+
+// Targets whose OFFSET needs a LIMIT and that have no count for "all rows".
+bool offset_needs_limit(const Generator& g) { return g.targets(D::Hive); }
+
+// LIMIT ALL (or NULL) means no limit: written only where the target reads it.
+bool writes_limit_all(LimitStyle style) { return style == LimitStyle::Either || style == LimitStyle::OffsetFirst; }
 
 bool is_number_literal(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
@@ -46,8 +103,11 @@ bool is_number_literal(const Expression& e) {
 }
 
 bool limit_converts_to_top(const Generator& g, const ast::Select& s) {
-  return tsql_family(g) && !s.top.has_value() && s.limit.has_value() && !is_limit_all(s.limit->this_) &&
-         !s.offset.has_value();
+  if (!top_dialect(g) || s.top.has_value() || !s.limit.has_value() || is_limit_all(s.limit->this_) ||
+      s.offset.has_value())
+    return false;
+  // Teradata's TOP takes a number only, and no parentheses.
+  return tsql_family(g) || (is_number_literal(s.limit->this_) && !s.limit->percent);
 }
 
 GenStatus write_top(Generator& g, const ast::Top& top) {
@@ -66,54 +126,32 @@ GenStatus write_top(Generator& g, const ast::Top& top) {
   return gen_ok();
 }
 
-GenStatus write_limit_clause(Generator& g, const ast::Limit& limit) {
-  write_separator(g);
-  write_keyword(g, "LIMIT");
-  g.write(' ');
-  VANTREL_TRY(generate_limit_value(g, limit.this_));
-  if (limit.percent) write_keyword(g, " PERCENT");
-  write_trailing_comments(g, limit.comments);
-  return gen_ok();
+void write_comments_of(Generator& g, const vantrel::CommentList* comments) {
+  if (comments != nullptr) write_trailing_comments(g, *comments);
 }
 
-GenStatus write_offset_clause(Generator& g, const ast::Select& s) {
-  const ast::Offset& offset = *s.offset;
-  write_separator(g);
-  write_keyword(g, "OFFSET");
-  g.write(' ');
-  VANTREL_TRY(generate_limit_value(g, offset.this_));
-  // ROWS belongs to the standard OFFSET n ROWS form; targets that limit with
-  // LIMIT ... OFFSET n take no word after the count.
-  if (tsql_family(g) || (offset.rows == true && !fetch_to_limit(g))) write_keyword(g, " ROWS");
-  write_trailing_comments(g, offset.comments);
-  if (tsql_family(g) && s.limit.has_value() && !is_limit_all(s.limit->this_)) {
-    write_keyword(g, " FETCH NEXT");
-    g.write(' ');
-    VANTREL_TRY(generate_limit_value(g, s.limit->this_));
-    write_keyword(g, " ROWS ONLY");
-    write_trailing_comments(g, s.limit->comments);
-  }
-  return gen_ok();
-}
+// A FETCH FIRST n ROWS ONLY that a LIMIT n says as well.
+bool plain_fetch(const ast::Fetch& f) { return !f.percent && !f.with_ties; }
 
-// Whether the tail wrote the FETCH as LIMIT before the OFFSET.
-bool fetch_written_as_limit(const Generator& g, const ast::Select& s) {
-  return s.fetch.has_value() && s.fetch->count.has_value() && !s.fetch->percent && !s.fetch->with_ties &&
-         fetch_to_limit(g) && s.offset.has_value();
-}
-
-GenStatus write_fetch(Generator& g, const ast::Fetch& f) {
-  write_separator(g);
-  if (f.percent || f.with_ties || !fetch_to_limit(g)) {
+GenStatus write_fetch(Generator& g, const ast::Fetch& f, RowLimitSeparator separate) {
+  separate(g);
+  if (!plain_fetch(f) || !fetch_to_limit(g)) {
+    // T-SQL keeps PERCENT and WITH TIES for TOP; of the LIMIT targets only
+    // ClickHouse reads this FETCH.
+    const bool no_fetch_options = tsql_family(g) || (fetch_to_limit(g) && !g.targets(D::ClickHouse));
+    if ((f.percent || f.with_ties) && no_fetch_options)
+      VANTREL_TRY(report_unsupported(g, "FETCH with PERCENT or WITH TIES is not supported by this dialect"));
     write_keyword(g, "FETCH");
-    g.write(' ');
-    write_keyword(g, f.direction);
+    if (!f.direction.empty()) {
+      g.write(' ');
+      write_keyword(g, f.direction);
+    }
     if (f.count.has_value()) {
       g.write(' ');
       VANTREL_TRY(generate_subexpression(g, *f.count));
     }
     if (f.percent) write_keyword(g, " PERCENT");
-    if (f.rows) write_keyword(g, " ROWS");
+    write_keyword(g, " ROWS");
     write_keyword(g, f.with_ties ? " WITH TIES" : " ONLY");
     return gen_ok();
   }
@@ -121,6 +159,38 @@ GenStatus write_fetch(Generator& g, const ast::Fetch& f) {
   g.write(' ');
   if (f.count.has_value()) return generate_subexpression(g, *f.count);
   g.write('1');
+  return gen_ok();
+}
+
+GenStatus write_limit(Generator& g, const RowLimitClauses& c, RowLimitSeparator separate) {
+  separate(g);
+  write_keyword(g, "LIMIT");
+  g.write(' ');
+  VANTREL_TRY(generate_limit_value(g, *c.limit));
+  if (c.limit_percent) write_keyword(g, " PERCENT");
+  write_comments_of(g, c.limit_comments);
+  return gen_ok();
+}
+
+GenStatus write_offset(Generator& g, const RowLimitClauses& c, bool rows, RowLimitSeparator separate) {
+  separate(g);
+  write_keyword(g, "OFFSET");
+  g.write(' ');
+  VANTREL_TRY(generate_limit_value(g, *c.offset));
+  if (rows) write_keyword(g, " ROWS");
+  write_comments_of(g, c.offset_comments);
+  return gen_ok();
+}
+
+// LIMIT n as FETCH: FIRST alone, NEXT after an OFFSET; its comments follow.
+GenStatus write_limit_as_fetch(Generator& g, const RowLimitClauses& c, RowLimitSeparator separate) {
+  separate(g);
+  write_keyword(g, c.offset != nullptr ? "FETCH NEXT" : "FETCH FIRST");
+  g.write(' ');
+  VANTREL_TRY(generate_limit_value(g, *c.limit));
+  if (c.limit_percent) write_keyword(g, " PERCENT");
+  write_keyword(g, " ROWS ONLY");
+  write_comments_of(g, c.limit_comments);
   return gen_ok();
 }
 
@@ -182,6 +252,107 @@ GenStatus generate_limit_value(Generator& g, const Expression& value) {
   return generate_subexpression(g, value);
 }
 
+namespace {
+
+// T-SQL reads OFFSET and FETCH only after an ORDER BY, and a FETCH only
+// after an OFFSET: a query without an order gets ORDER BY (SELECT NULL),
+// which keeps it as unordered as it was, and a limit without an offset
+// OFFSET 0 ROWS.
+GenStatus write_tsql_row_limit(Generator& g, const RowLimitClauses& c, RowLimitSeparator separate) {
+  if (c.offset == nullptr && c.limit == nullptr && c.fetch == nullptr) return gen_ok();
+  if (!c.ordered) {
+    if (c.order_addable) {
+      separate(g);
+      write_keyword(g, "ORDER BY (SELECT NULL)");
+    } else {
+      VANTREL_TRY(report_unsupported(g, "OFFSET and FETCH without ORDER BY are not supported by this dialect"));
+    }
+  }
+  if (c.offset != nullptr) {
+    VANTREL_TRY(write_offset(g, c, true, separate));
+  } else {
+    separate(g);
+    write_keyword(g, "OFFSET 0 ROWS");
+  }
+  if (c.limit != nullptr) VANTREL_TRY(write_limit_as_fetch(g, c, separate));
+  if (c.fetch != nullptr) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimitSeparator separate) {
+  const LimitStyle style = limit_style(g);
+  RowLimitClauses c = clauses;
+  // LIMIT ALL limits nothing: where the target has no such word the clause
+  // goes and its comments stay.
+  const bool all_dropped = c.limit != nullptr && is_limit_all(*c.limit) && !writes_limit_all(style);
+  if (all_dropped) c.limit = nullptr;
+  const bool fetch_as_limit = c.fetch != nullptr && plain_fetch(*c.fetch) && fetch_to_limit(g);
+  // OFFSET n ROWS is the standard form's spelling: with LIMIT the count
+  // stands alone.
+  const bool offset_rows = c.offset_rows && !fetch_to_limit(g);
+  switch (style) {
+    case LimitStyle::Top:
+      if (tsql_family(g)) {
+        VANTREL_TRY(write_tsql_row_limit(g, c, separate));
+        break;
+      }
+      // Teradata limits with TOP alone, which the SELECT took where it could.
+      if (c.offset != nullptr) VANTREL_TRY(report_unsupported(g, "OFFSET is not supported by this dialect"));
+      if (c.limit != nullptr) {
+        VANTREL_TRY(report_unsupported(g, "LIMIT is not supported by this dialect"));
+        VANTREL_TRY(write_limit(g, c, separate));
+      }
+      if (c.offset != nullptr) VANTREL_TRY(write_offset(g, c, offset_rows, separate));
+      if (c.fetch != nullptr) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+      break;
+    case LimitStyle::FetchOnly:
+      if (c.offset != nullptr) VANTREL_TRY(write_offset(g, c, true, separate));
+      if (c.limit != nullptr) VANTREL_TRY(write_limit_as_fetch(g, c, separate));
+      if (c.fetch != nullptr) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+      break;
+    case LimitStyle::OffsetFirst:
+      if (c.offset != nullptr) VANTREL_TRY(write_offset(g, c, offset_rows, separate));
+      if (c.limit != nullptr) VANTREL_TRY(write_limit(g, c, separate));
+      if (c.fetch != nullptr) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+      break;
+    case LimitStyle::LimitOffset:
+    case LimitStyle::Either: {
+      bool offset_rows_here = offset_rows;
+      if (c.limit != nullptr) {
+        VANTREL_TRY(write_limit(g, c, separate));
+      } else if (fetch_as_limit) {
+        VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+      } else if (c.offset != nullptr && c.fetch == nullptr) {
+        // A bare OFFSET where the target reads an OFFSET only after a LIMIT.
+        const std::string_view all = all_rows_count(g);
+        if (!all.empty()) {
+          separate(g);
+          write_keyword(g, "LIMIT");
+          g.write(' ');
+          write_keyword(g, all);
+          offset_rows_here = false;
+        } else if (offset_needs_limit(g)) {
+          VANTREL_TRY(report_unsupported(g, "OFFSET without LIMIT is not supported by this dialect"));
+        }
+      }
+      if (c.offset != nullptr) VANTREL_TRY(write_offset(g, c, offset_rows_here, separate));
+      if (c.fetch != nullptr && !fetch_as_limit) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+      break;
+    }
+  }
+  if (all_dropped) {
+    // The word goes, the comments after it and after the clause stay.
+    for (std::string_view comment : ast::trailing_comments_of(*clauses.limit)) {
+      g.write(' ');
+      write_comment(g, comment);
+    }
+    write_comments_of(g, clauses.limit_comments);
+  }
+  return gen_ok();
+}
+
 GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState& state) {
   state.top_dialect = top_dialect(g);
   if (state.top_dialect) {
@@ -190,6 +361,7 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
       return write_top(g, *s.top);
     }
     if (limit_converts_to_top(g, s)) {
+      state.limit_in_top = true;
       write_keyword(g, " TOP");
       const Expression& v = s.limit->this_;
       const bool number = is_number_literal(v);
@@ -208,39 +380,25 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
 }
 
 GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimitState& state) {
-  // T-SQL allows OFFSET and FETCH only after an ORDER BY.
-  if (tsql_family(g) && !s.order_by.has_value()) {
-    if (s.offset.has_value()) {
-      write_separator(g);
-      write_keyword(g, "ORDER BY (SELECT NULL)");
-    } else if (s.fetch.has_value()) {
-      write_separator(g);
-      write_keyword(g, "ORDER BY (SELECT NULL) OFFSET 0 ROWS");
+  RowLimitClauses c;
+  c.ordered = s.order_by.has_value();
+  if (s.limit.has_value()) {
+    if (!state.limit_in_top) {
+      c.limit = &s.limit->this_;
+      c.limit_percent = s.limit->percent;
+      c.limit_comments = &s.limit->comments;
     }
+  } else if (s.top.has_value() && !state.top_dialect && !state.top_written) {
+    // A TOP n the target has no word for limits as LIMIT n does.
+    c.limit = &s.top->this_;
   }
-  if ((g.targets(D::Trino) || g.targets(D::Presto)) && s.offset.has_value()) {
-    // OFFSET before LIMIT, as these dialects read it.
-    VANTREL_TRY(write_offset_clause(g, s));
-    if (s.limit.has_value()) VANTREL_TRY(write_limit_clause(g, *s.limit));
-  } else {
-    if (!s.limit.has_value()) {
-      if (!state.top_dialect && s.top.has_value() && !state.top_written) {
-        write_separator(g);
-        write_keyword(g, "LIMIT");
-        g.write(' ');
-        VANTREL_TRY(generate_subexpression(g, s.top->this_));
-      }
-    } else if (!tsql_family(g)) {
-      VANTREL_TRY(write_limit_clause(g, *s.limit));
-    }
-    if (fetch_written_as_limit(g, s)) {
-      write_separator(g);
-      write_keyword(g, "LIMIT");
-      g.write(' ');
-      VANTREL_TRY(generate_subexpression(g, *s.fetch->count));
-    }
-    if (s.offset.has_value()) VANTREL_TRY(write_offset_clause(g, s));
+  if (s.offset.has_value()) {
+    c.offset = &s.offset->this_;
+    c.offset_rows = s.offset->rows == true;
+    c.offset_comments = &s.offset->comments;
   }
+  if (s.fetch.has_value()) c.fetch = &*s.fetch;
+  VANTREL_TRY(write_row_limit(g, c, write_separator));
   if (s.limit_by.has_value() && !s.limit_by->empty()) {
     // Only ClickHouse limits rows per group; elsewhere the clause is lost.
     if (!g.targets(D::ClickHouse)) return report_unsupported(g, "LIMIT ... BY is not supported by this dialect");
@@ -264,7 +422,6 @@ GenStatus write_trailing_clauses(Generator& g, const ast::Select& s, const RowLi
     write_keyword(g, "FORMAT ");
     VANTREL_TRY(generate_subexpression(g, *s.format));
   }
-  if (s.fetch.has_value() && !fetch_written_as_limit(g, s)) VANTREL_TRY(write_fetch(g, *s.fetch));
   if (s.sample.has_value()) VANTREL_TRY(generate_query_sample(g, *s.sample));
   if (g.config().select_trailing_clauses) {
     for (const auto& lock : s.locks) {

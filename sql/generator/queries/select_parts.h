@@ -6,17 +6,41 @@
 #include <string_view>
 
 #include "sql/generator/generator.h"
+#include "sql/support/comment_list.h"
 
 namespace varilex {
 
 namespace ast {
 struct Select;
-}
+struct Fetch;
+}  // namespace ast
+
+// The row limit of a query as read, whichever node held it (a SELECT, a set
+// operation, a parenthesized query): the values and their comments.
+struct RowLimitClauses {
+  const Expression* limit = nullptr;  // LIMIT's count; ALL or NULL for no limit
+  bool limit_percent = false;
+  const vantrel::CommentList* limit_comments = nullptr;
+  const Expression* offset = nullptr;
+  bool offset_rows = false;  // written OFFSET n ROWS
+  const vantrel::CommentList* offset_comments = nullptr;
+  const ast::Fetch* fetch = nullptr;
+  bool ordered = false;        // an ORDER BY comes before
+  bool order_addable = true;   // T-SQL's placeholder ORDER BY may be written here
+};
+
+// What goes before each clause: a blank, or a line break in pretty layout.
+using RowLimitSeparator = void (*)(Generator&);
+
+// LIMIT, OFFSET and FETCH in the forms and the order the target reads,
+// after ORDER BY. What the target cannot say is reported as unsupported.
+GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimitSeparator separate);
 
 // What the head of the row limit decided, for the tail.
 struct RowLimitState {
   bool top_dialect = false;
   bool top_written = false;
+  bool limit_in_top = false;  // the LIMIT was written as TOP
 };
 
 // TOP after SELECT [DISTINCT], where the target writes one.

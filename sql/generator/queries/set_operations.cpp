@@ -11,6 +11,7 @@
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/queries/select_parts.h"
 #include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
@@ -106,6 +107,42 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
   return generate_subexpression(g, link.right);
 }
 
+// A line break in pretty layout, else a blank.
+void write_line_break_or_blank(Generator& g) { g.write(g.config().pretty ? '\n' : ' '); }
+
+void write_blank(Generator& g) { g.write(' '); }
+
+// A set operation holds its row limits as clause nodes (LIMIT, FETCH,
+// OFFSET) or as bare values.
+RowLimitClauses row_limit_of(const std::optional<Expression>& limit, const std::optional<Expression>& offset,
+                             bool ordered) {
+  RowLimitClauses c;
+  c.ordered = ordered;
+  // The T-SQL rebuild as a SELECT places the ORDER BY it needs.
+  c.order_addable = false;
+  if (limit.has_value()) {
+    if (const auto* fetch = limit->get_if<ast::Fetch>()) {
+      c.fetch = fetch;
+    } else if (const auto* node = limit->get_if<ast::Limit>()) {
+      c.limit = &node->this_;
+      c.limit_percent = node->percent;
+      c.limit_comments = &node->comments;
+    } else {
+      c.limit = &*limit;
+    }
+  }
+  if (offset.has_value()) {
+    if (const auto* node = offset->get_if<ast::Offset>()) {
+      c.offset = &node->this_;
+      c.offset_rows = node->rows == true;
+      c.offset_comments = &node->comments;
+    } else {
+      c.offset = &*offset;
+    }
+  }
+  return c;
+}
+
 template <class R>
 GenStatus write_trailing(Generator& g, const R& link) {
   const auto line = [&g] {
@@ -120,20 +157,8 @@ GenStatus write_trailing(Generator& g, const R& link) {
     write_keyword(g, "ORDER BY ");
     VANTREL_TRY(generate_ordered_items(g, link.order_by->expressions));
   }
-  // A clause node (FETCH, OFFSET, LIMIT) writes its own keyword; a bare
-  // value gets it here. FETCH comes after OFFSET.
-  const auto clause = [&](const std::optional<Expression>& value, ExpressionKind kind,
-                          std::string_view keyword) -> GenStatus {
-    if (!value.has_value()) return gen_ok();
-    line();
-    const bool node = value->is(kind) || (kind == ExpressionKind::Limit && value->is(ExpressionKind::Fetch));
-    if (!node) write_keyword(g, keyword);
-    return generate_subexpression(g, *value);
-  };
-  const bool fetch = link.limit.has_value() && link.limit->is(ExpressionKind::Fetch);
-  if (!fetch) VANTREL_TRY(clause(link.limit, ExpressionKind::Limit, "LIMIT "));
-  VANTREL_TRY(clause(link.offset, ExpressionKind::Offset, "OFFSET "));
-  if (fetch) VANTREL_TRY(clause(link.limit, ExpressionKind::Limit, "LIMIT "));
+  VANTREL_TRY(write_row_limit(g, row_limit_of(link.limit, link.offset, link.order_by.has_value()),
+                              write_line_break_or_blank));
   if (link.distribute_by.has_value()) {
     write_keyword(g, " DISTRIBUTE BY ");
     VANTREL_TRY(generate_list(g, link.distribute_by->expressions));
@@ -267,16 +292,21 @@ GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
     write_keyword(g, " ORDER BY ");
     VANTREL_TRY(generate_ordered_items(g, s.order_by->expressions));
   }
+  RowLimitClauses c;
+  c.ordered = s.order_by.has_value();
+  // T-SQL refuses ORDER BY (SELECT NULL) after a set operation.
+  c.order_addable = !is_query(s.this_) || s.this_.is(ExpressionKind::Select);
   if (s.limit.has_value()) {
-    write_keyword(g, " LIMIT ");
-    VANTREL_TRY(generate_subexpression(g, s.limit->this_));
-    if (s.limit->percent) write_keyword(g, " PERCENT");
+    c.limit = &s.limit->this_;
+    c.limit_percent = s.limit->percent;
+    c.limit_comments = &s.limit->comments;
   }
   if (s.offset.has_value()) {
-    write_keyword(g, " OFFSET ");
-    VANTREL_TRY(generate_subexpression(g, s.offset->this_));
+    c.offset = &s.offset->this_;
+    c.offset_rows = s.offset->rows == true;
+    c.offset_comments = &s.offset->comments;
   }
-  return gen_ok();
+  return write_row_limit(g, c, write_blank);
 }
 
 }  // namespace
