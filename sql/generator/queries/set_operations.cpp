@@ -294,8 +294,12 @@ GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
   }
   RowLimitClauses c;
   c.ordered = s.order_by.has_value();
-  // T-SQL refuses ORDER BY (SELECT NULL) after a set operation.
-  c.order_addable = !is_query(s.this_) || s.this_.is(ExpressionKind::Select);
+  // T-SQL refuses ORDER BY (SELECT NULL) after a set operation, also one in
+  // parentheses.
+  const Expression* inner = &s.this_;
+  while (inner->is(ExpressionKind::Subquery) || inner->is(ExpressionKind::Paren))
+    inner = inner->is(ExpressionKind::Subquery) ? &inner->as<ast::Subquery>().this_ : &inner->as<ast::Paren>().this_;
+  c.order_addable = !is_query(*inner) || inner->is(ExpressionKind::Select);
   if (s.limit.has_value()) {
     c.limit = &s.limit->this_;
     c.limit_percent = s.limit->percent;
