@@ -127,18 +127,15 @@ GenStatus generate_limit(Generator& g, const ast::Limit& l) {
 GenStatus generate_offset(Generator& g, const ast::Offset& o) {
   write_keyword(g, "OFFSET ");
   VANTREL_TRY(generate_subexpression(g, o.this_));
-  if (o.rows == true && (g.targets(DialectType::TSQL) || g.targets(DialectType::Oracle))) write_keyword(g, " ROWS");
+  // Oracle's and T-SQL's OFFSET always says ROWS.
+  if (g.targets(DialectType::Oracle) || g.targets(DialectType::TSQL) || g.targets(DialectType::Fabric))
+    write_keyword(g, " ROWS");
   write_trailing_comments(g, o.comments);
   return gen_ok();
 }
 
 GenStatus generate_fetch(Generator& g, const ast::Fetch& f) {
-  using D = DialectType;
-  const D d = g.dialect();
-  const bool limit_form = d == D::MySQL || d == D::BigQuery || d == D::DuckDB || d == D::SQLite || d == D::Hive ||
-                          d == D::Spark || d == D::ClickHouse || d == D::Databricks || d == D::Athena ||
-                          d == D::Doris || d == D::StarRocks;
-  if (!f.percent && !f.with_ties && f.count.has_value() && limit_form) {
+  if (!f.percent && !f.with_ties && f.count.has_value() && writes_fetch_as_limit(g)) {
     write_keyword(g, "LIMIT ");
     return generate_subexpression(g, *f.count);
   }

@@ -229,6 +229,8 @@ GenStatus write_for_options(Generator& g, std::string_view keyword, const std::v
 
 }  // namespace
 
+bool writes_fetch_as_limit(const Generator& g) { return fetch_to_limit(g); }
+
 bool is_limit_all(const Expression& value) {
   const Expression* e = &value;
   while (e->is(ExpressionKind::Paren)) e = &e->as<ast::Paren>().this_;

@@ -593,6 +593,26 @@ TEST(GeneratorNodeWriters, StatementsAndClauseNodes) {
   });
 }
 
+// A row limit node on its own: a FETCH where the target has none is its LIMIT,
+// and the OFFSET of Oracle and T-SQL says ROWS even where it was read without.
+TEST(GeneratorNodeWriters, RowLimitNodes) {
+  const auto fetch = [](bool with_ties) {
+    return node(K::Fetch, ast::Fetch{"FIRST", num("2"), false, true, with_ties});
+  };
+  const auto offset = [] { return node(K::Offset, ast::Offset{num("5"), nullopt}); };
+  check({
+      {"fetch, mysql", fetch(false), D::MySQL, "LIMIT 2"},
+      {"fetch, tidb", fetch(false), D::TiDB, "LIMIT 2"},
+      {"fetch, singlestore", fetch(false), D::SingleStore, "LIMIT 2"},
+      {"fetch, redshift", fetch(false), D::Redshift, "LIMIT 2"},
+      {"fetch, postgresql", fetch(false), D::PostgreSQL, "FETCH FIRST 2 ROWS ONLY"},
+      {"fetch with ties, mysql", fetch(true), D::MySQL, "FETCH FIRST 2 ROWS WITH TIES"},
+      {"offset, oracle", offset(), D::Oracle, "OFFSET 5 ROWS"},
+      {"offset, tsql", offset(), D::TSQL, "OFFSET 5 ROWS"},
+      {"offset, postgresql", offset(), D::PostgreSQL, "OFFSET 5"},
+  });
+}
+
 TEST(GeneratorNodeWriters, ParametersAndComments) {
   using S = ast::ParameterMarkerStyle;
   check({
