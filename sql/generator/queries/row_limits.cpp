@@ -2,6 +2,7 @@
 // SELECT, a set operation or a parenthesized query, and the clauses that
 // close a query.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "sql/ast/node_ops.h"
@@ -100,6 +101,13 @@ bool writes_limit_all(LimitStyle style) { return style == LimitStyle::Either || 
 bool is_number_literal(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
   return lit != nullptr && lit->tag() == ast::Literal::Tag::Number;
+}
+
+// Whether the target's FETCH FIRST says what a TOP with PERCENT or WITH TIES
+// does.
+bool fetch_says_top(const Generator& g, const ast::Top& top) {
+  if (g.targets(D::Oracle)) return true;
+  return !top.percent && (g.targets(D::PostgreSQL) || g.targets(D::Trino) || g.targets(D::Dune));
 }
 
 bool limit_converts_to_top(const Generator& g, const ast::Select& s) {
@@ -375,6 +383,12 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
     return gen_ok();
   }
   if (!s.limit.has_value() && s.top.has_value() && (s.top->percent || s.top->with_ties)) {
+    if (!s.fetch.has_value() && fetch_says_top(g, *s.top)) {
+      state.top_as_fetch = true;
+      return gen_ok();
+    }
+    if (g.dialect() != D::Generic && g.dialect() != kNoDialect)
+      VANTREL_TRY(report_unsupported(g, "TOP with PERCENT or WITH TIES is not supported by this dialect"));
     state.top_written = true;
     return write_top(g, *s.top);
   }
@@ -390,7 +404,7 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
       c.limit_percent = s.limit->percent;
       c.limit_comments = &s.limit->comments;
     }
-  } else if (s.top.has_value() && !state.top_dialect && !state.top_written) {
+  } else if (s.top.has_value() && !state.top_dialect && !state.top_written && !state.top_as_fetch) {
     // A TOP n the target has no word for limits as LIMIT n does.
     c.limit = &s.top->this_;
   }
@@ -400,6 +414,11 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
     c.offset_comments = &s.offset->comments;
   }
   if (s.fetch.has_value()) c.fetch = &*s.fetch;
+  std::optional<ast::Fetch> top_fetch;
+  if (state.top_as_fetch) {
+    top_fetch = ast::Fetch{"FIRST", s.top->this_, s.top->percent, true, s.top->with_ties};
+    c.fetch = &*top_fetch;
+  }
   VANTREL_TRY(write_row_limit(g, c, write_separator));
   if (s.limit_by.has_value() && !s.limit_by->empty()) {
     // Only ClickHouse limits rows per group; elsewhere the clause is lost.

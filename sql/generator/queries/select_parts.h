@@ -41,6 +41,7 @@ struct RowLimitState {
   bool top_dialect = false;
   bool top_written = false;
   bool limit_in_top = false;  // the LIMIT was written as TOP
+  bool top_as_fetch = false;  // the TOP is to be written as FETCH FIRST
 };
 
 // TOP after SELECT [DISTINCT], where the target writes one.
