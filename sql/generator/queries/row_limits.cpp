@@ -292,16 +292,23 @@ GenStatus write_tsql_row_limit(Generator& g, const RowLimitClauses& c, RowLimitS
 }  // namespace
 
 GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimitSeparator separate) {
+  // Most queries have no row limit.
+  if (clauses.limit == nullptr && clauses.offset == nullptr && clauses.fetch == nullptr) return gen_ok();
   const LimitStyle style = limit_style(g);
-  RowLimitClauses c = clauses;
   // LIMIT ALL limits nothing: where the target has no such word the clause
   // goes and its comments stay.
-  const bool all_dropped = c.limit != nullptr && is_limit_all(*c.limit) && !writes_limit_all(style);
-  if (all_dropped) c.limit = nullptr;
-  const bool fetch_as_limit = c.fetch != nullptr && plain_fetch(*c.fetch) && fetch_to_limit(g);
+  const bool all_dropped = clauses.limit != nullptr && !writes_limit_all(style) && is_limit_all(*clauses.limit);
+  RowLimitClauses without_all;
+  if (all_dropped) {
+    without_all = clauses;
+    without_all.limit = nullptr;
+  }
+  const RowLimitClauses& c = all_dropped ? without_all : clauses;
+  const bool to_limit = fetch_to_limit(g);
+  const bool fetch_as_limit = c.fetch != nullptr && plain_fetch(*c.fetch) && to_limit;
   // OFFSET n ROWS is the standard form's spelling: with LIMIT the count
   // stands alone.
-  const bool offset_rows = c.offset_rows && !fetch_to_limit(g);
+  const bool offset_rows = c.offset_rows && !to_limit;
   switch (style) {
     case LimitStyle::Top:
       if (tsql_family(g)) {
@@ -396,6 +403,9 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
 }
 
 GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimitState& state) {
+  if (!s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value() && !s.top.has_value() &&
+      !s.limit_by.has_value())
+    return gen_ok();
   RowLimitClauses c;
   c.ordered = s.order_by.has_value();
   if (s.limit.has_value()) {
