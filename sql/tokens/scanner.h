@@ -749,13 +749,27 @@ class Scanner {
   // then the one-character tokens, without scan_token's other tests. A '.'
   // before a digit, or a character neither claims, takes scan_token.
   bool scan_operator_token(char32_t c) {
-    if (c == '.' && is_digit(at(pos_ + 1))) return scan_token();
-    if (scan_operator(c)) return true;
+    const char32_t c1 = at(pos_ + 1);
+    if (c == '.' && is_digit(c1)) return scan_token();
+    // Most operator characters stand alone ("t.a", "a = b", "count(*)"):
+    // only a character that goes on some operator sends them through the
+    // operator rules.
+    if (continues_operator(c1) && scan_operator(c)) return true;
     if (!single_present_[c]) return scan_token();
     // Never a line feed, and never a word.
     ++pos_;
     return add_word_token(single_type_[c], token_start_, pos_, Word::NoWord);
   }
+
+  // The second characters of the operators of scan_operator, every one of
+  // them: a character not among them ends the operator at its first.
+  static constexpr std::string_view kOperatorSeconds = "|>/-=@<?~*:&";
+  static constexpr std::array<std::uint64_t, 2> kOperatorSecondBits = [] {
+    std::array<std::uint64_t, 2> bits{};
+    for (char c : kOperatorSeconds) bits[static_cast<unsigned char>(c) >> 6] |= std::uint64_t{1} << (c & 63);
+    return bits;
+  }();
+  static bool continues_operator(char32_t c) { return c < 128 && ((kOperatorSecondBits[c >> 6] >> (c & 63)) & 1); }
 
   bool op(std::uint64_t n, TokenType type) {
     advance_n(n);

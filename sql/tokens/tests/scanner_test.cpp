@@ -66,6 +66,16 @@ TEST(ScannerTest, OperatorsAndSingleCharacters) {
         {T::Percent, "%"}, {T::Amp, "&"}, {T::Pipe, "|"}, {T::Caret, "^"}, {T::Tilde, "~"}, {T::Lt, "<"},
         {T::Gt, ">"}, {T::Eq, "="}, {T::Exclamation, "!"}, {T::Colon, ":"}, {T::Parameter, "?"},
         {T::Dollar, "$"}}},
+      // An operator character before a letter, digit, blank or parenthesis
+      // stands alone.
+      {D::Generic, "t.a=b*2<c>(d)-e|f&g^h ~1 !x :y ?z *)",
+       {{T::Var, "t"},    {T::Dot, "."},         {T::Var, "a"},   {T::Eq, "="},     {T::Var, "b"},
+        {T::Star, "*"},   {T::Number, "2"},      {T::Lt, "<"},    {T::Var, "c"},    {T::Gt, ">"},
+        {T::LParen, "("}, {T::Var, "d"},         {T::RParen, ")"}, {T::Dash, "-"},  {T::Var, "e"},
+        {T::Pipe, "|"},   {T::Var, "f"},         {T::Amp, "&"},   {T::Var, "g"},    {T::Caret, "^"},
+        {T::Var, "h"},    {T::Tilde, "~"},       {T::Number, "1"}, {T::Exclamation, "!"}, {T::Var, "x"},
+        {T::Colon, ":"},  {T::Var, "y"},         {T::Parameter, "?"}, {T::Var, "z"}, {T::Star, "*"},
+        {T::RParen, ")"}}},
       {D::Generic, ".5", {{T::Number, ".5"}}},
       {D::Generic, "a.5", {{T::Var, "a"}, {T::Dot, "."}, {T::Number, "5"}}},
       {D::Generic, ").5", {{T::RParen, ")"}, {T::Dot, "."}, {T::Number, "5"}}},
