@@ -19,7 +19,7 @@ namespace {
 class SharedSink {
  public:
   SharedSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, std::size_t keep)
-      : tokens_(tokens), nesting_(nesting), source_(source), keep_(keep) {}
+      : tokens_(tokens), nesting_(nesting), source_(source), room_(keep > tokens.size() ? keep - tokens.size() : 0) {}
 
   // Spans come by value: taken by reference, each was first stored to the
   // stack and copied into its token from there.
@@ -27,14 +27,14 @@ class SharedSink {
   // A token of the word rule, with its Word.
   [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                               std::vector<std::string>& pending, Word word) {
-    if (tokens_.size() >= keep_) [[unlikely]]
+    if (room_ == 0) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     check_slice(from, to);
     add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), word, pending);
   }
   [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, Span span,
                                              std::vector<std::string>& pending, Word word) {
-    if (tokens_.size() >= keep_) [[unlikely]]
+    if (room_ == 0) [[unlikely]]
       return count_only(type, text, span, pending);
     Token& t = add_token(type, span, 0, 0, word, pending);
     tokens_.set_owned_text(t, text);
@@ -43,7 +43,7 @@ class SharedSink {
   // may still spell a word.
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                          std::vector<std::string>& pending) {
-    if (tokens_.size() >= keep_) [[unlikely]]
+    if (room_ == 0) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     check_slice(from, to);
     // The slice is checked above: no second bounds check through substr.
@@ -52,7 +52,7 @@ class SharedSink {
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, Span span,
                                         std::vector<std::string>& pending) {
-    if (tokens_.size() >= keep_) [[unlikely]]
+    if (room_ == 0) [[unlikely]]
       return count_only(type, text, span, pending);
     Token& t = add_token(type, span, 0, 0, word_of_token(type, text), pending);
     tokens_.set_owned_text(t, text);
@@ -80,6 +80,7 @@ class SharedSink {
     dropped_significant_ = significant_before(n);
     tokens_.drop_front(n);
     dropped_ += n;
+    room_ += n;
   }
   CommentList& last_trailing() {
     if (counted_ == 0) return tokens_.comments_entry(tokens_.back()).trailing_comments;
@@ -125,6 +126,7 @@ class SharedSink {
   // The token is built in place, whole; an owned text is set by the caller.
   [[gnu::always_inline]] Token& add_token(TokenType type, Span span, std::uint32_t text_start, std::uint32_t text_end,
                                           Word word, std::vector<std::string>& pending) {
+    --room_;
     Token& t = tokens_.emplace_back(type, span, text_start, text_end, word);
     if (!pending.empty()) [[unlikely]]
       tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
@@ -244,7 +246,10 @@ class SharedSink {
   TokenList& tokens_;
   TokenNestingStats& nesting_;
   std::string_view source_;
-  std::size_t keep_;
+  // Tokens the list may still take before tokens are only counted: the
+  // `keep` budget less the list's size, kept as a count so that a token's
+  // test needs no size worked out from the list.
+  std::size_t room_;
   std::size_t counted_ = 0;
   // Tokens dropped from the front of the list, and the last significant type
   // among them.
