@@ -121,14 +121,19 @@ inline constexpr std::array<std::int16_t, 128> kSimpleEscapes = make_simple_esca
   return _mm_load_si128(reinterpret_cast<const __m128i*>(buf));
 }
 
-// Bit i set when byte i is a word byte that never ends a word: a letter, a
-// digit, '_', '$' or '@'. The bytes are ASCII, so signed compares order them.
-[[gnu::always_inline]] inline unsigned word_byte_bits(__m128i v) {
+// 0xFF for each byte that is a letter, 0 for the others.
+[[gnu::always_inline]] inline __m128i letter_bytes(__m128i v) {
   // A range [lo, lo + n) is one signed compare after adding 0x80 - lo: the
   // range moves to [-128, -128 + n) and every other byte lands above it.
+  // The bytes are ASCII, so signed compares order them.
   __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // A-Z to a-z; no other byte lands in a-z
-  __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-                                  _mm_set1_epi8(static_cast<char>(-128 + 26)));
+  return _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                        _mm_set1_epi8(static_cast<char>(-128 + 26)));
+}
+
+// Bit i set when byte i is a word byte that never ends a word: a letter (as
+// `letter` marks them), a digit, '_', '$' or '@'.
+[[gnu::always_inline]] inline unsigned word_byte_bits(__m128i v, __m128i letter) {
   __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
                                  _mm_set1_epi8(static_cast<char>(-128 + 10)));
   __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))),
@@ -137,7 +142,15 @@ inline constexpr std::array<std::int16_t, 128> kSimpleEscapes = make_simple_esca
 }
 
 // Number of leading word bytes (as word_byte_bits) in the 16 bytes: 0 to 16.
-[[gnu::always_inline]] inline unsigned word_run(__m128i v) { return std::countr_one(word_byte_bits(v)); }
+[[gnu::always_inline]] inline unsigned word_run(__m128i v) {
+  return std::countr_one(word_byte_bits(v, letter_bytes(v)));
+}
+
+// The bytes of `v` with a-z upper-cased: a letter's case bit cleared, from
+// the letters the word's end was found with.
+[[gnu::always_inline]] inline __m128i upper_cased(__m128i v, __m128i letter) {
+  return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), v);
+}
 
 // Number of leading blanks (' ', '\t', '\r': kBlank) in the 16 bytes: 0 to 16.
 [[gnu::always_inline]] inline unsigned blank_run(__m128i v) {
@@ -155,12 +168,9 @@ constexpr std::array<std::array<unsigned char, 16>, 17> make_prefix_masks() {
 }
 alignas(16) inline constexpr std::array<std::array<unsigned char, 16>, 17> kPrefixMasks = make_prefix_masks();
 
-// The first `len` (at most 16) bytes of `v`, a-z upper-cased, as two
+// The first `len` (at most 16) bytes of `upper` (upper_cased bytes) as two
 // little-endian words with zeros after the word: a keyword map key.
-[[gnu::always_inline]] inline void packed_upper_key(__m128i v, std::size_t len, std::uint64_t& w0, std::uint64_t& w1) {
-  __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-                                 _mm_set1_epi8(static_cast<char>(-128 + 26)));
-  __m128i upper = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+[[gnu::always_inline]] inline void packed_key(__m128i upper, std::size_t len, std::uint64_t& w0, std::uint64_t& w1) {
   __m128i key = _mm_and_si128(upper, _mm_load_si128(reinterpret_cast<const __m128i*>(kPrefixMasks[len].data())));
   w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(key));
   w1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
@@ -1003,17 +1013,19 @@ class Scanner {
     const unsigned char* s = s_;
     const std::uint64_t start = token_start_;
     const __m128i head = load16_within(s + start, s + end_);
-    const unsigned run = word_run(head);
+    const __m128i letter = letter_bytes(head);
+    const unsigned run = std::countr_one(word_byte_bits(head, letter));
+    const __m128i upper = upper_cased(head, letter);
     const std::uint64_t p = start + run;
     const unsigned next = p < end_ ? s[p] : 0;
     constexpr std::uint64_t kFollowers = (std::uint64_t{1} << '#') | (std::uint64_t{1} << '\'') |
                                          (std::uint64_t{1} << '"') | (std::uint64_t{1} << '&') |
                                          (std::uint64_t{1} << '=');
     if (run == 16 || (next < 64 && ((kFollowers >> next) & 1))) [[unlikely]]
-      return scan_ascii_word_rest(head, p);
+      return scan_ascii_word_rest(upper, p);
     pos_ = p;
     std::uint64_t w0, w1;
-    packed_upper_key(head, run, w0, w1);
+    packed_key(upper, run, w0, w1);
     // Under sixteen word bytes, none of them zero: the key's compare needs
     // no length.
     const std::uint16_t value = word_detail::word_candidate(w0, w1, run);
@@ -1042,9 +1054,9 @@ class Scanner {
     return add_word_token(type, start, end, word);
   }
 
-  // The full word rule on the byte road, from the first sixteen bytes and
-  // the end of their word characters.
-  [[gnu::noinline]] bool scan_ascii_word_rest(__m128i head, std::uint64_t p) {
+  // The full word rule on the byte road, from the first sixteen bytes
+  // (upper_cased) and the end of their word characters.
+  [[gnu::noinline]] bool scan_ascii_word_rest(__m128i upper, std::uint64_t p) {
     const unsigned char* s = s_;
     const std::uint64_t start = token_start_;
     if (p - start == 16 || (p < end_ && s[p] == '#')) p = skip_ascii_word_chars(p);
@@ -1052,11 +1064,11 @@ class Scanner {
     std::uint64_t len = p - start;
     if (len > KeywordMap::kMaxPackedLength) {
       const std::string_view text(reinterpret_cast<const char*>(s) + start, len);
-      // The head already holds the first sixteen word bytes: pack them here
+      // The first sixteen word bytes are upper-cased already: pack them here
       // rather than upper-casing them again byte by byte.
       static_assert(KeywordMap::kMaxPackedLength == 16);
       std::uint64_t h0, h1;
-      packed_upper_key(head, 16, h0, h1);
+      packed_key(upper, 16, h0, h1);
       const Word word = word_detail::word_of_long_text(text, h0, h1);
       TokenType type = TokenType::Var;
       if (word != Word::NoWord)
@@ -1066,7 +1078,7 @@ class Scanner {
       return add_word_token(type, start, p, word);
     }
     std::uint64_t w0, w1;
-    packed_upper_key(head, len, w0, w1);
+    packed_key(upper, len, w0, w1);
     if (len == 3 && w0 == ('N' | ('O' << 8) | ('T' << 16)) && p < end_ && s[p] == '=') {
       ++pos_;
       return add_token_range(TokenType::Neq, start, pos_);
