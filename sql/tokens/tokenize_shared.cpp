@@ -100,8 +100,9 @@ class SharedSink {
 
   // The span by value, as the pushes take it: by reference, every token's
   // span was stored to the stack in case this rare road needed it, and built
-  // in vector registers to be stored in one piece.
-  [[gnu::noinline]] void count_only(TokenType type, std::string_view text, Span span,
+  // in vector registers to be stored in one piece. The text by reference, so
+  // that every argument still travels in a register.
+  [[gnu::noinline]] void count_only(TokenType type, const std::string_view& text, Span span,
                                     std::vector<std::string>& pending) {
     if (!recent_) recent_ = std::make_unique<std::array<Counted, kLookBack>>();
     Counted& c = (*recent_)[counted_ % kLookBack];
