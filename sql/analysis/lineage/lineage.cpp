@@ -369,14 +369,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   scopes_.reserve(8);
   parent_.reserve(8);
   register_scope(root);
-  shared_leaves_.resize(scopes_.size());
-  scope_selects_.resize(scopes_.size(), nullptr);
-  output_traces_.resize(scopes_.size());
-  child_scopes_.resize(scopes_.size());
-  enclosing_ctes_.resize(scopes_.size());
-  visible_ctes_.resize(scopes_.size());
-  source_names_.resize(scopes_.size());
-  lent_resolvers_.resize(scopes_.size(), nullptr);
+  scope_state_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
@@ -425,7 +418,7 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
 }
 
 const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
-  std::optional<std::vector<ScopeIndex>>& out = enclosing_ctes_.at(at);
+  std::optional<std::vector<ScopeIndex>>& out = scope_state_.at(at).enclosing_ctes;
   if (out) return *out;
   out.emplace();
   for (ScopeIndex inner = at; parent_.at(inner) != inner;) {
@@ -461,7 +454,7 @@ bool LineageContext::sees_itself(ScopeIndex cte) const {
 }
 
 const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
-  std::optional<std::vector<ScopeIndex>>& out = visible_ctes_.at(at);
+  std::optional<std::vector<ScopeIndex>>& out = scope_state_.at(at).visible_ctes;
   if (out) return *out;
   std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
   const std::vector<ScopeIndex>& enclosing = enclosing_ctes(at);
@@ -470,7 +463,7 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
 }
 
 const LineageContext::SourceNames& LineageContext::source_names(ScopeIndex at) {
-  std::optional<SourceNames>& out = source_names_.at(at);
+  std::optional<SourceNames>& out = scope_state_.at(at).source_names;
   if (out) return *out;
   const QueryScope& scope = *scopes_[at].scope;
   out.emplace().names = visible_source_names(*scope.expression);
@@ -517,7 +510,7 @@ void LineageContext::truncate_nodes(const NodeMark& mark) {
         break;
       case Made::Kind::Leaf: {
         // A scope's leaves are made in node order: the dropped ones are last.
-        SharedLeaves& leaves = shared_leaves_[m.scope];
+        SharedLeaves& leaves = scope_state_[m.scope].leaves;
         while (!leaves.list.empty() && leaves.list.back().node >= from) {
           if (!leaves.index.empty()) {
             const SharedLeaf& leaf = leaves.list.back();
@@ -534,7 +527,8 @@ void LineageContext::truncate_nodes(const NodeMark& mark) {
       }
       case Made::Kind::Output:
       case Made::Kind::Item: {
-        NodeIndex& trace = (m.kind == Made::Kind::Item ? item_traces_ : output_traces_)[m.scope][m.position];
+        NodeIndex& trace = m.kind == Made::Kind::Item ? item_traces_[m.scope][m.position]
+                                                      : scope_state_[m.scope].output_traces[m.position];
         if (trace == m.node) trace = kNoTrace;
         break;
       }
@@ -1017,7 +1011,7 @@ struct Tracer {
       return &select.expressions[*index_out];
     }
     // Found by the scope's number after its first step.
-    SelectNameIndex*& known = cx.scope_selects_[si];
+    SelectNameIndex*& known = cx.scope_state_[si].select;
     if (known == nullptr) known = &select_positions(query);
     SelectNameIndex& positions = *known;
     if (positions.has_star) {
@@ -1222,7 +1216,7 @@ struct Tracer {
   }
 
   std::optional<ScopeIndex> child_scope_for(ScopeIndex si, std::string_view qualifier) {
-    auto& known = cx.child_scopes_[si];
+    auto& known = cx.scope_state_[si].child_scopes;
     for (const auto& [name, child] : known)
       if (name == qualifier) return child;
     if (known.size() >= kScannedQualifiers)
@@ -1358,7 +1352,7 @@ struct Tracer {
   // A scope reading one table column mostly reads several: room for a few
   // is made at once.
   void share_leaf(ScopeIndex si, LineageContext::SharedLeaf&& leaf) {
-    auto& leaves = cx.shared_leaves_[si];
+    auto& leaves = cx.scope_state_[si].leaves;
     if (leaves.list.empty()) leaves.list.reserve(8);
     if (!leaves.index.empty())
       leaves.index.emplace(shared_leaf_hash(leaf.source, leaf.given, leaf.column), leaves.list.size());
@@ -1370,7 +1364,7 @@ struct Tracer {
   // reached by `given` (no source for a name nothing stands behind), if any.
   const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, std::string_view given,
                                std::string_view column, bool quoted = false) {
-    auto& leaves = cx.shared_leaves_[si];
+    auto& leaves = cx.scope_state_[si].leaves;
     auto same = [&](const LineageContext::SharedLeaf& leaf) {
       return leaf.source == s && leaf.column == column && leaf.given == given && leaf.quoted == quoted;
     };
@@ -2191,14 +2185,14 @@ struct Tracer {
 };
 
 optimizer::Resolver& LineageContext::resolver_for(ScopeIndex at) {
-  if (optimizer::Resolver* lent = lent_resolvers_.at(at)) return *lent;
+  if (optimizer::Resolver* lent = scope_state_.at(at).lent_resolver) return *lent;
   auto& own = resolvers_[at];
   if (!own) own = std::make_unique<optimizer::Resolver>(*scopes_[at].scope, *schema_, false);
   return *own;
 }
 
 void LineageContext::lend_resolver(const QueryScope& scope, optimizer::Resolver& resolver) {
-  if (auto at = index_of(scope)) lent_resolvers_[*at] = &resolver;
+  if (auto at = index_of(scope)) scope_state_[*at].lent_resolver = &resolver;
 }
 
 std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at, const std::string& column) {
@@ -2265,9 +2259,8 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex a
   // Items are traced by the column uses only: their lists are laid out on
   // the first.
   if (item && item_traces_.empty()) item_traces_.resize(scopes_.size());
-  std::vector<std::vector<NodeIndex>>& by_scope = item ? item_traces_ : output_traces_;
-  if (const auto& traces = by_scope.at(at); position < traces.size() && traces[position] != kNoTrace)
-    return traces[position];
+  std::vector<NodeIndex>& traces = item ? item_traces_.at(at) : scope_state_.at(at).output_traces;
+  if (position < traces.size() && traces[position] != kNoTrace) return traces[position];
   ++trace_count_;
   const NodeMark mark = this->mark();
   Tracer t{*this};
@@ -2276,7 +2269,6 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex a
   if (!r.ok()) truncate_nodes(mark);
   else {
     // Positions are a select list's: the list grows by doubling.
-    auto& traces = by_scope[at];
     if (traces.size() <= position) traces.resize(std::max<std::size_t>(position + 1, 2 * traces.size() + 4), kNoTrace);
     traces[position] = *r;
     made({.kind = item ? Made::Kind::Item : Made::Kind::Output, .node = *r, .scope = at, .position = position});

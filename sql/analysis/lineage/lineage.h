@@ -388,9 +388,6 @@ class LineageContext {
   // Whether the body of the CTE scope `cte` may read the CTE itself (a
   // RECURSIVE one that names itself).
   bool sees_itself(ScopeIndex cte) const;
-  std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
-  std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
-  std::vector<std::optional<SourceNames>> source_names_;
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
@@ -400,8 +397,6 @@ class LineageContext {
   // its own, which stays put while the node list grows.
   std::deque<Expression> own_expressions_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
-  // Each scope's SELECT's entry there (null until its first step).
-  std::vector<SelectNameIndex*> scope_selects_;
   // A long select list's first position of each normalised item alias, so
   // that a name looked for among the earlier aliases is not compared with
   // each of them again per traced column (a short list is scanned).
@@ -415,17 +410,13 @@ class LineageContext {
   // A scope's derived children grouped for the search of the first equal
   // to a query; made for scopes with many of them only.
   std::unordered_map<ScopeIndex, QueryShapeGroups> derived_index_;
-  // A scope's first qualifiers looked up (their text kept by the context),
-  // compared in turn before the map, which holds any further ones: most
-  // scopes name a few sources.
-  std::vector<std::vector<std::pair<std::string_view, std::optional<ScopeIndex>>>> child_scopes_;
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
-  // By scope, then output position (kNoTrace where none is); the same by
-  // select item (read past stars) for trace_item.
+  // By scope, then output position (kNoTrace where none is: the scope's
+  // state holds them); the same by select item (read past stars) for
+  // trace_item, laid out on the first.
   static constexpr NodeIndex kNoTrace = ~NodeIndex{0};
-  std::vector<std::vector<NodeIndex>> output_traces_;
   std::vector<std::vector<NodeIndex>> item_traces_;
   // Keyed like the steps (a buffer's text looked up, the context's copy
   // kept).
@@ -497,7 +488,28 @@ class LineageContext {
     std::vector<SharedLeaf> list;
     std::unordered_multimap<std::size_t, std::size_t> index;
   };
-  std::vector<SharedLeaves> shared_leaves_;
+  // What the traces learn of each scope, in one entry per scope laid out
+  // with the scopes (each part filled on first need): one list to make and
+  // free per context, not one per part.
+  struct ScopeState {
+    // enclosing_ctes and visible_ctes.
+    std::optional<std::vector<ScopeIndex>> enclosing_ctes;
+    std::optional<std::vector<ScopeIndex>> visible_ctes;
+    std::optional<SourceNames> source_names;
+    // The scope's SELECT's entry in select_names_cache_ (null until its
+    // first step).
+    SelectNameIndex* select = nullptr;
+    // The first qualifiers looked up (their text kept by the context),
+    // compared in turn before child_scope_cache_, which holds any further
+    // ones: most scopes name a few sources.
+    std::vector<std::pair<std::string_view, std::optional<ScopeIndex>>> child_scopes;
+    // The traces of the output positions.
+    std::vector<NodeIndex> output_traces;
+    SharedLeaves leaves;
+    // The resolver lent for the scope, if any.
+    optimizer::Resolver* lent_resolver = nullptr;
+  };
+  std::vector<ScopeState> scope_state_;
   // A copy of `text` (and of `a` `sep` `b` joined) that lives as long as
   // the context: the texts of nodes and shared leaves are copied into a few
   // blocks, freed at once, not held one string each.
@@ -553,8 +565,6 @@ class LineageContext {
   bool resolve_by_schema_ = false;
   // One resolver per scope, built when a name first needs it.
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
-  // Resolvers lent by the caller, by scope (null where none was).
-  std::vector<optimizer::Resolver*> lent_resolvers_;
   // The resolver of scope `at`: the one lent, else the context's own.
   optimizer::Resolver& resolver_for(ScopeIndex at);
 };
