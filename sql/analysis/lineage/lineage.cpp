@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 #include "sql/analysis/equal_query_index.h"
@@ -369,6 +370,11 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   scopes_.reserve(8);
   parent_.reserve(8);
   register_scope(root);
+  scope_index_.reserve(scopes_.size());
+  for (std::size_t i = 0; i < scopes_.size(); ++i)
+    scope_index_.emplace_back(scopes_[i].scope, static_cast<ScopeIndex>(i));
+  std::sort(scope_index_.begin(), scope_index_.end(),
+            [](const auto& a, const auto& b) { return std::less<const QueryScope*>{}(a.first, b.first); });
   scope_state_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
@@ -396,9 +402,8 @@ NodeWalk& LineageContext::source_walk() {
 }
 
 ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
-  if (auto it = scope_index_.find(&scope); it != scope_index_.end()) return it->second;
+  // The children are held by value: each scope of the tree is met once.
   const auto index = static_cast<ScopeIndex>(scopes_.size());
-  scope_index_.emplace(&scope, index);
   scopes_.emplace_back();
   parent_.push_back(index);
   ScopeEntry entry;
@@ -574,8 +579,11 @@ std::string_view LineageContext::keep_joined(std::string_view a, char sep, std::
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
-  auto it = scope_index_.find(&scope);
-  if (it == scope_index_.end()) return std::nullopt;
+  auto it = std::lower_bound(scope_index_.begin(), scope_index_.end(), &scope,
+                             [](const auto& entry, const QueryScope* s) {
+                               return std::less<const QueryScope*>{}(entry.first, s);
+                             });
+  if (it == scope_index_.end() || it->first != &scope) return std::nullopt;
   return it->second;
 }
 

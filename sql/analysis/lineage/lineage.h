@@ -391,7 +391,10 @@ class LineageContext {
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
-  std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
+  // Each scope's index by its address, in address order: laid out once with
+  // the scopes, searched by halves (a tree's scopes are few, and each is
+  // looked up about once).
+  std::vector<std::pair<const optimizer::QueryScope*, ScopeIndex>> scope_index_;
   std::vector<LineageNode> nodes_;
   // The expressions the trace built for its steps (few): a node points at
   // its own, which stays put while the node list grows.
