@@ -393,7 +393,7 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
   if (table.columns.empty()) return false;
   if (root.sources.size() != 1 || !root.subquery_scopes.empty() || !root.derived_table_scopes.empty() ||
       !root.cte_scopes.empty() || !root.lateral_scopes.empty() || !root.set_operand_scopes.empty() ||
-      !root.cte_sources->empty() || !root.lateral_sources.empty())
+      !root.cte_sources.empty() || !root.lateral_sources.empty())
     return false;
   const optimizer::ScopeSource& source = root.sources.begin()->second;
   if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression ||

@@ -210,7 +210,7 @@ std::vector<std::string> scope_input_keys(const QueryScope& scope, const Express
       [&](const Expression& table) {
         const auto& t = table.as<ast::TableRef>();
         const ScopeSource* cte =
-            t.schema || t.catalog ? nullptr : optimizer::find_cte(*scope.cte_sources, t.name, scope.dialect).source;
+            t.schema || t.catalog ? nullptr : optimizer::find_cte(scope.cte_sources, t.name, scope.dialect).source;
         if (cte != nullptr && self != nullptr && cte->expression == self) cte = nullptr;
         // The schema lists keys already.
         return cte != nullptr ? column_keys(source_entry_column_names(*cte, schema, dialect), dialect)
@@ -371,7 +371,7 @@ const Expression* match_recognize_table(const QueryScope& scope, const ScopeSour
   if (!input || !strip_paren(*input).is(K::Table)) return nullptr;
   const Expression& table = strip_paren(*input);
   const auto& t = table.as<ast::TableRef>();
-  if (!t.schema && !t.catalog) cte = optimizer::find_cte(*scope.cte_sources, t.name, scope.dialect).source;
+  if (!t.schema && !t.catalog) cte = optimizer::find_cte(scope.cte_sources, t.name, scope.dialect).source;
   return &table;
 }
 
@@ -384,7 +384,7 @@ const Expression* operator_input_table(const QueryScope& scope, const ScopeSourc
     if (!e->is(K::Table)) continue;
     const auto& t = e->as<ast::TableRef>();
     if (t.schema || t.catalog) return e;
-    return optimizer::find_cte(*scope.cte_sources, t.name, scope.dialect).source != nullptr ? nullptr : e;
+    return optimizer::find_cte(scope.cte_sources, t.name, scope.dialect).source != nullptr ? nullptr : e;
   }
   return nullptr;
 }

@@ -155,11 +155,11 @@ Expression make_template(const QueryScope& scope) {
   Expression copy = *scope.expression;
   auto& select = copy.as<ast::Select>();
   select.expressions.clear();
-  if (!scope.cte_sources->empty()) {
+  if (!scope.cte_sources.empty()) {
     std::vector<const ast::Cte*> ctes;
-    for (const auto& [name, source] : *scope.cte_sources)
-      if (source.expression)
-        if (const auto* cte = source.expression->get_if<ast::Cte>()) ctes.push_back(cte);
+    for (const auto& [name, source] : scope.cte_sources.entries())
+      if (source->expression)
+        if (const auto* cte = source->expression->get_if<ast::Cte>()) ctes.push_back(cte);
     std::stable_sort(ctes.begin(), ctes.end(), [](const ast::Cte* a, const ast::Cte* b) {
       const auto key = [](const ast::Cte* c) {
         return c->alias.span ? std::pair<int, std::uint64_t>{1, c->alias.span->start()} : std::pair<int, std::uint64_t>{0, 0};

@@ -45,7 +45,7 @@ StatementTables collect_statement_tables(const Expression& statement, const Tabl
   optimizer::ExpressionWalk walk(statement, false);
   while (const Expression* node = walk.next())
     if (const auto* table = node->get_if<ast::TableRef>();
-        table && optimizer::find_cte(*scope.cte_sources, table->name, dialect).source == nullptr)
+        table && optimizer::find_cte(scope.cte_sources, table->name, dialect).source == nullptr)
       register_table(*table, index, out);
   if (const auto* insert = statement.get_if<ast::Insert>()) register_table(insert->table, index, out);
   if (const auto* update = statement.get_if<ast::Update>()) {

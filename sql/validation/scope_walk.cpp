@@ -47,7 +47,7 @@ bool level_reads_a_table(const Expression& query) {
 
 bool names_visible_cte(const QueryScope& scope, const ast::TableRef& table) {
   if (table.schema || table.catalog) return false;
-  return optimizer::find_cte(*scope.cte_sources, table.name, scope.dialect).source != nullptr;
+  return optimizer::find_cte(scope.cte_sources, table.name, scope.dialect).source != nullptr;
 }
 
 bool is_lateral_of(const Expression& item, const QueryScope& child) {

@@ -454,7 +454,7 @@ const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
 bool LineageContext::sees_itself(ScopeIndex cte) const {
   const QueryScope& scope = *scopes_.at(cte).scope;
   if (!scope.expression->is(K::Cte)) return false;
-  const ScopeSource* self = scope.cte_sources->find(scope.expression->as<ast::Cte>().alias.name);
+  const ScopeSource* self = scope.cte_sources.find(scope.expression->as<ast::Cte>().alias.name);
   return self != nullptr && self->expression == scope.expression;
 }
 
@@ -613,7 +613,7 @@ struct Tracer {
                             std::string_view reference_name) {
     if (source_name.empty() && reference_name.empty()) return SourceKind::Root;
     if (const ScopeSource* s = scope.sources.find(source_name)) return analysis_source_kind(*s);
-    if (scope.cte_sources->find(source_name) != nullptr) return SourceKind::Cte;
+    if (scope.cte_sources.find(source_name) != nullptr) return SourceKind::Cte;
     switch (type) {
       case optimizer::ScopeKind::DerivedTable:
         return SourceKind::DerivedTable;
@@ -963,7 +963,7 @@ struct Tracer {
       const QueryScope& scope = scope_of(si);
       if (const std::string* key = quoted_qualifier_source(scope, *ref.table))
         return trace_qualified(self, si, *key, *ref.column, ref.quoted, node_name, visible, depth);
-      if (scope.cte_sources->find(ref.table->name) == nullptr &&
+      if (scope.cte_sources.find(ref.table->name) == nullptr &&
           (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
         return leaf(self, si, ref.table->name, *ref.column);
     }
@@ -1233,7 +1233,7 @@ struct Tracer {
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
-    if (scope.cte_sources->find(qualifier) != nullptr) {
+    if (scope.cte_sources.find(qualifier) != nullptr) {
       for (ScopeIndex c : entry.cte_children) {
         const Expression& e = *scope_of(c).expression;
         if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == qualifier) {
@@ -1446,7 +1446,7 @@ struct Tracer {
       s = p;
       if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
       const QueryScope& outer = *cx.scopes_[p].scope;
-      if (outer.cte_sources->find(qualifier) != nullptr) return std::nullopt;
+      if (outer.cte_sources.find(qualifier) != nullptr) return std::nullopt;
       if (outer.sources.contains(qualifier)) return std::make_pair(p, qualifier);
       if (const std::string* key = source_key_as_compared(outer, qualifier))
         return std::make_pair(p, std::string_view(*key));
@@ -1518,18 +1518,18 @@ struct Tracer {
     const ScopeSource* entry = scope.sources.find(qualifier);
     // A qualifier written otherwise than its source's name (`X.a` reading
     // `x` where names fold) names that source, when it names exactly one.
-    if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr)
+    if (entry == nullptr && scope.cte_sources.find(qualifier) == nullptr)
       if (const std::string* key = source_key_as_compared(scope, qualifier))
         return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
     // A correlated reference (a subquery or LATERAL item reading a source
     // of the query around it) is that source's column there.
-    if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr && !names_cte(ancestors, qualifier))
+    if (entry == nullptr && scope.cte_sources.find(qualifier) == nullptr && !names_cte(ancestors, qualifier))
       if (auto owner = correlated_owner(si, qualifier))
         return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
-        !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
+        !scope.cte_sources.empty() && scope.cte_sources.find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
-      if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
+      if (scope.cte_sources.find(cte_name) != nullptr) resolved = cte_name;
     }
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
     if (entry != nullptr && entry->expression) {
@@ -1555,7 +1555,7 @@ struct Tracer {
         }
       }
     if (!plain_table) {
-      bool names_cte = scope.cte_sources->find(resolved) != nullptr;
+      bool names_cte = scope.cte_sources.find(resolved) != nullptr;
       for (ScopeIndex c : ancestors) {
         if (names_cte) break;
         const Expression& e = *scope_of(c).expression;
@@ -1949,11 +1949,11 @@ struct Tracer {
         // the name it was defined with.
         const ScopeSource* cte = nullptr;
         if (!t.schema && !t.catalog) {
-          const optimizer::CteMatch match = optimizer::find_cte(*scope.cte_sources, written_name, scope.dialect);
+          const optimizer::CteMatch match = optimizer::find_cte(scope.cte_sources, written_name, scope.dialect);
           if (match.name != nullptr) name = *match.name;
           cte = match.source;
         } else {
-          cte = scope.cte_sources->find(name);
+          cte = scope.cte_sources.find(name);
         }
         if (cte != nullptr) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {

@@ -55,18 +55,13 @@ struct Context {
   mutable EnclosingSourceIndex enclosing_sources;
 };
 
-// The CTEs a query sees, shared by the queries below it and by the scopes
-// built over them (which copy before a change): a query copies them only
-// when its own WITH adds to them.
-using SharedCtes = std::shared_ptr<SourceMap>;
-
-ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
+ExprResult qualify_scope(Expression e, const Context& ctx, const CteMap& ctes,
                          const std::vector<const QueryScope*>& outer);
 
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place; `pending` is the walk list, the caller's when it walks item
 // after item.
-vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const CteMap& ctes,
                                                 const std::vector<const QueryScope*>& outer,
                                                 transform_detail::SlotStack& pending) {
   return scope_leaves_in_place<ResolverError>(
@@ -79,7 +74,7 @@ vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context&
 }
 
 // The same with a walk list of its own.
-vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const CteMap& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
   // A leaf (a column, a literal) holds no query: no list to lease.
   if (ast::childless_kind(slot.kind())) return vantrel::ok_unit();
@@ -106,21 +101,18 @@ bool lateral_join(const ast::Join& join) {
 // its WITH once the query is done.
 using HeldCtes = std::vector<std::shared_ptr<Expression>>;
 
-void register_cte(SourceMap& ctes, std::shared_ptr<const Expression> node, DialectType dialect) {
+void register_cte(CteMap& ctes, std::shared_ptr<const Expression> node, DialectType dialect) {
   const ast::Cte& cte = node->as<ast::Cte>();
   // A CTE of a name already seen (by the rules that tie tables to CTEs)
-  // hides the earlier one.
-  ctes.erase_if([&](const SourceMap::Entry& entry) {
-    const CteEntryName had = cte_entry_name(entry.second, entry.first);
-    return cte_name_matches(had.name, had.quoted, cte.alias.name, cte.alias.quoted, dialect);
-  });
+  // hides the earlier one, and is listed after the others.
   ScopeSource s;
   s.owner = std::move(node);
   s.expression = s.owner.get();
   s.has_scope = true;
   s.kind = SourceKind::Cte;
   // A CTE of this spelling the name does not match keeps its entry.
-  ctes.insert(cte_map_key(ctes, cte.alias, dialect), std::move(s));
+  std::string key = cte_map_key(ctes, cte.alias, dialect);
+  ctes.add(std::move(key), std::move(s), dialect, CteMap::Place::Last);
 }
 
 // A CTE's column list names the projections of its SELECT, each name quoted
@@ -140,16 +132,16 @@ void name_cte_projections(ast::Cte& cte) {
   }
 }
 
-vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, const SharedCtes& ctes,
+vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, CteMap& ctes,
                                             const std::vector<const QueryScope*>& outer, HeldCtes& held) {
   for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
   for (ast::Cte& cte : with.ctes) {
     // A recursive CTE reads itself as written while its query is qualified.
-    if (with.recursive) register_cte(*ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
+    if (with.recursive) register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
                                      ctx.cte_dialect);
     VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
     held.push_back(std::make_shared<Expression>(Expression::make(K::Cte, std::move(cte))));
-    register_cte(*ctes, held.back(), ctx.cte_dialect);
+    register_cte(ctes, held.back(), ctx.cte_dialect);
   }
   return vantrel::ok_unit();
 }
@@ -350,7 +342,7 @@ class ClauseCursor {
 
 // qualify_in_place that lists the column slots it passes on the way, in
 // the order collect_clause_columns would.
-vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const CteMap& ctes,
                                                        const std::vector<const QueryScope*>& outer,
                                                        std::vector<Expression*>& columns,
                                                        transform_detail::SlotStack& pending) {
@@ -897,7 +889,7 @@ std::optional<std::size_t> group_position(const Expression& e) {
 
 // The queries in the joins' ON conditions qualified, each in its place.
 vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& joins, const Context& ctx,
-                                                       const SharedCtes& ctes,
+                                                       const CteMap& ctes,
                                                        const std::vector<const QueryScope*>& outer,
                                                        transform_detail::SlotStack& pending) {
   for (ast::Join& join : joins)
@@ -905,7 +897,7 @@ vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& j
   return vantrel::ok_unit();
 }
 
-ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
+ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
   // One walk list for every walk of this SELECT's own.
@@ -1066,13 +1058,14 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   return e;
 }
 
-ExprResult qualify_scope_here(Expression e, const Context& ctx, const SharedCtes& outer_ctes,
+ExprResult qualify_scope_here(Expression e, const Context& ctx, const CteMap& outer_ctes,
                               const std::vector<const QueryScope*>& outer) {
   if (!is_query(e)) {
     VANTREL_TRY(qualify_in_place(e, ctx, outer_ctes, outer));
     return e;
   }
-  SharedCtes ctes = outer_ctes;
+  // The WITH adds to what this query sees, not to what the enclosing ones do.
+  CteMap ctes = outer_ctes;
   std::optional<ast::With> with;
   if (e.is(K::Select)) {
     with = e.as<ast::Select>().with.take();
@@ -1081,11 +1074,7 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SharedCtes
     set_operation_fields(e).with->reset();
   }
   HeldCtes held;
-  if (with) {
-    // The WITH adds to what the enclosing queries see: on a copy of its own.
-    ctes = std::make_shared<SourceMap>(*outer_ctes);
-    VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
-  }
+  if (with) VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
   if (e.is(K::Select)) {
     VANTREL_ASSIGN_OR_RETURN(e, qualify_select(std::move(e), ctx, ctes, outer));
     if (with) {
@@ -1104,7 +1093,7 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SharedCtes
   return e;
 }
 
-ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
+ExprResult qualify_scope(Expression e, const Context& ctx, const CteMap& ctes,
                          const std::vector<const QueryScope*>& outer) {
   return vantrel::with_stack_growth([&] { return qualify_scope_here(std::move(e), ctx, ctes, outer); });
 }
@@ -1160,7 +1149,7 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
   // which stops a runaway expansion early.
   const std::optional<std::uint64_t> limit = options.expand_stars ? options.max_ast_nodes : std::nullopt;
   ctx.star_room = limit;
-  auto qualified = qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
+  auto qualified = qualify_scope(std::move(statement), ctx, CteMap(), {});
   if (!qualified.ok() || !limit || *ctx.star_room == *limit) return qualified;
   const std::uint64_t nodes = measure_syntax_tree(std::span<const Expression>(&*qualified, 1), true, *limit, false, 0).nodes;
   if (nodes > *limit)
@@ -1194,7 +1183,7 @@ void rename_column_qualifiers(Expression& node, std::vector<std::string> names, 
                               DialectType dialect) {
   vantrel::with_stack_growth([&] {
     if (node.is(K::Select)) {
-      QueryScope scope = build_flat_query_scope(node, SourceMap(), dialect);
+      QueryScope scope = build_flat_query_scope(node, CteMap(), dialect);
       std::erase_if(names, [&](const std::string& n) { return names_source(scope, n); });
       if (names.empty()) return;
     }

@@ -468,7 +468,7 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
     case K::Table: {
       const auto& t = node.as<ast::TableRef>();
       if (!t.schema && !t.catalog)
-        if (const ScopeSource* cte = find_cte(*r.scope().cte_sources, t.name, r.scope().dialect).source;
+        if (const ScopeSource* cte = find_cte(r.scope().cte_sources, t.name, r.scope().dialect).source;
             cte && !cte_being_read(cte->expression)) {
           auto columns = resolver_compute_source_columns(r, *cte->expression);
           if (!columns.ok()) return ColumnList();

@@ -311,11 +311,9 @@ struct Collector {
   }
 
   void add_ctes(const ast::With& with, QueryScope& scope, bool take = false) {
-    // Each CTE adds an entry to both maps: they grow once instead of moving
-    // their entries at each doubling. A shared CTE map is copied with room
-    // when it changes.
+    // Each CTE adds a source: the list grows once instead of moving its
+    // entries at each doubling.
     scope.sources.reserve(scope.sources.size() + with.ctes.size());
-    if (scope.cte_sources.use_count() == 1) scope.cte_sources->reserve(scope.cte_sources->size() + with.ctes.size());
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
@@ -352,7 +350,7 @@ struct Collector {
     if (!input.is(K::Table)) return nullptr;
     const auto& t = input.as<ast::TableRef>();
     if (t.schema || t.catalog || t.alias) return nullptr;
-    return find_cte(*scope.cte_sources, t.name, scope.dialect).name;
+    return find_cte(scope.cte_sources, t.name, scope.dialect).name;
   }
 
   // A CTE such an item reads is read through the item, not a source of the
@@ -437,8 +435,8 @@ struct Collector {
         // Copied once, into the entry: a name built here would be moved in
         // again.
         const std::string& name = t.alias ? t.alias->name : t.name.name;
-        if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
-          const ScopeSource* cte = find_cte(*scope.cte_sources, t.name, scope.dialect).source;
+        if (!t.schema && !t.catalog && !scope.cte_sources.empty()) {
+          const ScopeSource* cte = find_cte(scope.cte_sources, t.name, scope.dialect).source;
           if (cte != nullptr) {
             // Copied straight into the entry, then renamed there.
             ScopeSource& s = scope.sources.insert(name, *cte);
@@ -643,22 +641,6 @@ QueryScope new_child_scope(const QueryScope& parent, const Expression& expressio
   return child;
 }
 
-namespace {
-
-bool has_high_byte(std::string_view text) noexcept {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// Whether two names may have one match key in some dialect, however each is
-// quoted: ASCII names fold to ASCII, so two that differ ignoring ASCII case
-// never do. Told before the entry's quoting is read: most CTEs of a map are
-// not the one a table names.
-bool may_name_one_cte(std::string_view a, std::string_view b) noexcept {
-  return ascii_iequals(a, b) || has_high_byte(a) || has_high_byte(b);
-}
-
-}  // namespace
-
 void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte) {
   const ast::Identifier& name = cte->as<ast::Cte>().alias;
   ScopeSource s;
@@ -666,20 +648,10 @@ void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte) {
   s.owner = std::move(cte);
   s.has_scope = true;
   s.kind = SourceKind::Cte;
-  if (scope.cte_sources.use_count() > 1)
-    scope.cte_sources = std::make_shared<SourceMap>(scope.cte_sources->copy_with_room(1));
-  SourceMap& ctes = *scope.cte_sources;
-  // An earlier CTE the name matches under other spelling is hidden by this
-  // one: dropped, so that the map's last match is the visible one.
-  auto hidden = [&](const SourceMap::Entry& entry) {
-    if (entry.first == name.name) return false;
-    const CteEntryName had = cte_entry_name(entry.second, entry.first);
-    return may_name_one_cte(had.name, name.name) && cte_name_matches(had.name, had.quoted, name.name, name.quoted,
-                                                                       scope.dialect);
-  };
-  if (std::any_of(ctes.begin(), ctes.end(), hidden)) ctes.erase_if(hidden);
-  std::string key = cte_map_key(ctes, name, scope.dialect);
-  ctes.insert(key, s);
+  // An earlier CTE the name matches, of its spelling or another, is hidden
+  // by this one: the map's last match is the visible one.
+  std::string key = cte_map_key(scope.cte_sources, name, scope.dialect);
+  scope.cte_sources.add(key, s, scope.dialect, CteMap::Place::Kept);
   scope.sources.insert(std::move(key), std::move(s));
 }
 
@@ -688,7 +660,7 @@ void collect_scope(const Expression& query, QueryScope& scope) { Collector{true}
 QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes,
                                          DialectType dialect) {
   QueryScope scope = new_query_scope(expression, nullptr, dialect);
-  scope.cte_sources = std::make_shared<SourceMap>(initial_ctes);
+  scope.cte_sources = CteMap::from(initial_ctes, dialect);
   collect_scope(expression, scope);
   return scope;
 }
@@ -842,11 +814,7 @@ QueryScope build_query_scope(const QueryScope& parent) {
   return derive_query_scope(parent, query, std::move(copy));
 }
 
-QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes, DialectType dialect) {
-  return build_flat_query_scope(select, std::make_shared<SourceMap>(ctes), dialect);
-}
-
-QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes, DialectType dialect) {
+QueryScope build_flat_query_scope(const Expression& select, CteMap ctes, DialectType dialect) {
   // Without a WITH of its own, the SELECT has a CTE source only where a FROM
   // or JOIN item names it: the filter would keep every source, and the
   // scope is the one collected, less the lateral sources (the scope of the
@@ -858,8 +826,7 @@ QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<Sour
     if (!scope.lateral_sources.empty()) scope.lateral_sources = SourceMap();
     return scope;
   }
-  // The CTE map is the parent's while it collects (changed in place when
-  // no one else holds it), then the scope's again.
+  // The CTE map is the parent's while it collects, then the scope's again.
   QueryScope parent(std::move(scope.cte_sources), dialect);
   Collector{false}.collect(select, parent);
   scope.cte_sources = parent.cte_sources;
@@ -1006,54 +973,6 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
       out.names.push_back(&measure.this_.as<ast::Alias>().alias);
     }
   return out;
-}
-
-namespace {
-
-// Whether `key` is `name` in one or more pairs of double quotes: the key
-// cte_map_key gives a CTE whose spelling an unmatched CTE already holds.
-bool is_wrapped_name(std::string_view key, std::string_view name) noexcept {
-  if (key.size() <= name.size() || (key.size() - name.size()) % 2 != 0) return false;
-  const std::size_t depth = (key.size() - name.size()) / 2;
-  for (std::size_t i = 0; i < depth; ++i)
-    if (key[i] != '"' || key[key.size() - 1 - i] != '"') return false;
-  return key.substr(depth, name.size()) == name;
-}
-
-}  // namespace
-
-CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key) {
-  const ast::Cte* cte = source.expression != nullptr ? source.expression->get_if<ast::Cte>() : nullptr;
-  if (cte != nullptr && (cte->alias.name == key || is_wrapped_name(key, cte->alias.name)))
-    return {cte->alias.name, cte->alias.quoted};
-  return {key, false};
-}
-
-std::string cte_map_key(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
-  std::string key = name.name;
-  // Another CTE of this spelling that the name does not match (Snowflake's x
-  // and "x") keeps its entry: this one is filed under the name in quotes,
-  // as many pairs as it takes to be free.
-  for (;;) {
-    const ScopeSource* held = ctes.find(key);
-    if (held == nullptr) return key;
-    const CteEntryName had = cte_entry_name(*held, key);
-    if (cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect)) return key;
-    key = '"' + key + '"';
-  }
-}
-
-CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect) {
-  // A WITH's CTEs follow those of the WITH around it in the map (and one
-  // hides an earlier one of its level it matches): the last match is the
-  // innermost, which hides the others whatever their spelling.
-  for (auto it = std::make_reverse_iterator(ctes.end()); it != std::make_reverse_iterator(ctes.begin()); ++it) {
-    const auto& [key, source] = *it;
-    if (!may_name_one_cte(key, name.name) && !key.starts_with('"')) continue;
-    const CteEntryName entry = cte_entry_name(source, key);
-    if (cte_name_matches(entry.name, entry.quoted, name.name, name.quoted, dialect)) return {&key, &source};
-  }
-  return {};
 }
 
 bool is_statement_pivot(const Expression& query) {

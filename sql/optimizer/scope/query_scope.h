@@ -21,6 +21,8 @@
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/scope/cte_map.h"
+#include "sql/optimizer/scope/scope_source.h"
 
 namespace varilex::optimizer {
 
@@ -33,34 +35,11 @@ enum class ScopeKind : std::uint8_t {
   LateralSubquery = 5,
 };
 
-enum class SourceKind : std::uint8_t { Table = 1, Query = 2, Cte = 3, TableFunction = 4 };
-
-struct ScopeSource {
-  // For a table read under an alias: the alias text.
-  std::optional<std::string> alias;
-  // The node that defines the source; never null once registered.
-  const Expression* expression = nullptr;
-  // Keeps `expression` alive when the scope built it.
-  std::shared_ptr<const Expression> owner;
-  // For a CTE read under an alias with a column list: that list, which
-  // renames the CTE's first columns here (it lies in the reading Table node).
-  const std::vector<ast::Identifier>* renamed_columns = nullptr;
-  // The source's query got a child scope of its own.
-  bool has_scope = false;
-  // The source's name is that of the one column it makes, not a table's
-  // (an ARRAY JOIN's `array AS x`): the column is written unqualified.
-  bool names_its_value = false;
-  SourceKind kind = SourceKind::Table;
-};
-
-using SourceMap = OrderedMap<ScopeSource>;
-
 struct QueryScope {
   QueryScope() = default;
-  // A scope whose CTE map is `ctes` from the start (shared, copied before a
-  // change), not a map of its own made only to be replaced; its tables name
-  // CTEs by the rules of `dialect`.
-  QueryScope(std::shared_ptr<SourceMap> ctes, DialectType dialect) : cte_sources(std::move(ctes)), dialect(dialect) {}
+  // A scope that sees the CTEs `ctes` sees; its tables name CTEs by the
+  // rules of `dialect`.
+  QueryScope(CteMap ctes, DialectType dialect) : cte_sources(std::move(ctes)), dialect(dialect) {}
 
   // The scope's query; never null once built.
   const Expression* expression = nullptr;
@@ -68,9 +47,9 @@ struct QueryScope {
   std::shared_ptr<const Expression> owner;
   SourceMap sources;
   SourceMap lateral_sources;
-  // The CTEs visible here; shared with the child scopes, copied before a
-  // change while another scope holds it.
-  std::shared_ptr<SourceMap> cte_sources = std::make_shared<SourceMap>();
+  // The CTEs visible here. The child scopes start from the same entries;
+  // what one adds, the others do not see.
+  CteMap cte_sources;
   std::vector<std::string> outer_columns;
   std::vector<QueryScope> subquery_scopes;
   std::vector<QueryScope> derived_table_scopes;
@@ -89,9 +68,9 @@ struct QueryScope {
 QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner,
                            DialectType dialect);
 
-// The whole scope tree of `expression`, whose CTE map starts as a copy of
-// `initial_ctes`. `dialect` decides which tables name which CTEs; with none,
-// the default rules (unquoted names folded, quoted ones exact).
+// The whole scope tree of `expression`, whose CTE map starts with the
+// entries of `initial_ctes`. `dialect` decides which tables name which CTEs;
+// with none, the default rules (unquoted names folded, quoted ones exact).
 QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes,
                                          DialectType dialect);
 QueryScope build_query_scope_no_schema(const Expression& expression, DialectType dialect);
@@ -135,11 +114,7 @@ QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
 // for a SELECT without a WITH clause, without building child scopes: the
 // flat scope the qualification pass needs at each query level. Its
 // expression is left null (the caller holds the query).
-QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes, DialectType dialect);
-// The same over a CTE map the scope shares instead of copying (copied, as
-// every shared map is, before a change).
-QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes,
-                                  DialectType dialect);
+QueryScope build_flat_query_scope(const Expression& select, CteMap ctes, DialectType dialect);
 
 // Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
 // scopes of derived tables, subqueries and set operands).
@@ -152,9 +127,9 @@ QueryScope new_child_scope(const QueryScope& parent, const Expression& expressio
                            std::vector<std::string> outer_columns = {},
                            std::shared_ptr<const Expression> owner = nullptr);
 
-// Adds the CTE node `cte` as a source to the CTE map (copied first when
-// shared), under cte_map_key, and to the sources; an earlier CTE its name
-// matches under the scope's dialect is hidden, so dropped from the map.
+// Adds the CTE node `cte` as a source to the CTE map, under cte_map_key,
+// and to the sources; an earlier CTE its name matches under the scope's
+// dialect is hidden from the map.
 void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte);
 
 // The name a PIVOT or UNPIVOT item is read under: its alias, else the pivoted
@@ -211,28 +186,6 @@ inline const Expression& strip_paren_alias(const Expression& item) {
 inline bool is_table_call(const Expression& item) {
   return item.is(ExpressionKind::Unnest) || item.is(ExpressionKind::Function);
 }
-
-// The CTE a plain table name reads, named as a FROM item names one: the one
-// written exactly so, else the first whose name cte_name_matches under
-// `dialect`. Both null when none.
-struct CteMatch {
-  const std::string* name = nullptr;
-  const ScopeSource* source = nullptr;
-};
-CteMatch find_cte(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect);
-// The name the CTE of an entry filed under `key` was given in its WITH, and
-// whether it was quoted (an entry that is no CTE node: its key, unquoted).
-struct CteEntryName {
-  std::string_view name;
-  bool quoted = false;
-};
-CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key);
-// The key a CTE named `name` is filed under in `ctes`: the name as written,
-// unless a CTE of that spelling that `name` does not match under `dialect`
-// (Snowflake's x and "x") holds it; then the name in double quotes, as many
-// pairs as it takes to be free. Tables find CTEs by find_cte, which reads the
-// CTE's own name, so the key only keeps the two apart.
-std::string cte_map_key(const SourceMap& ctes, const ast::Identifier& name, DialectType dialect);
 
 // Whether `query` is a PIVOT written as a statement (DuckDB's PIVOT t ON ...
 // USING ...): a PIVOT with no FOR fields, which reads its input as its one

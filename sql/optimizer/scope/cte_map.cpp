@@ -1,0 +1,283 @@
+#include "sql/optimizer/scope/cte_map.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+#include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
+
+namespace varilex::optimizer {
+
+// The entries of every map of one tree, in the order they were added; an
+// entry is never changed or dropped, and lies where it was put (a deque),
+// so that a pointer to it holds while the store grows. The maps of one tree
+// are used by one thread at a time.
+struct CteStore {
+  struct Entry {
+    std::string key;
+    ScopeSource source;
+    // The CTE's own name (cte_entry_name's), read in the key: the key is
+    // that name, or it in quotes.
+    std::string_view name;
+    bool quoted = false;
+    // The name folded to lower case when it is plain ASCII (`high` when it
+    // has another byte): the index of names files the entry under it.
+    std::string folded;
+    bool high = false;
+    // Whose rules the entry hides earlier ones by: its map's when it was
+    // added.
+    DialectType dialect = kNoDialect;
+    // The entry its map held before it (-1: none), and one further back
+    // on that chain for the level-ancestor search (skew-binary jumps: any
+    // entry of a chain is reached from its end in a logarithmic number of
+    // steps). `depth` counts the entries before it on its chain.
+    std::int32_t parent = -1;
+    std::int32_t jump = 0;
+    std::uint32_t depth = 0;
+    // Its place in the listing: its own number, or that of the entry of its
+    // key it took the place of.
+    std::int32_t ordinal = 0;
+  };
+
+  // Up to this many entries the chains are walked; past it, the entries are
+  // found through the indexes.
+  static constexpr std::size_t kScanned = 16;
+  using Index = std::unordered_map<std::string_view, std::vector<std::int32_t>, NameHash, NameEqual>;
+
+  std::deque<Entry> entries;
+  // Built when the store grows past kScanned: the entries of each key and
+  // of each folded name, in the order added, and those whose name is not
+  // plain ASCII, which a name may match by Unicode case rules.
+  std::optional<Index> by_key;
+  std::optional<Index> by_name;
+  std::vector<std::int32_t> high_names;
+
+  const Entry& at(std::int32_t i) const { return entries[static_cast<std::size_t>(i)]; }
+
+  void index(std::int32_t i) {
+    const Entry& e = at(i);
+    (*by_key)[e.key].push_back(i);
+    if (e.high)
+      high_names.push_back(i);
+    else
+      (*by_name)[e.folded].push_back(i);
+  }
+
+  // Whether entry `a` is `head` or lies before it on its chain.
+  bool on_chain(std::int32_t a, std::int32_t head) const {
+    if (a > head) return false;
+    const std::uint32_t depth = at(a).depth;
+    std::int32_t x = head;
+    while (at(x).depth > depth) {
+      const Entry& e = at(x);
+      x = at(e.jump).depth >= depth ? e.jump : e.parent;
+    }
+    return x == a;
+  }
+
+  // The last entry after `floor` on the chain ending at `head` that `pred`
+  // accepts, among `bucket` (ascending); -1 when none.
+  template <class Pred>
+  std::int32_t last_in(const std::vector<std::int32_t>& bucket, std::int32_t head, std::int32_t floor,
+                       Pred& pred) const {
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+      if (*it <= floor) break;
+      if (on_chain(*it, head) && pred(at(*it))) return *it;
+    }
+    return -1;
+  }
+
+  // The same over the whole chain, from its end.
+  template <class Pred>
+  std::int32_t last_on_chain(std::int32_t head, std::int32_t floor, Pred& pred) const {
+    for (std::int32_t x = head; x > floor; x = at(x).parent)
+      if (pred(at(x))) return x;
+    return -1;
+  }
+
+  // The last entry after `floor` on the chain ending at `head` filed under
+  // `key` that `pred` accepts.
+  template <class Pred>
+  std::int32_t last_with_key(std::string_view key, std::int32_t head, std::int32_t floor, Pred pred) const {
+    if (!by_key) {
+      auto keyed = [&](const Entry& e) { return e.key == key && pred(e); };
+      return last_on_chain(head, floor, keyed);
+    }
+    const auto it = by_key->find(key);
+    return it == by_key->end() ? -1 : last_in(it->second, head, floor, pred);
+  }
+
+  // The same for entries whose names may be `name` under some dialect's
+  // rules (ASCII case aside, or either not plain ASCII) that `pred` accepts.
+  // `folded`: the name in lower case, when the caller has it.
+  template <class Pred>
+  std::int32_t last_with_name(std::string_view name, const std::string* folded, std::int32_t head,
+                              std::int32_t floor, Pred pred) const;
+};
+
+namespace {
+
+bool has_high_byte(std::string_view text) noexcept {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether two names may have one match key in some dialect, however each is
+// quoted: ASCII names fold to ASCII, so two that differ ignoring ASCII case
+// never do. Told before the entry's quoting is read: most CTEs of a map are
+// not the one a table names.
+bool may_name_one_cte(std::string_view a, std::string_view b) noexcept {
+  return ascii_iequals(a, b) || has_high_byte(a) || has_high_byte(b);
+}
+
+// Whether `key` is `name` in one or more pairs of double quotes: the key
+// cte_map_key gives a CTE whose spelling an unmatched CTE already holds.
+bool is_wrapped_name(std::string_view key, std::string_view name) noexcept {
+  if (key.size() <= name.size() || (key.size() - name.size()) % 2 != 0) return false;
+  const std::size_t depth = (key.size() - name.size()) / 2;
+  for (std::size_t i = 0; i < depth; ++i)
+    if (key[i] != '"' || key[key.size() - 1 - i] != '"') return false;
+  return key.substr(depth, name.size()) == name;
+}
+
+}  // namespace
+
+template <class Pred>
+std::int32_t CteStore::last_with_name(std::string_view name, const std::string* folded, std::int32_t head,
+                                      std::int32_t floor, Pred pred) const {
+  auto named = [&](const Entry& e) { return may_name_one_cte(e.name, name) && pred(e); };
+  // A name that is not plain ASCII may be any entry's under Unicode rules.
+  if (!by_name || has_high_byte(name)) return last_on_chain(head, floor, named);
+  std::int32_t found = last_in(high_names, head, floor, named);
+  const auto it = folded != nullptr ? by_name->find(*folded) : by_name->find(ascii_lower(name));
+  if (it != by_name->end()) found = std::max(found, last_in(it->second, head, std::max(found, floor), named));
+  return found;
+}
+
+namespace {
+
+// Whether entry `i` is seen from the chain ending at `head`: no later entry
+// there has a name it matches (which hides it, in place or not).
+bool visible(const CteStore& store, std::int32_t i, std::int32_t head) {
+  // Nothing was added after it.
+  if (i == head) return true;
+  const CteStore::Entry& had = store.at(i);
+  return store.last_with_name(had.name, &had.folded, head, i, [&](const CteStore::Entry& later) {
+    return cte_name_matches(had.name, had.quoted, later.name, later.quoted, later.dialect);
+  }) < 0;
+}
+
+// The seen entry filed under `key`, or -1. An earlier entry of that key is
+// hidden by the later one, which was filed there only after it.
+std::int32_t find_entry(const CteStore& store, std::string_view key, std::int32_t head) {
+  const std::int32_t i = store.last_with_key(key, head, -1, [](const CteStore::Entry&) { return true; });
+  return i >= 0 && visible(store, i, head) ? i : -1;
+}
+
+}  // namespace
+
+CteMap CteMap::from(const SourceMap& map, DialectType dialect) {
+  CteMap out;
+  for (const auto& [key, source] : map) out.add(key, source, dialect, Place::Kept);
+  return out;
+}
+
+const ScopeSource* CteMap::find(std::string_view key) const {
+  if (head_ < 0) return nullptr;
+  const std::int32_t i = find_entry(*store_, key, head_);
+  return i < 0 ? nullptr : &store_->at(i).source;
+}
+
+CteMatch CteMap::match(const ast::Identifier& name, DialectType dialect) const {
+  if (head_ < 0) return {};
+  // A later CTE hides every earlier one its name matches: the last match is
+  // the innermost, seen whatever the spelling of the others.
+  const std::int32_t i = store_->last_with_name(name.name, nullptr, head_, -1, [&](const CteStore::Entry& e) {
+    return cte_name_matches(e.name, e.quoted, name.name, name.quoted, dialect);
+  });
+  if (i < 0) return {};
+  const CteStore::Entry& e = store_->at(i);
+  return {&e.key, &e.source};
+}
+
+std::vector<std::pair<std::string_view, const ScopeSource*>> CteMap::entries() const {
+  std::vector<std::pair<std::int32_t, std::int32_t>> seen;  // ordinal, entry
+  for (std::int32_t x = head_; x >= 0; x = store_->at(x).parent)
+    if (visible(*store_, x, head_)) seen.emplace_back(store_->at(x).ordinal, x);
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::pair<std::string_view, const ScopeSource*>> out;
+  out.reserve(seen.size());
+  for (const auto& [ordinal, x] : seen) out.emplace_back(store_->at(x).key, &store_->at(x).source);
+  return out;
+}
+
+void CteMap::add(std::string key, ScopeSource source, DialectType dialect, Place place) {
+  if (!store_) store_ = std::make_shared<CteStore>();
+  CteStore& store = *store_;
+  const auto id = static_cast<std::int32_t>(store.entries.size());
+  std::int32_t ordinal = id;
+  // A CTE filed under its own name where a seen entry is takes that one's
+  // place; under a quoted key it never does (an entry held there that the
+  // name matches is hidden, not replaced).
+  if (place == Place::Kept && head_ >= 0 && cte_entry_name(source, key).name == key)
+    if (const std::int32_t held = find_entry(store, key, head_); held >= 0) ordinal = store.at(held).ordinal;
+  CteStore::Entry& e = store.entries.emplace_back();
+  e.key = std::move(key);
+  e.source = std::move(source);
+  const CteEntryName name = cte_entry_name(e.source, e.key);
+  // The same text in the entry's own key (which lies where it is): the
+  // whole key, or the key less its pairs of quotes.
+  e.name = std::string_view(e.key).substr((e.key.size() - name.name.size()) / 2, name.name.size());
+  e.quoted = name.quoted;
+  e.high = has_high_byte(e.name);
+  if (!e.high) e.folded = ascii_lower(e.name);
+  e.dialect = dialect;
+  e.ordinal = ordinal;
+  e.parent = head_;
+  if (head_ < 0) {
+    e.jump = id;
+  } else {
+    const CteStore::Entry& p = store.at(head_);
+    const CteStore::Entry& pj = store.at(p.jump);
+    e.depth = p.depth + 1;
+    e.jump = p.depth - pj.depth == pj.depth - store.at(pj.jump).depth ? pj.jump : head_;
+  }
+  head_ = id;
+  if (store.by_key) {
+    store.index(id);
+  } else if (store.entries.size() > CteStore::kScanned) {
+    store.by_key.emplace();
+    store.by_name.emplace();
+    for (std::int32_t i = 0; i <= id; ++i) store.index(i);
+  }
+}
+
+std::size_t CteMap::stored_entries() const noexcept { return store_ ? store_->entries.size() : 0; }
+
+CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key) {
+  const ast::Cte* cte = source.expression != nullptr ? source.expression->get_if<ast::Cte>() : nullptr;
+  if (cte != nullptr && (cte->alias.name == key || is_wrapped_name(key, cte->alias.name)))
+    return {cte->alias.name, cte->alias.quoted};
+  return {key, false};
+}
+
+std::string cte_map_key(const CteMap& ctes, const ast::Identifier& name, DialectType dialect) {
+  std::string key = name.name;
+  // Another CTE of this spelling that the name does not match (Snowflake's x
+  // and "x") keeps its entry: this one is filed under the name in quotes,
+  // as many pairs as it takes to be free.
+  for (;;) {
+    const ScopeSource* held = ctes.find(key);
+    if (held == nullptr) return key;
+    const CteEntryName had = cte_entry_name(*held, key);
+    if (cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect)) return key;
+    key = '"' + key + '"';
+  }
+}
+
+CteMatch find_cte(const CteMap& ctes, const ast::Identifier& name, DialectType dialect) {
+  return ctes.match(name, dialect);
+}
+
+}  // namespace varilex::optimizer
