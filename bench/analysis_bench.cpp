@@ -95,6 +95,23 @@ void BM_AnalyseStarRenames(benchmark::State& s) {
   }
 }
 
+// One WITH of n CTEs, each reading the one before it, and a query of the
+// last: every CTE's scope sees those before it, so a cost per scope that
+// grows with what it sees makes the whole grow with n squared.
+void BM_AnalyseCteChain(benchmark::State& s) {
+  std::string sql = "WITH c0 AS (SELECT a, b FROM t)";
+  for (std::int64_t i = 1; i < s.range(0); ++i)
+    sql += ", c" + std::to_string(i) + " AS (SELECT a, b + 1 AS b FROM c" + std::to_string(i - 1) + ")";
+  sql += " SELECT a, b FROM c" + std::to_string(s.range(0) - 1);
+  for (auto _ : s) {
+    varilex::analysis::QueryAnalysisOptions options;
+    options.dialect = varilex::DialectType::PostgreSQL;
+    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
+    if (!result.ok()) s.SkipWithError("the query did not analyse");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
@@ -102,5 +119,6 @@ BENCHMARK(BM_ParseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcdsProjections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseStarRenames)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseCteChain)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
