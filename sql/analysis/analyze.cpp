@@ -123,10 +123,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
                                                            const ParseAgain& parse_again = {},
                                                            unsigned parsed_kinds = 3);
 
-bool with_is_recursive(const Expression& statement) {
-  if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
+bool with_is_recursive(const Expression& statement, DialectType dialect) {
+  if (statement.is(K::Select) && statement.as<ast::Select>().with)
+    return optimizer::with_is_recursive(*statement.as<ast::Select>().with, dialect);
   if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
-    return (*optimizer::set_operation_view(statement).with)->recursive;
+    return optimizer::with_is_recursive(**optimizer::set_operation_view(statement).with, dialect);
   return false;
 }
 
@@ -341,6 +342,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // their records over.
   std::set<std::string> seen;
   collect_cte_names(statement, seen, analysis.ctes);
+  const bool recursive = with_is_recursive(statement, dialect);
   // Validation reads the tree itself; without it every later stage reads
   // the WITH lists through the scopes only: the records left in the tree's
   // outermost WITH are empty.
@@ -392,7 +394,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   }
   // CTE facts on demand: only without RECURSIVE and with distinct names.
   bool on_demand = false;
-  if (prune_ctes && !with_is_recursive(statement)) {
+  if (prune_ctes && !recursive) {
     std::set<std::string> names;
     for (const auto& f : analysis.cte_facts) names.insert(optimizer::unicode_lower(f.name));
     if (names.size() == analysis.cte_facts.size()) {

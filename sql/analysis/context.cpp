@@ -99,7 +99,13 @@ struct TableBuilder {
       recursive = (*optimizer::set_operation_view(query).with)->recursive;
     for (const auto& child : scope.cte_scopes) {
       if (!child.expression->is(K::Cte)) continue;
-      std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
+      // Without RECURSIVE, a CTE reads itself where the dialect needs no
+      // such word: its scope then sees it (the WITH's records may have
+      // been taken by the scopes, so the scope is asked, not the record).
+      const optimizer::ScopeSource* self =
+          optimizer::find_cte(child.cte_sources, child.expression->as<ast::Cte>().alias, child.dialect).source;
+      const bool reads_itself = recursive || (self != nullptr && self->expression == child.expression);
+      std::size_t c = add(child, visible, reads_itself ? child.expression : nullptr);
       visible.emplace_back(optimizer::cte_name_key(child.expression->as<ast::Cte>().alias, cx.dialect), c);
     }
     for (const auto& child : scope.derived_table_scopes) {

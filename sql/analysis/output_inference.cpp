@@ -9,6 +9,7 @@
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -58,6 +59,8 @@ using LateralAliases = std::map<std::string, std::optional<InferredColumn>>;
 struct Flags {
   bool strict = false;
   bool lateral_aliases = false;
+  // Whose rules tell a CTE that reads itself without RECURSIVE.
+  DialectType dialect = kNoDialect;
   bool complete = true;
   void incomplete() {
     if (strict) complete = false;
@@ -377,7 +380,9 @@ struct Inference {
       std::set<std::string> names;
       for (const auto& cte : with->ctes) {
         if (flags.strict) {
-          if (with->recursive || !names.insert(lower(cte.alias.name)).second) flags.incomplete();
+          if (with->recursive || optimizer::cte_reads_itself(*with, cte, flags.dialect) ||
+              !names.insert(lower(cte.alias.name)).second)
+            flags.incomplete();
         }
         std::vector<InferredColumn> columns = query_columns(cte.this_, catalog);
         if (cte.columns.size() > columns.size()) flags.incomplete();
@@ -609,6 +614,7 @@ InferredColumns infer_output_columns(const Expression& statement,
   Flags flags;
   flags.strict = strict;
   flags.lateral_aliases = has_lateral_aliases(dialect);
+  flags.dialect = dialect;
   Catalog catalog;
   if (schema_tables != nullptr)
     for (const auto& table : *schema_tables) {

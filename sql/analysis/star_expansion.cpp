@@ -416,7 +416,7 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
     for (auto& cte : with->ctes) {
       std::vector<std::string> declared;
       for (const auto& c : cte.columns) declared.push_back(c.name);
-      if (with->recursive && refers_to_itself(cte, dialect)) {
+      if (optimizer::with_may_recurse(*with, dialect) && refers_to_itself(cte, dialect)) {
         if (!declared.empty()) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
         continue;
       }

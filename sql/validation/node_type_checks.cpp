@@ -373,7 +373,8 @@ bool recursive_pair_refused(D d, const Expression& recursive, std::size_t i, C a
 }
 
 void check_recursive_ctes(const ast::Select& select, NodeCheckRun& run) {
-  if (!snowflake_or_duckdb(run.dialect) || !select.with || !select.with->recursive) return;
+  if (!snowflake_or_duckdb(run.dialect) || !select.with || !optimizer::with_is_recursive(*select.with, run.dialect))
+    return;
   for (const auto& cte : select.with->ctes) {
     const auto* u = unwrapped(cte.this_).get_if<ast::Union>();
     if (!u) continue;

@@ -6,6 +6,7 @@
 #include "native/services/validation/service.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/parser/core/entries.h"
 #include "sql/traversal/walk.h"
 
@@ -75,8 +76,8 @@ bool has_star(const ast::Select& select) {
   return false;
 }
 
-bool select_shape_ok(const ast::Select& s) {
-  if (s.with && s.with->recursive) return false;
+bool select_shape_ok(const ast::Select& s, DialectType dialect) {
+  if (s.with && varilex::optimizer::with_is_recursive(*s.with, dialect)) return false;
   if (s.from)
     for (const Expression& item : s.from->expressions)
       if (!supported_source(item)) return false;
@@ -89,12 +90,12 @@ bool select_shape_ok(const ast::Select& s) {
   return !has_star(s);
 }
 
-bool shape_ok(const Expression& statement) {
+bool shape_ok(const Expression& statement, DialectType dialect) {
   varilex::DfsIter it(statement);
   while (const Expression* n = it.next()) {
     if (n->is(K::Intersect) || n->is(K::Except) || n->is(K::Pivot) || n->is(K::Unpivot) || n->is(K::Values))
       return false;
-    if (n->is(K::Select) && !select_shape_ok(n->as<ast::Select>())) return false;
+    if (n->is(K::Select) && !select_shape_ok(n->as<ast::Select>(), dialect)) return false;
   }
   return true;
 }
@@ -151,7 +152,7 @@ NativeCandidate native_type_candidate(const AnalysisRequest& request, DialectTyp
       return out;
     }
   }
-  if (shape_ok(statement)) out.statement = std::move(statement);
+  if (shape_ok(statement, dialect)) out.statement = std::move(statement);
   return out;
 }
 

@@ -136,9 +136,11 @@ vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx,
                                             const std::vector<const QueryScope*>& outer, HeldCtes& held) {
   for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
   for (ast::Cte& cte : with.ctes) {
-    // A recursive CTE reads itself as written while its query is qualified.
-    if (with.recursive) register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
-                                     ctx.cte_dialect);
+    // A recursive CTE reads itself as written while its query is qualified
+    // (under RECURSIVE each CTE is registered so: one that does not name
+    // itself never reads the entry, which its own then hides).
+    if (with.recursive || cte_reads_itself(with, cte, ctx.cte_dialect))
+      register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)), ctx.cte_dialect);
     VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
     held.push_back(std::make_shared<Expression>(Expression::make(K::Cte, std::move(cte))));
     register_cte(ctes, held.back(), ctx.cte_dialect);

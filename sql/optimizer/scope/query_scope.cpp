@@ -328,20 +328,10 @@ struct Collector {
         continue;
       }
       QueryScope& child = add_child_scope(scope.cte_scopes, scope, *cte_node, ScopeKind::Cte, {}, cte_node);
-      if (with.recursive && names_itself(record, scope.dialect)) add_cte_source(child, cte_node);
+      if (cte_reads_itself(with, record, scope.dialect)) add_cte_source(child, cte_node);
       collect(record.this_, child);
       add_cte_source(scope, std::move(cte_node));
     }
-  }
-
-  static bool names_itself(const ast::Cte& cte, DialectType dialect) {
-    DfsIter it(cte.this_);
-    while (const Expression* n = it.next()) {
-      if (!n->is(K::Table)) continue;
-      const auto& t = n->as<ast::TableRef>();
-      if (!t.schema && !t.catalog && cte_name_matches(cte.alias, t.name, dialect)) return true;
-    }
-    return false;
   }
 
   // The CTE a PIVOT, UNPIVOT or MATCH_RECOGNIZE input names, by the name
@@ -973,6 +963,36 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
       out.names.push_back(&measure.this_.as<ast::Alias>().alias);
     }
   return out;
+}
+
+bool with_may_recurse(const ast::With& with, DialectType dialect) {
+  if (with.recursive) return true;
+  switch (dialect) {
+    case DialectType::TSQL:
+    case DialectType::Oracle:
+    case DialectType::Snowflake:
+    case DialectType::SQLite:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool cte_names_itself(const ast::Cte& cte, DialectType dialect) {
+  DfsIter it(cte.this_);
+  while (const Expression* n = it.next()) {
+    if (!n->is(K::Table)) continue;
+    const auto& t = n->as<ast::TableRef>();
+    if (!t.schema && !t.catalog && cte_name_matches(cte.alias, t.name, dialect)) return true;
+  }
+  return false;
+}
+
+bool with_is_recursive(const ast::With& with, DialectType dialect) {
+  if (with.recursive) return true;
+  if (!with_may_recurse(with, dialect)) return false;
+  return std::any_of(with.ctes.begin(), with.ctes.end(),
+                     [&](const ast::Cte& cte) { return cte_names_itself(cte, dialect); });
 }
 
 bool is_statement_pivot(const Expression& query) {

@@ -132,6 +132,21 @@ QueryScope new_child_scope(const QueryScope& parent, const Expression& expressio
 // dialect is hidden from the map.
 void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte);
 
+// Whether a CTE of `with` whose query names it reads itself: RECURSIVE is
+// written, or the dialect reads a CTE's own name in its query as the CTE
+// without that word (T-SQL, Oracle, Snowflake and SQLite).
+bool with_may_recurse(const ast::With& with, DialectType dialect);
+// Whether a table of `cte`'s query (without schema or catalog) names the
+// CTE under the dialect's rules.
+bool cte_names_itself(const ast::Cte& cte, DialectType dialect);
+// Whether `cte` of `with` reads itself.
+inline bool cte_reads_itself(const ast::With& with, const ast::Cte& cte, DialectType dialect) {
+  return with_may_recurse(with, dialect) && cte_names_itself(cte, dialect);
+}
+// Whether `with` is recursive: RECURSIVE is written, or a CTE of it reads
+// itself.
+bool with_is_recursive(const ast::With& with, DialectType dialect);
+
 // The name a PIVOT or UNPIVOT item is read under: its alias, else the pivoted
 // input's alias or table name, else "_0".
 std::string pivot_source_name(const Expression& pivot_or_unpivot);

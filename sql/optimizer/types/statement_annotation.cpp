@@ -192,7 +192,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
-    if (Expression& body = unwrap_annotated(cte.this_); with.recursive && body.is(K::Union)) {
+    if (Expression& body = unwrap_annotated(cte.this_); with_may_recurse(with, dialect) && body.is(K::Union)) {
       auto& u = body.as<ast::Union>();
       if (names_table(u.right, name, dialect)) {
         // The anchor is read as its query, under a comment kept around it.
