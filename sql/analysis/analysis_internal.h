@@ -130,15 +130,38 @@ struct ScopeRecord {
     const Expression* const* item = from_join.find(name);
     return item != nullptr ? *item : nullptr;
   }
-  // CTE name (its cte_name_key) -> record, as visible from this scope: the later of
-  // two entries of a name holds. A list, as each child scope takes a copy.
-  using VisibleCtes = std::vector<std::pair<std::string, std::size_t>>;
+  // CTE name (its cte_name_key) -> record, as visible from this scope: the
+  // later of two entries of a name holds. A scope sees the CTEs its parent
+  // saw and those before it in its parent's WITH: copied per scope, a WITH
+  // of n CTEs would make n lists of up to n entries. Each entry is stored
+  // once, on a list the scopes of a tree share, after the one its scope saw
+  // before it; a scope holds the last it saw.
+  class VisibleCtes {
+   public:
+    void add(std::string key, std::size_t record) {
+      if (!entries_) entries_ = std::make_shared<std::deque<Entry>>();
+      entries_->push_back(Entry{std::move(key), record, last_});
+      last_ = static_cast<std::ptrdiff_t>(entries_->size()) - 1;
+    }
+    const std::size_t* find(std::string_view key) const {
+      for (std::ptrdiff_t i = last_; i >= 0; i = (*entries_)[static_cast<std::size_t>(i)].before)
+        if ((*entries_)[static_cast<std::size_t>(i)].key == key) return &(*entries_)[static_cast<std::size_t>(i)].record;
+      return nullptr;
+    }
+    // How many entries the list behind this one holds (its tree's).
+    std::size_t stored() const { return entries_ ? entries_->size() : 0; }
+
+   private:
+    struct Entry {
+      std::string key;
+      std::size_t record;
+      std::ptrdiff_t before;
+    };
+    std::shared_ptr<std::deque<Entry>> entries_;
+    std::ptrdiff_t last_ = -1;
+  };
   VisibleCtes visible_ctes;
-  const std::size_t* visible_cte(std::string_view folded) const {
-    for (auto it = visible_ctes.rbegin(); it != visible_ctes.rend(); ++it)
-      if (it->first == folded) return &it->second;
-    return nullptr;
-  }
+  const std::size_t* visible_cte(std::string_view folded) const { return visible_ctes.find(folded); }
   // Sources (folded names) an outer join can make NULL. Those an old-style
   // outer join names, by a column marked (+) in the WHERE clause, are read
   // from the clause when first asked: most scopes are never asked, and the

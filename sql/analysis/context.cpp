@@ -52,7 +52,7 @@ struct TableBuilder {
     // and are read through `index` from then on.
     ScopeRecord& rec = cx.records.emplace_back();
     rec.scope = &scope;
-    if (recursive_cte) visible.emplace_back(optimizer::cte_name_key(recursive_cte->as<ast::Cte>().alias, cx.dialect), index);
+    if (recursive_cte) visible.add(optimizer::cte_name_key(recursive_cte->as<ast::Cte>().alias, cx.dialect), index);
     const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
@@ -106,7 +106,7 @@ struct TableBuilder {
           optimizer::find_cte(child.cte_sources, child.expression->as<ast::Cte>().alias, child.dialect).source;
       const bool reads_itself = recursive || (self != nullptr && self->expression == child.expression);
       std::size_t c = add(child, visible, reads_itself ? child.expression : nullptr);
-      visible.emplace_back(optimizer::cte_name_key(child.expression->as<ast::Cte>().alias, cx.dialect), c);
+      visible.add(optimizer::cte_name_key(child.expression->as<ast::Cte>().alias, cx.dialect), c);
     }
     for (const auto& child : scope.derived_table_scopes) {
       std::size_t c = add(child, visible, nullptr);

@@ -1,0 +1,51 @@
+// The analysis's table of scopes over a long WITH: the scope of each CTE's
+// query sees exactly the CTEs before it, by their match keys, and the lists
+// of names the scopes see are one list, each CTE's entry stored once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/dialects/dialect.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/parser/core/entries.h"
+
+namespace varilex::analysis {
+namespace {
+
+TEST(ScopeTable, TheCtesOfAWithAreListedOnce) {
+  constexpr int kCount = 300;
+  const DialectType d = DialectType::PostgreSQL;
+  std::string sql = "WITH c0 AS (SELECT a FROM t)";
+  for (int i = 1; i < kCount; ++i)
+    sql += ", C" + std::to_string(i) + " AS (SELECT a FROM c" + std::to_string(i - 1) + ")";
+  sql += " SELECT a FROM c" + std::to_string(kCount - 1);
+  auto parsed = parse_sql(dialect_from_type(d), sql);
+  ASSERT_TRUE(parsed.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_no_schema(parsed->front(), d);
+  AnalysisContext cx;
+  cx.dialect = d;
+  build_scope_table(cx, root);
+  ASSERT_EQ(root.cte_scopes.size(), static_cast<std::size_t>(kCount));
+  const ScopeRecord& top = cx.records.at(cx.record_index.at(&root));
+  EXPECT_EQ(top.visible_ctes.stored(), static_cast<std::size_t>(kCount));
+  // PostgreSQL folds the unquoted C1 to c1: every name is found by its key.
+  auto key = [&](int i) { return optimizer::cte_name_key("c" + std::to_string(i), false, d); };
+  for (int i = 0; i < kCount; i += 13) {
+    const ScopeRecord& cte = cx.records.at(cx.record_index.at(&root.cte_scopes[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(cte.visible_ctes.stored(), i == 0 ? 0u : static_cast<std::size_t>(kCount)) << i;
+    for (int j = 0; j < kCount; ++j) {
+      const std::size_t* seen = cte.visible_cte(key(j));
+      if (j < i) {
+        ASSERT_NE(seen, nullptr) << i << " " << j;
+        EXPECT_EQ(cx.records.at(*seen).scope, &root.cte_scopes[static_cast<std::size_t>(j)]) << i << " " << j;
+      } else {
+        EXPECT_EQ(seen, nullptr) << i << " " << j;
+      }
+    }
+    ASSERT_NE(top.visible_cte(key(i)), nullptr) << i;
+  }
+}
+
+}  // namespace
+}  // namespace varilex::analysis
