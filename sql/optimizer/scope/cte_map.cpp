@@ -34,6 +34,10 @@ struct CteStore {
     // entry of a chain is reached from its end in a logarithmic number of
     // steps). `depth` counts the entries before it on its chain.
     std::int32_t parent = -1;
+    // The same entry by address, and this one's number: a walk back along a
+    // chain follows addresses, not the deque's index arithmetic.
+    const Entry* up = nullptr;
+    std::int32_t id = 0;
     std::int32_t jump = 0;
     std::uint32_t depth = 0;
     // Its place in the listing: its own number, or that of the entry of its
@@ -53,6 +57,9 @@ struct CteStore {
   std::optional<Index> by_key;
   std::optional<Index> by_name;
   std::vector<std::int32_t> high_names;
+  // Whether an entry was added whose name matched one seen then: until one
+  // is, every entry on a chain is seen, and no lookup asks.
+  bool hides = false;
 
   const Entry& at(std::int32_t i) const { return entries[static_cast<std::size_t>(i)]; }
 
@@ -92,8 +99,8 @@ struct CteStore {
   // The same over the whole chain, from its end.
   template <class Pred>
   std::int32_t last_on_chain(std::int32_t head, std::int32_t floor, Pred& pred) const {
-    for (std::int32_t x = head; x > floor; x = at(x).parent)
-      if (pred(at(x))) return x;
+    for (const Entry* x = head >= 0 ? &at(head) : nullptr; x != nullptr && x->id > floor; x = x->up)
+      if (pred(*x)) return x->id;
     return -1;
   }
 
@@ -160,8 +167,8 @@ namespace {
 // Whether entry `i` is seen from the chain ending at `head`: no later entry
 // there has a name it matches (which hides it, in place or not).
 bool visible(const CteStore& store, std::int32_t i, std::int32_t head) {
-  // Nothing was added after it.
-  if (i == head) return true;
+  // Nothing was added after it, or nothing was ever hidden.
+  if (i == head || !store.hides) return true;
   const CteStore::Entry& had = store.at(i);
   return store.last_with_name(had.name, &had.folded, head, i, [&](const CteStore::Entry& later) {
     return cte_name_matches(had.name, had.quoted, later.name, later.quoted, later.dialect);
@@ -222,6 +229,12 @@ void CteMap::add(std::string key, ScopeSource source, DialectType dialect, Place
   // name matches is hidden, not replaced).
   if (place == Place::Kept && head_ >= 0 && cte_entry_name(source, key).name == key)
     if (const std::int32_t held = find_entry(store, key, head_); held >= 0) ordinal = store.at(held).ordinal;
+  if (!store.hides && head_ >= 0) {
+    const CteEntryName name = cte_entry_name(source, key);
+    store.hides = store.last_with_name(name.name, nullptr, head_, -1, [&](const CteStore::Entry& had) {
+      return cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect);
+    }) >= 0;
+  }
   CteStore::Entry& e = store.entries.emplace_back();
   e.key = std::move(key);
   e.source = std::move(source);
@@ -235,6 +248,8 @@ void CteMap::add(std::string key, ScopeSource source, DialectType dialect, Place
   e.dialect = dialect;
   e.ordinal = ordinal;
   e.parent = head_;
+  e.id = id;
+  if (head_ >= 0) e.up = &store.at(head_);
   if (head_ < 0) {
     e.jump = id;
   } else {
