@@ -150,21 +150,27 @@ struct Parser {
   DialectType dialect() const { return options.dialect; }
   bool is(DialectType d) const { return options.dialect == d; }
   std::size_t size() const { return tokens.size(); }
-  // The token at the cursor, or null at the end.
-  const Token* current() const { return cursor < tokens.size() ? &tokens[cursor] : nullptr; }
-  const Token* peek(std::size_t ahead) const {
-    return cursor + ahead < tokens.size() ? &tokens[cursor + ahead] : nullptr;
+  // Whether the list holds a token at `i`, for the tests made before nearly
+  // every token read. Measured in bytes: the test then needs no division of
+  // the list's length by a token's size, only the offset the read that
+  // follows takes anyway. An index a little below zero (an index minus one
+  // too many) stays out of range; only one near a multiple of 2^59 would
+  // wrap into it.
+  bool holds(std::size_t i) const {
+    return i * sizeof(Token) < static_cast<std::size_t>(reinterpret_cast<const char*>(tokens.end()) -
+                                                        reinterpret_cast<const char*>(tokens.begin()));
   }
+  // The token at the cursor, or null at the end.
+  const Token* current() const { return holds(cursor) ? &tokens[cursor] : nullptr; }
+  const Token* peek(std::size_t ahead) const { return holds(cursor + ahead) ? &tokens[cursor + ahead] : nullptr; }
   // At the end of the tokens, or on an Eof token.
-  bool at_end() const { return cursor >= tokens.size() || tokens[cursor].token_type == TokenType::Eof; }
+  bool at_end() const { return !holds(cursor) || tokens[cursor].token_type == TokenType::Eof; }
   // At the end of the statement: the end of the tokens or a ";".
   bool at_statement_end() const { return at_end() || check(TokenType::Semicolon); }
   // Forced inline: a bounds test and a compare, yet left as a call in some
   // large readers (about 50K calls over the peer benchmark's profile run).
-  [[gnu::always_inline]] bool check(TokenType t) const {
-    return cursor < tokens.size() && tokens[cursor].token_type == t;
-  }
-  bool check_next(TokenType t) const { return cursor + 1 < tokens.size() && tokens[cursor + 1].token_type == t; }
+  [[gnu::always_inline]] bool check(TokenType t) const { return holds(cursor) && tokens[cursor].token_type == t; }
+  bool check_next(TokenType t) const { return holds(cursor + 1) && tokens[cursor + 1].token_type == t; }
   // Consumes the current token when it has type `t`.
   bool eat(TokenType t) {
     if (!check(t)) return false;
