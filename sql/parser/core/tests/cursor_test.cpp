@@ -147,6 +147,33 @@ TEST(DepthGuard, ZeroLimitFailsAtTheFirstUnitAndAbsentLimitNever) {
   EXPECT_TRUE(big.ok());
 }
 
+// The token reads test the cursor against the list's end: a cursor on the
+// last token reads it, one on the end or past it (a step too far, or a step
+// back from the first token) reads nothing, whatever the list's length.
+TEST(Cursor, ReadsStopAtTheListsEndFromEitherSide) {
+  constexpr std::size_t kBelowZero = static_cast<std::size_t>(0) - 1;
+  for (std::size_t n = 0; n < 5; ++n) {
+    std::vector<testing::TokSpec> tokens;
+    for (std::size_t i = 0; i < n; ++i) tokens.push_back({i % 2 == 0 ? T::Var : T::Comma, i % 2 == 0 ? "x" : ","});
+    Parser p = make_parser(tokens);
+    for (std::size_t at : {std::size_t{0}, n > 0 ? n - 1 : 0, n, n + 1, n + 7, kBelowZero, kBelowZero - 1}) {
+      p.cursor = at;
+      const bool inside = at < n;
+      const T kind = inside ? tokens[at].type : T::Eof;
+      EXPECT_EQ(p.current() != nullptr, inside) << n << " " << at;
+      EXPECT_EQ(p.check(kind), inside) << n << " " << at;
+      EXPECT_EQ(p.at_end(), !inside) << n << " " << at;
+      EXPECT_EQ(kind_at(p), kind) << n << " " << at;
+      const bool next_inside = at + 1 < n;
+      EXPECT_EQ(p.peek(1) != nullptr, next_inside) << n << " " << at;
+      EXPECT_EQ(p.check_next(next_inside ? tokens[at + 1].type : T::Eof), next_inside) << n << " " << at;
+      if (inside) {
+        EXPECT_EQ(p.current(), &p.tokens[at]) << n << " " << at;
+      }
+    }
+  }
+}
+
 TEST(Cursor, ExpectGtSplitsADoubleCloser) {
   Parser p = make_parser({{T::Var, "ARRAY"}, {T::Lt, "<", 0}, {T::Var, "INT", 0}, {T::GtGt, ">>", 0}});
   p.cursor = 3;
