@@ -17,8 +17,10 @@
 #include <unordered_set>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/star_listing.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -293,6 +295,9 @@ struct UseScope {
   // its lists give.
   std::optional<std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
       star_column_names;
+  // What the SELECT's USING and NATURAL joins merge, planned over its
+  // sources' names on first use (none without such a join).
+  std::optional<std::optional<optimizer::JoinMerges>> join_merges;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -734,20 +739,62 @@ struct Collector {
     return it == s.star_column_names->end() ? 0 : it->second;
   }
 
-  // Counts the names of the outputs each star of the SELECT `s` stands for:
-  // its sources' columns (a column a USING or NATURAL join merges once
-  // under an unqualified star), less those its EXCLUDE drops, under the
-  // names its RENAME gives. A star over a source whose columns are not all
-  // known counts only the names its lists give.
+  // What the USING and NATURAL joins of the SELECT `x` merge, by the plan
+  // qualification rewrites them by; null when they merge nothing.
+  const optimizer::JoinMerges* join_merges_of(UseScope& x) {
+    if (!x.join_merges) {
+      x.join_merges.emplace();
+      const Expression& q = unwrap_query(x.query());
+      if (q.is(K::Select) && optimizer::has_merging_join(q.as<ast::Select>())) {
+        std::map<std::string, optimizer::ColumnList, std::less<>> columns;
+        for (const UseScope::NamedSource& source : named_sources(x))
+          if (source.names != nullptr) columns.try_emplace(*source.key, source.names->begin(), source.names->end());
+        *x.join_merges = optimizer::plan_join_merges(
+            q.as<ast::Select>(),
+            [&columns](const std::string& name) -> const optimizer::ColumnList* {
+              auto it = columns.find(name);
+              return it == columns.end() ? nullptr : &it->second;
+            },
+            dialect);
+      }
+    }
+    const auto& plan = *x.join_merges;
+    return plan && !plan->using_columns.empty() ? &*plan : nullptr;
+  }
+
+  // Whether the joins of `x` merge the column of match key `key` (written
+  // `name`) of every source in `known` into one value: each join of the
+  // one FROM item lists it in its USING or is NATURAL, or, where other
+  // joins come between, the plan merges it from each of those sources.
+  bool joins_merge(UseScope& x, const std::string& name, std::string_view key,
+                   const std::vector<UseScope::NamedSource*>& known) {
+    if (join_key_rule(x.query(), name)) return true;
+    const optimizer::JoinMerges* plan = join_merges_of(x);
+    if (plan == nullptr) return false;
+    const std::vector<std::string>* tables = plan->using_columns.find(key);
+    return tables != nullptr && std::all_of(known.begin(), known.end(), [&](const UseScope::NamedSource* source) {
+             return std::find(tables->begin(), tables->end(), *source->key) != tables->end();
+           });
+  }
+
+  // Counts the names of the outputs each star of the SELECT `s` stands for,
+  // listed as the shape facts and the star expansion list them: its
+  // sources' columns (those a USING or NATURAL join merges once under an
+  // unqualified star), less those its EXCLUDE drops, under the names its
+  // RENAME gives. A star over a source whose columns are not all known
+  // counts only the names its lists give.
   void count_star_columns(UseScope& s) {
     auto& counts = s.star_column_names.emplace();
-    const auto& items = unwrap_query(s.query()).as<ast::Select>().expressions;
+    const auto& select = unwrap_query(s.query()).as<ast::Select>();
     std::vector<UseScope::NamedSource>& sources = named_sources(s);
     std::unordered_set<const ast::Star*> unknown;
     std::vector<const UseScope::NamedSource*> covered;
+    // The star's input columns (match keys), in its sources' order.
+    std::vector<const std::string*> columns;
+    std::vector<optimizer::StarColumnRef> refs;
     std::string storage;
     for (std::size_t at : s.star_items) {
-      const Expression& item = ast::unwrap_annotated(items[at]);
+      const Expression& item = ast::unwrap_annotated(select.expressions[at]);
       const ast::Star* star = item.is(K::Star) ? &item.as<ast::Star>() : nullptr;
       const std::optional<ast::Identifier> qualifier = star_qualifier(item);
       covered.clear();
@@ -766,27 +813,35 @@ struct Collector {
         if (star != nullptr) unknown.insert(star);
         continue;
       }
-      // What the star's lists make of a column, by its key.
-      ColumnNameSet excluded;
-      std::unordered_map<std::string, std::string, optimizer::NameHash, optimizer::NameEqual> renamed;
-      if (star != nullptr && star->except)
-        for (const ast::Identifier& column : *star->except) excluded.insert(key_of(column, storage));
-      if (star != nullptr && star->rename)
-        for (const auto& [column, name] : *star->rename) {
-          std::string from = key_of(column, storage);
-          renamed.try_emplace(std::move(from), key_of(name, storage));
+      const optimizer::JoinMerges* merged = qualifier ? nullptr : join_merges_of(s);
+      columns.clear();
+      refs.clear();
+      for (std::size_t i = 0; i < covered.size(); ++i)
+        for (const std::string& column : *covered[i]->names) {
+          columns.push_back(&column);
+          if (merged != nullptr) refs.push_back({i, *covered[i]->key, column});
         }
-      // The columns met so far, where a later source may repeat one a join
-      // merges.
-      std::unordered_set<std::string_view> met;
-      const bool merging = !qualifier && covered.size() > 1;
-      for (const UseScope::NamedSource* source : covered)
-        for (const std::string& column : *source->names) {
-          if (merging && !met.insert(column).second && join_key_rule(s.query(), column)) continue;
-          if (excluded.contains(column)) continue;
-          auto to = renamed.find(column);
-          ++counts[to != renamed.end() ? to->second : column];
-        }
+      // The lists' names are matched with each column's name as written:
+      // a key the dialect would fold again is written quoted (which keeps
+      // it as it is).
+      std::string written;
+      ast::Identifier quoted;
+      quoted.quoted = true;
+      const StarListing listing = list_star_columns(
+          item, dialect, columns.size(),
+          [&](std::size_t i) -> const std::string& {
+            const std::string& key = *columns[i];
+            if (optimizer::is_column_match_key(key, dialect)) return key;
+            quoted.name = key;
+            written = ast::render_identifier(quoted);
+            return written;
+          },
+          merged, refs);
+      for (std::size_t i = 0; i < listing.slots.size(); ++i) {
+        const optimizer::StarModifiers::Edit& edit = listing.edits[i];
+        if (edit.excluded) continue;
+        ++counts[edit.new_name != nullptr ? key_of(*edit.new_name, storage) : *columns[listing.slots[i].at]];
+      }
     }
     for (const UseScope::StarOutput& output : s.star_outputs)
       if (unknown.contains(output.star)) ++counts[output.key];
@@ -1047,7 +1102,7 @@ struct Collector {
         if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
       } else if (entry.names->contains(hashed)) {
         known.push_back(&entry);
-        if (known.size() == 2 && !join_key_rule(x.query(), name)) break;
+        if (known.size() == 2 && !joins_merge(x, name, hashed.text, known)) break;
       }
     }
     return !known.empty();
@@ -1161,7 +1216,7 @@ struct Collector {
         std::sort(known.begin(), known.end(), [](const UseScope::NamedSource* a, const UseScope::NamedSource* b) {
           return *a->key < *b->key;
         });
-        if (!join_key_rule(x->query(), name))
+        if (!joins_merge(*x, name, hashed.text, known))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out, c.name.quoted);
         return;
