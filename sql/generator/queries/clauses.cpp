@@ -137,7 +137,9 @@ GenStatus generate_offset(Generator& g, const ast::Offset& o) {
 GenStatus generate_fetch(Generator& g, const ast::Fetch& f) {
   if (!f.percent && !f.with_ties && f.count.has_value() && writes_fetch_as_limit(g)) {
     write_keyword(g, "LIMIT ");
-    return generate_subexpression(g, *f.count);
+    VANTREL_TRY(generate_subexpression(g, *f.count));
+    write_trailing_comments(g, f.comments);
+    return gen_ok();
   }
   write_keyword(g, "FETCH");
   if (!f.direction.empty()) {
@@ -155,6 +157,7 @@ GenStatus generate_fetch(Generator& g, const ast::Fetch& f) {
   } else {
     write_keyword(g, f.rows ? " ONLY" : " ROWS ONLY");
   }
+  write_trailing_comments(g, f.comments);
   return gen_ok();
 }
 

@@ -161,12 +161,17 @@ GenStatus write_fetch(Generator& g, const ast::Fetch& f, RowLimitSeparator separ
     if (f.percent) write_keyword(g, " PERCENT");
     write_keyword(g, " ROWS");
     write_keyword(g, f.with_ties ? " WITH TIES" : " ONLY");
+    write_trailing_comments(g, f.comments);
     return gen_ok();
   }
   write_keyword(g, "LIMIT");
   g.write(' ');
-  if (f.count.has_value()) return generate_subexpression(g, *f.count);
-  g.write('1');
+  if (f.count.has_value()) {
+    VANTREL_TRY(generate_subexpression(g, *f.count));
+  } else {
+    g.write('1');
+  }
+  write_trailing_comments(g, f.comments);
   return gen_ok();
 }
 

@@ -52,7 +52,8 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out);
 // offset (`offset`, unless it keeps them) and after the comma come next.
 std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count,
                                             const Expression* offset = nullptr, std::size_t comma_at = 0);
-// FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH).
+// FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH),
+// with the comments before FETCH and within the clause.
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p);
 
 }  // namespace varilex::queries

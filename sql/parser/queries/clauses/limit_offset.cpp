@@ -159,6 +159,7 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
 }
 
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {
+  const std::size_t fetch_at = p.cursor - 1;
   ast::Fetch f;
   if (p.eat(T::First)) {
     f.direction = "FIRST";
@@ -177,6 +178,13 @@ ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {
   } else if (p.check(T::With) && p.check_next(T::Ties)) {
     p.cursor += 2;
     f.with_ties = true;
+  }
+  // Those on the lines before FETCH, and after its words and a count that
+  // keeps none of its own, are written after the clause, as a LIMIT's are.
+  if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    std::vector<std::string> held = token_comments(p, p.tokens[fetch_at]).vec();
+    append_untaken_comments(p, fetch_at, p.cursor, held);
+    f.comments = std::move(held);
   }
   return f;
 }
