@@ -384,6 +384,12 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
 }
 
 GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::size_t position) {
+  // Those before and between the clause's words go before it, in the join
+  // form as well.
+  for (const auto& c : v.comments) {
+    write_separator(g);
+    write_comment(g, c);
+  }
   write_separator(g);
   std::vector<Expression> args;
   const LateralCall kind = classify(v.this_, args);

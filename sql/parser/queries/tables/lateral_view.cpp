@@ -50,9 +50,18 @@ ParseResult<std::vector<ast::Identifier>> read_column_aliases(Parser& p) {
 ParseResult<std::vector<ast::LateralView>> parse_lateral_views(Parser& p) {
   std::vector<ast::LateralView> views;
   while (p.check(T::Lateral) && p.check_next(T::View)) {
+    const std::size_t words_at = p.cursor;
     p.cursor += 2;
     ast::LateralView v;
     v.outer = p.eat(T::Outer);
+    // Those before and after each of the clause's words, in their order,
+    // are written before it, as a join's are.
+    for (std::size_t i = words_at; i < p.cursor; ++i) {
+      if (p.tokens[i].comment_entry == 0) [[likely]]
+        continue;
+      for (const auto& c : token_comments(p, p.tokens[i])) v.comments.push_back(c);
+      for (const auto& c : token_trailing_comments(p, p.tokens[i])) v.comments.push_back(c);
+    }
     VANTREL_ASSIGN_OR_RETURN(v.this_, guarded_primary(p));
     if (p.check(T::Var)) {
       VANTREL_ASSIGN_OR_RETURN(v.table_alias, with_token_span(p, [&] { return expect_identifier_token(p); }));
