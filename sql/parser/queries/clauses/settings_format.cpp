@@ -1,5 +1,6 @@
 // The ClickHouse query tail: SETTINGS name = value, ... and FORMAT name.
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
 
@@ -19,10 +20,16 @@ ParseResult<ClickHouseOutputClauses> parse_clickhouse_output_clauses(Parser& p) 
   if (!p.is(DialectType::ClickHouse)) return out;
   while (true) {
     if (!out.settings && p.check(T::Settings)) {
-      ++p.cursor;
+      // The clause has no place for the comments before its keyword: they
+      // go with its first setting, as those after the keyword do, and
+      // those after a comma with the setting after it.
+      std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).vec();
       std::vector<Expression> settings;
       while (true) {
+        for (const auto& c : previous_token_trailing_comments(p)) before.push_back(c);
         VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+        annotate_unkept_comments(p, e, std::move(before));
+        before.clear();
         settings.push_back(std::move(e));
         if (!p.eat(T::Comma)) break;
       }
