@@ -4,6 +4,7 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/dml/dml.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -128,8 +129,14 @@ ParseResult<Expression> parse_when_clause(Parser& p) {
   else if (match_words(p, {Word::By, Word::Source}))
     w.source = boolean_node(true);
   w.matched = boolean_node(matched);
-  if (p.eat(T::And)) {
-    VANTREL_ASSIGN_OR_RETURN(w.condition, parse_expression_guarded(p));
+  if (p.check(T::And)) {
+    // The clause has no place for the comments before AND: they go with the
+    // condition, as those after AND do (as after WHERE).
+    std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).vec();
+    for (const auto& c : previous_token_trailing_comments(p)) before.push_back(c);
+    VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+    annotate_unkept_comments(p, condition, std::move(before));
+    w.condition = std::move(condition);
   }
   if (!p.eat(T::Then)) return vantrel::make_err(make_parse_error(p, "Expected THEN in WHEN clause"));
   VANTREL_ASSIGN_OR_RETURN(w.then, parse_when_action(p));
