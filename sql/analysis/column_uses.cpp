@@ -1904,9 +1904,9 @@ struct UseTracer {
   void table_column(SourceRead& read, std::string_view column, bool quoted, const Span& span, bool unqualified,
                     bool checked, const SchemaTableColumns* listed_in, Refs& out) {
     // The column read is written in once (an empty name copies for
-    // nothing).
+    // nothing), appended to the empty name: no text replaced.
     ColumnUseReference& r = out.emplace_back(span, read.table);
-    r.source.column = column;
+    r.source.column.append(column);
     r.source.quoted = quoted;
     r.source.unqualified = unqualified;
     if (!checked || column == std::string_view("*")) return;
