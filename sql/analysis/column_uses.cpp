@@ -1565,6 +1565,10 @@ struct Collector {
     s.shared_resolver = built.resolver.get();
   }
 
+  // The clause walks' room, taken once for every scope of the statement
+  // (each scope's walk ends before the next one starts).
+  ClauseWalkRoom clause_walk_room{};
+
   void walk(const QueryScope& w, const std::string& path, const std::vector<UseScope*>& ancestors, bool branch) {
     vantrel::with_stack_growth([&] { walk_here(w, path, ancestors, branch); });
   }
@@ -1582,7 +1586,7 @@ struct Collector {
     if (needs_lineage(q, w, branch)) ready(s, w);
     for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(sub.expression);
     Sink sink(*this, s, w, ancestors);
-    collect_clause_expressions(q, branch, sink);
+    collect_clause_expressions(q, branch, sink, clause_walk_room);
     if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);
 
     // The chain of the scopes a subquery or UDTF resolves through, made

@@ -227,7 +227,10 @@ void append_segments(std::string& text, PathView path) {
 
 class ClauseWalker {
  public:
-  ClauseWalker(ColumnUseSink& sink, bool in_set_operation_filter) : sink_(sink), in_set_op_(in_set_operation_filter) {}
+  ClauseWalker(ColumnUseSink& sink, bool in_set_operation_filter, ClauseWalkRoom& room)
+      : sink_(sink), in_set_op_(in_set_operation_filter), text_(room.text), path_(room.path), scan_(room.scan) {
+    path_.clear();
+  }
 
   void visit_children(const Expression& parent, bool top) {
     // One path for the whole walk: each level sees only the segments it
@@ -351,10 +354,11 @@ class ClauseWalker {
   bool in_set_op_;
   const Expression* match_ = nullptr;
   const Expression* pivot_ = nullptr;
-  std::string text_;
-  ChildPath path_;
-  // The stack of holds_no_nested_clause, kept across its scans.
-  std::vector<const Expression*> scan_;
+  // The room's: the clause's path text, the path, and the stack of
+  // holds_no_nested_clause, kept across its scans.
+  std::string& text_;
+  ChildPath& path_;
+  std::vector<const Expression*>& scan_;
 };
 
 }  // namespace
@@ -372,9 +376,15 @@ std::optional<std::string_view> join_source_name(const Expression& source) {
   return std::nullopt;
 }
 
-void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink) {
-  ClauseWalker walker(sink, in_set_operation_filter);
+void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink,
+                                ClauseWalkRoom& room) {
+  ClauseWalker walker(sink, in_set_operation_filter, room);
   walker.visit_children(query, true);
+}
+
+void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink) {
+  ClauseWalkRoom room;
+  collect_clause_expressions(query, in_set_operation_filter, sink, room);
 }
 
 }  // namespace varilex

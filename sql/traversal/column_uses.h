@@ -134,10 +134,22 @@ bool reads_pivot_input(const Expression& e);
 std::optional<ColumnUseContext> column_use_context(PathView path, bool at_scope_top, bool in_set_operation_filter,
                                                    const Expression& parent);
 
+// The room a clause walk works in: its path, the path text of the clause
+// met, the stack of its scans. A caller that walks scope after scope keeps
+// one, so that no walk takes that room anew; one walk uses it at a time.
+struct ClauseWalkRoom {
+  ChildPath path;
+  std::string text;
+  std::vector<const Expression*> scan;
+};
+
 // Walks the children of a scope's query node (wrappers already looked
 // through) and below, but not into nested queries and CTE bodies, which are
 // scopes of their own. `in_set_operation_filter` marks a branch whose output
 // filters a set operation.
 void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink);
+// The same in the room `room` (what an earlier walk left there is not read).
+void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink,
+                                ClauseWalkRoom& room);
 
 }  // namespace varilex

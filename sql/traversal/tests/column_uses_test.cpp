@@ -178,6 +178,53 @@ TEST(ColumnUses, SinkKeepsTheWalkOutOfAClause) {
   EXPECT_EQ(declining.summary(), std::vector<std::string>{"filter where_clause.this"});
 }
 
+// A room kept across walks serves each as a fresh one: what an earlier walk
+// (or one cut short) left in it is not read.
+TEST(ColumnUses, OneRoomServesWalkAfterWalk) {
+  auto joined = [] {
+    ast::Select s = select_from(one(col("a")), table("t1"));
+    for (auto [t, alias] : {std::pair{"t2", ""}, std::pair{"t3", "x"}}) {
+      ast::Join j{};
+      j.this_ = table(t, alias);
+      j.on = bin(K::Eq, col("a"), col("b"));
+      s.joins.push_back(std::move(j));
+    }
+    return Expression::make(std::move(s));
+  };
+  auto windowed = [] {
+    ast::WindowFunction w{};
+    w.this_ = agg(K::Sum, col("a"));
+    w.over.partition_by.push_back(col("p"));
+    return Expression::make(select_from(one(bin(K::Mul, Expression::make(std::move(w)), num("2"))), table("t")));
+  };
+  auto grouped = [] {
+    ast::Select s = select_from(one(col("a")), table("t"));
+    ast::GroupBy g{};
+    g.expressions.push_back(col("a"));
+    s.group_by = std::move(g);
+    return where_of(std::move(s), bin(K::Eq, col("b"), num("1")));
+  };
+  const std::vector<std::string> joined_paths{"join joins[0].on", "join joins[1].on"};
+  const std::vector<std::string> windowed_paths{"window_partition expressions[0].left.over.partition_by[0]"};
+  const std::vector<std::string> grouped_paths{"filter where_clause.this", "group group_by.expressions[0]"};
+
+  ClauseWalkRoom room;
+  // Left over from a walk cut short.
+  room.path.push_field("stale");
+  room.text = "stale.path";
+  room.scan.push_back(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [make, expected] :
+         {std::pair{+joined, &joined_paths}, std::pair{+windowed, &windowed_paths}, std::pair{+grouped, &grouped_paths}}) {
+      const Expression q = make();
+      Recorder r;
+      collect_clause_expressions(q, false, r, room);
+      EXPECT_EQ(r.summary(), *expected) << "round " << round;
+      EXPECT_EQ(r.summary(), collect(q)) << "round " << round;
+    }
+  }
+}
+
 TEST(ColumnUses, KindsThatHostNoClause) {
   struct Row {
     ExpressionKind kind;
