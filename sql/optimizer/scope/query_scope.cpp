@@ -156,6 +156,8 @@ struct Collector {
       SetOperationView op = set_operation_view(*q);
       if (*op.with) add_ctes(**op.with, scope, take);
       if (!fill_children) return;
+      // Both operands at once: the list does not move its first scope.
+      scope.set_operand_scopes.reserve(scope.set_operand_scopes.size() + 2);
       for (const Expression* side : {op.left, op.right}) {
         collect(*side, add_child_scope(scope.set_operand_scopes, scope, *side, ScopeKind::SetOperand));
       }
@@ -314,6 +316,8 @@ struct Collector {
     // Each CTE adds a source: the list grows once instead of moving its
     // entries at each doubling.
     scope.sources.reserve(scope.sources.size() + with.ctes.size());
+    // And a scope per CTE: scopes are large to move.
+    if (fill_children) scope.cte_scopes.reserve(scope.cte_scopes.size() + with.ctes.size());
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
