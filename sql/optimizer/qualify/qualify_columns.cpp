@@ -115,16 +115,22 @@ void register_cte(CteMap& ctes, std::shared_ptr<const Expression> node, DialectT
   ctes.add(std::move(key), std::move(s), dialect, CteMap::Place::Last);
 }
 
-// A CTE's column list names the projections of its SELECT, each name quoted
-// as the list wrote it: a quoted name must not fold once it is an alias.
+// A CTE's column list names the outputs of its SELECT in order, each name
+// quoted as the list wrote it: a quoted name must not fold once it is an
+// alias. The body is named once qualified: its stars are columns by then,
+// and its clauses no longer read the aliases the list replaces. A star left
+// whole stands for columns not known, so the positions from it on are not
+// known either and keep their own names.
 void name_cte_projections(ast::Cte& cte) {
   if (cte.columns.empty() || !cte.this_.is(K::Select)) return;
   auto& projections = cte.this_.as<ast::Select>().expressions;
   for (std::size_t j = 0; j < projections.size() && j < cte.columns.size(); ++j) {
-    Expression& p = projections[j];
-    if (p.is(K::Alias))
+    // A comment kept around the output stays around it.
+    Expression& p = unwrap_annotated(projections[j]);
+    if (p.is(K::Star) || (p.is(K::Column) && std::string_view(p.as<ast::Column>().name.name) == "*")) return;
+    if (p.is(K::Alias)) {
       p.as<ast::Alias>().alias = cte.columns[j];
-    else {
+    } else {
       ast::Identifier name = plain_identifier(cte.columns[j].name);
       name.quoted = cte.columns[j].quoted;
       p = plain_alias(p.take(), std::move(name));
@@ -134,7 +140,6 @@ void name_cte_projections(ast::Cte& cte) {
 
 vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, CteMap& ctes,
                                             const std::vector<const QueryScope*>& outer, HeldCtes& held) {
-  for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
   for (ast::Cte& cte : with.ctes) {
     // A recursive CTE reads itself as written while its query is qualified
     // (under RECURSIVE each CTE is registered so: one that does not name
@@ -142,6 +147,7 @@ vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx,
     if (with.recursive || cte_reads_itself(with, cte, ctx.cte_dialect))
       register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)), ctx.cte_dialect);
     VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
+    name_cte_projections(cte);
     held.push_back(std::make_shared<Expression>(Expression::make(K::Cte, std::move(cte))));
     register_cte(ctes, held.back(), ctx.cte_dialect);
   }
