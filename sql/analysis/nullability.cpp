@@ -176,12 +176,28 @@ struct Inference {
     if (!outputs.columns.empty()) return output_position(outputs, folded);
     const std::optional<std::size_t> child = named_source_scope(rec, key, source);
     if (!child || alias_column_list(source) != nullptr) return std::nullopt;
-    const Expression& q = unwrap_query_wrappers(*cx.records[*child].scope->expression);
+    const Expression& scope_query = *cx.records[*child].scope->expression;
+    const Expression& q = unwrap_query_wrappers(scope_query);
     if (!q.is(K::Select)) return std::nullopt;
-    const LongListIndexes::StarListItems& list = star_list_items(*child, q.as<ast::Select>().expressions);
+    const auto& items = q.as<ast::Select>().expressions;
+    const LongListIndexes::StarListItems& list = star_list_items(*child, items);
     if (!list.has_star) return std::nullopt;
+    // A CTE's own column list names the outputs before the first star by
+    // position; the items it names are known by no other name.
+    std::size_t declared = 0;
+    if (const Expression& named = strip_paren(scope_query); named.is(K::Cte)) {
+      const auto& columns = named.as<ast::Cte>().columns;
+      declared = columns.size();
+      for (std::size_t j = 0; j < columns.size(); ++j) {
+        if (fold(columns[j]) != folded) continue;
+        for (std::size_t i = 0; i <= j && i < items.size(); ++i)
+          if (is_star_item(items[i])) return std::nullopt;
+        return j < items.size() ? std::optional<std::size_t>(j) : std::nullopt;
+      }
+    }
     const auto it = list.by_name.find(folded);
-    if (it == list.by_name.end() || it->second == LongListIndexes::kNamedTwice) return std::nullopt;
+    if (it == list.by_name.end() || it->second == LongListIndexes::kNamedTwice || it->second < declared)
+      return std::nullopt;
     return it->second;
   }
 
@@ -206,13 +222,18 @@ struct Inference {
   std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,
                                                       const ScopeSource& entry) {
     std::optional<std::size_t> child = named_source_scope(rec, name, entry);
-    // A query's outputs under the names the alias's column list gives the
-    // first ones.
+    // A list names the first outputs in order, up to a star left whole:
+    // the columns it stands for are not known, nor the positions after it.
+    auto rename = [](std::vector<ast::Identifier>& out, const std::vector<ast::Identifier>& list) {
+      for (std::size_t i = 0; i < out.size() && i < list.size() && out[i].name != "*"; ++i) out[i] = list[i];
+    };
+    // A query's outputs under the names a CTE's own column list gives the
+    // first ones, then those the alias's column list gives.
     auto outputs = [&](const Expression& q) {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
       std::vector<ast::Identifier> out = cols.ok() ? std::move(*cols) : std::vector<ast::Identifier>{};
-      if (const auto* list = alias_column_list(entry))
-        for (std::size_t i = 0; i < out.size() && i < list->size(); ++i) out[i] = (*list)[i];
+      if (const Expression& named = strip_paren(q); named.is(K::Cte)) rename(out, named.as<ast::Cte>().columns);
+      if (const auto* list = alias_column_list(entry)) rename(out, *list);
       return out;
     };
     if (child) return outputs(*cx.records[*child].scope->expression);

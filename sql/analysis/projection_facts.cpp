@@ -739,6 +739,24 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   }
 }
 
+namespace {
+
+// How many of a CTE's `declared` names name its body's outputs: a star
+// left whole (its source's columns not known) stands for columns not
+// counted, so the positions from it on are not known. Out of line: inlined,
+// it changed how the hot fact loop of this file was laid out.
+[[gnu::noinline]] std::size_t declared_names_reach(const Expression& body, std::size_t declared) {
+  if (declared == 0) return 0;
+  const Expression* select = leftmost_select(body);
+  if (select == nullptr) return declared;
+  const auto& items = select->as<ast::Select>().expressions;
+  for (std::size_t i = 0; i < items.size() && i < declared; ++i)
+    if (is_star_item(items[i])) return i;
+  return declared;
+}
+
+}  // namespace
+
 void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const QueryScope*>& scopes, AnalysisContext& cx) {
   for (std::size_t i = 0; i < facts.size(); ++i) {
     if (scopes[i] == nullptr) continue;
@@ -749,7 +767,8 @@ void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const Query
     f.projections = build_projection_facts(body, scope, cx);
     enrich_projection_passthrough(scope, f.projections, cx);
     mark_where_not_null(body, f.projections);
-    for (std::size_t i = 0; i < f.columns.size() && i < f.projections.size(); ++i) f.projections[i].name = f.columns[i];
+    const std::size_t named = declared_names_reach(body, f.columns.size());
+    for (std::size_t i = 0; i < named && i < f.projections.size(); ++i) f.projections[i].name = f.columns[i];
   }
 }
 
@@ -803,13 +822,14 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
       if (scope == nullptr) continue;
       const Expression& body = unwrap_query_wrappers(*scope->expression);
       f.is_set_operation = optimizer::is_set_operation(body);
-      filter.names_by_index = f.columns;
+      const std::size_t named = declared_names_reach(body, f.columns.size());
+      filter.names_by_index.assign(f.columns.begin(), f.columns.begin() + static_cast<std::ptrdiff_t>(named));
       std::vector<ProjectionFact> added = build_projection_facts(body, *scope, cx, &filter);
       enrich_projection_passthrough(*scope, added, cx);
       mark_where_not_null(body, added);
       add_demand(added, cx.cte_names, demand);
       for (auto& p : added) {
-        if (p.index < f.columns.size()) p.name = f.columns[p.index];
+        if (p.index < named) p.name = f.columns[p.index];
         f.projections.push_back(std::move(p));
       }
     }

@@ -1493,6 +1493,21 @@ struct Tracer {
     return false;
   }
 
+  // Whether `column` is a name a CTE's own column list took away: not in
+  // the list, but the name of one of the body's outputs the list renames.
+  // A star among those outputs leaves which names they had unknown, and so
+  // every name the list does not give.
+  bool hidden_by_cte_list(const ast::Cte& cte, std::string_view column, bool quoted) const {
+    if (position_in(cte.columns, column, quoted)) return false;
+    const Expression& body = unwrap_query(cte.this_);
+    if (const Expression* select = leftmost_select(body)) {
+      const auto& items = select->as<ast::Select>().expressions;
+      for (std::size_t i = 0; i < items.size() && i < cte.columns.size(); ++i)
+        if (is_star_item(items[i])) return true;
+    }
+    return hidden_by_list(optimizer::output_column_name_list(body, cx.dialect_), cte.columns.size(), column, quoted);
+  }
+
   // How a column read through an alias's column list is looked for in the
   // query behind it: a renamed one at its position; none (`hidden` set) for
   // a name the list took away; else by its name.
@@ -1568,6 +1583,10 @@ struct Tracer {
           std::optional<LineageTarget> target = LineageTarget::by_name(column, quoted);
           if (entry && entry->renamed_columns && entry->expression && entry->expression->is(K::Cte))
             target = target_through_list(*entry, *entry->expression, column, quoted, hidden);
+          // Most CTEs have no column list: asked of those with one only.
+          if (!hidden && !target->is_ordinal && entry && entry->expression)
+            if (const auto* cte = entry->expression->get_if<ast::Cte>(); cte != nullptr && !cte->columns.empty())
+              hidden = hidden_by_cte_list(*cte, column, quoted);
           if (hidden) return leaf(node, si, qualifier, column);
           auto child = trace(*target, *c, node_name, resolved, node_name, body_ctes(*c, ancestors), depth + 1);
           if (child.ok()) {

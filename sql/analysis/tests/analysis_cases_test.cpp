@@ -8,6 +8,8 @@
 //   schema=NAME     the named schema (columns "TYPE PRIMARY KEY", "TYPE NOT
 //                   NULL", "TYPE NULL" set the key and nullable flags)
 //   mode=projections  the projections-only analysis (default: full)
+//   mode=pruned     the projections-only analysis as a compiled query runs
+//                   it: the CTE facts only for the columns the query reaches
 //   facet=F         what is compared (default: projections):
 //     projections   each output column "NAME KIND NULLABILITY <- SOURCES",
 //                   joined by " ; "; a source is TABLE.COLUMN, with "(KIND)"
@@ -224,8 +226,10 @@ TEST(AnalysisCases, Files) {
       options.dialect = c.dialect;
       if (c.has_schema) options.schema = analysis_schema(c);
       AnalysisMode mode = AnalysisMode::Full;
+      bool pruned = false;
       if (auto m = c.options.find("mode"); m != c.options.end()) {
         if (m->second == "projections") mode = AnalysisMode::Projections;
+        else if (m->second == "pruned") pruned = true;
         else ADD_FAILURE() << c.where << ": unknown mode " << m->second;
       }
       auto facet = c.options.find("facet");
@@ -234,7 +238,12 @@ TEST(AnalysisCases, Files) {
             << c.where << ": " << c.sql;
         continue;
       }
-      auto result = analyze_query_sql(c.sql, std::move(options), mode);
+      auto result = [&]() -> vantrel::Result<QueryAnalysis, SqlError> {
+        if (!pruned) return analyze_query_sql(c.sql, std::move(options), mode);
+        const optimizer::ValidationSchema schema = options.schema.value_or(optimizer::ValidationSchema{});
+        return std::move(
+            compile_query(c.sql, options, schema, validation::SchemaValidationOptions{}, true, true).analysis);
+      }();
       if (c.expects_error) {
         EXPECT_FALSE(result.ok()) << c.where << ": " << c.sql;
         if (!result.ok()) {
