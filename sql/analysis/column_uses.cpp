@@ -1218,6 +1218,10 @@ struct Collector {
         });
         if (!joins_merge(*x, name, hashed.text, known))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        // A source whose columns are not known may have the name too,
+        // unless the join merges it with the others.
+        if (!open.empty() && !joins_merge(*x, name, hashed.text, open))
+          return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
         for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out, c.name.quoted);
         return;
       }
