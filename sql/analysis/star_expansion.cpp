@@ -36,8 +36,10 @@ using ColumnMap = std::map<std::string, std::vector<std::string>>;
 std::string cte_key(const ast::Identifier& id, DialectType dialect) { return optimizer::cte_name_key(id, dialect); }
 
 // The key of the CTE a source would read: a table's name, else the name
-// the item is read by, as written unquoted.
+// the item is read by, as written unquoted; empty for a table named with
+// its schema, which no CTE name matches.
 std::string source_cte_key(const SelectSource& s, DialectType dialect) {
+  if (s.schema_qualified) return {};
   if (s.table_name != nullptr) return cte_key(*s.table_name, dialect);
   return cte_key(ast::Identifier{.name = s.display_name}, dialect);
 }
@@ -378,18 +380,6 @@ bool reaches_star(const Expression& query) {
   return false;
 }
 
-// Whether a recursive CTE's body reads the CTE itself.
-bool refers_to_itself(const ast::Cte& cte, DialectType dialect) {
-  const std::string key = cte_key(cte.alias, dialect);
-  DfsIter it(cte.this_);
-  while (const Expression* n = it.next()) {
-    if (!n->is(K::Select)) continue;
-    for (const auto& s : collect_select_sources(n->as<ast::Select>()))
-      if (source_cte_key(s, dialect) == key) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema,
@@ -416,7 +406,7 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
     for (auto& cte : with->ctes) {
       std::vector<std::string> declared;
       for (const auto& c : cte.columns) declared.push_back(c.name);
-      if (optimizer::with_may_recurse(*with, dialect) && refers_to_itself(cte, dialect)) {
+      if (optimizer::cte_reads_itself(*with, cte, dialect)) {
         if (!declared.empty()) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
         continue;
       }

@@ -270,6 +270,7 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
     const auto& t = item.as<ast::TableRef>();
     s.quoted = t.name.quoted;
     s.table_name = &t.name;
+    s.schema_qualified = t.schema.has_value() || t.catalog.has_value();
     s.key = t.name.quoted ? t.name.name : optimizer::unicode_lower(t.name.name);
     s.qualified_name = optimizer::table_path_text(item);
   } else {

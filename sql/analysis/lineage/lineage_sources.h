@@ -78,6 +78,8 @@ struct SelectSource {
   const Expression* table_operator = nullptr;
   // A table's name as written, valid while the SELECT is.
   const ast::Identifier* table_name = nullptr;
+  // A table named with its schema (or catalog): it never reads a CTE.
+  bool schema_qualified = false;
 };
 std::optional<SelectSource> select_source_of(const Expression& item);
 std::vector<SelectSource> collect_select_sources(const ast::Select& select);
