@@ -165,7 +165,9 @@ struct ScopeRecord {
   // Sources (folded names) an outer join can make NULL. Those an old-style
   // outer join names, by a column marked (+) in the WHERE clause, are read
   // from the clause when first asked: most scopes are never asked, and the
-  // clause is a walk of its own.
+  // clause is a walk of its own. That first read fills the set from a
+  // const question: a record belongs to one analysis on one thread and is
+  // never shared, so no lock guards it.
   class NullExtended {
    public:
     void insert(std::string name) { names_.insert(std::move(name)); }
