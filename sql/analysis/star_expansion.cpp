@@ -8,6 +8,7 @@
 // RENAME lists shape the list as they shape the star's columns.
 #include <map>
 #include <span>
+#include <type_traits>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -219,34 +220,43 @@ std::optional<std::string> plain_projection_name(const Expression& item) {
   }
 }
 
+// The next SELECT of a query on `stack` (the parts still to visit, the
+// next on top), read through set operations (left before right),
+// subqueries, parentheses and comments; null when none is left. The
+// expansion and the question whether it has work walk by this one routine,
+// so both reach the same SELECTs.
+template <class E>
+E* next_reached_select(std::vector<E*>& stack) {
+  while (!stack.empty()) {
+    E* q = stack.back();
+    stack.pop_back();
+    if (optimizer::is_set_operation(*q)) {
+      auto op = [&] {
+        if constexpr (std::is_const_v<E>) return optimizer::set_operation_view(*q);
+        else return optimizer::set_operation_fields(*q);
+      }();
+      stack.push_back(op.right);
+      stack.push_back(op.left);
+    } else if (q->is(K::Subquery)) {
+      stack.push_back(&q->template as<ast::Subquery>().this_);
+    } else if (q->is(K::Paren)) {
+      stack.push_back(&q->template as<ast::Paren>().this_);
+    } else if (q->is(K::Annotated)) {
+      stack.push_back(&q->template as<ast::Annotated>().this_);
+    } else if (q->is(K::Select)) {
+      return q;
+    }
+  }
+  return nullptr;
+}
+
 // With `list_names`, the output names of the first SELECT are returned.
 vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_stars(
     Expression& query, const ColumnMap& ctes, const optimizer::SchemaLookup* schema, DialectType dialect,
     bool list_names, NodeBudget& budget) {
   std::optional<std::vector<std::string>> first;
   std::vector<Expression*> stack{&query};
-  while (!stack.empty()) {
-    Expression* q = stack.back();
-    stack.pop_back();
-    if (optimizer::is_set_operation(*q)) {
-      auto op = optimizer::set_operation_fields(*q);
-      stack.push_back(op.right);
-      stack.push_back(op.left);
-      continue;
-    }
-    if (q->is(K::Subquery)) {
-      stack.push_back(&q->as<ast::Subquery>().this_);
-      continue;
-    }
-    if (q->is(K::Paren)) {
-      stack.push_back(&q->as<ast::Paren>().this_);
-      continue;
-    }
-    if (q->is(K::Annotated)) {
-      stack.push_back(&q->as<ast::Annotated>().this_);
-      continue;
-    }
-    if (!q->is(K::Select)) continue;
+  while (Expression* q = next_reached_select(stack)) {
     auto& select = q->as<ast::Select>();
     // Only the first SELECT's names are kept: the others' are not listed.
     const bool named = list_names && !first;
@@ -359,23 +369,9 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
 // for later stars are never read.
 bool reaches_star(const Expression& query) {
   std::vector<const Expression*> stack{&query};
-  while (!stack.empty()) {
-    const Expression* q = stack.back();
-    stack.pop_back();
-    if (optimizer::is_set_operation(*q)) {
-      const optimizer::SetOperationView op = optimizer::set_operation_view(*q);
-      stack.push_back(op.right);
-      stack.push_back(op.left);
-    } else if (q->is(K::Subquery)) {
-      stack.push_back(&q->as<ast::Subquery>().this_);
-    } else if (q->is(K::Paren)) {
-      stack.push_back(&q->as<ast::Paren>().this_);
-    } else if (q->is(K::Annotated)) {
-      stack.push_back(&q->as<ast::Annotated>().this_);
-    } else if (q->is(K::Select)) {
-      const auto& items = q->as<ast::Select>().expressions;
-      if (std::any_of(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); })) return true;
-    }
+  while (const Expression* q = next_reached_select(stack)) {
+    const auto& items = q->as<ast::Select>().expressions;
+    if (std::any_of(items.begin(), items.end(), [](const Expression& e) { return is_star_item(e); })) return true;
   }
   return false;
 }
