@@ -162,10 +162,10 @@ struct ScopeRecord {
   };
   VisibleCtes visible_ctes;
   const std::size_t* visible_cte(std::string_view folded) const { return visible_ctes.find(folded); }
-  // Sources (folded names) an outer join can make NULL. Those an old-style
-  // outer join names, by a column marked (+) in the WHERE clause, are read
-  // from the clause when first asked: most scopes are never asked, and the
-  // clause is a walk of its own. That first read fills the set from a
+  // Sources (the match keys of their names) an outer join can make NULL.
+  // Those an old-style outer join names, by a column marked (+) in the
+  // WHERE clause, are read from the clause when first asked: most scopes
+  // are never asked, and the clause is a walk of its own. That first read fills the set from a
   // const question: a record belongs to one analysis on one thread and is
   // never shared, so no lock guards it.
   class NullExtended {
@@ -310,8 +310,8 @@ struct AnalysisContext {
   // By record, then output position.
   std::vector<std::vector<std::optional<Nullability>>> nullability_cache;
   // Per scope record, on first need: each FROM or JOIN item's written name
-  // with the folded name it is bound by (none when it has none), in the
-  // record's order. Every qualified column of the scope compares them.
+  // with the match key of the name it is bound by (none when it has none),
+  // in the record's order. Every qualified column of the scope compares them.
   struct BoundItem {
     std::string written;
     std::optional<std::string> folded;

@@ -42,7 +42,9 @@ struct TableBuilder {
     return vantrel::with_stack_growth([&] { return add_here(scope, std::move(visible), recursive_cte); });
   }
 
-  std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
+  // A source's name under the dialect's match key, as nullability matches
+  // qualifiers with it.
+  std::string source_key_of(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
 
   std::size_t add_here(const QueryScope& scope, ScopeRecord::VisibleCtes visible,
                        const Expression* recursive_cte) {
@@ -75,7 +77,7 @@ struct TableBuilder {
       std::vector<std::string> names;
       if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
-          if (const ast::Identifier* n = from_item_name(item)) names.push_back(fold(*n));
+          if (const ast::Identifier* n = from_item_name(item)) names.push_back(source_key_of(*n));
       // The names before `extended` are in the set already: a chain of outer
       // joins adds each name once, not once per later join.
       std::size_t extended = 0;
@@ -86,8 +88,8 @@ struct TableBuilder {
           rec.null_extended.insert(names.begin() + static_cast<std::ptrdiff_t>(extended), names.end());
           extended = names.size();
         }
-        if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
-        if (any_earlier && n) names.push_back(fold(*n));
+        if (extends_joined(j.kind) && n) rec.null_extended.insert(source_key_of(*n));
+        if (any_earlier && n) names.push_back(source_key_of(*n));
       }
       // An old-style outer join: a column marked (+) in the WHERE clause
       // belongs to the source that is extended with NULLs.
@@ -343,7 +345,7 @@ SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::
 bool ScopeRecord::NullExtended::contains(const std::string& name) const {
   if (marked_in_ != nullptr) {
     for (const ast::Identifier* q : join_marked_qualifiers(*marked_in_))
-      names_.insert(optimizer::fold_identifier_case(*q, dialect_));
+      names_.insert(optimizer::identifier_match_key(*q, dialect_));
     marked_in_ = nullptr;
   }
   return names_.contains(name);

@@ -21,7 +21,7 @@ struct LongListIndexes {
   // for the search of the one a source's query is.
   std::unordered_map<std::size_t, QueryShapeGroups> derived_queries;
   // By record with a long FROM list: the positions of its bound items by
-  // folded name, in list order.
+  // name key, in list order.
   std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> bound_items_by_name;
   // By record whose outputs a star left whole hides: whether its SELECT
   // has a star and its other items by folded output name, so that each
@@ -47,6 +47,9 @@ struct Inference {
   AnalysisContext& cx;
 
   std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
+  // The key a source's name and a qualifier are matched by: the dialect's,
+  // so that X and "X" are one name where plain names fold to upper case.
+  std::string source_key_of(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
 
   // Kept per (record, source name): the answer depends on nothing else,
   // and finding a derived table's record compares whole queries.
@@ -112,7 +115,7 @@ struct Inference {
       items.emplace();
       for (const auto& [written, item] : cx.records[r].from_join) {
         const ast::Identifier* bound = from_item_name(*item);
-        items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
+        items->push_back({std::string(written), bound ? std::optional<std::string>(source_key_of(*bound)) : std::nullopt});
       }
     }
     return *items;
@@ -121,7 +124,7 @@ struct Inference {
   // Up to this many bound items a qualifier is compared with each in turn.
   static constexpr std::size_t kScannedItems = 16;
 
-  // The positions of record r's bound items of the folded name `q`, in
+  // The positions of record r's bound items of the name key `q`, in
   // order; null when none has it. Kept out of line: the short scan is the
   // common path.
   [[gnu::noinline]] const std::vector<std::size_t>* bound_items_named(std::size_t r, const std::vector<AnalysisContext::BoundItem>& items,
@@ -263,7 +266,7 @@ struct Inference {
     const ScopeSource* source = nullptr;
     const std::optional<std::string>* source_bound = nullptr;
     if (qualifier) {
-      const std::string q = fold(*qualifier);
+      const std::string q = source_key_of(*qualifier);
       int found = 0;
       const std::vector<AnalysisContext::BoundItem>& items = bound_items(r);
       if (items.size() <= kScannedItems) {
@@ -299,7 +302,7 @@ struct Inference {
       if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
     } else if (const Expression* item = rec.from_join_item(source_key)) {
       const ast::Identifier* bound = from_item_name(*item);
-      if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
+      if (bound && rec.null_extended.contains(source_key_of(*bound))) return Nullability::Nullable;
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
