@@ -821,22 +821,10 @@ struct Collector {
           columns.push_back(&column);
           if (merged != nullptr) refs.push_back({i, *covered[i]->key, column});
         }
-      // The lists' names are matched with each column's name as written:
-      // a key the dialect would fold again is written quoted (which keeps
-      // it as it is).
-      std::string written;
-      ast::Identifier quoted;
-      quoted.quoted = true;
+      // The lists' names are matched with each column's key as it is.
       const StarListing listing = list_star_columns(
-          item, dialect, columns.size(),
-          [&](std::size_t i) -> const std::string& {
-            const std::string& key = *columns[i];
-            if (optimizer::is_column_match_key(key, dialect)) return key;
-            quoted.name = key;
-            written = ast::render_identifier(quoted);
-            return written;
-          },
-          merged, refs);
+          item, dialect, columns.size(), [&](std::size_t i) -> const std::string& { return *columns[i]; }, merged,
+          refs);
       for (std::size_t i = 0; i < listing.slots.size(); ++i) {
         const optimizer::StarModifiers::Edit& edit = listing.edits[i];
         if (edit.excluded) continue;

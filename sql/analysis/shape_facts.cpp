@@ -12,6 +12,7 @@
 #include "sql/generator/entries.h"
 #include "sql/generator/part_writer.h"
 #include "sql/optimizer/qualify/join_merges.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -264,6 +265,56 @@ std::optional<std::vector<std::string>> statement_source_columns(const QueryScop
   if (!out || out->empty()) return out;
   return renamed(std::move(*out), source.is(K::Subquery) ? source.as<ast::Subquery>().column_aliases
                                                           : source.as<ast::Cte>().columns);
+}
+
+// The identifiers a derived table's or CTE's query names its columns by,
+// renamed by the source's column lists; none for any other source.
+std::optional<std::vector<ast::Identifier>> query_source_identifiers(const ScopeSource& s, DialectType dialect) {
+  if (!s.expression) return std::nullopt;
+  const Expression& source = strip_paren(*s.expression);
+  const Expression* query = nullptr;
+  const std::vector<ast::Identifier>* aliases = nullptr;
+  if (source.is(K::Subquery)) {
+    query = &source.as<ast::Subquery>().this_;
+    aliases = &source.as<ast::Subquery>().column_aliases;
+  } else if (source.is(K::Cte)) {
+    query = &source.as<ast::Cte>().this_;
+    aliases = &source.as<ast::Cte>().columns;
+  } else if (source.is(K::Alias)) {
+    query = &source.as<ast::Alias>().this_;
+    aliases = &source.as<ast::Alias>().column_aliases;
+  } else {
+    return std::nullopt;
+  }
+  const Expression& body = strip_paren(ast::unwrap_annotated(*query));
+  if (!optimizer::is_query(body) && !body.is(K::Subquery)) return std::nullopt;
+  auto ids = optimizer::query_output_columns(*query, dialect);
+  if (!ids.ok()) return std::nullopt;
+  std::vector<ast::Identifier> out = std::move(*ids);
+  for (const auto* list : {aliases, s.renamed_columns})
+    if (list != nullptr)
+      for (std::size_t i = 0; i < out.size() && i < list->size(); ++i) out[i] = (*list)[i];
+  return out;
+}
+
+// The match keys of the columns `names` of `s` lists for a star. Where the
+// source's query names them, each is keyed as it is written there, so that
+// a quoted name keeps its case ("a" is not A in Snowflake); else, and where
+// the two lists disagree, each listed name is keyed as a plain name.
+std::vector<std::string> listed_column_keys(const ScopeSource& s, const std::vector<std::string>& names,
+                                            DialectType dialect) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  if (auto ids = query_source_identifiers(s, dialect);
+      ids && ids->size() == names.size() &&
+      std::equal(names.begin(), names.end(), ids->begin(),
+                 [](const std::string& n, const ast::Identifier& id) { return n == id.name; })) {
+    for (const auto& id : *ids) out.push_back(id.name == "*" ? id.name : optimizer::identifier_match_key(id, dialect));
+    return out;
+  }
+  for (const auto& c : names)
+    out.push_back(optimizer::identifier_match_key(optimizer::parse_identifier_text(c), dialect));
+  return out;
 }
 
 }  // namespace
@@ -592,6 +643,9 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     // An unqualified star's columns by source, as match keys, for the
     // columns USING and NATURAL joins merge; each column's source, in order.
     const bool keyed = !qualifier && optimizer::has_merging_join(select);
+    // The star's lists match names with the columns' keys, in listed order.
+    const bool lists = optimizer::StarModifiers(item, dialect).any();
+    std::vector<std::string> listed_keys;
     std::map<std::string, optimizer::ColumnList, std::less<>> source_keys;
     std::vector<std::pair<std::string_view, std::size_t>> listed_sources;
     for (const auto& name : order) {
@@ -606,11 +660,14 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       }
       if (!s->expression) continue;
       auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
-      if (keyed) {
-        auto& keys = source_keys[name];
-        for (const auto& c : cols)
-          keys.push_back(optimizer::identifier_match_key(optimizer::parse_identifier_text(c), dialect));
-        listed_sources.emplace_back(name, cols.size());
+      if (keyed || lists) {
+        std::vector<std::string> keys = listed_column_keys(*s, cols, dialect);
+        if (lists) listed_keys.insert(listed_keys.end(), keys.begin(), keys.end());
+        if (keyed) {
+          auto& kept = source_keys[name];
+          kept.insert(kept.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+          listed_sources.emplace_back(name, cols.size());
+        }
       }
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
     }
@@ -642,7 +699,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     // (a REPLACE keeps the name).
     const StarListing listing = list_star_columns(
         item, dialect, star.expanded_columns.size(),
-        [&](std::size_t at) -> const std::string& { return star.expanded_columns[at]; }, merged, refs);
+        [&](std::size_t at) -> const std::string& { return listed_keys[at]; }, merged, refs);
     std::vector<std::string> listed;
     listed.reserve(listing.slots.size());
     for (std::size_t i = 0; i < listing.slots.size(); ++i) {

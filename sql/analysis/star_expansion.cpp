@@ -250,6 +250,14 @@ E* next_reached_select(std::vector<E*>& stack) {
   return nullptr;
 }
 
+// Whether a star item carries an EXCEPT (EXCLUDE), REPLACE or RENAME list.
+bool has_star_lists(const Expression& item) {
+  const Expression& p = optimizer::unwrap_annotated(item);
+  if (!p.is(K::Star)) return false;
+  const auto& star = p.as<ast::Star>();
+  return star.except || star.replace || star.rename;
+}
+
 // With `list_names`, the output names of the first SELECT are returned.
 vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_stars(
     Expression& query, const ColumnMap& ctes, const optimizer::SchemaLookup* schema, DialectType dialect,
@@ -285,7 +293,10 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           if (!merges) merges = select_join_merges(select, sources, ctes, schema, dialect);
           if (*merges && !(*merges)->using_columns.empty()) merged = &**merges;
         }
-        auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect, merged != nullptr);
+        // The columns' match keys are read by the merging joins and by the
+        // star's lists.
+        const bool keyed = merged != nullptr || has_star_lists(p);
+        auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect, keyed);
         if (!pairs) {
           if (named) names.emplace_back("*");
           projections.push_back(std::move(p));
@@ -299,7 +310,7 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
         // A list naming a column the star does not cover, or one that leaves
         // nothing, keeps the star as written.
         const StarListing listing = list_star_columns(
-            p, dialect, pairs->size(), [&](std::size_t at) -> const std::string& { return (*pairs)[at].column; },
+            p, dialect, pairs->size(), [&](std::size_t at) -> const std::string& { return (*pairs)[at].key; },
             merged, refs);
         if (!listing.lists_hold) {
           if (named) names.emplace_back("*");

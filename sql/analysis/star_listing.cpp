@@ -5,7 +5,7 @@
 namespace varilex::analysis {
 
 StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
-                              const std::function<const std::string&(std::size_t at)>& name_of,
+                              const std::function<const std::string&(std::size_t at)>& key_of,
                               const optimizer::JoinMerges* merged,
                               const std::vector<optimizer::StarColumnRef>& refs) {
   StarListing out;
@@ -20,7 +20,7 @@ StarListing list_star_columns(const Expression& star, DialectType dialect, std::
   if (!mods.any()) return out;
   bool left = false;
   for (std::size_t i = 0; i < out.slots.size(); ++i) {
-    out.edits[i] = mods.edit(name_of(out.slots[i].at));
+    out.edits[i] = mods.edit(key_of(out.slots[i].at));
     left = left || !out.edits[i].excluded;
   }
   out.lists_hold = left && mods.all_matched();

@@ -28,11 +28,11 @@ struct StarListing {
 };
 
 // The listing of `star` (a projection item) over `count` input columns, the
-// name of column `at` given by `name_of`. Under `merged` (an unqualified
-// star over merging joins) `refs` gives each input column's source and
-// match key, in order.
+// match key of column `at` given by `key_of`. Under `merged` (an
+// unqualified star over merging joins) `refs` gives each input column's
+// source and match key, in order.
 StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
-                              const std::function<const std::string&(std::size_t at)>& name_of,
+                              const std::function<const std::string&(std::size_t at)>& key_of,
                               const optimizer::JoinMerges* merged = nullptr,
                               const std::vector<optimizer::StarColumnRef>& refs = {});
 

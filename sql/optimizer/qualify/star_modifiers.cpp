@@ -24,10 +24,10 @@ void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* 
   ++unmatched_;
 }
 
-StarModifiers::Edit StarModifiers::edit(std::string_view column) {
+StarModifiers::Edit StarModifiers::edit(std::string_view key) {
   Edit out;
   if (names_.empty()) return out;
-  const auto found = by_key_.find(identifier_match_key(parse_identifier_text(column), dialect_));
+  const auto found = by_key_.find(key);
   if (found == by_key_.end()) return out;
   // Each list applies once; the first name of a list that matches decides.
   for (const std::size_t at : found->second) {

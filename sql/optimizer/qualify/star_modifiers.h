@@ -12,6 +12,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/ordered_map.h"
 
 namespace varilex::optimizer {
 
@@ -30,10 +31,11 @@ class StarModifiers {
     // The name the column (or its replacement) goes by instead.
     const ast::Identifier* new_name = nullptr;
   };
-  // `column` as a source lists it (a match key); the lists' names it matches
-  // are marked as used. Names and columns compare under the dialect's match
-  // key, as references to columns do.
-  Edit edit(std::string_view column);
+  // The column of match key `key`, as a source lists it; the lists' names it
+  // matches are marked as used. The lists' names are keyed as references to
+  // columns are; the key is taken as it is, not folded again: a quoted
+  // name's key ("a" in Snowflake) would turn into another name's (A).
+  Edit edit(std::string_view key);
 
   // Whether every name of the lists matched a column given to edit(): a
   // name no source has makes the query an error, and the star is left as
@@ -52,8 +54,8 @@ class StarModifiers {
   DialectType dialect_;
   std::vector<Name> names_;
   // Key to the names carrying it, in list order: a wide table with a long
-  // list stays linear.
-  std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
+  // list stays linear. Looked up by view: no key is copied to be found.
+  std::unordered_map<std::string, std::vector<std::size_t>, NameHash, NameEqual> by_key_;
   std::size_t unmatched_ = 0;
 };
 
