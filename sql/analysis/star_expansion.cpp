@@ -14,6 +14,7 @@
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/star_listing.h"
 #include "sql/ast/builders.h"
+#include "sql/ast/display.h"
 #include "sql/ast/records.h"
 #include "sql/core/guard.h"
 #include "sql/optimizer/qualify/join_merges.h"
@@ -31,6 +32,8 @@ namespace varilex::analysis {
 namespace {
 
 using K = ExpressionKind;
+// A CTE's columns by its key, each name as written (a quoted one in its
+// quotes).
 using ColumnMap = std::map<std::string, std::vector<std::string>>;
 
 // The CTEs are keyed by the rule that ties tables to CTEs.
@@ -110,8 +113,8 @@ std::optional<std::vector<std::string>> source_columns(const SelectSource& s, co
 }
 
 // A column a star covers: its source's display name, its name and its match
-// key (a CTE's names are folded as the dialect folds columns; the schema
-// and the PIVOT and UNPIVOT items list keys already).
+// key (a CTE's names are keyed as written, a quoted one keeping its case;
+// the schema and the PIVOT and UNPIVOT items list keys already).
 struct StarColumn {
   std::string source;
   std::string column;
@@ -204,15 +207,17 @@ class NodeBudget {
   std::optional<std::uint64_t> used_;
 };
 
+// An item's output name as written: a quoted one in its quotes, so that
+// its key keeps its case and the column written for it names it again.
 std::optional<std::string> plain_projection_name(const Expression& item) {
   const Expression& p = optimizer::unwrap_annotated(item);
   switch (p.kind()) {
     case K::Identifier:
-      return p.as<ast::Identifier>().name;
+      return ast::render_identifier(p.as<ast::Identifier>());
     case K::Column:
-      return p.as<ast::Column>().name.name;
+      return ast::render_identifier(p.as<ast::Column>().name);
     case K::Alias:
-      return p.as<ast::Alias>().alias.name;
+      return ast::render_identifier(p.as<ast::Alias>().alias);
     case K::Star:
       return std::string("*");
     default:
@@ -339,27 +344,28 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           const auto& e = edits[i];
           if (e.excluded) continue;
           const auto& [source, column, key, item] = (*pairs)[slot.at];
-          ast::Identifier name = bare_identifier(column);
+          ast::Identifier name = optimizer::parse_identifier_text(column);
           if (e.new_name != nullptr) {
             name = *e.new_name;
             name.span.reset();
             name.trailing_comments = vantrel::CommentList();
           }
-          if (named) names.push_back(name.name);
+          if (named) names.push_back(ast::render_identifier(name));
           if (e.replacement != nullptr) {
             projections.push_back(plain_alias(*e.replacement, std::move(name)));
             continue;
           }
           if (slot.merged != nullptr) {
             ast::VarArgFunc f;
-            for (const auto& t : *slot.merged) f.expressions.push_back(column_node(bare_identifier(column), bare_identifier(t)));
+            for (const auto& t : *slot.merged)
+              f.expressions.push_back(column_node(optimizer::parse_identifier_text(column), bare_identifier(t)));
             projections.push_back(plain_alias(Expression::make(K::Coalesce, std::move(f)), std::move(name)));
             continue;
           }
           std::optional<ast::Identifier> table;
           if (optimizer::unwrap_annotated(p).is(K::Column)) table = qualifier;
           else table = bare_identifier(source);
-          Expression value = column_node(bare_identifier(column), std::move(table));
+          Expression value = column_node(optimizer::parse_identifier_text(column), std::move(table));
           if (e.new_name != nullptr) value = plain_alias(std::move(value), std::move(name));
           projections.push_back(std::move(value));
         }
@@ -412,7 +418,7 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
   if (with != nullptr)
     for (auto& cte : with->ctes) {
       std::vector<std::string> declared;
-      for (const auto& c : cte.columns) declared.push_back(c.name);
+      for (const auto& c : cte.columns) declared.push_back(ast::render_identifier(c));
       if (optimizer::cte_reads_itself(*with, cte, dialect)) {
         if (!declared.empty()) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
         continue;
