@@ -369,7 +369,10 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   // Room for a usual statement's scopes: an entry is moved when the list grows.
   scopes_.reserve(8);
   parent_.reserve(8);
+  cte_position_.reserve(8);
   register_scope(root);
+  // The empty list of CTEs is the first.
+  cte_runs_.push_back(CteRun{});
   scope_index_.reserve(scopes_.size());
   for (std::size_t i = 0; i < scopes_.size(); ++i)
     scope_index_.emplace_back(scopes_[i].scope, static_cast<ScopeIndex>(i));
@@ -406,6 +409,7 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   const auto index = static_cast<ScopeIndex>(scopes_.size());
   scopes_.emplace_back();
   parent_.push_back(index);
+  cte_position_.push_back(kNotCte);
   ScopeEntry entry;
   entry.scope = &scope;
   vantrel::with_stack_growth([&] {
@@ -418,37 +422,130 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   for (const auto* list : {&entry.subquery_children, &entry.derived_children, &entry.cte_children,
                            &entry.branch_children})
     for (ScopeIndex c : *list) parent_[c] = index;
+  for (std::size_t k = 0; k < entry.cte_children.size(); ++k)
+    cte_position_[entry.cte_children[k]] = static_cast<std::uint32_t>(k);
   scopes_[index] = std::move(entry);
   return index;
 }
 
-const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
-  std::optional<std::vector<ScopeIndex>>& out = scope_state_.at(at).enclosing_ctes;
-  if (out) return *out;
-  out.emplace();
-  for (ScopeIndex inner = at; parent_.at(inner) != inner;) {
-    const ScopeIndex p = parent_[inner];
-    const std::vector<ScopeIndex>& ctes = scopes_.at(p).cte_children;
-    if (std::find(ctes.begin(), ctes.end(), inner) == ctes.end()) {
-      out->insert(out->end(), ctes.begin(), ctes.end());
-    } else {
-      // A CTE's body reads the CTEs defined before it, and itself only
-      // when the WITH is RECURSIVE (its scope then lists itself): a name
-      // of a later one, or its own, is a table's. The CTE's own query
-      // reading its name (no anchor to start from) reads a column of the
-      // CTE, a source of its own: tracing into itself would only loop and
-      // leave the read with no source at all.
-      for (ScopeIndex c : ctes) {
-        if (c == inner) {
-          if (inner != at && sees_itself(c)) out->push_back(c);
-          break;
-        }
-        out->push_back(c);
-      }
-    }
-    inner = p;
+CteListId LineageContext::cte_list(ScopeIndex owner, std::uint32_t from, std::uint32_t to, CteListId rest) {
+  if (from >= to) return rest;
+  // A run that ends where the rest's first begins is one run with it.
+  if (rest != 0 && cte_runs_[rest].owner == owner && cte_runs_[rest].from == to) {
+    to = cte_runs_[rest].to;
+    rest = cte_runs_[rest].rest;
   }
-  return *out;
+  const CteRun run{owner, from, to, rest};
+  auto [it, added] = cte_run_index_.try_emplace(run, static_cast<CteListId>(cte_runs_.size()));
+  if (added) cte_runs_.push_back(run);
+  return it->second;
+}
+
+bool LineageContext::cte_list_has(CteListId list, ScopeIndex cte) const {
+  const std::uint32_t position = cte_position_.at(cte);
+  if (position == kNotCte) return false;
+  const ScopeIndex owner = parent_[cte];
+  for (; list != 0; list = cte_runs_[list].rest) {
+    const CteRun& run = cte_runs_[list];
+    if (run.owner == owner && run.from <= position && position < run.to) return true;
+  }
+  return false;
+}
+
+CteListId LineageContext::cte_list_without(CteListId list, ScopeIndex cte) {
+  if (!cte_list_has(list, cte)) return list;
+  const std::uint32_t position = cte_position_[cte];
+  const ScopeIndex owner = parent_[cte];
+  std::vector<CteRun> runs;
+  for (; list != 0; list = cte_runs_[list].rest) runs.push_back(cte_runs_[list]);
+  CteListId out = 0;
+  for (std::size_t k = runs.size(); k-- > 0;) {
+    const CteRun& run = runs[k];
+    if (run.owner == owner && run.from <= position && position < run.to) {
+      out = cte_list(owner, position + 1, run.to, out);
+      out = cte_list(owner, run.from, position, out);
+    } else {
+      out = cte_list(run.owner, run.from, run.to, out);
+    }
+  }
+  return out;
+}
+
+std::optional<ScopeIndex> LineageContext::cte_child_named(ScopeIndex owner, std::uint32_t from, std::uint32_t to,
+                                                          std::string_view name) {
+  const std::vector<ScopeIndex>& ctes = scopes_[owner].cte_children;
+  auto named = [&](ScopeIndex c) {
+    const Expression& e = *scopes_[c].scope->expression;
+    return e.is(K::Cte) && e.as<ast::Cte>().alias.name == name;
+  };
+  // A few are compared in turn; a long WITH is indexed by name once.
+  constexpr std::size_t kScannedCtes = 8;
+  if (ctes.size() <= kScannedCtes) {
+    for (std::uint32_t k = from; k < to; ++k)
+      if (named(ctes[k])) return ctes[k];
+    return std::nullopt;
+  }
+  auto& index = scope_state_[owner].ctes_by_name;
+  if (!index) {
+    index.emplace();
+    for (std::uint32_t k = 0; k < ctes.size(); ++k) {
+      const Expression& e = *scopes_[ctes[k]].scope->expression;
+      if (e.is(K::Cte)) (*index)[e.as<ast::Cte>().alias.name].push_back(k);
+    }
+  }
+  const auto it = index->find(name);
+  if (it == index->end()) return std::nullopt;
+  const auto first = std::lower_bound(it->second.begin(), it->second.end(), from);
+  if (first == it->second.end() || *first >= to) return std::nullopt;
+  return ctes[*first];
+}
+
+std::optional<ScopeIndex> LineageContext::cte_named(CteListId list, std::string_view name) {
+  for (; list != 0; list = cte_runs_[list].rest) {
+    const CteRun& run = cte_runs_[list];
+    if (auto c = cte_child_named(run.owner, run.from, run.to, name)) return c;
+  }
+  return std::nullopt;
+}
+
+// A CTE's body reads the CTEs defined before it, and itself only when the
+// WITH is RECURSIVE (its scope then lists itself): a name of a later one,
+// or its own, is a table's. The CTE's own query reading its name (no
+// anchor to start from) reads a column of the CTE, a source of its own:
+// tracing into itself would only loop and leave the read with no source at
+// all. So the scope `at` sees of its parent's CTEs those before it, and a
+// scope nested deeper sees `at` as well where it names itself.
+CteListId LineageContext::enclosing_ctes(ScopeIndex at) {
+  std::optional<CteListId>& out = scope_state_.at(at).enclosing_ctes;
+  if (out) return *out;
+  const ScopeIndex p = parent_[at];
+  if (p == at) return out.emplace(0);
+  const std::uint32_t position = cte_position_[at];
+  const auto own = static_cast<std::uint32_t>(scopes_[p].cte_children.size());
+  return out.emplace(cte_list(p, 0, position == kNotCte ? own : position, ctes_seen_below(p)));
+}
+
+CteListId LineageContext::ctes_seen_below(ScopeIndex at) {
+  // Worked out from the nearest scope up whose list is known, down again:
+  // a loop, however deep the nesting.
+  std::vector<ScopeIndex> path;
+  for (ScopeIndex s = at; !scope_state_[s].ctes_seen_below; s = parent_[s]) {
+    path.push_back(s);
+    if (parent_[s] == s) {
+      scope_state_[s].ctes_seen_below = 0;
+      path.pop_back();
+      break;
+    }
+  }
+  for (std::size_t k = path.size(); k-- > 0;) {
+    const ScopeIndex s = path[k];
+    const ScopeIndex p = parent_[s];
+    const std::uint32_t position = cte_position_[s];
+    const auto own = static_cast<std::uint32_t>(scopes_[p].cte_children.size());
+    const std::uint32_t seen = position == kNotCte ? own : position + (sees_itself(s) ? 1 : 0);
+    scope_state_[s].ctes_seen_below = cte_list(p, 0, seen, *scope_state_[p].ctes_seen_below);
+  }
+  return *scope_state_[at].ctes_seen_below;
 }
 
 bool LineageContext::sees_itself(ScopeIndex cte) const {
@@ -458,13 +555,8 @@ bool LineageContext::sees_itself(ScopeIndex cte) const {
   return self != nullptr && self->expression == scope.expression;
 }
 
-const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
-  std::optional<std::vector<ScopeIndex>>& out = scope_state_.at(at).visible_ctes;
-  if (out) return *out;
-  std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
-  const std::vector<ScopeIndex>& enclosing = enclosing_ctes(at);
-  visible.insert(visible.end(), enclosing.begin(), enclosing.end());
-  return out.emplace(std::move(visible));
+CteListId LineageContext::visible_ctes(ScopeIndex at) {
+  return cte_list(at, 0, static_cast<std::uint32_t>(scopes_.at(at).cte_children.size()), enclosing_ctes(at));
 }
 
 const LineageContext::SourceNames& LineageContext::source_names(ScopeIndex at) {
@@ -632,16 +724,15 @@ struct Tracer {
   // are not part of the tree, so steps reached from differently named
   // parents share one.
   // The key is written in one pass into a buffer sized up front: the
-  // numbers as their raw bytes, the source name and the CTE list after
-  // their lengths, so that no two keys run together whatever a quoted name
-  // holds.
+  // numbers as their raw bytes (the CTE list by its number: one list, one
+  // number), the source name after its length, so that no two keys run
+  // together whatever a quoted name holds.
   std::string_view step_key(std::string_view source_name, std::string_view reference_name,
-                            const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si) {
+                            CteListId ctes, const LineageTarget& target, ScopeIndex si) {
     const std::uint32_t source_size = static_cast<std::uint32_t>(source_name.size());
-    const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
     const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
-    const std::size_t size = sizeof source_size + source_name.size() + 3 + sizeof cte_count +
-                             sizeof(ScopeIndex) * ctes.size() + 1 + target_size + 1 + sizeof si;
+    const std::size_t size = sizeof source_size + source_name.size() + 3 + sizeof ctes + 1 + target_size + 1 +
+                             sizeof si;
     std::string& key = cx.step_key_buffer_;
     key.resize(size);
     char* out = key.data();
@@ -653,8 +744,7 @@ struct Tracer {
     put(source_name.data(), source_name.size());
     *out++ = reference_name.empty() ? '0' : '1';
     *out++ = '\x1f';
-    put(&cte_count, sizeof cte_count);
-    put(ctes.data(), sizeof(ScopeIndex) * ctes.size());
+    put(&ctes, sizeof ctes);
     *out++ = '\x1f';
     if (target.is_ordinal) {
       *out++ = target.item ? '@' : '#';
@@ -674,7 +764,7 @@ struct Tracer {
   // none) and live as long as it.
   vantrel::Result<NodeIndex, SqlError> trace(const LineageTarget& target, ScopeIndex si, std::string_view scope_name,
                                              std::string_view source_name, std::string_view reference_name,
-                                             const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
+                                             CteListId ancestor_ctes, std::uint32_t depth) {
     return vantrel::with_stack_growth(
         [&] { return trace_here(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth); });
   }
@@ -682,7 +772,7 @@ struct Tracer {
   vantrel::Result<NodeIndex, SqlError> trace_here(const LineageTarget& target, ScopeIndex si,
                                                   std::string_view scope_name, std::string_view source_name,
                                                   std::string_view reference_name,
-                                                  const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
+                                                  CteListId ancestor_ctes, std::uint32_t depth) {
     ++cx.steps_entered_;
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
     key.hash = optimizer::name_hash(key.text);
@@ -764,7 +854,7 @@ struct Tracer {
   vantrel::Result<NodeIndex, SqlError> trace_step(const LineageTarget& target, ScopeIndex si,
                                                   std::string_view scope_name, std::string_view source_name,
                                                   std::string_view reference_name,
-                                                  const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
+                                                  CteListId ancestor_ctes, std::uint32_t depth) {
     if (depth > kLineageDepthLimit) {
       ++cx.depth_cuts_;
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
@@ -774,32 +864,10 @@ struct Tracer {
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
     // The CTEs this step sees (its own, then the enclosing ones'), and
-    // those its subqueries and branches see (without this scope): lists
-    // made only where they differ from what the step was given.
-    // A trace started here was given the enclosing CTEs: the context keeps
-    // that list joined with the scope's own.
-    std::vector<ScopeIndex> joined;
-    const std::vector<ScopeIndex>* seen = &ancestor_ctes;
-    if (!entry.cte_children.empty()) {
-      if (&ancestor_ctes == &cx.enclosing_ctes(si)) {
-        seen = &cx.visible_ctes(si);
-      } else {
-        joined = entry.cte_children;
-        joined.insert(joined.end(), ancestor_ctes.begin(), ancestor_ctes.end());
-        seen = &joined;
-      }
-    }
-    const std::vector<ScopeIndex>& visible = *seen;
-    std::optional<std::vector<ScopeIndex>> without_self;
-    auto child_ctes = [&]() -> const std::vector<ScopeIndex>& {
-      if (std::find(visible.begin(), visible.end(), si) == visible.end()) return visible;
-      if (!without_self) {
-        without_self.emplace();
-        for (ScopeIndex c : visible)
-          if (c != si) without_self->push_back(c);
-      }
-      return *without_self;
-    };
+    // those its subqueries and branches see (without this scope).
+    const CteListId visible =
+        cx.cte_list(si, 0, static_cast<std::uint32_t>(entry.cte_children.size()), ancestor_ctes);
+    auto child_ctes = [&] { return cx.cte_list_without(visible, si); };
 
     const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
@@ -955,7 +1023,7 @@ struct Tracer {
   }
 
   void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, std::string_view node_name,
-              const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
+              CteListId visible, std::uint32_t depth) {
     if (!ref.table) return trace_unqualified(self, si, *ref.column, ref.quoted, node_name, visible, depth);
     if (ref.table->quoted) {
       // A quoted qualifier keeps its case where the dialect keeps quoted
@@ -1126,7 +1194,7 @@ struct Tracer {
                                                            std::string_view scope_name,
                                                            std::string_view source_name,
                                                            std::string_view reference_name,
-                                                           const std::vector<ScopeIndex>& child_ctes,
+                                                           CteListId child_ctes,
                                                            std::uint32_t depth) {
     std::string target_storage;
     const std::string_view target_key =
@@ -1297,7 +1365,7 @@ struct Tracer {
   // sees `ancestors`, sees from outside it: a CTE's body sees what its
   // definition sees (not the reader's CTEs, nor itself when not
   // RECURSIVE); any other scope what its reader sees.
-  const std::vector<ScopeIndex>& body_ctes(ScopeIndex c, const std::vector<ScopeIndex>& ancestors) {
+  CteListId body_ctes(ScopeIndex c, CteListId ancestors) {
     return scope_of(c).expression->is(K::Cte) ? cx.enclosing_ctes(c) : ancestors;
   }
 
@@ -1316,17 +1384,11 @@ struct Tracer {
     }
   }
 
-  std::optional<ScopeIndex> find_named_child_scope(const std::vector<ScopeIndex>& ancestors, ScopeIndex si,
+  std::optional<ScopeIndex> find_named_child_scope(CteListId ancestors, ScopeIndex si,
                                                    std::string_view name) {
     const ScopeEntry& entry = cx.scopes_.at(si);
-    auto is_cte_named = [&](ScopeIndex c) {
-      const Expression& e = *scope_of(c).expression;
-      return e.is(K::Cte) && e.as<ast::Cte>().alias.name == name;
-    };
-    for (ScopeIndex c : entry.cte_children)
-      if (is_cte_named(c)) return c;
-    for (ScopeIndex c : ancestors)
-      if (is_cte_named(c)) return c;
+    if (auto c = cx.cte_child_named(si, 0, static_cast<std::uint32_t>(entry.cte_children.size()), name)) return c;
+    if (auto c = cx.cte_named(ancestors, name)) return c;
     const ScopeSource* s = entry.scope->sources.find(name);
     if (s == nullptr || !s->has_scope || !s->expression) return std::nullopt;
     return derived_child(si, *s->expression);
@@ -1422,12 +1484,8 @@ struct Tracer {
     return i;
   }
 
-  bool names_cte(const std::vector<ScopeIndex>& ancestors, std::string_view name) const {
-    for (ScopeIndex c : ancestors) {
-      const Expression& e = *cx.scopes_[c].scope->expression;
-      if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == name) return true;
-    }
-    return false;
+  bool names_cte(CteListId ancestors, std::string_view name) const {
+    return cx.cte_named(ancestors, name).has_value();
   }
 
   // The enclosing scope whose source `qualifier` names, read from scope
@@ -1524,7 +1582,7 @@ struct Tracer {
 
   // `quoted`: `column` was written quoted.
   void trace_qualified(NodeIndex node, ScopeIndex si, std::string_view qualifier, std::string_view column,
-                       bool quoted, std::string_view node_name, const std::vector<ScopeIndex>& ancestors,
+                       bool quoted, std::string_view node_name, CteListId ancestors,
                        std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
     // The source is looked up once: the name resolved differs from the
@@ -1570,13 +1628,7 @@ struct Tracer {
         }
       }
     if (!plain_table) {
-      bool names_cte = scope.cte_sources.find(resolved) != nullptr;
-      for (ScopeIndex c : ancestors) {
-        if (names_cte) break;
-        const Expression& e = *scope_of(c).expression;
-        names_cte = e.is(K::Cte) && e.as<ast::Cte>().alias.name == resolved;
-      }
-      if (names_cte) {
+      if (scope.cte_sources.find(resolved) != nullptr || cx.cte_named(ancestors, resolved)) {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const LineageContext::NodeMark mark = cx.mark();
           bool hidden = false;
@@ -1642,7 +1694,7 @@ struct Tracer {
   vantrel::Result<NodeIndex, SqlError> trace_statement_pivot(const LineageTarget& target, ScopeIndex si,
                                                              const ast::Pivot& p, std::string_view source_name,
                                                              std::string_view reference_name,
-                                                             const std::vector<ScopeIndex>& visible,
+                                                             CteListId visible,
                                                              std::uint32_t depth) {
     if (p.unpivot) return trace_statement_unpivot(target, si, p, source_name, reference_name, visible, depth);
     const std::string wanted = normalize(target.name, cx.dialect_);
@@ -1719,7 +1771,7 @@ struct Tracer {
   vantrel::Result<NodeIndex, SqlError> trace_statement_unpivot(const LineageTarget& target, ScopeIndex si,
                                                                const ast::Pivot& p, std::string_view source_name,
                                                                std::string_view reference_name,
-                                                               const std::vector<ScopeIndex>& visible,
+                                                               CteListId visible,
                                                                std::uint32_t depth) {
     const std::string wanted = normalize(target.name, cx.dialect_);
     std::string name_column = "name";
@@ -1817,7 +1869,7 @@ struct Tracer {
   }
 
   bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,
-                          const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                          CteListId ancestors, std::uint32_t depth) {
     const auto& p = pivot.as<ast::Pivot>();
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
     std::vector<std::string> generated = pivot_generated_names(p);
@@ -1851,7 +1903,7 @@ struct Tracer {
   // MATCH, any its own clauses read). A pattern variable qualifying a column
   // names a row of the input.
   bool trace_match_recognize_column(NodeIndex node, ScopeIndex si, const Expression& match, const std::string& column,
-                                    const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                                    CteListId ancestors, std::uint32_t depth) {
     const auto& m = match.as<ast::MatchRecognize>();
     if (!m.this_) return false;
     const std::string wanted = normalize(column, cx.dialect_);
@@ -1897,7 +1949,7 @@ struct Tracer {
   }
 
   bool trace_unpivot_column(NodeIndex node, ScopeIndex si, const Expression& unpivot, const std::string& column,
-                            const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                            CteListId ancestors, std::uint32_t depth) {
     const auto& u = unpivot.as<ast::Unpivot>();
     std::vector<std::string> values{u.value_column.name};
     for (const auto& v : u.extra_value_columns) values.push_back(v.name);
@@ -1952,7 +2004,7 @@ struct Tracer {
   }
 
   void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& written,
-                           const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                           CteListId ancestors, std::uint32_t depth) {
     if (!may_descend(depth)) return;
     const Expression& input = strip_paren(raw);
     const QueryScope& scope = scope_of(si);
@@ -2044,17 +2096,15 @@ struct Tracer {
   // ItemColumnState), else traced and kept. A name that is no output of
   // the item is a column no source stands behind.
   void trace_chained_item_column(NodeIndex node, ScopeIndex si, const Expression& item, const std::string& column,
-                                 const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                                 CteListId ancestors, std::uint32_t depth) {
     const std::string_view node_name = at(node).name;
     const Expression* item_at = &item;
-    const auto ancestor_count = static_cast<std::uint32_t>(ancestors.size());
     const auto name_size = static_cast<std::uint32_t>(node_name.size());
     std::string& buffer = cx.step_key_buffer_;
     buffer.clear();
     buffer.append(reinterpret_cast<const char*>(&si), sizeof si)
         .append(reinterpret_cast<const char*>(&item_at), sizeof item_at)
-        .append(reinterpret_cast<const char*>(&ancestor_count), sizeof ancestor_count)
-        .append(reinterpret_cast<const char*>(ancestors.data()), sizeof(ScopeIndex) * ancestors.size())
+        .append(reinterpret_cast<const char*>(&ancestors), sizeof ancestors)
         .append(reinterpret_cast<const char*>(&name_size), sizeof name_size)
         .append(node_name)
         .append(column);
@@ -2110,7 +2160,7 @@ struct Tracer {
   // An output column of a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, traced
   // into its input; false for a name that is no output of it.
   bool trace_item_column(NodeIndex node, ScopeIndex si, const Expression& x, const std::string& column,
-                         const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                         CteListId ancestors, std::uint32_t depth) {
     if (x.is(K::Pivot)) return !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth);
     if (x.is(K::Unpivot)) return trace_unpivot_column(node, si, x, column, ancestors, depth);
     if (x.is(K::MatchRecognize)) return trace_match_recognize_column(node, si, x, column, ancestors, depth);
@@ -2150,7 +2200,7 @@ struct Tracer {
   }
 
   void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
-                                      const ScopeSource& s, const std::vector<ScopeIndex>& ancestors,
+                                      const ScopeSource& s, CteListId ancestors,
                                       std::uint32_t depth) {
     if (!s.expression || !may_descend(depth)) return;
     const std::string_view name = at(n).name;
@@ -2197,7 +2247,7 @@ struct Tracer {
   }
 
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
-                         std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                         std::string_view node_name, CteListId ancestors, std::uint32_t depth) {
     if (const auto source = cx.unqualified_source(si, column))
       return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
     const NodeIndex i = add();

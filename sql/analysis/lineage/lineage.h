@@ -42,6 +42,9 @@ inline constexpr std::uint32_t kLineageDepthLimit = 64;
 
 using NodeIndex = std::uint32_t;
 using ScopeIndex = std::uint32_t;
+// A list of the CTE scopes a trace sees, as its context keeps it (see
+// LineageContext::CteRun); 0 is the empty list.
+using CteListId = std::uint32_t;
 
 // The steps below a node, in order. Most nodes have a few: those are held
 // in place, more in a block of their own.
@@ -279,6 +282,9 @@ class LineageContext {
   const optimizer::SchemaLookup* schema() const { return schema_; }
 
   const LineageNode& node(NodeIndex i) const { return nodes_.at(i); }
+  // How many lists of visible CTEs the context keeps (the empty one among
+  // them): about one per CTE scope, however many CTEs each sees.
+  std::size_t cte_lists_kept() const { return cte_runs_.size(); }
 
   // The lineage of output column `position` of scope `at`.
   vantrel::Result<NodeIndex, SqlError> trace_output(ScopeIndex at, std::uint64_t position);
@@ -375,8 +381,43 @@ class LineageContext {
   // (inside a CTE's body, the CTEs defined before it). Worked out once per
   // scope, like the list a source-column trace starts with (the scope's own
   // CTEs, then those).
-  const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
-  const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
+  CteListId enclosing_ctes(ScopeIndex at);
+  CteListId visible_ctes(ScopeIndex at);
+  // A list of CTEs is a run of one scope's CTE children (positions `from`
+  // to `to`) before the rest of the list, kept once per context and named
+  // by its place: a chain of n CTEs, each seeing those before it, keeps n
+  // runs, not n lists of up to n entries, and a step's key holds the
+  // number. Runs are joined where they meet, so that one list of CTEs has
+  // one number whichever way it was put together.
+  struct CteRun {
+    ScopeIndex owner = 0;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    CteListId rest = 0;
+    bool operator==(const CteRun&) const = default;
+  };
+  struct CteRunHash {
+    std::size_t operator()(const CteRun& r) const {
+      std::uint64_t h = (std::uint64_t{r.owner} << 32 | r.from) * 0x9e3779b97f4a7c15ULL;
+      h ^= (std::uint64_t{r.to} << 32 | r.rest) + 0x7f4a7c159e3779b9ULL + (h << 6) + (h >> 2);
+      return static_cast<std::size_t>(h);
+    }
+  };
+  // The list of the CTE children of `owner` from `from` to `to`, then those
+  // of `rest`.
+  CteListId cte_list(ScopeIndex owner, std::uint32_t from, std::uint32_t to, CteListId rest);
+  // `list` without the CTE scope `cte` (the list itself when it lacks it).
+  CteListId cte_list_without(CteListId list, ScopeIndex cte);
+  bool cte_list_has(CteListId list, ScopeIndex cte) const;
+  // The first CTE of `list` named `name` (compared as written), if any.
+  std::optional<ScopeIndex> cte_named(CteListId list, std::string_view name);
+  // The first of the CTE children of `owner` from `from` to `to` named `name`.
+  std::optional<ScopeIndex> cte_child_named(ScopeIndex owner, std::uint32_t from, std::uint32_t to,
+                                            std::string_view name);
+  // What a scope nested in `at` sees of the CTEs around `at` and further
+  // out (`at` itself among them where it is a RECURSIVE CTE that names
+  // itself).
+  CteListId ctes_seen_below(ScopeIndex at);
   // The names of the FROM items scope `at` reads (visible_source_names of
   // its query), and those that name a table function with its source,
   // worked out on its first unqualified column.
@@ -391,6 +432,14 @@ class LineageContext {
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
+  // Each scope's place among its parent's CTE children (kNotCte for a
+  // scope that is no CTE child).
+  static constexpr std::uint32_t kNotCte = ~std::uint32_t{0};
+  std::vector<std::uint32_t> cte_position_;
+  // The lists of CTEs, by number (the first is the empty list), and each
+  // number by its run.
+  std::vector<CteRun> cte_runs_;
+  std::unordered_map<CteRun, CteListId, CteRunHash> cte_run_index_;
   // Each scope's index by its address, in address order: laid out once with
   // the scopes, searched by halves (a tree's scopes are few, and each is
   // looked up about once).
@@ -495,9 +544,12 @@ class LineageContext {
   // with the scopes (each part filled on first need): one list to make and
   // free per context, not one per part.
   struct ScopeState {
-    // enclosing_ctes and visible_ctes.
-    std::optional<std::vector<ScopeIndex>> enclosing_ctes;
-    std::optional<std::vector<ScopeIndex>> visible_ctes;
+    // enclosing_ctes and ctes_seen_below.
+    std::optional<CteListId> enclosing_ctes;
+    std::optional<CteListId> ctes_seen_below;
+    // The scope's CTE children by name, each name's places in order: made
+    // for a scope with many CTEs only (a few are compared in turn).
+    std::optional<std::unordered_map<std::string_view, std::vector<std::uint32_t>>> ctes_by_name;
     std::optional<SourceNames> source_names;
     // The scope's SELECT's entry in select_names_cache_ (null until its
     // first step).
