@@ -318,9 +318,14 @@ GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   if (s.lateral) write_keyword(g, "LATERAL ");
   const Expression& inner = s.this_;
-  const bool parenthesized =
+  const bool query_in_parens =
       inner.is(ExpressionKind::Paren) &&
       (is_query(inner.as<ast::Paren>().this_) || inner.as<ast::Paren>().this_.is(ExpressionKind::Subquery));
+  // A query in parentheses brings its own pair, unless the derived table
+  // orders or limits it: then those go inside a pair of their own.
+  const bool modified = s.order_by.has_value() || s.limit.has_value() || s.offset.has_value();
+  const bool parenthesized = query_in_parens && !modified;
+  const bool modifiers_inside = s.modifiers_inside || (query_in_parens && modified);
   const bool layout = g.config().pretty && (is_query(inner) || inner.is(ExpressionKind::Merge));
   if (!parenthesized) {
     g.write('(');
@@ -330,7 +335,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     }
   }
   VANTREL_TRY(generate_subexpression(g, inner));
-  if (s.modifiers_inside) VANTREL_TRY(write_subquery_modifiers(g, s));
+  if (modifiers_inside) VANTREL_TRY(write_subquery_modifiers(g, s));
   if (!parenthesized) {
     if (layout) {
       --g.indent_level;
@@ -338,7 +343,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     }
     g.write(')');
   }
-  if (!s.modifiers_inside) {
+  if (!modifiers_inside) {
     VANTREL_TRY(write_subquery_modifiers(g, s));
     if (s.distribute_by.has_value()) {
       write_keyword(g, " DISTRIBUTE BY ");
