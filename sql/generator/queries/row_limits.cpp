@@ -98,6 +98,34 @@ bool offset_needs_limit(const Generator& g) { return g.targets(D::Hive); }
 // LIMIT ALL (or NULL) means no limit: written only where the target reads it.
 bool writes_limit_all(LimitStyle style) { return style == LimitStyle::Either || style == LimitStyle::OffsetFirst; }
 
+// What a target's FETCH FIRST reads besides a row count. The generic
+// dialect and no target keep what was written.
+struct FetchOptions {
+  bool percent = false;
+  bool with_ties = false;
+};
+
+FetchOptions fetch_options(const Generator& g) {
+  if (g.dialect() == kNoDialect) return {true, true};
+  switch (g.dialect()) {
+    case D::Generic:
+    case D::Oracle:
+      return {true, true};
+    case D::PostgreSQL:
+    case D::Trino:
+    case D::Dune:
+    case D::ClickHouse:  // after an OFFSET n ROWS only
+      return {false, true};
+    default:
+      return {};
+  }
+}
+
+// LIMIT n PERCENT: DuckDB's own form.
+bool reads_limit_percent(const Generator& g) {
+  return g.targets(D::DuckDB) || g.dialect() == D::Generic || g.dialect() == kNoDialect;
+}
+
 bool is_number_literal(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
   return lit != nullptr && lit->tag() == ast::Literal::Tag::Number;
@@ -176,6 +204,8 @@ GenStatus write_fetch(Generator& g, const ast::Fetch& f, RowLimitSeparator separ
 }
 
 GenStatus write_limit(Generator& g, const RowLimitClauses& c, RowLimitSeparator separate) {
+  if (c.limit_percent && !reads_limit_percent(g))
+    VANTREL_TRY(report_unsupported(g, "LIMIT with PERCENT is not supported by this dialect"));
   separate(g);
   write_keyword(g, "LIMIT");
   g.write(' ');
@@ -197,6 +227,8 @@ GenStatus write_offset(Generator& g, const RowLimitClauses& c, bool rows, RowLim
 
 // LIMIT n as FETCH: FIRST alone, NEXT after an OFFSET; its comments follow.
 GenStatus write_limit_as_fetch(Generator& g, const RowLimitClauses& c, RowLimitSeparator separate) {
+  if (c.limit_percent && !fetch_options(g).percent)
+    VANTREL_TRY(report_unsupported(g, "FETCH with PERCENT or WITH TIES is not supported by this dialect"));
   separate(g);
   write_keyword(g, c.offset != nullptr ? "FETCH NEXT" : "FETCH FIRST");
   g.write(' ');
@@ -390,6 +422,7 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
       g.write(number ? " " : " (");
       VANTREL_TRY(generate_subexpression(g, v));
       if (!number) g.write(')');
+      if (s.limit->percent) write_keyword(g, " PERCENT");
       write_trailing_comments(g, s.limit->comments);
     }
     return gen_ok();
