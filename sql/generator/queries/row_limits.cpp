@@ -391,8 +391,17 @@ GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimit
           VANTREL_TRY(report_unsupported(g, "OFFSET without LIMIT is not supported by this dialect"));
         }
       }
-      if (c.offset != nullptr) VANTREL_TRY(write_offset(g, c, offset_rows_here, separate));
-      if (c.fetch != nullptr && !fetch_as_limit) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
+      const bool fetch_written = c.fetch != nullptr && !fetch_as_limit;
+      // ClickHouse reads a FETCH only after OFFSET n ROWS.
+      const bool offset_before_fetch = fetch_written && g.targets(D::ClickHouse);
+      if (offset_before_fetch) offset_rows_here = true;
+      if (c.offset != nullptr) {
+        VANTREL_TRY(write_offset(g, c, offset_rows_here, separate));
+      } else if (offset_before_fetch) {
+        separate(g);
+        write_keyword(g, "OFFSET 0 ROWS");
+      }
+      if (fetch_written) VANTREL_TRY(write_fetch(g, *c.fetch, separate));
       break;
     }
   }
