@@ -134,33 +134,6 @@ GenStatus generate_offset(Generator& g, const ast::Offset& o) {
   return gen_ok();
 }
 
-GenStatus generate_fetch(Generator& g, const ast::Fetch& f) {
-  if (!f.percent && !f.with_ties && f.count.has_value() && writes_fetch_as_limit(g)) {
-    write_keyword(g, "LIMIT ");
-    VANTREL_TRY(generate_subexpression(g, *f.count));
-    write_trailing_comments(g, f.comments);
-    return gen_ok();
-  }
-  write_keyword(g, "FETCH");
-  if (!f.direction.empty()) {
-    g.write(' ');
-    write_keyword(g, f.direction);
-  }
-  if (f.count.has_value()) {
-    g.write(' ');
-    VANTREL_TRY(generate_subexpression(g, *f.count));
-  }
-  if (f.percent) write_keyword(g, " PERCENT");
-  if (f.rows) write_keyword(g, " ROWS");
-  if (f.with_ties) {
-    write_keyword(g, " WITH TIES");
-  } else {
-    write_keyword(g, f.rows ? " ONLY" : " ROWS ONLY");
-  }
-  write_trailing_comments(g, f.comments);
-  return gen_ok();
-}
-
 GenStatus generate_lock(Generator& g, const ast::Lock& lock) {
   const bool update = lock.update.has_value();
   const bool key = lock.key.has_value();

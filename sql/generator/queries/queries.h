@@ -60,9 +60,6 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
 GenStatus generate_limit_value(Generator& g, const Expression& value);
 // Whether a LIMIT value stands for no limit: NULL or the bare word ALL.
 bool is_limit_all(const Expression& value);
-// Whether the target has no FETCH, so that FETCH FIRST n ROWS ONLY is
-// written LIMIT n.
-bool writes_fetch_as_limit(const Generator& g);
 // START WITH ... CONNECT BY, after a comment where the target needs a
 // recursive CTE instead.
 GenStatus generate_connect(Generator& g, const ast::Connect& c);

@@ -132,10 +132,11 @@ bool is_number_literal(const Expression& e) {
 }
 
 // Whether the target's FETCH FIRST says what a TOP with PERCENT or WITH TIES
-// does.
+// does; the generic dialect keeps the TOP.
 bool fetch_says_top(const Generator& g, const ast::Top& top) {
-  if (g.targets(D::Oracle)) return true;
-  return !top.percent && (g.targets(D::PostgreSQL) || g.targets(D::Trino) || g.targets(D::Dune));
+  if (g.dialect() == D::Generic || g.dialect() == kNoDialect) return false;
+  const FetchOptions reads = fetch_options(g);
+  return (!top.percent || reads.percent) && (!top.with_ties || reads.with_ties);
 }
 
 bool limit_converts_to_top(const Generator& g, const ast::Select& s) {
@@ -169,13 +170,14 @@ void write_comments_of(Generator& g, const vantrel::CommentList* comments) {
 // A FETCH FIRST n ROWS ONLY that a LIMIT n says as well.
 bool plain_fetch(const ast::Fetch& f) { return !f.percent && !f.with_ties; }
 
+// The one FETCH writer, for a query's clause and a FETCH node alike: a plain
+// FETCH is a LIMIT where the target has no FETCH (a count-less one LIMIT 1),
+// and PERCENT or WITH TIES the target does not read is reported.
 GenStatus write_fetch(Generator& g, const ast::Fetch& f, RowLimitSeparator separate) {
   separate(g);
   if (!plain_fetch(f) || !fetch_to_limit(g)) {
-    // T-SQL keeps PERCENT and WITH TIES for TOP; of the LIMIT targets only
-    // ClickHouse reads this FETCH.
-    const bool no_fetch_options = tsql_family(g) || (fetch_to_limit(g) && !g.targets(D::ClickHouse));
-    if ((f.percent || f.with_ties) && no_fetch_options)
+    const FetchOptions reads = fetch_options(g);
+    if ((f.percent && !reads.percent) || (f.with_ties && !reads.with_ties))
       VANTREL_TRY(report_unsupported(g, "FETCH with PERCENT or WITH TIES is not supported by this dialect"));
     write_keyword(g, "FETCH");
     if (!f.direction.empty()) {
@@ -274,7 +276,9 @@ GenStatus write_for_options(Generator& g, std::string_view keyword, const std::v
 
 }  // namespace
 
-bool writes_fetch_as_limit(const Generator& g) { return fetch_to_limit(g); }
+GenStatus generate_fetch(Generator& g, const ast::Fetch& f) {
+  return write_fetch(g, f, [](Generator&) {});
+}
 
 bool is_limit_all(const Expression& value) {
   const Expression* e = &value;

@@ -593,12 +593,17 @@ TEST(GeneratorNodeWriters, StatementsAndClauseNodes) {
   });
 }
 
-// A row limit node on its own: a FETCH where the target has none is its LIMIT,
-// and the OFFSET of Oracle and T-SQL says ROWS even where it was read without.
+// A row limit node on its own: a FETCH where the target has none is its LIMIT
+// (a FETCH without a count one row), PERCENT and WITH TIES are reported where
+// the target's FETCH does not read them, and the OFFSET of Oracle and T-SQL
+// says ROWS even where it was read without.
 TEST(GeneratorNodeWriters, RowLimitNodes) {
   const auto fetch = [](bool with_ties) {
     return node(K::Fetch, ast::Fetch{"FIRST", num("2"), false, true, with_ties});
   };
+  const auto fetch_percent = [] { return node(K::Fetch, ast::Fetch{"FIRST", num("2"), true, true, false}); };
+  const auto one_row = [] { return node(K::Fetch, ast::Fetch{"FIRST", nullopt, false, false, false}); };
+  const std::string options = "FETCH with PERCENT or WITH TIES is not supported by this dialect";
   const auto offset = [] { return node(K::Offset, ast::Offset{num("5"), nullopt}); };
   check({
       {"fetch, mysql", fetch(false), D::MySQL, "LIMIT 2"},
@@ -606,7 +611,14 @@ TEST(GeneratorNodeWriters, RowLimitNodes) {
       {"fetch, singlestore", fetch(false), D::SingleStore, "LIMIT 2"},
       {"fetch, redshift", fetch(false), D::Redshift, "LIMIT 2"},
       {"fetch, postgresql", fetch(false), D::PostgreSQL, "FETCH FIRST 2 ROWS ONLY"},
-      {"fetch with ties, mysql", fetch(true), D::MySQL, "FETCH FIRST 2 ROWS WITH TIES"},
+      {"fetch with ties, mysql", fetch(true), D::MySQL, options, true},
+      {"fetch with ties, snowflake", fetch(true), D::Snowflake, options, true},
+      {"fetch with ties, tsql", fetch(true), D::TSQL, options, true},
+      {"fetch with ties, postgresql", fetch(true), D::PostgreSQL, "FETCH FIRST 2 ROWS WITH TIES"},
+      {"fetch percent, postgresql", fetch_percent(), D::PostgreSQL, options, true},
+      {"fetch percent, oracle", fetch_percent(), D::Oracle, "FETCH FIRST 2 PERCENT ROWS ONLY"},
+      {"fetch without a count, mysql", one_row(), D::MySQL, "LIMIT 1"},
+      {"fetch without a count, postgresql", one_row(), D::PostgreSQL, "FETCH FIRST ROWS ONLY"},
       {"offset, oracle", offset(), D::Oracle, "OFFSET 5 ROWS"},
       {"offset, tsql", offset(), D::TSQL, "OFFSET 5 ROWS"},
       {"offset, postgresql", offset(), D::PostgreSQL, "OFFSET 5"},
