@@ -13,6 +13,7 @@
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/queries/select_parts.h"
+#include "sql/generator/writer_support.h"
 
 namespace varilex {
 
@@ -167,6 +168,19 @@ void write_comments_of(Generator& g, const vantrel::CommentList* comments) {
   if (comments != nullptr) write_trailing_comments(g, *comments);
 }
 
+// A FETCH's count is a simple value or one in parentheses: an operation goes
+// in parentheses. `fold` writes the count as LIMIT values are written.
+GenStatus write_fetch_count(Generator& g, const Expression& count, bool fold) {
+  const bool operation =
+      count.get_if<ast::BinaryOp>() != nullptr || count.get_if<ast::UnaryOp>() != nullptr || is_word_predicate(count);
+  const bool folded = fold && g.config().fold_limit_constants && fold_integer_constant(count).has_value();
+  const bool parens = operation && !folded;
+  if (parens) g.write('(');
+  VANTREL_TRY(fold ? generate_limit_value(g, count) : generate_subexpression(g, count));
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
 // A FETCH FIRST n ROWS ONLY that a LIMIT n says as well.
 bool plain_fetch(const ast::Fetch& f) { return !f.percent && !f.with_ties; }
 
@@ -186,7 +200,7 @@ GenStatus write_fetch(Generator& g, const ast::Fetch& f, RowLimitSeparator separ
     }
     if (f.count.has_value()) {
       g.write(' ');
-      VANTREL_TRY(generate_subexpression(g, *f.count));
+      VANTREL_TRY(write_fetch_count(g, *f.count, false));
     }
     if (f.percent) write_keyword(g, " PERCENT");
     write_keyword(g, " ROWS");
@@ -234,7 +248,7 @@ GenStatus write_limit_as_fetch(Generator& g, const RowLimitClauses& c, RowLimitS
   separate(g);
   write_keyword(g, c.offset != nullptr ? "FETCH NEXT" : "FETCH FIRST");
   g.write(' ');
-  VANTREL_TRY(generate_limit_value(g, *c.limit));
+  VANTREL_TRY(write_fetch_count(g, *c.limit, true));
   if (c.limit_percent) write_keyword(g, " PERCENT");
   write_keyword(g, " ROWS ONLY");
   write_comments_of(g, c.limit_comments);
