@@ -359,8 +359,13 @@ GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimit
     without_all.limit = nullptr;
   }
   const RowLimitClauses& c = all_dropped ? without_all : clauses;
+  // A LIMIT (or a TOP written as one) and a FETCH limit twice, which no
+  // target reads: both are written, neither goes silently.
+  const bool limited_twice = c.limit != nullptr && c.fetch != nullptr;
+  if (limited_twice && g.dialect() != D::Generic && g.dialect() != kNoDialect)
+    VANTREL_TRY(report_unsupported(g, "a row limit with both LIMIT (or TOP) and FETCH is not supported"));
   const bool to_limit = fetch_to_limit(g);
-  const bool fetch_as_limit = c.fetch != nullptr && plain_fetch(*c.fetch) && to_limit;
+  const bool fetch_as_limit = c.fetch != nullptr && plain_fetch(*c.fetch) && to_limit && !limited_twice;
   // OFFSET n ROWS is the standard form's spelling: with LIMIT the count
   // stands alone.
   const bool offset_rows = c.offset_rows && !to_limit;
