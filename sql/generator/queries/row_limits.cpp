@@ -96,8 +96,17 @@ std::string_view all_rows_count(const Generator& g) {
 // Targets whose OFFSET needs a LIMIT and that have no count for "all rows".
 bool offset_needs_limit(const Generator& g) { return g.targets(D::Hive); }
 
-// LIMIT ALL (or NULL) means no limit: written only where the target reads it.
-bool writes_limit_all(LimitStyle style) { return style == LimitStyle::Either || style == LimitStyle::OffsetFirst; }
+// LIMIT ALL (or NULL) means no limit. The Trino family reads ALL but not
+// NULL, Snowflake NULL but not ALL; the other LIMIT ... OFFSET targets have
+// neither, and the clause goes.
+enum class NoLimit : std::uint8_t { AsWritten, All, Null, Dropped };
+
+NoLimit no_limit_form(const Generator& g, LimitStyle style) {
+  if (g.targets(D::Snowflake)) return NoLimit::Null;
+  if (style == LimitStyle::OffsetFirst) return NoLimit::All;
+  if (style == LimitStyle::Either) return NoLimit::AsWritten;
+  return NoLimit::Dropped;
+}
 
 // What a target's FETCH FIRST reads besides a row count. The generic
 // dialect and no target keep what was written.
@@ -225,7 +234,16 @@ GenStatus write_limit(Generator& g, const RowLimitClauses& c, RowLimitSeparator 
   separate(g);
   write_keyword(g, "LIMIT");
   g.write(' ');
-  VANTREL_TRY(generate_limit_value(g, *c.limit));
+  const NoLimit form = no_limit_form(g, limit_style(g));
+  if ((form == NoLimit::All || form == NoLimit::Null) && is_limit_all(*c.limit)) {
+    write_keyword(g, form == NoLimit::All ? "ALL" : "NULL");
+    for (std::string_view comment : ast::trailing_comments_of(*c.limit)) {
+      g.write(' ');
+      write_comment(g, comment);
+    }
+  } else {
+    VANTREL_TRY(generate_limit_value(g, *c.limit));
+  }
   if (c.limit_percent) write_keyword(g, " PERCENT");
   write_comments_of(g, c.limit_comments);
   return gen_ok();
@@ -352,7 +370,8 @@ GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimit
   const LimitStyle style = limit_style(g);
   // LIMIT ALL limits nothing: where the target has no such word the clause
   // goes and its comments stay.
-  const bool all_dropped = clauses.limit != nullptr && !writes_limit_all(style) && is_limit_all(*clauses.limit);
+  const bool all_dropped =
+      clauses.limit != nullptr && no_limit_form(g, style) == NoLimit::Dropped && is_limit_all(*clauses.limit);
   RowLimitClauses without_all;
   if (all_dropped) {
     without_all = clauses;
@@ -429,12 +448,12 @@ GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimit
     }
   }
   if (all_dropped) {
-    // The word goes, the comments after it and after the clause stay.
+    // The words go, the comments after LIMIT and after ALL stay in order.
+    write_comments_of(g, clauses.limit_comments);
     for (std::string_view comment : ast::trailing_comments_of(*clauses.limit)) {
       g.write(' ');
       write_comment(g, comment);
     }
-    write_comments_of(g, clauses.limit_comments);
   }
   return gen_ok();
 }
