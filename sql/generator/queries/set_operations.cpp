@@ -313,10 +313,8 @@ GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
   return write_row_limit(g, c, write_blank);
 }
 
-}  // namespace
-
-GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
-  if (s.lateral) write_keyword(g, "LATERAL ");
+// The query in parentheses with the derived table's own clauses.
+GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
   const Expression& inner = s.this_;
   const bool query_in_parens =
       inner.is(ExpressionKind::Paren) &&
@@ -357,6 +355,49 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
       write_keyword(g, " CLUSTER BY ");
       VANTREL_TRY(generate_ordered_items(g, s.cluster_by->expressions));
     }
+  }
+  return gen_ok();
+}
+
+// T-SQL orders a set operation by its output columns only, so ORDER BY
+// (SELECT NULL) cannot go after one: an unordered set operation in
+// parentheses with a row limit of its own is the one to rebuild as a SELECT,
+// as an unparenthesized one is.
+const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subquery& s) {
+  if (!tsql_family(g) || s.order_by.has_value() || (!s.limit.has_value() && !s.offset.has_value())) return nullptr;
+  const Expression* e = &s.this_;
+  while (true) {
+    if (e->is(ExpressionKind::Paren)) {
+      e = &e->as<ast::Paren>().this_;
+    } else if (const auto* inner = e->get_if<ast::Subquery>();
+               inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
+               !inner->offset.has_value() && !inner->alias.has_value() && !inner->lateral) {
+      e = &inner->this_;
+    } else {
+      break;
+    }
+  }
+  const auto unordered = [](const auto& op) { return !op.order_by.has_value(); };
+  if (const auto* u = e->get_if<ast::Union>()) return unordered(*u) ? e : nullptr;
+  if (const auto* i = e->get_if<ast::Intersect>()) return unordered(*i) ? e : nullptr;
+  if (const auto* x = e->get_if<ast::Except>()) return unordered(*x) ? e : nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
+  if (s.lateral) write_keyword(g, "LATERAL ");
+  if (const Expression* op = tsql_limited_set_operation(g, s)) {
+    std::optional<Expression> limit, offset;
+    if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
+    if (s.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, *s.offset);
+    g.write('(');
+    VANTREL_TRY(generate_set_operation_via_select(g, *op, std::nullopt, std::nullopt, std::move(limit),
+                                                  std::move(offset)));
+    g.write(')');
+  } else {
+    VANTREL_TRY(write_subquery_body(g, s));
   }
   if (s.alias.has_value()) {
     g.write(' ');
