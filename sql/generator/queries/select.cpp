@@ -180,6 +180,26 @@ GenStatus emulate_exclude(Generator& g, const ast::Select& select) {
 
 }  // namespace
 
+namespace {
+
+GenStatus write_distinct_row_limit(Generator& g, const ast::Select& select) {
+  ast::Select distinct = select;
+  std::optional<ast::With> with;
+  if (distinct.with.has_value()) with = std::move(*distinct.with);
+  std::optional<Expression> limit, offset;
+  if (distinct.fetch.has_value()) limit = Expression::make(ExpressionKind::Fetch, std::move(*distinct.fetch));
+  if (distinct.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, std::move(*distinct.limit));
+  if (distinct.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, std::move(*distinct.offset));
+  distinct.with.reset();
+  distinct.fetch.reset();
+  distinct.limit.reset();
+  distinct.offset.reset();
+  return generate_set_operation_via_select(g, Expression::make(ExpressionKind::Select, std::move(distinct)),
+                                           std::move(with), std::nullopt, std::move(limit), std::move(offset));
+}
+
+}  // namespace
+
 GenStatus generate_select(Generator& g, const ast::Select& select) {
   // Rebuilds: each writes a new query instead of this one.
   if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) return generate_select(g, *rebuilt);
@@ -193,6 +213,12 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   }
   if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift))
     return emulate_exclude(g, select);
+  // T-SQL's OFFSET and FETCH need an ORDER BY, and ORDER BY (SELECT NULL) is
+  // refused after SELECT DISTINCT: the distinct rows go to a derived table,
+  // the row limit to a SELECT around it.
+  if (tsql_family(g) && select.distinct && !select.order_by.has_value() && !select.into.has_value() &&
+      (select.offset.has_value() || select.fetch.has_value()) && !(select.limit.has_value() && select.fetch.has_value()))
+    return write_distinct_row_limit(g, select);
 
   for (const auto& c : select.leading_comments) {
     write_comment(g, c);
