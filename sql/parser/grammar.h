@@ -88,11 +88,10 @@ ParseStatus read_nulls_order(Parser& p, ast::Ordered& item);
 ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p);
 ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p);
 ParseResult<std::vector<Expression>> parse_parenthesized_expression_list(Parser& p);
-// LIMIT expression; nothing (nothing consumed) when LIMIT does not follow.
-ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p);
-// OFFSET expression, with a following ROW or ROWS when `rows_word`; nothing
-// (nothing consumed) when OFFSET does not follow.
-ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word);
+// ORDER BY and the row limits after a parenthesized query, read as a set
+// operation's are, into the fields of its Subquery node; whether any was
+// there.
+ParseResult<bool> read_subquery_row_limits(Parser& p, ast::Subquery& s);
 
 // ROWS, RANGE or GROUPS with their bounds; nothing when no frame starts here.
 ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p);

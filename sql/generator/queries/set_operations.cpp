@@ -310,6 +310,7 @@ GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
     c.offset_rows = s.offset->rows == true;
     c.offset_comments = &s.offset->comments;
   }
+  if (s.fetch.has_value()) c.fetch = &*s.fetch;
   return write_row_limit(g, c, write_blank);
 }
 

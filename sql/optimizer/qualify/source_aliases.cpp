@@ -191,7 +191,7 @@ struct Rewriter {
 
   static bool bare_subquery(const ast::Subquery& s) {
     return !s.alias && s.column_aliases.empty() && !s.alias_explicit_as && !s.alias_keyword && !s.order_by &&
-           !s.limit && !s.offset && !s.distribute_by && !s.sort_by && !s.cluster_by && !s.lateral &&
+           !s.limit && !s.offset && !s.fetch && !s.distribute_by && !s.sort_by && !s.cluster_by && !s.lateral &&
            !s.modifiers_inside && !s.inferred_type;
   }
 

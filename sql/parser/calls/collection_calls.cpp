@@ -166,9 +166,8 @@ ParseResult<Expression> parse_array_call(Parser& p, std::string_view name) {
     ast::Subquery s;
     VANTREL_ASSIGN_OR_RETURN(s.this_, parse_statement(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
-    VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
-    VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, true));
-    const bool bare = !s.limit && !s.offset;
+    VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, s));
+    const bool bare = !limited;
     Expression q = Expression::make(K::Subquery, std::move(s));
     // A parenthesised query may be the first operand of a set operation.
     if (bare) {

@@ -249,16 +249,13 @@ Expression token_range_text(Parser& p) {
 }
 
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node) {
-  std::optional<ast::DistributeBy> distribute_by;
-  std::optional<ast::SortBy> sort_by;
-  std::optional<ast::ClusterBy> cluster_by;
-  std::optional<ast::OrderBy> order_by;
-  std::optional<ast::Limit> limit;
-  std::optional<ast::Offset> offset;
+  // Read into a record of their own first: most queries have none, and then
+  // the node is given back as it is.
+  ast::Subquery mods;
   if (p.check(T::Distribute) && p.check_next(T::By)) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(auto args, parse_function_arguments(p));
-    distribute_by = ast::DistributeBy{std::move(args)};
+    mods.distribute_by = ast::DistributeBy{std::move(args)};
   }
   bool sort = p.check(T::Sort) && p.check_next(T::By);
   bool cluster = !sort && p.check(T::Cluster) && p.check_next(T::By);
@@ -271,53 +268,25 @@ ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression nod
       if (!p.eat(T::Comma)) break;
     }
     if (sort)
-      sort_by = ast::SortBy{std::move(items)};
+      mods.sort_by = ast::SortBy{std::move(items)};
     else
-      cluster_by = ast::ClusterBy{std::move(items)};
+      mods.cluster_by = ast::ClusterBy{std::move(items)};
   }
-  if (p.check(T::Order) && p.check_next(T::By)) {
-    p.cursor += 2;
-    VANTREL_ASSIGN_OR_RETURN(auto items, parse_ordered_list(p));
-    ast::OrderBy ob;
-    ob.expressions = std::move(items);
-    order_by = std::move(ob);
-  }
-  if (p.eat(T::Limit)) {
-    // LIMIT n PERCENT: the count alone, since PERCENT would read as "%".
-    const std::size_t after_limit = p.cursor;
-    ast::Limit l;
-    auto count = parse_unary(p);
-    if (count.ok() && check_percent_marker(p)) {
-      ++p.cursor;
-      l.this_ = std::move(count).value();
-      l.percent = true;
-    } else {
-      if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
-      p.cursor = after_limit;
-      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-    }
-    limit = std::move(l);
-  }
-  if (p.eat(T::Offset)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    ast::Offset o;
-    o.this_ = std::move(e);
-    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
-    offset = std::move(o);
-  }
-  if (!distribute_by && !sort_by && !cluster_by && !order_by && !limit && !offset) return node;
+  VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, mods));
+  if (!mods.distribute_by && !mods.sort_by && !mods.cluster_by && !limited) return node;
   if (!node.is(ExpressionKind::Subquery)) {
     ast::Subquery wrapper;
     wrapper.this_ = std::move(node);
     node = Expression::make(ExpressionKind::Subquery, std::move(wrapper));
   }
   auto& s = node.as<ast::Subquery>();
-  s.distribute_by = std::move(distribute_by);
-  s.sort_by = std::move(sort_by);
-  s.cluster_by = std::move(cluster_by);
-  s.order_by = std::move(order_by);
-  s.limit = std::move(limit);
-  s.offset = std::move(offset);
+  s.distribute_by = std::move(mods.distribute_by);
+  s.sort_by = std::move(mods.sort_by);
+  s.cluster_by = std::move(mods.cluster_by);
+  s.order_by = std::move(mods.order_by);
+  s.limit = std::move(mods.limit);
+  s.offset = std::move(mods.offset);
+  s.fetch = std::move(mods.fetch);
   return node;
 }
 

@@ -64,37 +64,19 @@ std::optional<ast::Identifier> lambda_parameter(const Expression& e) {
   return std::nullopt;
 }
 
-struct SetOperationModifiers {
-  std::optional<ast::OrderBy> order_by;
-  std::optional<ast::Limit> limit;
-  std::optional<ast::Offset> offset;
-  bool any() const { return order_by || limit || offset; }
-};
-
-ParseResult<SetOperationModifiers> parse_set_operation_modifiers(Parser& p) {
-  SetOperationModifiers m;
-  if (p.check(T::Order)) {
-    VANTREL_TRY(expect_kind(p, T::Order));
-    VANTREL_TRY(expect_kind(p, T::By));
-    ast::OrderBy ob;
-    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
-    m.order_by = std::move(ob);
-  }
-  VANTREL_ASSIGN_OR_RETURN(m.limit, parse_limit_expression(p));
-  VANTREL_ASSIGN_OR_RETURN(m.offset, parse_offset_expression(p, false));
-  return m;
-}
-
-Expression subquery_with(Expression query, SetOperationModifiers m) {
+// `query` in a Subquery with the ORDER BY and row limits after it, read as
+// every query's are; nothing to wrap when none follows, unless `always`.
+ParseResult<Expression> with_trailing_row_limits(Parser& p, Expression query, bool always) {
   ast::Subquery s;
+  VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, s));
+  if (!limited && !always) return query;
   s.this_ = std::move(query);
-  s.order_by = std::move(m.order_by);
-  s.limit = std::move(m.limit);
-  s.offset = std::move(m.offset);
   return Expression::make(K::Subquery, std::move(s));
 }
 
-bool has_modifiers(const ast::Subquery& s) { return s.order_by || s.limit || s.offset || s.modifiers_inside; }
+bool has_modifiers(const ast::Subquery& s) {
+  return s.order_by || s.limit || s.offset || s.fetch || s.modifiers_inside;
+}
 
 // Whether a set operation after the query in parentheses opened at `open`
 // belongs to it. Where the query is an operand (after an operator, a comma
@@ -123,21 +105,16 @@ ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain, std::
     VANTREL_ASSIGN_OR_RETURN(stmt, parse_statement(p));
   }
   ast::Subquery s;
-  VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
-  if (s.limit) {
-    VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, false));
-  }
+  VANTREL_ASSIGN_OR_RETURN(s.modifiers_inside, read_subquery_row_limits(p, s));
   VANTREL_TRY(expect_kind(p, T::RParen));
   s.this_ = std::move(stmt);
-  s.modifiers_inside = s.limit || s.offset;
   s.trailing_comments = previous_token_trailing_comments(p);
   Expression result = Expression::make(K::Subquery, std::move(s));
   if (set_operation_continues(p, open)) {
     VANTREL_ASSIGN_OR_RETURN(result, parse_set_operations(p, std::move(result)));
   }
   if (is_set_operation(result)) {
-    VANTREL_ASSIGN_OR_RETURN(SetOperationModifiers m, parse_set_operation_modifiers(p));
-    if (m.any()) result = subquery_with(std::move(result), std::move(m));
+    VANTREL_ASSIGN_OR_RETURN(result, with_trailing_row_limits(p, std::move(result), false));
   }
   return parse_json_path_access(p, std::move(result));
 }
@@ -149,8 +126,7 @@ ParseResult<Expression> parse_doubled_query_set_operation(Parser& p, Expression 
   auto& sub = inner.as<ast::Subquery>();
   Expression left = has_modifiers(sub) ? std::move(inner) : sub.this_.take();
   VANTREL_ASSIGN_OR_RETURN(Expression combined, parse_set_operations(p, std::move(left)));
-  VANTREL_ASSIGN_OR_RETURN(SetOperationModifiers m, parse_set_operation_modifiers(p));
-  return subquery_with(std::move(combined), std::move(m));
+  return with_trailing_row_limits(p, std::move(combined), true);
 }
 
 // Further tuple elements after a comma, up to ")"; `keep_span` names are

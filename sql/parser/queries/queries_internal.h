@@ -30,10 +30,11 @@ Expression subquery_of(Expression inner, std::vector<std::string> trailing_comme
 // parse_joins are declared in grammar.h: the statement readers share them.
 // parse_from_sources into `out`.
 ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out);
-// LIMIT / OFFSET / ClickHouse LIMIT BY.
+// LIMIT / OFFSET / ClickHouse LIMIT BY / FETCH.
 struct RowLimits {
   std::optional<ast::Limit> limit;
   std::optional<ast::Offset> offset;
+  std::optional<ast::Fetch> fetch;
   std::optional<std::vector<Expression>> limit_by;
   // ClickHouse LIMIT n BY x LIMIT [o,] m: the second LIMIT.
   std::optional<ast::Limit> outer_limit;
@@ -42,9 +43,19 @@ struct RowLimits {
   // a reader of that clause took too: that clause gives them up.
   std::uint32_t taken_from_clause = 0;
 };
+// Where the row limits are read. After a SELECT's clauses LIMIT takes the
+// comments after the clause before it, and ClickHouse reads LIMIT ... BY;
+// after a parenthesized query or a set operation the ")" or the operand
+// before keeps its own comments, and there is no LIMIT ... BY.
+enum class RowLimitPlace : std::uint8_t { Select, AfterQuery };
 // The row limit clauses at the cursor into `out`, a fresh record: filled in
-// place, since the record is moved on from there only once.
-ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out);
+// place, since the record is moved on from there only once. Every query
+// reads the same forms here: LIMIT n [PERCENT], LIMIT offset, count,
+// OFFSET n [ROW|ROWS] [LIMIT n], then FETCH.
+ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out, RowLimitPlace place = RowLimitPlace::Select);
+// ORDER BY after a parenthesized query or a set operation, with the comments
+// between its words on the first key.
+ParseResult<std::optional<ast::OrderBy>> read_query_order_by(Parser& p);
 // The comments a LIMIT or OFFSET clause writes after its count: those on the
 // lines before its keyword (at `keyword_at`), those after the keyword and
 // those after `count`, just read, when it keeps none of its own. In the

@@ -672,6 +672,7 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
   s.limit = std::move(limits.limit);
   s.offset = std::move(limits.offset);
   s.limit_by = std::move(limits.limit_by);
+  s.fetch = std::move(limits.fetch);
   if (limits.outer_limit) {
     ast::Select outer;
     outer.expressions.push_back(Expression::make(K::Star, ast::Star{}));
@@ -864,9 +865,6 @@ bool middle_clause_may_start(const Parser& p) {
   ast::Select& s = node.as<ast::Select>();
   RowLimits limits;
   VANTREL_TRY(read_row_limit_clauses(p, limits));
-  if (p.eat(T::Fetch)) {
-    VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
-  }
   // Most tails are a LIMIT that ends the query: the readers after it would
   // all find nothing there.
   if (query_ends_here(p)) return select_with_row_limits(std::move(node), limits, {});

@@ -370,6 +370,26 @@ void comments_onto_first_key(ast::OrderBy& ob, std::vector<std::string> comments
 
 }  // namespace
 
+ParseResult<std::optional<ast::OrderBy>> read_query_order_by(Parser& p) {
+  using Out = std::optional<ast::OrderBy>;
+  if (p.check(T::OrderBy) || (p.check(T::Order) && p.check_next(T::By))) {
+    const std::size_t order_at = p.cursor;
+    p.cursor += p.check(T::OrderBy) ? 1 : 2;
+    ast::OrderBy ob;
+    std::vector<std::string> between;
+    append_comments_between(p, order_at, p.cursor - 1, between);
+    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+    comments_onto_first_key(ob, std::move(between));
+    return Out{std::move(ob)};
+  }
+  // ORDER without BY is an error here, not a word left over.
+  if (p.check(T::Order)) {
+    ++p.cursor;
+    VANTREL_TRY(expect_kind(p, T::By));
+  }
+  return Out{};
+}
+
 }  // namespace queries
 
 using namespace queries;
@@ -477,72 +497,31 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   if (!is_set_operation(*target))
     return vantrel::make_err(make_parse_error(p, "Expected a set operation"));
   SetOpFields f = set_op_fields(*target);
-  if (p.check(T::OrderBy) || (p.check(T::Order) && p.check_next(T::By))) {
-    const std::size_t order_at = p.cursor;
-    p.cursor += p.check(T::OrderBy) ? 1 : 2;
-    ast::OrderBy ob;
-    std::vector<std::string> between;
-    append_comments_between(p, order_at, p.cursor - 1, between);
-    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
-    comments_onto_first_key(ob, std::move(between));
-    *f.order_by = std::move(ob);
-  } else if (p.check(T::Order)) {
-    ++p.cursor;
-    VANTREL_TRY(expect_kind(p, T::By));
+  VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OrderBy> order_by, read_query_order_by(p));
+  if (order_by) *f.order_by = std::move(*order_by);
+  RowLimits limits;
+  VANTREL_TRY(read_row_limit_clauses(p, limits, RowLimitPlace::AfterQuery));
+  // The operation's slots hold a bare count; a Limit or Offset node only
+  // where it has more to say (PERCENT, ROWS, comments).
+  if (limits.limit) {
+    ast::Limit& l = *limits.limit;
+    if (l.percent || !l.comments.empty())
+      *f.limit = Expression::make(K::Limit, std::move(l));
+    else
+      *f.limit = std::move(l.this_);
   }
-  // The comments of LIMIT and OFFSET, and those after ROWS, go with the
-  // clause, written after its count.
-  bool comma_offset = false;
-  if (p.eat(T::Limit)) {
-    const std::size_t limit_at = p.cursor - 1;
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    const bool percent = check_percent_marker(p);
-    if (percent) ++p.cursor;
-    std::vector<std::string> comments;
-    if (!percent && p.eat(T::Comma)) {
-      // LIMIT offset, count, as a query's LIMIT reads it.
-      const std::size_t comma_at = p.cursor - 1;
-      Expression offset = std::move(e);
-      VANTREL_ASSIGN_OR_RETURN(e, parse_expression_guarded(p));
-      comments = row_limit_comments(p, limit_at, e, &offset, comma_at);
-      *f.offset = std::move(offset);
-      comma_offset = true;
-    } else {
-      comments = row_limit_comments(p, limit_at, e);
-    }
-    if (percent || !comments.empty()) {
-      ast::Limit l;
-      l.this_ = std::move(e);
-      l.percent = percent;
-      l.comments = std::move(comments);
-      e = Expression::make(K::Limit, std::move(l));
-    }
-    *f.limit = std::move(e);
+  if (limits.offset) {
+    ast::Offset& o = *limits.offset;
+    if (o.rows.has_value() || !o.comments.empty())
+      *f.offset = Expression::make(K::Offset, std::move(o));
+    else
+      *f.offset = std::move(o.this_);
   }
-  if (!comma_offset && p.eat(T::Offset)) {
-    const std::size_t offset_at = p.cursor - 1;
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    std::vector<std::string> comments = row_limit_comments(p, offset_at, e);
-    const bool rows = p.eat(T::Row) || p.eat(T::Rows);
-    if (rows) {
-      const std::vector<std::string>& after_rows = previous_token_trailing_comments(p);
-      comments.insert(comments.end(), after_rows.begin(), after_rows.end());
-    }
-    if (rows || !comments.empty()) {
-      ast::Offset o;
-      o.this_ = std::move(e);
-      if (rows) o.rows = true;
-      if (!comments.empty()) o.comments = std::move(comments);
-      e = Expression::make(K::Offset, std::move(o));
-    }
-    *f.offset = std::move(e);
-  }
-  if (p.eat(T::Fetch)) {
+  if (limits.fetch) {
     // The operation has no FETCH field: the clause goes into its limit
     // slot whole, unless a LIMIT is already there.
     if (*f.limit) return vantrel::make_err(unsupported_syntax_error(p, "FETCH after LIMIT"));
-    VANTREL_ASSIGN_OR_RETURN(ast::Fetch fetch, parse_fetch_clause(p));
-    *f.limit = Expression::make(K::Fetch, std::move(fetch));
+    *f.limit = Expression::make(K::Fetch, std::move(*limits.fetch));
   }
   return left;
 }

@@ -207,8 +207,15 @@ TEST(ParenthesizedStatement, QueriesExpressionsAndAliases) {
       {"(SELECT 1) LIMIT 1 % 2", "",
        R"({"subquery":{"this":)" + kSelect1 + R"(,"limit":{"this":{"mod":{"left":)" + kOne +
            R"(,"right":{"literal":{"literal_type":"number","value":"2"}}}}}}})"},
-      // a parenthesised query has no place for FETCH: refused, not dropped
-      {"(SELECT 1) FETCH FIRST 1 ROWS ONLY", "", "ERR Invalid expression / Unexpected token"},
+      // FETCH and MySQL's "offset, count" are read after a parenthesised
+      // query as after a SELECT
+      {"(SELECT 1) FETCH FIRST 1 ROWS ONLY", "",
+       R"({"subquery":{"this":)" + kSelect1 + R"(,"fetch":{"direction":"FIRST","count":)" + kOne +
+           R"(,"rows":true}}})"},
+      {"(SELECT 1) LIMIT 1, 2", "mysql",
+       R"({"subquery":{"this":)" + kSelect1 +
+           R"(,"limit":{"this":{"literal":{"literal_type":"number","value":"2"}}},"offset":{"this":)" + kOne +
+           "}}}"},
       {"(WITH x AS (SELECT 1) SELECT 1)", "",
        R"({"subquery":{"this":{"select":{"expressions":[)" + kOne +
            R"(],"with":{"ctes":[{"alias":{"name":"x"},"this":)" + kSelect1 + R"(,"alias_first":true}]}}}}})"},

@@ -1,25 +1,25 @@
 // The row limits of a query: LIMIT (with PERCENT, the MySQL "offset, count"
-// form and ClickHouse LIMIT ... BY), OFFSET [ROW|ROWS] and FETCH.
+// form and ClickHouse LIMIT ... BY), OFFSET [ROW|ROWS] and FETCH. One reader
+// serves a SELECT, a set operation and a parenthesized query, so that each
+// reads the same forms and keeps the same comments.
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
 
 namespace varilex {
 
-ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p) {
-  if (!p.eat(TokenType::Limit)) return std::optional<ast::Limit>{};
-  ast::Limit l;
-  VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-  return std::optional<ast::Limit>{std::move(l)};
-}
-
-ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word) {
-  if (!p.eat(TokenType::Offset)) return std::optional<ast::Offset>{};
-  ast::Offset o;
-  VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-  if (rows_word && (p.eat(TokenType::Row) || p.eat(TokenType::Rows))) o.rows = true;
-  return std::optional<ast::Offset>{std::move(o)};
+ParseResult<bool> read_subquery_row_limits(Parser& p, ast::Subquery& s) {
+  VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OrderBy> order_by, queries::read_query_order_by(p));
+  queries::RowLimits limits;
+  VANTREL_TRY(queries::read_row_limit_clauses(p, limits, queries::RowLimitPlace::AfterQuery));
+  const bool any = order_by || limits.limit || limits.offset || limits.fetch;
+  if (order_by) s.order_by = std::move(*order_by);
+  if (limits.limit) s.limit = std::move(*limits.limit);
+  if (limits.offset) s.offset = std::move(*limits.offset);
+  if (limits.fetch) s.fetch = std::move(*limits.fetch);
+  return any;
 }
 
 namespace queries {
@@ -59,11 +59,11 @@ std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword
   return comments;
 }
 
-ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
+ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out, RowLimitPlace place) {
   if (p.check(T::Limit)) {
     std::vector<std::string> comments;
     bool taken = false;
-    if (p.cursor > 0) comments = previous_token_trailing_comments(p, taken);
+    if (place == RowLimitPlace::Select && p.cursor > 0) comments = previous_token_trailing_comments(p, taken);
     if (taken) out.taken_from_clause = static_cast<std::uint32_t>(comments.size());
     const std::size_t limit_at = p.cursor++;
     const std::size_t after_limit = p.cursor;
@@ -79,6 +79,8 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
         ++p.cursor;
         count = std::move(*first);
         percent = true;
+      } else if (!first.ok()) {
+        if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
       }
     }
     if (!count) {
@@ -135,7 +137,7 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       out.limit = std::move(l);
     }
   }
-  if (out.limit && p.is(DialectType::ClickHouse) && p.check(T::By)) {
+  if (place == RowLimitPlace::Select && out.limit && p.is(DialectType::ClickHouse) && p.check(T::By)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(auto by, parse_function_arguments(p));
     if (by.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression after LIMIT BY"));
@@ -154,6 +156,10 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       }
       out.outer_limit = std::move(l);
     }
+  }
+  if (p.eat(T::Fetch)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Fetch f, parse_fetch_clause(p));
+    out.fetch = std::move(f);
   }
   return vantrel::ok_unit();
 }

@@ -36,7 +36,8 @@ ParseResult<std::optional<ast::SortBy>> parse_sort_by_clause(Parser& p);
 // The items of CLUSTER BY: keys with ASC/DESC.
 ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
 // (ORDER BY is parse_order_by_clause in grammar.h; LIMIT, OFFSET and FETCH
-// are read_row_limit_clauses and parse_fetch_clause.)
+// are read_row_limit_clauses, and after a parenthesized query
+// read_subquery_row_limits.)
 
 ParseResult<std::optional<Expression>> parse_optional_where(Parser& p);
 

@@ -130,43 +130,17 @@ bool sided_set_operation_at(const Parser& p) {
     jt.lateral_views = std::move(views);
     r = Expression::make(K::JoinedTable, std::move(jt));
   }
-  std::optional<ast::OrderBy> order_by;
-  std::optional<Expression> limit, offset;
-  if (p.check(T::Order)) {
-    p.cursor += 1;
-    VANTREL_TRY(expect_kind(p, T::By));
-    VANTREL_ASSIGN_OR_RETURN(auto items, parse_ordered_list(p));
-    ast::OrderBy ob;
-    ob.expressions = std::move(items);
-    order_by = std::move(ob);
-  }
-  if ((order_by || p.check(T::Limit)) && p.eat(T::Limit)) {
-    VANTREL_ASSIGN_OR_RETURN(limit, parse_expression_guarded(p));
-  }
-  if (p.eat(T::Offset)) {
-    VANTREL_ASSIGN_OR_RETURN(offset, parse_expression_guarded(p));
-  }
-  if (order_by || limit || offset) {
-    ast::Subquery s;
-    s.this_ = std::move(r);
-    s.order_by = std::move(order_by);
-    if (limit) {
-      ast::Limit l;
-      l.this_ = std::move(*limit);
-      s.limit = std::move(l);
-    }
-    if (offset) {
-      ast::Offset o;
-      o.this_ = std::move(*offset);
-      s.offset = std::move(o);
-    }
-    s.modifiers_inside = true;
-    r = Expression::make(K::Subquery, std::move(s));
+  ast::Subquery mods;
+  VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, mods));
+  if (limited) {
+    mods.this_ = std::move(r);
+    mods.modifiers_inside = true;
+    r = Expression::make(K::Subquery, std::move(mods));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   if (r.is(K::Subquery)) {
     const auto& s = r.as<ast::Subquery>();
-    if (s.order_by || s.limit || s.offset || is_set_operation(s.this_)) return r;
+    if (s.order_by || s.limit || s.offset || s.fetch || is_set_operation(s.this_)) return r;
   }
   return paren_of(std::move(r));
 }
