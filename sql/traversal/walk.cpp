@@ -157,4 +157,25 @@ bool references_table_name(const Expression& root, std::string_view name,
   return false;
 }
 
+bool query_names_table(const Expression& query, const std::function<bool(const ast::Identifier&)>& names_it) {
+  DfsIter it(query);
+  while (const Expression* n = it.next()) {
+    const auto* t = n->get_if<ast::TableRef>();
+    if (t && !t->schema && !t->catalog && names_it(t->name)) return true;
+  }
+  return false;
+}
+
+bool self_named_cte_recurses(DialectType dialect) {
+  switch (dialect) {
+    case DialectType::TSQL:
+    case DialectType::Oracle:
+    case DialectType::Snowflake:
+    case DialectType::SQLite:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace varilex

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/dialects/dialect_type.h"
 #include "sql/traversal/child_path.h"
 
 namespace varilex {
@@ -94,5 +95,18 @@ bool is_aggregate_kind(ExpressionKind kind);
 // normalisation of its dialect as `match_key`.
 bool references_table_name(const Expression& root, std::string_view name,
                            const std::function<std::string(std::string_view)>& match_key);
+
+namespace ast {
+struct Identifier;
+}  // namespace ast
+
+// True when a `Table` of `query` without schema and catalog is one
+// `names_it` takes for the CTE's name: the CTE's query reads its own name.
+// The caller passes its dialect's rule that ties a table name to a CTE.
+bool query_names_table(const Expression& query, const std::function<bool(const ast::Identifier&)>& names_it);
+
+// Whether the dialect reads a CTE whose query names it as recursive without
+// the RECURSIVE word.
+bool self_named_cte_recurses(DialectType dialect);
 
 }  // namespace varilex

@@ -290,13 +290,43 @@ GenStatus generate_star(Generator& g, const ast::Star& star) {
   return gen_ok();
 }
 
+namespace {
+
+// How the reading dialect ties a table name in a CTE's query to the CTE:
+// T-SQL and SQLite match names without regard to case; Oracle and Snowflake
+// fold an unquoted name to upper case.
+bool source_ties_name(DialectType source, const ast::Identifier& cte, const ast::Identifier& ref) {
+  if (cte.quoted == ref.quoted && cte.name == ref.name) return true;
+  if (source == DialectType::TSQL || source == DialectType::SQLite || (!cte.quoted && !ref.quoted))
+    return vantrel::ascii::iequals(cte.name, ref.name);
+  const ast::Identifier& unquoted = cte.quoted ? ref : cte;
+  const ast::Identifier& quoted = cte.quoted ? cte : ref;
+  return vantrel::ascii::upper(unquoted.name) == quoted.name;
+}
+
+// A WITH read where a CTE naming itself recurses without the word, written
+// for a target that reads such a name as a table: RECURSIVE keeps the CTE
+// reading itself.
+bool recursion_needs_word(const Generator& g, const ast::With& with) {
+  const DialectType source = g.config().source_dialect;
+  if (!self_named_cte_recurses(source) || self_named_cte_recurses(g.config().dialect)) return false;
+  return std::any_of(with.ctes.begin(), with.ctes.end(), [&](const ast::Cte& cte) {
+    return query_names_table(cte.this_, [&](const ast::Identifier& name) {
+      return source_ties_name(source, cte.alias, name);
+    });
+  });
+}
+
+}  // namespace
+
 GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   for (const auto& c : with.leading_comments) {
     write_comment(g, c);
     g.write(' ');
   }
   write_keyword(g, "WITH");
-  if (with.recursive && g.config().recursive_keyword) write_keyword(g, " RECURSIVE");
+  if ((with.recursive || recursion_needs_word(g, with)) && g.config().recursive_keyword)
+    write_keyword(g, " RECURSIVE");
   g.write(' ');
   for (std::size_t i = 0; i < with.ctes.size(); ++i) {
     if (i) g.write(", ");

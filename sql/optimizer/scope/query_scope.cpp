@@ -970,26 +970,13 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
 }
 
 bool with_may_recurse(const ast::With& with, DialectType dialect) {
-  if (with.recursive) return true;
-  switch (dialect) {
-    case DialectType::TSQL:
-    case DialectType::Oracle:
-    case DialectType::Snowflake:
-    case DialectType::SQLite:
-      return true;
-    default:
-      return false;
-  }
+  return with.recursive || self_named_cte_recurses(dialect);
 }
 
 bool cte_names_itself(const ast::Cte& cte, DialectType dialect) {
-  DfsIter it(cte.this_);
-  while (const Expression* n = it.next()) {
-    if (!n->is(K::Table)) continue;
-    const auto& t = n->as<ast::TableRef>();
-    if (!t.schema && !t.catalog && cte_name_matches(cte.alias, t.name, dialect)) return true;
-  }
-  return false;
+  return query_names_table(cte.this_, [&](const ast::Identifier& name) {
+    return cte_name_matches(cte.alias, name, dialect);
+  });
 }
 
 bool with_is_recursive(const ast::With& with, DialectType dialect) {
