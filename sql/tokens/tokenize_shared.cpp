@@ -68,6 +68,7 @@ class SharedSink {
     return i < tokens_.size() ? tokens_[i].token_type : recent(i).type;
   }
   const TokenList& list() const { return tokens_; }
+  TokenList& tokens() { return tokens_; }
   std::uint64_t paren_depth() const { return paren_depth_; }
   // The list index of the first Eof token; the list's size when none. Not
   // kept up to date as tokens are dropped from the front.
@@ -274,6 +275,87 @@ class SharedSink {
   std::size_t first_eof_ = SIZE_MAX;
 };
 
+// Comments on lines of their own are read as comments before the token
+// after them. Between two parts of one expression (after an opening bracket,
+// a comma or an operator, or before a bracket, a comma or an operator) they
+// go with the token before, as a comment on that token's line would: every
+// reader keeps those, while a token inside an expression has no place for
+// comments before it.
+bool is_binary_operator(TokenType type) {
+  switch (type) {
+    case TokenType::Plus: case TokenType::Dash: case TokenType::Star: case TokenType::Slash:
+    case TokenType::DPipe: case TokenType::Eq: case TokenType::Neq: case TokenType::NullsafeEq:
+    case TokenType::Lt: case TokenType::Lte: case TokenType::Gt: case TokenType::Gte:
+    case TokenType::Amp: case TokenType::Pipe: case TokenType::Caret: case TokenType::LtLt:
+    case TokenType::GtGt: case TokenType::DColon:
+      return true;
+    default:
+      return false;
+  }
+}
+// A predicate's word between its operands.
+bool is_predicate_word(TokenType type) {
+  switch (type) {
+    case TokenType::In: case TokenType::Between: case TokenType::Like: case TokenType::ILike:
+    case TokenType::RLike: case TokenType::SimilarTo:
+      return true;
+    default:
+      return false;
+  }
+}
+// A token before which no operand starts: a bracket (a call's arguments,
+// an IN list), a comma, a dot, an operator or a predicate's word. AND and
+// OR are not among them: their readers keep the comments before them (a
+// MERGE branch's condition).
+bool ends_operand_gap(TokenType type) {
+  switch (type) {
+    case TokenType::LParen: case TokenType::RParen: case TokenType::RBracket: case TokenType::Comma:
+    case TokenType::Dot:
+      return true;
+    default:
+      return is_binary_operator(type) || is_predicate_word(type);
+  }
+}
+// A token after which an operand starts. After "(" a clause word of a
+// window or a filter keeps its comments, which are written inside.
+bool opens_operand_gap(TokenType before, TokenType next) {
+  switch (before) {
+    case TokenType::LParen:
+      return next != TokenType::Where && next != TokenType::Order && next != TokenType::PartitionBy &&
+             next != TokenType::Partition;
+    case TokenType::LBracket: case TokenType::Comma: case TokenType::Dot: case TokenType::And:
+    case TokenType::Or:
+      return true;
+    default:
+      return is_binary_operator(before) || is_predicate_word(before);
+  }
+}
+
+// Moves, for the tokens from list index `from` on, the comments before a
+// token that stands in such a gap to the end of those after the token before
+// it. Only tokens with comments are visited: a text without any costs one test.
+void move_gap_comments(TokenList& tokens, std::size_t from) {
+  const std::vector<std::uint32_t>& commented = tokens.commented_positions();
+  if (commented.empty() || commented.back() < from) [[likely]]
+    return;
+  std::vector<std::uint32_t> moved;
+  for (auto it = std::lower_bound(commented.begin(), commented.end(), from); it != commented.end(); ++it) {
+    const std::uint32_t at = *it;
+    // A statement's first token keeps them.
+    if (at == 0 || tokens[at - 1].token_type == TokenType::Semicolon || tokens.comments(tokens[at]).empty())
+      continue;
+    const TokenType type = tokens[at].token_type;
+    if (ends_operand_gap(type) || opens_operand_gap(tokens[at - 1].token_type, type)) moved.push_back(at);
+  }
+  // Giving the token before an entry adds to the commented positions: the
+  // moves are made once the walk is over.
+  for (const std::uint32_t at : moved) {
+    std::vector<std::string> before = tokens.take_comments(tokens[at]);
+    CommentList& trailing = tokens.comments_entry(tokens[at - 1]).trailing_comments;
+    for (auto& c : before) trailing.push_back(std::move(c));
+  }
+}
+
 // The sink of TokenPieces: the run stops before a token once the piece
 // holds its tokens, the first ";" outside parentheses after them and the
 // margin after that ";".
@@ -404,11 +486,13 @@ std::optional<SqlError> TokenPieces::next() {
     }
   }
   r.sink.start_piece();
+  const std::size_t from = r.sink.list().size();
   std::optional<SqlError> error = r.bytes ? r.bytes->run() : r.wide->run();
   if (error) {
     r.finished = true;
     return error;
   }
+  move_gap_comments(r.sink.tokens(), from);
   if (!(r.bytes ? r.bytes->paused() : r.wide->paused())) {
     r.finished = true;
     r.sink.finish_nesting();
@@ -448,9 +532,13 @@ std::optional<SqlError> tokenize_shared_into(const TokenizerSettings& settings, 
   static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
   const std::string_view text = tokens.source().view();
   tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(text.size()), keep));
+  const std::size_t from = tokens.size();
   SharedSink sink(tokens, nesting, text, keep);
   std::optional<SqlError> error = tokenizer_detail::run_tokenizer(settings, text, sink);
-  if (!error) sink.finish_nesting();
+  if (!error) {
+    sink.finish_nesting();
+    move_gap_comments(tokens, from);
+  }
   first_eof = sink.first_eof();
   return error;
 }
