@@ -409,10 +409,12 @@ Expression wrap_query_in_subquery(Expression statement) {
 ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments) {
   if (!comments.empty()) {
     if (p.current() && takes_leading_comments(p.current()->token_type)) {
+      // Put before those after the operand's last token: the comparison
+      // finds those at the end of the list and leaves them to the operand.
       if (auto* id = left.get_if<ast::Identifier>()) {
-        id->trailing_comments.insert(id->trailing_comments.end(), comments.begin(), comments.end());
+        id->trailing_comments.insert(id->trailing_comments.begin(), comments.begin(), comments.end());
       } else if (auto* col = left.get_if<ast::Column>(); col && left.is(K::Column)) {
-        col->trailing_comments.insert(col->trailing_comments.end(), comments.begin(), comments.end());
+        col->trailing_comments.insert(col->trailing_comments.begin(), comments.begin(), comments.end());
       } else {
         ast::Annotated a;
         a.this_ = std::move(left);
