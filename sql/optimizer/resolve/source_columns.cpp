@@ -405,6 +405,24 @@ ColumnList table_columns(Resolver& r, const Expression& table) {
   return out;
 }
 
+// A CTE's columns: its body's, renamed by its column list. A list longer
+// than the body's outputs keeps every name it declares. The body's names
+// past a shorter list are added only where the positions the list renames
+// are all known (no star among them); a star past it leaves the CTE's
+// columns from there on unknown.
+ColumnList cte_columns(Resolver& r, const Expression& node) {
+  const auto& c = node.as<ast::Cte>();
+  if (c.columns.empty()) return reading_cte(node, [&] { return query_output_column_names(r, c.this_); });
+  ColumnList out = texts(r, c.columns);
+  if (!cte_list_may_be_shorter(r.dialect())) return out;
+  const ColumnList body = reading_cte(node, [&] { return query_output_column_names(r, c.this_); });
+  if (body.size() <= out.size()) return out;
+  const auto rest = body.begin() + static_cast<std::ptrdiff_t>(out.size());
+  if (std::find(body.begin(), rest, "*") != rest) return out;
+  out.insert(out.end(), rest, body.end());
+  return out;
+}
+
 ColumnsResult compute_here(Resolver& r, const Expression& node) {
   switch (node.kind()) {
     case K::Table:
@@ -444,11 +462,8 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
     }
-    case K::Cte: {
-      const auto& c = node.as<ast::Cte>();
-      if (!c.columns.empty()) return texts(r, c.columns);
-      return reading_cte(node, [&] { return query_output_column_names(r, c.this_); });
-    }
+    case K::Cte:
+      return cte_columns(r, node);
     case K::LateralView:
       return texts(r, node.as<ast::LateralView>().column_aliases);
     case K::Unnest:
@@ -748,6 +763,27 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
     out.insert(out.end(), expanded.begin(), expanded.end());
   }
   return out;
+}
+
+bool cte_list_may_be_shorter(DialectType dialect) {
+  switch (dialect) {
+    case DialectType::Generic:
+    case DialectType::PostgreSQL:
+    case DialectType::DuckDB:
+    case DialectType::Redshift:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<ast::Identifier> cte_outputs_past_list(const ast::Cte& cte, DialectType dialect) {
+  if (cte.columns.empty() || !cte_list_may_be_shorter(dialect)) return {};
+  auto outputs = query_output_columns(cte.this_, dialect);
+  if (!outputs.ok() || outputs->size() <= cte.columns.size()) return {};
+  if (std::any_of(outputs->begin(), outputs->end(), [](const ast::Identifier& id) { return id.name == "*"; })) return {};
+  return std::vector<ast::Identifier>(outputs->begin() + static_cast<std::ptrdiff_t>(cte.columns.size()),
+                                      outputs->end());
 }
 
 bool is_flatten_call(const Expression& call) {

@@ -30,6 +30,15 @@ ColumnList select_output_names(Resolver& r, const Expression& select);
 // Needs no resolver: the names query analysis reads.
 ColumnList output_column_name_list(const Expression& query, DialectType dialect);
 
+// Whether a CTE's column list may name fewer columns than its body gives:
+// it renames the first ones and the rest keep their names. Elsewhere the
+// list must match the body, and it alone names the CTE's columns.
+bool cte_list_may_be_shorter(DialectType dialect);
+// The outputs a CTE's body gives past its column list, as the body names
+// them, where the dialect allows a shorter list and the body names every
+// output (no star among them); none otherwise. Needs no resolver.
+std::vector<ast::Identifier> cte_outputs_past_list(const ast::Cte& cte, DialectType dialect);
+
 // A FLATTEN call, alone or as the one argument of TABLE(...): its columns
 // are fixed.
 bool is_flatten_call(const Expression& call);
