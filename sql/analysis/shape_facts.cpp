@@ -139,6 +139,7 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       if (!c.columns.empty()) {
         std::vector<std::string> out;
         for (const auto& id : c.columns) out.push_back(id.name);
+        for (const auto& id : optimizer::cte_outputs_past_list(c, dialect)) out.push_back(id.name);
         return out;
       }
       return optimizer::output_column_name_list(c.this_, dialect);

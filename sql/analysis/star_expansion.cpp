@@ -426,8 +426,14 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
       auto names = expand_query_stars(cte.this_, ctes, schema, dialect, declared.empty(), budget);
       if (!names.ok()) return vantrel::make_err(std::move(names).error());
       if (!*names && declared.empty()) *names = statement_columns(cte.this_, ctes, schema, dialect);
-      if (!declared.empty()) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
-      else if (*names) ctes[cte_key(cte.alias, dialect)] = std::move(**names);
+      if (!declared.empty()) {
+        // A shorter list leaves the body's later outputs their own names.
+        for (const auto& id : optimizer::cte_outputs_past_list(cte, dialect))
+          declared.push_back(ast::render_identifier(id));
+        ctes[cte_key(cte.alias, dialect)] = std::move(declared);
+      } else if (*names) {
+        ctes[cte_key(cte.alias, dialect)] = std::move(**names);
+      }
     }
   auto done = expand_query_stars(*root, ctes, schema, dialect, false, budget);
   if (!done.ok()) return vantrel::make_err(std::move(done).error());
