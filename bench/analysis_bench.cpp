@@ -112,6 +112,24 @@ void BM_AnalyseCteChain(benchmark::State& s) {
   }
 }
 
+// A WITH around n sibling subqueries, each with a WITH of one name: all the
+// siblings' CTEs go into one store, where a name's entries from every
+// sibling lie together, so a lookup that walked them all would make the
+// whole grow with n squared.
+void BM_AnalyseSiblingWiths(benchmark::State& s) {
+  std::string sql = "WITH z AS (SELECT 1 AS a) SELECT 1 FROM ";
+  for (std::int64_t i = 0; i < s.range(0); ++i)
+    sql += (i ? ", (WITH y AS (SELECT 1 AS a) SELECT a FROM y) s" : "(WITH y AS (SELECT 1 AS a) SELECT a FROM y) s") +
+           std::to_string(i);
+  for (auto _ : s) {
+    varilex::analysis::QueryAnalysisOptions options;
+    options.dialect = varilex::DialectType::PostgreSQL;
+    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
+    if (!result.ok()) s.SkipWithError("the query did not analyse");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
@@ -120,5 +138,6 @@ BENCHMARK(BM_AnalyseTpcds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpcdsProjections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseStarRenames)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseCteChain)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseSiblingWiths)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -84,13 +84,25 @@ struct CteStore {
     return x == a;
   }
 
+  // How many entries the chain ending at `head` holds.
+  std::size_t chain_length(std::int32_t head) const { return head < 0 ? 0 : std::size_t{at(head).depth} + 1; }
+
+  // The entries of `bucket` (ascending) after `floor` and up to `head`: those
+  // past `head` were added to other chains later.
+  static std::pair<std::vector<std::int32_t>::const_iterator, std::vector<std::int32_t>::const_iterator> span(
+      const std::vector<std::int32_t>& bucket, std::int32_t head, std::int32_t floor) {
+    const auto end = std::upper_bound(bucket.begin(), bucket.end(), head);
+    return {std::upper_bound(bucket.begin(), end, floor), end};
+  }
+
   // The last entry after `floor` on the chain ending at `head` that `pred`
   // accepts, among `bucket` (ascending); -1 when none.
   template <class Pred>
   std::int32_t last_in(const std::vector<std::int32_t>& bucket, std::int32_t head, std::int32_t floor,
                        Pred& pred) const {
-    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-      if (*it <= floor) break;
+    const auto [begin, end] = span(bucket, head, floor);
+    for (auto it = end; it != begin;) {
+      --it;
       if (on_chain(*it, head) && pred(at(*it))) return *it;
     }
     return -1;
@@ -104,16 +116,23 @@ struct CteStore {
     return -1;
   }
 
+  // Whether the chain ending at `head` is no longer than the part of the
+  // buckets a lookup there would walk. A bucket holds the entries of every
+  // chain of the tree (n sibling subqueries each with a WITH of one name
+  // fill one bucket with n entries), so a lookup walks whichever is shorter.
+  bool chain_is_shorter(std::int32_t head, std::size_t walked) const { return chain_length(head) <= walked; }
+
   // The last entry after `floor` on the chain ending at `head` filed under
   // `key` that `pred` accepts.
   template <class Pred>
   std::int32_t last_with_key(std::string_view key, std::int32_t head, std::int32_t floor, Pred pred) const {
-    if (!by_key) {
-      auto keyed = [&](const Entry& e) { return e.key == key && pred(e); };
-      return last_on_chain(head, floor, keyed);
-    }
+    auto keyed = [&](const Entry& e) { return e.key == key && pred(e); };
+    if (!by_key) return last_on_chain(head, floor, keyed);
     const auto it = by_key->find(key);
-    return it == by_key->end() ? -1 : last_in(it->second, head, floor, pred);
+    if (it == by_key->end()) return -1;
+    const auto [begin, end] = span(it->second, head, floor);
+    if (chain_is_shorter(head, static_cast<std::size_t>(end - begin))) return last_on_chain(head, floor, keyed);
+    return last_in(it->second, head, floor, pred);
   }
 
   // The same for entries whose names may be `name` under some dialect's
@@ -156,8 +175,17 @@ std::int32_t CteStore::last_with_name(std::string_view name, const std::string* 
   auto named = [&](const Entry& e) { return may_name_one_cte(e.name, name) && pred(e); };
   // A name that is not plain ASCII may be any entry's under Unicode rules.
   if (!by_name || has_high_byte(name)) return last_on_chain(head, floor, named);
-  std::int32_t found = last_in(high_names, head, floor, named);
   const auto it = folded != nullptr ? by_name->find(*folded) : by_name->find(ascii_lower(name));
+  // The chain holds every entry the two buckets could give (`named` reads
+  // the name as the buckets file it).
+  const auto [high_begin, high_end] = span(high_names, head, floor);
+  std::size_t walked = static_cast<std::size_t>(high_end - high_begin);
+  if (it != by_name->end()) {
+    const auto [begin, end] = span(it->second, head, floor);
+    walked += static_cast<std::size_t>(end - begin);
+  }
+  if (chain_is_shorter(head, walked)) return last_on_chain(head, floor, named);
+  std::int32_t found = last_in(high_names, head, floor, named);
   if (it != by_name->end()) found = std::max(found, last_in(it->second, head, std::max(found, floor), named));
   return found;
 }

@@ -207,5 +207,56 @@ TEST(CteMap, TheScopesOfAWithShareOneStore) {
   }
 }
 
+// Many maps branching from one, each adding CTEs of the same few names (the
+// WITHs of sibling subqueries): every name's entries from all of them share
+// the store, while each branch sees only its own. Short branches and one
+// long one, so that lookups go both by the branch and by the names filed.
+TEST(CteMap, SiblingBranchesSeeOnlyTheirOwn) {
+  constexpr int kBranches = 60;
+  const DialectType d = DialectType::PostgreSQL;
+  CteMap base;
+  const Expression* z = add_cte(base, "z", d);
+  std::vector<CteMap> branches;
+  std::vector<const Expression*> ys;
+  std::vector<const Expression*> upper_ys;
+  for (int i = 0; i < kBranches; ++i) {
+    CteMap branch = base;
+    // A long branch: more entries before its y than there are y's stored.
+    if (i == kBranches / 2)
+      for (int f = 0; f < 2 * kBranches; ++f) add_cte(branch, "f" + std::to_string(f), d);
+    ys.push_back(add_cte(branch, "y", d));
+    // Every third also has a Y, which hides its y (one name, folded).
+    upper_ys.push_back(i % 3 == 0 ? add_cte(branch, "Y", d) : nullptr);
+    branches.push_back(branch);
+  }
+  for (int i = 0; i < kBranches; ++i) {
+    const CteMap& branch = branches[static_cast<std::size_t>(i)];
+    const std::string where = "branch " + std::to_string(i);
+    const Expression* innermost = upper_ys[static_cast<std::size_t>(i)] != nullptr
+                                      ? upper_ys[static_cast<std::size_t>(i)]
+                                      : ys[static_cast<std::size_t>(i)];
+    const CteMatch found = find_cte(branch, written("y"), d);
+    ASSERT_NE(found.source, nullptr) << where;
+    EXPECT_EQ(found.source->expression, innermost) << where;
+    EXPECT_EQ(find_cte(branch, written("z"), d).source->expression, z) << where;
+    // The y of another branch is never seen, under its key or its name.
+    const ScopeSource* keyed = branch.find("y");
+    if (upper_ys[static_cast<std::size_t>(i)] != nullptr) {
+      EXPECT_EQ(keyed, nullptr) << where;
+    } else {
+      ASSERT_NE(keyed, nullptr) << where;
+      EXPECT_EQ(keyed->expression, ys[static_cast<std::size_t>(i)]) << where;
+    }
+    const std::size_t fillers = i == kBranches / 2 ? 2 * kBranches : 0;
+    // z, the fillers, and y or Y in y's place.
+    EXPECT_EQ(branch.entries().size(), 2 + fillers) << where;
+    EXPECT_EQ(find_cte(branch, written("f0"), d).source != nullptr, fillers > 0) << where;
+  }
+  // The base map sees none of what its branches added.
+  EXPECT_EQ(find_cte(base, written("y"), d).source, nullptr);
+  EXPECT_EQ(base.find("y"), nullptr);
+  EXPECT_EQ(base.entries().size(), 1u);
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests
