@@ -174,32 +174,20 @@ Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) 
   return out;
 }
 
-bool names_table(const Expression& root, const std::string& name, DialectType dialect) {
-  std::string key = normalize_name_for_dialect(name, dialect, true);
-  DfsIter it(root);
-  while (const Expression* n = it.next()) {
-    if (!n->is(K::Table)) continue;
-    const auto& t = n->as<ast::TableRef>();
-    if (!t.schema && !t.catalog && normalize_name_for_dialect(render_identifier(t.name), dialect, true) == key)
-      return true;
-  }
-  return false;
-}
-
 void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
                    AnnotationReach reach) {
   ctes.reserve_tables(with.ctes.size());
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
-    if (Expression& body = unwrap_annotated(cte.this_); with_may_recurse(with, dialect) && body.is(K::Union)) {
-      auto& u = body.as<ast::Union>();
-      if (names_table(u.right, name, dialect)) {
-        // The anchor is read as its query, under a comment kept around it.
-        anchor = annotate_query_types(unwrap_annotated(u.left), &ctes, dialect, outer, true, reach);
-        // The anchor's columns are read again below: they are copied here.
-        ctes.add_table(name, named_columns(*anchor, cte.columns));
-      }
+    // A CTE that reads itself is typed from its anchor first, so that the
+    // recursive branch reads the anchor's columns (the scopes' rule decides
+    // whether it reads itself).
+    if (Expression& body = unwrap_annotated(cte.this_); body.is(K::Union) && cte_reads_itself(with, cte, dialect)) {
+      // The anchor is read as its query, under a comment kept around it.
+      anchor = annotate_query_types(unwrap_annotated(body.as<ast::Union>().left), &ctes, dialect, outer, true, reach);
+      // The anchor's columns are read again below: they are copied here.
+      ctes.add_table(name, named_columns(*anchor, cte.columns));
     }
     // A SELECT (most bodies) is typed in place and its columns read from
     // it as they are registered.
