@@ -174,6 +174,14 @@ Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) 
   return out;
 }
 
+// Whether a column of a CTE that reads itself has no one type when the
+// whole query types it otherwise than the anchor does. Oracle converts the
+// recursive branch's values to the anchor's type family (a NUMBER(19)
+// anchor and a NUMBER step agree), so the column takes the type the set
+// operation gives its branches, as a UNION ALL would; elsewhere the
+// branches must agree exactly.
+bool recursion_keeps_anchor_types(DialectType dialect) { return dialect != DialectType::Oracle; }
+
 void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
                    AnnotationReach reach) {
   ctes.reserve_tables(with.ctes.size());
@@ -197,7 +205,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
       continue;
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
-    if (anchor)
+    if (anchor && recursion_keeps_anchor_types(dialect))
       for (std::size_t i = 0; i < columns.size(); ++i)
         if (i < anchor->size() && !(columns[i].type == (*anchor)[i].type)) columns[i].type = T(Tag::Unknown);
     ctes.add_table(name, named_columns(std::move(columns), cte.columns));
