@@ -130,6 +130,25 @@ void BM_AnalyseSiblingWiths(benchmark::State& s) {
   }
 }
 
+// The same under a WITH of n CTEs, each sibling's WITH naming two: every
+// sibling's chain is long, and adding its second CTE asks whether an
+// earlier one of that name is seen, among the n siblings' entries of it.
+void BM_AnalyseSiblingWithsUnderLongWith(benchmark::State& s) {
+  std::string sql = "WITH a0 AS (SELECT 1 AS a)";
+  for (std::int64_t i = 1; i < s.range(0); ++i) sql += ", a" + std::to_string(i) + " AS (SELECT 1 AS a)";
+  sql += " SELECT 1 FROM ";
+  for (std::int64_t i = 0; i < s.range(0); ++i)
+    sql += (i ? ", (" : "(") + std::string("WITH y AS (SELECT 1 AS a), w AS (SELECT a FROM y) SELECT a FROM w) s") +
+           std::to_string(i);
+  for (auto _ : s) {
+    varilex::analysis::QueryAnalysisOptions options;
+    options.dialect = varilex::DialectType::PostgreSQL;
+    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
+    if (!result.ok()) s.SkipWithError("the query did not analyse");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
@@ -139,5 +158,6 @@ BENCHMARK(BM_AnalyseTpcdsProjections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseStarRenames)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseCteChain)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseSiblingWiths)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseSiblingWithsUnderLongWith)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

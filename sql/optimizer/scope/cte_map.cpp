@@ -48,62 +48,74 @@ struct CteStore {
   // Up to this many entries the chains are walked; past it, the entries are
   // found through the indexes.
   static constexpr std::size_t kScanned = 16;
-  using Index = std::unordered_map<std::string_view, std::vector<std::int32_t>, NameHash, NameEqual>;
+  // The places on their chains (depths, ascending, each once) of the
+  // entries of one key or name. A chain holds one entry at each depth, so a
+  // lookup asks the entry of its own chain at each of these depths: the
+  // entries of sibling chains (n subqueries each with a WITH of one name)
+  // share their depths and cost one question, however many they are.
+  using Depths = std::vector<std::uint32_t>;
+  using Index = std::unordered_map<std::string_view, Depths, NameHash, NameEqual>;
 
   std::deque<Entry> entries;
-  // Built when the store grows past kScanned: the entries of each key and
-  // of each folded name, in the order added, and those whose name is not
-  // plain ASCII, which a name may match by Unicode case rules.
+  // Built when the store grows past kScanned: the depths of the entries of
+  // each key and of each folded name, and of those whose name is not plain
+  // ASCII, which a name may match by Unicode case rules.
   std::optional<Index> by_key;
   std::optional<Index> by_name;
-  std::vector<std::int32_t> high_names;
+  Depths high_names;
   // Whether an entry was added whose name matched one seen then: until one
   // is, every entry on a chain is seen, and no lookup asks.
   bool hides = false;
 
   const Entry& at(std::int32_t i) const { return entries[static_cast<std::size_t>(i)]; }
 
-  void index(std::int32_t i) {
-    const Entry& e = at(i);
-    (*by_key)[e.key].push_back(i);
-    if (e.high)
-      high_names.push_back(i);
-    else
-      (*by_name)[e.folded].push_back(i);
+  static void note_depth(Depths& depths, std::uint32_t depth) {
+    const auto at = std::lower_bound(depths.begin(), depths.end(), depth);
+    if (at == depths.end() || *at != depth) depths.insert(at, depth);
   }
 
-  // Whether entry `a` is `head` or lies before it on its chain.
-  bool on_chain(std::int32_t a, std::int32_t head) const {
-    if (a > head) return false;
-    const std::uint32_t depth = at(a).depth;
-    std::int32_t x = head;
+  void index(std::int32_t i) {
+    const Entry& e = at(i);
+    note_depth((*by_key)[e.key], e.depth);
+    note_depth(e.high ? high_names : (*by_name)[e.folded], e.depth);
+  }
+
+  // The entry at `depth` on the chain ending at `x` (no deeper than `x`).
+  std::int32_t ancestor(std::int32_t x, std::uint32_t depth) const {
     while (at(x).depth > depth) {
       const Entry& e = at(x);
       x = at(e.jump).depth >= depth ? e.jump : e.parent;
     }
-    return x == a;
+    return x;
   }
 
-  // How many entries the chain ending at `head` holds.
-  std::size_t chain_length(std::int32_t head) const { return head < 0 ? 0 : std::size_t{at(head).depth} + 1; }
-
-  // The entries of `bucket` (ascending) after `floor` and up to `head`: those
-  // past `head` were added to other chains later.
-  static std::pair<std::vector<std::int32_t>::const_iterator, std::vector<std::int32_t>::const_iterator> span(
-      const std::vector<std::int32_t>& bucket, std::int32_t head, std::int32_t floor) {
-    const auto end = std::upper_bound(bucket.begin(), bucket.end(), head);
-    return {std::upper_bound(bucket.begin(), end, floor), end};
+  // The depths on the chain ending at `head` after `floor` (-1, or an entry
+  // of that chain): [first, last], empty when first > last.
+  std::pair<std::uint32_t, std::uint32_t> depths_after(std::int32_t head, std::int32_t floor) const {
+    return {floor < 0 ? 0 : at(floor).depth + 1, at(head).depth};
   }
 
-  // The last entry after `floor` on the chain ending at `head` that `pred`
-  // accepts, among `bucket` (ascending); -1 when none.
+  // How many of `depths` lie in [first, last].
+  static std::size_t count_in(const Depths& depths, std::uint32_t first, std::uint32_t last) {
+    if (first > last) return 0;
+    return static_cast<std::size_t>(std::upper_bound(depths.begin(), depths.end(), last) -
+                                    std::lower_bound(depths.begin(), depths.end(), first));
+  }
+
+  // The last entry after `floor` on the chain ending at `head`, at one of
+  // `depths`, that `pred` accepts (`pred` tells the entries of the bucket
+  // from others at those depths); -1 when none.
   template <class Pred>
-  std::int32_t last_in(const std::vector<std::int32_t>& bucket, std::int32_t head, std::int32_t floor,
-                       Pred& pred) const {
-    const auto [begin, end] = span(bucket, head, floor);
-    for (auto it = end; it != begin;) {
+  std::int32_t last_in(const Depths& depths, std::int32_t head, std::int32_t floor, Pred& pred) const {
+    if (head < 0) return -1;
+    const auto [first, last] = depths_after(head, floor);
+    if (first > last) return -1;
+    std::int32_t x = head;
+    for (auto it = std::upper_bound(depths.begin(), depths.end(), last); it != depths.begin();) {
       --it;
-      if (on_chain(*it, head) && pred(at(*it))) return *it;
+      if (*it < first) break;
+      x = ancestor(x, *it);
+      if (pred(at(x))) return x;
     }
     return -1;
   }
@@ -116,23 +128,19 @@ struct CteStore {
     return -1;
   }
 
-  // Whether the chain ending at `head` is no longer than the part of the
-  // buckets a lookup there would walk. A bucket holds the entries of every
-  // chain of the tree (n sibling subqueries each with a WITH of one name
-  // fill one bucket with n entries), so a lookup walks whichever is shorter.
-  bool chain_is_shorter(std::int32_t head, std::size_t walked) const { return chain_length(head) <= walked; }
-
   // The last entry after `floor` on the chain ending at `head` filed under
-  // `key` that `pred` accepts.
+  // `key` that `pred` accepts. The chain is walked when it is no longer than
+  // the key's depths there.
   template <class Pred>
   std::int32_t last_with_key(std::string_view key, std::int32_t head, std::int32_t floor, Pred pred) const {
     auto keyed = [&](const Entry& e) { return e.key == key && pred(e); };
-    if (!by_key) return last_on_chain(head, floor, keyed);
+    if (!by_key || head < 0) return last_on_chain(head, floor, keyed);
     const auto it = by_key->find(key);
     if (it == by_key->end()) return -1;
-    const auto [begin, end] = span(it->second, head, floor);
-    if (chain_is_shorter(head, static_cast<std::size_t>(end - begin))) return last_on_chain(head, floor, keyed);
-    return last_in(it->second, head, floor, pred);
+    const auto [first, last] = depths_after(head, floor);
+    if (first > last) return -1;
+    if (last - first + 1 <= count_in(it->second, first, last)) return last_on_chain(head, floor, keyed);
+    return last_in(it->second, head, floor, keyed);
   }
 
   // The same for entries whose names may be `name` under some dialect's
@@ -174,19 +182,24 @@ std::int32_t CteStore::last_with_name(std::string_view name, const std::string* 
                                       std::int32_t floor, Pred pred) const {
   auto named = [&](const Entry& e) { return may_name_one_cte(e.name, name) && pred(e); };
   // A name that is not plain ASCII may be any entry's under Unicode rules.
-  if (!by_name || has_high_byte(name)) return last_on_chain(head, floor, named);
-  const auto it = folded != nullptr ? by_name->find(*folded) : by_name->find(ascii_lower(name));
+  if (!by_name || head < 0 || has_high_byte(name)) return last_on_chain(head, floor, named);
+  const auto [first, last] = depths_after(head, floor);
+  if (first > last) return -1;
+  const std::string lowered = folded != nullptr ? std::string() : ascii_lower(name);
+  const std::string& key = folded != nullptr ? *folded : lowered;
+  const auto it = by_name->find(key);
   // The chain holds every entry the two buckets could give (`named` reads
-  // the name as the buckets file it).
-  const auto [high_begin, high_end] = span(high_names, head, floor);
-  std::size_t walked = static_cast<std::size_t>(high_end - high_begin);
+  // the name as the buckets file it); it is walked when no longer than
+  // their depths there.
+  std::size_t asked = count_in(high_names, first, last);
+  if (it != by_name->end()) asked += count_in(it->second, first, last);
+  if (last - first + 1 <= asked) return last_on_chain(head, floor, named);
+  auto high = [&](const Entry& e) { return e.high && named(e); };
+  std::int32_t found = last_in(high_names, head, floor, high);
   if (it != by_name->end()) {
-    const auto [begin, end] = span(it->second, head, floor);
-    walked += static_cast<std::size_t>(end - begin);
+    auto filed = [&](const Entry& e) { return !e.high && e.folded == key && named(e); };
+    found = std::max(found, last_in(it->second, head, std::max(found, floor), filed));
   }
-  if (chain_is_shorter(head, walked)) return last_on_chain(head, floor, named);
-  std::int32_t found = last_in(high_names, head, floor, named);
-  if (it != by_name->end()) found = std::max(found, last_in(it->second, head, std::max(found, floor), named));
   return found;
 }
 

@@ -221,9 +221,11 @@ TEST(CteMap, SiblingBranchesSeeOnlyTheirOwn) {
   std::vector<const Expression*> upper_ys;
   for (int i = 0; i < kBranches; ++i) {
     CteMap branch = base;
-    // A long branch: more entries before its y than there are y's stored.
-    if (i == kBranches / 2)
-      for (int f = 0; f < 2 * kBranches; ++f) add_cte(branch, "f" + std::to_string(f), d);
+    // Up to three entries before its y, so that the y's lie at several
+    // depths; and one long branch, with more entries before its y than
+    // there are y's stored.
+    const int fillers = i == kBranches / 2 ? 2 * kBranches : i % 4;
+    for (int f = 0; f < fillers; ++f) add_cte(branch, "f" + std::to_string(f), d);
     ys.push_back(add_cte(branch, "y", d));
     // Every third also has a Y, which hides its y (one name, folded).
     upper_ys.push_back(i % 3 == 0 ? add_cte(branch, "Y", d) : nullptr);
@@ -247,10 +249,12 @@ TEST(CteMap, SiblingBranchesSeeOnlyTheirOwn) {
       ASSERT_NE(keyed, nullptr) << where;
       EXPECT_EQ(keyed->expression, ys[static_cast<std::size_t>(i)]) << where;
     }
-    const std::size_t fillers = i == kBranches / 2 ? 2 * kBranches : 0;
+    const std::size_t fillers = i == kBranches / 2 ? 2 * kBranches : static_cast<std::size_t>(i % 4);
     // z, the fillers, and y or Y in y's place.
     EXPECT_EQ(branch.entries().size(), 2 + fillers) << where;
     EXPECT_EQ(find_cte(branch, written("f0"), d).source != nullptr, fillers > 0) << where;
+    EXPECT_EQ(find_cte(branch, written("f2"), d).source != nullptr, fillers > 2) << where;
+    EXPECT_EQ(branch.find("f3") != nullptr, fillers > 3) << where;
   }
   // The base map sees none of what its branches added.
   EXPECT_EQ(find_cte(base, written("y"), d).source, nullptr);
