@@ -148,13 +148,8 @@ unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind
 bool references_table_name(const Expression& root, std::string_view name,
                            const std::function<std::string(std::string_view)>& match_key) {
   const std::string wanted = match_key(name);
-  DfsIter it(root);
-  while (const Expression* n = it.next()) {
-    const auto* t = n->get_if<ast::TableRef>();
-    if (!t || t->schema || t->catalog) continue;
-    if (match_key(ast::render_identifier(t->name)) == wanted) return true;
-  }
-  return false;
+  return query_names_table(root,
+                           [&](const ast::Identifier& id) { return match_key(ast::render_identifier(id)) == wanted; });
 }
 
 bool query_names_table(const Expression& query, const std::function<bool(const ast::Identifier&)>& names_it) {
