@@ -81,6 +81,17 @@ void BM_ParseTpcds(benchmark::State& s) { parse_all(s, tpcds()); }
 void BM_AnalyseTpcds(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Full); }
 void BM_AnalyseTpcdsProjections(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Projections); }
 
+// One generated statement analysed in full mode, over and over.
+void analyse_one(benchmark::State& s, const std::string& sql, varilex::DialectType dialect) {
+  for (auto _ : s) {
+    varilex::analysis::QueryAnalysisOptions options;
+    options.dialect = dialect;
+    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
+    if (!result.ok()) s.SkipWithError("the query did not analyse");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 // A star renaming n columns and an ORDER BY naming each new name (no
 // schema): the names are found by key, so the time doubles with n.
 void BM_AnalyseStarRenames(benchmark::State& s) {
@@ -88,11 +99,7 @@ void BM_AnalyseStarRenames(benchmark::State& s) {
   for (std::int64_t i = 0; i < s.range(0); ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " AS z" + std::to_string(i);
   sql += ") FROM t ORDER BY ";
   for (std::int64_t i = 0; i < s.range(0); ++i) sql += (i ? ", z" : "z") + std::to_string(i);
-  for (auto _ : s) {
-    auto result = varilex::analysis::analyze_query_sql(sql, varilex::analysis::QueryAnalysisOptions{}, AnalysisMode::Full);
-    if (!result.ok()) s.SkipWithError("the query did not analyse");
-    benchmark::DoNotOptimize(result);
-  }
+  analyse_one(s, sql, varilex::DialectType::Generic);
 }
 
 // One WITH of n CTEs, each reading the one before it, and a query of the
@@ -103,13 +110,7 @@ void BM_AnalyseCteChain(benchmark::State& s) {
   for (std::int64_t i = 1; i < s.range(0); ++i)
     sql += ", c" + std::to_string(i) + " AS (SELECT a, b + 1 AS b FROM c" + std::to_string(i - 1) + ")";
   sql += " SELECT a, b FROM c" + std::to_string(s.range(0) - 1);
-  for (auto _ : s) {
-    varilex::analysis::QueryAnalysisOptions options;
-    options.dialect = varilex::DialectType::PostgreSQL;
-    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
-    if (!result.ok()) s.SkipWithError("the query did not analyse");
-    benchmark::DoNotOptimize(result);
-  }
+  analyse_one(s, sql, varilex::DialectType::PostgreSQL);
 }
 
 // A WITH around n sibling subqueries, each with a WITH of one name: all the
@@ -121,13 +122,7 @@ void BM_AnalyseSiblingWiths(benchmark::State& s) {
   for (std::int64_t i = 0; i < s.range(0); ++i)
     sql += (i ? ", (WITH y AS (SELECT 1 AS a) SELECT a FROM y) s" : "(WITH y AS (SELECT 1 AS a) SELECT a FROM y) s") +
            std::to_string(i);
-  for (auto _ : s) {
-    varilex::analysis::QueryAnalysisOptions options;
-    options.dialect = varilex::DialectType::PostgreSQL;
-    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
-    if (!result.ok()) s.SkipWithError("the query did not analyse");
-    benchmark::DoNotOptimize(result);
-  }
+  analyse_one(s, sql, varilex::DialectType::PostgreSQL);
 }
 
 // The same under a WITH of n CTEs, each sibling's WITH naming two: every
@@ -140,13 +135,7 @@ void BM_AnalyseSiblingWithsUnderLongWith(benchmark::State& s) {
   for (std::int64_t i = 0; i < s.range(0); ++i)
     sql += (i ? ", (" : "(") + std::string("WITH y AS (SELECT 1 AS a), w AS (SELECT a FROM y) SELECT a FROM w) s") +
            std::to_string(i);
-  for (auto _ : s) {
-    varilex::analysis::QueryAnalysisOptions options;
-    options.dialect = varilex::DialectType::PostgreSQL;
-    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
-    if (!result.ok()) s.SkipWithError("the query did not analyse");
-    benchmark::DoNotOptimize(result);
-  }
+  analyse_one(s, sql, varilex::DialectType::PostgreSQL);
 }
 
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
