@@ -112,7 +112,8 @@ TEST(ColumnUses, GroupAndOrderElements) {
   EXPECT_EQ(*r.facts[2].expression, col("x"));
 }
 
-TEST(ColumnUses, JoinConditionsSeeOnlyEarlierSources) {
+// SELECT a FROM t1 JOIN t2 ON a = b JOIN t3 AS x ON a = b.
+Expression two_joins() {
   ast::Select s = select_from(one(col("a")), table("t1"));
   for (auto [t, alias] : {std::pair{"t2", ""}, std::pair{"t3", "x"}}) {
     ast::Join j{};
@@ -120,8 +121,12 @@ TEST(ColumnUses, JoinConditionsSeeOnlyEarlierSources) {
     j.on = bin(K::Eq, col("a"), col("b"));
     s.joins.push_back(std::move(j));
   }
+  return Expression::make(std::move(s));
+}
+
+TEST(ColumnUses, JoinConditionsSeeOnlyEarlierSources) {
   Recorder r;
-  EXPECT_EQ(collect(Expression::make(std::move(s)), false, &r),
+  EXPECT_EQ(collect(two_joins(), false, &r),
             (std::vector<std::string>{"join joins[0].on", "join joins[1].on"}));
   EXPECT_TRUE(r.facts[0].restricted);
   EXPECT_EQ(r.facts[0].later, std::vector<std::string>{"x"});
@@ -181,16 +186,7 @@ TEST(ColumnUses, SinkKeepsTheWalkOutOfAClause) {
 // A room kept across walks serves each as a fresh one: what an earlier walk
 // (or one cut short) left in it is not read.
 TEST(ColumnUses, OneRoomServesWalkAfterWalk) {
-  auto joined = [] {
-    ast::Select s = select_from(one(col("a")), table("t1"));
-    for (auto [t, alias] : {std::pair{"t2", ""}, std::pair{"t3", "x"}}) {
-      ast::Join j{};
-      j.this_ = table(t, alias);
-      j.on = bin(K::Eq, col("a"), col("b"));
-      s.joins.push_back(std::move(j));
-    }
-    return Expression::make(std::move(s));
-  };
+  auto joined = two_joins;
   auto windowed = [] {
     ast::WindowFunction w{};
     w.this_ = agg(K::Sum, col("a"));
