@@ -285,15 +285,15 @@ struct AnalysisContext {
   // sources go to the one source the schema gives them.
   bool resolve_by_schema = false;
   ScopeLineage& scope_lineage(const optimizer::QueryScope& scope);
-  // (scope, source name, column) -> the upstream traced for that column of
-  // the source, for the per-source path of wide SELECTs. `own_reads`: the
+  // (scope, source name, column, written quoted) -> the upstream traced for
+  // that column of the source, for the per-source path of wide SELECTs. `own_reads`: the
   // trace ends only where a CTE reads itself in its own query; those ends
   // then name the CTE the column is read from.
   struct TracedUpstream {
     std::vector<ProjectionSource> list;
     bool own_reads = false;
   };
-  std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string>, TracedUpstream> upstream_cache;
+  std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string, bool>, TracedUpstream> upstream_cache;
   // Caches of the projection step.
   // Per (scope record, source name): the derived table or CTE record the
   // source reads, and the source's output columns.

@@ -320,11 +320,12 @@ struct FactBuilder {
         out.push_back(std::move(s));
         continue;
       }
-      auto key = std::make_tuple(&scope, *s.source_name, s.column);
+      // "a" and a are two columns where quoted names keep their case.
+      auto key = std::make_tuple(&scope, *s.source_name, s.column, s.quoted);
       auto it = cx.upstream_cache.find(key);
       if (it == cx.upstream_cache.end()) {
         ScopeLineage& view = lineage();
-        const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
+        const NodeIndex node = trace_source_column(view, *s.source_name, s.column, s.quoted);
         std::optional<std::uint8_t> u;
         AnalysisContext::TracedUpstream traced{tree_sources(*view.context, node, false, &u)};
         if (traced.list.empty()) {
@@ -471,11 +472,11 @@ struct FactBuilder {
   }
 
   // A source whose table the schema lists without the column is unknown.
-  // A column written quoted (as the trace found it, or as `core`, the item,
-  // is written) keeps its case where the dialect keeps quoted names' case.
-  void check_schema_columns(std::vector<ProjectionSource>& upstream, const Expression& core) {
+  // A column written quoted where the trace ends keeps its case where the
+  // dialect keeps quoted names' case; how the item itself names it says
+  // nothing of that (`"a"` read from a CTE's `a AS "a"` is the table's a).
+  void check_schema_columns(std::vector<ProjectionSource>& upstream) {
     if (cx.schema == nullptr) return;
-    const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
     for (auto& s : upstream) {
       if (!s.table) continue;
       // A trace that stops at a CTE, a derived table or a table function
@@ -489,8 +490,7 @@ struct FactBuilder {
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       if (table.star) continue;
       std::string storage;
-      const bool written_quoted = s.quoted || (quoted != nullptr && quoted->name.name == s.column);
-      if (!table.names.contains(optimizer::identifier_key_view(s.column, written_quoted, cx.dialect, storage)))
+      if (!table.names.contains(optimizer::identifier_key_view(s.column, s.quoted, cx.dialect, storage)))
         s.confidence = ReferenceConfidence::Unknown;
     }
   }
@@ -536,7 +536,7 @@ struct FactBuilder {
     f.upstream = upstream_of(index, core, terms);
     if (auto u = uncertainty_of(core))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
-    if (!f.upstream.empty()) check_schema_columns(f.upstream, core);
+    if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
     if (auto function = classify_transform_function(core, reads, cx.dialect))
       f.transform_function.emplace(std::move(*function));

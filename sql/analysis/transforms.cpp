@@ -124,6 +124,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     // it already.
     ProjectionSource& s = out.emplace_back();
     s.column = c.name.name;
+    s.quoted = c.name.quoted;
     s.unqualified = !c.table;
     auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) {
       s.source_name = key;

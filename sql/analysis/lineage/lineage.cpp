@@ -2535,8 +2535,9 @@ vantrel::Result<NodeIndex, SqlError> trace_scalar_subquery_output(const ScopeLin
   return view.context->trace_output(children[n], 0);
 }
 
-NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column) {
-  return view.context->trace_source_column(view.root, source, column);
+NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column,
+                              bool quoted) {
+  return view.context->trace_source_column(view.root, source, column, quoted);
 }
 
 }  // namespace varilex::analysis

@@ -644,8 +644,10 @@ std::optional<ScopeLineage> scope_lineage_view(const ScopeLineage& statement, co
 vantrel::Result<NodeIndex, SqlError> trace_scope_output(const ScopeLineage& view, std::uint64_t position);
 // The lineage of the one output column of the root's n-th subquery.
 vantrel::Result<NodeIndex, SqlError> trace_scalar_subquery_output(const ScopeLineage& view, std::size_t n);
-// The lineage of `column` read through the root's source `source`.
-NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column);
+// The lineage of `column` read through the root's source `source`
+// (`quoted`: the name was written quoted).
+NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column,
+                              bool quoted = false);
 
 // The text of a failure to resolve ("Cannot resolve column 'x': not found").
 std::string resolve_failure_text(ResolveFailure failure);

@@ -35,11 +35,13 @@ struct FirstItem {
   std::string path;      // "cached", "scoped" or "" (no line)
 };
 
-FirstItem item_at(const std::string& sql, AnalysisMode mode, std::size_t probe = 0) {
+FirstItem item_at(const std::string& sql, AnalysisMode mode, std::size_t probe = 0,
+                  DialectType dialect = DialectType::Generic) {
   ::setenv("VARILEX_PROFILE_QUERY_ANALYSIS", "", 1);
   testing::internal::CaptureStderr();
   QueryAnalysisOptions options;
   options.schema = wide_schema();
+  options.dialect = dialect;
   auto result = analyze_query_sql(sql, options, mode);
   const std::string err = testing::internal::GetCapturedStderr();
   ::unsetenv("VARILEX_PROFILE_QUERY_ANALYSIS");
@@ -58,7 +60,17 @@ struct WideCase {
   const char* from;      // the FROM clause
   const char* path;      // the path of the first item in a wide SELECT
   const char* upstream;  // the probed item's base columns
+  DialectType dialect = DialectType::Generic;
 };
+
+// A derived table with every column of t, its a renamed `a_name`.
+std::string derived_with_a_as(const char* a_name) {
+  std::string out = std::string("(SELECT a AS ") + a_name + ", b";
+  for (int i = 0; i < 64; ++i) out += ", c" + std::to_string(i);
+  return out + " FROM t) AS d";
+}
+const std::string kQuotedLowerA = derived_with_a_as("\"a\"");
+const std::string kQuotedUpperA = derived_with_a_as("\"A\"");
 
 const WideCase kCases[] = {
     {"a", 0, "t", "cached", "t.a"},
@@ -80,6 +92,16 @@ const WideCase kCases[] = {
      "c40, c41, c42, c43, c44, c45, c46, c47, c48, c49, c50, c51, c52, c53, c54, c55, c56, c57, c58, c59, c60, c61, "
      "c62, c63 FROM t) AS d",
      "cached", "t.b"},
+    // A name written quoted is looked for as the dialect matches quoted
+    // names: where plain names fold up, "a" is no column a of t, "A" is.
+    {"\"a\" AS x", 0, "t", "cached", "t.a?unknown", DialectType::Snowflake},
+    {"\"A\" AS x", 0, "t", "cached", "t.A", DialectType::Snowflake},
+    // An output written quoted is read by the same quoted name, and by a
+    // plain name with its match key, as the column it is computed from.
+    {"\"a\" AS x", 0, kQuotedLowerA.c_str(), "cached", "t.a", DialectType::Snowflake},
+    {"a AS x", 0, kQuotedUpperA.c_str(), "cached", "t.a", DialectType::Snowflake},
+    {"\"A\" AS x", 0, kQuotedUpperA.c_str(), "cached", "t.a"},
+    {"a AS x", 0, kQuotedUpperA.c_str(), "cached", "d.a?unknown"},
 };
 
 TEST(WideSelect, PerSourcePathAgreesWithTheWholeTrace) {
@@ -89,11 +111,13 @@ TEST(WideSelect, PerSourcePathAgreesWithTheWholeTrace) {
     wide += std::string(" FROM ") + c.from;
     const std::string narrow = std::string("SELECT ") + c.items + " FROM " + c.from;
     for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::Projections}) {
-      SCOPED_TRACE(std::string(c.items) + (mode == AnalysisMode::Full ? " (full)" : " (projections)"));
-      const FirstItem w = item_at(wide, mode, c.probe);
+      SCOPED_TRACE(std::string(c.items) + " FROM " + c.from +
+                   (c.dialect == DialectType::Generic ? "" : " (snowflake)") +
+                   (mode == AnalysisMode::Full ? " (full)" : " (projections)"));
+      const FirstItem w = item_at(wide, mode, c.probe, c.dialect);
       EXPECT_EQ(w.path, c.path);
       EXPECT_EQ(w.upstream, c.upstream);
-      const FirstItem n = item_at(narrow, mode, c.probe);
+      const FirstItem n = item_at(narrow, mode, c.probe, c.dialect);
       EXPECT_EQ(n.path, "scoped");
       EXPECT_EQ(n.upstream, w.upstream);
     }
