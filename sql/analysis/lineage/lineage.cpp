@@ -1221,16 +1221,11 @@ struct Tracer {
       if (aligned && aligned->empty()) return not_found(LineageTarget::by_ordinal(0));
       n.name = cx.keep(target.name);
     } else if (aligned) {
+      // The output names and the target compared by their match keys.
       std::vector<std::size_t> matches;
-      ast::Identifier wanted;
-      wanted.name = target.name;
-      wanted.quoted = target.quoted;
-      const std::string folded = optimizer::fold_identifier_case(wanted, cx.dialect_);
-      for (std::size_t i = 0; i < aligned->size(); ++i) {
-        const ast::Identifier& out = (*aligned)[i].output;
-        if (out.quoted ? out.name == target.name : optimizer::fold_identifier_case(out, cx.dialect_) == folded)
-          matches.push_back(i);
-      }
+      std::string storage;
+      for (std::size_t i = 0; i < aligned->size(); ++i)
+        if (name_key((*aligned)[i].output, cx.dialect_, storage) == target_key) matches.push_back(i);
       if (matches.empty()) return not_found(target);
       if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
       position = matches[0];
@@ -1523,23 +1518,21 @@ struct Tracer {
     return found;
   }
 
-  // The position in `list` of the name `column`, if the list has it.
+  // The position in `list` of the name `column`, if the list has it: both
+  // compared by their match keys (where plain names fold up, a list's "A"
+  // is the column a).
   std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column,
                                          bool quoted) const {
     std::string wanted_storage, storage;
-    const std::string_view wanted = quoted ? name_key(column, true, cx.dialect_, wanted_storage) : column;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const ast::Identifier& id = list[i];
-      if (quoted ? name_key(id, cx.dialect_, storage) == wanted
-          : id.quoted ? id.name == column
-                      : optimizer::names_equal_for_dialect(id.name, column, cx.dialect_, false))
-        return i;
-    }
+    const std::string_view wanted = name_key(column, quoted, cx.dialect_, wanted_storage);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (name_key(list[i], cx.dialect_, storage) == wanted) return i;
     return std::nullopt;
   }
 
-  // Whether `column` is one of the first `renamed` of `names`: a name the
-  // alias's column list took away.
+  // Whether `column` is one of the first `renamed` of `names` (plain names,
+  // as the schema lists a table's columns): a name the alias's column list
+  // took away.
   bool hidden_by_list(const std::vector<std::string>& names, std::size_t renamed, std::string_view column,
                       bool quoted) const {
     std::string wanted_storage, storage;
@@ -1548,6 +1541,21 @@ struct Tracer {
       if (quoted ? name_key(names[i], cx.dialect_, storage) == wanted
                  : optimizer::names_equal_for_dialect(names[i], column, cx.dialect_, false))
         return true;
+    return false;
+  }
+
+  // The same for the outputs of `query`, each compared by its match key as
+  // it was written (a quoted "A" is no output a where quoted names keep
+  // their case); read as plain names where the outputs cannot all be named
+  // from the text.
+  bool hidden_by_outputs(const Expression& query, std::size_t renamed, std::string_view column, bool quoted) const {
+    auto outputs = optimizer::query_output_columns(query, cx.dialect_);
+    if (!outputs.ok())
+      return hidden_by_list(optimizer::output_column_name_list(query, cx.dialect_), renamed, column, quoted);
+    std::string wanted_storage, storage;
+    const std::string_view wanted = name_key(column, quoted, cx.dialect_, wanted_storage);
+    for (std::size_t i = 0; i < renamed && i < outputs->size(); ++i)
+      if (name_key((*outputs)[i], cx.dialect_, storage) == wanted) return true;
     return false;
   }
 
@@ -1563,7 +1571,7 @@ struct Tracer {
       for (std::size_t i = 0; i < items.size() && i < cte.columns.size(); ++i)
         if (is_star_item(items[i])) return true;
     }
-    return hidden_by_list(optimizer::output_column_name_list(body, cx.dialect_), cte.columns.size(), column, quoted);
+    return hidden_by_outputs(body, cte.columns.size(), column, quoted);
   }
 
   // How a column read through an alias's column list is looked for in the
@@ -1575,7 +1583,7 @@ struct Tracer {
     const std::vector<ast::Identifier>* list = alias_column_list(s);
     if (list == nullptr) return LineageTarget::by_name(column, quoted);
     if (auto at_position = position_in(*list, column, quoted)) return LineageTarget::by_ordinal(*at_position);
-    hidden = hidden_by_list(optimizer::output_column_name_list(query, cx.dialect_), list->size(), column, quoted);
+    hidden = hidden_by_outputs(query, list->size(), column, quoted);
     if (hidden) return std::nullopt;
     return LineageTarget::by_name(column, quoted);
   }
