@@ -1616,7 +1616,7 @@ struct Tracer {
     if (entry != nullptr && entry->expression) {
       const Expression& x = strip_paren(*entry->expression);
       if ((x.is(K::Pivot) || x.is(K::Unpivot) || x.is(K::MatchRecognize)) &&
-          trace_item_column(node, si, x, std::string(column), ancestors, depth))
+          trace_item_column(node, si, x, std::string(column), quoted, ancestors, depth))
         return;
     }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
@@ -1877,7 +1877,7 @@ struct Tracer {
   }
 
   bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,
-                          CteListId ancestors, std::uint32_t depth) {
+                          bool quoted, CteListId ancestors, std::uint32_t depth) {
     const auto& p = pivot.as<ast::Pivot>();
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
     std::vector<std::string> generated = pivot_generated_names(p);
@@ -1902,7 +1902,8 @@ struct Tracer {
     for (const Expression* e : consuming)
       for (const auto& ref : collect_lineage_sources(*e))
         if (*input_column_read(input, ref).column == column) return false;
-    trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
+    // Passed through, the column keeps how it was written.
+    trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column, quoted}, ancestors, depth);
     return true;
   }
 
@@ -1911,7 +1912,7 @@ struct Tracer {
   // MATCH, any its own clauses read). A pattern variable qualifying a column
   // names a row of the input.
   bool trace_match_recognize_column(NodeIndex node, ScopeIndex si, const Expression& match, const std::string& column,
-                                    CteListId ancestors, std::uint32_t depth) {
+                                    bool quoted, CteListId ancestors, std::uint32_t depth) {
     const auto& m = match.as<ast::MatchRecognize>();
     if (!m.this_) return false;
     const std::string wanted = normalize(column, cx.dialect_);
@@ -1930,7 +1931,7 @@ struct Tracer {
           return normalize(name->name, cx.dialect_) == wanted;
         }))
       return false;
-    trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
+    trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, &column, quoted}, ancestors, depth);
     return true;
   }
 
@@ -1957,7 +1958,7 @@ struct Tracer {
   }
 
   bool trace_unpivot_column(NodeIndex node, ScopeIndex si, const Expression& unpivot, const std::string& column,
-                            CteListId ancestors, std::uint32_t depth) {
+                            bool quoted, CteListId ancestors, std::uint32_t depth) {
     const auto& u = unpivot.as<ast::Unpivot>();
     std::vector<std::string> values{u.value_column.name};
     for (const auto& v : u.extra_value_columns) values.push_back(v.name);
@@ -1984,7 +1985,7 @@ struct Tracer {
     // consumes it.
     for (const auto& ref : all)
       if (normalize(*ref.column, cx.dialect_) == wanted) return false;
-    trace_through_input(node, si, u.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
+    trace_through_input(node, si, u.this_, LineageColumnRef{nullptr, &column, quoted}, ancestors, depth);
     return true;
   }
 
@@ -2090,7 +2091,7 @@ struct Tracer {
       // MATCH_RECOGNIZE) is no source of the scope: the column is its
       // output, traced into its own input.
       if (input.is(K::Pivot) || input.is(K::Unpivot) || input.is(K::MatchRecognize)) {
-        trace_chained_item_column(node, si, input, *ref.column, ancestors, depth + 1);
+        trace_chained_item_column(node, si, input, *ref.column, ref.quoted, ancestors, depth + 1);
         return;
       }
       if (ref.table)
@@ -2104,7 +2105,7 @@ struct Tracer {
   // ItemColumnState), else traced and kept. A name that is no output of
   // the item is a column no source stands behind.
   void trace_chained_item_column(NodeIndex node, ScopeIndex si, const Expression& item, const std::string& column,
-                                 CteListId ancestors, std::uint32_t depth) {
+                                 bool quoted, CteListId ancestors, std::uint32_t depth) {
     const std::string_view node_name = at(node).name;
     const Expression* item_at = &item;
     const auto name_size = static_cast<std::uint32_t>(node_name.size());
@@ -2115,6 +2116,7 @@ struct Tracer {
         .append(reinterpret_cast<const char*>(&ancestors), sizeof ancestors)
         .append(reinterpret_cast<const char*>(&name_size), sizeof name_size)
         .append(node_name)
+        .append(1, quoted ? '"' : '=')
         .append(column);
     StepKey key{buffer, optimizer::name_hash(buffer)};
     // Entries are never dropped: the reference holds through the trace.
@@ -2138,7 +2140,7 @@ struct Tracer {
     const std::uint32_t deepest = cx.deepest_;
     cx.deepest_ = depth;
     const std::size_t before = at(node).downstream.size();
-    if (!trace_item_column(node, si, item, column, ancestors, depth)) leaf(node, si, "_", column);
+    if (!trace_item_column(node, si, item, column, quoted, ancestors, depth)) leaf(node, si, "_", column);
     // A step met on several paths below is one step of the column: kept once.
     LineageContext::ItemSteps steps;
     {
@@ -2167,11 +2169,12 @@ struct Tracer {
 
   // An output column of a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, traced
   // into its input; false for a name that is no output of it.
-  bool trace_item_column(NodeIndex node, ScopeIndex si, const Expression& x, const std::string& column,
+  bool trace_item_column(NodeIndex node, ScopeIndex si, const Expression& x, const std::string& column, bool quoted,
                          CteListId ancestors, std::uint32_t depth) {
-    if (x.is(K::Pivot)) return !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth);
-    if (x.is(K::Unpivot)) return trace_unpivot_column(node, si, x, column, ancestors, depth);
-    if (x.is(K::MatchRecognize)) return trace_match_recognize_column(node, si, x, column, ancestors, depth);
+    if (x.is(K::Pivot))
+      return !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, quoted, ancestors, depth);
+    if (x.is(K::Unpivot)) return trace_unpivot_column(node, si, x, column, quoted, ancestors, depth);
+    if (x.is(K::MatchRecognize)) return trace_match_recognize_column(node, si, x, column, quoted, ancestors, depth);
     return false;
   }
 
