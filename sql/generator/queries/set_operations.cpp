@@ -322,7 +322,7 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
       (is_query(inner.as<ast::Paren>().this_) || inner.as<ast::Paren>().this_.is(ExpressionKind::Subquery));
   // A query in parentheses brings its own pair, unless the derived table
   // orders or limits it: then those go inside a pair of their own.
-  const bool modified = s.order_by.has_value() || s.limit.has_value() || s.offset.has_value();
+  const bool modified = s.order_by.has_value() || s.limit.has_value() || s.offset.has_value() || s.fetch.has_value();
   const bool parenthesized = query_in_parens && !modified;
   const bool modifiers_inside = s.modifiers_inside || (query_in_parens && modified);
   const bool layout = g.config().pretty && (is_query(inner) || inner.is(ExpressionKind::Merge));
@@ -365,14 +365,16 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
 // parentheses with a row limit of its own is the one to rebuild as a SELECT,
 // as an unparenthesized one is.
 const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subquery& s) {
-  if (!tsql_family(g) || s.order_by.has_value() || (!s.limit.has_value() && !s.offset.has_value())) return nullptr;
+  // A FETCH stays where the row-limit writer sees (and reports) it.
+  if (!tsql_family(g) || s.order_by.has_value() || s.fetch.has_value() || (!s.limit.has_value() && !s.offset.has_value()))
+    return nullptr;
   const Expression* e = &s.this_;
   while (true) {
     if (e->is(ExpressionKind::Paren)) {
       e = &e->as<ast::Paren>().this_;
     } else if (const auto* inner = e->get_if<ast::Subquery>();
                inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
-               !inner->offset.has_value() && !inner->alias.has_value() && !inner->lateral) {
+               !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() && !inner->lateral) {
       e = &inner->this_;
     } else {
       break;

@@ -276,7 +276,7 @@ ParseResult<Expression> parse_create_table_as_query(Parser& p, CreateTableParts&
 
 bool subquery_is_bare(const ast::Subquery& s) {
   // Unwrapping drops the subquery record: only when it carries nothing else.
-  return !s.alias && s.column_aliases.empty() && !s.order_by && !s.limit && !s.offset && !s.distribute_by &&
+  return !s.alias && s.column_aliases.empty() && !s.order_by && !s.limit && !s.offset && !s.fetch && !s.distribute_by &&
          !s.sort_by && !s.cluster_by && !s.lateral && s.trailing_comments.empty();
 }
 

@@ -331,7 +331,7 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
     }
     if (body.is(K::Subquery)) {
       auto& s = body.as<ast::Subquery>();
-      if (!s.alias && !s.order_by && !s.limit && !s.offset && s.column_aliases.empty() && !s.distribute_by &&
+      if (!s.alias && !s.order_by && !s.limit && !s.offset && !s.fetch && s.column_aliases.empty() && !s.distribute_by &&
           !s.sort_by && !s.cluster_by && !s.lateral) {
         Expression inner = std::move(s.this_);
         body = std::move(inner);

@@ -130,6 +130,9 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J({"union":{"left":{"annotated":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"trailing_comments":["/* c */"]}},"right":{"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"3"}}]}}}},"limit":{"literal":{"literal_type":"number","value":"4"}}}})J"},
     {"WITH a AS (SELECT 1) (SELECT 1) LIMIT 1", "",
      R"J(ERR Unsupported syntax: WITH before Subquery)J"},
+    // A FETCH has no place on the query inside: refused, never dropped.
+    {"WITH a AS (SELECT 1) (SELECT 1) FETCH FIRST 1 ROWS ONLY", "",
+     R"J(ERR Unsupported syntax: WITH before Subquery)J"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
 }
