@@ -66,6 +66,24 @@ def test_query_batch_answers_each_query_in_order():
     assert alone == [answer[1]]
 
 
+@pytest.mark.parametrize("dialect, reads_a", [("oracle", True), ("snowflake", True), ("duckdb", True),
+                                             ("mysql", True), ("spark", True), ("postgres", False)])
+def test_a_quoted_name_of_a_cte_column_list_is_the_plain_name_where_the_dialect_says(dialect, reads_a):
+    # "X" is the first output, u.a; a plain x is that name wherever plain
+    # names fold to upper case or case is ignored, and no column of c in
+    # PostgreSQL, which folds x to lower case.
+    schema = {"tables": [{"name": "u", "columns": [{"name": "a", "type": "INT"},
+                                                   {"name": "b", "type": "INT", "nullable": False}]}]}
+    request = {"sql": 'WITH c("X", y) AS (SELECT a, b FROM u) SELECT x FROM c', "dialect": dialect, "schema": schema}
+    [answer] = json.loads(native.analyze_queries_json(json.dumps({"requests": [request]})))
+    [projection] = answer["analysis"]["projections"]
+    read = [(u["table"], u["column"].lower(), u["confidence"]) for u in projection["upstream"]]
+    if reads_a:
+        assert read == [("u", "a", "resolved")]
+    else:
+        assert ("u", "a", "resolved") not in read and all(u["confidence"] != "resolved" for u in projection["upstream"])
+
+
 def test_query_batch_edges():
     assert native.analyze_queries_json('{"requests": []}') == "[]"
     assert native.analyze_queries_json('[[], 0]') == "[]"

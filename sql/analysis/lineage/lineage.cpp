@@ -1518,9 +1518,9 @@ struct Tracer {
     return found;
   }
 
-  // The position in `list` of the name `column`, if the list has it: both
-  // compared by their match keys (where plain names fold up, a list's "A"
-  // is the column a).
+  // The position in `list` of the name `column`, if the list has it. Both
+  // are compared by their match keys, quoted or not: a quoted "X" is the
+  // plain x wherever the dialect folds x to X or ignores case.
   std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column,
                                          bool quoted) const {
     std::string wanted_storage, storage;
