@@ -46,7 +46,10 @@ constexpr std::uint32_t kDepthLimit = 127;
 struct Inference {
   AnalysisContext& cx;
 
-  std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
+  // The key a column name is matched by: the dialect's, so that a quoted
+  // "Q" is the plain q where plain names fold to upper case or case is
+  // ignored.
+  std::string fold(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
   // The key a source's name and a qualifier are matched by: the dialect's,
   // so that X and "X" are one name where plain names fold to upper case.
   std::string source_key_of(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
