@@ -138,6 +138,21 @@ void BM_AnalyseSiblingWithsUnderLongWith(benchmark::State& s) {
   analyse_one(s, sql, varilex::DialectType::PostgreSQL);
 }
 
+// A CTE whose column list is shorter than its body (n plain columns) or
+// names a star left whole (n names, no schema), and a query reading every
+// column: each list and body is read once, not once per column read, so
+// the time doubles with n.
+void analyse_cte_list(benchmark::State& s, bool over_star) {
+  std::string names, list = "p";
+  for (std::int64_t i = 0; i < s.range(0); ++i) names += (i ? ", " : "") + std::string(over_star ? "p" : "x") + std::to_string(i);
+  if (over_star) list = names;
+  const std::string sql =
+      "WITH c(" + list + ") AS (SELECT " + (over_star ? std::string("*") : names) + " FROM t) SELECT " + names + " FROM c";
+  analyse_one(s, sql, varilex::DialectType::PostgreSQL);
+}
+void BM_AnalyseCteShortList(benchmark::State& s) { analyse_cte_list(s, false); }
+void BM_AnalyseCteListOverStar(benchmark::State& s) { analyse_cte_list(s, true); }
+
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
@@ -148,5 +163,7 @@ BENCHMARK(BM_AnalyseStarRenames)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchma
 BENCHMARK(BM_AnalyseCteChain)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseSiblingWiths)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseSiblingWithsUnderLongWith)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseCteShortList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseCteListOverStar)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

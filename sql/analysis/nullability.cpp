@@ -33,6 +33,14 @@ struct LongListIndexes {
   };
   static constexpr std::size_t kNamedTwice = static_cast<std::size_t>(-1);
   std::unordered_map<std::size_t, StarListItems> star_list_items;
+  // By record of a CTE with a column list over a star left whole: each
+  // declared name's first position by folded name, and the first star's
+  // position (the list's names from it on name columns not known).
+  struct DeclaredNames {
+    std::unordered_map<std::string, std::size_t> first_position;
+    std::size_t first_star = 0;
+  };
+  std::unordered_map<std::size_t, DeclaredNames> declared_names;
 };
 
 namespace {
@@ -194,17 +202,33 @@ struct Inference {
     if (const Expression& named = strip_paren(scope_query); named.is(K::Cte)) {
       const auto& columns = named.as<ast::Cte>().columns;
       declared = columns.size();
-      for (std::size_t j = 0; j < columns.size(); ++j) {
-        if (fold(columns[j]) != folded) continue;
-        for (std::size_t i = 0; i <= j && i < items.size(); ++i)
-          if (is_star_item(items[i])) return std::nullopt;
-        return j < items.size() ? std::optional<std::size_t>(j) : std::nullopt;
+      if (declared != 0) {
+        const LongListIndexes::DeclaredNames& names = declared_names(*child, columns, items);
+        if (const auto it = names.first_position.find(folded); it != names.first_position.end())
+          return it->second < names.first_star ? std::optional<std::size_t>(it->second) : std::nullopt;
       }
     }
     const auto it = list.by_name.find(folded);
     if (it == list.by_name.end() || it->second == LongListIndexes::kNamedTwice || it->second < declared)
       return std::nullopt;
     return it->second;
+  }
+
+  // The names of the column list `columns` of record r's CTE, whose select
+  // list is `items`, read once per record.
+  const LongListIndexes::DeclaredNames& declared_names(std::size_t r, const std::vector<ast::Identifier>& columns,
+                                                       const std::vector<Expression>& items) {
+    auto [at, added] = long_lists().declared_names.try_emplace(r);
+    LongListIndexes::DeclaredNames& names = at->second;
+    if (!added) return names;
+    for (std::size_t j = 0; j < columns.size(); ++j) names.first_position.try_emplace(fold(columns[j]), j);
+    names.first_star = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (is_star_item(items[i])) {
+        names.first_star = i;
+        break;
+      }
+    return names;
   }
 
   // The items of record r's select list `items` by folded output name,

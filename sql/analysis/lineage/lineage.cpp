@@ -871,16 +871,9 @@ struct Tracer {
 
     const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
-    if (scope.expression->is(K::Cte) && !target.is_ordinal) {
-      const auto& cols = scope.expression->as<ast::Cte>().columns;
-      std::string wanted_storage, storage;
-      const std::string_view wanted = name_key(target.name, target.quoted, cx.dialect_, wanted_storage);
-      for (std::size_t i = 0; i < cols.size(); ++i)
-        if (name_key(cols[i], cx.dialect_, storage) == wanted) {
-          effective = LineageTarget::by_ordinal(i);
-          break;
-        }
-    }
+    if (scope.expression->is(K::Cte) && !target.is_ordinal)
+      if (auto at_position = position_in(scope.expression->as<ast::Cte>().columns, target.name, target.quoted))
+        effective = LineageTarget::by_ordinal(*at_position);
     if (optimizer::is_set_operation(query)) {
       auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
                                       reference_name, child_ctes(), depth);
@@ -1518,16 +1511,35 @@ struct Tracer {
     return found;
   }
 
+  // The names of `list`, laid out on first use.
+  LineageContext::ColumnListNames& list_names(const std::vector<ast::Identifier>& list) const {
+    auto [at, added] = cx.column_list_names_.try_emplace(&list);
+    if (added) {
+      std::string storage;
+      for (std::size_t i = 0; i < list.size(); ++i) at->second.by_key.try_emplace(cx.kept_name_key(list[i], storage), i);
+    }
+    return at->second;
+  }
+
   // The position in `list` of the name `column`, if the list has it. Both
   // are compared by their match keys, quoted or not: a quoted "X" is the
   // plain x wherever the dialect folds x to X or ignores case.
   std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column,
                                          bool quoted) const {
+    // Up to this many entries the list is compared in turn: keying a short
+    // list costs more than the scans of the columns read through it.
+    constexpr std::size_t kScannedEntries = 8;
     std::string wanted_storage, storage;
     const std::string_view wanted = name_key(column, quoted, cx.dialect_, wanted_storage);
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (name_key(list[i], cx.dialect_, storage) == wanted) return i;
-    return std::nullopt;
+    if (list.size() <= kScannedEntries) {
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (name_key(list[i], cx.dialect_, storage) == wanted) return i;
+      return std::nullopt;
+    }
+    const LineageContext::ColumnListNames& names = list_names(list);
+    const auto it = names.by_key.find(wanted);
+    if (it == names.by_key.end() || it->second == LineageContext::ColumnListNames::kTakenAway) return std::nullopt;
+    return it->second;
   }
 
   // Whether `column` is one of the first `renamed` of `names` (plain names,
@@ -1544,19 +1556,43 @@ struct Tracer {
     return false;
   }
 
-  // The same for the outputs of `query`, each compared by its match key as
-  // it was written (a quoted "A" is no output a where quoted names keep
-  // their case); read as plain names where the outputs cannot all be named
-  // from the text.
-  bool hidden_by_outputs(const Expression& query, std::size_t renamed, std::string_view column, bool quoted) const {
+  // The match keys of the outputs of `query`, each as it was written (a
+  // quoted "A" is no output a where quoted names keep their case); read as
+  // plain names where the outputs cannot all be named from the text.
+  std::vector<std::string> output_keys(const Expression& query) const {
+    std::vector<std::string> keys;
+    std::string storage;
     auto outputs = optimizer::query_output_columns(query, cx.dialect_);
-    if (!outputs.ok())
-      return hidden_by_list(optimizer::output_column_name_list(query, cx.dialect_), renamed, column, quoted);
-    std::string wanted_storage, storage;
-    const std::string_view wanted = name_key(column, quoted, cx.dialect_, wanted_storage);
-    for (std::size_t i = 0; i < renamed && i < outputs->size(); ++i)
-      if (name_key((*outputs)[i], cx.dialect_, storage) == wanted) return true;
-    return false;
+    if (outputs.ok()) {
+      for (const auto& output : *outputs) keys.emplace_back(name_key(output, cx.dialect_, storage));
+    } else {
+      for (const std::string& name : optimizer::output_column_name_list(query, cx.dialect_))
+        keys.emplace_back(name_key(name, false, cx.dialect_, storage));
+    }
+    return keys;
+  }
+
+  // Whether `column`, not in `list`, is a name the list took away: one of
+  // the keys `outputs` (a query's output keys, read once per list) had at
+  // the positions the list renames.
+  template <typename Outputs>
+  bool taken_by_list(const std::vector<ast::Identifier>& list, std::string_view column, bool quoted,
+                     Outputs&& outputs) const {
+    using Names = LineageContext::ColumnListNames;
+    Names& names = list_names(list);
+    if (!names.taken_known) {
+      names.taken_known = true;
+      const std::optional<std::vector<std::string>> renamed = outputs(names.star);
+      if (renamed)
+        for (std::size_t i = 0; i < list.size() && i < renamed->size(); ++i) {
+          const std::string& key = (*renamed)[i];
+          if (!names.by_key.contains(key)) names.by_key.emplace(cx.keep(key), Names::kTakenAway);
+        }
+    }
+    if (names.star) return true;
+    std::string storage;
+    const auto it = names.by_key.find(name_key(column, quoted, cx.dialect_, storage));
+    return it != names.by_key.end() && it->second == Names::kTakenAway;
   }
 
   // Whether `column` is a name a CTE's own column list took away: not in
@@ -1565,13 +1601,18 @@ struct Tracer {
   // every name the list does not give.
   bool hidden_by_cte_list(const ast::Cte& cte, std::string_view column, bool quoted) const {
     if (position_in(cte.columns, column, quoted)) return false;
-    const Expression& body = unwrap_query(cte.this_);
-    if (const Expression* select = leftmost_select(body)) {
-      const auto& items = select->as<ast::Select>().expressions;
-      for (std::size_t i = 0; i < items.size() && i < cte.columns.size(); ++i)
-        if (is_star_item(items[i])) return true;
-    }
-    return hidden_by_outputs(body, cte.columns.size(), column, quoted);
+    return taken_by_list(cte.columns, column, quoted, [&](bool& star) -> std::optional<std::vector<std::string>> {
+      const Expression& body = unwrap_query(cte.this_);
+      if (const Expression* select = leftmost_select(body)) {
+        const auto& items = select->as<ast::Select>().expressions;
+        for (std::size_t i = 0; i < items.size() && i < cte.columns.size(); ++i)
+          if (is_star_item(items[i])) {
+            star = true;
+            return std::nullopt;
+          }
+      }
+      return output_keys(body);
+    });
   }
 
   // How a column read through an alias's column list is looked for in the
@@ -1583,7 +1624,8 @@ struct Tracer {
     const std::vector<ast::Identifier>* list = alias_column_list(s);
     if (list == nullptr) return LineageTarget::by_name(column, quoted);
     if (auto at_position = position_in(*list, column, quoted)) return LineageTarget::by_ordinal(*at_position);
-    hidden = hidden_by_outputs(query, list->size(), column, quoted);
+    hidden = taken_by_list(*list, column, quoted,
+                           [&](bool&) -> std::optional<std::vector<std::string>> { return output_keys(query); });
     if (hidden) return std::nullopt;
     return LineageTarget::by_name(column, quoted);
   }

@@ -456,6 +456,19 @@ class LineageContext {
   std::unordered_map<const ast::Select*,
                      std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
       alias_positions_;
+  // A column list's names (a CTE's own list, or an alias's), laid out once
+  // per list rather than compared entry by entry for every column read
+  // through it: each entry's first position by match key, then, once asked
+  // for, the keys of the outputs the list renames (kTakenAway: they name
+  // no column any more). `star`: a star among those outputs leaves which
+  // names they had unknown.
+  struct ColumnListNames {
+    static constexpr std::size_t kTakenAway = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual> by_key;
+    bool taken_known = false;
+    bool star = false;
+  };
+  std::unordered_map<const std::vector<ast::Identifier>*, ColumnListNames> column_list_names_;
 
   // By (scope, name), searched by a view of the name.
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, IndexNameLess> child_scope_cache_;
