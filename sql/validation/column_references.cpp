@@ -1,6 +1,7 @@
 // Column references of one SELECT resolved against the sources it sees: its
 // own, then those of each enclosing query, nearest first.
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,7 +45,10 @@ std::string normalized(const ast::Identifier& id, DialectType dialect) {
 
 // The identifiers naming a source's output columns, so that a quoted alias
 // keeps its quoting when the source is indexed.
-void source_output_identifiers(const Expression& source, std::vector<const ast::Identifier*>& out) {
+// A CTE whose list is shorter keeps the body's later names; `kept` holds
+// those copies while `out` points at them.
+void source_output_identifiers(const Expression& source, std::vector<const ast::Identifier*>& out,
+                               DialectType dialect, std::deque<ast::Identifier>& kept) {
   const Expression* node = &source;
   while (node->is(ExpressionKind::Paren)) node = &node->as<ast::Paren>().this_;
   auto take = [&](const std::vector<ast::Identifier>& ids) {
@@ -54,7 +58,10 @@ void source_output_identifiers(const Expression& source, std::vector<const ast::
   if (const auto* t = node->get_if<ast::TableRef>(); t && take(t->column_aliases)) return;
   if (const auto* s = node->get_if<ast::Subquery>(); s && take(s->column_aliases)) return;
   if (node->is(ExpressionKind::Alias) && take(node->as<ast::Alias>().column_aliases)) return;
-  if (const auto* c = node->get_if<ast::Cte>(); c && take(c->columns)) return;
+  if (const auto* c = node->get_if<ast::Cte>(); c && take(c->columns)) {
+    for (auto& id : optimizer::cte_outputs_past_list(*c, dialect)) out.push_back(&kept.emplace_back(std::move(id)));
+    return;
+  }
   for (;;) {
     const Expression* inner = &look_through_wrappers(*node);
     if (const auto* u = inner->get_if<ast::Union>()) inner = &u->left;
@@ -77,12 +84,13 @@ LexicalSource build_lexical_source(const QueryScope& scope, const std::string& n
                                    DialectType dialect) {
   LexicalSource out;
   std::unordered_map<std::string, const ast::Identifier*> written;
+  std::deque<ast::Identifier> kept;
   if (const auto* source = scope.sources.find(name); source && source->expression) {
     std::vector<const ast::Identifier*> ids;
     // A CTE read under an alias with a column list: those names first.
     if (source->renamed_columns != nullptr)
       for (const auto& id : *source->renamed_columns) ids.push_back(&id);
-    source_output_identifiers(*source->expression, ids);
+    source_output_identifiers(*source->expression, ids, dialect, kept);
     for (const auto* id : ids) written.emplace(id->name, id);
   }
   for (const auto& column : names) {
@@ -559,7 +567,8 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
       std::unordered_set<std::string> available;
       std::unordered_map<std::string, const ast::Identifier*> written;
       std::vector<const ast::Identifier*> ids;
-      source_output_identifiers(input, ids);
+      std::deque<ast::Identifier> kept;
+      source_output_identifiers(input, ids, flags.dialect, kept);
       for (const auto* id : ids) written.emplace(id->name, id);
       for (const auto& name : names) {
         auto it = written.find(name);

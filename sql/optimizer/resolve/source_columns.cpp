@@ -1,6 +1,7 @@
 #include "sql/optimizer/resolve/source_columns.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "sql/ast/node_ops.h"
@@ -418,7 +419,13 @@ ColumnList cte_columns(Resolver& r, const Expression& node) {
   const ColumnList body = reading_cte(node, [&] { return query_output_column_names(r, c.this_); });
   if (body.size() <= out.size()) return out;
   const auto rest = body.begin() + static_cast<std::ptrdiff_t>(out.size());
-  if (std::find(body.begin(), rest, "*") != rest) return out;
+  if (std::find(body.begin(), rest, "*") != rest) {
+    // An unnamed output the list renames reads as "*" here; the body's
+    // written outputs tell it from a star.
+    const ColumnList past = texts(r, cte_outputs_past_list(c, r.dialect()));
+    out.insert(out.end(), past.begin(), past.end());
+    return out;
+  }
   out.insert(out.end(), rest, body.end());
   return out;
 }
@@ -777,13 +784,46 @@ bool cte_list_may_be_shorter(DialectType dialect) {
   }
 }
 
+namespace {
+
+// A query's outputs by position, each with its name where it has one. The
+// positions a CTE's list renames need no name of their own, so an unnamed
+// output there must not hide the named ones after it.
+std::optional<std::vector<std::optional<ast::Identifier>>> positional_outputs(const Expression& query,
+                                                                              DialectType dialect) {
+  std::vector<std::optional<ast::Identifier>> out;
+  if (auto named = query_output_columns(query, dialect); named.ok()) {
+    for (auto& id : *named) out.emplace_back(std::move(id));
+    return out;
+  }
+  const Expression* q = &ast::strip_paren_annotated(query);
+  while (is_set_operation(*q) && name_alignment_mode(*q, dialect) == NameAlignment::None)
+    q = &ast::strip_paren_annotated(*set_operation_view(*q).left);
+  if (!q->is(K::Select)) return std::nullopt;
+  for (const Expression& raw_item : q->as<ast::Select>().expressions) {
+    const Expression& item = ast::unwrap_annotated(raw_item);
+    if (item.is(K::Star) || item.is(K::Aliases) || (item.is(K::Column) && item.as<ast::Column>().name.name == "*"))
+      return std::nullopt;
+    out.push_back(projection_output_identifier(item));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<ast::Identifier> cte_outputs_past_list(const ast::Cte& cte, DialectType dialect) {
   if (cte.columns.empty() || !cte_list_may_be_shorter(dialect)) return {};
-  auto outputs = query_output_columns(cte.this_, dialect);
-  if (!outputs.ok() || outputs->size() <= cte.columns.size()) return {};
-  if (std::any_of(outputs->begin(), outputs->end(), [](const ast::Identifier& id) { return id.name == "*"; })) return {};
-  return std::vector<ast::Identifier>(outputs->begin() + static_cast<std::ptrdiff_t>(cte.columns.size()),
-                                      outputs->end());
+  auto outputs = positional_outputs(cte.this_, dialect);
+  if (!outputs || outputs->size() <= cte.columns.size()) return {};
+  std::vector<ast::Identifier> out;
+  for (std::size_t i = 0; i < outputs->size(); ++i) {
+    const auto& id = (*outputs)[i];
+    if (id && id->name == "*") return {};
+    if (i < cte.columns.size()) continue;
+    if (!id) return {};
+    out.push_back(*id);
+  }
+  return out;
 }
 
 bool is_flatten_call(const Expression& call) {
