@@ -174,13 +174,22 @@ Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) 
   return out;
 }
 
-// Whether a column of a CTE that reads itself has no one type when the
-// whole query types it otherwise than the anchor does. Oracle converts the
-// recursive branch's values to the anchor's type family (a NUMBER(19)
-// anchor and a NUMBER step agree), so the column takes the type the set
-// operation gives its branches, as a UNION ALL would; elsewhere the
-// branches must agree exactly.
-bool recursion_keeps_anchor_types(DialectType dialect) { return dialect != DialectType::Oracle; }
+// Whether the whole query's type of a column of a CTE that reads itself
+// agrees with its anchor's. Oracle asks only for the same datatype: a
+// NUMBER(19) anchor and a NUMBER step agree, and the column keeps the
+// anchor's type; NUMBER and BINARY_DOUBLE do not. Elsewhere the types must
+// agree exactly.
+bool agrees_with_anchor(const T& whole, const T& anchor, DialectType dialect) {
+  if (whole == anchor) return true;
+  if (dialect != DialectType::Oracle || whole.tag() != anchor.tag()) return false;
+  const auto* w = whole.get_if<T::Oracle>();
+  const auto* a = anchor.get_if<T::Oracle>();
+  if (w == nullptr || a == nullptr) return true;
+  if (w->oracle_type.tag() != a->oracle_type.tag()) return false;
+  const auto* wc = w->oracle_type.get_if<ast::OracleDataType::Character>();
+  const auto* ac = a->oracle_type.get_if<ast::OracleDataType::Character>();
+  return wc == nullptr || ac == nullptr || wc->kind == ac->kind;
+}
 
 void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
                    AnnotationReach reach) {
@@ -205,9 +214,10 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
       continue;
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
-    if (anchor && recursion_keeps_anchor_types(dialect))
-      for (std::size_t i = 0; i < columns.size(); ++i)
-        if (i < anchor->size() && !(columns[i].type == (*anchor)[i].type)) columns[i].type = T(Tag::Unknown);
+    if (anchor)
+      for (std::size_t i = 0; i < columns.size() && i < anchor->size(); ++i)
+        columns[i].type = agrees_with_anchor(columns[i].type, (*anchor)[i].type, dialect) ? (*anchor)[i].type
+                                                                                          : T(Tag::Unknown);
     ctes.add_table(name, named_columns(std::move(columns), cte.columns));
   }
 }
