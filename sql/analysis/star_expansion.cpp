@@ -428,9 +428,16 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
       if (!*names && declared.empty()) *names = statement_columns(cte.this_, ctes, schema, dialect);
       if (!declared.empty()) {
         // A shorter list leaves the body's later outputs their own names.
-        for (const auto& id : optimizer::cte_outputs_past_list(cte, dialect))
+        // One of them the list also gives makes two columns of one name,
+        // which a star over the CTE cannot list by name: it stays whole.
+        bool collides = false;
+        for (const auto& id : optimizer::cte_outputs_past_list(cte, dialect)) {
+          const std::string key = optimizer::identifier_match_key(id, dialect);
+          for (const auto& listed : cte.columns)
+            collides = collides || optimizer::identifier_match_key(listed, dialect) == key;
           declared.push_back(ast::render_identifier(id));
-        ctes[cte_key(cte.alias, dialect)] = std::move(declared);
+        }
+        if (!collides) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
       } else if (*names) {
         ctes[cte_key(cte.alias, dialect)] = std::move(**names);
       }

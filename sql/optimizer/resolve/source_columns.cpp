@@ -411,6 +411,19 @@ ColumnList table_columns(Resolver& r, const Expression& table) {
 // past a shorter list are added only where the positions the list renames
 // are all known (no star among them); a star past it leaves the CTE's
 // columns from there on unknown.
+// A name the list gives that a later output of the body also has makes two
+// columns of one name: a star over the CTE cannot list them each by its
+// name, so the columns from there on read as unknown.
+ColumnList mark_list_collisions(ColumnList out, std::size_t listed) {
+  const auto list_end = out.begin() + static_cast<std::ptrdiff_t>(listed);
+  for (auto it = list_end; it != out.end(); ++it)
+    if (std::find(out.begin(), list_end, *it) != list_end) {
+      out.push_back("*");
+      break;
+    }
+  return out;
+}
+
 ColumnList cte_columns(Resolver& r, const Expression& node) {
   const auto& c = node.as<ast::Cte>();
   if (c.columns.empty()) return reading_cte(node, [&] { return query_output_column_names(r, c.this_); });
@@ -424,10 +437,10 @@ ColumnList cte_columns(Resolver& r, const Expression& node) {
     // written outputs tell it from a star.
     const ColumnList past = texts(r, cte_outputs_past_list(c, r.dialect()));
     out.insert(out.end(), past.begin(), past.end());
-    return out;
+    return mark_list_collisions(std::move(out), c.columns.size());
   }
   out.insert(out.end(), rest, body.end());
-  return out;
+  return mark_list_collisions(std::move(out), c.columns.size());
 }
 
 ColumnsResult compute_here(Resolver& r, const Expression& node) {
