@@ -39,6 +39,8 @@ bool targets_any(const Generator& g, std::initializer_list<DialectType> dialects
   return false;
 }
 
+bool tsql_family(const Generator& g) { return g.targets(DialectType::TSQL) || g.targets(DialectType::Fabric); }
+
 GenStatus write_keyed_entries(Generator& g, bool object, std::span<const KeyedEntry> entries) {
   if (object) {
     write_keyword(g, "OBJECT_CONSTRUCT");

@@ -66,6 +66,10 @@ bool is_word(std::string_view text);
 // Whether the target is one of `dialects`.
 bool targets_any(const Generator& g, std::initializer_list<DialectType> dialects);
 
+// Whether the target is T-SQL or Fabric, which share its row limits and
+// date arithmetic.
+bool tsql_family(const Generator& g);
+
 // NAME(this, items...) for the records with a head and a list.
 template <class R>
 GenStatus write_head_and_list(Generator& g, std::string_view name, const R& f) {

@@ -21,8 +21,6 @@ namespace {
 
 using D = DialectType;
 
-bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
-
 bool top_dialect(const Generator& g) { return tsql_family(g) || g.targets(D::Teradata); }
 
 // How a target limits rows after ORDER BY.

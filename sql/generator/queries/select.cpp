@@ -10,14 +10,13 @@
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/queries/select_parts.h"
 #include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/writer_support.h"
 
 namespace varilex {
 
 namespace {
 
 using D = DialectType;
-
-bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
 
 GenStatus write_comments_before_clause(Generator& g, const std::vector<std::string>& comments) {
   for (const auto& c : comments) {

@@ -13,6 +13,7 @@
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/queries/select_parts.h"
 #include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
 
@@ -21,8 +22,6 @@ namespace varilex {
 namespace {
 
 using D = DialectType;
-
-bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
 
 template <class R>
 bool needs_tsql_rebuild(const Generator& g, const R& op) {

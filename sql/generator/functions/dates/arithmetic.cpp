@@ -27,7 +27,6 @@ namespace {
 using D = DialectType;
 using F = ast::DateTimeField;
 
-bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
 
 // How the T-SQL family names an extracted part.
 DatePartName tsql_datepart_of(const F& field) {
