@@ -99,7 +99,7 @@ void write_add_keyword(Generator& g, bool continues_add_run) {
   const bool column_word = g.config().add_column_keyword;
   if (g.targets(D::Snowflake)) {
     if (!continues_add_run) write_keyword(g, "ADD ");
-  } else if (g.targets(D::TSQL) || g.targets(D::Fabric)) {
+  } else if (tsql_family(g)) {
     if (!continues_add_run) write_keyword(g, column_word ? "ADD COLUMN " : "ADD ");
   } else if (g.targets(D::Athena)) {
     write_keyword(g, "ADD COLUMNS");

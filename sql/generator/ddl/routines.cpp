@@ -255,7 +255,7 @@ void write_language(Generator& g, const ast::CreateFunction& f, bool separator_b
 GenStatus write_parameters(Generator& g, const ast::CreateFunction& f) {
   if (!f.has_parens) return gen_ok();
   g.write('(');
-  if (g.config().pretty && (g.targets(D::TSQL) || g.targets(D::Fabric)) && !f.parameters.empty()) {
+  if (g.config().pretty && tsql_family(g) && !f.parameters.empty()) {
     g.write('\n');
     {
       IndentScope deeper(g, 2);

@@ -12,6 +12,7 @@
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
 #include "sql/tokens/token.h"
@@ -425,7 +426,7 @@ GenStatus generate_parameter(Generator& g, const ast::Parameter& p) {
     case S::Question: g.write('?'); break;
     case S::Dollar:
       if (p.index.has_value()) {
-        g.write(g.targets(D::TSQL) || g.targets(D::Fabric) ? "@P" : "$");
+        g.write(tsql_family(g) ? "@P" : "$");
         g.write(std::to_string(*p.index));
       } else {
         g.write('$');

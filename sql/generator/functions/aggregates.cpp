@@ -128,7 +128,7 @@ GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::
 
 GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
   const bool emulated = item.nulls_first.has_value() && !g.config().null_ordering_supported &&
-                        (g.targets(D::TSQL) || g.targets(D::Fabric));
+                        tsql_family(g);
   if (emulated && item.desc == *item.nulls_first && !item.this_.is(ExpressionKind::Random) &&
       !item.this_.is(ExpressionKind::Rand)) {
     if (is_positional(item.this_)) {
@@ -598,7 +598,7 @@ GenStatus generate_percentile_disc(Generator& g, const ast::PercentileFunc& f) {
 }
 
 GenStatus generate_string_agg(Generator& g, const ast::StringAggFunc& f) {
-  const bool tsql = g.targets(D::TSQL) || g.targets(D::Fabric);
+  const bool tsql = tsql_family(g);
   write_keyword(g, "STRING_AGG");
   g.write('(');
   if (f.distinct) write_keyword(g, "DISTINCT ");
@@ -692,7 +692,7 @@ GenStatus generate_approx_top_sum(Generator& g, const ast::ApproxTopSum& f) {
 }
 
 GenStatus generate_grouping(Generator& g, const ast::Grouping& f) {
-  const bool id = f.expressions.size() >= 2 && (g.targets(D::TSQL) || g.targets(D::Fabric));
+  const bool id = f.expressions.size() >= 2 && tsql_family(g);
   CallWriter call(g, id ? "GROUPING_ID" : "GROUPING");
   VANTREL_TRY(call.args(f.expressions));
   return call.close();

@@ -77,7 +77,7 @@ GenStatus generate_variadic_function_call(Generator& g, std::string_view name, s
 // ---- scalar arms with a per-dialect name or form --------------------------
 
 GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
-  return generate_unary_func(g, g.targets(D::TSQL) || g.targets(D::Fabric) ? "LEN" : "LENGTH", f);
+  return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
 GenStatus generate_if_null(Generator& g, const ast::BinaryFunc& f) {
@@ -522,7 +522,7 @@ vantrel::Result<bool, SqlError> call_is_multi_line(const Generator& g, const ast
 GenStatus generate_function(Generator& g, const ast::Function& f) {
   const std::string& written = f.name;
   std::string name;
-  if ((g.targets(D::TSQL) || g.targets(D::Fabric)) && iequals(written, "grouping") && f.args.size() >= 2) {
+  if (tsql_family(g) && iequals(written, "grouping") && f.args.size() >= 2) {
     name = "GROUPING_ID";
   } else if (g.targets(D::Snowflake) && written.size() > 10 &&
              vantrel::ascii::upper(std::string_view(written).substr(0, 11)) == "IDENTIFIER(") {

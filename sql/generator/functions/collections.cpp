@@ -196,7 +196,7 @@ std::vector<Expression> inherit_struct_field_names(std::span<const Expression> e
 }
 
 GenStatus generate_array_func(Generator& g, const ast::ArrayConstructor& a) {
-  if (g.targets(D::TSQL) || g.targets(D::Fabric))
+  if (tsql_family(g))
     VANTREL_TRY(report_unsupported(g, "arrays are not supported by T-SQL"));
   std::vector<Expression> inherited;
   std::span<const Expression> items = a.expressions;

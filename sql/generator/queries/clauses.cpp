@@ -15,6 +15,7 @@
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/utf8.h"
 
@@ -128,7 +129,7 @@ GenStatus generate_offset(Generator& g, const ast::Offset& o) {
   write_keyword(g, "OFFSET ");
   VANTREL_TRY(generate_subexpression(g, o.this_));
   // Oracle's and T-SQL's OFFSET always says ROWS.
-  if (g.targets(DialectType::Oracle) || g.targets(DialectType::TSQL) || g.targets(DialectType::Fabric))
+  if (g.targets(DialectType::Oracle) || tsql_family(g))
     write_keyword(g, " ROWS");
   write_trailing_comments(g, o.comments);
   return gen_ok();

@@ -8,6 +8,7 @@
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/writer_support.h"
 
 namespace varilex {
 
@@ -93,7 +94,7 @@ bool clickhouse_prefix(const ast::Join& j, std::string& prefix) {
 
 // The fixed text of the kinds that take neither hint nor DIRECTED, or null.
 const char* fixed_join_text(const Generator& g, const ast::Join& j) {
-  const bool apply = g.targets(D::TSQL) || g.targets(D::Fabric) || g.dialect() == kNoDialect;
+  const bool apply = tsql_family(g) || g.dialect() == kNoDialect;
   switch (j.kind) {
     case JK::Semi: return "SEMI JOIN";
     case JK::Anti: return "ANTI JOIN";

@@ -497,7 +497,7 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
     call.string_arg(as_strftime(format));
     return call.close();
   }
-  if (g.targets(D::TSQL) || g.targets(D::Fabric)) {
+  if (tsql_family(g)) {
     CallWriter call(g, "FORMAT");
     VANTREL_TRY(call.arg(t.this_));
     call.string_arg(dotnet_format(format));
@@ -551,7 +551,7 @@ GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s) {
     return gen_ok();
   }
   if (g.targets(D::Exasol)) return write_format_call(g, "TO_DATE", s.this_, strftime_to_exasol_format(format));
-  if (g.targets(D::TSQL) || g.targets(D::Fabric))
+  if (tsql_family(g))
     return generate_tsql_convert_date(g, s.this_, std::string(format), "DATETIME2");
   return write_format_call(g, "STR_TO_TIME", s.this_, format);
 }
@@ -599,7 +599,7 @@ GenStatus generate_str_to_date(Generator& g, const ast::StrToDate& s) {
     g.write(')');
     return gen_ok();
   }
-  if (g.targets(D::TSQL) || g.targets(D::Fabric)) return generate_tsql_convert_date(g, s.this_, format, "DATE");
+  if (tsql_family(g)) return generate_tsql_convert_date(g, s.this_, format, "DATE");
   return call_with("STR_TO_DATE", format);
 }
 

@@ -7,6 +7,7 @@
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
 #include "sql/support/stack_growth.h"
 #include "sql/support/utf8.h"
 
@@ -141,7 +142,7 @@ void write_date_part(Generator& g, const ast::DateTimeField& field) {
     case T::Microsecond: return write_keyword(g, "MICROSECOND");
     case T::DayOfWeek:
       if (snowflake_or_duckdb) return write_keyword(g, "DAYOFWEEK");
-      return write_keyword(g, g.targets(D::TSQL) || g.targets(D::Fabric) ? "WEEKDAY" : "DOW");
+      return write_keyword(g, tsql_family(g) ? "WEEKDAY" : "DOW");
     case T::DayOfYear: return write_keyword(g, snowflake_or_duckdb ? "DAYOFYEAR" : "DOY");
     case T::Week: return write_keyword(g, "WEEK");
     case T::WeekWithModifier:
