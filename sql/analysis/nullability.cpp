@@ -54,13 +54,10 @@ constexpr std::uint32_t kDepthLimit = 127;
 struct Inference {
   AnalysisContext& cx;
 
-  // The key a column name is matched by: the dialect's, so that a quoted
-  // "Q" is the plain q where plain names fold to upper case or case is
-  // ignored.
+  // The key a column name, a source's name or a qualifier is matched by:
+  // the dialect's, so that a quoted "X" is the plain x where plain names
+  // fold to upper case or case is ignored.
   std::string fold(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
-  // The key a source's name and a qualifier are matched by: the dialect's,
-  // so that X and "X" are one name where plain names fold to upper case.
-  std::string source_key_of(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
 
   // Kept per (record, source name): the answer depends on nothing else,
   // and finding a derived table's record compares whole queries.
@@ -126,7 +123,7 @@ struct Inference {
       items.emplace();
       for (const auto& [written, item] : cx.records[r].from_join) {
         const ast::Identifier* bound = from_item_name(*item);
-        items->push_back({std::string(written), bound ? std::optional<std::string>(source_key_of(*bound)) : std::nullopt});
+        items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
       }
     }
     return *items;
@@ -293,7 +290,7 @@ struct Inference {
     const ScopeSource* source = nullptr;
     const std::optional<std::string>* source_bound = nullptr;
     if (qualifier) {
-      const std::string q = source_key_of(*qualifier);
+      const std::string q = fold(*qualifier);
       int found = 0;
       const std::vector<AnalysisContext::BoundItem>& items = bound_items(r);
       if (items.size() <= kScannedItems) {
@@ -329,7 +326,7 @@ struct Inference {
       if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
     } else if (const Expression* item = rec.from_join_item(source_key)) {
       const ast::Identifier* bound = from_item_name(*item);
-      if (bound && rec.null_extended.contains(source_key_of(*bound))) return Nullability::Nullable;
+      if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
