@@ -867,7 +867,12 @@ struct Tracer {
     // those its subqueries and branches see (without this scope).
     const CteListId visible =
         cx.cte_list(si, 0, static_cast<std::uint32_t>(entry.cte_children.size()), ancestor_ctes);
-    auto child_ctes = [&] { return cx.cte_list_without(visible, si); };
+    // Asked once per column of a subquery: worked out on first need.
+    std::optional<CteListId> without_self;
+    auto child_ctes = [&] {
+      if (!without_self) without_self = cx.cte_list_without(visible, si);
+      return *without_self;
+    };
 
     const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
