@@ -181,18 +181,23 @@ std::string ByNameSetOperationError::message() const {
   return text;
 }
 
-std::optional<ast::Identifier> projection_output_identifier(const Expression& projection) {
+const ast::Identifier* projection_output_name(const Expression& projection) {
   const Expression& p = ast::unwrap_annotated(projection);
   switch (p.kind()) {
     case K::Identifier:
-      return p.as<ast::Identifier>();
+      return &p.as<ast::Identifier>();
     case K::Column:
-      return p.as<ast::Column>().name;
+      return &p.as<ast::Column>().name;
     case K::Alias:
-      return p.as<ast::Alias>().alias;
+      return &p.as<ast::Alias>().alias;
     default:
-      return std::nullopt;
+      return nullptr;
   }
+}
+
+std::optional<ast::Identifier> projection_output_identifier(const Expression& projection) {
+  if (const ast::Identifier* name = projection_output_name(projection)) return *name;
+  return std::nullopt;
 }
 
 NameAlignment name_alignment_mode(const Expression& node, DialectType dialect) {

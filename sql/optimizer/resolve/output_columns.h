@@ -40,7 +40,9 @@ vantrel::Result<std::optional<std::vector<NameAlignedColumn>>, ByNameSetOperatio
 
 NameAlignment name_alignment_mode(const Expression& set_operation, DialectType dialect);
 
-// An identifier, a column's name or an alias's name (through Annotated).
+// An identifier, a column's name or an alias's name (through Annotated):
+// the name an output column is given, or null for an unnamed one.
+const ast::Identifier* projection_output_name(const Expression& projection);
 std::optional<ast::Identifier> projection_output_identifier(const Expression& projection);
 
 }  // namespace varilex::optimizer

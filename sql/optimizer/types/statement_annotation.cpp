@@ -99,15 +99,6 @@ TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
   return literal_type(literal);
 }
 
-// The identifier an output column is named by, or null for an unnamed one.
-const ast::Identifier* output_name(const Expression& p) {
-  const Expression* named = &ast::unwrap_annotated(p);
-  if (named->is(K::Column)) return &named->as<ast::Column>().name;
-  if (named->is(K::Alias)) return &named->as<ast::Alias>().alias;
-  if (named->is(K::Identifier)) return &named->as<ast::Identifier>();
-  return nullptr;
-}
-
 // The type of the output column of projection item `p`, typed already.
 T output_type(const Expression& p, DialectType dialect) {
   const Expression& inner = strip_wrappers(p);
@@ -125,7 +116,7 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
   out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
-    const ast::Identifier* name = output_name(p);
+    const ast::Identifier* name = projection_output_name(p);
     // The type is built once in its column, not made and then assigned.
     out.push_back(OutputColumn{name != nullptr ? render_identifier(*name) : std::string(), output_type(p, dialect)});
   }
@@ -142,7 +133,7 @@ void add_select_table(ScopeSchema& tables, std::string_view name, const ast::Sel
   columns.reserve(s.expressions.size());
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     const Expression& p = s.expressions[i];
-    const ast::Identifier* named = i < names.size() ? &names[i] : output_name(p);
+    const ast::Identifier* named = i < names.size() ? &names[i] : projection_output_name(p);
     // A name is keyed as written out (a quoted one in its quotes); a column
     // without one is not registered.
     std::string key = named == nullptr     ? std::string()
