@@ -168,10 +168,12 @@ void TypeAnnotator::write_finished() {
   memo_.clear();
 }
 
-void TypeAnnotator::write_leaf_type(Expression& leaf) {
-  if (TypeResult t = evaluate(leaf)) ast::set_inferred_type(leaf, std::move(*t));
+void TypeAnnotator::write_evaluated(Expression& target, const Expression& of) {
+  if (TypeResult t = evaluate(of)) ast::set_inferred_type(target, std::move(*t));
   memo_.clear();
 }
+
+void TypeAnnotator::write_leaf_type(Expression& leaf) { write_evaluated(leaf, leaf); }
 
 void TypeAnnotator::write_alias_type(Expression& alias) {
   // An alias's type is that of what it names (no typing mode types an
@@ -179,11 +181,7 @@ void TypeAnnotator::write_alias_type(Expression& alias) {
   // would copy it. A leaf named (most often a column) is typed without
   // the memo: nothing below it is shared.
   const Expression& named = alias.as<ast::Alias>().this_;
-  if (ast::childless_kind(named.kind())) {
-    if (TypeResult t = evaluate(named)) ast::set_inferred_type(alias, std::move(*t));
-    memo_.clear();
-    return;
-  }
+  if (ast::childless_kind(named.kind())) return write_evaluated(alias, named);
   const TypeResult& t = type_of(named);
   if (t) ast::set_inferred_type(alias, std::move(**const_cast<TypeResult*>(&t)));
   memo_.clear();

@@ -82,6 +82,9 @@ class TypeAnnotator {
   // Writes into `leaf`, a node of no children (ast::childless_kind), its
   // type, typed outside the memo: no other node shares anything with it.
   void write_leaf_type(Expression& leaf);
+  // Writes into `target` the type of the childless node `of`, typed outside
+  // the memo, and forgets the memo.
+  void write_evaluated(Expression& target, const Expression& of);
   void drop_finished() { room_->finished.clear(); }
   // Whether an annotate_subtree call is under way: only that outermost
   // call writes the types.
