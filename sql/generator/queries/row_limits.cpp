@@ -180,10 +180,10 @@ void write_comments_of(Generator& g, const vantrel::CommentList* comments) {
 GenStatus write_fetch_count(Generator& g, const Expression& count, bool fold) {
   const bool operation =
       count.get_if<ast::BinaryOp>() != nullptr || count.get_if<ast::UnaryOp>() != nullptr || is_word_predicate(count);
-  const bool folded = fold && g.config().fold_limit_constants && fold_integer_constant(count).has_value();
-  const bool parens = operation && !folded;
+  if (!fold) return write_parenthesised_if(g, count, operation);
+  const bool parens = operation && !(g.config().fold_limit_constants && fold_integer_constant(count).has_value());
   if (parens) g.write('(');
-  VANTREL_TRY(fold ? generate_limit_value(g, count) : generate_subexpression(g, count));
+  VANTREL_TRY(generate_limit_value(g, count));
   if (parens) g.write(')');
   return gen_ok();
 }
