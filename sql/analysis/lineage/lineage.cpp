@@ -1477,10 +1477,6 @@ struct Tracer {
     return i;
   }
 
-  bool names_cte(CteListId ancestors, std::string_view name) const {
-    return cx.cte_named(ancestors, name).has_value();
-  }
-
   // The enclosing scope whose source `qualifier` names, read from scope
   // `si` by correlation, and the source's key there: the nearest scope
   // around that a subquery or a LATERAL item on the way up reads from. A
@@ -1651,7 +1647,7 @@ struct Tracer {
         return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
     // A correlated reference (a subquery or LATERAL item reading a source
     // of the query around it) is that source's column there.
-    if (entry == nullptr && scope.cte_sources.find(qualifier) == nullptr && !names_cte(ancestors, qualifier))
+    if (entry == nullptr && scope.cte_sources.find(qualifier) == nullptr && !cx.cte_named(ancestors, qualifier))
       if (auto owner = correlated_owner(si, qualifier))
         return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
