@@ -739,24 +739,6 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
   }
 }
 
-namespace {
-
-// How many of a CTE's `declared` names name its body's outputs: a star
-// left whole (its source's columns not known) stands for columns not
-// counted, so the positions from it on are not known. Out of line: inlined,
-// it changed how the hot fact loop of this file was laid out.
-[[gnu::noinline]] std::size_t declared_names_reach(const Expression& body, std::size_t declared) {
-  if (declared == 0) return 0;
-  const Expression* select = leftmost_select(body);
-  if (select == nullptr) return declared;
-  const auto& items = select->as<ast::Select>().expressions;
-  for (std::size_t i = 0; i < items.size() && i < declared; ++i)
-    if (is_star_item(items[i])) return i;
-  return declared;
-}
-
-}  // namespace
-
 void enrich_cte_facts(std::vector<CteFact>& facts, const std::vector<const QueryScope*>& scopes, AnalysisContext& cx) {
   for (std::size_t i = 0; i < facts.size(); ++i) {
     if (scopes[i] == nullptr) continue;

@@ -1604,13 +1604,9 @@ struct Tracer {
     if (position_in(cte.columns, column, quoted)) return false;
     return taken_by_list(cte.columns, column, quoted, [&](bool& star) -> std::optional<std::vector<std::string>> {
       const Expression& body = unwrap_query(cte.this_);
-      if (const Expression* select = leftmost_select(body)) {
-        const auto& items = select->as<ast::Select>().expressions;
-        for (std::size_t i = 0; i < items.size() && i < cte.columns.size(); ++i)
-          if (is_star_item(items[i])) {
-            star = true;
-            return std::nullopt;
-          }
+      if (declared_names_reach(body, cte.columns.size()) < cte.columns.size()) {
+        star = true;
+        return std::nullopt;
       }
       return output_keys(body);
     });

@@ -104,6 +104,16 @@ bool is_star_item(const Expression& item) {
   return e->is(K::Star) || (e->is(K::Column) && e->as<ast::Column>().name.name == "*");
 }
 
+std::size_t declared_names_reach(const Expression& body, std::size_t declared) {
+  if (declared == 0) return 0;
+  const Expression* select = leftmost_select(body);
+  if (select == nullptr) return declared;
+  const auto& items = select->as<ast::Select>().expressions;
+  for (std::size_t i = 0; i < items.size() && i < declared; ++i)
+    if (is_star_item(items[i])) return i;
+  return declared;
+}
+
 std::optional<ast::Identifier> star_qualifier(const Expression& item) {
   const Expression& e = optimizer::unwrap_annotated(item);
   if (e.is(K::Star)) return e.as<ast::Star>().table;

@@ -41,6 +41,10 @@ void collect_lineage_sources(const Expression& expression, const std::vector<ast
 const Expression& strip_item_wrappers(const Expression& e);
 // A Star, or a Column named exactly "*", under any comment wrappers.
 bool is_star_item(const Expression& e);
+// How many of a CTE's `declared` names name its body's outputs: a star
+// left whole (its source's columns not known) stands for columns not
+// counted, so the positions from it on are not known.
+std::size_t declared_names_reach(const Expression& body, std::size_t declared);
 // The qualifier of a star item.
 std::optional<ast::Identifier> star_qualifier(const Expression& e);
 
