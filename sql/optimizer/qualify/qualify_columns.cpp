@@ -435,9 +435,11 @@ class AliasTable {
   std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> index_;
 };
 
-// A column named "*". Compared as a view: the string's own comparison with
-// a C string is an out-of-line call, made here for every column.
-bool is_star_name(const std::string& name) { return std::string_view(name) == "*"; }
+// A column named "*". Two reads, inline: it is asked of every column, and
+// the string's own comparison with a C string is an out-of-line call.
+[[gnu::always_inline]] inline bool is_star_name(const std::string& name) {
+  return name.size() == 1 && name[0] == '*';
+}
 
 // Whether `e` reads an unqualified column called `name`.
 bool reads_unqualified(const Expression& e, const std::string& name) {

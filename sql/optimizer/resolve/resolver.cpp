@@ -165,11 +165,14 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   // The sources made first: making them may look names up itself.
   const std::vector<SourceColumns>& all = sources();
   const std::size_t at = provider_entries_.size();
-  // Room for a scope's usual names at once, so that the list seldom grows
-  // by doubling from one.
+  // Room for a scope's usual names at once (most look up under a dozen),
+  // so that the list seldom grows by doubling from one. Kept within 1 KiB:
+  // the allocator serves larger blocks on a slower path, and a scope makes
+  // this list whether it looks up two names or twenty.
   if (at == 0) {
-    provider_entries_.reserve(kScannedNames);
-    provider_text_.reserve(16 * kScannedNames);
+    constexpr std::size_t kFirstNames = 1024 / sizeof(ProviderEntry);
+    provider_entries_.reserve(kFirstNames);
+    provider_text_.reserve(16 * kFirstNames);
   }
   // Filled in its place: no record to move in.
   ProviderEntry& entry = provider_entries_.emplace_back();
