@@ -328,15 +328,18 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
                         bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
   const bool projections_only = reach != AnnotationReach::Whole;
-  ScopeSchema ctes(base, nullptr, dialect);
-  if (s.with) register_ctes(*s.with, ctes, dialect, outer, reach);
-  ScopeSchema sources(&ctes, outer, dialect);
+  // A level without a WITH names no table of its own: its sources read the
+  // enclosing schema directly, a level fewer for every name looked up.
+  std::optional<ScopeSchema> ctes;
+  if (s.with) register_ctes(*s.with, ctes.emplace(base, nullptr, dialect), dialect, outer, reach);
+  const SchemaLookup* named = ctes ? &*ctes : base;
+  ScopeSchema sources(named, outer, dialect);
   sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   // One annotator types the sources and then the clauses: it reads the
   // same schema, which only switches its fallback in between, and it
   // forgets every type once each subtree is written.
   TypeAnnotator annotator(&sources, dialect);
-  annotator.nested_schema = &ctes;
+  annotator.nested_schema = named;
   annotator.reach = reach;
   if (s.from)
     for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach);
@@ -397,10 +400,11 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
     case K::Intersect:
     case K::Except: {
       MutableSetOperation op = set_operation_fields(*q);
-      ScopeSchema ctes(base, nullptr, dialect);
-      if (*op.with) register_ctes(**op.with, ctes, dialect, outer, reach);
-      annotate_query_types(*op.left, &ctes, dialect, outer, false, reach);
-      annotate_query_types(*op.right, &ctes, dialect, outer, false, reach);
+      std::optional<ScopeSchema> ctes;
+      if (*op.with) register_ctes(**op.with, ctes.emplace(base, nullptr, dialect), dialect, outer, reach);
+      const SchemaLookup* named = ctes ? &*ctes : base;
+      annotate_query_types(*op.left, named, dialect, outer, false, reach);
+      annotate_query_types(*op.right, named, dialect, outer, false, reach);
       return wanted ? set_operation_column_types(*q, dialect) : Columns();
     }
     case K::Subquery: {
