@@ -42,6 +42,22 @@ bool walked_further(const Expression& child) {
   }
 }
 
+// Whether the walk, met with `node`, collects a query's scope from it and
+// walks nothing below it: a bare query, or an unaliased subquery.
+bool is_met_as_query(const Expression& node) {
+  switch (node.kind()) {
+    case K::Select:
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
+      return true;
+    case K::Subquery:
+      return !node.as<ast::Subquery>().alias.has_value();
+    default:
+      return false;
+  }
+}
+
 std::size_t count_table_functions(const SourceMap& sources) {
   std::size_t n = 0;
   for (const auto& [name, s] : sources)
@@ -150,8 +166,7 @@ struct Collector {
       // A query in a row is a subquery of the VALUES.
       if (!fill_children) return;
       WalkList pending;
-      std::unordered_set<const Expression*> seen;
-      collect_subquery_scopes(*q, scope, pending, seen);
+      collect_subquery_scopes(*q, scope, pending);
     } else if (is_set_operation(*q)) {
       SetOperationView op = set_operation_view(*q);
       if (*op.with) add_ctes(**op.with, scope, take);
@@ -228,9 +243,7 @@ struct Collector {
       for (auto item = s.from->expressions.rbegin(); item != s.from->expressions.rend(); ++item)
         if (is_call_item(*item)) pending.push_back(&*item);
     for (std::size_t i = first + projections; i-- > first;) start_at_level_child(i);
-    // Children are disjoint: a query met twice is met under one of them.
-    std::unordered_set<const Expression*> seen;
-    walk_for_subqueries(scope, pending, seen);
+    walk_for_subqueries(scope, pending);
     level_children.resize(first);
   }
 
@@ -245,16 +258,16 @@ struct Collector {
   // ExpressionWalk from `root` meets their nodes. A column, literal,
   // identifier or table has no query and nothing below it for that walk:
   // such a node is left off the list instead of taken off it.
-  void collect_subquery_scopes(const Expression& root, QueryScope& scope, WalkList& pending,
-                               std::unordered_set<const Expression*>& seen) {
+  void collect_subquery_scopes(const Expression& root, QueryScope& scope, WalkList& pending) {
     pending.clear();
     pending.push_back(&root);
-    walk_for_subqueries(scope, pending, seen);
+    walk_for_subqueries(scope, pending);
   }
 
   // The same from each node on `pending`, the last one first, until the
-  // list is empty.
-  void walk_for_subqueries(QueryScope& scope, WalkList& pending, std::unordered_set<const Expression*>& seen) {
+  // list is empty. The nodes walked are disjoint subtrees, so each query is
+  // met once: by the node that holds it, or as itself.
+  void walk_for_subqueries(QueryScope& scope, WalkList& pending) {
     while (!pending.empty()) {
       const Expression* n = pending[pending.size() - 1];
       pending.truncate(pending.size() - 1);
@@ -299,15 +312,17 @@ struct Collector {
         for_each_walk_child(*n, [&](const Expression& child) {
           if (walked_further(child)) pending.push_back(&child);
         });
+      // ANY and ALL hold their query in a slot the walk also yields, in an
+      // unaliased subquery or bare: met here, that slot would only meet it
+      // again (one query, one scope), and holds nothing else to walk.
+      if ((n->is(K::Any) || n->is(K::All)) && is_met_as_query(*query)) {
+        const Expression** kept_end = std::remove(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end(), query);
+        pending.truncate(static_cast<std::size_t>(kept_end - pending.begin()));
+      }
       const std::size_t kept = pending.size();
       if (kept - first > 1)
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
       if (query == nullptr) continue;
-      // ANY and ALL hold their query in an unaliased subquery, or bare, that
-      // the walk also yields: one query, one scope.
-      const Expression* key = query;
-      while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
-      if (!seen.insert(key).second) continue;
       collect(*query, add_child_scope(scope.subquery_scopes, scope, *query, ScopeKind::Subquery));
     }
   }
