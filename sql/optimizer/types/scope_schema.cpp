@@ -179,7 +179,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
         LocalTable view;
         view.own = table->own;
         view.hash_bits = table->hash_bits;
-        local_tables_.insert(table_key(name), std::move(view));
+        local_tables_.insert(name == path ? std::string(key.in(dialect)) : table_key(name), std::move(view));
         return true;
       }
       found = table->shared;
@@ -202,7 +202,9 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   LocalTable view;
   view.shared = found;
   view.hash_bits = found_bits;
-  local_tables_.insert(table_key(name), std::move(view));
+  // A table named by its own path (no alias) has the key its path was
+  // looked up under.
+  local_tables_.insert(name == path ? std::string(key.in(dialect)) : table_key(name), std::move(view));
   return true;
 }
 
