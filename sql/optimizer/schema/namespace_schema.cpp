@@ -87,7 +87,9 @@ NamespaceSchema::NamespaceSchema(NamespaceSchema&&) noexcept = default;
 NamespaceSchema& NamespaceSchema::operator=(NamespaceSchema&&) noexcept = default;
 
 std::string NamespaceSchema::schema_normalize_name(std::string_view text, bool is_table_part) const {
-  return normalize_name_for_dialect(text, dialect_, is_table_part, normalize_);
+  // Most names (every column of a schema written in the dialect's case)
+  // are their own keys: copied as they are, not mapped.
+  return normalize_ ? owned_name_key(text, dialect_, is_table_part) : std::string(text);
 }
 
 std::vector<std::string> NamespaceSchema::normalized_parts(std::string_view path) const {
