@@ -7,6 +7,7 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -76,8 +77,7 @@ struct CoreTerms {
 
 CoreTerms core_terms(const Expression& core) {
   CoreTerms terms;
-  DfsIter it(core);
-  while (const Expression* n = it.next()) {
+  auto take = [&terms](const Expression* n) {
     if (is_aggregate_kind(n->kind())) terms.has_aggregate = true;
     if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
     switch (n->kind()) {
@@ -93,6 +93,14 @@ CoreTerms core_terms(const Expression& core) {
       default:
         break;
     }
+  };
+  // A core of one node (a column, a literal: most of them) is read without
+  // starting a walk.
+  if (ast::childless_kind(core.kind())) {
+    take(&core);
+  } else {
+    DfsIter it(core);
+    while (const Expression* n = it.next()) take(n);
   }
   // A function inside a query of the core (a scalar subquery's SUM) reads
   // that query's sources, not the item's scope's: only the functions
