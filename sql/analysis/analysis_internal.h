@@ -304,7 +304,7 @@ struct AnalysisContext {
     // The columns' folded names, folded once: a short list is compared in
     // turn, a long one looked up by the first position of each name.
     std::vector<std::string> folded;
-    std::unordered_map<std::string, std::size_t> first_position;
+    std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> first_position;
   };
   std::map<std::pair<std::size_t, std::string>, OutputColumns, IndexNameLess> output_columns_cache;
   // By record, then output position.

@@ -22,14 +22,16 @@ struct LongListIndexes {
   std::unordered_map<std::size_t, QueryShapeGroups> derived_queries;
   // By record with a long FROM list: the positions of its bound items by
   // name key, in list order.
-  std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> bound_items_by_name;
+  std::unordered_map<std::size_t,
+                     std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual>>
+      bound_items_by_name;
   // By record whose outputs a star left whole hides: whether its SELECT
   // has a star and its other items by folded output name, so that each
   // outer column is looked up without a pass over the list.
   struct StarListItems {
     bool has_star = false;
     // The item's position, or kNamedTwice where several items have the name.
-    std::unordered_map<std::string, std::size_t> by_name;
+    std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> by_name;
   };
   static constexpr std::size_t kNamedTwice = static_cast<std::size_t>(-1);
   std::unordered_map<std::size_t, StarListItems> star_list_items;
@@ -37,7 +39,7 @@ struct LongListIndexes {
   // declared name's first position by folded name, and the first star's
   // position (the list's names from it on name columns not known).
   struct DeclaredNames {
-    std::unordered_map<std::string, std::size_t> first_position;
+    std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> first_position;
     std::size_t first_star = 0;
   };
   std::unordered_map<std::size_t, DeclaredNames> declared_names;
@@ -58,6 +60,11 @@ struct Inference {
   // the dialect's, so that a quoted "X" is the plain x where plain names
   // fold to upper case or case is ignored.
   std::string fold(const ast::Identifier& id) { return optimizer::identifier_match_key(id, cx.dialect); }
+  // The same key as a view: the name itself where it is its own key (most
+  // are), else the key written into `storage`.
+  std::string_view fold_view(const ast::Identifier& id, std::string& storage) {
+    return optimizer::identifier_key_view(id.name, id.quoted, cx.dialect, storage);
+  }
 
   // Kept per (record, source name): the answer depends on nothing else,
   // and finding a derived table's record compares whole queries.
@@ -136,7 +143,7 @@ struct Inference {
   // order; null when none has it. Kept out of line: the short scan is the
   // common path.
   [[gnu::noinline]] const std::vector<std::size_t>* bound_items_named(std::size_t r, const std::vector<AnalysisContext::BoundItem>& items,
-                                                    const std::string& q) {
+                                                    std::string_view q) {
     auto [by_name, added] = long_lists().bound_items_by_name.try_emplace(r);
     if (added)
       for (std::size_t i = 0; i < items.size(); ++i)
@@ -165,7 +172,7 @@ struct Inference {
 
   // The first output column whose folded name is `folded`, if any.
   std::optional<std::size_t> output_position(const AnalysisContext::OutputColumns& outputs,
-                                             const std::string& folded) {
+                                             std::string_view folded) {
     if (outputs.columns.size() > kScannedColumns) {
       auto it = outputs.first_position.find(folded);
       if (it == outputs.first_position.end()) return std::nullopt;
@@ -182,7 +189,7 @@ struct Inference {
   // found by its name alone (the star's columns being unknown), as lineage
   // finds it.
   std::optional<std::size_t> output_item(const ScopeRecord& rec, const std::string& key, const ScopeSource& source,
-                                         const std::string& folded) {
+                                         std::string_view folded) {
     const AnalysisContext::OutputColumns& outputs = source_output_columns(rec, key, source);
     if (!outputs.columns.empty()) return output_position(outputs, folded);
     const std::optional<std::size_t> child = named_source_scope(rec, key, source);
@@ -285,19 +292,22 @@ struct Inference {
                      std::uint32_t depth) {
     const ScopeRecord& rec = cx.records[r];
     const QueryScope& scope = *rec.scope;
-    const std::string folded = fold(name);
-    std::string source_key;
+    std::string folded_storage;
+    const std::string_view folded = fold_view(name, folded_storage);
+    // The source's key, read where the record's items or the scope hold it.
+    const std::string* source_key = nullptr;
     const ScopeSource* source = nullptr;
     const std::optional<std::string>* source_bound = nullptr;
     if (qualifier) {
-      const std::string q = fold(*qualifier);
+      std::string q_storage;
+      const std::string_view q = fold_view(*qualifier, q_storage);
       int found = 0;
       const std::vector<AnalysisContext::BoundItem>& items = bound_items(r);
       if (items.size() <= kScannedItems) {
         for (const auto& item : items) {
           if (!item.folded || *item.folded != q || !scope.sources.contains(item.written)) continue;
           ++found;
-          source_key = item.written;
+          source_key = &item.written;
           source_bound = &item.folded;
         }
       } else if (const std::vector<std::size_t>* named = bound_items_named(r, items, q)) {
@@ -305,18 +315,18 @@ struct Inference {
         for (std::size_t i : *named) {
           if (!scope.sources.contains(items[i].written)) continue;
           ++found;
-          source_key = items[i].written;
+          source_key = &items[i].written;
           source_bound = &items[i].folded;
         }
       }
       if (found != 1) return Nullability::Unknown;
-      source = scope.sources.find(source_key);
+      source = scope.sources.find(*source_key);
     } else {
       int found = 0;
       for (const auto& [key, s] : read_sources(scope)) {
         if (output_item(rec, *key, *s, folded)) {
           ++found;
-          source_key = *key;
+          source_key = key;
           source = s;
         }
       }
@@ -324,13 +334,13 @@ struct Inference {
     }
     if (source_bound != nullptr) {
       if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
-    } else if (const Expression* item = rec.from_join_item(source_key)) {
+    } else if (const Expression* item = rec.from_join_item(*source_key)) {
       const ast::Identifier* bound = from_item_name(*item);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
-    std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
+    std::optional<std::size_t> child = named_source_scope(rec, *source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
-      const std::optional<std::size_t> position = output_item(rec, source_key, *source, folded);
+      const std::optional<std::size_t> position = output_item(rec, *source_key, *source, folded);
       if (position && child) return projection(*child, *position, depth);
       return Nullability::Unknown;
     }
@@ -343,7 +353,7 @@ struct Inference {
     const std::string* column_name = &name.name;
     std::optional<std::vector<std::string>> schema_names;
     if (!table.as<ast::TableRef>().column_aliases.empty()) {
-      const auto position = output_position(source_output_columns(rec, source_key, *source), folded);
+      const auto position = output_position(source_output_columns(rec, *source_key, *source), folded);
       if (!position || cx.schema == nullptr) return Nullability::Unknown;
       auto names = cx.schema->schema_column_names(table_qualified_name(table));
       if (!names.ok() || *position >= names->size()) return Nullability::Unknown;
