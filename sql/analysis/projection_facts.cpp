@@ -230,8 +230,9 @@ void dedup_sources(std::vector<ProjectionSource>& list) {
 // The SQL text of a type, kept for the thread: the analyses one thread runs
 // meet the same few types over and over, and writing one runs the
 // generator. A type is its text in every analysis, so the list only has to
-// stay short (it starts again when full).
-std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectType dialect) {
+// stay short (it starts again when full). The text is read in place: it
+// holds until the next call.
+const std::optional<std::string>& thread_type_sql(const ast::DataType& type, DialectType dialect) {
   struct Known {
     ast::DataType type;
     DialectType dialect;
@@ -269,7 +270,7 @@ struct FactBuilder {
   }
   // The SQL text of a type, from the thread's list of types written (a
   // list per SELECT on top of it cost more than it saved).
-  std::optional<std::string> type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
+  const std::optional<std::string>& type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
 
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
@@ -534,7 +535,7 @@ struct FactBuilder {
   }
 
   // Fills `f`, a new fact, in place.
-  void fill_fact(ProjectionFact& f, std::size_t index, std::optional<std::string> name, const Expression& item) {
+  void fill_fact(ProjectionFact& f, std::size_t index, std::optional<std::string>&& name, const Expression& item) {
     f.index = index;
     // The fact is new: its texts are made in place, not assigned over.
     if (name) f.name.emplace(std::move(*name));
@@ -567,7 +568,7 @@ struct FactBuilder {
     const ast::DataType* type = ast::inferred_type_of(item);
     if (type == nullptr) type = ast::inferred_type_of(core);
     if (type != nullptr && !contains_unknown(*type))
-      if (auto text = type_sql(*type)) f.type_hint.emplace(std::move(*text));
+      f.type_hint = type_sql(*type);
     if (f.is_star) {
       if (auto q = star_qualifier(core)) f.star_table = q->name;
     }
