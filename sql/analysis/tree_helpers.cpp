@@ -117,12 +117,15 @@ bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionS
 
 bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref,
                             std::vector<ProjectionSource>& out) {
-  ProjectionSource s;
-  if (source == nullptr || !plain_table_column_source(*source, s)) return false;
+  if (source == nullptr || plain_table_source(*source) == nullptr) return false;
+  // Filled in place at the end of the list, dropped again if the list has
+  // it already: a source is large to move.
+  ProjectionSource& s = out.emplace_back();
+  plain_table_column_source(*source, s);
   s.column = *ref.column;
   s.quoted = ref.quoted;
   s.unqualified = false;
-  if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+  if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
   return true;
 }
 
