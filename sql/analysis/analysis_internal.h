@@ -113,8 +113,15 @@ PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const optimizer::QueryScope& 
 // whose columns hold every column name the query writes, exactly.
 bool occurrences_walk_skippable(const optimizer::QueryScope& root, const optimizer::ValidationSchema* schema);
 
+// Which columns of each scope the walk records: those of every clause, or
+// only those the projections' facts read (the select items, the FROM items
+// a lineage steps through, and every clause of a statement with a table
+// operator, whose lineage reads its input query whole).
+enum class OccurrenceReach : std::uint8_t { EveryClause, Projections };
+
 void collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
-                                   DialectType dialect, UncertainOccurrences& out, PrebuiltScopes& prebuilt);
+                                   DialectType dialect, UncertainOccurrences& out, PrebuiltScopes& prebuilt,
+                                   OccurrenceReach reach = OccurrenceReach::EveryClause);
 
 // One query scope of the analysed tree with what nullability asks of it.
 struct ScopeRecord {

@@ -370,9 +370,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   PrebuiltScopes prebuilt;
   // Without qualification the walk can be skipped when nothing can be
   // uncertain: one table, the schema's only one, and only its columns named.
+  // The column uses read the occurrences of every clause; without them only
+  // the projections' facts read any.
   if (!read_first && (mode != AnalysisMode::Projections || !occurrences_walk_skippable(root, validation_schema)))
     collect_uncertain_occurrences(written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences,
-                                  prebuilt);
+                                  prebuilt,
+                                  read_as_written ? OccurrenceReach::EveryClause : OccurrenceReach::Projections);
   mark("uncertain_occurrences");
 
   cx.schema = lookup;

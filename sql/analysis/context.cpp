@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -206,36 +208,93 @@ struct OccurrenceWalk {
   AnsweredNames answered{};
   // Restarted at each scope, keeping its storage.
   std::optional<optimizer::ExpressionWalk> walk;
+  // Whether the columns of every clause are recorded, or only those a
+  // projection's facts can read: its select items and the FROM items its
+  // lineage may step through (see collect_uncertain_occurrences).
+  bool every_clause = true;
+  // Met by a walk of the select lists only: a table operator, whose input
+  // query the lineage reads whole.
+  bool met_table_operator = false;
+  // The parts of a query walked, kept for the next scope's.
+  std::vector<const Expression*> parts;
 };
 
-void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
-  const optimizer::SchemaLookup& schema = w.schema;
-  UncertainOccurrences& out = w.out;
-  PrebuiltScopes& prebuilt = w.prebuilt;
-  // The scope built below lists some of the tree scope's sources: with
-  // fewer than two of those there is nothing to record (see below), and
-  // nothing is built for it here.
-  if (tree_scope.sources.size() < 2) return;
-  PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
-  const QueryScope& scope = *built.scope;
-  // The resolver names each source at most once, so with fewer than two
-  // sources no name is ambiguous and every unqualified column is certain:
-  // the walk (and the resolver's index) would record nothing.
-  if (scope.sources.size() < 2) return;
-  optimizer::Resolver& resolver = *built.resolver;
-  const Expression& query = *built.query;
-  // A scope names most of its columns more than once (select list, joins,
-  // grouping): each name's answer is found once. The names stay in the tree.
-  AnsweredNames& answered = w.answered;
-  answered.clear();
-  auto is_ambiguous = [&](std::string_view name) {
-    const AnsweredNames::Slot slot = answered.find(name);
+bool is_table_operator(const Expression& e) {
+  return e.is(K::Pivot) || e.is(K::Unpivot) || e.is(K::MatchRecognize);
+}
+
+// Walks the nodes under each of `parts` (a query below one not entered),
+// handing each column to `on_column`; with `watch`, whether a table
+// operator was met on the way.
+template <class OnColumn>
+bool walk_parts(std::span<const Expression* const> parts, bool watch, OccurrenceWalk& w, OnColumn&& on_column) {
+  bool met = false;
+  for (const Expression* part : parts) {
+    if (w.walk) w.walk->restart(*part);
+    else w.walk.emplace(*part, false);
+    while (const Expression* e = w.walk->next()) {
+      if (e->is(K::Column)) on_column(e->as<ast::Column>());
+      else if (watch && is_table_operator(*e)) met = true;
+    }
+  }
+  return met;
+}
+
+// The parts of a query the projections' facts read: a SELECT's FROM
+// items, its joined items with their pivots and its lateral views, then
+// (with `items`) its select items, less those that are nested queries (a
+// derived table, a CTE: their columns are their own scopes'); any other
+// query (a set operation's own clauses, VALUES) whole.
+void projection_parts(const Expression& query, bool items, std::vector<const Expression*>& out) {
+  out.clear();
+  if (!query.is(K::Select)) {
+    out.push_back(&query);
+    return;
+  }
+  const auto& s = query.as<ast::Select>();
+  auto add = [&](const Expression& part) {
+    if (optimizer::is_query(part) || part.is(K::Cte) ||
+        (part.is(K::Subquery) && part.as<ast::Subquery>().alias.has_value()))
+      return;
+    out.push_back(&part);
+  };
+  if (s.from)
+    for (const auto& item : s.from->expressions) add(item);
+  for (const auto& j : s.joins) {
+    add(j.this_);
+    for (const auto& p : j.pivots) add(p);
+  }
+  for (const auto& lv : s.lateral_views) add(lv.this_);
+  if (items)
+    for (const auto& e : s.expressions) add(e);
+}
+
+// Whether the query of `tree_scope` holds a table operator outside its
+// select list: looked for in every scope when only select lists are walked,
+// also where there is nothing to record.
+[[gnu::noinline]] bool scope_meets_table_operator(const QueryScope& tree_scope, OccurrenceWalk& w) {
+  const Expression& query = optimizer::scope_query_proper(tree_scope);
+  if (is_table_operator(query)) return true;
+  if (!query.is(K::Select)) return false;
+  projection_parts(query, false, w.parts);
+  return walk_parts(w.parts, true, w, [](const ast::Column&) {});
+}
+
+// Records the unqualified columns of one scope of two sources or more,
+// each name answered once (see record_scope_occurrences).
+struct ScopeRecorder {
+  OccurrenceWalk& w;
+  optimizer::Resolver& resolver;
+  const Expression& query;
+
+  bool is_ambiguous(std::string_view name) {
+    const AnsweredNames::Slot slot = w.answered.find(name);
     if (slot.found != nullptr) return *slot.found;
     const bool ambiguous = resolver.is_ambiguous(name) && !is_merged_join_column(query, name);
-    answered.add(slot, name, ambiguous);
+    w.answered.add(slot, name, ambiguous);
     return ambiguous;
-  };
-  auto record = [&](const ast::Column& c) {
+  }
+  void operator()(const ast::Column& c) {
     if (c.table || c.name.name == "*") return;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.
@@ -244,12 +303,39 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
     if (!span) return;
-    out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
-  };
-  if (w.walk) w.walk->restart(query);
-  else w.walk.emplace(query, false);
-  while (const Expression* e = w.walk->next())
-    if (e->is(K::Column)) record(e->as<ast::Column>());
+    w.out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
+  }
+};
+
+void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
+  if (w.met_table_operator) return;
+  // The scope built below lists some of the tree scope's sources: with
+  // fewer than two of those there is nothing to record (see below), and
+  // nothing is built for it here.
+  if (tree_scope.sources.size() < 2) {
+    if (!w.every_clause) w.met_table_operator = scope_meets_table_operator(tree_scope, w);
+    return;
+  }
+  PrebuiltScope& built = prebuilt_scope(w.prebuilt, tree_scope, w.schema);
+  // The resolver names each source at most once, so with fewer than two
+  // sources no name is ambiguous and every unqualified column is certain:
+  // the walk (and the resolver's index) would record nothing.
+  if (built.scope->sources.size() < 2) {
+    if (!w.every_clause) w.met_table_operator = scope_meets_table_operator(tree_scope, w);
+    return;
+  }
+  // A scope names most of its columns more than once (select list, joins,
+  // grouping): each name's answer is found once. The names stay in the tree.
+  w.answered.clear();
+  const Expression& query = *built.query;
+  // The whole query, or the parts the projections' facts read.
+  const Expression* const whole[] = {&query};
+  std::span<const Expression* const> parts(whole);
+  if (!w.every_clause) {
+    projection_parts(query, true, w.parts);
+    parts = w.parts;
+  }
+  w.met_table_operator = walk_parts(parts, !w.every_clause, w, ScopeRecorder{w, *built.resolver, query});
 }
 
 void walk_occurrences(const QueryScope& scope, OccurrenceWalk& w) {
@@ -427,11 +513,20 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
 }
 
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
-                                   UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
+                                   UncertainOccurrences& out, PrebuiltScopes& prebuilt, OccurrenceReach reach) {
   // Room for a usual statement's occurrences up front.
   out.reserve(64);
-  OccurrenceWalk walk{schema, out, prebuilt, {}, {}};
+  OccurrenceWalk walk{schema, out, prebuilt, {}, {}, reach == OccurrenceReach::EveryClause, false, {}};
   walk_occurrences(root, walk);
+  if (walk.met_table_operator) {
+    // The lineage of a table operator reads its input query whole, any
+    // clause of it: the walk starts over and records every clause.
+    out = UncertainOccurrences{};
+    out.reserve(64);
+    walk.every_clause = true;
+    walk.met_table_operator = false;
+    walk_occurrences(root, walk);
+  }
   out.seal();
 }
 

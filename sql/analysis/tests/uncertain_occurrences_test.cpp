@@ -111,7 +111,8 @@ TEST(UncertainOccurrences, EmptyFindsNothing) {
 // What the walk records for each unqualified column of `sql`, by name: 1
 // ambiguous, 2 of unknown source, 0 nothing recorded. A name written twice
 // must be recorded the same both times.
-std::map<std::string, int> walked(const std::string& sql, const char* schema_json) {
+std::map<std::string, int> walked(const std::string& sql, const char* schema_json,
+                                  OccurrenceReach reach = OccurrenceReach::EveryClause) {
   auto statement = parse_one_statement(sql, DialectType::Generic, std::nullopt);
   EXPECT_TRUE(statement.ok());
   if (!statement.ok()) return {};
@@ -120,7 +121,7 @@ std::map<std::string, int> walked(const std::string& sql, const char* schema_jso
   const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
   UncertainOccurrences occurrences;
   PrebuiltScopes prebuilt;
-  collect_uncertain_occurrences(root, *lookup, DialectType::Generic, occurrences, prebuilt);
+  collect_uncertain_occurrences(root, *lookup, DialectType::Generic, occurrences, prebuilt, reach);
   std::map<std::string, int> out;
   DfsIter it(*statement);
   while (const Expression* n = it.next()) {
@@ -164,6 +165,53 @@ TEST(UncertainOccurrences, WalkAnswersEachNameOfAScope) {
   ASSERT_EQ(answers.size(), 60u);
   for (const auto& [name, value] : answers)
     EXPECT_EQ(value, name == "column_0" || name == "column_59" ? 1 : 2) << name;
+}
+
+// Only the projections' facts read the occurrences of a statement analysed
+// for its projections: the walk then records the select items and the FROM
+// items (a lineage steps through those), not the other clauses; a statement
+// with a table operator, whose lineage may read its input query whole, is
+// recorded in every clause.
+TEST(UncertainOccurrences, ProjectionsReachRecordsWhatTheirFactsRead) {
+  // id is listed by both tables, a to d by t alone, k to m by u alone, x
+  // by neither. Each name is written once per statement.
+  constexpr const char* kTwo =
+      R"({"tables":[{"name":"t","columns":[{"name":"id"},{"name":"a"},{"name":"b"},{"name":"c"},{"name":"d"}]},)"
+      R"({"name":"u","columns":[{"name":"id"},{"name":"k"},{"name":"m"}]}]})";
+  struct ReachCase {
+    const char* name;
+    std::string sql;
+    std::map<std::string, int> every_clause;
+    std::map<std::string, int> projections;
+  };
+  const std::vector<ReachCase> cases = {
+      {"filter, grouping and ordering left out",
+       "SELECT a, k FROM t, u WHERE id > 0 AND b = 1 GROUP BY c HAVING MAX(x) > 1 ORDER BY d",
+       {{"a", 2}, {"b", 2}, {"c", 2}, {"d", 2}, {"id", 1}, {"k", 2}, {"x", 2}},
+       {{"a", 2}, {"b", 0}, {"c", 0}, {"d", 0}, {"id", 0}, {"k", 2}, {"x", 0}}},
+      {"a join condition left out", "SELECT id, b FROM t JOIN u ON c = k",
+       {{"b", 2}, {"c", 2}, {"id", 1}, {"k", 2}},
+       {{"b", 2}, {"c", 0}, {"id", 1}, {"k", 0}}},
+      // The outer query reads one table: nothing of it is uncertain.
+      {"a nested query's select items kept, its filter left out",
+       "SELECT a FROM t WHERE c IN (SELECT id FROM t, u WHERE k = b)",
+       {{"a", 0}, {"b", 2}, {"c", 0}, {"id", 1}, {"k", 2}},
+       {{"a", 0}, {"b", 0}, {"c", 0}, {"id", 1}, {"k", 0}}},
+      // A FROM item's columns may be a lineage's step.
+      {"a FROM item's column kept", "SELECT a FROM t, u, UNNEST(m) AS e WHERE k > 0",
+       {{"a", 2}, {"k", 2}, {"m", 2}},
+       {{"a", 2}, {"k", 0}, {"m", 2}}},
+      // The PIVOT reads its one input, where nothing is uncertain.
+      {"a table operator: every clause",
+       "SELECT * FROM (SELECT a AS p, b AS q FROM t, u WHERE id > 0) PIVOT (SUM(p) FOR q IN (1, 2))",
+       {{"a", 2}, {"b", 2}, {"id", 1}, {"p", 0}, {"q", 0}},
+       {{"a", 2}, {"b", 2}, {"id", 1}, {"p", 0}, {"q", 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(walked(c.sql, kTwo), c.every_clause);
+    EXPECT_EQ(walked(c.sql, kTwo, OccurrenceReach::Projections), c.projections);
+  }
 }
 
 }  // namespace
