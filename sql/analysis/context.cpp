@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -215,58 +213,60 @@ struct OccurrenceWalk {
   // Met by a walk of the select lists only: a table operator, whose input
   // query the lineage reads whole.
   bool met_table_operator = false;
-  // The parts of a query walked, kept for the next scope's.
-  std::vector<const Expression*> parts;
 };
 
 bool is_table_operator(const Expression& e) {
   return e.is(K::Pivot) || e.is(K::Unpivot) || e.is(K::MatchRecognize);
 }
 
-// Walks the nodes under each of `parts` (a query below one not entered),
-// handing each column to `on_column`; with `watch`, whether a table
-// operator was met on the way.
+// Walks the nodes under `part` (a query below it not entered), handing
+// each column to `on_column`; with `watch`, whether a table operator was
+// met on the way. Out of line: every walk of a scope's columns runs through
+// one copy of the recording.
 template <class OnColumn>
-bool walk_parts(std::span<const Expression* const> parts, bool watch, OccurrenceWalk& w, OnColumn&& on_column) {
+[[gnu::noinline]] bool walk_part(const Expression& part, bool watch, OccurrenceWalk& w, OnColumn& on_column) {
+  // A column alone (most select items) needs no walk.
+  if (part.is(K::Column)) {
+    on_column(part.as<ast::Column>());
+    return false;
+  }
   bool met = false;
-  for (const Expression* part : parts) {
-    if (w.walk) w.walk->restart(*part);
-    else w.walk.emplace(*part, false);
-    while (const Expression* e = w.walk->next()) {
-      if (e->is(K::Column)) on_column(e->as<ast::Column>());
-      else if (watch && is_table_operator(*e)) met = true;
-    }
+  if (w.walk) w.walk->restart(part);
+  else w.walk.emplace(part, false);
+  while (const Expression* e = w.walk->next()) {
+    if (e->is(K::Column)) on_column(e->as<ast::Column>());
+    else if (watch && is_table_operator(*e)) met = true;
   }
   return met;
 }
 
-// The parts of a query the projections' facts read: a SELECT's FROM
+// Walks the parts of a query the projections' facts read: a SELECT's FROM
 // items, its joined items with their pivots and its lateral views, then
 // (with `items`) its select items, less those that are nested queries (a
 // derived table, a CTE: their columns are their own scopes'); any other
-// query (a set operation's own clauses, VALUES) whole.
-void projection_parts(const Expression& query, bool items, std::vector<const Expression*>& out) {
-  out.clear();
-  if (!query.is(K::Select)) {
-    out.push_back(&query);
-    return;
-  }
+// query (a set operation's own clauses, VALUES) whole. Whether a table
+// operator was met.
+template <class OnColumn>
+bool walk_projection_parts(const Expression& query, bool items, OccurrenceWalk& w, OnColumn& on_column) {
+  if (!query.is(K::Select)) return walk_part(query, true, w, on_column);
   const auto& s = query.as<ast::Select>();
-  auto add = [&](const Expression& part) {
+  bool met = false;
+  auto walk = [&](const Expression& part) {
     if (optimizer::is_query(part) || part.is(K::Cte) ||
         (part.is(K::Subquery) && part.as<ast::Subquery>().alias.has_value()))
       return;
-    out.push_back(&part);
+    met = walk_part(part, true, w, on_column) || met;
   };
   if (s.from)
-    for (const auto& item : s.from->expressions) add(item);
+    for (const auto& item : s.from->expressions) walk(item);
   for (const auto& j : s.joins) {
-    add(j.this_);
-    for (const auto& p : j.pivots) add(p);
+    walk(j.this_);
+    for (const auto& p : j.pivots) walk(p);
   }
-  for (const auto& lv : s.lateral_views) add(lv.this_);
+  for (const auto& lv : s.lateral_views) walk(lv.this_);
   if (items)
-    for (const auto& e : s.expressions) add(e);
+    for (const auto& e : s.expressions) walk(e);
+  return met;
 }
 
 // Whether the query of `tree_scope` holds a table operator outside its
@@ -276,25 +276,26 @@ void projection_parts(const Expression& query, bool items, std::vector<const Exp
   const Expression& query = optimizer::scope_query_proper(tree_scope);
   if (is_table_operator(query)) return true;
   if (!query.is(K::Select)) return false;
-  projection_parts(query, false, w.parts);
-  return walk_parts(w.parts, true, w, [](const ast::Column&) {});
+  auto none = [](const ast::Column&) {};
+  return walk_projection_parts(query, false, w, none);
 }
 
 // Records the unqualified columns of one scope of two sources or more,
-// each name answered once (see record_scope_occurrences).
+// each name answered once (see record_scope_occurrences). Inline in the
+// walk, which calls it for every column.
 struct ScopeRecorder {
   OccurrenceWalk& w;
   optimizer::Resolver& resolver;
   const Expression& query;
 
-  bool is_ambiguous(std::string_view name) {
+  [[gnu::always_inline]] bool is_ambiguous(std::string_view name) {
     const AnsweredNames::Slot slot = w.answered.find(name);
     if (slot.found != nullptr) return *slot.found;
     const bool ambiguous = resolver.is_ambiguous(name) && !is_merged_join_column(query, name);
     w.answered.add(slot, name, ambiguous);
     return ambiguous;
   }
-  void operator()(const ast::Column& c) {
+  [[gnu::always_inline]] void operator()(const ast::Column& c) {
     if (c.table || c.name.name == "*") return;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.
@@ -328,14 +329,13 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   // grouping): each name's answer is found once. The names stay in the tree.
   w.answered.clear();
   const Expression& query = *built.query;
+  ScopeRecorder record{w, *built.resolver, query};
   // The whole query, or the parts the projections' facts read.
-  const Expression* const whole[] = {&query};
-  std::span<const Expression* const> parts(whole);
   if (!w.every_clause) {
-    projection_parts(query, true, w.parts);
-    parts = w.parts;
+    w.met_table_operator = walk_projection_parts(query, true, w, record);
+    return;
   }
-  w.met_table_operator = walk_parts(parts, !w.every_clause, w, ScopeRecorder{w, *built.resolver, query});
+  walk_part(query, false, w, record);
 }
 
 void walk_occurrences(const QueryScope& scope, OccurrenceWalk& w) {
@@ -516,7 +516,7 @@ void collect_uncertain_occurrences(const QueryScope& root, const optimizer::Sche
                                    UncertainOccurrences& out, PrebuiltScopes& prebuilt, OccurrenceReach reach) {
   // Room for a usual statement's occurrences up front.
   out.reserve(64);
-  OccurrenceWalk walk{schema, out, prebuilt, {}, {}, reach == OccurrenceReach::EveryClause, false, {}};
+  OccurrenceWalk walk{schema, out, prebuilt, {}, {}, reach == OccurrenceReach::EveryClause, false};
   walk_occurrences(root, walk);
   if (walk.met_table_operator) {
     // The lineage of a table operator reads its input query whole, any
