@@ -252,7 +252,9 @@ bool walk_projection_parts(const Expression& query, bool items, OccurrenceWalk& 
   const auto& s = query.as<ast::Select>();
   bool met = false;
   auto walk = [&](const Expression& part) {
-    if (optimizer::is_query(part) || part.is(K::Cte) ||
+    // A table's columns end a lineage: nothing written in its reference (a
+    // sample, a point in time) is a step of one, nor a table operator.
+    if (part.is(K::Table) || optimizer::is_query(part) || part.is(K::Cte) ||
         (part.is(K::Subquery) && part.as<ast::Subquery>().alias.has_value()))
       return;
     met = walk_part(part, true, w, on_column) || met;
