@@ -92,6 +92,10 @@ ParseResult<std::vector<Expression>> parse_parenthesized_expression_list(Parser&
 // operation's are, into the fields of its Subquery node; whether any was
 // there.
 ParseResult<bool> read_subquery_row_limits(Parser& p, ast::Subquery& s);
+// The same after a query in parentheses that is an operand, as in
+// ((SELECT ...) LIMIT 1): when any follows, `query` becomes a Subquery
+// holding it with those clauses inside its parentheses; whether any did.
+ParseResult<bool> read_limited_query_rest(Parser& p, Expression& query);
 
 // ROWS, RANGE or GROUPS with their bounds; nothing when no frame starts here.
 ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p);

@@ -4,6 +4,7 @@
 
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_set_operations.h"
 
 namespace varilex::expr_detail {
 
@@ -75,6 +76,18 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
       in.query = std::move(q);
     } else {
       VANTREL_ASSIGN_OR_RETURN(in.expressions, guarded_step(p, [&] { return parse_function_arguments(p); }));
+      if (in.expressions.size() == 1 && in.expressions[0].is(K::Subquery) && !p.check(T::RParen)) {
+        // IN ((SELECT ...) LIMIT 1): the query's own row limit, held as
+        // after a parenthesized statement; the IN reads that query.
+        auto& s = in.expressions[0].as<ast::Subquery>();
+        if (!s.order_by && !s.limit && !s.offset && !s.fetch && !s.modifiers_inside) {
+          VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, s));
+          if (limited) {
+            in.query = std::move(in.expressions[0]);
+            in.expressions.clear();
+          }
+        }
+      }
       VANTREL_TRY(expect_kind(p, T::RParen));
     }
   }

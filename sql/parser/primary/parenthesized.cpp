@@ -250,6 +250,16 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     VANTREL_ASSIGN_OR_RETURN(items, parse_tuple_rest(p, std::move(items), false));
     return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
   }
+  if (first.is(K::Subquery)) {
+    // ((query) LIMIT n): the row limit of the query in parentheses, kept
+    // inside the outer pair.
+    VANTREL_ASSIGN_OR_RETURN(const bool limited, read_limited_query_rest(p, first));
+    if (limited) {
+      VANTREL_TRY(expect_kind(p, T::RParen));
+      first.as<ast::Subquery>().trailing_comments = previous_token_trailing_comments(p);
+      return parse_json_path_access(p, std::move(first));
+    }
+  }
   VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).copy(), previous_token_trailing_comments(p));
   if (is_set_operator(kind_at(p, 0))) {

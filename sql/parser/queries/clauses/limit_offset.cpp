@@ -22,6 +22,16 @@ ParseResult<bool> read_subquery_row_limits(Parser& p, ast::Subquery& s) {
   return any;
 }
 
+ParseResult<bool> read_limited_query_rest(Parser& p, Expression& query) {
+  ast::Subquery limited;
+  VANTREL_ASSIGN_OR_RETURN(const bool any, read_subquery_row_limits(p, limited));
+  if (!any) return false;
+  limited.this_ = std::move(query);
+  limited.modifiers_inside = true;
+  query = Expression::make(ExpressionKind::Subquery, std::move(limited));
+  return true;
+}
+
 namespace queries {
 
 namespace {
