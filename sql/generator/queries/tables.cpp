@@ -304,17 +304,29 @@ bool source_ties_name(DialectType source, const ast::Identifier& cte, const ast:
   return vantrel::ascii::upper(unquoted.name) == quoted.name;
 }
 
+// Whether a CTE of the WITH names itself in its query, as the source ties
+// names; with `later`, also a CTE after it, which only RECURSIVE lets it see.
+bool cte_reads_itself(const Generator& g, const ast::With& with, bool later = false) {
+  const DialectType source = g.config().source_dialect;
+  for (std::size_t i = 0; i < with.ctes.size(); ++i) {
+    const std::size_t last = later ? with.ctes.size() : i + 1;
+    for (std::size_t j = i; j < last; ++j) {
+      const bool reads = query_names_table(with.ctes[i].this_, [&](const ast::Identifier& name) {
+        return source_ties_name(source, with.ctes[j].alias, name);
+      });
+      if (reads) return true;
+    }
+  }
+  return false;
+}
+
 // A WITH read where a CTE naming itself recurses without the word, written
 // for a target that reads such a name as a table: RECURSIVE keeps the CTE
 // reading itself.
 bool recursion_needs_word(const Generator& g, const ast::With& with) {
   const DialectType source = g.config().source_dialect;
   if (!self_named_cte_recurses(source) || self_named_cte_recurses(g.config().dialect)) return false;
-  return std::any_of(with.ctes.begin(), with.ctes.end(), [&](const ast::Cte& cte) {
-    return query_names_table(cte.this_, [&](const ast::Identifier& name) {
-      return source_ties_name(source, cte.alias, name);
-    });
-  });
+  return cte_reads_itself(g, with);
 }
 
 }  // namespace
@@ -325,8 +337,18 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
     g.write(' ');
   }
   write_keyword(g, "WITH");
-  if ((with.recursive || recursion_needs_word(g, with)) && g.config().recursive_keyword)
-    write_keyword(g, " RECURSIVE");
+  bool recursive = with.recursive || recursion_needs_word(g, with);
+  if (recursive && g.targets(D::Hive)) {
+    // Hive has no recursive CTEs and no RECURSIVE word: a CTE that reads
+    // itself (or one after it) cannot be said there; elsewhere the word
+    // changes nothing and goes.
+    if (cte_reads_itself(g, with, true)) {
+      VANTREL_TRY(report_unsupported(g, "a recursive CTE is not supported by this dialect"));
+    } else {
+      recursive = false;
+    }
+  }
+  if (recursive && g.config().recursive_keyword) write_keyword(g, " RECURSIVE");
   g.write(' ');
   for (std::size_t i = 0; i < with.ctes.size(); ++i) {
     if (i) g.write(", ");
