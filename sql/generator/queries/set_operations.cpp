@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -232,15 +233,129 @@ GenStatus generate_except(Generator& g, const ast::Except& op) {
   return write_set_operation(g, op, ExpressionKind::Except);
 }
 
+namespace {
+
+// The SELECT whose projections name the columns of `query`: the query
+// itself, or the first operand of a set operation, through parentheses.
+ast::Select* first_select(Expression& query) {
+  Expression* e = &query;
+  while (true) {
+    if (auto* u = e->get_if<ast::Union>()) {
+      e = &u->left;
+    } else if (auto* i = e->get_if<ast::Intersect>()) {
+      e = &i->left;
+    } else if (auto* x = e->get_if<ast::Except>()) {
+      e = &x->left;
+    } else if (e->is(ExpressionKind::Paren)) {
+      e = &e->as<ast::Paren>().this_;
+    } else if (auto* s = e->get_if<ast::Subquery>(); s != nullptr && !s->alias.has_value()) {
+      e = &s->this_;
+    } else {
+      return e->get_if<ast::Select>();
+    }
+  }
+}
+
+ast::Identifier bare_name(ast::Identifier name) {
+  name.trailing_comments = vantrel::CommentList();
+  name.span.reset();
+  return name;
+}
+
+Expression column_named(ast::Identifier name) {
+  ast::Column column;
+  column.name = std::move(name);
+  return Expression::make(ExpressionKind::Column, std::move(column));
+}
+
+// T-SQL refuses a derived table whose columns are unnamed or share a name.
+// Those columns of `select` take generated names inside it; the returned
+// projections select every column back under the name the query showed
+// (empty: SELECT * shows them as they are). A column without a name, or
+// one behind a star, shows a generated name: reported.
+vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select) {
+  std::vector<Expression> outer;
+  std::vector<std::optional<ast::Identifier>> names;
+  std::vector<std::string> taken;
+  bool star = false;
+  for (const Expression& p : select.expressions) {
+    star = star || p.is(ExpressionKind::Star);
+    names.push_back(projection_output_name(ast::unwrap_annotated(p)));
+    if (names.back().has_value()) taken.push_back(names.back()->name);
+  }
+  // Names are compared as T-SQL's usual collations do, without regard to
+  // case: a name renamed needlessly is still shown as it was.
+  std::vector<bool> rename(names.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (select.expressions[i].is(ExpressionKind::Star)) continue;
+    bool repeated = false;
+    for (std::size_t j = 0; j < i && names[i].has_value() && !repeated; ++j)
+      repeated = names[j].has_value() && vantrel::ascii::iequals(names[j]->name, names[i]->name);
+    rename[i] = !names[i].has_value() || repeated;
+    any = any || rename[i];
+  }
+  if (!any) return outer;
+  bool generated_shown = star;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Expression& p = select.expressions[i];
+    if (!rename[i]) {
+      if (!star) outer.push_back(column_named(bare_name(*names[i])));
+      continue;
+    }
+    std::string generated = make_unique_name("_col", i, taken);
+    if (auto* alias = p.get_if<ast::Alias>(); alias != nullptr && p.is(ExpressionKind::Alias)) {
+      alias->alias = ast::Identifier{generated, false, {}, std::nullopt};
+    } else {
+      ast::Alias a;
+      a.this_ = std::move(p);
+      // An aliased column writes its name only: its comments go before AS.
+      if (auto* column = a.this_.get_if<ast::Column>(); column != nullptr && a.this_.is(ExpressionKind::Column)) {
+        a.pre_alias_comments = std::move(column->trailing_comments);
+        column->trailing_comments = vantrel::CommentList();
+      }
+      a.alias = ast::Identifier{generated, false, {}, std::nullopt};
+      a.alias_explicit_as = true;
+      p = Expression::make(ExpressionKind::Alias, std::move(a));
+    }
+    if (star) continue;
+    Expression back = column_named(ast::Identifier{std::move(generated), false, {}, std::nullopt});
+    if (names[i].has_value()) {
+      ast::Alias a;
+      a.this_ = std::move(back);
+      a.alias = bare_name(*names[i]);
+      a.alias_explicit_as = true;
+      back = Expression::make(ExpressionKind::Alias, std::move(a));
+    } else {
+      generated_shown = true;
+    }
+    outer.push_back(std::move(back));
+  }
+  if (generated_shown)
+    VANTREL_TRY(report_unsupported(
+        g, "an output column of a row-limited SELECT DISTINCT or set operation takes a generated name in this dialect"));
+  return outer;
+}
+
+}  // namespace
+
 GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
                                             std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
                                             std::optional<Expression> offset) {
+  ast::Select select;
+  std::vector<Expression> outer;
+  if (ast::Select* first = first_select(operation)) {
+    VANTREL_ASSIGN_OR_RETURN(outer, name_derived_columns(g, *first));
+  }
   ast::Subquery derived;
   derived.this_ = std::move(operation);
   derived.alias = ast::Identifier{"_l_0", false, {}, std::nullopt};
   derived.alias_explicit_as = true;
-  ast::Select select;
-  select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+  if (outer.empty()) {
+    select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+  } else {
+    select.expressions = std::move(outer);
+  }
   select.from.emplace();
   select.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
   select.with = std::move(with);
