@@ -215,7 +215,7 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   // T-SQL's OFFSET and FETCH need an ORDER BY, and ORDER BY (SELECT NULL) is
   // refused after SELECT DISTINCT: the distinct rows go to a derived table,
   // the row limit to a SELECT around it.
-  if (tsql_family(g) && select.distinct && !select.order_by.has_value() && !select.into.has_value() &&
+  if (tsql_family(g) && select.distinct && !select.order_by.has_value() &&
       (select.offset.has_value() || select.fetch.has_value()) && !(select.limit.has_value() && select.fetch.has_value()))
     return write_distinct_row_limit(g, select);
 

@@ -345,6 +345,8 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
   ast::Select select;
   std::vector<Expression> outer;
   if (ast::Select* first = first_select(operation)) {
+    // SELECT ... INTO creates its table from the rows the whole query gives.
+    if (first->into.has_value()) select.into = first->into.take();
     VANTREL_ASSIGN_OR_RETURN(outer, name_derived_columns(g, *first));
   }
   ast::Subquery derived;

@@ -47,7 +47,8 @@ GenStatus write_except_keyword(Generator& g, bool all, bool distinct);
 // SELECT * FROM (operation) AS _l_0 with the moved WITH, ORDER BY, LIMIT
 // and OFFSET: the T-SQL form of a limited or NULL-ordered set operation (or
 // of an unordered SELECT DISTINCT with OFFSET or FETCH). Its unnamed and
-// repeated columns are named inside and selected back under their names.
+// repeated columns are named inside and selected back under their names; an
+// INTO moves to the SELECT around.
 GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
                                             std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
                                             std::optional<Expression> offset);
