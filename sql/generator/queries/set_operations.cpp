@@ -341,7 +341,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
 
 GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
                                             std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
-                                            std::optional<Expression> offset) {
+                                            std::optional<Expression> offset, std::vector<std::string> comments) {
   ast::Select select;
   std::vector<Expression> outer;
   if (ast::Select* first = first_select(operation)) {
@@ -353,6 +353,8 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
   derived.this_ = std::move(operation);
   derived.alias = ast::Identifier{"_l_0", false, {}, std::nullopt};
   derived.alias_explicit_as = true;
+  // Comments of the parentheses the rebuild leaves out follow the derived table.
+  derived.trailing_comments = std::move(comments);
   if (outer.empty()) {
     select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
   } else {
@@ -480,17 +482,22 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
 // (SELECT NULL) cannot go after one: an unordered set operation in
 // parentheses with a row limit of its own is the one to rebuild as a SELECT,
 // as an unparenthesized one is.
-const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subquery& s) {
+// The comments of the parentheses looked through go to `comments`.
+const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subquery& s,
+                                             std::vector<std::string>& comments) {
   // A FETCH stays where the row-limit writer sees (and reports) it.
   if (!tsql_family(g) || s.order_by.has_value() || s.fetch.has_value() || (!s.limit.has_value() && !s.offset.has_value()))
     return nullptr;
   const Expression* e = &s.this_;
   while (true) {
     if (e->is(ExpressionKind::Paren)) {
-      e = &e->as<ast::Paren>().this_;
+      const auto& paren = e->as<ast::Paren>();
+      comments.insert(comments.end(), paren.trailing_comments.begin(), paren.trailing_comments.end());
+      e = &paren.this_;
     } else if (const auto* inner = e->get_if<ast::Subquery>();
                inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
                !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() && !inner->lateral) {
+      comments.insert(comments.end(), inner->trailing_comments.begin(), inner->trailing_comments.end());
       e = &inner->this_;
     } else {
       break;
@@ -507,13 +514,14 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   if (s.lateral) write_keyword(g, "LATERAL ");
-  if (const Expression* op = tsql_limited_set_operation(g, s)) {
+  std::vector<std::string> looked_through;
+  if (const Expression* op = tsql_limited_set_operation(g, s, looked_through)) {
     std::optional<Expression> limit, offset;
     if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
     if (s.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, *s.offset);
     g.write('(');
     VANTREL_TRY(generate_set_operation_via_select(g, *op, std::nullopt, std::nullopt, std::move(limit),
-                                                  std::move(offset)));
+                                                  std::move(offset), std::move(looked_through)));
     g.write(')');
   } else {
     VANTREL_TRY(write_subquery_body(g, s));

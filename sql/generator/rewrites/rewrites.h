@@ -48,9 +48,10 @@ GenStatus write_except_keyword(Generator& g, bool all, bool distinct);
 // and OFFSET: the T-SQL form of a limited or NULL-ordered set operation (or
 // of an unordered SELECT DISTINCT with OFFSET or FETCH). Its unnamed and
 // repeated columns are named inside and selected back under their names; an
-// INTO moves to the SELECT around.
+// INTO moves to the SELECT around. `comments` are those of parentheses
+// around the operation that are not written.
 GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
                                             std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
-                                            std::optional<Expression> offset);
+                                            std::optional<Expression> offset, std::vector<std::string> comments = {});
 
 }  // namespace varilex
