@@ -519,9 +519,22 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     std::optional<Expression> limit, offset;
     if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
     if (s.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, *s.offset);
+    // The operation's WITH goes to the SELECT around it, as for one without
+    // parentheses; T-SQL reads a WITH only at the start of a statement.
+    Expression operation = *op;
+    std::optional<ast::With> with;
+    const auto take_with = [&with](auto& op) {
+      with = std::move(op.with);
+      op.with.reset();
+    };
+    if (auto* u = operation.get_if<ast::Union>()) take_with(*u);
+    if (auto* i = operation.get_if<ast::Intersect>()) take_with(*i);
+    if (auto* x = operation.get_if<ast::Except>()) take_with(*x);
+    if (with.has_value())
+      VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
     g.write('(');
-    VANTREL_TRY(generate_set_operation_via_select(g, *op, std::nullopt, std::nullopt, std::move(limit),
-                                                  std::move(offset), std::move(looked_through)));
+    VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::nullopt,
+                                                  std::move(limit), std::move(offset), std::move(looked_through)));
     g.write(')');
   } else {
     VANTREL_TRY(write_subquery_body(g, s));
