@@ -304,8 +304,9 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
       continue;
     }
     std::string generated = make_unique_name("_col", i, taken);
-    if (auto* alias = p.get_if<ast::Alias>(); alias != nullptr && p.is(ExpressionKind::Alias)) {
-      alias->alias = ast::Identifier{generated, false, {}, std::nullopt};
+    // An alias is renamed where it stands, also under a comment's wrapper.
+    if (Expression& named = ast::unwrap_annotated(p); named.is(ExpressionKind::Alias)) {
+      named.as<ast::Alias>().alias = ast::Identifier{generated, false, {}, std::nullopt};
     } else {
       ast::Alias a;
       a.this_ = std::move(p);
