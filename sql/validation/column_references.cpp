@@ -474,7 +474,8 @@ bool has_columns_call(const Expression& root) {
   return false;
 }
 
-// How many columns a query gives, when that can be told.
+}  // namespace
+
 std::optional<std::size_t> query_output_column_count(const Expression& query, optimizer::Resolver& resolver) {
   using K = ExpressionKind;
   if (const auto* select = query.get_if<ast::Select>()) {
@@ -501,6 +502,8 @@ std::optional<std::size_t> query_output_column_count(const Expression& query, op
   if (names.empty()) return std::nullopt;
   return names.size();
 }
+
+namespace {
 
 // Snowflake and DuckDB: a derived table may not name more columns than its
 // query gives.

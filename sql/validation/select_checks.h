@@ -10,6 +10,10 @@
 #include "sql/validation/checks.h"
 #include "sql/validation/type_classes.h"
 
+namespace varilex::optimizer {
+class Resolver;
+}  // namespace varilex::optimizer
+
 namespace varilex::validation {
 
 #include "sql/validation/generated/validation_kinds.inc"
@@ -42,5 +46,9 @@ void check_grouping(const ast::Select& select, const optimizer::QueryScope& scop
 std::optional<std::size_t> select_position(const Expression& e, std::size_t count);
 
 bool dialect_in(DialectType d, std::initializer_list<DialectType> set);
+
+// How many columns a query gives (a star's through the schema), when that
+// can be told.
+std::optional<std::size_t> query_output_column_count(const Expression& query, optimizer::Resolver& resolver);
 
 }  // namespace varilex::validation
