@@ -1,5 +1,7 @@
 // What a SELECT asks of its sources against what they provide: JOIN USING
 // columns on both sides, COLUMNS patterns, qualified stars, star modifiers.
+#include <algorithm>
+
 #include "sql/ast/records.h"
 #include "sql/optimizer/bounded_regex.h"
 #include "sql/optimizer/resolve/resolver.h"
@@ -109,15 +111,17 @@ std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star&
   return keys;
 }
 
-void check_star(const Expression& item, const optimizer::QueryScope& scope, optimizer::Resolver& resolver,
+// Checks a star's qualifier and modifiers; true when its EXCEPT (EXCLUDE)
+// list is known to take away every column it covers.
+bool check_star(const Expression& item, const optimizer::QueryScope& scope, optimizer::Resolver& resolver,
                 DialectType dialect, Diagnostics& out) {
   const auto* star = item.get_if<ast::Star>();
-  if (!star) return;
+  if (!star) return false;
   if (star->table && !find_scope_source(scope, star->table->name))
     out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
-  if (!star->except && !star->replace && !star->rename) return;
+  if (!star->except && !star->replace && !star->rename) return false;
   const auto keys = star_column_keys(*star, scope, resolver, dialect);
-  if (!keys) return;
+  if (!keys) return false;
   auto check = [&](const ast::Identifier& id) {
     if (!keys->contains(optimizer::identifier_match_key(id, dialect)))
       out.push_back(scope_diagnostic(MessageId::star_modifier_unknown_column, item, {id.name}));
@@ -130,6 +134,10 @@ void check_star(const Expression& item, const optimizer::QueryScope& scope, opti
   // be written out as columns.
   if (star->rename)
     for (const auto& pair : *star->rename) check(pair.first);
+  if (!star->except || keys->empty()) return false;
+  std::unordered_set<std::string> excluded;
+  for (const auto& id : *star->except) excluded.insert(optimizer::identifier_match_key(id, dialect));
+  return std::all_of(keys->begin(), keys->end(), [&](const std::string& key) { return excluded.contains(key); });
 }
 
 }  // namespace
@@ -149,10 +157,18 @@ SelectColumns check_source_columns(const Expression& query, const ast::Select& s
     }
   }
   check_using(query, select, resolver, out);
+  // A star left without columns: BigQuery refuses the star itself, DuckDB
+  // a select list that ends up empty.
+  bool list_empty = !select.expressions.empty();
   for (const auto& item : select.expressions) {
     if (dialect == DialectType::DuckDB && !columns.opaque) check_columns_pattern(item, columns, out);
-    check_star(item, scope, resolver, dialect, out);
+    const bool star_empty = check_star(item, scope, resolver, dialect, out);
+    if (star_empty && dialect == DialectType::BigQuery)
+      out.push_back(scope_diagnostic(MessageId::star_excludes_every_column, item));
+    list_empty = list_empty && star_empty;
   }
+  if (list_empty && dialect == DialectType::DuckDB)
+    out.push_back(scope_diagnostic(MessageId::star_excludes_every_column, select.expressions.front()));
   return columns;
 }
 
