@@ -1911,6 +1911,20 @@ struct UseTracer {
       r.source.confidence = ReferenceConfidence::Unknown;
   }
 
+  // Whether the column at `span`, read from `source`, the scope's one
+  // source, a CTE with a column list, is recorded ambiguous: a name the
+  // CTE lists twice.
+  bool reads_list_collision(LineageContext& lineage, ScopeIndex at, const std::string& source, const Span& span) const {
+    if (!span || !occurrences.one_source_collision()) return false;
+    const optimizer::QueryScope& scope = *lineage.scope(at).scope;
+    if (scope.sources.size() != 1) return false;
+    const auto& [name, entry] = *scope.sources.begin();
+    const auto* cte = entry.expression != nullptr ? entry.expression->get_if<ast::Cte>() : nullptr;
+    if (cte == nullptr || cte->columns.empty() || name != source) return false;
+    const std::uint8_t* found = occurrences.find(*span);
+    return found != nullptr && *found == 1;
+  }
+
   void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
                     bool quoted, const Span& span, bool unqualified, Refs& out, const Check* check) {
     NodeIndex node = lineage.trace_source_column(at, source, column, quoted);
@@ -1991,6 +2005,18 @@ struct UseTracer {
       switch (item.kind) {
         case UseItem::Kind::Source: {
           const std::string_view column(column_text.data() + item.column, item.column_size);
+          // A name its one source lists twice (a CTE's column list and an
+          // output past it) is as ambiguous as one two sources list: read
+          // from neither.
+          if (item.unqualified && reads_list_collision(*lineage, at, names[item.source], item.span)) {
+            ColumnUseReference& r = out.emplace_back();
+            r.span = item.span;
+            r.source.column = std::string(column);
+            r.source.unqualified = true;
+            r.source.confidence = ReferenceConfidence::Ambiguous;
+            r.source.source_kind = SourceKind::Unknown;
+            break;
+          }
           check = {item.listed_in, column};
           if (item.input) {
             NodeIndex node =

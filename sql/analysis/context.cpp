@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -213,7 +214,36 @@ struct OccurrenceWalk {
   // Met by a walk of the select lists only: a table operator, whose input
   // query the lineage reads whole.
   bool met_table_operator = false;
+  // The names a scope's one source lists twice, made where there is such a
+  // source.
+  std::set<std::string> twice{};
 };
+
+// The CTE a scope's one source reads under its own column names, when it
+// has a column list: one source that may still list a name twice.
+const ast::Cte* only_source_cte_with_list(const QueryScope& scope) {
+  if (scope.sources.size() != 1) return nullptr;
+  const optimizer::ScopeSource& source = scope.sources.begin()->second;
+  if (source.expression == nullptr || source.renamed_columns != nullptr) return nullptr;
+  const auto* cte = source.expression->get_if<ast::Cte>();
+  return cte != nullptr && !cte->columns.empty() ? cte : nullptr;
+}
+
+// The match keys the scope's one source lists twice: a CTE whose column
+// list gives a name to one position while an output past the list (a
+// star's column too) keeps it. Rarely asked: kept out of the walk's way.
+[[gnu::cold, gnu::noinline]] std::set<std::string> names_listed_twice(const QueryScope& scope,
+                                                                    optimizer::Resolver& resolver) {
+  std::set<std::string> seen, twice;
+  const optimizer::ColumnList* listed = resolver.source_columns_in_place(scope.sources.begin()->first);
+  if (listed == nullptr) return twice;
+  for (const std::string& name : *listed)
+    if (name != "*") {
+      std::string key = optimizer::identifier_match_key(optimizer::parse_identifier_text(name), resolver.dialect());
+      if (!seen.insert(key).second) twice.insert(std::move(key));
+    }
+  return twice;
+}
 
 bool is_table_operator(const Expression& e) {
   return e.is(K::Pivot) || e.is(K::Unpivot) || e.is(K::MatchRecognize);
@@ -283,12 +313,14 @@ bool walk_projection_parts(const Expression& query, bool items, OccurrenceWalk& 
 }
 
 // Records the unqualified columns of one scope of two sources or more,
-// each name answered once (see record_scope_occurrences). Inline in the
-// walk, which calls it for every column.
+// each name answered once (see record_scope_occurrences); over one source
+// that lists names `twice`, only those, ambiguous. Inline in the walk,
+// which calls it for every column.
 struct ScopeRecorder {
   OccurrenceWalk& w;
   optimizer::Resolver& resolver;
   const Expression& query;
+  const std::set<std::string>* twice;
 
   [[gnu::always_inline]] bool is_ambiguous(std::string_view name) {
     const AnsweredNames::Slot slot = w.answered.find(name);
@@ -299,9 +331,10 @@ struct ScopeRecorder {
   }
   [[gnu::always_inline]] void operator()(const ast::Column& c) {
     if (c.table || c.name.name == "*") return;
+    if (twice != nullptr && !twice->contains(optimizer::identifier_match_key(c.name, resolver.dialect()))) return;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.
-    const bool ambiguous = is_ambiguous(c.name.name);
+    const bool ambiguous = twice != nullptr || is_ambiguous(c.name.name);
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
@@ -314,8 +347,9 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   if (w.met_table_operator) return;
   // The scope built below lists some of the tree scope's sources: with
   // fewer than two of those there is nothing to record (see below), and
-  // nothing is built for it here.
-  if (tree_scope.sources.size() < 2) {
+  // nothing is built for it here, unless the one source is a CTE with a
+  // column list.
+  if (tree_scope.sources.size() < 2 && only_source_cte_with_list(tree_scope) == nullptr) {
     if (!w.every_clause) w.met_table_operator = scope_meets_table_operator(tree_scope, w);
     return;
   }
@@ -323,15 +357,24 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   // The resolver names each source at most once, so with fewer than two
   // sources no name is ambiguous and every unqualified column is certain:
   // the walk (and the resolver's index) would record nothing.
+  // Over one source, a column is ambiguous only where the source lists its
+  // name twice: only those are recorded.
+  const std::set<std::string>* twice = nullptr;
   if (built.scope->sources.size() < 2) {
-    if (!w.every_clause) w.met_table_operator = scope_meets_table_operator(tree_scope, w);
-    return;
+    if (only_source_cte_with_list(*built.scope) != nullptr) w.twice = names_listed_twice(*built.scope, *built.resolver);
+    else w.twice.clear();
+    if (w.twice.empty()) {
+      if (!w.every_clause) w.met_table_operator = scope_meets_table_operator(tree_scope, w);
+      return;
+    }
+    twice = &w.twice;
+    w.out.mark_one_source_collision();
   }
   // A scope names most of its columns more than once (select list, joins,
   // grouping): each name's answer is found once. The names stay in the tree.
   w.answered.clear();
   const Expression& query = *built.query;
-  ScopeRecorder record{w, *built.resolver, query};
+  ScopeRecorder record{w, *built.resolver, query, twice};
   // The whole query, or the parts the projections' facts read.
   if (!w.every_clause) {
     w.met_table_operator = walk_projection_parts(query, true, w, record);

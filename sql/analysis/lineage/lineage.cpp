@@ -2296,9 +2296,24 @@ struct Tracer {
     at(node).downstream.push_back(i);
   }
 
+  // Whether `column`, read from the scope's source `source`, is a name its
+  // CTE's column list gives two columns (cte_list_name_collides): as
+  // ambiguous as a name two sources list, it is traced to neither.
+  // Only a scope's one source is asked: over several, which lists the
+  // name is the resolver's to say.
+  bool names_two_cte_columns(ScopeIndex si, std::string_view source, std::string_view column, bool quoted) {
+    const auto& sources = scope_of(si).sources;
+    if (sources.size() != 1) return false;
+    const auto& [name, entry] = *sources.begin();
+    if (entry.expression == nullptr || !entry.expression->is(K::Cte) || entry.renamed_columns != nullptr ||
+        name != source)
+      return false;
+    return cte_list_name_collides(entry.expression->as<ast::Cte>(), column, quoted, cx.dialect_);
+  }
+
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
                          std::string_view node_name, CteListId ancestors, std::uint32_t depth) {
-    if (const auto source = cx.unqualified_source(si, column))
+    if (const auto source = cx.unqualified_source(si, column); source && !names_two_cte_columns(si, *source, column, quoted))
       return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
     const NodeIndex i = add();
     LineageNode& n = at(i);

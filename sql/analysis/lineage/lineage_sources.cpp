@@ -114,6 +114,18 @@ std::size_t declared_names_reach(const Expression& body, std::size_t declared) {
   return declared;
 }
 
+bool cte_list_name_collides(const ast::Cte& cte, std::string_view column, bool quoted, DialectType dialect) {
+  if (cte.columns.empty() || !optimizer::cte_list_may_be_shorter(dialect)) return false;
+  std::string wanted_storage, storage;
+  const std::string_view wanted = optimizer::identifier_key_view(column, quoted, dialect, wanted_storage);
+  auto named = [&](const ast::Identifier& id) {
+    return optimizer::identifier_key_view(id.name, id.quoted, dialect, storage) == wanted;
+  };
+  if (std::none_of(cte.columns.begin(), cte.columns.end(), named)) return false;
+  const std::vector<ast::Identifier> past = optimizer::cte_outputs_past_list(cte, dialect);
+  return std::any_of(past.begin(), past.end(), named);
+}
+
 std::optional<ast::Identifier> star_qualifier(const Expression& item) {
   const Expression& e = optimizer::unwrap_annotated(item);
   if (e.is(K::Star)) return e.as<ast::Star>().table;

@@ -10,6 +10,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/dialects/dialect_type.h"
 
 namespace varilex::optimizer {
 struct ScopeSource;
@@ -45,6 +46,12 @@ bool is_star_item(const Expression& e);
 // left whole (its source's columns not known) stands for columns not
 // counted, so the positions from it on are not known.
 std::size_t declared_names_reach(const Expression& body, std::size_t declared);
+// Whether `column` names two columns of the CTE: its column list gives the
+// name to one position, and an output of its body past the list (where a
+// list may be shorter than the body) keeps the same name. A reference to
+// it cannot tell them apart. Outputs past the list that the text alone
+// does not name (a star's) are not looked at.
+bool cte_list_name_collides(const ast::Cte& cte, std::string_view column, bool quoted, DialectType dialect);
 // The qualifier of a star item.
 std::optional<ast::Identifier> star_qualifier(const Expression& e);
 
