@@ -236,25 +236,11 @@ const ast::OracleDataType* oracle_of(const T& t) {
   return o == nullptr ? nullptr : &o->oracle_type;
 }
 
-// Oracle's numeric ranks: BINARY_DOUBLE (and DOUBLE) over BINARY_FLOAT over
-// NUMBER; its character types keep their kind when both agree.
+// Oracle's numeric ranks (oracle_numeric_rank) decide a numeric pair; its
+// character types keep their kind when both agree.
 TypeResult oracle_common_type(const T& l, const T& r) {
   using O = ast::OracleDataType;
-  auto rank = [](const T& t) -> std::optional<int> {
-    if (is(t, Tag::Double)) return 2;
-    if (const O* o = oracle_of(t)) {
-      switch (o->tag()) {
-        case O::Tag::BinaryDouble: return 2;
-        case O::Tag::BinaryFloat: return 1;
-        case O::Tag::Number:
-        case O::Tag::Float: return 0;
-        default: return std::nullopt;
-      }
-    }
-    if (is_numeric_type(t)) return 0;
-    return std::nullopt;
-  };
-  auto lr = rank(l), rr = rank(r);
+  auto lr = oracle_numeric_rank(l), rr = oracle_numeric_rank(r);
   if (lr && rr) {
     int top = std::max(*lr, *rr);
     O result = top == 2 ? O(O::Tag::BinaryDouble) : top == 1 ? O(O::Tag::BinaryFloat) : O(O::Number{});
@@ -283,6 +269,22 @@ TypeResult oracle_common_type(const T& l, const T& r) {
 }
 
 }  // namespace
+
+std::optional<int> oracle_numeric_rank(const T& t) {
+  using O = ast::OracleDataType;
+  if (is(t, Tag::Double)) return 2;
+  if (const O* o = oracle_of(t)) {
+    switch (o->tag()) {
+      case O::Tag::BinaryDouble: return 2;
+      case O::Tag::BinaryFloat: return 1;
+      case O::Tag::Number:
+      case O::Tag::Float: return 0;
+      default: return std::nullopt;
+    }
+  }
+  if (is_numeric_type(t)) return 0;
+  return std::nullopt;
+}
 
 std::optional<IntegerInfo> integer_type_info(const T& t) {
   switch (t.tag()) {

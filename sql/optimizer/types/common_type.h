@@ -26,6 +26,10 @@ std::optional<IntegerInfo> integer_type_info(const ast::DataType& type);
 bool is_decimal_like(const ast::DataType& type);
 bool is_numeric_type(const ast::DataType& type);
 bool is_string_type(const ast::DataType& type);
+// Oracle's numeric datatypes by rank: BINARY_DOUBLE (and DOUBLE) 2,
+// BINARY_FLOAT 1, NUMBER and every other numeric type 0; none for a type
+// that is not numeric.
+std::optional<int> oracle_numeric_rank(const ast::DataType& type);
 
 // The common type of two set-operation columns; none when the dialect has
 // none. External callers pass depth 0.

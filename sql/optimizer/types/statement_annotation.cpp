@@ -18,6 +18,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/annotator.h"
+#include "sql/optimizer/types/common_type.h"
 #include "sql/optimizer/types/scope_schema.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
@@ -188,10 +189,12 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
+    const Expression* recursive_member = nullptr;
     // A CTE that reads itself is typed from its anchor first, so that the
     // recursive branch reads the anchor's columns (the scopes' rule decides
     // whether it reads itself).
     if (Expression& body = unwrap_annotated(cte.this_); body.is(K::Union) && cte_reads_itself(with, cte, dialect)) {
+      recursive_member = &body.as<ast::Union>().right;
       // The anchor is read as its query, under a comment kept around it.
       anchor = annotate_query_types(unwrap_annotated(body.as<ast::Union>().left), &ctes, dialect, outer, true, reach);
       // The anchor's columns are read again below: they are copied here.
@@ -205,10 +208,23 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
       continue;
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
-    if (anchor)
-      for (std::size_t i = 0; i < columns.size() && i < anchor->size(); ++i)
-        columns[i].type = agrees_with_anchor(columns[i].type, (*anchor)[i].type, dialect) ? (*anchor)[i].type
-                                                                                          : T(Tag::Unknown);
+    if (anchor) {
+      // Oracle holds the recursive member to the anchor's datatypes: the
+      // whole query's type is the anchor's for a BINARY_DOUBLE anchor over a
+      // NUMBER member too, which Oracle refuses. The member's own numeric
+      // datatype must be the anchor's, where it is one of Oracle's own (an
+      // arithmetic result typed otherwise proves nothing).
+      std::optional<Columns> member;
+      if (dialect == DialectType::Oracle) member = set_operation_column_types(*recursive_member, dialect);
+      for (std::size_t i = 0; i < columns.size() && i < anchor->size(); ++i) {
+        bool agrees = agrees_with_anchor(columns[i].type, (*anchor)[i].type, dialect);
+        if (agrees && member && i < member->size() && (*member)[i].type.get_if<T::Oracle>() != nullptr) {
+          const auto step = oracle_numeric_rank((*member)[i].type), start = oracle_numeric_rank((*anchor)[i].type);
+          agrees = !step || !start || *step == *start;
+        }
+        columns[i].type = agrees ? (*anchor)[i].type : T(Tag::Unknown);
+      }
+    }
     ctes.add_table(name, named_columns(std::move(columns), cte.columns));
   }
 }
