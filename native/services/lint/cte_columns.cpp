@@ -412,15 +412,32 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> projection_item_spans(Token
   return out;
 }
 
+namespace {
+
+// Whether a CTE of `with` reads itself: RECURSIVE is written, or the dialect
+// reads a CTE's own name in its query as the CTE (names compared as this
+// rule compares them, without case).
+bool with_recurses(const ast::With& with, varilex::DialectType dialect) {
+  if (with.recursive) return true;
+  if (!varilex::self_named_cte_recurses(dialect)) return false;
+  return std::any_of(with.ctes.begin(), with.ctes.end(), [](const ast::Cte& cte) {
+    const std::string name = ascii_lower(cte.alias.name);
+    return varilex::query_names_table(cte.this_,
+                                      [&](const ast::Identifier& table) { return ascii_lower(table.name) == name; });
+  });
+}
+
+}  // namespace
+
 std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& statements, Tokens tokens,
                                                      const std::unordered_set<std::string>& externally_referenced,
-                                                     bool allows_ceremonial_select) {
+                                                     bool allows_ceremonial_select, varilex::DialectType dialect) {
   std::vector<LintDiagnostic> out;
   if (allows_ceremonial_select) return out;
   const SqlRuleInfo& rule = sql_rule(42);
   for (const Expression& statement : statements) {
     const ast::Select* top = as_select(statement);
-    if (top == nullptr || !top->with || top->with->recursive) continue;
+    if (top == nullptr || !top->with || with_recurses(*top->with, dialect)) continue;
     Expression final_query = statement;
     final_query.as<ast::Select>().with.reset();
     const std::vector<ast::Cte>& list = top->with->ctes;

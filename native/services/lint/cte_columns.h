@@ -12,6 +12,7 @@
 #include "native/services/lint/lint_tokens.h"
 #include "native/services/lint/records.h"
 #include "sql/ast/expression.h"
+#include "sql/dialects/dialect_type.h"
 #include "sql/parser/core/entries.h"
 
 namespace vantrel::lint {
@@ -48,8 +49,10 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> projection_item_spans(Token
 
 bool is_internal_column_name(std::string_view name);
 
+// A WITH that recurses (RECURSIVE written, or a CTE naming itself where the
+// dialect reads that as recursion) is not checked.
 std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& statements, Tokens tokens,
                                                      const std::unordered_set<std::string>& externally_referenced,
-                                                     bool allows_ceremonial_select);
+                                                     bool allows_ceremonial_select, varilex::DialectType dialect);
 
 }  // namespace vantrel::lint

@@ -180,7 +180,7 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   if (rules.contains(sql_rule(44).code)) check_literal_lengths(token_list, literal_limit, found);
   if (rules.contains(sql_rule(42).code))
     for (LintDiagnostic& d : check_cte_output_columns(statements.value(), token_list, context.externally_referenced_ctes,
-                                                      request.allows_ceremonial_select))
+                                                      request.allows_ceremonial_select, dialect_type.value()))
       found.push_back(std::move(d));
   RankingRules ranking{rules.contains(sql_rule(43).code), rules.contains(sql_rule(18).code)};
   if (ranking.too_many_keys || ranking.not_unique) {
