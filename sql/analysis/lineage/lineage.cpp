@@ -416,7 +416,11 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
     for (const auto& c : scope.subquery_scopes) entry.subquery_children.push_back(register_scope(c));
     for (const auto& c : scope.derived_table_scopes) entry.derived_children.push_back(register_scope(c));
     for (const auto& c : scope.lateral_scopes) entry.derived_children.push_back(register_scope(c));
-    for (const auto& c : scope.cte_scopes) entry.cte_children.push_back(register_scope(c));
+    for (const auto& c : scope.cte_scopes) {
+      if (const auto* cte = c.expression->get_if<ast::Cte>(); cte != nullptr && !cte->columns.empty())
+        cte_column_lists_ = true;
+      entry.cte_children.push_back(register_scope(c));
+    }
     for (const auto& c : scope.set_operand_scopes) entry.branch_children.push_back(register_scope(c));
   });
   for (const auto* list : {&entry.subquery_children, &entry.derived_children, &entry.cte_children,
@@ -2301,7 +2305,8 @@ struct Tracer {
   // ambiguous as a name two sources list, it is traced to neither.
   // Only a scope's one source is asked: over several, which lists the
   // name is the resolver's to say.
-  bool names_two_cte_columns(ScopeIndex si, std::string_view source, std::string_view column, bool quoted) {
+  [[gnu::noinline]] bool names_two_cte_columns(ScopeIndex si, std::string_view source, std::string_view column,
+                                               bool quoted) {
     const auto& sources = scope_of(si).sources;
     if (sources.size() != 1) return false;
     const auto& [name, entry] = *sources.begin();
@@ -2313,7 +2318,8 @@ struct Tracer {
 
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
                          std::string_view node_name, CteListId ancestors, std::uint32_t depth) {
-    if (const auto source = cx.unqualified_source(si, column); source && !names_two_cte_columns(si, *source, column, quoted))
+    if (const auto source = cx.unqualified_source(si, column);
+        source && (!cx.cte_column_lists_ || !names_two_cte_columns(si, *source, column, quoted)))
       return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
     const NodeIndex i = add();
     LineageNode& n = at(i);

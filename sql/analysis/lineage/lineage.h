@@ -631,6 +631,9 @@ class LineageContext {
   DialectType dialect_;
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;
+  // Whether some CTE of the tree has a column list: without one no name
+  // of a source is a list's twice.
+  bool cte_column_lists_ = false;
   // One resolver per scope, built when a name first needs it.
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
   // The resolver of scope `at`: the one lent, else the context's own.
