@@ -287,5 +287,40 @@ TEST(AnnotateReach, SetOperationColumnsReadTheAliasesOfTypedItems) {
   }
 }
 
+// A set operation's columns are named by its leftmost arm, also where the
+// right arm names them otherwise or is itself a set operation; aligned by
+// name, a column only the right arm has keeps the right arm's name, and the
+// arm without it contributes a NULL (the column keeps the other's type). A
+// star the right arm leaves unexpanded hides how its columns line up: the
+// left arm's are taken as they are.
+TEST(AnnotateReach, SetOperationColumnsAreNamedByTheArmThatNamesThem) {
+  struct Row {
+    DialectType dialect;
+    const char* sql;
+    const char* columns;
+  };
+  const Row rows[] = {
+      {DialectType::Generic, "SELECT a AS x FROM t UNION ALL SELECT b AS y FROM t", "x DOUBLE"},
+      {DialectType::Generic, "SELECT a AS x FROM t UNION ALL (SELECT b AS y FROM t UNION ALL SELECT a AS z FROM t)",
+       "x DOUBLE"},
+      {DialectType::Generic, "SELECT a FROM t UNION ALL SELECT * FROM t", "a INT"},
+      {DialectType::DuckDB, "SELECT a AS x FROM t UNION ALL BY NAME SELECT b AS y FROM t", "x INT, y DOUBLE"},
+      {DialectType::DuckDB, "SELECT a AS x FROM t UNION ALL BY NAME (SELECT b AS y FROM t UNION ALL SELECT a FROM t)",
+       "x INT, y DOUBLE"},
+  };
+  for (const Row& row : rows) {
+    NamespaceSchema schema(row.dialect, true);
+    ASSERT_TRUE(schema
+                    .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                            {"b", ast::DataType(ast::DataType::Double{})}})
+                    .ok());
+    auto parsed = parse_one_statement(row.sql, row.dialect, std::nullopt);
+    ASSERT_TRUE(parsed.ok()) << row.sql;
+    Expression tree = std::move(*parsed);
+    annotate_projection_types_in_tree(tree, &schema, row.dialect);
+    EXPECT_EQ(columns_text(row.dialect, set_operation_column_types(tree, row.dialect)), row.columns) << row.sql;
+  }
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests

@@ -469,12 +469,15 @@ bool postgres_like(DialectType d) {
          d == DialectType::CockroachDB;
 }
 
-// Fills `f`, a fresh fact, with what projection item `p` says of its column.
-void projection_fact(Fact& f, const Expression& p, DialectType d) {
+// Fills `f`, a fresh fact, with what projection item `p` says of its column;
+// its name only when `with_name` (a star is named "*" always).
+void projection_fact(Fact& f, const Expression& p, DialectType d, bool with_name) {
   const Expression* named = &unwrap_annotated(p);
-  if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
-  if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
-  if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);
+  if (with_name) {
+    if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
+    if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
+    if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);
+  }
   if (named->is(K::Star)) f.name = "*";
   const Expression* before = named->is(K::Alias) ? &named->as<ast::Alias>().this_ : named;
   const Expression* e = &ast::strip_paren_annotated(*before);
@@ -603,14 +606,17 @@ void combine(Fact& out, const Fact& a, const Fact& b, DialectType d, unsigned de
   return typed(default_string_type(d));
 }
 
-std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth);
+// The facts of the columns of query `q`, named only when `with_names`.
+std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth, bool with_names);
 
-std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, unsigned depth) {
+std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, unsigned depth, bool with_names) {
   SetOperationView op = set_operation_view(node);
-  std::vector<Fact> left = query_facts(*op.left, d, depth + 1);
-  std::vector<Fact> right = query_facts(*op.right, d, depth + 1);
+  std::vector<Fact> left = query_facts(*op.left, d, depth + 1, with_names);
   auto aligned = set_operation_info(node, d);
   if (!aligned.ok()) return left;
+  // The columns take the left arm's names; the right arm's are read only
+  // for an output column that only the right arm feeds (aligned by name).
+  std::vector<Fact> right = query_facts(*op.right, d, depth + 1, with_names && aligned->has_value());
   std::vector<Fact> out;
   out.reserve(std::max(left.size(), right.size()));
   Fact null_fact;
@@ -634,32 +640,33 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
   return out;
 }
 
-std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth) {
+std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth, bool with_names) {
   if (depth > 128) return {};
   return vantrel::with_stack_growth([&]() -> std::vector<Fact> {
     switch (q.kind()) {
       case K::Select: {
         std::vector<Fact> out;
         out.reserve(q.as<ast::Select>().expressions.size());
-        for (const auto& p : q.as<ast::Select>().expressions) projection_fact(out.emplace_back(), p, d);
+        for (const auto& p : q.as<ast::Select>().expressions) projection_fact(out.emplace_back(), p, d, with_names);
         return out;
       }
       case K::Subquery: {
-        auto out = query_facts(q.as<ast::Subquery>().this_, d, depth + 1);
+        auto out = query_facts(q.as<ast::Subquery>().this_, d, depth + 1, with_names);
         const auto& aliases = q.as<ast::Subquery>().column_aliases;
-        for (std::size_t i = 0; i < out.size() && i < aliases.size(); ++i) out[i].name = aliases[i].name;
+        if (with_names)
+          for (std::size_t i = 0; i < out.size() && i < aliases.size(); ++i) out[i].name = aliases[i].name;
         return out;
       }
       case K::Cte:
-        return query_facts(q.as<ast::Cte>().this_, d, depth + 1);
+        return query_facts(q.as<ast::Cte>().this_, d, depth + 1, with_names);
       case K::Paren:
-        return query_facts(q.as<ast::Paren>().this_, d, depth + 1);
+        return query_facts(q.as<ast::Paren>().this_, d, depth + 1, with_names);
       case K::Annotated:
-        return query_facts(q.as<ast::Annotated>().this_, d, depth + 1);
+        return query_facts(q.as<ast::Annotated>().this_, d, depth + 1, with_names);
       case K::Union:
       case K::Intersect:
       case K::Except:
-        return set_operation_facts(q, d, depth);
+        return set_operation_facts(q, d, depth, with_names);
       default:
         return {};
     }
@@ -838,7 +845,7 @@ bool try_annotate_expression(const Expression& function, DialectType dialect) {
 
 std::vector<OutputColumn> set_operation_column_types(const Expression& query, DialectType dialect) {
   if (dialect == kNoDialect) dialect = DialectType::Generic;
-  std::vector<Fact> facts = query_facts(query, dialect, 0);
+  std::vector<Fact> facts = query_facts(query, dialect, 0, true);
   std::vector<OutputColumn> out;
   out.reserve(facts.size());
   // The facts are dropped here: their names and types are taken over.
