@@ -114,6 +114,13 @@ void write_comment(Generator& g, std::string_view comment) {
   write_defused_comment(g, text);
 }
 
+void write_each_leading_comment(Generator& g, const std::vector<std::string>& comments) {
+  for (const auto& c : comments) {
+    write_comment(g, c);
+    g.write(' ');
+  }
+}
+
 void write_each_trailing_comment(Generator& g, const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
     g.write(' ');

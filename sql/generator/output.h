@@ -27,6 +27,12 @@ void write_separator(Generator& g);
 // written as a block comment that can neither close nor open early;
 // nothing for an empty or blank comment.
 void write_comment(Generator& g, std::string_view comment);
+// Each comment followed by one blank, for comments that stand before what
+// the node writes; as with trailing ones, the test for none is made here.
+void write_each_leading_comment(Generator& g, const std::vector<std::string>& comments);
+inline void write_leading_comments(Generator& g, const std::vector<std::string>& comments) {
+  if (!comments.empty()) write_each_leading_comment(g, comments);
+}
 // Each comment after one blank. Nearly every node written has none: that
 // test is made where it is written, without a call.
 void write_each_trailing_comment(Generator& g, const std::vector<std::string>& comments);

@@ -259,10 +259,7 @@ namespace {
 
 GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
-  for (const auto& comment : d.leading_comments) {
-    write_comment(g, comment);
-    g.write(' ');
-  }
+  write_leading_comments(g, d.leading_comments);
   write_keyword(g, "DESCRIBE");
   if (d.extended) {
     write_keyword(g, " EXTENDED");

@@ -478,10 +478,7 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     VANTREL_TRY(generate_with_clause(g, *t.with_cte));
     g.write(' ');
   }
-  for (const auto& comment : t.leading_comments) {
-    write_comment(g, comment);
-    g.write(' ');
-  }
+  write_leading_comments(g, t.leading_comments);
   write_keyword(g, "CREATE");
   if (t.or_replace) write_keyword(g, " OR REPLACE");
   if (t.temporary) write_keyword(g, g.targets(D::Oracle) ? " GLOBAL TEMPORARY" : " TEMPORARY");

@@ -97,10 +97,7 @@ bool same_identifier(const ast::Identifier& a, const ast::Identifier& b) {
 GenStatus generate_drop_table(Generator& g, const ast::DropTable& d) {
   if (d.object_id_args.has_value() && targets_any(g, {D::TSQL, D::Fabric})) return write_tsql_guarded_drop(g, d);
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
-  for (const auto& comment : d.leading_comments) {
-    write_comment(g, comment);
-    g.write(' ');
-  }
+  write_leading_comments(g, d.leading_comments);
   write_drop_head(g, d.iceberg ? "DROP ICEBERG TABLE" : "DROP TABLE", d.if_exists);
   VANTREL_TRY(write_table_list(g, d.names));
   if (d.cascade_constraints) {

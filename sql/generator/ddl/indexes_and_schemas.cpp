@@ -139,10 +139,7 @@ GenStatus generate_create_index(Generator& g, const ast::CreateIndex& index) {
 }
 
 GenStatus generate_create_schema(Generator& g, const ast::CreateSchema& s) {
-  for (const auto& comment : s.leading_comments) {
-    write_comment(g, comment);
-    g.write(' ');
-  }
+  write_leading_comments(g, s.leading_comments);
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
   write_keyword(g, "CREATE SCHEMA");
   if (s.if_not_exists) write_keyword(g, " IF NOT EXISTS");

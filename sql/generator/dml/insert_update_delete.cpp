@@ -23,13 +23,6 @@ namespace {
 using D = DialectType;
 using K = ExpressionKind;
 
-void write_leading_comments(Generator& g, const std::vector<std::string>& comments) {
-  for (const auto& c : comments) {
-    write_comment(g, c);
-    g.write(' ');
-  }
-}
-
 GenStatus write_optional_hint(Generator& g, const std::optional<ast::Hint>& hint) {
   if (!hint.has_value()) return gen_ok();
   return generate_hint(g, hint->expressions);

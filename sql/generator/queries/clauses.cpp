@@ -88,10 +88,7 @@ GenStatus generate_rollup(Generator& g, const ast::Rollup& r) {
 
 GenStatus generate_where(Generator& g, const ast::Where& w) {
   // Those on the lines before the keyword.
-  for (const auto& c : w.comments) {
-    write_comment(g, c);
-    g.write(' ');
-  }
+  write_leading_comments(g, w.comments);
   write_keyword(g, "WHERE ");
   return generate_subexpression(g, w.this_);
 }

@@ -247,10 +247,7 @@ GenStatus generate_join(Generator& g, const ast::Join& j) {
       }
       write_newline(g);
     } else {
-      for (const auto& c : j.comments) {
-        write_comment(g, c);
-        g.write(' ');
-      }
+      write_leading_comments(g, j.comments);
     }
   }
   VANTREL_TRY(report_foreign_join(g, j));

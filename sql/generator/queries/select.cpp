@@ -87,10 +87,7 @@ GenStatus write_group_by(Generator& g, const ast::GroupBy& group) {
     write_newline(g);
   } else {
     g.write(' ');
-    for (const auto& c : group.comments) {
-      write_comment(g, c);
-      g.write(' ');
-    }
+    write_leading_comments(g, group.comments);
   }
   bool with_cube = false;
   bool with_rollup = false;
@@ -219,18 +216,12 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
       (select.offset.has_value() || select.fetch.has_value()) && !(select.limit.has_value() && select.fetch.has_value()))
     return write_distinct_row_limit(g, select);
 
-  for (const auto& c : select.leading_comments) {
-    write_comment(g, c);
-    g.write(' ');
-  }
+  write_leading_comments(g, select.leading_comments);
   if (select.with.has_value()) {
     VANTREL_TRY(generate_with_clause(g, *select.with));
     write_separator(g);
   }
-  for (const auto& c : select.post_select_comments) {
-    write_comment(g, c);
-    g.write(' ');
-  }
+  write_leading_comments(g, select.post_select_comments);
   write_keyword(g, "SELECT");
   if (select.hint.has_value()) VANTREL_TRY(generate_hint(g, select.hint->expressions));
   if (select.distinct) write_keyword(g, " DISTINCT");

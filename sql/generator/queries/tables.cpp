@@ -332,10 +332,7 @@ bool recursion_needs_word(const Generator& g, const ast::With& with) {
 }  // namespace
 
 GenStatus generate_with_clause(Generator& g, const ast::With& with) {
-  for (const auto& c : with.leading_comments) {
-    write_comment(g, c);
-    g.write(' ');
-  }
+  write_leading_comments(g, with.leading_comments);
   write_keyword(g, "WITH");
   bool recursive = with.recursive || recursion_needs_word(g, with);
   if (recursive && g.targets(D::Hive)) {
