@@ -111,8 +111,7 @@ void register_cte(CteMap& ctes, std::shared_ptr<const Expression> node, DialectT
   s.has_scope = true;
   s.kind = SourceKind::Cte;
   // A CTE of this spelling the name does not match keeps its entry.
-  std::string key = cte_map_key(ctes, cte.alias, dialect);
-  ctes.add(std::move(key), std::move(s), dialect, CteMap::Place::Last);
+  ctes.add(cte.alias, std::move(s), dialect, CteMap::Place::Last);
 }
 
 // A CTE's column list names the outputs of its SELECT in order, each name

@@ -166,7 +166,7 @@ bool may_name_one_cte(std::string_view a, std::string_view b) noexcept {
 }
 
 // Whether `key` is `name` in one or more pairs of double quotes: the key
-// cte_map_key gives a CTE whose spelling an unmatched CTE already holds.
+// CteMap::add gives a CTE whose spelling an unmatched CTE already holds.
 bool is_wrapped_name(std::string_view key, std::string_view name) noexcept {
   if (key.size() <= name.size() || (key.size() - name.size()) % 2 != 0) return false;
   const std::size_t depth = (key.size() - name.size()) / 2;
@@ -227,7 +227,8 @@ std::int32_t find_entry(const CteStore& store, std::string_view key, std::int32_
 
 CteMap CteMap::from(const SourceMap& map, DialectType dialect) {
   CteMap out;
-  for (const auto& [key, source] : map) out.add(key, source, dialect, Place::Kept);
+  // The keys of one map are distinct: none is held when its entry is filed.
+  for (const auto& [key, source] : map) out.file(key, source, dialect, Place::Kept, -1);
   return out;
 }
 
@@ -235,18 +236,6 @@ const ScopeSource* CteMap::find(std::string_view key) const {
   if (head_ < 0) return nullptr;
   const std::int32_t i = find_entry(*store_, key, head_);
   return i < 0 ? nullptr : &store_->at(i).source;
-}
-
-CteMatch CteMap::match(const ast::Identifier& name, DialectType dialect) const {
-  if (head_ < 0) return {};
-  // A later CTE hides every earlier one its name matches: the last match is
-  // the innermost, seen whatever the spelling of the others.
-  const std::int32_t i = store_->last_with_name(name.name, nullptr, head_, -1, [&](const CteStore::Entry& e) {
-    return cte_name_matches(e.name, e.quoted, name.name, name.quoted, dialect);
-  });
-  if (i < 0) return {};
-  const CteStore::Entry& e = store_->at(i);
-  return {&e.key, &e.source};
 }
 
 std::vector<std::pair<std::string_view, const ScopeSource*>> CteMap::entries() const {
@@ -260,29 +249,45 @@ std::vector<std::pair<std::string_view, const ScopeSource*>> CteMap::entries() c
   return out;
 }
 
-void CteMap::add(std::string key, ScopeSource source, DialectType dialect, Place place) {
+std::string CteMap::add(const ast::Identifier& name, ScopeSource source, DialectType dialect, Place place) {
+  std::string key = name.name;
+  std::int32_t held = -1;
+  // Another CTE of this spelling that the name does not match keeps its
+  // entry: this one is filed under the name in quotes.
+  while (head_ >= 0) {
+    held = find_entry(*store_, key, head_);
+    if (held < 0) break;
+    const CteStore::Entry& had = store_->at(held);
+    if (cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect)) break;
+    key = '"' + key + '"';
+  }
+  file(key, std::move(source), dialect, place, held);
+  return key;
+}
+
+void CteMap::file(std::string key, ScopeSource source, DialectType dialect, Place place, std::int32_t held) {
   if (!store_) store_ = std::make_shared<CteStore>();
   CteStore& store = *store_;
   const auto id = static_cast<std::int32_t>(store.entries.size());
+  const CteEntryName name = cte_entry_name(source, key);
   std::int32_t ordinal = id;
   // A CTE filed under its own name where a seen entry is takes that one's
   // place; under a quoted key it never does (an entry held there that the
   // name matches is hidden, not replaced).
-  if (place == Place::Kept && head_ >= 0 && cte_entry_name(source, key).name == key)
-    if (const std::int32_t held = find_entry(store, key, head_); held >= 0) ordinal = store.at(held).ordinal;
+  if (place == Place::Kept && held >= 0 && name.name == key) ordinal = store.at(held).ordinal;
   if (!store.hides && head_ >= 0) {
-    const CteEntryName name = cte_entry_name(source, key);
     store.hides = store.last_with_name(name.name, nullptr, head_, -1, [&](const CteStore::Entry& had) {
       return cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect);
     }) >= 0;
   }
+  // The same text in the entry's own key (which lies where it is): the
+  // whole key, or the key less its pairs of quotes. `name` may view the
+  // key given, which is moved.
+  const std::size_t name_size = name.name.size();
   CteStore::Entry& e = store.entries.emplace_back();
   e.key = std::move(key);
   e.source = std::move(source);
-  const CteEntryName name = cte_entry_name(e.source, e.key);
-  // The same text in the entry's own key (which lies where it is): the
-  // whole key, or the key less its pairs of quotes.
-  e.name = std::string_view(e.key).substr((e.key.size() - name.name.size()) / 2, name.name.size());
+  e.name = std::string_view(e.key).substr((e.key.size() - name_size) / 2, name_size);
   e.quoted = name.quoted;
   e.high = has_high_byte(e.name);
   if (!e.high) e.folded = ascii_lower(e.name);
@@ -318,22 +323,16 @@ CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key) {
   return {key, false};
 }
 
-std::string cte_map_key(const CteMap& ctes, const ast::Identifier& name, DialectType dialect) {
-  std::string key = name.name;
-  // Another CTE of this spelling that the name does not match (Snowflake's x
-  // and "x") keeps its entry: this one is filed under the name in quotes,
-  // as many pairs as it takes to be free.
-  for (;;) {
-    const ScopeSource* held = ctes.find(key);
-    if (held == nullptr) return key;
-    const CteEntryName had = cte_entry_name(*held, key);
-    if (cte_name_matches(had.name, had.quoted, name.name, name.quoted, dialect)) return key;
-    key = '"' + key + '"';
-  }
-}
-
 CteMatch find_cte(const CteMap& ctes, const ast::Identifier& name, DialectType dialect) {
-  return ctes.match(name, dialect);
+  if (ctes.head_ < 0) return {};
+  // A later CTE hides every earlier one its name matches: the last match is
+  // the innermost, seen whatever the spelling of the others.
+  const std::int32_t i = ctes.store_->last_with_name(name.name, nullptr, ctes.head_, -1, [&](const CteStore::Entry& e) {
+    return cte_name_matches(e.name, e.quoted, name.name, name.quoted, dialect);
+  });
+  if (i < 0) return {};
+  const CteStore::Entry& e = ctes.store_->at(i);
+  return {&e.key, &e.source};
 }
 
 }  // namespace varilex::optimizer

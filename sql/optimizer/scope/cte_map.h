@@ -48,18 +48,18 @@ class CteMap {
   bool empty() const noexcept { return head_ < 0; }
   // The entry filed under `key` exactly, unless a later one hides it.
   const ScopeSource* find(std::string_view key) const;
-  // The innermost CTE whose name `name` matches under `dialect` (by
-  // cte_name_matches): the last one added that does, which hides every
-  // earlier one it matches.
-  CteMatch match(const ast::Identifier& name, DialectType dialect) const;
   // The entries seen, in listing order: each under its key, in the place
   // the first of its key took, unless it was added with Place::Last.
   std::vector<std::pair<std::string_view, const ScopeSource*>> entries() const;
 
-  // Files `source` under `key` (cte_map_key's, for its CTE's name). An
-  // earlier entry whose name that CTE's matches under `dialect` is hidden
-  // from this map from now on, not from copies made before.
-  void add(std::string key, ScopeSource source, DialectType dialect, Place place);
+  // Files `source`, the CTE named `name`, and returns the key it is filed
+  // under: the name as written, unless a CTE of that spelling that `name`
+  // does not match under `dialect` (Snowflake's x and "x") holds it; then
+  // the name in double quotes, as many pairs as it takes to be free. Tables
+  // find CTEs by find_cte, which reads the CTE's own name, so the key only
+  // keeps the two apart. An earlier entry whose name `name` matches is
+  // hidden from this map from now on, not from copies made before.
+  std::string add(const ast::Identifier& name, ScopeSource source, DialectType dialect, Place place);
 
   // How many entries the store behind this map holds: those of every map
   // of its tree, each stored once.
@@ -67,15 +67,23 @@ class CteMap {
   // Whether the two maps read one store.
   bool shares_store_with(const CteMap& other) const noexcept { return store_ && store_ == other.store_; }
 
+  // The CTE a plain table name reads: the innermost whose name `name`
+  // matches under `dialect` (by cte_name_matches), that is the last one
+  // added that does, which hides every earlier one it matches. Both null
+  // when none.
+  friend CteMatch find_cte(const CteMap& ctes, const ast::Identifier& name, DialectType dialect);
+
  private:
+  // Files `source` under `key`; `held`: the seen entry filed under `key`
+  // (-1 when none), whose place in the listing a CTE filed under its own
+  // name takes.
+  void file(std::string key, ScopeSource source, DialectType dialect, Place place, std::int32_t held);
+
   std::shared_ptr<CteStore> store_;
   // The entry added last, or none.
   std::int32_t head_ = -1;
 };
 
-// The CTE a plain table name reads, named as a FROM item names one: the one
-// written exactly so, else the one whose name cte_name_matches under
-// `dialect`. Both null when none.
 CteMatch find_cte(const CteMap& ctes, const ast::Identifier& name, DialectType dialect);
 // The name the CTE of an entry filed under `key` was given in its WITH, and
 // whether it was quoted (an entry that is no CTE node: its key, unquoted).
@@ -84,11 +92,5 @@ struct CteEntryName {
   bool quoted = false;
 };
 CteEntryName cte_entry_name(const ScopeSource& source, std::string_view key);
-// The key a CTE named `name` is filed under in `ctes`: the name as written,
-// unless a CTE of that spelling that `name` does not match under `dialect`
-// (Snowflake's x and "x") holds it; then the name in double quotes, as many
-// pairs as it takes to be free. Tables find CTEs by find_cte, which reads the
-// CTE's own name, so the key only keeps the two apart.
-std::string cte_map_key(const CteMap& ctes, const ast::Identifier& name, DialectType dialect);
 
 }  // namespace varilex::optimizer

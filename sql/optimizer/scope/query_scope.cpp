@@ -659,8 +659,7 @@ void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte) {
   s.kind = SourceKind::Cte;
   // An earlier CTE the name matches, of its spelling or another, is hidden
   // by this one: the map's last match is the visible one.
-  std::string key = cte_map_key(scope.cte_sources, name, scope.dialect);
-  scope.cte_sources.add(key, s, scope.dialect, CteMap::Place::Kept);
+  std::string key = scope.cte_sources.add(name, s, scope.dialect, CteMap::Place::Kept);
   scope.sources.insert(std::move(key), std::move(s));
 }
 

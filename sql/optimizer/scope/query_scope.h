@@ -127,8 +127,8 @@ QueryScope new_child_scope(const QueryScope& parent, const Expression& expressio
                            std::vector<std::string> outer_columns = {},
                            std::shared_ptr<const Expression> owner = nullptr);
 
-// Adds the CTE node `cte` as a source to the CTE map, under cte_map_key,
-// and to the sources; an earlier CTE its name matches under the scope's
+// Adds the CTE node `cte` as a source to the CTE map, and to the sources
+// under the key the map filed it under; an earlier CTE its name matches under the scope's
 // dialect is hidden from the map.
 void add_cte_source(QueryScope& scope, std::shared_ptr<const Expression> cte);
 

@@ -43,7 +43,7 @@ const Expression* add_cte(CteMap& map, const std::string& text, DialectType dial
   source.has_scope = true;
   source.kind = SourceKind::Cte;
   const ast::Identifier& name = node->as<ast::Cte>().alias;
-  map.add(cte_map_key(map, name, dialect), std::move(source), dialect, place);
+  map.add(name, std::move(source), dialect, place);
   return node.get();
 }
 
