@@ -41,6 +41,15 @@ inline Expression& strip_paren_annotated(Expression& e) {
   return const_cast<Expression&>(strip_paren_annotated(static_cast<const Expression&>(e)));
 }
 
+// Whether a projection item is a star: a Star, or a Column named exactly
+// "*", under any comment wrappers. Asked of every item: no loop unless a
+// wrapper is met.
+inline bool is_star_item(const Expression& item) noexcept {
+  const Expression* e = &item;
+  if (e->is(ExpressionKind::Annotated)) e = &unwrap_annotated(*e);
+  return e->is(ExpressionKind::Star) || (e->is(ExpressionKind::Column) && e->as<Column>().name.name == "*");
+}
+
 // The comments of `e`'s comment wrapper, the wrapper made around it when it
 // has none: where comments are kept for a node whose record has no place of
 // its own for them.

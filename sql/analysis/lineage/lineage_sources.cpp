@@ -96,14 +96,6 @@ const Expression& strip_item_wrappers(const Expression& e) {
   }
 }
 
-bool is_star_item(const Expression& item) {
-  // Asked of every item, and small enough to be inlined: no call unless a
-  // comment wrapper is met.
-  const Expression* e = &item;
-  if (e->is(K::Annotated)) e = &optimizer::unwrap_annotated(*e);
-  return e->is(K::Star) || (e->is(K::Column) && e->as<ast::Column>().name.name == "*");
-}
-
 std::size_t declared_names_reach(const Expression& body, std::size_t declared) {
   if (declared == 0) return 0;
   const Expression* select = leftmost_select(body);

@@ -10,6 +10,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect_type.h"
 
 namespace varilex::optimizer {
@@ -40,8 +41,8 @@ void collect_lineage_sources(const Expression& expression, const std::vector<ast
 
 // Paren, Annotated and Alias wrappers removed (any number, any order).
 const Expression& strip_item_wrappers(const Expression& e);
-// A Star, or a Column named exactly "*", under any comment wrappers.
-bool is_star_item(const Expression& e);
+// The star test of the tree's helpers, which the optimizer asks too.
+using ast::is_star_item;
 // How many of a CTE's `declared` names name its body's outputs: a star
 // left whole (its source's columns not known) stands for columns not
 // counted, so the positions from it on are not known.

@@ -13,6 +13,7 @@
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/core/guard.h"
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
@@ -126,7 +127,7 @@ void name_cte_projections(ast::Cte& cte) {
   for (std::size_t j = 0; j < projections.size() && j < cte.columns.size(); ++j) {
     // A comment kept around the output stays around it.
     Expression& p = unwrap_annotated(projections[j]);
-    if (p.is(K::Star) || (p.is(K::Column) && std::string_view(p.as<ast::Column>().name.name) == "*")) return;
+    if (ast::is_star_item(p)) return;
     if (p.is(K::Alias)) {
       p.as<ast::Alias>().alias = cte.columns[j];
     } else {

@@ -116,7 +116,7 @@ OutputsResult outputs_here(const Expression& raw, DialectType dialect) {
       Outputs out;
       for (const Expression& raw_item : q->as<ast::Select>().expressions) {
         const Expression& item = ast::unwrap_annotated(raw_item);
-        if (item.is(K::Star) || (item.is(K::Column) && item.as<ast::Column>().name.name == "*"))
+        if (ast::is_star_item(item))
           return make_err(message("name-aligned set operation contains an unresolved wildcard"));
         if (item.is(K::Aliases)) {
           for (const Expression& alias : item.as<ast::Aliases>().expressions) {

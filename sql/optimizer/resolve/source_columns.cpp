@@ -815,7 +815,7 @@ std::optional<std::vector<std::optional<ast::Identifier>>> positional_outputs(co
   if (!q->is(K::Select)) return std::nullopt;
   for (const Expression& raw_item : q->as<ast::Select>().expressions) {
     const Expression& item = ast::unwrap_annotated(raw_item);
-    if (item.is(K::Star) || item.is(K::Aliases) || (item.is(K::Column) && item.as<ast::Column>().name.name == "*"))
+    if (ast::is_star_item(item) || item.is(K::Aliases))
       return std::nullopt;
     out.push_back(projection_output_identifier(item));
   }
