@@ -645,7 +645,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     // columns USING and NATURAL joins merge; each column's source, in order.
     const bool keyed = !qualifier && optimizer::has_merging_join(select);
     // The star's lists match names with the columns' keys, in listed order.
-    const bool lists = optimizer::StarModifiers(item, dialect).any();
+    const bool lists = optimizer::has_star_modifiers(item);
     std::vector<std::string> listed_keys;
     std::map<std::string, optimizer::ColumnList, std::less<>> source_keys;
     std::vector<std::pair<std::string_view, std::size_t>> listed_sources;

@@ -18,6 +18,14 @@ StarModifiers::StarModifiers(const Expression& projection, DialectType dialect) 
     for (const auto& [from, to] : *star.rename) add(Role::Rename, from, nullptr, &to);
 }
 
+bool has_star_modifiers(const Expression& projection) {
+  const Expression& p = ast::unwrap_annotated(projection);
+  if (!p.is(ExpressionKind::Star)) return false;
+  const auto& star = p.as<ast::Star>();
+  return (star.except && !star.except->empty()) || (star.replace && !star.replace->empty()) ||
+         (star.rename && !star.rename->empty());
+}
+
 void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to) {
   by_key_[identifier_match_key(id, dialect_)].push_back(names_.size());
   names_.push_back({role, replace, to, false});

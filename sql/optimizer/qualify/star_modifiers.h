@@ -59,6 +59,10 @@ class StarModifiers {
   std::size_t unmatched_ = 0;
 };
 
+// Whether `projection` is a star with a name in its lists: what
+// StarModifiers(projection, ...).any() tells, without building the map.
+bool has_star_modifiers(const Expression& projection);
+
 // The comments a star projection holds (its own, its wrappers' and those
 // after the names of its lists), in that order: written after the last
 // column the star becomes, so that writing it out as columns keeps them.
