@@ -255,14 +255,6 @@ E* next_reached_select(std::vector<E*>& stack) {
   return nullptr;
 }
 
-// Whether a star item carries an EXCEPT (EXCLUDE), REPLACE or RENAME list.
-bool has_star_lists(const Expression& item) {
-  const Expression& p = optimizer::unwrap_annotated(item);
-  if (!p.is(K::Star)) return false;
-  const auto& star = p.as<ast::Star>();
-  return star.except || star.replace || star.rename;
-}
-
 // With `list_names`, the output names of the first SELECT are returned.
 vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_stars(
     Expression& query, const ColumnMap& ctes, const optimizer::SchemaLookup* schema, DialectType dialect,
@@ -300,7 +292,7 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
         }
         // The columns' match keys are read by the merging joins and by the
         // star's lists.
-        const bool keyed = merged != nullptr || has_star_lists(p);
+        const bool keyed = merged != nullptr || optimizer::has_star_modifiers(p);
         auto pairs = star_source_columns(qualifier, sources, ctes, schema, dialect, keyed);
         if (!pairs) {
           if (named) names.emplace_back("*");
