@@ -6,6 +6,7 @@
 // unqualified star a column that USING or NATURAL joins merge is listed
 // once, where the qualification lists it. A star's EXCEPT, REPLACE and
 // RENAME lists shape the list as they shape the star's columns.
+#include <algorithm>
 #include <map>
 #include <span>
 #include <type_traits>
@@ -423,10 +424,16 @@ vantrel::Status<SqlError> expand_statement_stars(Expression& statement, const op
         // One of them the list also gives makes two columns of one name,
         // which a star over the CTE cannot list by name: it stays whole.
         bool collides = false;
-        for (const auto& id : optimizer::cte_outputs_past_list(cte, dialect)) {
-          const std::string key = optimizer::identifier_match_key(id, dialect);
+        const std::vector<ast::Identifier> past = optimizer::cte_outputs_past_list(cte, dialect);
+        std::vector<std::string> listed_keys;
+        if (!past.empty()) {
+          listed_keys.reserve(cte.columns.size());
           for (const auto& listed : cte.columns)
-            collides = collides || optimizer::identifier_match_key(listed, dialect) == key;
+            listed_keys.push_back(optimizer::identifier_match_key(listed, dialect));
+        }
+        for (const auto& id : past) {
+          const std::string key = optimizer::identifier_match_key(id, dialect);
+          collides = collides || std::find(listed_keys.begin(), listed_keys.end(), key) != listed_keys.end();
           declared.push_back(ast::render_identifier(id));
         }
         if (!collides) ctes[cte_key(cte.alias, dialect)] = std::move(declared);
