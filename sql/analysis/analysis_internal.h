@@ -217,6 +217,10 @@ struct SchemaTableColumns {
 using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns, optimizer::NameHash, optimizer::NameEqual>;
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
                                                DialectType dialect, const std::string& table);
+// The same, with the table text the list keeps it under: an entry stays
+// where it is while the list grows, so a caller may keep it at hand.
+const SchemaTableCache::value_type& schema_table_entry(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
+                                                       DialectType dialect, const std::string& table);
 // What is kept of `schema` read under `dialect` on the thread for the next
 // analysis of the same shared schema: the schema is immutable and held
 // here, so its address names it while it is kept. It is shared only

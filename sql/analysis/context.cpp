@@ -437,6 +437,11 @@ std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(cons
 
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
                                                DialectType dialect, const std::string& table) {
+  return schema_table_entry(cache, schema, dialect, table).second;
+}
+
+const SchemaTableCache::value_type& schema_table_entry(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
+                                                       DialectType dialect, const std::string& table) {
   auto [it, added] = cache.try_emplace(table);
   if (added) {
     SchemaTableColumns& entry = it->second;
@@ -455,7 +460,7 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
       take(*cols);
     }
   }
-  return it->second;
+  return *it;
 }
 
 SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,

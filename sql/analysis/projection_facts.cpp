@@ -3,6 +3,7 @@
 // (traced through the scope tree by column lineage), and the enrichment
 // steps that only the surrounding query can make.
 #include <algorithm>
+#include <array>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -256,6 +257,16 @@ bool holds_query(const Expression& e) {
 }
 
 struct FactBuilder {
+  FactBuilder(AnalysisContext& context, const QueryScope& query_scope, const ProjectionSourceCache* source_cache,
+              bool write_marks, std::optional<std::size_t> scope_record, bool set_operation)
+      : cx(context),
+        scope(query_scope),
+        cache(source_cache),
+        marks(write_marks),
+        record(scope_record),
+        set_operation_scope(set_operation),
+        reads(query_scope) {}
+
   AnalysisContext& cx;
   const QueryScope& scope;
   const ProjectionSourceCache* cache = nullptr;
@@ -480,6 +491,23 @@ struct FactBuilder {
     return sources;
   }
 
+  // The tables the facts' sources named last, as the shared list keeps
+  // them: a SELECT's items read the same few tables in turn, and finding a
+  // table in the list hashes its whole text. Equal texts are one entry of
+  // the list, so comparing the text finds the entry the list would.
+  static constexpr std::size_t kRecentTables = 4;
+  std::array<const SchemaTableCache::value_type*, kRecentTables> recent_tables{};
+  std::size_t next_recent_table = 0;
+  const SchemaTableColumns& table_columns(const std::string& table) {
+    for (const SchemaTableCache::value_type* kept : recent_tables)
+      if (kept != nullptr && kept->first == table) return kept->second;
+    const SchemaTableCache::value_type& entry =
+        schema_table_entry(*cx.table_columns_cache, *cx.schema, cx.dialect, table);
+    recent_tables[next_recent_table] = &entry;
+    next_recent_table = (next_recent_table + 1) % kRecentTables;
+    return entry.second;
+  }
+
   // A source whose table the schema lists without the column is unknown.
   // A column written quoted where the trace ends keeps its case where the
   // dialect keeps quoted names' case; how the item itself names it says
@@ -496,7 +524,7 @@ struct FactBuilder {
         s.confidence = ReferenceConfidence::Unknown;
         continue;
       }
-      const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
+      const SchemaTableColumns& table = table_columns(*s.table);
       if (table.star) continue;
       std::string storage;
       if (!table.names.contains(optimizer::identifier_key_view(s.column, s.quoted, cx.dialect, storage)))
@@ -626,8 +654,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   std::optional<std::size_t> record;
   if (auto r = cx.record_index.find(&scope); r != cx.record_index.end()) record = r->second;
   const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
-  FactBuilder builder{cx,      scope,  cache ? &*cache : nullptr, marks, nullptr, std::nullopt,
-                      record, set_operation_scope, ScopeReads(scope)};
+  FactBuilder builder(cx, scope, cache ? &*cache : nullptr, marks, record, set_operation_scope);
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
