@@ -455,7 +455,9 @@ struct FactBuilder {
     return out;
   }
 
-  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core, const CoreTerms& terms) {
+  // `core_uncertainty`: the core's own, read once for the fact.
+  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core, const CoreTerms& terms,
+                                            std::optional<std::uint8_t> core_uncertainty) {
     if (cache != nullptr && projection_cache_accepts(*cache, core)) {
       if (marks && index == 0) stage_mark("projection_0_cached_lineage");
       return per_source_upstream(core);
@@ -478,7 +480,7 @@ struct FactBuilder {
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
     // An item uncertain itself gives every source its own confidence (the
     // fact applies it over the trace's): its tree's is not read then.
-    const bool item_uncertain = uncertainty_of(core).has_value();
+    const bool item_uncertain = core_uncertainty.has_value();
     std::optional<std::uint8_t> u;
     std::vector<ProjectionSource> sources = tree_sources(*view.context, *root, false, item_uncertain ? nullptr : &u);
     if (sources.empty()) {
@@ -570,8 +572,9 @@ struct FactBuilder {
     const Expression& core = strip_item_wrappers(item);
     const CoreTerms terms = core_terms(core);
     f.transform_kind = transform_kind_of(core, terms, f.is_star);
-    f.upstream = upstream_of(index, core, terms);
-    if (auto u = uncertainty_of(core))
+    const std::optional<std::uint8_t> core_uncertainty = uncertainty_of(core);
+    f.upstream = upstream_of(index, core, terms, core_uncertainty);
+    if (const auto& u = core_uncertainty)
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
