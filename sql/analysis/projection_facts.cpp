@@ -76,7 +76,8 @@ struct CoreTerms {
   const Expression* first_transform_function = nullptr;
 };
 
-CoreTerms core_terms(const Expression& core) {
+// `stack`: room for the walk, kept by the caller from one core to the next.
+CoreTerms core_terms(const Expression& core, std::vector<const Expression*>& stack) {
   CoreTerms terms;
   auto take = [&terms](const Expression* n) {
     if (is_aggregate_kind(n->kind())) terms.has_aggregate = true;
@@ -96,12 +97,21 @@ CoreTerms core_terms(const Expression& core) {
     }
   };
   // A core of one node (a column, a literal: most of them) is read without
-  // starting a walk.
+  // starting a walk. Else every node, the root first, children in slot
+  // order.
   if (ast::childless_kind(core.kind())) {
     take(&core);
   } else {
-    DfsIter it(core);
-    while (const Expression* n = it.next()) take(n);
+    stack.assign(1, &core);
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      take(n);
+      if (ast::childless_kind(n->kind())) continue;
+      const std::size_t first = stack.size();
+      append_direct_children(*n, stack);
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
   }
   // A function inside a query of the core (a scalar subquery's SUM) reads
   // that query's sources, not the item's scope's: only the functions
@@ -109,7 +119,7 @@ CoreTerms core_terms(const Expression& core) {
   if (terms.has_query && terms.transform_functions > 0) {
     terms.transform_functions = 0;
     terms.first_transform_function = nullptr;
-    std::vector<const Expression*> stack{&core};
+    stack.assign(1, &core);
     while (!stack.empty()) {
       const Expression* n = stack.back();
       stack.pop_back();
@@ -145,14 +155,17 @@ TransformKind transform_kind_of(const Expression& core, const CoreTerms& terms, 
 
 bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType::Tag::Unknown; }
 
-std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences) {
+// `walk`: a walk kept by the caller for its room, started over here.
+std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences,
+                                                   std::optional<optimizer::ExpressionWalk>& walk) {
   if (occurrences == nullptr || occurrences->empty()) return std::nullopt;
   // A column has no children: most lineage steps end in one, so it is read
   // without starting a walk.
   if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *occurrences);
   std::optional<std::uint8_t> answer;
-  optimizer::ExpressionWalk walk(e, true);
-  while (const Expression* n = walk.next()) {
+  if (walk) walk->restart(e);
+  else walk.emplace(e, true);
+  while (const Expression* n = walk->next()) {
     if (!n->is(K::Column)) continue;
     const auto found = column_uncertainty(n->as<ast::Column>(), *occurrences);
     if (found && answer != std::uint8_t{1}) answer = found;
@@ -292,7 +305,7 @@ struct FactBuilder {
   std::optional<std::uint8_t> uncertainty_of(const Expression& e) {
     if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
     if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *cx.occurrences);
-    if (e.is(K::Star) || e.is(K::Null)) return expression_uncertainty(e, cx.occurrences);
+    if (e.is(K::Star) || e.is(K::Null)) return expression_uncertainty(e, cx.occurrences, uncertainty_walk);
     const Expression* p = &e;
     while (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
     // A step shared by several traces (of this scope's columns or of
@@ -301,7 +314,7 @@ struct FactBuilder {
     bool added = false;
     std::optional<std::uint8_t>& known = cx.walked_uncertainty.slot(p, added);
     // The walk adds nothing to the memo: the slot stays put through it.
-    if (added) known = expression_uncertainty(*p, cx.occurrences);
+    if (added) known = expression_uncertainty(*p, cx.occurrences, uncertainty_walk);
     return known;
   }
 
@@ -428,7 +441,8 @@ struct FactBuilder {
     }
     if (!*starless) return std::nullopt;
     const Expression& item = select.expressions[index];
-    const auto refs = collect_lineage_sources(item, select.windows ? &*select.windows : nullptr);
+    std::vector<LineageColumnRef>& refs = item_refs;
+    collect_lineage_sources(item, select.windows ? &*select.windows : nullptr, refs);
     if (refs.empty()) return std::nullopt;
     std::vector<ProjectionSource> out;
     out.reserve(refs.size());
@@ -492,6 +506,12 @@ struct FactBuilder {
       for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
   }
+
+  // Room for the walks over one item after another, kept from each to the
+  // next.
+  std::vector<const Expression*> walk_stack;
+  std::optional<optimizer::ExpressionWalk> uncertainty_walk;
+  std::vector<LineageColumnRef> item_refs;
 
   // The tables the facts' sources named last, as the shared list keeps
   // them: a SELECT's items read the same few tables in turn, and finding a
@@ -570,7 +590,7 @@ struct FactBuilder {
     // The fact is new: its texts are made in place, not assigned over.
     if (name) f.name.emplace(std::move(*name));
     const Expression& core = strip_item_wrappers(item);
-    const CoreTerms terms = core_terms(core);
+    const CoreTerms terms = core_terms(core, walk_stack);
     f.transform_kind = transform_kind_of(core, terms, f.is_star);
     const std::optional<std::uint8_t> core_uncertainty = uncertainty_of(core);
     f.upstream = upstream_of(index, core, terms, core_uncertainty);
