@@ -100,9 +100,11 @@ void write_identifier_text(Generator& g, std::string_view name, bool marked_quot
   // One look-up of the target's word set for both questions. A word such as
   // OFFSET that opens a clause in the target's grammar cannot stand as a bare
   // column there, while the alias writer keeps it bare as a label after AS.
+  // Most targets reserve no word at all: then neither is asked.
   const ReservedWordSet words = reserved_word_set_for(c.dialect);
-  const bool reserved = is_reserved_word_in(words, name);
-  const bool opens_clause = opens_clause_in(words, name);
+  const bool checked = words != ReservedWordSet::None;
+  const bool reserved = checked && is_reserved_word_in(words, name);
+  const bool opens_clause = checked && opens_clause_in(words, name);
   if (marked_quoted || reserved || c.quote_all_identifiers || opens_clause || needs_quotes_for_shape(g, name)) {
     write_quoted_name(g, name, marked_quoted, reserved, opens_clause);
     return;
