@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "sql/dialects/generator_config.h"
 
@@ -11,6 +12,24 @@ namespace varilex {
 namespace {
 // Constant tables: nothing to build at run time, so no once-only guard.
 #include "sql/dialects/reserved_words_data.inc"
+
+// A-Z and a-z as 0..25, every other byte as 26.
+constexpr unsigned letter_class(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A');
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a');
+  return 26;
+}
+
+// For each length and first letter, the last letters some word of any set
+// has: nearly every name a writer asks about is told apart from every word
+// here, without a search.
+constexpr auto kWordShapes = [] {
+  std::array<std::array<std::uint32_t, 27>, kLongestReservedWord + 1> shapes{};
+  for (const ReservedWordEntry& e : kReservedWords)
+    shapes[e.word.size()][letter_class(e.word.front())] |= std::uint32_t{1} << letter_class(e.word.back());
+  return shapes;
+}();
+
 }  // namespace
 
 ReservedWordSet reserved_word_set_for(DialectType target) {
@@ -24,6 +43,7 @@ bool is_reserved_word_in(ReservedWordSet set, std::string_view word) {
   // Every member is at most kLongestReservedWord bytes, so a longer word
   // (including any word over 128 bytes) cannot match.
   if (word.empty() || word.size() > kLongestReservedWord) return false;
+  if (!((kWordShapes[word.size()][letter_class(word.front())] >> letter_class(word.back())) & 1u)) return false;
   char lowered[kLongestReservedWord];
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];

@@ -121,6 +121,25 @@ TEST(ReservedWords, SetSizesAndOrder) {
   EXPECT_TRUE(reserved_words_of(ReservedWordSet::None).empty());
 }
 
+TEST(ReservedWords, EveryMemberFoundInAnyCase) {
+  // Names reach the look-up as written: upper case, or capitalised.
+  for (ReservedWordSet set : {ReservedWordSet::Default, ReservedWordSet::MySQL, ReservedWordSet::SingleStore,
+                              ReservedWordSet::PostgreSQL, ReservedWordSet::StarRocks}) {
+    for (auto w : reserved_words_of(set)) {
+      std::string upper(w);
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      std::string capitalised(w);
+      if (capitalised[0] >= 'a' && capitalised[0] <= 'z') capitalised[0] = static_cast<char>(capitalised[0] - 'a' + 'A');
+      EXPECT_TRUE(is_reserved_word_in(set, upper)) << upper;
+      EXPECT_TRUE(is_reserved_word_in(set, capitalised)) << capitalised;
+    }
+  }
+  // A name of a word's length, first and last letters is not that word.
+  EXPECT_FALSE(is_reserved_word_in(ReservedWordSet::PostgreSQL, "SECECT"));
+  EXPECT_FALSE(is_reserved_word_in(ReservedWordSet::PostgreSQL, "fram"));
+}
+
 TEST(ReservedWords, BuiltInSettingsSelectTheirSets) {
   // Every built-in record but Generic's targets its own dialect, and so
   // selects that dialect's word set, if it has one.
