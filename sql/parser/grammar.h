@@ -3,6 +3,7 @@
 // Each has exactly one strong definition, in its owning folder.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -194,6 +195,49 @@ std::optional<Span> expression_name_parts(const Expression& e);
 
 // Call parser.
 ParseResult<Expression> parse_name_or_call(Parser& p);
+
+// Tokens after which no reader of a primary or of its suffixes goes on: a
+// name before one of them is a column and nothing more. A token read by the
+// primary, the name reader or the suffix readers (LParen, Dot, LBracket,
+// "::", ":", "!", the arrows, COLLATE, a string or a number) is never here.
+inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
+  using T = TokenType;
+  std::array<bool, kTokenTypeCount> t{};
+  for (T k : {T::Comma, T::RParen, T::Semicolon, T::From, T::As, T::Where, T::Then, T::When, T::Else, T::End,
+              T::Group, T::Order, T::Having, T::Limit, T::Union, T::Except, T::Intersect, T::Join, T::Inner,
+              T::Left, T::Right, T::Full, T::Cross, T::On, T::Asc, T::Desc, T::Eq, T::Neq, T::Lt, T::Lte, T::Gt,
+              T::Gte, T::Plus, T::Dash, T::Star, T::Slash, T::And, T::Or, T::Between, T::In, T::Is, T::Not,
+              T::Like, T::ILike, T::DPipe})
+    t[token_type_value(k)] = true;
+  return t;
+}();
+
+// How many tokens the column at the cursor spans when it is the whole
+// primary, as parse_primary and parse_name_or_call would read it: 1 for a
+// name, 3 for table.name, followed by a token of kColumnEnds; 0 where the
+// full reader has to decide. A name that spells a Word is left to it (the
+// calls written without parentheses, the entry forms, TIMESTAMPTZ, typed
+// constructors and casts are all Words), and so are the dialects where a
+// lone name may be more (Oracle's pseudocolumns, SingleStore's suffixes).
+// The caller has made sure that no special operand starts here.
+[[gnu::always_inline]] inline std::size_t simple_column_width(const Parser& p) {
+  const std::size_t c = p.cursor;
+  if (!p.holds(c + 1)) return 0;
+  const Token& name = p.tokens[c];
+  if (name.word != Word::NoWord || !is_name_token(name.token_type)) return 0;
+  const TokenType after = p.tokens[c + 1].token_type;
+  if (kColumnEnds[token_type_value(after)]) {
+    const DialectType d = p.dialect();
+    return d == DialectType::Oracle || d == DialectType::SingleStore || d == kNoDialect ? 0 : 1;
+  }
+  if (after != TokenType::Dot || !p.holds(c + 3) || !is_name_token(p.tokens[c + 2].token_type) ||
+      !kColumnEnds[token_type_value(p.tokens[c + 3].token_type)] || p.is(DialectType::SingleStore))
+    return 0;
+  return 3;
+}
+// The column simple_column_width found, `width` tokens at the cursor,
+// taken; the depth unit and steps of the primary are the caller's.
+ParseResult<Expression> take_simple_column(Parser& p, std::size_t width);
 // After "(" of a call whose name is consumed: the arguments, ")" and the node.
 ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name);
 ParseResult<Expression> parse_call_suffix(Parser& p, Expression call);

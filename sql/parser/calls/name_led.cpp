@@ -382,7 +382,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // table.column with a name on both sides and no call or outer-join mark
 // after it (cursor on the table name): the column parse_other_name and
 // parse_dotted_path build for it, built here where it stays.
-[[gnu::noinline]] ParseResult<Expression> take_qualified_column(Parser& p) {
+[[gnu::noinline]] Expression take_qualified_column_node(Parser& p) {
   const Token& table = p.tokens[p.cursor];
   const Token& name = p.tokens[p.cursor + 2];
   p.cursor += 3;
@@ -395,11 +395,22 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   }
   if ((table.comment_entry | p.tokens[p.cursor - 2].comment_entry) != 0) [[unlikely]]
     keep_qualifier_comments(p, p.cursor - 3, p.cursor - 1, c);
+  return node;
+}
+
+// The same column with the path suffixes after it.
+[[gnu::noinline]] ParseResult<Expression> take_qualified_column(Parser& p) {
+  Expression node = take_qualified_column_node(p);
   if (!path_suffix_may_follow(p)) return node;
   return parse_json_path_access(p, std::move(node));
 }
 
 }  // namespace
+
+ParseResult<Expression> take_simple_column(Parser& p, std::size_t width) {
+  if (width == 1) return take_plain_column(p);
+  return take_qualified_column_node(p);
+}
 
 // On the path of every nested call: the call and the plain column are read
 // without holding the name in this frame.

@@ -137,6 +137,15 @@ template <bool Grown, class Then>
   return read;
 }
 
+// Whether the primary's depth unit would be granted at the cursor and no IF
+// reading is being abandoned: then a column that simple_column_width finds
+// is read as parse_primary would read it, without its frames.
+[[gnu::always_inline]] inline bool primary_unit_free(const Parser& p) {
+  const ParserGuardState& g = *p.guard;
+  const auto& limit = p.options.guard_limits.max_parser_depth;
+  return !g.first_failure() && (!limit || g.depth + 1 <= *limit) && !(p.if_readings.spent && p.if_readings.open > 0);
+}
+
 // An operand that is a primary (no special form starts at the cursor), with
 // its suffixes, under the primary's depth unit.
 ParseResult<Expression> parse_primary_operand(Parser& p);

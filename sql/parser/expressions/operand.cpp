@@ -189,6 +189,12 @@ bool continues_duckdb_absolute(T t) {
 // The operand that is a primary with its suffixes, read into the caller's
 // slot under the depth unit and the stack-growth rule of guarded_primary.
 [[gnu::noinline]] ParseResult<Expression> expr_detail::parse_primary_operand(Parser& p) {
+  // A column that nothing continues, the most common operand, is taken at
+  // once, with the steps of the primary's unit and of the absent suffixes.
+  if (const std::size_t width = simple_column_width(p); width != 0 && primary_unit_free(p)) {
+    p.steps += 2;
+    return take_simple_column(p, width);
+  }
   return primary_under_unit<true>(p, [&p](ParseResult<Expression>& e) {
     // Without a suffix the colon path's step is only counted: its depth
     // unit, at the depth the primary's own unit was just taken at, cannot

@@ -972,6 +972,17 @@ namespace {
   if (!operand_ends_expression(p, read.value(), start)) climb_after_operand(p, read, start);
 }
 
+// An expression whose first operand is a column that nothing continues: the
+// column is taken at once, with the steps of the primary's unit and of the
+// absent suffixes, and finished as any operand. In a frame of its own, so
+// that the nesting path below keeps its small one.
+[[gnu::noinline]] ParseResult<Expression> simple_column_expression(Parser& p, std::size_t width, std::size_t start) {
+  p.steps += 2;
+  ParseResult<Expression> read = take_simple_column(p, width);
+  if (!operand_ends_expression(p, read.value(), start)) climb_after_operand(p, read, start);
+  return read;
+}
+
 // An expression with nothing in front of its primary: read straight down to
 // the primary under the same steps and depth unit as the levels take, and
 // finished after it has returned. Every path returns the one result, so it
@@ -982,6 +993,8 @@ namespace {
   // that the primary's own unit makes as well. The stack was looked at on
   // the way in (parse_expression).
   ++p.steps;
+  if (const std::size_t width = simple_column_width(p); width != 0 && primary_unit_free(p))
+    return simple_column_expression(p, width, start);
   return primary_under_unit<false>(p,
                                    [&p, start](ParseResult<Expression>& read) { finish_expression(p, read, start); });
 }
