@@ -85,6 +85,41 @@ TEST(DeepInput, NestingStopsAtTheConfiguredDepth) {
   }
 }
 
+// A column is one primary, as a number is: at every nesting around it the
+// depth limit gives the same outcome, including where the innermost
+// operand's own unit is the one that passes the limit.
+TEST(DeepInput, AColumnCountsAgainstTheDepthLimitAsANumberDoes) {
+  ComplexityGuardOptions limits;
+  limits.max_parser_depth = 20;
+  auto outcome = [&limits](const std::string& sql) {
+    Parser p = parser_for(sql, "", limits);
+    auto r = parse_expression(p);
+    return r.ok() ? std::string("ok") : r.error().message;
+  };
+  using Shape = std::string (*)(const std::string&, int);
+  const Shape shapes[] = {
+      [](const std::string& inner, int n) { return repeated("(", n) + inner + repeated(")", n); },
+      [](const std::string& inner, int n) { return repeated("- ", n) + inner; },
+      [](const std::string& inner, int n) { return repeated("a = (", n) + inner + repeated(")", n); },
+      [](const std::string& inner, int n) { return repeated("f(", n) + inner + repeated(")", n); },
+  };
+  // Each column operand beside the same text with a number in its place.
+  const std::pair<std::string, std::string> operands[] = {
+      {"x", "1"}, {"t.x", "1"}, {"x AND y", "1 AND y"}, {"t.x + 2", "1 + 2"}, {"x, 2", "1, 2"}};
+  for (Shape shape : shapes) {
+    bool failed = false, passed = false;
+    for (int n = 1; n <= 25; ++n) {
+      for (const auto& [column, number] : operands) {
+        const std::string expected = outcome(shape(number, n));
+        (expected == "ok" ? passed : failed) = true;
+        EXPECT_EQ(outcome(shape(column, n)), expected) << shape(column, n);
+      }
+    }
+    // The nestings reach past the limit.
+    EXPECT_TRUE(failed && passed) << shape("x", 1);
+  }
+}
+
 TEST(DeepInput, VeryDeepNestingWithoutALimitDoesNotOverflow) {
   const int depth = 20000;
   for (const std::string& sql : {repeated("(", depth) + "1" + repeated(")", depth), repeated("- ", depth) + "1",
