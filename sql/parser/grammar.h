@@ -238,6 +238,19 @@ inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
 // The column simple_column_width found, `width` tokens at the cursor,
 // taken; the depth unit and steps of the primary are the caller's.
 ParseResult<Expression> take_simple_column(Parser& p, std::size_t width);
+// Whether a number or a plain string is at the cursor with a token of
+// kColumnEnds after it: parse_primary would hand it straight to the
+// literal's reader, and no suffix follows it (SingleStore's may).
+[[gnu::always_inline]] inline bool simple_literal_at(const Parser& p) {
+  const std::size_t c = p.cursor;
+  if (!p.holds(c + 1)) return false;
+  const TokenType t = p.tokens[c].token_type;
+  return (t == TokenType::Number || t == TokenType::String) &&
+         kColumnEnds[token_type_value(p.tokens[c + 1].token_type)] && !p.is(DialectType::SingleStore);
+}
+// The literal simple_literal_at found, read by its reader; the depth unit
+// and steps of the primary are the caller's.
+ParseResult<Expression> take_simple_literal(Parser& p);
 // After "(" of a call whose name is consumed: the arguments, ")" and the node.
 ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name);
 ParseResult<Expression> parse_call_suffix(Parser& p, Expression call);

@@ -146,6 +146,23 @@ template <bool Grown, class Then>
   return !g.first_failure() && (!limit || g.depth + 1 <= *limit) && !(p.if_readings.spent && p.if_readings.open > 0);
 }
 
+// The literal simple_literal_at found, under the primary's depth unit as
+// primary_under_unit takes it (primary_unit_free has said it is granted),
+// with the step of the absent suffixes.
+[[gnu::always_inline]] inline ParseResult<Expression> literal_under_unit(Parser& p) {
+  ParserGuardState& g = *p.guard;
+  ++p.steps;
+  ++g.depth;
+  ParseResult<Expression> read = take_simple_literal(p);
+  --g.depth;
+  if (const DepthFailure* f = g.first_failure()) [[unlikely]] {
+    read = depth_failure_err(*f);
+    return read;
+  }
+  if (read.ok()) ++p.steps;
+  return read;
+}
+
 // An operand that is a primary (no special form starts at the cursor), with
 // its suffixes, under the primary's depth unit.
 ParseResult<Expression> parse_primary_operand(Parser& p);

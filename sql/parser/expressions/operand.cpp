@@ -184,6 +184,10 @@ bool continues_duckdb_absolute(T t) {
   return Out{};
 }
 
+// A number or string that nothing continues, read by its reader without
+// the primary's frames. In a frame of its own, off the nesting path.
+[[gnu::noinline]] ParseResult<Expression> simple_literal_operand(Parser& p) { return literal_under_unit(p); }
+
 }  // namespace
 
 // The operand that is a primary with its suffixes, read into the caller's
@@ -195,6 +199,7 @@ bool continues_duckdb_absolute(T t) {
     p.steps += 2;
     return take_simple_column(p, width);
   }
+  if (simple_literal_at(p) && primary_unit_free(p)) return simple_literal_operand(p);
   return primary_under_unit<true>(p, [&p](ParseResult<Expression>& e) {
     // Without a suffix the colon path's step is only counted: its depth
     // unit, at the depth the primary's own unit was just taken at, cannot

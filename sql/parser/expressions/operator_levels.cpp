@@ -983,6 +983,14 @@ namespace {
   return read;
 }
 
+// The same for a number or string that nothing continues, read by its own
+// reader under the primary's depth unit.
+[[gnu::noinline]] ParseResult<Expression> simple_literal_expression(Parser& p, std::size_t start) {
+  ParseResult<Expression> read = literal_under_unit(p);
+  if (read.ok() && !operand_ends_expression(p, read.value(), start)) climb_after_operand(p, read, start);
+  return read;
+}
+
 // An expression with nothing in front of its primary: read straight down to
 // the primary under the same steps and depth unit as the levels take, and
 // finished after it has returned. Every path returns the one result, so it
@@ -995,6 +1003,7 @@ namespace {
   ++p.steps;
   if (const std::size_t width = simple_column_width(p); width != 0 && primary_unit_free(p))
     return simple_column_expression(p, width, start);
+  if (simple_literal_at(p) && primary_unit_free(p)) return simple_literal_expression(p, start);
   return primary_under_unit<false>(p,
                                    [&p, start](ParseResult<Expression>& read) { finish_expression(p, read, start); });
 }

@@ -413,3 +413,12 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
 }
 
 }  // namespace varilex::primary_detail
+
+namespace varilex {
+
+ParseResult<Expression> take_simple_literal(Parser& p) {
+  if (p.tokens[p.cursor].token_type == TokenType::Number) return primary_detail::parse_number_literal_token(p);
+  return primary_detail::parse_string_literal_token(p);
+}
+
+}  // namespace varilex

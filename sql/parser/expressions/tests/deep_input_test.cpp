@@ -85,10 +85,11 @@ TEST(DeepInput, NestingStopsAtTheConfiguredDepth) {
   }
 }
 
-// A column is one primary, as a number is: at every nesting around it the
-// depth limit gives the same outcome, including where the innermost
-// operand's own unit is the one that passes the limit.
-TEST(DeepInput, AColumnCountsAgainstTheDepthLimitAsANumberDoes) {
+// The innermost operand takes one unit of depth whatever it is and whatever
+// follows it: a column or a literal alone, or with an operator or a comma
+// after it, meets the depth limit exactly where "1 ^ 2" does, including
+// where the operand's own unit is the one that passes the limit.
+TEST(DeepInput, TheInnermostOperandCountsAgainstTheDepthLimitAsAnyOther) {
   ComplexityGuardOptions limits;
   limits.max_parser_depth = 20;
   auto outcome = [&limits](const std::string& sql) {
@@ -103,17 +104,13 @@ TEST(DeepInput, AColumnCountsAgainstTheDepthLimitAsANumberDoes) {
       [](const std::string& inner, int n) { return repeated("a = (", n) + inner + repeated(")", n); },
       [](const std::string& inner, int n) { return repeated("f(", n) + inner + repeated(")", n); },
   };
-  // Each column operand beside the same text with a number in its place.
-  const std::pair<std::string, std::string> operands[] = {
-      {"x", "1"}, {"t.x", "1"}, {"x AND y", "1 AND y"}, {"t.x + 2", "1 + 2"}, {"x, 2", "1, 2"}};
+  const std::string operands[] = {"1", "'s'", "x", "t.x", "x AND y", "t.x + 2", "x, 2", "'s' = 1"};
   for (Shape shape : shapes) {
     bool failed = false, passed = false;
     for (int n = 1; n <= 25; ++n) {
-      for (const auto& [column, number] : operands) {
-        const std::string expected = outcome(shape(number, n));
-        (expected == "ok" ? passed : failed) = true;
-        EXPECT_EQ(outcome(shape(column, n)), expected) << shape(column, n);
-      }
+      const std::string expected = outcome(shape("1 ^ 2", n));
+      (expected == "ok" ? passed : failed) = true;
+      for (const std::string& operand : operands) EXPECT_EQ(outcome(shape(operand, n)), expected) << shape(operand, n);
     }
     // The nestings reach past the limit.
     EXPECT_TRUE(failed && passed) << shape("x", 1);
