@@ -462,46 +462,7 @@ std::unordered_map<const Expression*, bool> lateral_alias_columns(const ast::Sel
   return out;
 }
 
-bool has_columns_call(const Expression& root) {
-  std::vector<const Expression*> stack{&root};
-  while (!stack.empty()) {
-    const Expression* node = stack.back();
-    stack.pop_back();
-    if (const auto* call = node->get_if<ast::Function>(); call && optimizer::ascii_iequals(call->name, "COLUMNS"))
-      return true;
-    append_direct_children(*node, stack);
-  }
-  return false;
-}
-
 }  // namespace
-
-std::optional<std::size_t> query_output_column_count(const Expression& query, optimizer::Resolver& resolver) {
-  using K = ExpressionKind;
-  if (const auto* select = query.get_if<ast::Select>()) {
-    bool star = false;
-    for (const auto& item : select->expressions) {
-      if (has_columns_call(item)) return std::nullopt;
-      const Expression& bare = optimizer::unwrap_annotated(item);
-      star = star || bare.is(K::Star) || bare.is(K::BracedWildcard);
-    }
-    if (!star) return select->expressions.size();
-  } else if (const auto* sub = query.get_if<ast::Subquery>()) {
-    return query_output_column_count(sub->this_, resolver);
-  } else if (query.is(K::Alias)) {
-    return query_output_column_count(query.as<ast::Alias>().this_, resolver);
-  } else if (query.is(K::Paren)) {
-    return query_output_column_count(query.as<ast::Paren>().this_, resolver);
-  } else if (const auto* values = query.get_if<ast::Values>()) {
-    if (values->expressions.empty()) return std::nullopt;
-    return values->expressions.front().expressions.size();
-  }
-  const ColumnList names = optimizer::expression_output_columns(resolver, query);
-  for (const auto& name : names)
-    if (name == "*") return std::nullopt;
-  if (names.empty()) return std::nullopt;
-  return names.size();
-}
 
 namespace {
 
@@ -510,7 +471,6 @@ namespace {
 void check_derived_alias_counts(const QueryScope& scope, const ast::Select& select,
                                 const optimizer::NamespaceSchema& schema, const WalkFlags& flags, Diagnostics& out) {
   if (flags.dialect != DialectType::Snowflake && flags.dialect != DialectType::DuckDB) return;
-  optimizer::Resolver resolver(scope, schema, false);
   std::vector<const Expression*> items;
   if (select.from)
     for (const auto& e : select.from->expressions) items.push_back(&e);
@@ -526,7 +486,7 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
       inner = &item->as<ast::Alias>().this_;
     }
     if (!aliases || aliases->empty()) continue;
-    auto count = query_output_column_count(*inner, resolver);
+    auto count = query_output_column_count(*inner, scope, schema, flags.dialect);
     if (count && *count < aliases->size())
       out.push_back(make_diagnostic(MessageId::derived_column_alias_count, flags.strict, aliases->back().span));
   }

@@ -7,7 +7,6 @@
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
-#include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -121,17 +120,15 @@ std::optional<std::uint64_t> read_position(std::string_view text) {
 // Whether the CTE's column list names more columns than its query gives:
 // wrong wherever a CTE takes a column list, even where a shorter one is
 // fine.
-bool cte_list_too_long(const ast::Cte& cte, std::optional<optimizer::Resolver>& resolver,
-                       const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema) {
-  if (!resolver) resolver.emplace(scope, schema, false);
-  const auto count = query_output_column_count(cte.this_, *resolver);
+bool cte_list_too_long(const ast::Cte& cte, const optimizer::QueryScope& scope,
+                       const optimizer::NamespaceSchema& schema, DialectType dialect) {
+  const auto count = query_output_column_count(cte.this_, scope, schema, dialect);
   return count && *count < cte.columns.size();
 }
 
 void check_ctes(const Expression& query, const ast::With& with, const optimizer::QueryScope& scope,
                 const optimizer::NamespaceSchema& schema, DialectType dialect, Diagnostics& out) {
   std::unordered_set<std::string> names;
-  std::optional<optimizer::Resolver> resolver;
   for (const ast::Cte& cte : with.ctes) {
     if (!cte.columns.empty()) {
       bool mismatch = false;
@@ -139,7 +136,7 @@ void check_ctes(const Expression& query, const ast::With& with, const optimizer:
         auto columns = optimizer::query_output_columns(cte.this_, dialect);
         mismatch = columns.ok() && columns->size() != cte.columns.size();
       }
-      if (mismatch || cte_list_too_long(cte, resolver, scope, schema))
+      if (mismatch || cte_list_too_long(cte, scope, schema, dialect))
         out.push_back(scope_diagnostic(MessageId::cte_column_alias_count, cte.this_));
     }
     if (!names.insert(fold_identifier_case(cte.alias, dialect)).second && dialect == DialectType::DuckDB)

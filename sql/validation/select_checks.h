@@ -11,7 +11,8 @@
 #include "sql/validation/type_classes.h"
 
 namespace varilex::optimizer {
-class Resolver;
+struct QueryScope;
+class NamespaceSchema;
 }  // namespace varilex::optimizer
 
 namespace varilex::validation {
@@ -48,7 +49,8 @@ std::optional<std::size_t> select_position(const Expression& e, std::size_t coun
 bool dialect_in(DialectType d, std::initializer_list<DialectType> set);
 
 // How many columns a query gives (a star's through the schema), when that
-// can be told.
-std::optional<std::size_t> query_output_column_count(const Expression& query, optimizer::Resolver& resolver);
+// can be told for certain: never fewer than it gives.
+std::optional<std::size_t> query_output_column_count(const Expression& query, const optimizer::QueryScope& scope,
+                                                     const optimizer::NamespaceSchema& schema, DialectType dialect);
 
 }  // namespace varilex::validation
