@@ -237,11 +237,10 @@ const ast::Cte* only_source_cte_with_list(const QueryScope& scope) {
   std::set<std::string> seen, twice;
   const optimizer::ColumnList* listed = resolver.source_columns_in_place(scope.sources.begin()->first);
   if (listed == nullptr) return twice;
-  for (const std::string& name : *listed)
-    if (name != "*") {
-      std::string key = optimizer::identifier_match_key(optimizer::parse_identifier_text(name), resolver.dialect());
-      if (!seen.insert(key).second) twice.insert(std::move(key));
-    }
+  // The resolver's lists hold match keys already: read again as text, a
+  // quoted key would fold into a plain one ("B" into b).
+  for (const std::string& key : *listed)
+    if (key != "*" && !seen.insert(key).second) twice.insert(key);
   return twice;
 }
 
