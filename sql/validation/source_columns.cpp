@@ -5,6 +5,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/bounded_regex.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -90,10 +91,27 @@ void check_columns_pattern(const Expression& item, const SelectColumns& columns,
   }
 }
 
+// Whether every item an unqualified star reads is a source of the scope:
+// an unaliased table function (UNNEST, range, read_csv) or a lateral view
+// gives the star columns no source lists.
+bool sources_cover_items(const ast::Select& select, const optimizer::QueryScope& scope) {
+  if (!select.lateral_views.empty()) return false;
+  auto listed = [&](const Expression& item) {
+    const ast::Identifier* name = optimizer::star_source_identifier(item);
+    return name != nullptr && find_scope_source(scope, name->name).has_value();
+  };
+  if (select.from)
+    for (const auto& item : select.from->expressions)
+      if (!listed(item)) return false;
+  for (const auto& join : select.joins)
+    if (!listed(join.this_)) return false;
+  return true;
+}
+
 // The match keys of the columns a star covers: its own source's when
 // qualified, every source's otherwise; nothing when any of them is not
 // known, which proves no name absent.
-std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star& star,
+std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star& star, const ast::Select& select,
                                                                 const optimizer::QueryScope& scope,
                                                                 optimizer::Resolver& resolver, DialectType dialect) {
   std::unordered_set<std::string> keys;
@@ -101,6 +119,8 @@ std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star&
   if (star.table) {
     only = find_scope_source(scope, star.table->name);
     if (!only) return std::nullopt;
+  } else if (!sources_cover_items(select, scope)) {
+    return std::nullopt;
   }
   for (const auto& [name, source] : scope.sources) {
     if (only && name != *only) continue;
@@ -113,14 +133,15 @@ std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star&
 
 // Checks a star's qualifier and modifiers; true when its EXCEPT (EXCLUDE)
 // list is known to take away every column it covers.
-bool check_star(const Expression& item, const optimizer::QueryScope& scope, optimizer::Resolver& resolver,
+bool check_star(const Expression& item, const ast::Select& select, const optimizer::QueryScope& scope,
+                optimizer::Resolver& resolver,
                 DialectType dialect, Diagnostics& out) {
   const auto* star = item.get_if<ast::Star>();
   if (!star) return false;
   if (star->table && !find_scope_source(scope, star->table->name))
     out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
   if (!star->except && !star->replace && !star->rename) return false;
-  const auto keys = star_column_keys(*star, scope, resolver, dialect);
+  const auto keys = star_column_keys(*star, select, scope, resolver, dialect);
   if (!keys) return false;
   auto check = [&](const ast::Identifier& id) {
     if (!keys->contains(optimizer::identifier_match_key(id, dialect)))
@@ -162,7 +183,7 @@ SelectColumns check_source_columns(const Expression& query, const ast::Select& s
   bool list_empty = !select.expressions.empty();
   for (const auto& item : select.expressions) {
     if (dialect == DialectType::DuckDB && !columns.opaque) check_columns_pattern(item, columns, out);
-    const bool star_empty = check_star(item, scope, resolver, dialect, out);
+    const bool star_empty = check_star(item, select, scope, resolver, dialect, out);
     if (star_empty && dialect == DialectType::BigQuery)
       out.push_back(scope_diagnostic(MessageId::star_excludes_every_column, item));
     list_empty = list_empty && star_empty;
