@@ -1916,11 +1916,7 @@ struct UseTracer {
   // CTE lists twice.
   bool reads_list_collision(LineageContext& lineage, ScopeIndex at, const std::string& source, const Span& span) const {
     if (!span || !occurrences.one_source_collision()) return false;
-    const optimizer::QueryScope& scope = *lineage.scope(at).scope;
-    if (scope.sources.size() != 1) return false;
-    const auto& [name, entry] = *scope.sources.begin();
-    const auto* cte = entry.expression != nullptr ? entry.expression->get_if<ast::Cte>() : nullptr;
-    if (cte == nullptr || cte->columns.empty() || name != source) return false;
+    if (one_source_cte_with_list(*lineage.scope(at).scope, source) == nullptr) return false;
     const std::uint8_t* found = occurrences.find(*span);
     return found != nullptr && *found == 1;
   }

@@ -2303,17 +2303,12 @@ struct Tracer {
   // Whether `column`, read from the scope's source `source`, is a name its
   // CTE's column list gives two columns (cte_list_name_collides): as
   // ambiguous as a name two sources list, it is traced to neither.
-  // Only a scope's one source is asked: over several, which lists the
-  // name is the resolver's to say.
+  // Only a scope's one source is asked (a CTE, under its name or an alias):
+  // over several, which lists the name is the resolver's to say.
   [[gnu::noinline]] bool names_two_cte_columns(ScopeIndex si, std::string_view source, std::string_view column,
                                                bool quoted) {
-    const auto& sources = scope_of(si).sources;
-    if (sources.size() != 1) return false;
-    const auto& [name, entry] = *sources.begin();
-    if (entry.expression == nullptr || !entry.expression->is(K::Cte) || entry.renamed_columns != nullptr ||
-        name != source)
-      return false;
-    return cte_list_name_collides(entry.expression->as<ast::Cte>(), column, quoted, cx.dialect_);
+    const ast::Cte* cte = one_source_cte_with_list(scope_of(si), source);
+    return cte != nullptr && cte_list_name_collides(*cte, column, quoted, cx.dialect_);
   }
 
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,

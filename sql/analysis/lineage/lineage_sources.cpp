@@ -118,6 +118,20 @@ bool cte_list_name_collides(const ast::Cte& cte, std::string_view column, bool q
   return std::any_of(past.begin(), past.end(), named);
 }
 
+const ast::Cte* one_source_cte_with_list(const optimizer::QueryScope& scope, std::string_view source) {
+  const Expression* read = nullptr;
+  bool keyed = false;
+  for (const auto& [name, entry] : scope.sources) {
+    if (entry.expression == nullptr || !entry.expression->is(K::Cte) || entry.renamed_columns != nullptr) return nullptr;
+    if (read != nullptr && read != entry.expression) return nullptr;
+    read = entry.expression;
+    keyed = keyed || name == source;
+  }
+  if (read == nullptr || !keyed) return nullptr;
+  const auto& cte = read->as<ast::Cte>();
+  return cte.columns.empty() ? nullptr : &cte;
+}
+
 std::optional<ast::Identifier> star_qualifier(const Expression& item) {
   const Expression& e = optimizer::unwrap_annotated(item);
   if (e.is(K::Star)) return e.as<ast::Star>().table;

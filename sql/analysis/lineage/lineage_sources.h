@@ -15,6 +15,7 @@
 
 namespace varilex::optimizer {
 struct ScopeSource;
+struct QueryScope;
 }
 
 namespace varilex::analysis {
@@ -53,6 +54,11 @@ std::size_t declared_names_reach(const Expression& body, std::size_t declared);
 // it cannot tell them apart. Outputs past the list that the text alone
 // does not name (a star's) are not looked at.
 bool cte_list_name_collides(const ast::Cte& cte, std::string_view column, bool quoted, DialectType dialect);
+
+// The CTE with a column list that a scope reads as its one source, when
+// `source` is a key of it: the scope lists the CTE under its own name, the
+// alias it is read under, or both, and nothing else. Null otherwise.
+const ast::Cte* one_source_cte_with_list(const optimizer::QueryScope& scope, std::string_view source);
 // The qualifier of a star item.
 std::optional<ast::Identifier> star_qualifier(const Expression& e);
 
