@@ -25,6 +25,18 @@ std::string_view last_part(std::string_view name) {
   return trim(dot == std::string_view::npos ? name : name.substr(dot + 1));
 }
 
+// DuckDB's file readers are registered with one count: the file argument
+// and every named option it takes. A call passes the file and any number of
+// those options, so any count from one up to that one is accepted.
+bool reads_files_with_options(DialectType dialect, std::string_view lowered) {
+  if (dialect != DialectType::DuckDB) return false;
+  for (std::string_view reader : {"read_csv", "read_csv_auto", "read_json", "read_json_auto", "read_ndjson",
+                                  "read_ndjson_auto", "read_json_objects", "read_json_objects_auto",
+                                  "read_ndjson_objects", "read_parquet", "parquet_scan", "sniff_csv"})
+    if (lowered == reader) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string canonical_function_name(std::string_view name) {
@@ -37,14 +49,19 @@ void check_function_call(std::string_view name, std::size_t argument_count, Dial
   if (!catalogue) return;
   // The catalogue knows the dialect's own spellings: its name is not
   // resolved through the alias table.
-  auto arities = catalogue->function_arities(dialect, last_part(name), optimizer::unicode_lower(last_part(name)));
+  const std::string lowered = optimizer::unicode_lower(last_part(name));
+  auto arities = catalogue->function_arities(dialect, last_part(name), lowered);
   if (!arities) {
     out.push_back(make_diagnostic(MessageId::unknown_function, strict, std::nullopt,
                                   {name, dialect_type_debug_name(dialect)}));
     return;
   }
-  for (const FunctionArity& arity : *arities)
+  for (const FunctionArity& arity : *arities) {
     if (arity.accepts(argument_count)) return;
+    if (reads_files_with_options(dialect, lowered) && argument_count >= 1 && arity.max_args &&
+        argument_count <= *arity.max_args)
+      return;
+  }
   out.push_back(make_diagnostic(MessageId::function_arity, strict, std::nullopt,
                                 {name, std::to_string(argument_count), arities_text(*arities)}));
 }
