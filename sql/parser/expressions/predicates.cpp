@@ -101,6 +101,18 @@ Handled parse_quantified_comparison(Parser& p, Expression& left) {
   VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
+  // ANY ((SELECT ...) LIMIT 1): the row limit stays inside the outer pair,
+  // held as for a scalar operand, not written after it.
+  if (auto* s = statement.get_if<ast::Subquery>(); s != nullptr && statement.is(K::Subquery) &&
+      !s->modifiers_inside && !s->alias && !s->distribute_by && !s->sort_by && !s->cluster_by &&
+      (s->order_by || s->limit || s->offset || s->fetch)) {
+    ast::Subquery inner;
+    inner.this_ = s->this_.take();
+    inner.trailing_comments = std::move(s->trailing_comments);
+    s->trailing_comments = vantrel::CommentList();
+    s->this_ = Expression::make(K::Subquery, std::move(inner));
+    s->modifiers_inside = true;
+  }
   // SOME keeps the statement as written; ALL and ANY hold it as a subquery.
   if (q != T::Some) statement = wrap_query_in_subquery(std::move(statement));
   ast::QuantifiedExpr e;
