@@ -256,7 +256,8 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     VANTREL_ASSIGN_OR_RETURN(const bool limited, read_limited_query_rest(p, first));
     if (limited) {
       VANTREL_TRY(expect_kind(p, T::RParen));
-      first.as<ast::Subquery>().trailing_comments = previous_token_trailing_comments(p);
+      first.as<ast::Subquery>().trailing_comments =
+          joined_comments(token_trailing_comments(p, p.tokens[open]).copy(), previous_token_trailing_comments(p));
       return parse_json_path_access(p, std::move(first));
     }
   }
