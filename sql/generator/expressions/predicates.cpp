@@ -59,7 +59,9 @@ bool is_query_node(const Expression& e) {
 GenStatus write_in_query(Generator& g, const ast::In& in) {
   const Expression& query = *in.query;
   const bool query_node = is_query_node(query);
-  if (!query_node && in.expressions.empty()) {
+  const auto* sub = query.get_if<ast::Subquery>();
+  if ((!query_node && in.expressions.empty()) ||
+      (sub != nullptr && query.is(K::Subquery) && subquery_writes_own_pair(g, *sub))) {
     g.write(' ');
     return generate_subexpression(g, query);
   }
@@ -216,6 +218,9 @@ GenStatus generate_is_json(Generator& g, const ast::IsJson& j) {
 GenStatus generate_exists(Generator& g, const ast::Exists& e) {
   if (e.not_) write_keyword(g, "NOT ");
   write_keyword(g, "EXISTS");
+  if (const auto* sub = e.this_.get_if<ast::Subquery>();
+      sub != nullptr && e.this_.is(K::Subquery) && subquery_writes_own_pair(g, *sub))
+    return generate_subexpression(g, e.this_);
   g.write('(');
   if (is_query(e.this_) && g.config().pretty) {
     {

@@ -15,6 +15,7 @@ namespace varilex {
 
 namespace ast {
 struct Select;
+struct Subquery;
 struct Changes;
 struct Version;
 class HintExpression;
@@ -35,6 +36,10 @@ class WindowFrameBound;
 }  // namespace ast
 
 GenStatus generate_select(Generator& g, const ast::Select& select);
+// Whether a subquery is written as one pair of parentheses holding all of
+// it (its T-SQL rebuild as a SELECT): IN and EXISTS, which put a query in a
+// pair of their own, add none around it.
+bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s);
 GenStatus generate_join(Generator& g, const ast::Join& join);
 // An ON condition in pretty mode: an AND chain one operand a line.
 GenStatus generate_join_condition(Generator& g, const Expression& condition);

@@ -513,6 +513,12 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
 
 }  // namespace
 
+bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
+  if (s.alias.has_value() || s.lateral) return false;
+  std::vector<std::string> looked_through;
+  return tsql_limited_set_operation(g, s, looked_through) != nullptr;
+}
+
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   if (s.lateral) write_keyword(g, "LATERAL ");
   std::vector<std::string> looked_through;
