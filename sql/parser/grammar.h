@@ -97,6 +97,9 @@ ParseResult<bool> read_subquery_row_limits(Parser& p, ast::Subquery& s);
 // ((SELECT ...) LIMIT 1): when any follows, `query` becomes a Subquery
 // holding it with those clauses inside its parentheses; whether any did.
 ParseResult<bool> read_limited_query_rest(Parser& p, Expression& query);
+// A query in one or more pairs of parentheses, as (SELECT ...) or
+// ((SELECT ...)): what a row limit may follow as an operand.
+bool is_query_in_parentheses(const Expression& e);
 
 // ROWS, RANGE or GROUPS with their bounds; nothing when no frame starts here.
 ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p);

@@ -515,6 +515,7 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
 
 bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
   if (s.alias.has_value() || s.lateral) return false;
+  if (s.modifiers_inside) return true;
   std::vector<std::string> looked_through;
   return tsql_limited_set_operation(g, s, looked_through) != nullptr;
 }

@@ -87,6 +87,18 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
             in.expressions.clear();
           }
         }
+      } else if (in.expressions.size() == 1 && in.expressions[0].is(K::Paren) && !p.check(T::RParen) &&
+                 is_query_in_parentheses(in.expressions[0])) {
+        // IN (((SELECT ...)) LIMIT 1): the pairs around the query kept, the
+        // limit inside the IN's own pair with them.
+        Expression query = std::move(in.expressions[0]);
+        VANTREL_ASSIGN_OR_RETURN(const bool limited, read_limited_query_rest(p, query));
+        if (limited) {
+          in.query = std::move(query);
+          in.expressions.clear();
+        } else {
+          in.expressions[0] = std::move(query);
+        }
       }
       VANTREL_TRY(expect_kind(p, T::RParen));
     }

@@ -250,9 +250,9 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     VANTREL_ASSIGN_OR_RETURN(items, parse_tuple_rest(p, std::move(items), false));
     return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
   }
-  if (first.is(K::Subquery)) {
-    // ((query) LIMIT n): the row limit of the query in parentheses, kept
-    // inside the outer pair.
+  if (is_query_in_parentheses(first)) {
+    // ((query) LIMIT n), (((query)) LIMIT n): the row limit of the query in
+    // parentheses, kept inside the outer pair.
     VANTREL_ASSIGN_OR_RETURN(const bool limited, read_limited_query_rest(p, first));
     if (limited) {
       VANTREL_TRY(expect_kind(p, T::RParen));

@@ -243,7 +243,10 @@ Expression keyword_column(const OwnedToken& t) {
   VANTREL_TRY(expect_kind(p, T::LParen));
   auto is_query_start = [](T t) { return t == T::Select || t == T::With || t == T::From; };
   Expression node;
-  if (is_query_start(kind_at(p, 0)) || (p.check(T::LParen) && is_query_start(kind_at(p, 1)))) {
+  // A query, also in pairs of its own: EXISTS (((SELECT ...)) LIMIT 1).
+  std::size_t opens = 0;
+  while (kind_at(p, opens) == T::LParen) ++opens;
+  if (is_query_start(kind_at(p, opens))) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
     node = Expression::make(K::Exists, ast::Exists{std::move(stmt), false});

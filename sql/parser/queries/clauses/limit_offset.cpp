@@ -5,6 +5,7 @@
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
 
@@ -30,6 +31,12 @@ ParseResult<bool> read_limited_query_rest(Parser& p, Expression& query) {
   limited.modifiers_inside = true;
   query = Expression::make(ExpressionKind::Subquery, std::move(limited));
   return true;
+}
+
+bool is_query_in_parentheses(const Expression& e) {
+  const Expression* inner = &e;
+  while (inner->is(ExpressionKind::Paren)) inner = &inner->as<ast::Paren>().this_;
+  return inner->is(ExpressionKind::Subquery);
 }
 
 namespace queries {
