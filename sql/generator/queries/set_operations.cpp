@@ -483,7 +483,8 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
 // (SELECT NULL) cannot go after one: an unordered set operation in
 // parentheses with a row limit of its own is the one to rebuild as a SELECT,
 // as an unparenthesized one is.
-// The comments of the parentheses looked through go to `comments`.
+// The comments of the parentheses looked through go to `comments`, in the
+// order they stand: an inner pair's come first.
 const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subquery& s,
                                              std::vector<std::string>& comments) {
   // A FETCH stays where the row-limit writer sees (and reports) it.
@@ -493,12 +494,12 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
   while (true) {
     if (e->is(ExpressionKind::Paren)) {
       const auto& paren = e->as<ast::Paren>();
-      comments.insert(comments.end(), paren.trailing_comments.begin(), paren.trailing_comments.end());
+      comments.insert(comments.begin(), paren.trailing_comments.begin(), paren.trailing_comments.end());
       e = &paren.this_;
     } else if (const auto* inner = e->get_if<ast::Subquery>();
                inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
                !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() && !inner->lateral) {
-      comments.insert(comments.end(), inner->trailing_comments.begin(), inner->trailing_comments.end());
+      comments.insert(comments.begin(), inner->trailing_comments.begin(), inner->trailing_comments.end());
       e = &inner->this_;
     } else {
       break;

@@ -139,8 +139,15 @@ bool sided_set_operation_at(const Parser& p) {
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   if (r.is(K::Subquery)) {
-    const auto& s = r.as<ast::Subquery>();
-    if (s.order_by || s.limit || s.offset || s.fetch || is_set_operation(s.this_)) return r;
+    auto& s = r.as<ast::Subquery>();
+    if (s.order_by || s.limit || s.offset || s.fetch || is_set_operation(s.this_)) {
+      // The pair left out: its comments follow those inside it, in order.
+      if (previous_token_has_comments(p)) {
+        const CommentList& closing = previous_token_trailing_comments(p);
+        s.trailing_comments.insert(s.trailing_comments.end(), closing.begin(), closing.end());
+      }
+      return r;
+    }
   }
   return paren_of(std::move(r));
 }
