@@ -268,12 +268,80 @@ Expression column_named(ast::Identifier name) {
   return Expression::make(ExpressionKind::Column, std::move(column));
 }
 
+// The name an ORDER BY key gives, when it is a bare name.
+ast::Identifier* order_key_name(Expression& key) {
+  if (key.is(ExpressionKind::Identifier)) return &key.as<ast::Identifier>();
+  if (key.is(ExpressionKind::Column) && !key.as<ast::Column>().table.has_value()) return &key.as<ast::Column>().name;
+  return nullptr;
+}
+
+bool names_match(const ast::Identifier& a, const ast::Identifier& b) { return vantrel::ascii::iequals(a.name, b.name); }
+
+// A set operation's ORDER BY names its output columns only. A key naming no
+// column of `names` that names the one unnamed column that casts a column so
+// named reads the name the query showed for that cast (as PostgreSQL names
+// a::int after a): the column is shown under it.
+void name_casts_ordered_by(ast::OrderBy& order_by, const ast::Select& select,
+                           std::vector<std::optional<ast::Identifier>>& names) {
+  for (ast::Ordered& item : order_by.expressions) {
+    const ast::Identifier* key = order_key_name(ast::unwrap_annotated(item.this_));
+    if (key == nullptr) continue;
+    std::size_t matches = 0;
+    std::size_t found = 0;
+    const ast::Identifier* shown = nullptr;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i].has_value()) {
+        if (names_match(*names[i], *key)) matches = 2;
+        continue;
+      }
+      const Expression& p = ast::unwrap_annotated(select.expressions[i]);
+      if (!p.is(ExpressionKind::Cast)) continue;
+      const Expression& cast_of = ast::unwrap_annotated(p.as<ast::Cast>().this_);
+      if (cast_of.is(ExpressionKind::Column) && names_match(cast_of.as<ast::Column>().name, *key)) {
+        ++matches;
+        found = i;
+        shown = &cast_of.as<ast::Column>().name;
+      }
+    }
+    if (matches == 1) names[found] = bare_name(*shown);
+  }
+}
+
+// The ORDER BY keys that name an output column renamed inside the derived
+// table take its generated name: that is the column the table has. A key
+// naming a repeated column has no single column to follow: reported. (One
+// naming an unnamed column shows its generated name, reported already.)
+GenStatus follow_renames(Generator& g, ast::OrderBy& order_by, const std::vector<std::optional<ast::Identifier>>& names,
+                         const std::vector<std::string>& generated_names) {
+  for (ast::Ordered& item : order_by.expressions) {
+    ast::Identifier* name = order_key_name(ast::unwrap_annotated(item.this_));
+    if (name == nullptr) continue;
+    std::size_t matches = 0;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i].has_value() && names_match(*names[i], *name)) {
+        ++matches;
+        found = i;
+      }
+    }
+    if (matches > 1) {
+      VANTREL_TRY(report_unsupported(g, "ORDER BY names a column a row-limited set operation shows more than once"));
+    } else if (matches == 1 && !generated_names[found].empty()) {
+      name->name = generated_names[found];
+      name->quoted = false;
+    }
+  }
+  return gen_ok();
+}
+
 // T-SQL refuses a derived table whose columns are unnamed or share a name.
 // Those columns of `select` take generated names inside it; the returned
 // projections select every column back under the name the query showed
 // (empty: SELECT * shows them as they are). A column without a name, or
-// one behind a star, shows a generated name: reported.
-vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select) {
+// one behind a star, shows a generated name: reported. The ORDER BY around,
+// which sees the derived table's columns, follows the renames.
+vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select,
+                                                                        ast::OrderBy* order_by) {
   std::vector<Expression> outer;
   std::vector<std::optional<ast::Identifier>> names;
   std::vector<std::string> taken;
@@ -296,7 +364,9 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
     any = any || rename[i];
   }
   if (!any) return outer;
+  if (order_by != nullptr) name_casts_ordered_by(*order_by, select, names);
   bool generated_shown = star;
+  std::vector<std::string> generated_names(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     Expression& p = select.expressions[i];
     if (!rename[i]) {
@@ -304,6 +374,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
       continue;
     }
     std::string generated = make_unique_name("_col", i, taken);
+    generated_names[i] = generated;
     // An alias is renamed where it stands, also under a comment's wrapper.
     if (Expression& named = ast::unwrap_annotated(p); named.is(ExpressionKind::Alias)) {
       named.as<ast::Alias>().alias = ast::Identifier{generated, false, {}, std::nullopt};
@@ -335,6 +406,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
   if (generated_shown)
     VANTREL_TRY(report_unsupported(
         g, "an output column of a row-limited SELECT DISTINCT or set operation takes a generated name in this dialect"));
+  if (order_by != nullptr) VANTREL_TRY(follow_renames(g, *order_by, names, generated_names));
   return outer;
 }
 
@@ -348,7 +420,7 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
   if (ast::Select* first = first_select(operation)) {
     // SELECT ... INTO creates its table from the rows the whole query gives.
     if (first->into.has_value()) select.into = first->into.take();
-    VANTREL_ASSIGN_OR_RETURN(outer, name_derived_columns(g, *first));
+    VANTREL_ASSIGN_OR_RETURN(outer, name_derived_columns(g, *first, order_by.has_value() ? &*order_by : nullptr));
   }
   ast::Subquery derived;
   derived.this_ = std::move(operation);
