@@ -612,7 +612,13 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
       else if (match_plain_word(p, Word::Unlogged))
         unlogged = true;
     }
+    // INTO /* c */ x: the comment goes with the name, ahead of its own.
+    std::vector<std::string> after_into;
+    if (previous_token_has_comments(p)) [[unlikely]]
+      after_into = previous_token_trailing_comments(p).copy();
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
+    if (!after_into.empty()) [[unlikely]]
+      target.trailing_comments.insert(target.trailing_comments.begin(), after_into.begin(), after_into.end());
     VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into,
                              parse_into_targets(p, Expression::make(K::Table, std::move(target)), false));
     into.temporary = temporary;
