@@ -93,7 +93,12 @@ ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
   const std::size_t after_key = p.cursor;
   read_sort_direction(p, item);
   VANTREL_TRY(read_nulls_order(p, item));
-  if (p.cursor != after_key) annotate_unkept_comments(p, item.this_, {});
+  if (p.cursor != after_key) {
+    // Those after ASC, DESC or NULLS before the last word, then the last's.
+    std::vector<std::string> words;
+    append_untaken_comments(p, after_key, p.cursor - 1, words);
+    annotate_unkept_comments(p, item.this_, std::move(words));
+  }
   if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_word_at(p, 1, Word::Fill)) {
     p.cursor += 2;
     ast::WithFill fill;
