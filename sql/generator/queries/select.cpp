@@ -203,7 +203,20 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
     bool needed = false;
     for (const auto& item : select.order_by->expressions) needed = needed || needs_null_emulation(item);
     if (needed) {
-      if (auto rebuilt = rewrite_distinct_null_ordering(select)) return generate_select(g, *rebuilt);
+      if (auto rebuilt = rewrite_distinct_null_ordering(select)) {
+        // The rows' own columns are named in the derived table as the
+        // row-limit rebuild names them; the sort keys after them have
+        // names of their own.
+        auto& inner = rebuilt->from->expressions[0].as<ast::Subquery>().this_.as<ast::Select>();
+        const auto shown = static_cast<std::ptrdiff_t>(rebuilt->expressions.size());
+        std::vector<Expression> keys(std::make_move_iterator(inner.expressions.begin() + shown),
+                                     std::make_move_iterator(inner.expressions.end()));
+        inner.expressions.erase(inner.expressions.begin() + shown, inner.expressions.end());
+        VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> outer, name_derived_columns(g, inner, nullptr));
+        for (Expression& key : keys) inner.expressions.push_back(std::move(key));
+        if (!outer.empty()) rebuilt->expressions = std::move(outer);
+        return generate_select(g, *rebuilt);
+      }
       VANTREL_TRY(report_unsupported(g, "SELECT DISTINCT with emulated NULL ordering is not supported for TSQL/Fabric"));
     }
   }

@@ -334,12 +334,8 @@ GenStatus follow_renames(Generator& g, ast::OrderBy& order_by, const std::vector
   return gen_ok();
 }
 
-// T-SQL refuses a derived table whose columns are unnamed or share a name.
-// Those columns of `select` take generated names inside it; the returned
-// projections select every column back under the name the query showed
-// (empty: SELECT * shows them as they are). A column without a name, or
-// one behind a star, shows a generated name: reported. The ORDER BY around,
-// which sees the derived table's columns, follows the renames.
+}  // namespace
+
 vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select,
                                                                         ast::OrderBy* order_by) {
   std::vector<Expression> outer;
@@ -410,7 +406,6 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
   return outer;
 }
 
-}  // namespace
 
 GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
                                             std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,

@@ -4,7 +4,7 @@
 // them.
 #include "sql/generator/rewrites/rewrites.h"
 
-#include "sql/support/ascii.h"
+#include "sql/generator/queries/queries.h"
 
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
@@ -18,20 +18,6 @@ namespace {
 using K = ExpressionKind;
 
 ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
-
-// `base`_`position`, with _1, _2, ... added until no taken name has it.
-std::string unique_generated_name(std::vector<std::string>& taken, std::string_view base, std::size_t position) {
-  const std::string stem = std::string(base) + "_" + std::to_string(position);
-  std::string name = stem;
-  const auto is_taken = [&taken](const std::string& n) {
-    for (const auto& t : taken)
-      if (vantrel::ascii::iequals(t, n)) return true;
-    return false;
-  };
-  for (std::size_t n = 1; is_taken(name); ++n) name = stem + "_" + std::to_string(n);
-  taken.push_back(name);
-  return name;
-}
 
 Expression number(const char* text) { return Expression::make(ast::Literal(ast::Literal::Number{text})); }
 
@@ -125,11 +111,11 @@ std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) 
     const Expression* key = referenced_projection(s, item.this_);
     if (key == nullptr) return std::nullopt;
     if (needs_null_emulation(item)) {
-      std::string flag = unique_generated_name(taken, "_varilex_order_null", i);
+      std::string flag = make_unique_name("_varilex_order_null", i, taken);
       inner.expressions.push_back(aliased(null_flag(*key), flag));
       items.push_back(sort_by_column(std::move(flag), *item.nulls_first, false));
     }
-    std::string sort_key = unique_generated_name(taken, "_varilex_order_key", i);
+    std::string sort_key = make_unique_name("_varilex_order_key", i, taken);
     inner.expressions.push_back(aliased(*key, sort_key));
     items.push_back(sort_by_column(std::move(sort_key), item.desc, item.explicit_asc));
   }

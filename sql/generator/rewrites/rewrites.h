@@ -44,6 +44,15 @@ bool needs_null_emulation(const ast::Ordered& item);
 
 // The EXCEPT keyword with ALL or DISTINCT for the target.
 GenStatus write_except_keyword(Generator& g, bool all, bool distinct);
+// T-SQL refuses a derived table whose columns are unnamed or share a name.
+// Those columns of `select` take generated names inside it; the returned
+// projections select every column back under the name the query showed
+// (empty: none renamed, SELECT * shows them as they are). A column without a
+// name, or one behind a star, shows a generated name: reported. The ORDER BY
+// around (null: none), which sees the derived table's columns, follows the
+// renames.
+vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select,
+                                                                        ast::OrderBy* order_by);
 // SELECT * FROM (operation) AS _l_0 with the moved WITH, ORDER BY, LIMIT
 // and OFFSET: the T-SQL form of a limited or NULL-ordered set operation (or
 // of an unordered SELECT DISTINCT with OFFSET or FETCH). Its unnamed and
