@@ -37,7 +37,7 @@ class WindowFrameBound;
 
 GenStatus generate_select(Generator& g, const ast::Select& select);
 // Whether a subquery is written as one pair of parentheses holding all of
-// it (its row limits inside, or its T-SQL rebuild as a SELECT): IN and
+// it (its row limits inside, or its T-SQL rebuild as one SELECT): IN and
 // EXISTS, which put a query in a pair of their own, add none around it.
 bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s);
 GenStatus generate_join(Generator& g, const ast::Join& join);

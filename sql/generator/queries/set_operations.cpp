@@ -579,19 +579,60 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
   return nullptr;
 }
 
+// (SELECT ... ORDER BY k) LIMIT n OFFSET m: the limit applies to the rows in
+// the order the SELECT gives them, the one query SELECT ... ORDER BY k
+// LIMIT n OFFSET m. T-SQL refuses an ORDER BY inside without TOP or OFFSET
+// and would order the limit by nothing: the SELECT that the row limit
+// merges into, through parentheses, for such a subquery (else null). The
+// comments of the parentheses looked through go to `comments`, in order.
+const ast::Select* tsql_ordered_select_to_limit(const Generator& g, const ast::Subquery& s,
+                                                std::vector<std::string>& comments) {
+  if (!tsql_family(g) || s.order_by.has_value() || (!s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()))
+    return nullptr;
+  if (s.distribute_by.has_value() || s.sort_by.has_value() || s.cluster_by.has_value()) return nullptr;
+  const Expression* e = &s.this_;
+  std::vector<std::string> seen;
+  while (true) {
+    if (e->is(ExpressionKind::Paren)) {
+      const auto& paren = e->as<ast::Paren>();
+      seen.insert(seen.begin(), paren.trailing_comments.begin(), paren.trailing_comments.end());
+      e = &paren.this_;
+    } else if (const auto* inner = e->get_if<ast::Subquery>();
+               inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
+               !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() &&
+               !inner->lateral) {
+      seen.insert(seen.begin(), inner->trailing_comments.begin(), inner->trailing_comments.end());
+      e = &inner->this_;
+    } else {
+      break;
+    }
+  }
+  const auto* select = e->get_if<ast::Select>();
+  if (select == nullptr || !e->is(ExpressionKind::Select) || !select->order_by.has_value() ||
+      select->limit.has_value() || select->offset.has_value() || select->fetch.has_value() ||
+      select->top.has_value() || select->limit_by.has_value() || select->with.has_value() || select->into.has_value())
+    return nullptr;
+  comments.insert(comments.end(), seen.begin(), seen.end());
+  return select;
+}
+
 }  // namespace
 
 bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
   if (s.alias.has_value() || s.lateral) return false;
   if (s.modifiers_inside) return true;
   std::vector<std::string> looked_through;
-  return tsql_limited_set_operation(g, s, looked_through) != nullptr;
+  return tsql_limited_set_operation(g, s, looked_through) != nullptr ||
+         tsql_ordered_select_to_limit(g, s, looked_through) != nullptr;
 }
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   if (s.lateral) write_keyword(g, "LATERAL ");
   std::vector<std::string> looked_through;
-  if (const Expression* op = tsql_limited_set_operation(g, s, looked_through)) {
+  const Expression* op = tsql_limited_set_operation(g, s, looked_through);
+  if (op == nullptr) looked_through.clear();
+  const ast::Select* ordered = op == nullptr ? tsql_ordered_select_to_limit(g, s, looked_through) : nullptr;
+  if (op != nullptr) {
     std::optional<Expression> limit, offset;
     if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
     if (s.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, *s.offset);
@@ -612,6 +653,15 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::nullopt,
                                                   std::move(limit), std::move(offset), std::move(looked_through)));
     g.write(')');
+  } else if (ordered != nullptr) {
+    ast::Select merged = *ordered;
+    if (s.limit.has_value()) merged.limit = *s.limit;
+    if (s.offset.has_value()) merged.offset = *s.offset;
+    if (s.fetch.has_value()) merged.fetch = *s.fetch;
+    g.write('(');
+    VANTREL_TRY(generate_select(g, merged));
+    g.write(')');
+    write_trailing_comments(g, looked_through);
   } else {
     VANTREL_TRY(write_subquery_body(g, s));
   }
