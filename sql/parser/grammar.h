@@ -215,7 +215,7 @@ inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
   return t;
 }();
 
-// How many tokens the column at the cursor spans when it is the whole
+// How many tokens the column at token `c` spans when it is the whole
 // primary, as parse_primary and parse_name_or_call would read it: 1 for a
 // name, 3 for table.name, followed by a token of kColumnEnds; 0 where the
 // full reader has to decide. A name that spells a Word is left to it (the
@@ -223,8 +223,7 @@ inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
 // constructors and casts are all Words), and so are the dialects where a
 // lone name may be more (Oracle's pseudocolumns, SingleStore's suffixes).
 // The caller has made sure that no special operand starts here.
-[[gnu::always_inline]] inline std::size_t simple_column_width(const Parser& p) {
-  const std::size_t c = p.cursor;
+[[gnu::always_inline]] inline std::size_t simple_column_width(const Parser& p, std::size_t c) {
   if (!p.holds(c + 1)) return 0;
   const Token& name = p.tokens[c];
   if (name.word != Word::NoWord || !is_name_token(name.token_type)) return 0;
@@ -238,19 +237,22 @@ inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
     return 0;
   return 3;
 }
+[[gnu::always_inline]] inline std::size_t simple_column_width(const Parser& p) {
+  return simple_column_width(p, p.cursor);
+}
 // The column simple_column_width found, `width` tokens at the cursor,
 // taken; the depth unit and steps of the primary are the caller's.
 ParseResult<Expression> take_simple_column(Parser& p, std::size_t width);
-// Whether a number or a plain string is at the cursor with a token of
+// Whether a number or a plain string is at token `c` with a token of
 // kColumnEnds after it: parse_primary would hand it straight to the
 // literal's reader, and no suffix follows it (SingleStore's may).
-[[gnu::always_inline]] inline bool simple_literal_at(const Parser& p) {
-  const std::size_t c = p.cursor;
+[[gnu::always_inline]] inline bool simple_literal_at(const Parser& p, std::size_t c) {
   if (!p.holds(c + 1)) return false;
   const TokenType t = p.tokens[c].token_type;
   return (t == TokenType::Number || t == TokenType::String) &&
          kColumnEnds[token_type_value(p.tokens[c + 1].token_type)] && !p.is(DialectType::SingleStore);
 }
+[[gnu::always_inline]] inline bool simple_literal_at(const Parser& p) { return simple_literal_at(p, p.cursor); }
 // The literal simple_literal_at found, read by its reader; the depth unit
 // and steps of the primary are the caller's.
 ParseResult<Expression> take_simple_literal(Parser& p);

@@ -230,11 +230,107 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
   return b.op == Op::Word || (allowed & level_bit(b.level)) || (allowed & level_bit(b.low_level));
 }
 
+// Tokens that no level after a primary reads in any dialect: no operator,
+// predicate, assignment or ClickHouse form starts with one of them.
+[[gnu::always_inline]] inline bool closes_every_level(T t) {
+  switch (t) {
+    case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
+    case T::Where: case T::Then: case T::When: case T::Else: case T::End:
+    // The clause and join words that most often end a grouping, ordering or
+    // join-condition operand.
+    case T::Group: case T::Order: case T::Having: case T::Limit: case T::Union: case T::Except:
+    case T::Intersect: case T::Join: case T::Inner: case T::Left: case T::Right: case T::Full:
+    case T::Cross: case T::On: case T::Asc: case T::Desc:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A comparison of two operands that are each a plain column, number or
+// string, with no comment on any of its tokens and an AND, an OR or a token
+// of closes_every_level after it: `kind` is K::Null where there is none.
+// Such a comparison is the usual conjunct of a join or filter condition.
+struct SimpleComparison {
+  K kind = K::Null;
+  std::uint8_t left_width = 0;
+  std::uint8_t right_width = 0;
+};
+
+// The width of the plain operand at token `c` (see simple_column_width),
+// 1 for a number or string; 0 where parse_unary would not hand it straight
+// to that reader (a PostgreSQL or DuckDB @-name starts a special operand).
+[[gnu::always_inline]] inline std::size_t simple_operand_width(const Parser& p, std::size_t c) {
+  if (const std::size_t width = simple_column_width(p, c); width != 0) {
+    const Token& t = p.tokens[c];
+    if (t.token_type == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB)) &&
+        token_text(p, t).starts_with('@'))
+      return 0;
+    return width;
+  }
+  return simple_literal_at(p, c) ? 1 : 0;
+}
+
+[[gnu::noinline]] SimpleComparison simple_comparison_at(const Parser& p) {
+  const std::size_t c = p.cursor;
+  const std::size_t left = simple_operand_width(p, c);
+  if (left == 0 || !primary_unit_free(p)) return {};
+  const std::size_t op_at = c + left;
+  K kind;
+  switch (p.tokens[op_at].token_type) {
+    case T::Eq: kind = K::Eq; break;
+    case T::Neq: kind = K::Neq; break;
+    case T::Lt: kind = K::Lt; break;
+    case T::Lte: kind = K::Lte; break;
+    case T::Gt: kind = K::Gt; break;
+    case T::Gte: kind = K::Gte; break;
+    default: return {};
+  }
+  const std::size_t right = simple_operand_width(p, op_at + 1);
+  if (right == 0) return {};
+  const std::size_t end = op_at + 1 + right;
+  const T after = p.tokens[end].token_type;
+  if (after != T::And && after != T::Or && !closes_every_level(after)) return {};
+  for (std::size_t i = c; i < end; ++i)
+    if (p.tokens[i].comment_entry != 0) return {};
+  return {kind, static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right)};
+}
+
+// One plain operand, with the steps of the prefix level, of the primary's
+// unit and of the absent suffixes that parse_unary would take for it.
+[[gnu::always_inline]] inline ParseResult<Expression> simple_operand(Parser& p, std::size_t width) {
+  ++p.steps;
+  const T t = p.tokens[p.cursor].token_type;
+  if (t == T::Number || t == T::String) return literal_under_unit(p);
+  p.steps += 2;
+  return take_simple_column(p, width);
+}
+
+// The comparison simple_comparison_at found, built as the comparison level
+// builds it. In a frame of its own, off the nesting path.
+[[gnu::noinline]] ParseResult<Expression> read_simple_comparison(Parser& p, SimpleComparison s) {
+  ParseResult<Expression> e = simple_operand(p, s.left_width);
+  if (!e.ok()) return e;
+  ++p.cursor;
+  ParseResult<Expression> right = simple_operand(p, s.right_width);
+  if (!right.ok()) {
+    e = std::move(right).take_error();
+    return e;
+  }
+  Expression node = Expression::make_default<ast::BinaryOp>(s.kind);
+  auto& op = node.as<ast::BinaryOp>();
+  op.left = std::move(e.value());
+  op.right = std::move(right.value());
+  e.value() = std::move(node);
+  return e;
+}
+
 // The right operand of a boolean operator of `level`: a comparison, then the
 // boolean levels tighter than `level`.
 ParseResult<Expression> boolean_operand(Parser& p, Level level) {
   // One result on every path: the operand is read into the caller's slot.
-  ParseResult<Expression> e = parse_comparison(p);
+  const SimpleComparison simple = simple_comparison_at(p);
+  ParseResult<Expression> e = simple.kind != K::Null ? read_simple_comparison(p, simple) : parse_comparison(p);
   if (!e.ok() || level >= kAnd) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kAnd);
   if (may_bind(p, binding_table(p.dialect()), tighter) || e.value().is(K::And)) climb_result(p, e, tighter, p.cursor);
@@ -885,23 +981,6 @@ namespace {
 [[gnu::noinline]] ParseResult<Expression> parse_expression_by_levels(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression left, parse_boolean_levels(p));
   return parse_expression_rest(p, std::move(left));
-}
-
-// Tokens that no level after a primary reads in any dialect: no operator,
-// predicate, assignment or ClickHouse form starts with one of them.
-[[gnu::always_inline]] inline bool closes_every_level(T t) {
-  switch (t) {
-    case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
-    case T::Where: case T::Then: case T::When: case T::Else: case T::End:
-    // The clause and join words that most often end a grouping, ordering or
-    // join-condition operand.
-    case T::Group: case T::Order: case T::Having: case T::Limit: case T::Union: case T::Except:
-    case T::Intersect: case T::Join: case T::Inner: case T::Left: case T::Right: case T::Full:
-    case T::Cross: case T::On: case T::Asc: case T::Desc:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Whether an operand read from `start` is the whole expression. Most
