@@ -28,6 +28,31 @@ bool ends_operand_after(T t, bool overlaps) {
   }
 }
 
+// The values of an IN list, "(" consumed. Most lists are numbers and
+// strings: each one with a comma or ")" after it and no comment is read by
+// the literal's reader under the primary's depth unit and steps, as the
+// argument reader would read it through the expression entry; the first
+// value of another kind, and the rest of the list, go to that reader.
+// ClickHouse's arguments may be more (star patterns, aliases): all go there.
+ParseResult<std::vector<Expression>> parse_in_values(Parser& p) {
+  std::vector<Expression> items;
+  if (!p.is(DialectType::ClickHouse)) {
+    while (simple_literal_at(p) && p.tokens[p.cursor].comment_entry == 0 && primary_unit_free(p)) {
+      const T after = p.tokens[p.cursor + 1].token_type;
+      if (after != T::Comma && after != T::RParen) break;
+      // The step of the prefix level, as the expression entry counts it.
+      ++p.steps;
+      ParseResult<Expression> read = literal_under_unit(p);
+      if (!read.ok()) return std::move(read).take_error();
+      items.push_back(std::move(read.value()));
+      if (after == T::RParen) return items;
+      ++p.cursor;
+    }
+  }
+  VANTREL_TRY(read_function_arguments(p, items));
+  return items;
+}
+
 }  // namespace
 
 Handled parse_between(Parser& p, Expression& left, bool negated) {
@@ -75,7 +100,7 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
       VANTREL_TRY(expect_kind(p, T::RParen));
       in.query = std::move(q);
     } else {
-      VANTREL_ASSIGN_OR_RETURN(in.expressions, guarded_step(p, [&] { return parse_function_arguments(p); }));
+      VANTREL_ASSIGN_OR_RETURN(in.expressions, guarded_step(p, [&] { return parse_in_values(p); }));
       if (in.expressions.size() == 1 && in.expressions[0].is(K::Subquery) && !p.check(T::RParen)) {
         // IN ((SELECT ...) LIMIT 1): the query's own row limit, held as
         // after a parenthesized statement; the IN reads that query.
