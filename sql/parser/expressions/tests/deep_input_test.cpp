@@ -117,6 +117,49 @@ TEST(DeepInput, TheInnermostOperandCountsAgainstTheDepthLimitAsAnyOther) {
   }
 }
 
+// A comparison of two plain operands after AND or OR, and the numbers and
+// strings of an IN list, are read by shorter paths when no comment is on
+// their tokens. A comment sends the same text the full way: both must take
+// the same steps and meet the depth limit at the same nesting.
+TEST(DeepInput, ShortPathsTakeTheStepsAndDepthOfTheFullOne) {
+  struct Outcome {
+    std::string result;
+    std::uint64_t steps;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto outcome = [](const std::string& sql, std::string_view dialect, std::uint64_t limit) {
+    ComplexityGuardOptions limits;
+    limits.max_parser_depth = limit;
+    Parser p = parser_for(sql, dialect, limits);
+    auto r = parse_expression(p);
+    return Outcome{r.ok() ? std::string("ok") : r.error().message, p.steps};
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"y AND t.x = 'a'", "y AND t.x /* c */ = 'a'"},
+      {"y OR 1 < x AND z >= 2", "y OR 1 /* c */ < x AND z /* c */ >= 2"},
+      {"y AND a.b <> c.d OR e", "y AND a.b <> c.d /* c */ OR e"},
+      {"f(y AND x <= 2, 3)", "f(y AND x <= 2 /* c */, 3)"},
+      {"x IN (1, 'b', 3)", "x IN (1 /* c */, 'b', 3)"},
+      {"x IN ('a', y, 2) AND z NOT IN (1)", "x IN ('a' /* c */, y, 2) AND z NOT IN (1 /* c */)"},
+  };
+  for (std::string_view dialect : {"", "postgres", "duckdb"}) {
+    for (const auto& [plain, commented] : cases) {
+      bool failed = false, passed = false;
+      for (int n = 0; n <= 4; ++n) {
+        const std::string open = repeated("(", n), close = repeated(")", n);
+        for (std::uint64_t limit = 1; limit <= 10; ++limit) {
+          const Outcome full = outcome(open + commented + close, dialect, limit);
+          (full.result == "ok" ? passed : failed) = true;
+          EXPECT_EQ(outcome(open + plain + close, dialect, limit), full) << dialect << ": " << plain << " n=" << n
+                                                                        << " limit=" << limit;
+        }
+      }
+      // The limits reach below and above what the text needs.
+      EXPECT_TRUE(failed && passed) << dialect << ": " << plain;
+    }
+  }
+}
+
 TEST(DeepInput, VeryDeepNestingWithoutALimitDoesNotOverflow) {
   const int depth = 20000;
   for (const std::string& sql : {repeated("(", depth) + "1" + repeated(")", depth), repeated("- ", depth) + "1",
