@@ -46,7 +46,7 @@ std::string cte_key(const ast::Identifier& id, DialectType dialect) { return opt
 std::string source_cte_key(const SelectSource& s, DialectType dialect) {
   if (s.schema_qualified) return {};
   if (s.table_name != nullptr) return cte_key(*s.table_name, dialect);
-  return cte_key(ast::Identifier{.name = s.display_name}, dialect);
+  return cte_key(ast::Identifier{.name = s.display_name, .quoted = false, .trailing_comments = {}, .span = {}}, dialect);
 }
 
 std::optional<std::vector<std::string>> schema_table_columns(const optimizer::SchemaLookup* schema,

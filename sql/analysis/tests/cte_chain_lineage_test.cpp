@@ -80,7 +80,9 @@ TEST(CteChainLineage, LongChainKeepsOneListPerPrefix) {
     ASSERT_TRUE(view.has_value());
     auto out = trace_scope_output(*view, 0);
     ASSERT_TRUE(out.ok());
-    if (k < 40) EXPECT_EQ(sources_of(*traced->view.context, *out), std::vector<std::string>{"t.a"}) << k;
+    if (k < 40) {
+      EXPECT_EQ(sources_of(*traced->view.context, *out), std::vector<std::string>{"t.a"}) << k;
+    }
   }
   ASSERT_TRUE(trace_scope_output(traced->view, 0).ok());
   EXPECT_LE(traced->view.context->cte_lists_kept(), static_cast<std::size_t>(n + 1));

@@ -513,7 +513,7 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
   if (s.fetch.has_value()) c.fetch = &*s.fetch;
   std::optional<ast::Fetch> top_fetch;
   if (state.top_as_fetch) {
-    top_fetch = ast::Fetch{"FIRST", s.top->this_, s.top->percent, true, s.top->with_ties};
+    top_fetch = ast::Fetch{"FIRST", s.top->this_, s.top->percent, true, s.top->with_ties, {}};
     c.fetch = &*top_fetch;
   }
   VANTREL_TRY(write_row_limit(g, c, write_separator));

@@ -94,7 +94,7 @@ TEST(KeyWriters, IndexParametersAndIndexes) {
   on_only.on = id("t");
   ast::IndexParameters every = method;
   every.partition_by = id("p");
-  every.where_ = node(ast::Where{id("w")});
+  every.where_ = node(ast::Where{id("w"), {}});
   every.include = id("c");
   every.with_storage = eq(var("fillfactor"), num("70"));
   every.tablespace = id("ts");

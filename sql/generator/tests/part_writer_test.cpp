@@ -56,11 +56,15 @@ TEST(MeasuredPartWriter, EachPartAsWrittenAlone) {
   for (const Row& r : rows) {
     const std::optional<std::string_view> text = writer.write(r.part);
     ASSERT_EQ(text.has_value(), r.expected.has_value()) << r.what;
-    if (text) EXPECT_EQ(*text, *r.expected) << r.what;
+    if (text) {
+      EXPECT_EQ(*text, *r.expected) << r.what;
+    }
     // The same answer as the entry that sets up a generator per part.
     auto alone = generate_sql_of_measured_part(dialect, r.part);
     ASSERT_EQ(alone.ok(), r.expected.has_value()) << r.what;
-    if (alone.ok()) EXPECT_EQ(*alone, *r.expected) << r.what;
+    if (alone.ok()) {
+      EXPECT_EQ(*alone, *r.expected) << r.what;
+    }
   }
 }
 

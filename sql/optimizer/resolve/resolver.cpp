@@ -69,7 +69,7 @@ bool Resolver::source_quoted(const std::string& name) const {
 }
 
 ast::Identifier Resolver::source_identifier(const std::string& name) const {
-  return ast::Identifier{.name = name, .quoted = source_quoted(name)};
+  return ast::Identifier{.name = name, .quoted = source_quoted(name), .trailing_comments = {}, .span = {}};
 }
 
 const ColumnList* Resolver::source_columns_in_place(const std::string& source) {

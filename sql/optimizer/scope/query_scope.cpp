@@ -895,7 +895,7 @@ bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
 
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
   // The name copied in as the identifier is made, not assigned after.
-  ast::Identifier id{.name = name};
+  ast::Identifier id{.name = name, .quoted = false, .trailing_comments = {}, .span = {}};
   if (const ScopeSource* s = scope.sources.find(name)) id.quoted = scope_source_quoted(*s, name);
   return id;
 }

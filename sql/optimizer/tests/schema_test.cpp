@@ -258,8 +258,8 @@ TEST(NameRules, CteNameMatches) {
       {"c1", false, "c2", false, D::DuckDB, false},
   };
   for (const Case& c : cases) {
-    const ast::Identifier cte{.name = c.cte, .quoted = c.cte_quoted};
-    const ast::Identifier table{.name = c.table, .quoted = c.table_quoted};
+    const ast::Identifier cte{.name = c.cte, .quoted = c.cte_quoted, .trailing_comments = {}, .span = {}};
+    const ast::Identifier table{.name = c.table, .quoted = c.table_quoted, .trailing_comments = {}, .span = {}};
     EXPECT_EQ(cte_name_matches(cte, table, c.dialect), c.matches) << c.cte << " / " << c.table;
     EXPECT_EQ(cte_name_matches(table, cte, c.dialect), c.matches) << c.table << " / " << c.cte;
     EXPECT_EQ(cte_name_key(cte, c.dialect) == cte_name_key(table, c.dialect), c.matches) << c.cte << " / " << c.table;

@@ -411,7 +411,9 @@ TEST(OrderedMapSizes, CopyWithRoomIsAnIndependentCopy) {
     if (n > 0) copy.insert("k0", 500);
     EXPECT_EQ(original.size(), static_cast<std::size_t>(n)) << n;
     EXPECT_EQ(original.find("extra"), nullptr) << n;
-    if (n > 0) EXPECT_EQ(*original.find("k0"), 0) << n;
+    if (n > 0) {
+      EXPECT_EQ(*original.find("k0"), 0) << n;
+    }
     for (int i = 1; i < n; ++i) {
       const int* found = copy.find("k" + std::to_string(i));
       ASSERT_NE(found, nullptr) << n << " " << i;
@@ -420,7 +422,9 @@ TEST(OrderedMapSizes, CopyWithRoomIsAnIndependentCopy) {
     }
     ASSERT_NE(copy.find("more"), nullptr) << n;
     EXPECT_EQ(*copy.find("more"), -2) << n;
-    if (n > 0) EXPECT_EQ(*copy.find("k0"), 500) << n;
+    if (n > 0) {
+      EXPECT_EQ(*copy.find("k0"), 500) << n;
+    }
     EXPECT_EQ(std::prev(copy.end())->first, "more") << n;
   }
 }
@@ -466,8 +470,12 @@ TEST(OrderedMapSizes, CopiesAndMovesKeepLookupsRight) {
     copy.insert("extra", -1);
     if (n > 0) copy.insert("k0", 500);
     EXPECT_EQ(original.find("extra"), nullptr) << n;
-    if (n > 0) EXPECT_EQ(*original.find("k0"), 0) << n;
-    if (n > 0) EXPECT_EQ(*copy.find("k0"), 500) << n;
+    if (n > 0) {
+      EXPECT_EQ(*original.find("k0"), 0) << n;
+    }
+    if (n > 0) {
+      EXPECT_EQ(*copy.find("k0"), 500) << n;
+    }
     EXPECT_EQ(copy.size(), static_cast<std::size_t>(n + 1)) << n;
     // The original still lists its entries in the order they came.
     int at = 0;

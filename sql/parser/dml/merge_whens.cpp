@@ -113,7 +113,7 @@ ParseResult<Expression> parse_when_action(Parser& p) {
   }
   if (p.eat(T::Where)) {
     VANTREL_ASSIGN_OR_RETURN(Expression filter, parse_expression_guarded(p));
-    parts.push_back(Expression::make(K::Where, ast::Where{std::move(filter)}));
+    parts.push_back(Expression::make(K::Where, ast::Where{std::move(filter), {}}));
   }
   if (parts.size() == 1) return std::move(parts[0]);
   return Expression::make(K::Tuple, ast::Tuple{std::move(parts)});

@@ -40,6 +40,6 @@ ParseResult<std::optional<Expression>> parse_optional_where(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::Where)) return Out{};
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
-  return Out{Expression::make(ExpressionKind::Where, ast::Where{std::move(condition)})};
+  return Out{Expression::make(ExpressionKind::Where, ast::Where{std::move(condition), {}})};
 }
 }  // namespace varilex
