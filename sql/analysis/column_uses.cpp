@@ -2004,11 +2004,11 @@ struct UseTracer {
           // A name its one source lists twice (a CTE's column list and an
           // output past it) is as ambiguous as one two sources list: read
           // from neither.
-          if (item.unqualified && reads_list_collision(*lineage, at, names[item.source], item.span)) {
+          if (reads_list_collision(*lineage, at, names[item.source], item.span)) {
             ColumnUseReference& r = out.emplace_back();
             r.span = item.span;
             r.source.column = std::string(column);
-            r.source.unqualified = true;
+            r.source.unqualified = item.unqualified;
             r.source.confidence = ReferenceConfidence::Ambiguous;
             r.source.source_kind = SourceKind::Unknown;
             break;

@@ -8,6 +8,7 @@
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
+#include "sql/ast/display.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
@@ -321,6 +322,9 @@ struct ScopeRecorder {
   const Expression& query;
   const std::set<std::string>* twice;
 
+  [[gnu::noinline]] bool names_the_source(const ast::Identifier& qualifier) {
+    return resolver.source_named(qualifier.quoted ? ast::render_identifier(qualifier) : qualifier.name) != nullptr;
+  }
   [[gnu::always_inline]] bool is_ambiguous(std::string_view name) {
     const AnsweredNames::Slot slot = w.answered.find(name);
     if (slot.found != nullptr) return *slot.found;
@@ -329,7 +333,11 @@ struct ScopeRecorder {
     return ambiguous;
   }
   [[gnu::always_inline]] void operator()(const ast::Column& c) {
-    if (c.table || c.name.name == "*") return;
+    if (c.name.name == "*") return;
+    // A qualified name is ambiguous only where its qualifier names the one
+    // source that lists it twice (c.b over WITH c(b, b)); elsewhere it names
+    // one column of one source, or a source of an enclosing query.
+    if (c.table && (twice == nullptr || !names_the_source(*c.table))) return;
     if (twice != nullptr && !twice->contains(optimizer::identifier_match_key(c.name, resolver.dialect()))) return;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.

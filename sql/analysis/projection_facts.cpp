@@ -537,7 +537,9 @@ struct FactBuilder {
   void check_schema_columns(std::vector<ProjectionSource>& upstream) {
     if (cx.schema == nullptr) return;
     for (auto& s : upstream) {
-      if (!s.table) continue;
+      // An ambiguous reference (c.b over WITH c(b) AS (SELECT a, b ...))
+      // stays so: which column it reads is what is not known.
+      if (!s.table || s.confidence == ReferenceConfidence::Ambiguous) continue;
       // A trace that stops at a CTE, a derived table or a table function
       // names that, which the schema does not list even when one of its
       // tables has the name: the table's columns say nothing of it.

@@ -1689,7 +1689,10 @@ struct Tracer {
           // Most CTEs have no column list: asked of those with one only.
           if (!hidden && !target->is_ordinal && entry && entry->expression)
             if (const auto* cte = entry->expression->get_if<ast::Cte>(); cte != nullptr && !cte->columns.empty())
-              hidden = hidden_by_cte_list(*cte, column, quoted);
+              // A name the list gives one column and an output past the list
+              // another is neither: the trace stops at the CTE.
+              hidden = hidden_by_cte_list(*cte, column, quoted) ||
+                       (cx.cte_column_lists_ && cte_list_name_collides(*cte, column, quoted, cx.dialect_));
           if (hidden) return leaf(node, si, qualifier, column);
           auto child = trace(*target, *c, node_name, resolved, node_name, body_ctes(*c, ancestors), depth + 1);
           if (child.ok()) {
