@@ -1,5 +1,5 @@
-// The settings objects: the shared default one and one per dialect, each
-// built from the description in dialect_settings.toml.
+// The settings objects (the shared default one and one per dialect) and the
+// query rules, each from the description in dialect_settings.toml.
 #include "sql/dialects/settings.h"
 
 #include <iterator>
@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sql/dialects/generator_config.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/tokens/tokenizer_settings.h"
 
 namespace varilex {
@@ -33,6 +34,12 @@ const OwnSettings* own_settings(DialectType type) {
 }  // namespace
 
 bool has_own_settings(DialectType type) { return own_settings(type) != nullptr; }
+
+const QueryRules& query_rules(DialectType type) {
+  static constexpr QueryRules lenient{};
+  const OwnSettings* own = own_settings(type);
+  return own != nullptr ? own->rules : lenient;
+}
 
 DialectSettings build_default_dialect_settings() {
   return share(default_tokenizer_settings(), GeneratorConfig{});

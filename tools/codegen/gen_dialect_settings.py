@@ -5,11 +5,14 @@ Usage: gen_dialect_settings.py dialect_settings.toml output.inc
 
 The description (its header documents the keys) holds tokenizer records as
 changes to the default record and, per dialect, the tokenizer record it uses
-and the changes to the default generator record. The output defines one
-builder function per tokenizer record and per dialect, and the table
-kOwnSettings that dialect_settings reads. Anything the script does not know
-(a key, a field, a kind, a record name, a quote the tokenizer does not read)
-stops the build.
+and the changes to the default generator record; the query rules name, per
+switch, the dialects where it is on. The output defines one builder
+function per tokenizer record and per dialect, one query-rules record per
+dialect with a switch on, and the table kOwnSettings that dialect_settings
+and query_rules read. Anything the script does not know
+(a key, a field, a kind, a record name, a quote the tokenizer does not read,
+a dialect without an entry, a dialect named twice under one switch) stops
+the build.
 """
 import sys
 import tomllib
@@ -143,11 +146,33 @@ def generator_builder(dialect, spec, fields, identifiers):
     return [f"GeneratorConfig {dialect.lower()}_generator_settings() {{"] + body + ["}"]
 
 
+def query_rule_records(rules, dialects):
+    """The switches on for each dialect, from the [query_rules] table."""
+    on = {dialect: [] for dialect in dialects}
+    for switch, names in rules.items():
+        identifier_ident(switch, "query_rules")
+        if not isinstance(names, list) or not all(isinstance(n, str) for n in names):
+            fail(f"query_rules.{switch}: expected a list of dialect names")
+        if len(set(names)) != len(names):
+            fail(f"query_rules.{switch}: a dialect is named twice")
+        for name in names:
+            if name not in on:
+                fail(f"query_rules.{switch}: {name!r} has no entry in [dialects]")
+            on[name].append(switch)
+    return on
+
+
+def query_rules_builder(dialect, switches):
+    body = [f"constexpr QueryRules {dialect.lower()}_query_rules() {{", "  QueryRules r;"]
+    body += [f"  r.{switch} = true;" for switch in switches]
+    return body + ["  return r;", "}"]
+
+
 def main(src, dst):
     with open(src, "rb") as f:
         data = tomllib.load(f)
     for key in data:
-        if key not in ("generator_fields", "tokenizer_switches", "tokenizers", "dialects"):
+        if key not in ("generator_fields", "tokenizer_switches", "tokenizers", "dialects", "query_rules"):
             fail(f"unknown table {key!r}")
     fields = data["generator_fields"]
     for name, kind in fields.items():
@@ -179,17 +204,23 @@ def main(src, dst):
     for name in identifiers_of:
         if name not in used:
             fail(f"tokenizers.{name}: no dialect uses it")
+    rules_on = query_rule_records(data.get("query_rules", {}), dialects)
+    for dialect, switches in rules_on.items():
+        if switches:
+            out += query_rules_builder(dialect, switches) + [""]
 
     out.append("struct OwnSettings {")
     out.append("  DialectType dialect;")
     out.append("  TokenizerSettings (*tokenizer)();  // null: the default record")
     out.append("  GeneratorConfig (*generator)();")
+    out.append("  QueryRules rules;")
     out.append("};")
     out.append(f"constexpr OwnSettings kOwnSettings[{len(dialects)}] = {{")
     for dialect, spec in dialects.items():
         tokenizer = spec.get("tokenizer")
         tok = f"&{tokenizer}_tokenizer_settings" if tokenizer else "nullptr"
-        out.append(f"    {{DialectType::{dialect}, {tok}, &{dialect.lower()}_generator_settings}},")
+        rules = f"{dialect.lower()}_query_rules()" if rules_on[dialect] else "QueryRules{}"
+        out.append(f"    {{DialectType::{dialect}, {tok}, &{dialect.lower()}_generator_settings, {rules}}},")
     out.append("};")
     out.append("// Every dialect but Generic has settings of its own.")
     out.append("static_assert(std::size(kOwnSettings) == kDialectTypeCount - 1);")

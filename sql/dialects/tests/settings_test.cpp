@@ -2,6 +2,7 @@
 
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/generator_config.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/dialects/settings.h"
 #include "sql/tokens/tokenizer_settings.h"
 
@@ -189,6 +190,18 @@ TEST(DialectSettings, BackslashEscapesWhereTheDialectReadsThem) {
     EXPECT_FALSE(reads_backslash(type)) << dialect_type_name(type);
   EXPECT_TRUE(tok(DialectType::ClickHouse).identifier_backslash_escapes);
   EXPECT_FALSE(tok(DialectType::MySQL).identifier_backslash_escapes);
+}
+
+TEST(QueryRules, ExactCteColumnListsWhereTheEngineRefusesAShorterList) {
+  for (auto type : {DialectType::TSQL, DialectType::Fabric, DialectType::Oracle, DialectType::MySQL,
+                    DialectType::SQLite, DialectType::Trino, DialectType::Spark, DialectType::Snowflake})
+    EXPECT_TRUE(query_rules(type).exact_cte_column_list) << dialect_type_name(type);
+  // These rename the first columns; Generic and bytes outside the
+  // enumeration take the lenient default record.
+  for (auto type : {DialectType::Generic, DialectType::PostgreSQL, DialectType::DuckDB, DialectType::Redshift,
+                    DialectType::CockroachDB, DialectType::Materialize, DialectType::RisingWave, kNoDialect})
+    EXPECT_FALSE(query_rules(type).exact_cte_column_list) << static_cast<int>(type);
+  EXPECT_EQ(query_rules(DialectType::Generic), QueryRules{});
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// What a dialect's engine accepts in a query where engines differ and the
+// parser and writers take no side: facts the validation checks read. Each
+// dialect's record comes from the [query_rules] table of
+// dialect_settings.toml; the default record is the lenient one.
+#pragma once
+
+#include "sql/dialects/dialect_type.h"
+
+namespace varilex {
+
+struct QueryRules {
+  // A CTE's column list must name exactly as many columns as its query
+  // gives. Elsewhere a shorter list renames the first columns and the
+  // others keep their names; a longer one is wrong everywhere.
+  bool exact_cte_column_list = false;
+
+  friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
+};
+
+// The record of `type`; the default one for Generic and for bytes outside
+// the enumeration.
+const QueryRules& query_rules(DialectType type);
+
+}  // namespace varilex
