@@ -1,7 +1,8 @@
 // How many columns a query gives, for the checks of column lists written
 // over it (a CTE's, a derived table's). A list longer than the count is
-// reported, so the count must never be short: every item that may give more
-// than one column, and every source whose columns are not certain, makes
+// reported, and where a dialect wants the exact count a shorter one too, so
+// the count must be exact: every item that may give more or fewer columns
+// than it seems to, and every source whose columns are not certain, makes
 // the count unknown.
 
 #include <string>
@@ -128,6 +129,21 @@ Count count_source(Counting& c, const Expression& raw, std::vector<std::string>*
   return std::nullopt;
 }
 
+// Whether a join changes which of its sides' columns a bare star gives in
+// a way not counted here: a natural join merges the names both sides have,
+// a semi or anti join keeps one side only, an array join unfolds a column.
+bool join_reshapes_star(const ast::Join& join) {
+  using JK = ast::JoinKind;
+  switch (join.kind) {
+    case JK::Natural: case JK::NaturalLeft: case JK::NaturalRight: case JK::NaturalFull:
+    case JK::Semi: case JK::Anti: case JK::LeftSemi: case JK::LeftAnti: case JK::RightSemi: case JK::RightAnti:
+    case JK::Array: case JK::LeftArray:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Count count_star(Counting& c, const ast::Select& select, const Expression& raw_item) {
   if (!select.lateral_views.empty()) return std::nullopt;
   const Expression& item = ast::unwrap_annotated(raw_item);
@@ -135,6 +151,14 @@ Count count_star(Counting& c, const ast::Select& select, const Expression& raw_i
   if (const auto* star = item.get_if<ast::Star>(); star && star->table) qualifier = &*star->table;
   if (const auto* column = item.get_if<ast::Column>(); column && column->table) qualifier = &*column->table;
   optimizer::StarModifiers mods(raw_item, c.dialect);
+  // A bare star gives each column a join names in USING once, not once per
+  // side.
+  std::size_t merged = 0;
+  if (!qualifier)
+    for (const auto& j : select.joins) {
+      if (join_reshapes_star(j) || (!j.using_.empty() && mods.any())) return std::nullopt;
+      merged += j.using_.size();
+    }
   std::vector<const Expression*> sources;
   if (select.from)
     for (const auto& f : select.from->expressions) sources.push_back(&f);
@@ -154,8 +178,8 @@ Count count_star(Counting& c, const ast::Select& select, const Expression& raw_i
     total += *n;
     any = true;
   }
-  if (!any) return std::nullopt;
-  if (!mods.any()) return total;
+  if (!any || merged > total) return std::nullopt;
+  if (!mods.any()) return total - merged;
   std::size_t kept = 0;
   for (const auto& name : names)
     if (!mods.edit(name).excluded) ++kept;
@@ -163,8 +187,8 @@ Count count_star(Counting& c, const ast::Select& select, const Expression& raw_i
 }
 
 Count count_select(Counting& c, const ast::Select& select) {
-  // AS STRUCT / AS VALUE: one column whatever the list.
-  if (select.kind) return std::nullopt;
+  // AS STRUCT / AS VALUE, FOR XML / FOR JSON: one column whatever the list.
+  if (select.kind || !select.for_xml.empty() || !select.for_json.empty()) return std::nullopt;
   std::size_t total = 0;
   for (const Expression& raw : select.expressions) {
     if (selects_by_pattern(raw)) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "sql/ast/records.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
@@ -117,13 +118,15 @@ std::optional<std::uint64_t> read_position(std::string_view text) {
 }
 
 
-// Whether the CTE's column list names more columns than its query gives:
-// wrong wherever a CTE takes a column list, even where a shorter one is
-// fine.
-bool cte_list_too_long(const ast::Cte& cte, const optimizer::QueryScope& scope,
-                       const optimizer::NamespaceSchema& schema, DialectType dialect) {
+// Whether the CTE's column list does not fit its query's count: a longer
+// list is wrong wherever a CTE takes a column list, a shorter one only
+// where the dialect wants the exact count (elsewhere it renames the first
+// columns).
+bool cte_list_misfits(const ast::Cte& cte, const optimizer::QueryScope& scope,
+                      const optimizer::NamespaceSchema& schema, DialectType dialect) {
   const auto count = query_output_column_count(cte.this_, scope, schema, dialect);
-  return count && *count < cte.columns.size();
+  if (!count) return false;
+  return *count < cte.columns.size() || (*count > cte.columns.size() && query_rules(dialect).exact_cte_column_list);
 }
 
 void check_ctes(const Expression& query, const ast::With& with, const optimizer::QueryScope& scope,
@@ -136,7 +139,7 @@ void check_ctes(const Expression& query, const ast::With& with, const optimizer:
         auto columns = optimizer::query_output_columns(cte.this_, dialect);
         mismatch = columns.ok() && columns->size() != cte.columns.size();
       }
-      if (mismatch || cte_list_too_long(cte, scope, schema, dialect))
+      if (mismatch || cte_list_misfits(cte, scope, schema, dialect))
         out.push_back(scope_diagnostic(MessageId::cte_column_alias_count, cte.this_));
     }
     if (!names.insert(fold_identifier_case(cte.alias, dialect)).second && dialect == DialectType::DuckDB)

@@ -49,7 +49,7 @@ std::optional<std::size_t> select_position(const Expression& e, std::size_t coun
 bool dialect_in(DialectType d, std::initializer_list<DialectType> set);
 
 // How many columns a query gives (a star's through the schema), when that
-// can be told for certain: never fewer than it gives.
+// can be told for certain: exactly as many as it gives.
 std::optional<std::size_t> query_output_column_count(const Expression& query, const optimizer::QueryScope& scope,
                                                      const optimizer::NamespaceSchema& schema, DialectType dialect);
 
