@@ -171,7 +171,10 @@ bool reads_pivot_input(const Expression& e) {
 
 namespace {
 
-std::optional<ColumnUseSpan> span_of(const Expression& e) {
+// A comment written before a bare column wraps it: the column's span all
+// the same, as the comment changes nothing of what the clause reads.
+std::optional<ColumnUseSpan> span_of(const Expression& raw) {
+  const Expression& e = ast::unwrap_annotated(raw);
   auto from = [](const std::optional<Span>& s) -> std::optional<ColumnUseSpan> {
     if (!s) return std::nullopt;
     return ColumnUseSpan{s->start(), s->end()};

@@ -112,6 +112,21 @@ TEST(ColumnUses, GroupAndOrderElements) {
   EXPECT_EQ(*r.facts[2].expression, col("x"));
 }
 
+// SELECT a FROM t GROUP BY /* c */ a: the comment wraps the column, whose
+// span the fact still carries.
+TEST(ColumnUses, CommentedColumnKeepsItsSpan) {
+  ast::Select s = select_from(one(col("a")), table("t"));
+  ast::GroupBy g{};
+  ast::Annotated wrapped{col("a", 34), {}};
+  wrapped.trailing_comments.push_back(" c ");
+  g.expressions.push_back(Expression::make(ExpressionKind::Annotated, std::move(wrapped)));
+  s.group_by = std::move(g);
+  Recorder r;
+  const Expression q = Expression::make(std::move(s));
+  EXPECT_EQ(collect(q, false, &r), std::vector<std::string>{"group group_by.expressions[0]"});
+  EXPECT_EQ(r.facts[0].span, (ColumnUseSpan{34, 35}));
+}
+
 // SELECT a FROM t1 JOIN t2 ON a = b JOIN t3 AS x ON a = b.
 Expression two_joins() {
   ast::Select s = select_from(one(col("a")), table("t1"));
