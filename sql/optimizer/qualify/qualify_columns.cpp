@@ -501,8 +501,14 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       return std::nullopt;
     if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(column.name)).empty())
       return std::nullopt;
-    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(alias->position));
-    return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
+    // The reference's own comments (ORDER BY x /* c */) stay with what
+    // replaces it.
+    if (position_mode && target.is(K::Literal)) {
+      Expression position = number_literal(std::to_string(alias->position));
+      if (column.trailing_comments.empty()) return position;
+      return Expression::make(K::Annotated, ast::Annotated{std::move(position), column.trailing_comments});
+    }
+    return Expression::make(K::Paren, ast::Paren{Expression(target), column.trailing_comments});
   };
   // Only a column is ever replaced: the clause's listed columns are all a
   // walk of the clause would act on, in its order.
