@@ -40,12 +40,14 @@ Generator nested_generator(const Generator& outer) {
   g.keep_null_ordering = outer.keep_null_ordering;
   g.snowflake_colon_paths = outer.snowflake_colon_paths;
   g.relation_names.share(outer.relation_names);
+  g.query_depth = outer.query_depth;
   return g;
 }
 
 Generator scratch_generator(const Generator& outer, std::shared_ptr<const GeneratorConfig> config) {
   Generator g(std::move(config));
   g.relation_names.share(outer.relation_names);
+  g.query_depth = outer.query_depth;
   return g;
 }
 

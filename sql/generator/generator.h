@@ -110,6 +110,7 @@ class Generator {
     indent_level = 0;
     nullable_wrapping = 0;
     athena_ddl = false;
+    query_depth = 0;
     relation_names.restart();
   }
 
@@ -135,11 +136,29 @@ class Generator {
   std::vector<std::string> inline_primary_key_columns;
   // Relations named by the writers so far in this run.
   RelationNames relation_names;
+  // Statements and queries whose head has been written around the writer
+  // (see QueryBody): a WITH written while it is above zero does not start
+  // its statement.
+  std::uint32_t query_depth = 0;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;
   // The copy that make_config_mut made (held by config_).
   GeneratorConfig* own_config_ = nullptr;
+};
+
+// Held while a writer writes what follows a statement's or query's WITH
+// (its body, a CTE's query, the inside of parentheses): a WITH met there is
+// nested, which T-SQL cannot read.
+class QueryBody {
+ public:
+  explicit QueryBody(Generator& g) : g_(g) { ++g_.query_depth; }
+  ~QueryBody() { --g_.query_depth; }
+  QueryBody(const QueryBody&) = delete;
+  QueryBody& operator=(const QueryBody&) = delete;
+
+ private:
+  Generator& g_;
 };
 
 // A Generator over a fresh default configuration (no target dialect).

@@ -149,6 +149,7 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
     VANTREL_TRY(generate_with_clause(g, *with));
     g.write(' ');
   }
+  QueryBody body(g);
   write_keyword(g, "SELECT * INTO ");
   if (t.temporary) g.write('#');
   VANTREL_TRY(generate_table_reference(g, t.name));

@@ -301,6 +301,7 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
     VANTREL_TRY(generate_with_clause(g, *ins.query->as<ast::Select>().with));
     g.write(' ');
   }
+  QueryBody body(g);
   write_leading_comments(g, ins.leading_comments);
   if (ins.directory.has_value()) return write_directory_insert(g, ins, moved_with);
 
@@ -474,6 +475,7 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
     VANTREL_TRY(generate_with_clause(g, *u.with));
     g.write(' ');
   }
+  QueryBody body(g);
   write_keyword(g, "UPDATE");
   VANTREL_TRY(write_optional_hint(g, u.hint));
   g.write(' ');
@@ -530,6 +532,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
     VANTREL_TRY(generate_with_clause(g, *d.with));
     g.write(' ');
   }
+  QueryBody body(g);
   write_leading_comments(g, d.leading_comments);
   const bool targets_first = !d.tables.empty() && !d.tables_from_using;
   write_keyword(g, "DELETE");

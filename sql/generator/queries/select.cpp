@@ -234,6 +234,7 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
     VANTREL_TRY(generate_with_clause(g, *select.with));
     write_separator(g);
   }
+  QueryBody body(g);
   write_leading_comments(g, select.post_select_comments);
   write_keyword(g, "SELECT");
   if (select.hint.has_value()) VANTREL_TRY(generate_hint(g, select.hint->expressions));

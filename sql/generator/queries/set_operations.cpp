@@ -2,6 +2,7 @@
 // loop, the EXCEPT keyword per target, the T-SQL rebuild as SELECT * FROM (...)
 // AS _l_0, set-operation nodes, pipe stages, recursive WITH search clauses,
 // query options, projections and SELECT TRANSFORM.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,11 +181,16 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   // The left spine of links of the same kind, outermost first.
   std::vector<const R*> links{&op};
   while (links.back()->left.is(kind)) links.push_back(&links.back()->left.template as<R>());
+  std::optional<QueryBody> body;
   if (op.with.has_value()) {
     VANTREL_TRY(generate_with_clause(g, *op.with));
     g.write(' ');
+    body.emplace(g);
   }
+  // Without a WITH of its own the first operand starts the text, and a WITH
+  // on it starts the statement.
   VANTREL_TRY(generate_subexpression(g, links.back()->left));
+  if (!body.has_value()) body.emplace(g);
   for (std::size_t i = links.size(); i-- > 0;) {
     VANTREL_TRY(write_operator(g, *links[i], kind));
     VANTREL_TRY(write_trailing(g, *links[i]));
@@ -627,6 +633,7 @@ bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
 }
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
+  QueryBody inside(g);
   if (s.lateral) write_keyword(g, "LATERAL ");
   std::vector<std::string> looked_through;
   const Expression* op = tsql_limited_set_operation(g, s, looked_through);
@@ -647,7 +654,8 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     if (auto* u = operation.get_if<ast::Union>()) take_with(*u);
     if (auto* i = operation.get_if<ast::Intersect>()) take_with(*i);
     if (auto* x = operation.get_if<ast::Except>()) take_with(*x);
-    if (with.has_value())
+    // The WITH clause writer reports it for T-SQL where it lands.
+    if (with.has_value() && !g.targets(D::TSQL))
       VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
     g.write('(');
     VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::nullopt,

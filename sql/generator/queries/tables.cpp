@@ -332,6 +332,10 @@ bool recursion_needs_word(const Generator& g, const ast::With& with) {
 }  // namespace
 
 GenStatus generate_with_clause(Generator& g, const ast::With& with) {
+  // T-SQL reads a WITH only at the start of a statement, never in a derived
+  // table, a subquery, a CTE's query or a set operation's operand.
+  if (g.query_depth > 0 && g.targets(D::TSQL))
+    VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
   write_leading_comments(g, with.leading_comments);
   write_keyword(g, "WITH");
   bool recursive = with.recursive || recursion_needs_word(g, with);
@@ -347,6 +351,8 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   }
   if (recursive && g.config().recursive_keyword) write_keyword(g, " RECURSIVE");
   g.write(' ');
+  // Every CTE's query is nested: a WITH of its own is not at the start.
+  QueryBody bodies(g);
   for (std::size_t i = 0; i < with.ctes.size(); ++i) {
     if (i) g.write(", ");
     const auto& cte = with.ctes[i];
@@ -751,6 +757,7 @@ GenStatus generate_pivot(Generator& g, const ast::Pivot& p) {
     VANTREL_TRY(generate_with_clause(g, *p.with));
     g.write(' ');
   }
+  QueryBody body(g);
   const std::string_view keyword = p.unpivot ? "UNPIVOT" : "PIVOT";
   const bool has_relation = !p.this_.is_null();
   if (p.unpivot && p.expressions.empty() && p.fields.empty() && p.using_.empty() && !p.into.has_value() &&
