@@ -113,21 +113,6 @@ GenStatus write_column_list(Generator& g, const ast::CreateTable& t, bool sqlite
   return gen_ok();
 }
 
-// Takes the WITH off a query, which T-SQL reads only in front of a statement.
-std::optional<ast::With> take_query_with(Expression& query) {
-  std::optional<ast::With> out;
-  const auto take = [&out](auto& with) {
-    if (!with.has_value()) return;
-    out = std::move(*with);
-    with.reset();
-  };
-  if (query.is(K::Select)) take(query.as<ast::Select>().with);
-  if (query.is(K::Union)) take(query.as<ast::Union>().with);
-  if (query.is(K::Intersect)) take(query.as<ast::Intersect>().with);
-  if (query.is(K::Except)) take(query.as<ast::Except>().with);
-  return out;
-}
-
 // The T-SQL form of CREATE TABLE ... AS: SELECT * INTO name FROM (query) AS temp.
 // The query's own WITH moves in front of the statement, where T-SQL reads
 // it, joined to a WITH that stood before CREATE.

@@ -66,10 +66,10 @@ void write_row_format_value(Generator& g, std::string_view keyword, const std::o
 
 // The query of an INSERT; `moved_with` when its WITH already stands in front.
 GenStatus write_insert_query(Generator& g, const Expression& query, bool moved_with) {
-  if (moved_with && query.is(K::Select)) {
-    ast::Select copy = query.as<ast::Select>();
-    copy.with.reset();
-    return generate_select(g, copy);
+  if (moved_with) {
+    Expression copy = query;
+    take_query_with(copy);
+    return generate_subexpression(g, copy);
   }
   return generate_subexpression(g, query);
 }
@@ -188,7 +188,7 @@ GenStatus write_insert_body(Generator& g, const ast::Insert& ins, bool moved_wit
 bool moves_query_with(const Generator& g, const ast::Insert& ins) {
   if (ins.with.has_value()) return false;
   if (!targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})) return false;
-  return ins.query.has_value() && ins.query->is(K::Select) && ins.query->as<ast::Select>().with.has_value();
+  return ins.query.has_value() && query_with(*ins.query) != nullptr;
 }
 
 // The qualifier MySQL gives the SET columns of a multi-table UPDATE: the
@@ -298,7 +298,7 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
     VANTREL_TRY(generate_with_clause(g, *ins.with));
     g.write(' ');
   } else if (moved_with) {
-    VANTREL_TRY(generate_with_clause(g, *ins.query->as<ast::Select>().with));
+    VANTREL_TRY(generate_with_clause(g, *query_with(*ins.query)));
     g.write(' ');
   }
   QueryBody body(g);

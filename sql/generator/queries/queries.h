@@ -47,6 +47,11 @@ GenStatus generate_deferred_join_condition(Generator& g, const ast::Join& join);
 GenStatus generate_join_list(Generator& g, std::span<const ast::Join> joins);
 GenStatus generate_table_reference(Generator& g, const ast::TableRef& table);
 GenStatus generate_with_clause(Generator& g, const ast::With& with);
+// The WITH of a SELECT or a set operation, if it has one (else null).
+const ast::With* query_with(const Expression& query);
+// Takes the WITH off a SELECT or a set operation, for a writer that puts it
+// in front of the statement, where T-SQL and Hive read it.
+std::optional<ast::With> take_query_with(Expression& query);
 // " KEYWORD item, item" (pretty: the items one a line, one level deeper);
 // nothing for an empty list.
 GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, std::span<const ast::Ordered> items);

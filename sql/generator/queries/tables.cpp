@@ -331,6 +331,29 @@ bool recursion_needs_word(const Generator& g, const ast::With& with) {
 
 }  // namespace
 
+const ast::With* query_with(const Expression& query) {
+  const auto of = [](const auto& with) -> const ast::With* { return with.has_value() ? &*with : nullptr; };
+  if (const auto* s = query.get_if<ast::Select>()) return of(s->with);
+  if (const auto* u = query.get_if<ast::Union>()) return of(u->with);
+  if (const auto* i = query.get_if<ast::Intersect>()) return of(i->with);
+  if (const auto* x = query.get_if<ast::Except>()) return of(x->with);
+  return nullptr;
+}
+
+std::optional<ast::With> take_query_with(Expression& query) {
+  std::optional<ast::With> out;
+  const auto take = [&out](auto& with) {
+    if (!with.has_value()) return;
+    out = std::move(*with);
+    with.reset();
+  };
+  if (auto* s = query.get_if<ast::Select>()) take(s->with);
+  if (auto* u = query.get_if<ast::Union>()) take(u->with);
+  if (auto* i = query.get_if<ast::Intersect>()) take(i->with);
+  if (auto* x = query.get_if<ast::Except>()) take(x->with);
+  return out;
+}
+
 GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   // T-SQL reads a WITH only at the start of a statement, never in a derived
   // table, a subquery, a CTE's query or a set operation's operand.
