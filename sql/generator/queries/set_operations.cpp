@@ -646,14 +646,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     // The operation's WITH goes to the SELECT around it, as for one without
     // parentheses; T-SQL reads a WITH only at the start of a statement.
     Expression operation = *op;
-    std::optional<ast::With> with;
-    const auto take_with = [&with](auto& op) {
-      with = std::move(op.with);
-      op.with.reset();
-    };
-    if (auto* u = operation.get_if<ast::Union>()) take_with(*u);
-    if (auto* i = operation.get_if<ast::Intersect>()) take_with(*i);
-    if (auto* x = operation.get_if<ast::Except>()) take_with(*x);
+    std::optional<ast::With> with = take_query_with(operation);
     // The WITH clause writer reports it for T-SQL where it lands.
     if (with.has_value() && !g.targets(D::TSQL))
       VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
