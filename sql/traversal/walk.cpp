@@ -5,7 +5,9 @@
 #include "sql/ast/display.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/leaf_kinds.h"
+#include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_table_refs.h"
+#include "sql/support/ascii.h"
 #include "sql/traversal/generated/slot_walk.h"
 #include "sql/traversal/slot_policies.h"
 
@@ -157,6 +159,28 @@ bool query_names_table(const Expression& query, const std::function<bool(const a
   while (const Expression* n = it.next()) {
     const auto* t = n->get_if<ast::TableRef>();
     if (t && !t->schema && !t->catalog && names_it(t->name)) return true;
+  }
+  return false;
+}
+
+bool self_named_cte_ties(DialectType source, const ast::Identifier& cte, const ast::Identifier& ref) {
+  if (cte.quoted == ref.quoted && cte.name == ref.name) return true;
+  if (source == DialectType::TSQL || source == DialectType::SQLite || (!cte.quoted && !ref.quoted))
+    return vantrel::ascii::iequals(cte.name, ref.name);
+  const ast::Identifier& unquoted = cte.quoted ? ref : cte;
+  const ast::Identifier& quoted = cte.quoted ? cte : ref;
+  return vantrel::ascii::upper(unquoted.name) == quoted.name;
+}
+
+bool with_names_own_cte(const ast::With& with, DialectType source, bool later) {
+  for (std::size_t i = 0; i < with.ctes.size(); ++i) {
+    const std::size_t last = later ? with.ctes.size() : i + 1;
+    for (std::size_t j = i; j < last; ++j) {
+      const bool reads = query_names_table(with.ctes[i].this_, [&](const ast::Identifier& name) {
+        return self_named_cte_ties(source, with.ctes[j].alias, name);
+      });
+      if (reads) return true;
+    }
   }
   return false;
 }

@@ -109,4 +109,18 @@ bool query_names_table(const Expression& query, const std::function<bool(const a
 // the RECURSIVE word.
 bool self_named_cte_recurses(DialectType dialect);
 
+// How such a dialect (`source`) ties a table name `ref` in a CTE's query to
+// the CTE named `cte`: T-SQL and SQLite match names without regard to case;
+// Oracle and Snowflake fold an unquoted name to upper case.
+bool self_named_cte_ties(DialectType source, const ast::Identifier& cte, const ast::Identifier& ref);
+
+namespace ast {
+struct With;
+}  // namespace ast
+
+// Whether a CTE of `with` names itself in its query, names tied as `source`
+// ties them; with `later`, also a CTE after it (which only RECURSIVE lets
+// it see).
+bool with_names_own_cte(const ast::With& with, DialectType source, bool later = false);
+
 }  // namespace varilex

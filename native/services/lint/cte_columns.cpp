@@ -415,16 +415,10 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> projection_item_spans(Token
 namespace {
 
 // Whether a CTE of `with` reads itself: RECURSIVE is written, or the dialect
-// reads a CTE's own name in its query as the CTE (names compared as this
-// rule compares them, without case).
+// reads a CTE's own name in its query as the CTE.
 bool with_recurses(const ast::With& with, varilex::DialectType dialect) {
   if (with.recursive) return true;
-  if (!varilex::self_named_cte_recurses(dialect)) return false;
-  return std::any_of(with.ctes.begin(), with.ctes.end(), [](const ast::Cte& cte) {
-    const std::string name = ascii_lower(cte.alias.name);
-    return varilex::query_names_table(cte.this_,
-                                      [&](const ast::Identifier& table) { return ascii_lower(table.name) == name; });
-  });
+  return varilex::self_named_cte_recurses(dialect) && varilex::with_names_own_cte(with, dialect);
 }
 
 }  // namespace

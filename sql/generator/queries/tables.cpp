@@ -292,41 +292,13 @@ GenStatus generate_star(Generator& g, const ast::Star& star) {
 
 namespace {
 
-// How the reading dialect ties a table name in a CTE's query to the CTE:
-// T-SQL and SQLite match names without regard to case; Oracle and Snowflake
-// fold an unquoted name to upper case.
-bool source_ties_name(DialectType source, const ast::Identifier& cte, const ast::Identifier& ref) {
-  if (cte.quoted == ref.quoted && cte.name == ref.name) return true;
-  if (source == DialectType::TSQL || source == DialectType::SQLite || (!cte.quoted && !ref.quoted))
-    return vantrel::ascii::iequals(cte.name, ref.name);
-  const ast::Identifier& unquoted = cte.quoted ? ref : cte;
-  const ast::Identifier& quoted = cte.quoted ? cte : ref;
-  return vantrel::ascii::upper(unquoted.name) == quoted.name;
-}
-
-// Whether a CTE of the WITH names itself in its query, as the source ties
-// names; with `later`, also a CTE after it, which only RECURSIVE lets it see.
-bool cte_reads_itself(const Generator& g, const ast::With& with, bool later = false) {
-  const DialectType source = g.config().source_dialect;
-  for (std::size_t i = 0; i < with.ctes.size(); ++i) {
-    const std::size_t last = later ? with.ctes.size() : i + 1;
-    for (std::size_t j = i; j < last; ++j) {
-      const bool reads = query_names_table(with.ctes[i].this_, [&](const ast::Identifier& name) {
-        return source_ties_name(source, with.ctes[j].alias, name);
-      });
-      if (reads) return true;
-    }
-  }
-  return false;
-}
-
 // A WITH read where a CTE naming itself recurses without the word, written
 // for a target that reads such a name as a table: RECURSIVE keeps the CTE
 // reading itself.
 bool recursion_needs_word(const Generator& g, const ast::With& with) {
   const DialectType source = g.config().source_dialect;
   if (!self_named_cte_recurses(source) || self_named_cte_recurses(g.config().dialect)) return false;
-  return cte_reads_itself(g, with);
+  return with_names_own_cte(with, source);
 }
 
 }  // namespace
@@ -366,7 +338,7 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
     // Hive has no recursive CTEs and no RECURSIVE word: a CTE that reads
     // itself (or one after it) cannot be said there; elsewhere the word
     // changes nothing and goes.
-    if (cte_reads_itself(g, with, true)) {
+    if (with_names_own_cte(with, g.config().source_dialect, true)) {
       VANTREL_TRY(report_unsupported(g, "a recursive CTE is not supported by this dialect"));
     } else {
       recursive = false;
