@@ -602,20 +602,24 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   }
   if (p.check(T::Into)) {
     bool temporary = false, unlogged = false;
-    if (p.check_next(T::Temporary)) {
-      p.cursor += 2;
-      temporary = true;
-    } else {
-      ++p.cursor;
-      if (match_plain_word(p, Word::Temp))
-        temporary = true;
-      else if (match_plain_word(p, Word::Unlogged))
-        unlogged = true;
-    }
-    // INTO /* c */ x: the comment goes with the name, ahead of its own.
+    // INTO /* c */ [TEMP /* d */] x: the comments go with the name, ahead of
+    // its own, those after INTO first.
     std::vector<std::string> after_into;
-    if (previous_token_has_comments(p)) [[unlikely]]
-      after_into = previous_token_trailing_comments(p).copy();
+    auto take_after = [&p, &after_into] {
+      if (previous_token_has_comments(p)) [[unlikely]] {
+        const auto& held = previous_token_trailing_comments(p);
+        after_into.insert(after_into.end(), held.begin(), held.end());
+      }
+    };
+    ++p.cursor;
+    take_after();
+    if (p.eat(T::Temporary) || match_plain_word(p, Word::Temp)) {
+      temporary = true;
+      take_after();
+    } else if (match_plain_word(p, Word::Unlogged)) {
+      unlogged = true;
+      take_after();
+    }
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
     if (!after_into.empty()) [[unlikely]]
       target.trailing_comments.insert(target.trailing_comments.begin(), after_into.begin(), after_into.end());
