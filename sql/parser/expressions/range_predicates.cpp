@@ -101,21 +101,10 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
       in.query = std::move(q);
     } else {
       VANTREL_ASSIGN_OR_RETURN(in.expressions, guarded_step(p, [&] { return parse_in_values(p); }));
-      if (in.expressions.size() == 1 && in.expressions[0].is(K::Subquery) && !p.check(T::RParen)) {
-        // IN ((SELECT ...) LIMIT 1): the query's own row limit, held as
-        // after a parenthesized statement; the IN reads that query.
-        auto& s = in.expressions[0].as<ast::Subquery>();
-        if (!s.order_by && !s.limit && !s.offset && !s.fetch && !s.modifiers_inside) {
-          VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, s));
-          if (limited) {
-            in.query = std::move(in.expressions[0]);
-            in.expressions.clear();
-          }
-        }
-      } else if (in.expressions.size() == 1 && in.expressions[0].is(K::Paren) && !p.check(T::RParen) &&
-                 is_query_in_parentheses(in.expressions[0])) {
-        // IN (((SELECT ...)) LIMIT 1): the pairs around the query kept, the
-        // limit inside the IN's own pair with them.
+      if (in.expressions.size() == 1 && !p.check(T::RParen) && is_query_in_parentheses(in.expressions[0])) {
+        // IN ((SELECT ...) LIMIT 1), IN (((SELECT ...)) LIMIT 1): the pairs
+        // around the query kept with their comments, the limit inside the
+        // IN's own pair with them, as for any such operand.
         Expression query = std::move(in.expressions[0]);
         VANTREL_ASSIGN_OR_RETURN(const bool limited, read_limited_query_rest(p, query));
         if (limited) {
