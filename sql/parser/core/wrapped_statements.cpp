@@ -15,6 +15,7 @@
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
 
 namespace varilex::statement_detail {
 
@@ -120,9 +121,15 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
   VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
   VANTREL_TRY(expect_kind(p, T::RParen));
-  VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
-  std::vector<std::string> after_paren = trailing_of_previous(p);
+  // The comments after ")" stay with the query they follow, as after one pair.
+  const std::size_t after_close = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression node,
+                           parse_set_operations(p, queries::subquery_of(std::move(inner), trailing_of_previous(p))));
   if (!at_alias_keyword(p)) return parse_trailing_query_modifiers(p, std::move(node));
+  // Before an alias they go in front of it instead.
+  std::vector<std::string> after_paren = p.cursor == after_close && node.is(K::Subquery)
+                                             ? node.as<ast::Subquery>().trailing_comments.take()
+                                             : trailing_of_previous(p);
   // Like the parenthesised expression's single-name alias: the AS is not
   // recorded as written, so the writer settles its spelling.
   ast::Alias a;
