@@ -585,14 +585,16 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
   return nullptr;
 }
 
-// (SELECT ... ORDER BY k) LIMIT n OFFSET m: the limit applies to the rows in
-// the order the SELECT gives them, the one query SELECT ... ORDER BY k
-// LIMIT n OFFSET m. T-SQL refuses an ORDER BY inside without TOP or OFFSET
-// and would order the limit by nothing: the SELECT that the row limit
-// merges into, through parentheses, for such a subquery (else null). The
-// comments of the parentheses looked through go to `comments`, in order.
-const ast::Select* tsql_ordered_select_to_limit(const Generator& g, const ast::Subquery& s,
-                                                std::vector<std::string>& comments) {
+// (SELECT ... [ORDER BY k]) LIMIT n OFFSET m: the limit applies to the rows
+// in the order the SELECT gives them, the one query SELECT ... [ORDER BY k]
+// LIMIT n OFFSET m. T-SQL refuses an ORDER BY inside without TOP or OFFSET,
+// would order the limit by nothing, and does not take ORDER BY or OFFSET
+// after a query in parentheses inside a subquery: the SELECT without a row
+// limit of its own that the row limit merges into, through parentheses, for
+// such a subquery (else null). The comments of the parentheses looked
+// through go to `comments`, in order.
+const ast::Select* tsql_select_to_limit(const Generator& g, const ast::Subquery& s,
+                                        std::vector<std::string>& comments) {
   if (!tsql_family(g) || s.order_by.has_value() || (!s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()))
     return nullptr;
   if (s.distribute_by.has_value() || s.sort_by.has_value() || s.cluster_by.has_value()) return nullptr;
@@ -614,9 +616,9 @@ const ast::Select* tsql_ordered_select_to_limit(const Generator& g, const ast::S
     }
   }
   const auto* select = e->get_if<ast::Select>();
-  if (select == nullptr || !e->is(ExpressionKind::Select) || !select->order_by.has_value() ||
-      select->limit.has_value() || select->offset.has_value() || select->fetch.has_value() ||
-      select->top.has_value() || select->limit_by.has_value() || select->with.has_value() || select->into.has_value())
+  if (select == nullptr || !e->is(ExpressionKind::Select) || select->limit.has_value() || select->offset.has_value() ||
+      select->fetch.has_value() || select->top.has_value() || select->limit_by.has_value() || select->with.has_value() ||
+      select->into.has_value())
     return nullptr;
   comments.insert(comments.end(), seen.begin(), seen.end());
   return select;
@@ -629,7 +631,7 @@ bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
   if (s.modifiers_inside) return true;
   std::vector<std::string> looked_through;
   return tsql_limited_set_operation(g, s, looked_through) != nullptr ||
-         tsql_ordered_select_to_limit(g, s, looked_through) != nullptr;
+         tsql_select_to_limit(g, s, looked_through) != nullptr;
 }
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
@@ -638,7 +640,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   std::vector<std::string> looked_through;
   const Expression* op = tsql_limited_set_operation(g, s, looked_through);
   if (op == nullptr) looked_through.clear();
-  const ast::Select* ordered = op == nullptr ? tsql_ordered_select_to_limit(g, s, looked_through) : nullptr;
+  const ast::Select* merged_into = op == nullptr ? tsql_select_to_limit(g, s, looked_through) : nullptr;
   if (op != nullptr) {
     std::optional<Expression> limit, offset;
     if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
@@ -654,11 +656,17 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::nullopt,
                                                   std::move(limit), std::move(offset), std::move(looked_through)));
     g.write(')');
-  } else if (ordered != nullptr) {
-    ast::Select merged = *ordered;
-    if (s.limit.has_value()) merged.limit = *s.limit;
-    if (s.offset.has_value()) merged.offset = *s.offset;
-    if (s.fetch.has_value()) merged.fetch = *s.fetch;
+  } else if (merged_into != nullptr) {
+    ast::Select merged = *merged_into;
+    // The row limit was written after the parentheses looked through: its
+    // comments follow theirs, not the TOP it becomes.
+    auto follow = [&looked_through](vantrel::CommentList& comments) {
+      std::vector<std::string> taken = comments.take();
+      looked_through.insert(looked_through.end(), taken.begin(), taken.end());
+    };
+    if (s.limit.has_value()) follow((merged.limit = *s.limit)->comments);
+    if (s.offset.has_value()) follow((merged.offset = *s.offset)->comments);
+    if (s.fetch.has_value()) follow((merged.fetch = *s.fetch)->comments);
     g.write('(');
     VANTREL_TRY(generate_select(g, merged));
     g.write(')');
