@@ -4,6 +4,7 @@
 // stack.
 #include <gtest/gtest.h>
 
+#include "sql/ast/node_ops.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/expressions/tests/expr_fixture.h"
@@ -158,6 +159,94 @@ TEST(DeepInput, ShortPathsTakeTheStepsAndDepthOfTheFullOne) {
       EXPECT_TRUE(failed && passed) << dialect << ": " << plain;
     }
   }
+}
+
+// `sql` with a block comment after each of its tokens: no comparison or
+// IN-list value is then free of comments, so those short paths give way to
+// the full one.
+std::string commented_after_each_token(const std::string& sql, std::string_view dialect) {
+  Parser p = parser_for(sql, dialect);
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < p.tokens.size() && p.tokens[i].token_type != TokenType::Eof; ++i) {
+    const auto end = static_cast<std::size_t>(p.tokens[i].span.end());
+    out.append(sql, from, end - from);
+    out += " /* c */";
+    from = end;
+  }
+  out.append(sql, from);
+  return out;
+}
+
+// Whether two readings agree: both fail, or both give trees that mean the
+// same, comments aside. The message shows what differs.
+::testing::AssertionResult same_reading(const std::string& a, std::string_view a_dialect, const std::string& b,
+                                        std::string_view b_dialect) {
+  auto ra = parse_sql_for_dialect_type(a, dialect_named(a_dialect), std::nullopt);
+  auto rb = parse_sql_for_dialect_type(b, dialect_named(b_dialect), std::nullopt);
+  auto shown = [](const auto& r) {
+    if (!r.ok()) return error_of(r);
+    std::string out;
+    for (const Expression& e : *r) out += without_spans(compact_json(e)) + " ; ";
+    return out;
+  };
+  bool same = ra.ok() == rb.ok();
+  if (same && ra.ok()) {
+    same = ra->size() == rb->size();
+    for (std::size_t i = 0; same && i < ra->size(); ++i) same = ast::same_ignoring_comments((*ra)[i], (*rb)[i]);
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n  " << a_dialect << ": " << a << "\n    " << shown(ra) << "\n  "
+                                       << b_dialect << ": " << b << "\n    " << shown(rb);
+}
+
+// The short paths build the tree the full path builds: each statement reads
+// the same with a comment after every token, which turns the comparison and
+// IN-list paths off. The plain column and literal paths, which comments do
+// not turn off, are checked against SingleStore, where none is taken, over
+// the MySQL reading. The operands are followed by what may continue them
+// (casts, COLLATE, subscripts, fields, IS, BETWEEN, LIKE ... ESCAPE, IN,
+// arithmetic, a second comparison) or by what ends them.
+TEST(DeepInput, ShortPathsBuildTheTreeOfTheFullOne) {
+  // Boolean chains stay within three operands: longer ones without comments
+  // are balanced, those with comments not.
+  const std::string statements[] = {
+      "SELECT a, t.b, 1, 'x', 2.5 AS c FROM t",
+      "SELECT a FROM t WHERE y AND t.x = 'a' OR 1 <> z",
+      "SELECT y AND x != 1, y OR x < 2, y AND x <= 3 AND x > 4, y OR x >= 'e' FROM t",
+      "SELECT a FROM t JOIN u ON t.a = u.b AND t.c = 1 WHERE y OR a.b <> c.d",
+      "SELECT a FROM t WHERE y OR x = 1 AND z = 2 OR w <> 3 ORDER BY a",
+      "SELECT y AND x = 1 = z, y AND x = 1 + 2, y AND x * 2 = 3, y AND x = 'a' || 'b' FROM t",
+      "SELECT y AND x::INT = 1, y AND 1 = x::INT, y AND '2' = 2::TEXT FROM t",
+      "SELECT y AND x COLLATE c = 'a', y AND 'a' = x COLLATE c FROM t",
+      "SELECT y AND x[1] = 2, y AND 2 = x[1] FROM t",
+      "SELECT y AND a.b.c = 1, y AND 1 = a.b.c FROM t",
+      "SELECT y AND x IS NULL, y AND x = 1 IS TRUE, y OR 1 IS NOT NULL FROM t",
+      "SELECT y AND x BETWEEN 1 AND 'b', y AND 1 BETWEEN x AND t.y FROM t",
+      "SELECT y AND x LIKE 'a%' ESCAPE '!', y OR 'a' LIKE x, y AND x NOT LIKE 'b' FROM t",
+      "SELECT y AND x IN (1, 'b', 3), z NOT IN ('a'), 1 IN (x, 2) FROM t",
+      "SELECT x IN (1, -2, 3 + 4, '5'::INT, 6 = 7, 'a' COLLATE c, 8) FROM t",
+      "SELECT x = 1 IN (1, 2), x IN (1) = y FROM t",
+      "SELECT f(y AND x <= 2, 3), g(x = 'a') FROM t GROUP BY a HAVING a = 1 LIMIT 1",
+      "SELECT CASE WHEN x = 1 THEN 'a' WHEN y <> 2 THEN b ELSE 3 END FROM t",
+  };
+  for (std::string_view dialect : {"", "postgres", "duckdb", "mysql", "singlestore", "oracle"}) {
+    for (const std::string& sql : statements)
+      EXPECT_TRUE(same_reading(sql, dialect, commented_after_each_token(sql, dialect), dialect));
+  }
+  // Only what MySQL and SingleStore read alike: no "::", which is
+  // SingleStore's JSON access.
+  const std::string plain[] = {
+      "SELECT a, t.b, 1, 'x', 2.5 AS c FROM t",
+      "SELECT y AND t.x = 'a' OR 1 <> z, y AND x != 1, y OR x < 2, y AND x <= 3 AND x > 4, y OR x >= 'e' FROM t",
+      "SELECT a FROM t JOIN u ON t.a = u.b AND t.c = 1 WHERE y OR a.b <> c.d ORDER BY a",
+      "SELECT y AND x = 1 = z, y AND x = 1 + 2, y AND x * 2 = 3 FROM t",
+      "SELECT y AND x[1] = 2, y AND 2 = x[1], y AND a.b.c = 1, x COLLATE c = 'a' FROM t",
+      "SELECT y AND x IS NULL, y AND x BETWEEN 1 AND 'b', y AND x LIKE 'a%' ESCAPE '!' FROM t",
+      "SELECT y AND x IN (1, 'b', 3), z NOT IN ('a', -2, 3 + 4), 1 IN (x, 2) FROM t",
+      "SELECT f(y AND x <= 2, 3), g(x = 'a') FROM t GROUP BY a HAVING a = 1 LIMIT 1",
+  };
+  for (const std::string& sql : plain) EXPECT_TRUE(same_reading(sql, "mysql", sql, "singlestore"));
 }
 
 TEST(DeepInput, VeryDeepNestingWithoutALimitDoesNotOverflow) {
