@@ -2,12 +2,10 @@
 
 #include <memory>
 
-#include "sql/ast/generated/fields.h"
 #include "sql/ast/records.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
-#include "sql/traversal/walk.h"
 
 namespace varilex {
 
@@ -16,28 +14,6 @@ vantrel::Result<std::string, SqlError> render_standalone_sql(const Generator& g,
   scratch.relation_names.start_from(g.relation_names);
   VANTREL_TRY(generate_subexpression(scratch, e));
   return std::move(scratch.output);
-}
-
-Expression without_comments(Expression key) {
-  std::vector<Expression*> pending{&key};
-  while (!pending.empty()) {
-    Expression* e = pending.back();
-    pending.pop_back();
-    while (e->is(ExpressionKind::Annotated)) {
-      Expression inner = std::move(e->as<ast::Annotated>().this_);
-      *e = std::move(inner);
-    }
-    if (vantrel::CommentList* held = ast_detail::field_trailing_comments(e->kind(), e->payload())) *held = vantrel::CommentList();
-    if (auto* column = e->get_if<ast::Column>(); column != nullptr && e->is(ExpressionKind::Column))
-      column->name.trailing_comments = vantrel::CommentList();
-    if (auto* binary = e->get_if<ast::BinaryOp>()) {
-      binary->left_comments = vantrel::CommentList();
-      binary->operator_comments = vantrel::CommentList();
-    }
-    auto keep = [&pending](Expression& child) { pending.push_back(&child); };
-    for_each_child(*e, keep);
-  }
-  return key;
 }
 
 vantrel::Result<std::size_t, SqlError> standalone_length(const Generator& g, const Expression& e) {

@@ -25,11 +25,6 @@ vantrel::Result<std::size_t, SqlError> standalone_length(const Generator& g, con
 // The length of `e` written with the settings of `g` on one line (pretty off).
 vantrel::Result<std::size_t, SqlError> one_line_length(const Generator& g, const Expression& e);
 
-// `key` with no comment anywhere in it: a second copy of a key written
-// beside the first, whose comments are written once, with the first.
-// Walked with a stack of its own, as a key may nest deeply.
-Expression without_comments(Expression key);
-
 // A stored name written bare when it is a plain word, else in the target's
 // identifier quotes.
 void write_stored_name(Generator& g, std::string_view name);

@@ -128,6 +128,35 @@ GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::
   return generate_subexpression(g, *limit);
 }
 
+namespace {
+
+// `key` with no comment anywhere in it: a second copy of a key written
+// beside the first, whose comments are written once, with the first.
+// Walked with a stack of its own, as a key may nest deeply.
+Expression without_comments(Expression key) {
+  std::vector<Expression*> pending{&key};
+  while (!pending.empty()) {
+    Expression* e = pending.back();
+    pending.pop_back();
+    while (e->is(ExpressionKind::Annotated)) {
+      Expression inner = std::move(e->as<ast::Annotated>().this_);
+      *e = std::move(inner);
+    }
+    if (vantrel::CommentList* held = ast_detail::field_trailing_comments(e->kind(), e->payload())) *held = vantrel::CommentList();
+    if (auto* column = e->get_if<ast::Column>(); column != nullptr && e->is(ExpressionKind::Column))
+      column->name.trailing_comments = vantrel::CommentList();
+    if (auto* binary = e->get_if<ast::BinaryOp>()) {
+      binary->left_comments = vantrel::CommentList();
+      binary->operator_comments = vantrel::CommentList();
+    }
+    auto keep = [&pending](Expression& child) { pending.push_back(&child); };
+    for_each_child(*e, keep);
+  }
+  return key;
+}
+
+}  // namespace
+
 GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
   const bool emulated = item.nulls_first.has_value() && !g.config().null_ordering_supported &&
                         tsql_family(g);

@@ -5,7 +5,6 @@
 #include "sql/generator/rewrites/rewrites.h"
 
 #include "sql/generator/queries/queries.h"
-#include "sql/generator/writer_support.h"
 
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
@@ -109,11 +108,8 @@ std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) 
   for (std::size_t i = 0; i < s.order_by->expressions.size(); ++i) {
     const ast::Ordered& item = s.order_by->expressions[i];
     if (item.with_fill.has_value()) return std::nullopt;
-    const Expression* found = referenced_projection(s, item.this_);
-    if (found == nullptr) return std::nullopt;
-    // Copies of a projection written beside it: its comments stay with it.
-    const Expression bare = without_comments(*found);
-    const Expression* key = &bare;
+    const Expression* key = referenced_projection(s, item.this_);
+    if (key == nullptr) return std::nullopt;
     if (needs_null_emulation(item)) {
       std::string flag = make_unique_name("_varilex_order_null", i, taken);
       inner.expressions.push_back(aliased(null_flag(*key), flag));
