@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "sql/ast/builders.h"
-#include "sql/ast/generated/fields.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -16,11 +16,11 @@
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
-#include "sql/traversal/walk.h"
 
 namespace varilex {
 
@@ -128,41 +128,13 @@ GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::
   return generate_subexpression(g, *limit);
 }
 
-namespace {
-
-// `key` with no comment anywhere in it: a second copy of a key written
-// beside the first, whose comments are written once, with the first.
-// Walked with a stack of its own, as a key may nest deeply.
-Expression without_comments(Expression key) {
-  std::vector<Expression*> pending{&key};
-  while (!pending.empty()) {
-    Expression* e = pending.back();
-    pending.pop_back();
-    while (e->is(ExpressionKind::Annotated)) {
-      Expression inner = std::move(e->as<ast::Annotated>().this_);
-      *e = std::move(inner);
-    }
-    if (vantrel::CommentList* held = ast_detail::field_trailing_comments(e->kind(), e->payload())) *held = vantrel::CommentList();
-    if (auto* column = e->get_if<ast::Column>(); column != nullptr && e->is(ExpressionKind::Column))
-      column->name.trailing_comments = vantrel::CommentList();
-    if (auto* binary = e->get_if<ast::BinaryOp>()) {
-      binary->left_comments = vantrel::CommentList();
-      binary->operator_comments = vantrel::CommentList();
-    }
-    auto keep = [&pending](Expression& child) { pending.push_back(&child); };
-    for_each_child(*e, keep);
-  }
-  return key;
-}
-
-}  // namespace
-
 GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
   const bool emulated = item.nulls_first.has_value() && !g.config().null_ordering_supported &&
                         tsql_family(g);
-  if (emulated && item.desc == *item.nulls_first && !item.this_.is(ExpressionKind::Random) &&
-      !item.this_.is(ExpressionKind::Rand)) {
-    if (is_positional(item.this_)) {
+  if (emulated && needs_null_emulation(item)) {
+    // A position keeps its meaning under a comment: the rebuild before
+    // resolved every one it could.
+    if (is_positional(ast::unwrap_annotated(item.this_))) {
       std::string message = "'";
       message += *item.nulls_first ? "NULLS FIRST" : "NULLS LAST";
       message += "' translation not supported with positional ordering";

@@ -1,6 +1,7 @@
 // The SELECT writer: the rebuilds that run first, then every clause in its
 // fixed order, with the row limits and trailing clauses per target.
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
@@ -63,15 +64,18 @@ GenStatus write_joins(Generator& g, const std::vector<ast::Join>& joins) {
   return gen_ok();
 }
 
-// A function call named exactly CUBE, ROLLUP or GROUPING SETS.
-std::string_view grouping_call_name(const Expression& e) {
+// A function call named exactly CUBE, ROLLUP or GROUPING SETS, also under
+// comments.
+std::string_view grouping_call_name(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
   if (!e.is(ExpressionKind::Function)) return {};
   const std::string& name = e.as<ast::Function>().name;
   if (name == "CUBE" || name == "ROLLUP" || name == "GROUPING SETS") return name;
   return {};
 }
 
-bool is_empty_marker(const Expression& e, ExpressionKind kind) {
+bool is_empty_marker(const Expression& wrapped, ExpressionKind kind) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
   if (!e.is(kind)) return false;
   if (kind == ExpressionKind::Cube) return e.as<ast::Cube>().expressions.empty();
   return e.as<ast::Rollup>().expressions.empty();

@@ -242,7 +242,8 @@ GenStatus generate_except(Generator& g, const ast::Except& op) {
 namespace {
 
 // The SELECT whose projections name the columns of `query`: the query
-// itself, or the first operand of a set operation, through parentheses.
+// itself, or the first operand of a set operation, through parentheses and
+// comments.
 ast::Select* first_select(Expression& query) {
   Expression* e = &query;
   while (true) {
@@ -252,8 +253,8 @@ ast::Select* first_select(Expression& query) {
       e = &i->left;
     } else if (auto* x = e->get_if<ast::Except>()) {
       e = &x->left;
-    } else if (e->is(ExpressionKind::Paren)) {
-      e = &e->as<ast::Paren>().this_;
+    } else if (e->is(ExpressionKind::Paren) || e->is(ExpressionKind::Annotated)) {
+      e = &ast::strip_paren_annotated(*e);
     } else if (auto* s = e->get_if<ast::Subquery>(); s != nullptr && !s->alias.has_value()) {
       e = &s->this_;
     } else {
@@ -349,7 +350,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
   std::vector<std::string> taken;
   bool star = false;
   for (const Expression& p : select.expressions) {
-    star = star || p.is(ExpressionKind::Star);
+    star = star || ast::unwrap_annotated(p).is(ExpressionKind::Star);
     names.push_back(projection_output_name(ast::unwrap_annotated(p)));
     if (names.back().has_value()) taken.push_back(names.back()->name);
   }
@@ -358,7 +359,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
   std::vector<bool> rename(names.size(), false);
   bool any = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (select.expressions[i].is(ExpressionKind::Star)) continue;
+    if (ast::unwrap_annotated(select.expressions[i]).is(ExpressionKind::Star)) continue;
     bool repeated = false;
     for (std::size_t j = 0; j < i && names[i].has_value() && !repeated; ++j)
       repeated = names[j].has_value() && vantrel::ascii::iequals(names[j]->name, names[i]->name);

@@ -6,6 +6,9 @@
 
 #include "sql/generator/queries/queries.h"
 
+#include "sql/ast/node_ops.h"
+#include "sql/ast/wrappers.h"
+
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
@@ -59,14 +62,17 @@ bool declines_shape(const ast::Select& s) {
 }
 
 // The expression a sort key sorts by, through the projection it names.
+// Comments, on the key or the projection, change nothing of which.
 const Expression* referenced_projection(const ast::Select& s, const Expression& key) {
-  for (const auto& p : s.expressions) {
+  for (const auto& item : s.expressions) {
+    const Expression& p = ast::unwrap_annotated(item);
     if (p.is(K::Alias)) {
       const auto& a = p.as<ast::Alias>();
-      if ((!a.alias.name.empty() && matches_output_name(key, a.alias)) || a.this_ == key) return &a.this_;
+      if ((!a.alias.name.empty() && matches_output_name(key, a.alias)) || ast::same_ignoring_comments(a.this_, key))
+        return &a.this_;
       continue;
     }
-    if (p == key) return &p;
+    if (ast::same_ignoring_comments(p, key)) return &p;
     if (auto name = projection_output_name(p); name.has_value() && matches_output_name(key, *name)) return &p;
   }
   return nullptr;
@@ -74,7 +80,8 @@ const Expression* referenced_projection(const ast::Select& s, const Expression& 
 
 }  // namespace
 
-std::optional<ast::Identifier> projection_output_name(const Expression& projection) {
+std::optional<ast::Identifier> projection_output_name(const Expression& item) {
+  const Expression& projection = ast::unwrap_annotated(item);
   if (projection.is(K::Identifier)) return projection.as<ast::Identifier>();
   if (projection.is(K::Column)) return projection.as<ast::Column>().name;
   if (projection.is(K::Alias) && !projection.as<ast::Alias>().alias.name.empty())
@@ -82,7 +89,8 @@ std::optional<ast::Identifier> projection_output_name(const Expression& projecti
   return std::nullopt;
 }
 
-bool matches_output_name(const Expression& key, const ast::Identifier& name) {
+bool matches_output_name(const Expression& wrapped, const ast::Identifier& name) {
+  const Expression& key = ast::unwrap_annotated(wrapped);
   if (key.is(K::Identifier)) return output_names_match(key.as<ast::Identifier>(), name);
   if (key.is(K::Column) && !key.as<ast::Column>().table.has_value()) return output_names_match(key.as<ast::Column>().name, name);
   return false;
@@ -110,14 +118,18 @@ std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) 
     if (item.with_fill.has_value()) return std::nullopt;
     const Expression* key = referenced_projection(s, item.this_);
     if (key == nullptr) return std::nullopt;
+    // The keys are copies of a projection, which writes its comments; the
+    // sort key's own comments follow the column that stands for it.
     if (needs_null_emulation(item)) {
       std::string flag = make_unique_name("_varilex_order_null", i, taken);
-      inner.expressions.push_back(aliased(null_flag(*key), flag));
+      inner.expressions.push_back(aliased(null_flag(without_comments(*key)), flag));
       items.push_back(sort_by_column(std::move(flag), *item.nulls_first, false));
     }
     std::string sort_key = make_unique_name("_varilex_order_key", i, taken);
-    inner.expressions.push_back(aliased(*key, sort_key));
+    inner.expressions.push_back(aliased(without_comments(*key), sort_key));
     items.push_back(sort_by_column(std::move(sort_key), item.desc, item.explicit_asc));
+    if (std::vector<std::string> kept = comments_in(item.this_); !kept.empty())
+      items.back().this_.as<ast::Column>().trailing_comments = std::move(kept);
   }
   ast::Subquery derived;
   derived.this_ = Expression::make(K::Select, std::move(inner));

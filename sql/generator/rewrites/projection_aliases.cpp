@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/rewrites/rewrites.h"
 #include "sql/support/stack_growth.h"
 
@@ -15,6 +16,9 @@ using K = ExpressionKind;
 Expression alias_of(Expression projection, const ast::Identifier& name) {
   ast::Alias alias;
   alias.alias = name;
+  // An aliased column writes its name only: its comments go before AS.
+  if (auto* column = projection.get_if<ast::Column>(); column != nullptr && projection.is(K::Column))
+    alias.pre_alias_comments = column->trailing_comments.take();
   alias.this_ = std::move(projection);
   return Expression::make(K::Alias, std::move(alias));
 }
@@ -22,15 +26,22 @@ Expression alias_of(Expression projection, const ast::Identifier& name) {
 }  // namespace
 
 Expression alias_bare_projection(Expression projection) {
-  if (projection.is(K::Identifier)) {
-    const ast::Identifier name = projection.as<ast::Identifier>();
+  // A comment around the projection changes nothing of its name.
+  Expression& bare = ast::unwrap_annotated(projection);
+  if (bare.is(K::Identifier)) {
+    ast::Identifier name = bare.as<ast::Identifier>();
+    name.trailing_comments = vantrel::CommentList();
     return alias_of(std::move(projection), name);
   }
-  if (projection.is(K::Column)) {
-    const ast::Identifier name = projection.as<ast::Column>().name;
+  if (bare.is(K::Column)) {
+    ast::Identifier name = bare.as<ast::Column>().name;
+    name.trailing_comments = vantrel::CommentList();
     return alias_of(std::move(projection), name);
   }
-  if (projection.is(K::Subquery)) return rewrite_query_projections(std::move(projection));
+  if (bare.is(K::Subquery)) {
+    bare = rewrite_query_projections(std::move(bare));
+    return projection;
+  }
   return projection;
 }
 

@@ -5,6 +5,9 @@
 
 #include "sql/support/ascii.h"
 
+#include "sql/ast/node_ops.h"
+#include "sql/ast/wrappers.h"
+
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
@@ -18,8 +21,9 @@ namespace {
 
 using K = ExpressionKind;
 
-// An ORDER BY position: "+"? digits, fitting 64 bits.
-std::optional<std::uint64_t> position_of(const Expression& e) {
+// An ORDER BY position: "+"? digits, fitting 64 bits, also under comments.
+std::optional<std::uint64_t> position_of(const Expression& key) {
+  const Expression& e = ast::unwrap_annotated(key);
   const auto* lit = e.get_if<ast::Literal>();
   const auto* num = lit ? lit->get_if<ast::Literal::Number>() : nullptr;
   if (num == nullptr) return std::nullopt;
@@ -35,11 +39,17 @@ std::optional<std::uint64_t> position_of(const Expression& e) {
   return v;
 }
 
-const Expression& without_alias(const Expression& e) { return e.is(K::Alias) ? e.as<ast::Alias>().this_ : e; }
+// A projection's expression without its alias and the comments around both.
+const Expression& without_alias(const Expression& projection) {
+  const Expression& e = ast::unwrap_annotated(projection);
+  return e.is(K::Alias) ? ast::unwrap_annotated(e.as<ast::Alias>().this_) : e;
+}
 
 bool is_constant_projection(const Expression& e) {
   return e.is(K::Literal) || e.is(K::Boolean) || e.is(K::Null) || e.is(K::Star);
 }
+
+bool is_star(const Expression& e) { return ast::unwrap_annotated(e).is(K::Star); }
 
 Expression unqualified_column(ast::Identifier name) {
   ast::Column col;
@@ -47,16 +57,17 @@ Expression unqualified_column(ast::Identifier name) {
   return Expression::make(K::Column, std::move(col));
 }
 
-// The expression a position points at, when it can stand in the key.
+// The expression a position points at, when it can stand in the key. A
+// copy: the projection keeps its comments, the key gets none of them.
 std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n) {
   if (n == 0) return std::nullopt;
   if (n <= s.expressions.size()) {
     const Expression& target = without_alias(s.expressions[n - 1]);
-    if (!is_constant_projection(target)) return target;
+    if (!is_constant_projection(target)) return without_comments(target);
   }
-  if (s.expressions.size() == 1 && s.expressions[0].is(K::Star) && s.from.has_value() &&
-      s.from->expressions.size() == 1 && s.from->expressions[0].is(K::Subquery)) {
-    const auto& sub = s.from->expressions[0].as<ast::Subquery>();
+  if (s.expressions.size() == 1 && is_star(s.expressions[0]) && s.from.has_value() &&
+      s.from->expressions.size() == 1 && ast::unwrap_annotated(s.from->expressions[0]).is(K::Subquery)) {
+    const auto& sub = ast::unwrap_annotated(s.from->expressions[0]).as<ast::Subquery>();
     std::optional<ast::Identifier> name;
     if (n - 1 < sub.column_aliases.size()) {
       name = sub.column_aliases[n - 1];
@@ -79,13 +90,13 @@ std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Co
   }
   if (found.size() < 2) return std::nullopt;
   for (const auto* f : found)
-    if (!(*f == *found[0])) return std::nullopt;
+    if (!ast::same_ignoring_comments(*f, *found[0])) return std::nullopt;
   if (!found[0]->is(K::Column)) return std::nullopt;
   const auto& first = found[0]->as<ast::Column>();
   if (!output_names_match(first.name, col.name)) return std::nullopt;
   if (first.table.has_value()) return *first.table;
   if (!s.from.has_value() || s.from->expressions.size() != 1 || !s.joins.empty()) return std::nullopt;
-  const Expression& source = s.from->expressions[0];
+  const Expression& source = ast::unwrap_annotated(s.from->expressions[0]);
   if (source.is(K::Subquery)) return source.as<ast::Subquery>().alias;
   if (source.is(K::Table)) {
     const auto& t = source.as<ast::TableRef>();
@@ -94,7 +105,8 @@ std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Co
   return std::nullopt;
 }
 
-bool call_named(const Expression& e, std::initializer_list<std::string_view> names, std::size_t min_args = 0) {
+bool call_named(const Expression& wrapped, std::initializer_list<std::string_view> names, std::size_t min_args = 0) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
   if (!e.is(K::Function)) return false;
   const auto& f = e.as<ast::Function>();
   if (f.args.size() < min_args) return false;
@@ -103,20 +115,22 @@ bool call_named(const Expression& e, std::initializer_list<std::string_view> nam
   return false;
 }
 
-bool is_grouping_extension(const Expression& e) {
+bool is_grouping_extension(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
   if (e.is(K::Cube) || e.is(K::Rollup)) return true;
   if (call_named(e, {"cube", "rollup"}, 1)) return true;
   if (call_named(e, {"grouping sets"})) {
     const auto& args = e.as<ast::Function>().args;
     if (args.size() > 1) return true;
-    return args.size() == 1 && (args[0].is(K::Cube) || args[0].is(K::Rollup) || call_named(args[0], {"cube", "rollup"}));
+    if (args.size() != 1) return false;
+    const Expression& only = ast::unwrap_annotated(args[0]);
+    return only.is(K::Cube) || only.is(K::Rollup) || call_named(only, {"cube", "rollup"});
   }
   return e.is(K::GroupingSets) && e.as<ast::GroupingSets>().expressions.size() > 1;
 }
 
 bool is_grouping_key(const Expression& e) {
-  const Expression* inner = &e;
-  while (inner->is(K::Paren)) inner = &inner->as<ast::Paren>().this_;
+  const Expression* inner = &ast::strip_paren_annotated(e);
   return inner->is(K::Grouping) || inner->is(K::GroupingId) || call_named(*inner, {"grouping", "grouping_id"});
 }
 
@@ -128,14 +142,16 @@ bool output_names_match(const ast::Identifier& a, const ast::Identifier& b) {
 }
 
 bool needs_null_emulation(const ast::Ordered& item) {
-  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !item.this_.is(K::Random) &&
-         !item.this_.is(K::Rand);
+  const Expression& key = ast::unwrap_annotated(item.this_);
+  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !key.is(K::Random) && !key.is(K::Rand);
 }
 
 std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position) {
   const Expression* q = &query;
   while (true) {
-    if (q->is(K::Union)) {
+    if (q->is(K::Annotated) || q->is(K::Paren)) {
+      q = &ast::strip_paren_annotated(*q);
+    } else if (q->is(K::Union)) {
       q = &q->as<ast::Union>().left;
     } else if (q->is(K::Intersect)) {
       q = &q->as<ast::Intersect>().left;
@@ -166,34 +182,61 @@ std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, 
   }
   bool changed = false;
   std::vector<ast::Ordered> items;
+  // The comments of a key that goes stay: after the key before it, else
+  // after the next one.
+  std::vector<std::string> orphaned;
   for (const auto& item : s.order_by->expressions) {
     if (plain_grouping && is_grouping_key(item.this_)) {
       changed = true;
+      std::vector<std::string> kept = comments_in(item.this_);
+      if (kept.empty()) continue;
+      if (items.empty()) {
+        orphaned.insert(orphaned.end(), kept.begin(), kept.end());
+      } else {
+        std::vector<std::string>& after = ast::wrapper_comments(items.back().this_).edit();
+        after.insert(after.end(), kept.begin(), kept.end());
+      }
       continue;
     }
     ast::Ordered out = item;
     if (needs_null_emulation(item)) {
+      // The key is resolved under its comments, which stay where they were.
       if (auto n = position_of(out.this_)) {
-        if (auto target = resolve_position(s, *n); target.has_value() && !(*target == out.this_)) {
-          out.this_ = std::move(*target);
+        if (auto target = resolve_position(s, *n);
+            target.has_value() && !(*target == ast::unwrap_annotated(out.this_))) {
+          out.this_ = under_wrappers_of(out.this_, std::move(*target));
           changed = true;
         }
       }
-      if (out.this_.is(K::Column) && !out.this_.as<ast::Column>().table.has_value()) {
-        if (auto qualifier = qualifier_for(s, out.this_.as<ast::Column>())) {
-          ast::Column col = out.this_.as<ast::Column>();
-          col.table = std::move(qualifier);
-          out.this_ = Expression::make(K::Column, std::move(col));
+      Expression& key = ast::unwrap_annotated(out.this_);
+      if (key.is(K::Column) && !key.as<ast::Column>().table.has_value()) {
+        if (auto qualifier = qualifier_for(s, key.as<ast::Column>())) {
+          key.as<ast::Column>().table = std::move(qualifier);
           changed = true;
         }
       }
+    }
+    if (!orphaned.empty()) {
+      std::vector<std::string>& after = ast::wrapper_comments(out.this_).edit();
+      after.insert(after.begin(), orphaned.begin(), orphaned.end());
+      orphaned.clear();
     }
     items.push_back(std::move(out));
   }
   if (!changed) return std::nullopt;
   ast::Select rebuilt = s;
   if (items.empty()) {
+    // No key is left: the clause goes, its comments and its keys' follow
+    // the GROUP BY, which a plain grouping always has.
+    std::vector<std::string> kept = rebuilt.order_by->comments.take();
+    kept.insert(kept.end(), orphaned.begin(), orphaned.end());
     rebuilt.order_by.reset();
+    if (!kept.empty()) {
+      std::vector<Expression>& keys = rebuilt.group_by->expressions;
+      std::vector<std::string>& after =
+          keys.empty() ? rebuilt.group_by->comments.edit() : ast::wrapper_comments(keys.back()).edit();
+      after.insert(after.end(), kept.begin(), kept.end());
+    }
   } else {
     rebuilt.order_by->expressions = std::move(items);
   }

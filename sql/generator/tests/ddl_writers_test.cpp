@@ -433,9 +433,12 @@ TEST(DdlWriters, ProjectionAliasesOfADerivedTable) {
   ASSERT_TRUE(items[0].is(K::Alias));
   EXPECT_EQ(items[0].as<ast::Alias>().alias.name, "a");
   EXPECT_TRUE(items[0].as<ast::Alias>().this_ == id("a"));
-  // The alias copies the name with its quoting and comments, not the table.
+  // The alias copies the name with its quoting, not the table, nor the
+  // name's comments, which the column writes.
   const auto& second = items[1].as<ast::Alias>();
-  EXPECT_EQ(second.alias, qualified.name);
+  EXPECT_EQ(second.alias.name, "b");
+  EXPECT_TRUE(second.alias.quoted);
+  EXPECT_TRUE(second.alias.trailing_comments.empty());
   EXPECT_TRUE(second.this_ == node(K::Column, qualified));
   EXPECT_EQ(items[2].as<ast::Alias>().alias.name, "e");
   EXPECT_TRUE(items[3].is(K::Star));
