@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/parser/grammar.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/core/statements.h"
@@ -36,6 +37,40 @@ CommentList* hint_target(Expression& e) {
 }
 
 bool at_alias_keyword(const Parser& p) { return p.check(T::As) || p.check(T::Alias); }
+
+// The comments before the "(" that opens a parenthesised query, and those
+// after it that no reader took, in the order they stand: before the
+// query's first SELECT, else after the parenthesised query.
+void keep_opening_comments(const Parser& p, std::size_t open, Expression& node) {
+  if (p.tokens.comment_entry_count() == 0) [[likely]]
+    return;
+  std::vector<std::string> held = token_comments(p, p.tokens[open]).copy();
+  append_untaken_comments(p, open, open + 1, held);
+  if (held.empty()) return;
+  Expression* e = &node;
+  while (true) {
+    if (auto* sub = e->get_if<ast::Subquery>(); sub != nullptr && e->is(K::Subquery)) {
+      e = &sub->this_;
+    } else if (e->is(K::Paren) || e->is(K::Annotated)) {
+      e = &ast::strip_paren_annotated(*e);
+    } else if (e->is(K::Union)) {
+      e = &e->as<ast::Union>().left;
+    } else if (e->is(K::Intersect)) {
+      e = &e->as<ast::Intersect>().left;
+    } else if (e->is(K::Except)) {
+      e = &e->as<ast::Except>().left;
+    } else {
+      break;
+    }
+  }
+  if (e->is(K::Select)) {
+    auto& kept = e->as<ast::Select>().leading_comments.edit();
+    kept.insert(kept.begin(), held.begin(), held.end());
+  } else {
+    auto& kept = ast::wrapper_comments(node).edit();
+    kept.insert(kept.end(), held.begin(), held.end());
+  }
+}
 
 std::vector<std::string> trailing_of_previous(const Parser& p) { return previous_token_trailing_comments(p); }
 
@@ -102,6 +137,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   const T k = n->token_type;
   const bool explain = k == T::Var && token_word(*n) == Word::Explain;
   // VALUES counts as a query here too, so that set operations may follow it.
+  const std::size_t open = p.cursor;
   if (k == T::Select || k == T::Values || k == T::Unpivot || k == T::With || k == T::Pivot || k == T::From || explain) {
     ++p.cursor;
     Expression inner;
@@ -110,6 +146,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
     }
+    keep_opening_comments(p, open, inner);
     VANTREL_TRY(expect_kind(p, T::RParen));
     // The comments after ")" stay with the query they follow.
     VANTREL_ASSIGN_OR_RETURN(Expression node,
@@ -120,16 +157,20 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
   VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
+  keep_opening_comments(p, open, inner);
   VANTREL_TRY(expect_kind(p, T::RParen));
-  // The comments after ")" stay with the query they follow, as after one pair.
-  const std::size_t after_close = p.cursor;
+  // The comments after ")" stay with the query they follow, or go before
+  // an alias right after it.
+  const std::size_t close = p.cursor - 1;
   VANTREL_ASSIGN_OR_RETURN(Expression node,
                            parse_set_operations(p, queries::subquery_of(std::move(inner), trailing_of_previous(p))));
-  if (!at_alias_keyword(p)) return parse_trailing_query_modifiers(p, std::move(node));
-  // Before an alias they go in front of it instead.
-  std::vector<std::string> after_paren = p.cursor == after_close && node.is(K::Subquery)
-                                             ? node.as<ast::Subquery>().trailing_comments.take()
-                                             : trailing_of_previous(p);
+  const bool closed_last = p.cursor - 1 == close;
+  std::vector<std::string> after_paren =
+      closed_last ? node.as<ast::Subquery>().trailing_comments.take() : trailing_of_previous(p);
+  if (!at_alias_keyword(p)) {
+    if (closed_last) node.as<ast::Subquery>().trailing_comments = std::move(after_paren);
+    return parse_trailing_query_modifiers(p, std::move(node));
+  }
   // Like the parenthesised expression's single-name alias: the AS is not
   // recorded as written, so the writer settles its spelling.
   ast::Alias a;
