@@ -13,6 +13,7 @@
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/queries/select_parts.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/writer_support.h"
 
 namespace varilex {
@@ -326,7 +327,9 @@ bool is_limit_all(const Expression& value) {
 GenStatus generate_limit_value(Generator& g, const Expression& value) {
   if (g.config().fold_limit_constants) {
     if (auto folded = fold_integer_constant(value)) {
+      // The operands go, the comments among them stay.
       g.write(std::to_string(*folded));
+      write_trailing_comments(g, comments_in(value));
       return gen_ok();
     }
   }

@@ -527,8 +527,12 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
 }
 
 ParseResult<Expression> parse_with_clause(Parser& p) {
+  const std::size_t with_token = p.cursor;
   VANTREL_TRY(expect_kind(p, T::With));
   ast::With with;
+  // The comments before WITH lead the statement; those after it go with the
+  // first CTE's name.
+  with.leading_comments = token_comments(p, p.tokens[with_token]);
   if (p.eat(T::Recursive)) with.recursive = true;
   const bool clickhouse = p.is(DialectType::ClickHouse);
   while (true) {
