@@ -114,6 +114,7 @@ bool except_starts_set_operation(const Parser& p) {
 ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
                                             std::vector<std::string> trailing_comments) {
   ast::Star star;
+  const std::size_t from = p.cursor > 0 ? p.cursor - 1 : 0;
   // Callers come here just past the `*`: it is the star's place in the text
   // (from its qualifier on when that has one).
   if (p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::Star) {
@@ -163,6 +164,16 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
       pairs.push_back(std::move(pair));
     }
     star.rename = std::move(pairs);
+  }
+  // The comments among the modifiers' words that no name took follow the
+  // star; those after its last token are its caller's to take.
+  if (p.cursor > from + 1) {
+    std::vector<std::string> held;
+    append_untaken_comments(p, from, p.cursor - 1, held);
+    if (!held.empty()) {
+      auto& kept = star.trailing_comments.edit();
+      kept.insert(kept.end(), held.begin(), held.end());
+    }
   }
   return star;
 }

@@ -2,6 +2,7 @@
 // ROLLUP, WITH ROLLUP / CUBE / TOTALS, and the ClickHouse clause that is only
 // WITH TOTALS, ROLLUP or CUBE.
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
@@ -67,6 +68,27 @@ ParseResult<std::vector<Expression>> parse_grouping_element_list(Parser& p) {
     out.push_back(std::move(element));
     if (!p.eat(T::Comma)) return out;
   }
+}
+
+// WITH ROLLUP, WITH CUBE and WITH TOTALS have no node that writes comments:
+// the comments among their words go after the last key (a call keeps them
+// itself), or before the clause when it has no key.
+void keep_marker_comments(const Parser& p, std::size_t from, ast::GroupBy& g) {
+  std::vector<std::string> held;
+  append_untaken_comments(p, from, p.cursor, held);
+  if (held.empty()) return;
+  Expression* last = nullptr;
+  for (Expression& e : g.expressions)
+    if (!e.is(K::Rollup) && !e.is(K::Cube)) last = &e;
+  std::vector<std::string>* kept = nullptr;
+  if (last == nullptr) {
+    kept = &g.comments.edit();
+  } else if (last->is(K::Function)) {
+    kept = &last->as<ast::Function>().trailing_comments.edit();
+  } else {
+    kept = &ast::wrapper_comments(*last).edit();
+  }
+  kept->insert(kept->end(), held.begin(), held.end());
 }
 
 }  // namespace
@@ -147,6 +169,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
     if (grouping_sets_follow(p) || p.check(T::Cube) || p.check(T::Rollup)) continue;
     break;
   }
+  const std::size_t markers_at = p.cursor;
   if (p.check(T::With) && next_is(p, 1, T::Rollup)) {
     p.cursor += 2;
     g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
@@ -158,6 +181,8 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
     p.cursor += 2;
     g.totals = true;
   }
+  if (p.cursor > markers_at && p.tokens.comment_entry_count() != 0) [[unlikely]]
+    keep_marker_comments(p, markers_at, g);
   return g;
 }
 
@@ -176,6 +201,7 @@ ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
   if (!p.is(DialectType::ClickHouse) || !p.check(T::With) || !p.peek(1) ||
       !(check_word_at(p, 1, Word::Totals) || next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube)))
     return Out{};
+  const std::size_t start = p.cursor;
   ++p.cursor;
   ast::GroupBy g;
   if (match_plain_word(p, Word::Totals)) g.totals = true;
@@ -187,6 +213,8 @@ ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
     p.cursor += 2;
     g.totals = true;
   }
+  if (p.tokens.comment_entry_count() != 0) [[unlikely]]
+    keep_marker_comments(p, start, g);
   return Out{std::move(g)};
 }
 
