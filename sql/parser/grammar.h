@@ -70,6 +70,9 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p);
 ParseResult<Expression> parse_table_reference(Parser& p);
 // The run of joins after a table reference; empty when none follows.
 ParseResult<std::vector<ast::Join>> parse_joins(Parser& p);
+// Comments read before a query that no reader of it keeps: before its first
+// SELECT (through parentheses and set operations), else after the query.
+void keep_comments_before_query(Expression& query, std::vector<std::string> comments);
 }  // namespace queries
 // ClickHouse ON CLUSTER name; nothing (nothing consumed) in other dialects or
 // when ON CLUSTER does not follow.

@@ -303,7 +303,8 @@ bool recursion_needs_word(const Generator& g, const ast::With& with) {
 
 }  // namespace
 
-const ast::With* query_with(const Expression& query) {
+const ast::With* query_with(const Expression& wrapped) {
+  const Expression& query = ast::unwrap_annotated(wrapped);
   const auto of = [](const auto& with) -> const ast::With* { return with.has_value() ? &*with : nullptr; };
   if (const auto* s = query.get_if<ast::Select>()) return of(s->with);
   if (const auto* u = query.get_if<ast::Union>()) return of(u->with);
@@ -312,7 +313,9 @@ const ast::With* query_with(const Expression& query) {
   return nullptr;
 }
 
-std::optional<ast::With> take_query_with(Expression& query) {
+std::optional<ast::With> take_query_with(Expression& wrapped) {
+  // A comment around the query changes nothing of where its WITH goes.
+  Expression& query = ast::unwrap_annotated(wrapped);
   std::optional<ast::With> out;
   const auto take = [&out](auto& with) {
     if (!with.has_value()) return;

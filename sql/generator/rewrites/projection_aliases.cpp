@@ -59,6 +59,9 @@ Expression rewrite_query_projections(Expression query) {
     } else if (query.is(K::Paren)) {
       auto& paren = query.as<ast::Paren>();
       paren.this_ = rewrite_query_projections(paren.this_.take());
+    } else if (query.is(K::Annotated)) {
+      auto& annotated = query.as<ast::Annotated>();
+      annotated.this_ = rewrite_query_projections(annotated.this_.take());
     }
     return std::move(query);
   });

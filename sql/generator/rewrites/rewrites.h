@@ -19,8 +19,8 @@ namespace varilex {
 // changed.
 std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& select);
 // A query about to become a derived table: every bare column or name in a
-// SELECT list (also in FROM sources, subqueries and parentheses) gets an
-// alias of its own name. Other kinds come back unchanged.
+// SELECT list (also in FROM sources, subqueries, parentheses and comment
+// wrappers) gets an alias of its own name. Other kinds come back unchanged.
 Expression rewrite_query_projections(Expression query);
 // One projection: a bare column or name aliased by its name, a scalar
 // subquery rewritten inside, anything else unchanged.

@@ -39,37 +39,13 @@ CommentList* hint_target(Expression& e) {
 bool at_alias_keyword(const Parser& p) { return p.check(T::As) || p.check(T::Alias); }
 
 // The comments before the "(" that opens a parenthesised query, and those
-// after it that no reader took, in the order they stand: before the
-// query's first SELECT, else after the parenthesised query.
-void keep_opening_comments(const Parser& p, std::size_t open, Expression& node) {
+// after it that no reader took, in the order they stand.
+void keep_opening_comments(const Parser& p, std::size_t open, Expression& query) {
   if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
   std::vector<std::string> held = token_comments(p, p.tokens[open]).copy();
   append_untaken_comments(p, open, open + 1, held);
-  if (held.empty()) return;
-  Expression* e = &node;
-  while (true) {
-    if (auto* sub = e->get_if<ast::Subquery>(); sub != nullptr && e->is(K::Subquery)) {
-      e = &sub->this_;
-    } else if (e->is(K::Paren) || e->is(K::Annotated)) {
-      e = &ast::strip_paren_annotated(*e);
-    } else if (e->is(K::Union)) {
-      e = &e->as<ast::Union>().left;
-    } else if (e->is(K::Intersect)) {
-      e = &e->as<ast::Intersect>().left;
-    } else if (e->is(K::Except)) {
-      e = &e->as<ast::Except>().left;
-    } else {
-      break;
-    }
-  }
-  if (e->is(K::Select)) {
-    auto& kept = e->as<ast::Select>().leading_comments.edit();
-    kept.insert(kept.begin(), held.begin(), held.end());
-  } else {
-    auto& kept = ast::wrapper_comments(node).edit();
-    kept.insert(kept.end(), held.begin(), held.end());
-  }
+  queries::keep_comments_before_query(query, std::move(held));
 }
 
 std::vector<std::string> trailing_of_previous(const Parser& p) { return previous_token_trailing_comments(p); }

@@ -269,6 +269,11 @@ ParseResult<Expression> parse_create_statement(Parser& p) {
   h.start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(OwnedToken create, expect_token(p, T::Create));
   h.leading_comments = create.comments.vec();
+  // CREATE keeps no comment after it either: those lead the statement too.
+  if (!create.trailing_comments.empty()) {
+    const std::vector<std::string>& after = create.trailing_comments;
+    h.leading_comments.insert(h.leading_comments.end(), after.begin(), after.end());
+  }
   if (p.check(T::Or) && p.check_next(T::Replace)) {
     p.cursor += 2;
     h.or_replace = true;

@@ -11,6 +11,7 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/grammar.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_create_table.h"
 #include "sql/ast/generated/records_literals.h"
@@ -105,6 +106,18 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
   }
   t.if_not_exists = eat_if_not_exists(p);
   parts.kind_flag = kind_word_admits_raw_options(p, t.table_modifier);
+  // The words before the name (CREATE, OR REPLACE, TEMPORARY, TABLE, IF NOT
+  // EXISTS...) keep no comment: theirs lead the statement.
+  if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
+    std::size_t create_at = p.cursor;
+    while (create_at > 0 && p.tokens[create_at].token_type != T::Create) --create_at;
+    std::vector<std::string> held;
+    append_untaken_comments(p, create_at, p.cursor, held);
+    if (!held.empty()) {
+      auto& kept = t.leading_comments.edit();
+      kept.insert(kept.end(), held.begin(), held.end());
+    }
+  }
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   if (p.is(D::ClickHouse)) {
     if (p.check(T::To) && check_word_at(p, 1, Word::Inner) && check_word_at(p, 2, Word::Uuid)) p.cursor += 2;

@@ -11,6 +11,7 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/grammar.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/records.h"
 
@@ -239,6 +240,7 @@ ParseResult<ast::OnCommit> read_on_commit_action(Parser& p) {
 
 ParseResult<Expression> parse_create_table_as_query(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
+  const std::size_t as_at = p.cursor;
   VANTREL_TRY(expect_kind(p, T::As));
   const T k = kind_at(p);
   if (p.current() && is_name_token(k)) {
@@ -261,6 +263,12 @@ ParseResult<Expression> parse_create_table_as_query(Parser& p, CreateTableParts&
     }
   } else {
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_query_tail(p));
+  }
+  // The comments after AS that the query's reader did not take go before it.
+  if (p.tokens.comment_entry_count() != 0 && t.as_select.has_value()) [[unlikely]] {
+    std::vector<std::string> held;
+    append_untaken_comments(p, as_at, as_at + 1, held);
+    queries::keep_comments_before_query(*t.as_select, std::move(held));
   }
   TeradataTableTail tail = parse_teradata_table_tail(p);
   t.with_data = tail.with_data;

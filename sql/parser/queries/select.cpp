@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sql/ast/node_ops.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/ast/generated/fields.h"
 #include "sql/parser/core/names.h"
@@ -24,6 +25,33 @@
 namespace varilex {
 
 namespace queries {
+
+void keep_comments_before_query(Expression& query, std::vector<std::string> comments) {
+  if (comments.empty()) return;
+  Expression* e = &query;
+  while (true) {
+    if (auto* sub = e->get_if<ast::Subquery>(); sub != nullptr && e->is(K::Subquery)) {
+      e = &sub->this_;
+    } else if (e->is(K::Paren) || e->is(K::Annotated)) {
+      e = &ast::strip_paren_annotated(*e);
+    } else if (e->is(K::Union)) {
+      e = &e->as<ast::Union>().left;
+    } else if (e->is(K::Intersect)) {
+      e = &e->as<ast::Intersect>().left;
+    } else if (e->is(K::Except)) {
+      e = &e->as<ast::Except>().left;
+    } else {
+      break;
+    }
+  }
+  if (e->is(K::Select)) {
+    auto& kept = e->as<ast::Select>().leading_comments.edit();
+    kept.insert(kept.begin(), comments.begin(), comments.end());
+  } else {
+    auto& kept = ast::wrapper_comments(query).edit();
+    kept.insert(kept.end(), comments.begin(), comments.end());
+  }
+}
 
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments) {
   ast::Subquery s;
