@@ -61,8 +61,11 @@ ParseResult<std::optional<ast::OrderBy>> read_query_order_by(Parser& p);
 // those after `count`, just read, when it keeps none of its own. In the
 // "LIMIT offset, count" form, `comma_at` is the comma: the comments after the
 // offset (`offset`, unless it keeps them) and after the comma come next.
+// With `percent`, the count was followed by PERCENT, just read: the comments
+// after the count come before those after the word.
 std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count,
-                                            const Expression* offset = nullptr, std::size_t comma_at = 0);
+                                            const Expression* offset = nullptr, std::size_t comma_at = 0,
+                                            bool percent = false);
 // FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH),
 // with the comments before FETCH and within the clause.
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p);

@@ -705,6 +705,10 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
     } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
                !s.having) {
       give_up_source(s.from->expressions.back(), taken);
+    } else if (!s.from && s.joins.empty() && !s.where_clause && !s.group_by && !s.having && !s.into &&
+               !s.expressions.empty()) {
+      // SELECT 2 /* c */ LIMIT 1: the last projection is the clause before.
+      give_up(s.expressions.back());
     }
   }
   s.limit = std::move(limits.limit);

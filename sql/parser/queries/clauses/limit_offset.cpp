@@ -65,14 +65,20 @@ bool lone_number_count(const Parser& p) {
 }  // namespace
 
 std::vector<std::string> row_limit_comments(const Parser& p, std::size_t keyword_at, const Expression& count,
-                                            const Expression* offset, std::size_t comma_at) {
+                                            const Expression* offset, std::size_t comma_at, bool percent) {
   std::vector<std::string> comments = token_comments(p, p.tokens[keyword_at]).vec();
   append_unkept_comments(p, keyword_at, comments);
+  // Inside an operand (after the "(" of PI( /* c */ )) no reader may have
+  // taken them.
   if (offset != nullptr) {
+    append_untaken_comments(p, keyword_at + 1, comma_at - 1, comments);
     append_unkept_comments(p, comma_at - 1, comments, offset);
     append_unkept_comments(p, comma_at, comments);
   }
-  append_unkept_comments(p, comments, &count);
+  const std::size_t count_last = percent ? p.cursor - 2 : p.cursor - 1;
+  append_untaken_comments(p, offset != nullptr ? comma_at + 1 : keyword_at + 1, count_last, comments);
+  append_unkept_comments(p, count_last, comments, &count);
+  if (percent) append_unkept_comments(p, comments);
   return comments;
 }
 
@@ -89,8 +95,14 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out, RowLimitPlace plac
     // The PERCENT form is tried by reading one operand and looking for the
     // marker after it; a lone number the clause ends after cannot take one,
     // so that trial (read, then thrown away) is skipped for the common
-    // LIMIT n.
-    if (!lone_number_count(p)) {
+    // LIMIT n. A trial thrown away leaves the comments it took to the
+    // reading after it.
+    std::vector<std::uint8_t> taken_before_trial;
+    const bool trial = !lone_number_count(p);
+    const bool commented = trial && p.tokens.comment_entry_count() != 0;
+    if (trial) {
+      if (commented) [[unlikely]]
+        taken_before_trial = p.trailing_taken;
       auto first = parse_unary(p);
       if (first.ok() && percent_marker(p)) {
         ++p.cursor;
@@ -102,6 +114,8 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out, RowLimitPlace plac
     }
     if (!count) {
       p.cursor = after_limit;
+      if (commented) [[unlikely]]
+        p.trailing_taken = std::move(taken_before_trial);
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       count = std::move(e);
       if (percent_marker(p)) {
@@ -126,7 +140,7 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out, RowLimitPlace plac
     // are written after the count with the clause's others.
     std::vector<std::string> more =
         comma_at != 0 ? row_limit_comments(p, limit_at, l.this_, &out.offset->this_, comma_at)
-                      : row_limit_comments(p, limit_at, l.this_);
+                      : row_limit_comments(p, limit_at, l.this_, nullptr, 0, percent);
     comments.insert(comments.end(), more.begin(), more.end());
     l.comments = std::move(comments);
     out.limit = std::move(l);
