@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -24,6 +25,7 @@
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/short_stack.h"
 #include "sql/generator/strings.h"
 #include "sql/generator/writer_support.h"
@@ -332,7 +334,8 @@ struct ElementPosition {
   bool from_zero = false;
 };
 
-std::optional<ElementPosition> bigquery_element_position(const Expression& index) {
+std::optional<ElementPosition> bigquery_element_position(const Expression& wrapped) {
+  const Expression& index = ast::unwrap_annotated(wrapped);
   const auto* call = index.is(K::Function) ? &index.as<ast::Function>() : nullptr;
   if (call == nullptr || call->args.size() != 1) return std::nullopt;
   std::string_view name = call->name;
@@ -351,11 +354,13 @@ struct LiteralPosition {
   std::uint64_t magnitude = 0;
 };
 
-std::optional<LiteralPosition> literal_position(const Expression& position) {
+std::optional<LiteralPosition> literal_position(const Expression& wrapped) {
+  // Comments around the number or its sign change nothing of its value.
+  const Expression& position = ast::unwrap_annotated(wrapped);
   LiteralPosition out;
   out.negative = position.is(K::Neg);
-  const std::string* digits =
-      expr_detail::number_literal_text(out.negative ? position.as<ast::UnaryOp>().this_ : position);
+  const std::string* digits = expr_detail::number_literal_text(
+      ast::unwrap_annotated(out.negative ? position.as<ast::UnaryOp>().this_ : position));
   if (digits == nullptr || digits->empty() ||
       !std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
@@ -372,7 +377,8 @@ std::optional<LiteralPosition> literal_position(const Expression& position) {
 
 // Whether the position binds at least as tightly as "+" and ">=" and so
 // needs no parentheses as their operand.
-bool binds_tightly(const Expression& position) {
+bool binds_tightly(const Expression& wrapped) {
+  const Expression& position = ast::unwrap_annotated(wrapped);
   return position.is(K::Column) || position.is(K::Literal) || position.is(K::Function) ||
          position.is(K::Paren) || position.is(K::Add) || position.is(K::Sub) || position.is(K::Mul) ||
          position.is(K::Div) || position.is(K::Subscript) || position.is(K::Cast) ||
@@ -402,6 +408,8 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
     const std::uint64_t index = literal->magnitude + shift;
     if (!below && !literal->huge && index >= 1 && index <= last) g.write(std::to_string(index));
     else write_keyword(g, "NULL");
+    // The number written stands for the one read: its comments follow it.
+    write_trailing_comments(g, comments_in(position));
     return gen_ok();
   }
   const bool guard = g.targets(D::DuckDB);

@@ -102,8 +102,10 @@ namespace {
                                                                     std::vector<Expression>& args,
                                                                     std::vector<std::string>& trailing_comments) {
   if (!p.is(DialectType::ClickHouse) || name != "accurateCastOrNull" || args.size() != 2) return std::nullopt;
-  const auto* lit = args[1].get_if<ast::Literal>();
-  const auto* text = lit != nullptr && args[1].is(K::Literal) ? lit->get_if<ast::Literal::String>() : nullptr;
+  // The type's text may stand under comments, which follow the cast.
+  const Expression& type_text = ast::unwrap_annotated(args[1]);
+  const auto* lit = type_text.get_if<ast::Literal>();
+  const auto* text = lit != nullptr && type_text.is(K::Literal) ? lit->get_if<ast::Literal::String>() : nullptr;
   if (text == nullptr) return std::nullopt;
   auto read = parse_data_type_guarded(dialect_from_type(DialectType::ClickHouse), text->value, p.options.guard_limits);
   if (!read.ok() || !read.value().is(K::DataType)) return std::nullopt;
@@ -112,7 +114,13 @@ namespace {
   ast::Cast c;
   c.this_ = std::move(args[0]);
   c.to = std::move(to);
-  c.trailing_comments = std::move(trailing_comments);
+  std::vector<std::string> kept;
+  for (const Expression* e = &args[1]; e->is(K::Annotated); e = &e->as<ast::Annotated>().this_) {
+    const std::vector<std::string>& here = e->as<ast::Annotated>().trailing_comments;
+    kept.insert(kept.begin(), here.begin(), here.end());
+  }
+  kept.insert(kept.end(), trailing_comments.begin(), trailing_comments.end());
+  c.trailing_comments = std::move(kept);
   return Expression::make(K::TryCast, std::move(c));
 }
 
