@@ -10,6 +10,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/generator.h"
+#include "sql/traversal/comment_walks.h"
 
 namespace varilex {
 
@@ -43,15 +44,6 @@ bool output_names_match(const ast::Identifier& a, const ast::Identifier& b);
 // An ORDER BY item whose NULL placement differs from the T-SQL default
 // (ASC NULLS LAST, DESC NULLS FIRST), on a key that is not random.
 bool needs_null_emulation(const ast::Ordered& item);
-
-// `key` with no comment anywhere in it: a copy of a key written beside the
-// original, whose comments the original writes.
-Expression without_comments(Expression key);
-// Every comment held in `key`, in the order they are written.
-std::vector<std::string> comments_in(const Expression& key);
-// `replacement` in place of the node under the comment wrappers of
-// `wrapped`: the wrappers' comments stay, the replaced node's follow it.
-Expression under_wrappers_of(const Expression& wrapped, Expression replacement);
 
 // The EXCEPT keyword with ALL or DISTINCT for the target.
 GenStatus write_except_keyword(Generator& g, bool all, bool distinct);

@@ -51,6 +51,20 @@ bool is_constant_projection(const Expression& e) {
 
 bool is_star(const Expression& e) { return ast::unwrap_annotated(e).is(K::Star); }
 
+// `replacement` in place of the node under the comment wrappers of
+// `wrapped`: the wrappers' comments stay, the replaced node's follow it.
+Expression under_wrappers_of(const Expression& wrapped, Expression replacement) {
+  std::vector<std::string> own = comments_in(ast::unwrap_annotated(wrapped));
+  Expression copy = wrapped.is(K::Annotated) ? wrapped : Expression();
+  Expression& slot = wrapped.is(K::Annotated) ? ast::unwrap_annotated(copy) : copy;
+  slot = std::move(replacement);
+  if (!own.empty()) {
+    std::vector<std::string>& kept = ast::wrapper_comments(slot).edit();
+    kept.insert(kept.begin(), own.begin(), own.end());
+  }
+  return copy;
+}
+
 Expression unqualified_column(ast::Identifier name) {
   ast::Column col;
   col.name = std::move(name);

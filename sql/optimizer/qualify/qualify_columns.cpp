@@ -26,6 +26,7 @@
 #include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/ast_limits.h"
+#include "sql/traversal/comment_walks.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -501,14 +502,15 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       return std::nullopt;
     if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(column.name)).empty())
       return std::nullopt;
-    // The reference's own comments (ORDER BY x /* c */) stay with what
-    // replaces it.
-    if (position_mode && target.is(K::Literal)) {
+    // The key stands for the projection without copying its comments; the
+    // name's own comments stay with what replaces it.
+    std::vector<std::string> kept = comments_in(n);
+    if (position_mode && unwrap_annotated(target).is(K::Literal)) {
       Expression position = number_literal(std::to_string(alias->position));
-      if (column.trailing_comments.empty()) return position;
-      return Expression::make(K::Annotated, ast::Annotated{std::move(position), column.trailing_comments});
+      if (!kept.empty()) ast::wrapper_comments(position) = std::move(kept);
+      return position;
     }
-    return Expression::make(K::Paren, ast::Paren{Expression(target), column.trailing_comments});
+    return Expression::make(K::Paren, ast::Paren{without_comments(target), std::move(kept)});
   };
   // Only a column is ever replaced: the clause's listed columns are all a
   // walk of the clause would act on, in its order.

@@ -1,12 +1,11 @@
-// Comments of keys that a rebuild copies or replaces: a copy written beside
-// the original carries none, and a key that is replaced hands its comments on,
-// so that each comment is written once.
+// Walks over the comments a tree holds, each with a stack of its own: a key
+// may nest deeply.
+#include "sql/traversal/comment_walks.h"
+
 #include <utility>
 
 #include "sql/ast/generated/fields.h"
 #include "sql/ast/records.h"
-#include "sql/ast/wrappers.h"
-#include "sql/generator/rewrites/rewrites.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex {
@@ -29,7 +28,6 @@ void append_own_comments(const Expression& e, std::vector<std::string>& out) {
 }  // namespace
 
 Expression without_comments(Expression key) {
-  // A stack of its own: a key may nest deeply.
   std::vector<Expression*> pending{&key};
   while (!pending.empty()) {
     Expression* e = pending.back();
@@ -52,8 +50,7 @@ Expression without_comments(Expression key) {
 }
 
 std::vector<std::string> comments_in(const Expression& key) {
-  // Children before the node's own comments, which trail it; walked with a
-  // stack of its own.
+  // Children before the node's own comments, which trail it.
   struct Frame {
     const Expression* node;
     bool children_done;
@@ -73,18 +70,6 @@ std::vector<std::string> comments_in(const Expression& key) {
     for (std::size_t i = children.size(); i-- > 0;) pending.push_back({children[i], false});
   }
   return out;
-}
-
-Expression under_wrappers_of(const Expression& wrapped, Expression replacement) {
-  std::vector<std::string> own = comments_in(ast::unwrap_annotated(wrapped));
-  Expression copy = wrapped.is(ExpressionKind::Annotated) ? wrapped : Expression();
-  Expression& slot = wrapped.is(ExpressionKind::Annotated) ? ast::unwrap_annotated(copy) : copy;
-  slot = std::move(replacement);
-  if (!own.empty()) {
-    std::vector<std::string>& kept = ast::wrapper_comments(slot).edit();
-    kept.insert(kept.begin(), own.begin(), own.end());
-  }
-  return copy;
 }
 
 }  // namespace varilex
