@@ -126,10 +126,14 @@ ParseResult<std::optional<ast::Connect>> parse_connect_by_clause(Parser& p) {
     if (start) return vantrel::make_err(make_parse_error(p, "START WITH without CONNECT BY"));
     return Out{};
   }
+  const std::size_t connect_at = p.cursor;
   p.cursor += 2;
   ast::Connect c;
   c.nocycle = p.eat(T::NoCycle);
   VANTREL_ASSIGN_OR_RETURN(c.connect, parse_connect_by_condition(p));
+  // The condition's own reader keeps no comment: those among the clause's
+  // words and operands follow the condition.
+  keep_untaken_comments(p, connect_at, c.connect);
   if (!start) VANTREL_TRY(start_with());
   c.start = std::move(start);
   return Out{std::move(c)};
