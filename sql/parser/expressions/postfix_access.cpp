@@ -17,15 +17,28 @@ namespace {
 // ---- Casts and JSON ------------------------------------------------------------------
 
 [[gnu::noinline]] ParseResult<Expression> parse_operator_cast(Parser& p, Expression value) {
-  const T op = p.tokens[p.cursor].token_type;
+  const std::size_t op_at = p.cursor;
+  const T op = p.tokens[op_at].token_type;
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(ast::DataType to, parse_cast_target_type(p));
+  Expression cast;
   switch (op) {
-    case T::ColonGt: return cast_node(K::Cast, std::move(value), std::move(to), false);
-    case T::NColonGt: return cast_node(K::TryCast, std::move(value), std::move(to), false);
-    case T::QDColon: return cast_node(K::TryCast, std::move(value), std::move(to), true);
-    default: return cast_node(K::Cast, std::move(value), std::move(to), true);
+    case T::ColonGt: cast = cast_node(K::Cast, std::move(value), std::move(to), false); break;
+    case T::NColonGt: cast = cast_node(K::TryCast, std::move(value), std::move(to), false); break;
+    case T::QDColon: cast = cast_node(K::TryCast, std::move(value), std::move(to), true); break;
+    default: cast = cast_node(K::Cast, std::move(value), std::move(to), true); break;
   }
+  // The type keeps no comment: those after the operator and inside the
+  // type follow the cast.
+  if (p.tokens.comment_entry_count() != 0 && p.cursor > op_at + 1) [[unlikely]] {
+    std::vector<std::string> held;
+    append_untaken_comments(p, op_at, p.cursor - 1, held);
+    if (auto* c = cast.get_if<ast::Cast>(); c != nullptr && !held.empty()) {
+      auto& kept = c->trailing_comments.edit();
+      kept.insert(kept.begin(), held.begin(), held.end());
+    }
+  }
+  return cast;
 }
 
 // ".:" and a type; in ClickHouse a backquoted type is read from its own text.
