@@ -353,12 +353,18 @@ ParseResult<Expression> parse_map_brackets(Parser& p) {
 [[gnu::noinline]] ParseResult<Expression> parse_subscript_or_slice(Parser& p, Expression value);
 
 [[gnu::noinline]] ParseResult<Expression> parse_bracket_suffix(Parser& p, Expression value) {
+  const std::size_t open = p.cursor;
   ++p.cursor;  // "["
   const std::string_view bare = bare_name(value);
   const bool list = ascii_iequals(bare, "LIST");
-  if (list || ascii_iequals(bare, "ARRAY")) return parse_array_brackets(p, list);
-  if (ascii_iequals(bare, "MAP") && !p.is(DialectType::ClickHouse)) return parse_map_brackets(p);
-  return parse_subscript_or_slice(p, std::move(value));
+  ParseResult<Expression> read = list || ascii_iequals(bare, "ARRAY") ? parse_array_brackets(p, list)
+                                 : ascii_iequals(bare, "MAP") && !p.is(DialectType::ClickHouse)
+                                     ? parse_map_brackets(p)
+                                     : parse_subscript_or_slice(p, std::move(value));
+  // The comments after "[" and the separators, and after an index that
+  // keeps none of its own, follow the bracket form.
+  if (read.ok()) keep_untaken_comments(p, open, read.value());
+  return read;
 }
 
 // value[i], value[a:b], value[a:b:c]; cursor after "[".

@@ -1,6 +1,7 @@
 // Bracket and brace primaries: array literals and comprehensions, map
 // literals, ODBC escapes, braced wildcards and ClickHouse query parameters.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_array_struct_json_functions.h"
 #include "sql/ast/generated/records_conversion_functions.h"
@@ -47,6 +48,9 @@ ParseResult<Expression> parse_comprehension_rest(Parser& p, Expression element) 
 // Nested arrays are read with an explicit stack of open levels, so that
 // thousands of nested brackets cost no stack and no depth units.
 ParseResult<Expression> parse_bracket_array(Parser& p) {
+  // Where each open level starts: the comments inside it that no element
+  // took follow the array.
+  std::vector<std::size_t> starts{p.cursor};
   ++p.cursor;  // [
   std::vector<std::vector<Expression>> levels(1);
   std::optional<Expression> pending;
@@ -66,6 +70,7 @@ ParseResult<Expression> parse_bracket_array(Parser& p) {
       VANTREL_TRY(expect_kind(p, T::RBracket));
       close = true;
     } else if (p.eat(T::LBracket)) {
+      starts.push_back(p.cursor - 1);
       levels.emplace_back();
       continue;
     } else if (p.eat(T::RBracket)) {
@@ -73,6 +78,8 @@ ParseResult<Expression> parse_bracket_array(Parser& p) {
     }
     if (close) {
       Expression array = array_node(std::move(levels.back()));
+      keep_untaken_comments(p, starts.back(), array);
+      starts.pop_back();
       levels.pop_back();
       if (levels.empty()) return parse_json_path_access(p, std::move(array));
       pending = std::move(array);

@@ -490,12 +490,15 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       auto op = read_join_kind(p);
       if (!op) break;
       ast::Join j;
-      // Those before and after each of the join's words, in their order.
+      // Those before and after each of the join's words, in their order;
+      // after a last word that no JOIN follows (CROSS APPLY, STRAIGHT_JOIN),
+      // they go with the source, as after JOIN.
       for (std::size_t i = clause_start; i < p.cursor; ++i) {
         if (p.tokens[i].comment_entry == 0) [[likely]]
           continue;
         for (const auto& c : token_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
-        for (const auto& c : token_trailing_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
+        if (op->needs_join || i + 1 < p.cursor)
+          for (const auto& c : token_trailing_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
       }
       j.kind = op->kind;
       j.use_inner_keyword = op->inner;
