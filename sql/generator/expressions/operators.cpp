@@ -557,13 +557,17 @@ std::string_view link_text(const Generator& g, K kind) {
   }
 }
 
-bool needs_left_parens(const Generator& g, const Expression& left, std::string_view text, std::uint8_t code) {
+// The operand's own kind decides, whatever comment wrappers it stands in: a
+// wrapper writes no parentheses of its own.
+bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
+  const Expression& left = ast::unwrap_annotated(wrapped);
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
 }
 
-bool needs_right_parens(const Generator& g, const Expression& right, std::string_view text, std::uint8_t code) {
+bool needs_right_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
+  const Expression& right = ast::unwrap_annotated(wrapped);
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
     const int own = code_level(code);

@@ -981,7 +981,7 @@ GenStatus generate_power(Generator& g, const ast::BinaryFunc& f) {
 namespace {
 
 bool mod_operand_needs_parens(const Expression& e) {
-  switch (e.kind()) {
+  switch (ast::unwrap_annotated(e).kind()) {
     case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::ModFunc:
       return true;
     default:

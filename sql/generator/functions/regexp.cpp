@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expression_routines.h"
@@ -17,6 +18,7 @@
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
+#include "sql/traversal/comment_walks.h"
 
 namespace varilex {
 
@@ -44,8 +46,12 @@ using expr_detail::report_dropped;
 
 // The pattern of a ClickHouse match() with the case folding inside it.
 GenStatus write_case_insensitive_pattern(Generator& g, const Expression& pattern) {
-  if (const std::string* text = expr_detail::string_literal_text(pattern))
-    return generate_subexpression(g, expr_detail::make_string_literal("(?i)" + *text));
+  // A literal under comments is still folded; its comments follow it.
+  if (const std::string* text = expr_detail::string_literal_text(ast::unwrap_annotated(pattern))) {
+    VANTREL_TRY(generate_subexpression(g, expr_detail::make_string_literal("(?i)" + *text)));
+    write_trailing_comments(g, comments_in(pattern));
+    return gen_ok();
+  }
   g.write("concat('(?i)', ");
   VANTREL_TRY(generate_subexpression(g, pattern));
   g.write(')');

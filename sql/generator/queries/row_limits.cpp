@@ -7,6 +7,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/expression_routines.h"
 #include "sql/generator/generated/writers.h"
@@ -179,8 +180,9 @@ void write_comments_of(Generator& g, const vantrel::CommentList* comments) {
 // A FETCH's count is a simple value or one in parentheses: an operation goes
 // in parentheses. `fold` writes the count as LIMIT values are written.
 GenStatus write_fetch_count(Generator& g, const Expression& count, bool fold) {
+  const Expression& bare = ast::unwrap_annotated(count);
   const bool operation =
-      count.get_if<ast::BinaryOp>() != nullptr || count.get_if<ast::UnaryOp>() != nullptr || is_word_predicate(count);
+      bare.get_if<ast::BinaryOp>() != nullptr || bare.get_if<ast::UnaryOp>() != nullptr || is_word_predicate(bare);
   if (!fold) return write_parenthesised_if(g, count, operation);
   const bool parens = operation && !(g.config().fold_limit_constants && fold_integer_constant(count).has_value());
   if (parens) g.write('(');

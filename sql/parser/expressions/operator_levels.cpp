@@ -23,6 +23,8 @@
 #include "sql/ast/generated/records_map_operator_functions.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_regexp_hash_xml_functions.h"
+#include "sql/ast/generated/records_string_functions.h"
 
 namespace varilex {
 
@@ -861,6 +863,12 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (n->is(K::IntDiv)) {
       // DIV is read as an operator: its right operand ends it.
       n = &n->as<ast::BinaryFunc>().expression;
+    } else if (auto* rlike = n->get_if<ast::RegexpFunc>(); rlike != nullptr && n->is(K::RegexpLike) && !rlike->flags) {
+      // "~" and RLIKE, read as operators, end with the pattern (a call's
+      // ")" holds no comment of the pattern's).
+      n = &rlike->pattern;
+    } else if (auto* ilike = n->get_if<ast::RegexpILike>(); ilike != nullptr && n->is(K::RegexpILike) && !ilike->flag) {
+      n = &ilike->expression;
     } else if (auto* cast = n->get_if<ast::Cast>(); cast != nullptr && !cast->double_colon_syntax) {
       // A cast read from a prefix (BINARY x) ends with its operand; one
       // written CAST(...) holds those after ")" itself, matched above.
