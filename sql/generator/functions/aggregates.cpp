@@ -261,7 +261,8 @@ GenStatus generate_array_agg(Generator& g, const ast::AggFunc& f) {
   // The NULLs are left out the target's own way; the null treatment goes.
   if (form != SkipNulls::AsWritten) copy.ignore_nulls.reset();
   if (form == SkipNulls::Filter) {
-    Expression kept = not_node(binary_node(ExpressionKind::Is, f.this_, null_node()));
+    // A copy of the argument, whose comments the argument writes.
+    Expression kept = not_node(binary_node(ExpressionKind::Is, without_comments(f.this_), null_node()));
     if (copy.filter.has_value()) {
       Expression before = Expression::make(ExpressionKind::Paren, ast::Paren{std::move(*copy.filter), {}});
       kept = binary_node(ExpressionKind::And, std::move(before), std::move(kept));

@@ -23,6 +23,7 @@
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
+#include "sql/traversal/comment_walks.h"
 #include "sql/support/stack_growth.h"
 
 namespace varilex {
@@ -914,9 +915,11 @@ GenStatus generate_count(Generator& g, const ast::CountFunc& c) {
     if (c.distinct && items.size() >= 2 && !g.config().multi_argument_count_distinct) {
       // Only rows without a NULL item count, as COUNT(DISTINCT a, b) would.
       write_keyword(g, "CASE");
+      // The tests are copies of the items, written with their comments in
+      // the list after them.
       for (const auto& item : items) {
         write_keyword(g, " WHEN ");
-        VANTREL_TRY(generate_subexpression(g, item));
+        VANTREL_TRY(generate_subexpression(g, without_comments(item)));
         write_keyword(g, " IS NULL THEN NULL");
       }
       g.write(' ');

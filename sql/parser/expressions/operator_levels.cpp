@@ -851,6 +851,8 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (auto* l = n->get_if<ast::LikeOp>()) {
       // LIKE's pattern (or its ESCAPE) ends it, as an operator's right side.
       n = l->escape ? &*l->escape : &l->right;
+    } else if (auto* similar = n->get_if<ast::SimilarToExpr>()) {
+      n = similar->escape ? &*similar->escape : &similar->pattern;
     } else if (n->is(K::Lambda)) {
       // A lambda's text ends with its body's.
       n = &n->as<ast::LambdaExpr>().body;
