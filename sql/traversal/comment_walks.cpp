@@ -2,6 +2,7 @@
 // may nest deeply.
 #include "sql/traversal/comment_walks.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "sql/ast/generated/fields.h"
@@ -12,17 +13,17 @@ namespace varilex {
 
 namespace {
 
-// The comments a node holds itself, in the order they are written after it.
-void append_own_comments(const Expression& e, std::vector<std::string>& out) {
-  if (const auto* binary = e.get_if<ast::BinaryOp>()) {
-    for (const auto& c : binary->left_comments.vec()) out.push_back(c);
-    for (const auto& c : binary->operator_comments.vec()) out.push_back(c);
-  }
+void append_list(const vantrel::CommentList& list, std::vector<std::string>& out) {
+  for (const auto& c : list.vec()) out.push_back(c);
+}
+
+// The comments a node holds after its whole text (an operator's after its
+// left operand are written before the right one: see comments_in).
+void append_trailing_comments(const Expression& e, std::vector<std::string>& out) {
   if (const auto* column = e.get_if<ast::Column>(); column != nullptr && e.is(ExpressionKind::Column))
-    for (const auto& c : column->name.trailing_comments.vec()) out.push_back(c);
-  auto* held = ast_detail::field_trailing_comments(e.kind(), const_cast<Expression&>(e).payload());
-  if (held != nullptr)
-    for (const auto& c : held->vec()) out.push_back(c);
+    append_list(column->name.trailing_comments, out);
+  if (const auto* held = ast_detail::field_trailing_comments(e.kind(), const_cast<Expression&>(e).payload()))
+    append_list(*held, out);
 }
 
 }  // namespace
@@ -50,24 +51,41 @@ Expression without_comments(Expression key) {
 }
 
 std::vector<std::string> comments_in(const Expression& key) {
-  // Children before the node's own comments, which trail it.
+  // A node's children come before the comments that trail it; an operator
+  // writes those after its left operand and after itself before its right.
+  enum class Stage : std::uint8_t { Start, BetweenOperands, Done };
   struct Frame {
     const Expression* node;
-    bool children_done;
+    Stage stage;
   };
   std::vector<std::string> out;
-  std::vector<Frame> pending{{&key, false}};
+  std::vector<Frame> pending{{&key, Stage::Start}};
   while (!pending.empty()) {
     Frame& top = pending.back();
-    if (top.children_done) {
-      const Expression* node = top.node;
-      pending.pop_back();
-      append_own_comments(*node, out);
-      continue;
+    const Expression* node = top.node;
+    const auto* binary = node->get_if<ast::BinaryOp>();
+    switch (top.stage) {
+      case Stage::Start:
+        if (binary != nullptr) {
+          top.stage = Stage::BetweenOperands;
+          pending.push_back({&binary->left, Stage::Start});
+        } else {
+          top.stage = Stage::Done;
+          const std::vector<const Expression*> children = direct_children(*node);
+          for (std::size_t i = children.size(); i-- > 0;) pending.push_back({children[i], Stage::Start});
+        }
+        break;
+      case Stage::BetweenOperands:
+        top.stage = Stage::Done;
+        append_list(binary->left_comments, out);
+        append_list(binary->operator_comments, out);
+        pending.push_back({&binary->right, Stage::Start});
+        break;
+      case Stage::Done:
+        pending.pop_back();
+        append_trailing_comments(*node, out);
+        break;
     }
-    top.children_done = true;
-    const std::vector<const Expression*> children = direct_children(*top.node);
-    for (std::size_t i = children.size(); i-- > 0;) pending.push_back({children[i], false});
   }
   return out;
 }
