@@ -140,7 +140,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   const std::size_t close = p.cursor - 1;
   VANTREL_ASSIGN_OR_RETURN(Expression node,
                            parse_set_operations(p, queries::subquery_of(std::move(inner), trailing_of_previous(p))));
-  const bool closed_last = p.cursor - 1 == close;
+  const bool closed_last = p.cursor - 1 == close && node.is(K::Subquery);
   std::vector<std::string> after_paren =
       closed_last ? node.as<ast::Subquery>().trailing_comments.take() : trailing_of_previous(p);
   if (!at_alias_keyword(p)) {
