@@ -119,6 +119,7 @@ GenStatus write_column_list(Generator& g, const ast::CreateTable& t, bool sqlite
 GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   if (t.or_replace || t.if_not_exists)
     VANTREL_TRY(report_unsupported(g, "T-SQL SELECT ... INTO cannot say OR REPLACE or IF NOT EXISTS"));
+  write_leading_comments(g, t.leading_comments);
   // The query becomes a derived table: its bare projections need names.
   Expression query = rewrite_query_projections(*t.as_select);
   std::optional<ast::With> with = t.with_cte;
