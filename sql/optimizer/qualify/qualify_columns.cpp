@@ -1071,7 +1071,12 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
       if (*n < 1 || *n > s.expressions.size())
         return make_err(ResolverError{ResolverError::Kind::UnknownOutputColumn, std::to_string(*n)});
       const Expression& p = unwrap_annotated(s.expressions[*n - 1]);
-      g = p.is(K::Alias) ? p.as<ast::Alias>().this_ : p;
+      const Expression& target = unwrap_annotated(p.is(K::Alias) ? p.as<ast::Alias>().this_ : p);
+      // A number written in its place would be read as a position again
+      // (SELECT 5 AS k ... GROUP BY 1 is not GROUP BY 5): the position stays.
+      if (target.is(K::Literal) && target.as<ast::Literal>().get_if<ast::Literal::Number>() != nullptr) continue;
+      // A copy of the projection, whose comments the projection writes.
+      g = without_comments(target);
     }
   return e;
 }
