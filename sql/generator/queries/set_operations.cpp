@@ -553,6 +553,29 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
   return gen_ok();
 }
 
+// The query under the parentheses of `s`: bare pairs and subqueries with
+// no clause, alias or LATERAL of their own. The comments of the pairs
+// looked through go to the front of `comments` in the order they stand (an
+// inner pair's first).
+const Expression* under_bare_pairs(const ast::Subquery& s, std::vector<std::string>& comments) {
+  const Expression* e = &s.this_;
+  while (true) {
+    if (e->is(ExpressionKind::Paren)) {
+      const auto& paren = e->as<ast::Paren>();
+      comments.insert(comments.begin(), paren.trailing_comments.begin(), paren.trailing_comments.end());
+      e = &paren.this_;
+    } else if (const auto* inner = e->get_if<ast::Subquery>();
+               inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
+               !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() &&
+               !inner->lateral) {
+      comments.insert(comments.begin(), inner->trailing_comments.begin(), inner->trailing_comments.end());
+      e = &inner->this_;
+    } else {
+      return e;
+    }
+  }
+}
+
 // T-SQL orders a set operation by its output columns only, so ORDER BY
 // (SELECT NULL) cannot go after one: an unordered set operation in
 // parentheses with a row limit of its own is the one to rebuild as a SELECT,
@@ -564,21 +587,7 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
   // A FETCH stays where the row-limit writer sees (and reports) it.
   if (!tsql_family(g) || s.order_by.has_value() || s.fetch.has_value() || (!s.limit.has_value() && !s.offset.has_value()))
     return nullptr;
-  const Expression* e = &s.this_;
-  while (true) {
-    if (e->is(ExpressionKind::Paren)) {
-      const auto& paren = e->as<ast::Paren>();
-      comments.insert(comments.begin(), paren.trailing_comments.begin(), paren.trailing_comments.end());
-      e = &paren.this_;
-    } else if (const auto* inner = e->get_if<ast::Subquery>();
-               inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
-               !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() && !inner->lateral) {
-      comments.insert(comments.begin(), inner->trailing_comments.begin(), inner->trailing_comments.end());
-      e = &inner->this_;
-    } else {
-      break;
-    }
-  }
+  const Expression* e = under_bare_pairs(s, comments);
   const auto unordered = [](const auto& op) { return !op.order_by.has_value(); };
   if (const auto* u = e->get_if<ast::Union>()) return unordered(*u) ? e : nullptr;
   if (const auto* i = e->get_if<ast::Intersect>()) return unordered(*i) ? e : nullptr;
@@ -599,23 +608,8 @@ const ast::Select* tsql_select_to_limit(const Generator& g, const ast::Subquery&
   if (!tsql_family(g) || s.order_by.has_value() || (!s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()))
     return nullptr;
   if (s.distribute_by.has_value() || s.sort_by.has_value() || s.cluster_by.has_value()) return nullptr;
-  const Expression* e = &s.this_;
   std::vector<std::string> seen;
-  while (true) {
-    if (e->is(ExpressionKind::Paren)) {
-      const auto& paren = e->as<ast::Paren>();
-      seen.insert(seen.begin(), paren.trailing_comments.begin(), paren.trailing_comments.end());
-      e = &paren.this_;
-    } else if (const auto* inner = e->get_if<ast::Subquery>();
-               inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
-               !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() &&
-               !inner->lateral) {
-      seen.insert(seen.begin(), inner->trailing_comments.begin(), inner->trailing_comments.end());
-      e = &inner->this_;
-    } else {
-      break;
-    }
-  }
+  const Expression* e = under_bare_pairs(s, seen);
   const auto* select = e->get_if<ast::Select>();
   if (select == nullptr || !e->is(ExpressionKind::Select) || select->limit.has_value() || select->offset.has_value() ||
       select->fetch.has_value() || select->top.has_value() || select->limit_by.has_value() || select->with.has_value() ||
