@@ -461,6 +461,16 @@ bool is_unqualified(const Expression& e, const std::string& name) {
   return column != nullptr && !column->table && column->name.name == name;
 }
 
+// Whether `e` is a constant that, written as a GROUP BY or ORDER BY key,
+// the engines read otherwise than the projection it stands for: a number
+// (in parentheses or negated too) reads as a position, any other constant
+// is refused or sorts nothing. Such a key is written as the position.
+bool is_constant_key(const Expression& raw) {
+  const Expression* e = &ast::strip_paren_annotated(raw);
+  while (e->is(K::Neg)) e = &ast::strip_paren_annotated(e->as<ast::UnaryOp>().this_);
+  return e->is(K::Literal) || e->is(K::Boolean) || e->is(K::Null);
+}
+
 // Alias references become the aliased expression. A name that must be a
 // source column stays one: where the dialect reads a source column before an
 // output alias (everywhere but ORDER BY, except in ClickHouse, whose aliases
@@ -505,7 +515,7 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     // The key stands for the projection without copying its comments; the
     // name's own comments stay with what replaces it.
     std::vector<std::string> kept = comments_in(n);
-    if (position_mode && unwrap_annotated(target).is(K::Literal)) {
+    if (position_mode && is_constant_key(target)) {
       Expression position = number_literal(std::to_string(alias->position));
       if (!kept.empty()) ast::wrapper_comments(position) = std::move(kept);
       return position;
@@ -553,7 +563,7 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   if (s.having) anywhere(columns.having);
   if (s.qualify) anywhere(columns.qualify);
   if (s.order_by)
-    for (auto& o : s.order_by->expressions) standing_alone(o.this_, false, false);
+    for (auto& o : s.order_by->expressions) standing_alone(o.this_, true, false);
   // PREWHERE, START WITH and CONNECT BY as WHERE; the keys of DISTRIBUTE,
   // CLUSTER and SORT BY, LIMIT BY and DISTINCT ON as ORDER BY's. A named
   // window's columns are the sources' only.
@@ -1072,9 +1082,10 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
         return make_err(ResolverError{ResolverError::Kind::UnknownOutputColumn, std::to_string(*n)});
       const Expression& p = unwrap_annotated(s.expressions[*n - 1]);
       const Expression& target = unwrap_annotated(p.is(K::Alias) ? p.as<ast::Alias>().this_ : p);
-      // A number written in its place would be read as a position again
-      // (SELECT 5 AS k ... GROUP BY 1 is not GROUP BY 5): the position stays.
-      if (target.is(K::Literal) && target.as<ast::Literal>().get_if<ast::Literal::Number>() != nullptr) continue;
+      // A constant written in its place would be read as a position again
+      // (SELECT 5 AS k ... GROUP BY 1 is not GROUP BY 5) or refused: the
+      // position stays.
+      if (is_constant_key(target)) continue;
       // A copy of the projection, whose comments the projection writes.
       g = without_comments(target);
     }
