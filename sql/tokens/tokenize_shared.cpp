@@ -331,6 +331,47 @@ bool opens_operand_gap(TokenType before, TokenType next) {
   }
 }
 
+// A clause or statement word whose reader keeps the comments before it:
+// they are written before the clause (or after its count, for a row limit).
+bool keeps_comments_before(TokenType type) {
+  switch (type) {
+    case TokenType::Semicolon: case TokenType::Select: case TokenType::From: case TokenType::Where:
+    case TokenType::Prewhere: case TokenType::Group: case TokenType::GroupBy: case TokenType::Having:
+    case TokenType::Qualify: case TokenType::Window: case TokenType::Order: case TokenType::OrderBy:
+    case TokenType::Limit: case TokenType::Offset: case TokenType::Fetch: case TokenType::Returning:
+    case TokenType::Using: case TokenType::Settings: case TokenType::Lateral: case TokenType::Join:
+    case TokenType::Left: case TokenType::Right: case TokenType::Inner: case TokenType::Outer:
+    case TokenType::Full: case TokenType::Cross: case TokenType::Natural: case TokenType::Semi:
+    case TokenType::Anti: case TokenType::StraightJoin: case TokenType::Positional: case TokenType::Union:
+    case TokenType::Intersect: case TokenType::Except: case TokenType::And: case TokenType::Or:
+    case TokenType::Sample: case TokenType::TableSample:
+      return true;
+    default:
+      return false;
+  }
+}
+// A keyword: its kind comes after those of symbols, literals, names and
+// type names in the kinds' order.
+bool is_word_kind(TokenType type) {
+  return token_type_value(type) >= token_type_value(TokenType::Add) && type != TokenType::Eof;
+}
+// Between a clause's words or after them (GROUP / BY / key, AS / alias,
+// CASE / WHEN / THEN, LIMIT / count) no reader looks for comments before a
+// token: they go with the token before, as a comment on its line would. A
+// word that opens a clause keeps them, as does the first item of a SELECT
+// or the first operand of a condition, which their readers take with the
+// comments before them.
+bool inside_clause_gap(TokenType before, TokenType type) {
+  if (keeps_comments_before(type) || !(is_word_kind(before) || is_word_kind(type))) return false;
+  switch (before) {
+    case TokenType::Select: case TokenType::Semicolon: case TokenType::Where: case TokenType::Prewhere:
+    case TokenType::Having: case TokenType::Qualify:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Moves, for the tokens from list index `from` on, the comments before a
 // token that stands in such a gap to the end of those after the token before
 // it. Only tokens with comments are visited: a text without any costs one test.
@@ -345,7 +386,9 @@ void move_gap_comments(TokenList& tokens, std::size_t from) {
     if (at == 0 || tokens[at - 1].token_type == TokenType::Semicolon || tokens.comments(tokens[at]).empty())
       continue;
     const TokenType type = tokens[at].token_type;
-    if (ends_operand_gap(type) || opens_operand_gap(tokens[at - 1].token_type, type)) moved.push_back(at);
+    const TokenType before = tokens[at - 1].token_type;
+    if (ends_operand_gap(type) || opens_operand_gap(before, type) || inside_clause_gap(before, type))
+      moved.push_back(at);
   }
   // Giving the token before an entry adds to the commented positions: the
   // moves are made once the walk is over.
