@@ -23,10 +23,17 @@ std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std
   const Span& s = p.tokens[first].span;
   std::string text = trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
   // A line comment at the end runs to the line's end: the code written
-  // after this text must start on the next line.
+  // after this text must start on the next line. The text ends with the
+  // comments before the next token when it runs up to that token (a comment
+  // on a line of its own before the governed statement), else with those
+  // after its own last one.
   // Block comments are kept with their "/*"; line comments without "--".
-  const CommentList& last = p.tokens.trailing_comments(p.tokens[end - 1]);
-  if (!last.empty() && end_offset > p.tokens[end - 1].span.end() && !last.vec().back().starts_with("/*")) text += '\n';
+  if (end_offset <= p.tokens[end - 1].span.end()) return text;
+  const CommentList* last = &p.tokens.trailing_comments(p.tokens[end - 1]);
+  if (end < p.size() && end_offset >= p.tokens[end].span.start()) {
+    if (const CommentList& before_next = p.tokens.comments(p.tokens[end]); !before_next.empty()) last = &before_next;
+  }
+  if (!last->empty() && !last->vec().back().starts_with("/*")) text += '\n';
   return text;
 }
 
