@@ -186,6 +186,7 @@ GenStatus generate_merge(Generator& g, const ast::Merge& m) {
     g.write(' ');
   }
   QueryBody body(g);
+  write_leading_comments(g, m.leading_comments);
   write_keyword(g, "MERGE INTO ");
   if (g.targets(D::Oracle) && m.this_.is(K::Alias)) {
     const auto& alias = m.this_.as<ast::Alias>();

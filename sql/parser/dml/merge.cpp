@@ -68,6 +68,9 @@ std::optional<Expression> parse_using_columns(Parser& p) {
 
 ParseResult<Expression> parse_merge(Parser& p) {
   ast::Merge m;
+  // The comments before MERGE, which the dispatch has read past.
+  if (p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::Merge)
+    m.leading_comments = token_comments(p, p.tokens[p.cursor - 1]).vec();
   p.eat(T::Into);
   VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
   if (p.check(T::With) && p.check_next(T::LParen)) {
