@@ -372,6 +372,28 @@ bool inside_clause_gap(TokenType before, TokenType type) {
   }
 }
 
+// Whether the AND at `at` is the one between a BETWEEN's bounds (a range
+// or a window frame's), which its reader reads past as a word: looks back
+// over the lower bound, at its own bracket depth, for BETWEEN. Asked only of
+// an AND with comments before it.
+bool ends_between_bound(const TokenList& tokens, std::size_t at) {
+  constexpr std::size_t kLookBack = 64;
+  std::size_t depth = 0;
+  for (std::size_t i = at; i-- > 0 && at - i <= kLookBack;) {
+    const TokenType type = tokens[i].token_type;
+    if (type == TokenType::RParen || type == TokenType::RBracket) {
+      ++depth;
+    } else if (type == TokenType::LParen || type == TokenType::LBracket) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (depth == 0) {
+      if (type == TokenType::Between) return true;
+      if (type == TokenType::Comma || keeps_comments_before(type)) return false;
+    }
+  }
+  return false;
+}
+
 // Moves, for the tokens from list index `from` on, the comments before a
 // token that stands in such a gap to the end of those after the token before
 // it. Only tokens with comments are visited: a text without any costs one test.
@@ -387,7 +409,8 @@ void move_gap_comments(TokenList& tokens, std::size_t from) {
       continue;
     const TokenType type = tokens[at].token_type;
     const TokenType before = tokens[at - 1].token_type;
-    if (ends_operand_gap(type) || opens_operand_gap(before, type) || inside_clause_gap(before, type))
+    if (ends_operand_gap(type) || opens_operand_gap(before, type) || inside_clause_gap(before, type) ||
+        (type == TokenType::And && ends_between_bound(tokens, at)))
       moved.push_back(at);
   }
   // Giving the token before an entry adds to the commented positions: the
