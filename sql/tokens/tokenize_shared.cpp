@@ -359,17 +359,51 @@ bool is_word_kind(TokenType type) {
 // CASE / WHEN / THEN, LIMIT / count) no reader looks for comments before a
 // token: they go with the token before, as a comment on its line would. A
 // word that opens a clause keeps them, as does the first item of a SELECT
-// or the first operand of a condition, which their readers take with the
-// comments before them.
+// (not a word like DISTINCT before it) or the first operand of a condition,
+// which their readers take with the comments before them.
 bool inside_clause_gap(TokenType before, TokenType type) {
   if (keeps_comments_before(type) || !(is_word_kind(before) || is_word_kind(type))) return false;
   switch (before) {
-    case TokenType::Select: case TokenType::Semicolon: case TokenType::Where: case TokenType::Prewhere:
-    case TokenType::Having: case TokenType::Qualify:
+    case TokenType::Select:
+      return type == TokenType::Distinct || type == TokenType::All || type == TokenType::Top ||
+             type == TokenType::As || type == TokenType::Unique;
+    case TokenType::Semicolon: case TokenType::Where: case TokenType::Prewhere: case TokenType::Having:
+    case TokenType::Qualify:
       return false;
     default:
       return true;
   }
+}
+
+// The NOT of NOT LIKE, NOT IN, NOT BETWEEN...: a word between two operands.
+bool negates_predicate(const TokenList& tokens, std::size_t at) {
+  if (tokens[at].token_type != TokenType::Not || at + 1 >= tokens.size()) return false;
+  const TokenType next = tokens[at + 1].token_type;
+  return is_predicate_word(next) || next == TokenType::IRLike || next == TokenType::Glob;
+}
+
+// Whether the FROM at `at` stands inside a call's parentheses (EXTRACT,
+// TRIM, SUBSTRING...), where no reader keeps the comments before it: looks
+// back, at its bracket depth, for the "(" it follows before any query word.
+bool inside_call_parentheses(const TokenList& tokens, std::size_t at) {
+  constexpr std::size_t kLookBack = 64;
+  std::size_t depth = 0;
+  for (std::size_t i = at; i-- > 0 && at - i <= kLookBack;) {
+    const TokenType type = tokens[i].token_type;
+    if (type == TokenType::RParen || type == TokenType::RBracket) {
+      ++depth;
+    } else if (type == TokenType::LParen || type == TokenType::LBracket) {
+      if (depth == 0) return type == TokenType::LParen;
+      --depth;
+    } else if (depth == 0 && (type == TokenType::Semicolon || is_word_kind(type))) {
+      // A query or statement word (SELECT, DELETE...) or a clause's; the
+      // unit word of EXTRACT is read as a name before its "(".
+      if (type == TokenType::Select || type == TokenType::Delete || type == TokenType::Semicolon ||
+          keeps_comments_before(type))
+        return false;
+    }
+  }
+  return false;
 }
 
 // Whether the AND at `at` is the one between a BETWEEN's bounds (a range
@@ -410,7 +444,8 @@ void move_gap_comments(TokenList& tokens, std::size_t from) {
     const TokenType type = tokens[at].token_type;
     const TokenType before = tokens[at - 1].token_type;
     if (ends_operand_gap(type) || opens_operand_gap(before, type) || inside_clause_gap(before, type) ||
-        (type == TokenType::And && ends_between_bound(tokens, at)))
+        (type == TokenType::And && ends_between_bound(tokens, at)) || negates_predicate(tokens, at) ||
+        (type == TokenType::From && inside_call_parentheses(tokens, at)))
       moved.push_back(at);
   }
   // Giving the token before an entry adds to the commented positions: the
