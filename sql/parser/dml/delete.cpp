@@ -147,6 +147,13 @@ ParseResult<bool> parse_target(Parser& p, ast::Delete& d) {
     }
     d.tables = std::move(names);
   }
+  // Those on the lines before FROM lead the statement, as those after it do.
+  if (p.check(T::From)) {
+    if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty()) {
+      auto& kept = d.leading_comments.edit();
+      kept.insert(kept.end(), before.vec().begin(), before.vec().end());
+    }
+  }
   VANTREL_TRY(expect_kind(p, T::From));
   only = p.eat(T::Only);
   VANTREL_ASSIGN_OR_RETURN(d.table, parse_qualified_name(p));
@@ -214,6 +221,7 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   if (kept_as_text || settings) {
     return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
   }
+  keep_untaken_statement_comments(p, start, del.trailing_comments, d.leading_comments);
   return Expression::make(K::Delete, std::move(d));
 }
 

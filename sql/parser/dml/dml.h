@@ -57,6 +57,12 @@ ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p);
 // WHERE condition and ORDER BY list of a statement's tail; nothing (nothing
 // consumed) when the clause does not start here.
 ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p);
+// The comments after the statement keyword's token and after the tokens
+// [from, cursor) that no reader took, added to the statement's leading
+// comments: those of its head (after INSERT INTO, DELETE FROM, UPDATE),
+// between its parts and at its end have no other place.
+void keep_untaken_statement_comments(const Parser& p, std::size_t from, const ::vantrel::CommentList& after_keyword,
+                                     ::vantrel::CommentList& leading);
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p);
 
 // The T-SQL OUTPUT clause.

@@ -231,6 +231,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
     ins.returning_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(ins.returning, parse_value_row_items(p));
   }
+  keep_untaken_statement_comments(p, start, {}, ins.leading_comments);
   return Expression::make(K::Insert, std::move(ins));
 }
 
@@ -241,6 +242,11 @@ ParseResult<Expression> parse_insert(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken keyword, expect_token(p, T::Insert));
   ast::Insert ins;
   ins.leading_comments = keyword.comments;
+  // Those after INSERT: the statement's head has no other place for them.
+  if (!keyword.trailing_comments.empty()) {
+    auto& kept = ins.leading_comments.edit();
+    kept.insert(kept.end(), keyword.trailing_comments.vec().begin(), keyword.trailing_comments.vec().end());
+  }
   VANTREL_ASSIGN_OR_RETURN(ins.hint, parse_statement_hint(p));
   if (p.eat(T::Or)) {
     VANTREL_ASSIGN_OR_RETURN(ins.conflict_action, parse_conflict_action(p));
