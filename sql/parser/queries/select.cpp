@@ -12,6 +12,7 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
+#include "sql/traversal/walk.h"
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
@@ -61,6 +62,28 @@ Expression subquery_of(Expression inner, std::vector<std::string> trailing_comme
 }
 
 namespace {
+
+// Whether `list` starts with `comments`.
+bool starts_with_comments(const std::vector<std::string>& list, const std::vector<std::string>& comments) {
+  return list.size() >= comments.size() && std::equal(comments.begin(), comments.end(), list.begin());
+}
+
+// Whether a node of the item keeps the comments before the item's first
+// token: the predicate level puts them on the first operand when a
+// comparison or predicate follows it, and the boolean levels on the operand
+// after AND or OR. Asked only of an item with such comments.
+bool item_holds_comments(const Expression& item, const std::vector<std::string>& comments) {
+  std::vector<const Expression*> pending{&item};
+  while (!pending.empty()) {
+    const Expression* e = pending.back();
+    pending.pop_back();
+    const ::vantrel::CommentList* held =
+        ast_detail::field_trailing_comments(e->kind(), const_cast<Expression*>(e)->payload());
+    if (held != nullptr && starts_with_comments(held->vec(), comments)) return true;
+    append_direct_children(*e, pending);
+  }
+  return false;
+}
 
 bool mysql_family(const Parser& p) {
   return p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
@@ -512,6 +535,11 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     // that follows.
     if (!items.empty() && previous_token_has_comments(p)) leading = previous_token_trailing_comments(p);
     const std::size_t first = p.cursor;
+    // The comments on the lines before the item: the predicate level puts
+    // them on the item's first operand when a comparison or predicate
+    // follows it, and leaves them pending otherwise; only those left pending
+    // go with the item, or they would be written twice.
+    const std::size_t leading_from_comma = leading.size();
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty())
       for (const auto& c : before) leading.push_back(c);
     // The item is read into a result that stays in this frame, and taken
@@ -519,6 +547,9 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     ParseResult<Expression> read = keyword_column ? clickhouse_keyword_item(p) : parse_expression(p);
     if (!read.ok()) return std::move(read).take_error();
     Expression& item = read.value();
+    if (leading.size() > leading_from_comma && !keyword_column && p.pending_comments.empty() &&
+        item_holds_comments(item, std::vector<std::string>(leading.begin() + leading_from_comma, leading.end())))
+      leading.resize(leading_from_comma);
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
       return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
