@@ -362,7 +362,11 @@ bool is_word_kind(TokenType type) {
 // (not a word like DISTINCT before it) or the first operand of a condition,
 // which their readers take with the comments before them.
 bool inside_clause_gap(TokenType before, TokenType type) {
-  if (keeps_comments_before(type) || !(is_word_kind(before) || is_word_kind(type))) return false;
+  if (keeps_comments_before(type)) return false;
+  // A prefix NOT: the operand reader after it looks for comments before the
+  // operand, not before the NOT.
+  if (type == TokenType::Not) return before != TokenType::Select && before != TokenType::Semicolon;
+  if (!(is_word_kind(before) || is_word_kind(type))) return false;
   switch (before) {
     case TokenType::Select:
       return type == TokenType::Distinct || type == TokenType::All || type == TokenType::Top ||

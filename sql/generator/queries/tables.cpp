@@ -361,8 +361,10 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
       continue;
     }
     VANTREL_TRY(generate_identifier(g, cte.alias));
-    write_trailing_comments(g, cte.comments);
+    // After the column list: between the name and its "(" a comment would
+    // read back as the comment of a call's name.
     if (!g.targets(D::BigQuery)) VANTREL_TRY(generate_identifier_list(g, cte.columns));
+    write_trailing_comments(g, cte.comments);
     if (!cte.key_expressions.empty()) {
       write_keyword(g, " USING KEY ");
       VANTREL_TRY(generate_identifier_list(g, cte.key_expressions));

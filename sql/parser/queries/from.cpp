@@ -279,7 +279,8 @@ namespace {
 void keep_using_comments(const Parser& p, std::size_t using_at, std::vector<ast::Identifier>& names) {
   if (names.empty() || p.tokens.comment_entry_count() == 0) [[likely]]
     return;
-  std::vector<std::string> held;
+  // Those on the lines before USING first, then those after its tokens.
+  std::vector<std::string> held = token_comments(p, p.tokens[using_at]).vec();
   append_untaken_comments(p, using_at, p.cursor, held);
   auto& kept = names.back().trailing_comments;
   kept.insert(kept.end(), held.begin(), held.end());

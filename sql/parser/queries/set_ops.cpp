@@ -242,9 +242,12 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
   std::vector<ast::Identifier> columns, keys;
   if (p.check(T::LParen) && !p.check_next(T::Select)) {
+    // Those after the name and inside the column list, which keeps none.
+    const std::size_t name_at = p.cursor - 1;
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(columns, parse_identifier_list(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
+    append_untaken_comments(p, name_at, p.cursor - 1, comments);
   }
   if (p.check(T::Using) && p.check_next(T::Key)) {
     p.cursor += 2;
