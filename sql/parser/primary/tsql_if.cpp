@@ -47,9 +47,15 @@ std::string text_up_to_cursor(const Parser& p, std::size_t first) {
 // governed statement's), which no other part of the IF keeps.
 std::string text_with_comments_up_to_cursor(const Parser& p, std::size_t first) {
   if (p.cursor <= first) return {};
-  if (p.cursor < p.size()) return tokens_text(p, first, p.cursor, p.tokens[p.cursor].span.start());
-  // At the end of the tokens no token marks where the comments end: they
-  // are written again from the list, a line comment ending its line.
+  // The comments on the lines before a ";" go with the statement list's
+  // separator, which writes them: the text stops before them.
+  const bool before_commented_separator = p.cursor < p.size() && p.tokens[p.cursor].token_type == T::Semicolon &&
+                                          !token_comments(p, p.tokens[p.cursor]).empty();
+  if (p.cursor < p.size() && !before_commented_separator)
+    return tokens_text(p, first, p.cursor, p.tokens[p.cursor].span.start());
+  // At the end of the tokens (or before such a ";") no token marks where
+  // the comments end: they are written again from the list, a line comment
+  // ending its line.
   std::string text = text_up_to_cursor(p, first);
   for (const std::string& c : p.tokens.trailing_comments(p.tokens[p.cursor - 1])) {
     if (c.starts_with("/*")) {
