@@ -410,6 +410,18 @@ bool inside_call_parentheses(const TokenList& tokens, std::size_t at) {
   return false;
 }
 
+// Inside a typed literal: between DATE (TIME, TIMESTAMP) and its text, or
+// between an INTERVAL's value and its unit, no reader looks for comments.
+bool inside_typed_literal(const TokenList& tokens, std::size_t at) {
+  const TokenType type = tokens[at].token_type;
+  const TokenType before = tokens[at - 1].token_type;
+  if (type == TokenType::String)
+    return before == TokenType::Date || before == TokenType::Time || before == TokenType::Timestamp ||
+           before == TokenType::DateTime || before == TokenType::TimestampTz;
+  return at >= 2 && tokens[at - 2].token_type == TokenType::Interval &&
+         (before == TokenType::String || before == TokenType::Number);
+}
+
 // Whether the AND at `at` is the one between a BETWEEN's bounds (a range
 // or a window frame's), which its reader reads past as a word: looks back
 // over the lower bound, at its own bracket depth, for BETWEEN. Asked only of
@@ -449,7 +461,7 @@ void move_gap_comments(TokenList& tokens, std::size_t from) {
     const TokenType before = tokens[at - 1].token_type;
     if (ends_operand_gap(type) || opens_operand_gap(before, type) || inside_clause_gap(before, type) ||
         (type == TokenType::And && ends_between_bound(tokens, at)) || negates_predicate(tokens, at) ||
-        (type == TokenType::From && inside_call_parentheses(tokens, at)))
+        (type == TokenType::From && inside_call_parentheses(tokens, at)) || inside_typed_literal(tokens, at))
       moved.push_back(at);
   }
   // Giving the token before an entry adds to the commented positions: the

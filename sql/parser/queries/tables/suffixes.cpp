@@ -257,9 +257,19 @@ bool is_generate_series(const Parser& p, const Expression& factor) {
 // The comments after AS, the name and the column list (tokens from
 // `start` to the cursor): no reader of a name keeps them. Appended to the
 // factor's own, written after it and its alias.
+// The comments of an alias's tokens: those on the lines before its first
+// one (an alias without AS), then those after each of them.
+void append_alias_comments(const Parser& p, std::size_t start, std::vector<std::string>& comments) {
+  if (start < p.tokens.size()) {
+    const CommentList& before = token_comments(p, p.tokens[start]);
+    comments.insert(comments.end(), before.vec().begin(), before.vec().end());
+  }
+  append_comments_between(p, start, p.cursor, comments);
+}
+
 void keep_alias_comments(const Parser& p, std::size_t start, vantrel::CommentList& held) {
   std::vector<std::string> comments;
-  append_comments_between(p, start, p.cursor, comments);
+  append_alias_comments(p, start, comments);
   if (comments.empty()) return;
   auto& kept = held.edit();
   kept.insert(kept.end(), comments.begin(), comments.end());
@@ -318,7 +328,7 @@ void attach_alias(const Parser& p, Expression& factor, AliasParts& a) {
   // The comments after AS, the name and the column list: no reader of a name
   // keeps them.
   std::vector<std::string> alias_comments;
-  append_comments_between(p, a.start, alias_comments);
+  append_alias_comments(p, a.start, alias_comments);
   al.trailing_comments = std::move(alias_comments);
   al.this_ = std::move(factor);
   al.alias = std::move(a.name);
