@@ -176,6 +176,10 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
   // Filled in the node's own block, so the record is never moved.
   Expression node = Expression::make_default<ast::Alias>(K::Alias);
   ast::Alias& a = node.as<ast::Alias>();
+  // Those on the lines before the alias go after it, with those after it.
+  std::vector<std::string> before_alias;
+  if (const Token* t = p.current(); t != nullptr && t->comment_entry != 0) [[unlikely]]
+    before_alias = token_comments(p, *t).vec();
   if (string_alias) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
     a.alias = identifier_from_token(tok, true);
@@ -186,7 +190,8 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
   if (const auto& pre = comments_before_alias(a.this_, item_trailing);
       !pre.empty() && !item_writes_own_comments(a.this_, pre))
     a.pre_alias_comments = pre;
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
+  a.trailing_comments = std::move(before_alias);
+  for (const auto& c : previous_token_trailing_comments(p)) a.trailing_comments.edit().push_back(c);
   // The item's leading comments follow the alias, as with AS.
   if (!p.pending_comments.empty()) {
     for (auto& c : p.pending_comments) a.trailing_comments.push_back(std::move(c));
