@@ -234,7 +234,30 @@ void rewrite_date_part_arguments(DialectType dialect, std::string_view name, std
     default:
       break;
   }
-  if (index) args[*index] = date_part_to_var(std::move(args[*index]));
+  if (!index) return;
+  // The unit becomes a word, which keeps no comment: those its name kept go
+  // on a wrapper around it. The calls with readers of their own (DATEADD,
+  // DATEDIFF, DATEPART...) write them after the call themselves; only the
+  // truncations, read as plain calls, need it.
+  Expression& unit = args[*index];
+  if (!in({"DATE_TRUNC", "TIME_TRUNC", "DATETIME_TRUNC", "TIMESTAMP_TRUNC", "DATETRUNC"})) {
+    unit = date_part_to_var(std::move(unit));
+    return;
+  }
+  vantrel::CommentList kept;
+  if (unit.is(K::Column) && !unit.as<ast::Column>().table) {
+    kept = unit.as<ast::Column>().trailing_comments.take();
+    for (const auto& c : unit.as<ast::Column>().name.trailing_comments.take()) kept.edit().push_back(c);
+  } else if (unit.is(K::Identifier)) {
+    kept = unit.as<ast::Identifier>().trailing_comments.take();
+  }
+  unit = date_part_to_var(std::move(unit));
+  if (!kept.empty()) {
+    ast::Annotated a;
+    a.this_ = std::move(unit);
+    a.trailing_comments = std::move(kept);
+    unit = Expression::make(K::Annotated, std::move(a));
+  }
 }
 
 }  // namespace varilex
