@@ -589,6 +589,13 @@ const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subq
     return nullptr;
   const Expression* e = under_bare_pairs(s, comments);
   const auto unordered = [](const auto& op) { return !op.order_by.has_value(); };
+  // A SELECT with a row limit of its own takes no second one: the outer
+  // limit goes to a SELECT around it, as around a set operation.
+  if (const auto* select = e->get_if<ast::Select>(); select != nullptr && e->is(ExpressionKind::Select))
+    return select->limit.has_value() || select->offset.has_value() || select->fetch.has_value() ||
+                   select->top.has_value()
+               ? e
+               : nullptr;
   if (const auto* u = e->get_if<ast::Union>()) return unordered(*u) ? e : nullptr;
   if (const auto* i = e->get_if<ast::Intersect>()) return unordered(*i) ? e : nullptr;
   if (const auto* x = e->get_if<ast::Except>()) return unordered(*x) ? e : nullptr;
