@@ -115,8 +115,12 @@ ParseResult<std::optional<ast::Connect>> parse_connect_by_clause(Parser& p) {
   std::optional<Expression> start;
   auto start_with = [&]() -> ParseStatus {
     if (p.check(T::Start) && p.check_next(T::With)) {
+      const std::size_t start_at = p.cursor;
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      // Those after START and WITH no reader takes: they follow the
+      // condition, as the CONNECT BY clause's do.
+      keep_untaken_comments(p, start_at, e);
       start = std::move(e);
     }
     return vantrel::Unit{};
