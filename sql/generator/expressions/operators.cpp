@@ -3,6 +3,7 @@
 // LIKE and ILIKE with quantifiers, IS DISTINCT FROM, collections, structs,
 // lambdas, safe casts, collations and the access forms.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -440,6 +441,12 @@ GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
   if (g.config().source_dialect == D::BigQuery && targets_any(g, {D::DuckDB, D::PostgreSQL}))
     if (auto element = bigquery_element_position(s.index)) {
       VANTREL_TRY(write_index_from_one(g, *element));
+      // The call's own comments (after its name or its parentheses) go
+      // with the index that replaces it; the argument's, which come first
+      // in the call's, are written already.
+      std::vector<std::string> own = comments_in(s.index);
+      own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(comments_in(*element->position).size()));
+      write_trailing_comments(g, own);
       g.write(']');
       return gen_ok();
     }
