@@ -73,6 +73,10 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p);
 // Comments read before a query that no reader of it keeps: before its first
 // SELECT (through parentheses and set operations), else after the query.
 void keep_comments_before_query(Expression& query, std::vector<std::string> comments);
+// The comments before the "(" at `open` that opens a parenthesised query,
+// and those after it that no reader took, in the order they stand, kept
+// before `query` as above.
+void keep_opening_comments(const Parser& p, std::size_t open, Expression& query);
 }  // namespace queries
 // ClickHouse ON CLUSTER name; nothing (nothing consumed) in other dialects or
 // when ON CLUSTER does not follow.

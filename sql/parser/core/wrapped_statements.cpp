@@ -38,16 +38,6 @@ CommentList* hint_target(Expression& e) {
 
 bool at_alias_keyword(const Parser& p) { return p.check(T::As) || p.check(T::Alias); }
 
-// The comments before the "(" that opens a parenthesised query, and those
-// after it that no reader took, in the order they stand.
-void keep_opening_comments(const Parser& p, std::size_t open, Expression& query) {
-  if (p.tokens.comment_entry_count() == 0) [[likely]]
-    return;
-  std::vector<std::string> held = token_comments(p, p.tokens[open]).copy();
-  append_untaken_comments(p, open, open + 1, held);
-  queries::keep_comments_before_query(query, std::move(held));
-}
-
 std::vector<std::string> trailing_of_previous(const Parser& p) { return previous_token_trailing_comments(p); }
 
 // AS/ALIAS (cursor on it) followed by a name or a parenthesised column list.
@@ -122,7 +112,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
     }
-    keep_opening_comments(p, open, inner);
+    queries::keep_opening_comments(p, open, inner);
     VANTREL_TRY(expect_kind(p, T::RParen));
     // The comments after ")" stay with the query they follow.
     VANTREL_ASSIGN_OR_RETURN(Expression node,
@@ -133,7 +123,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
   VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
-  keep_opening_comments(p, open, inner);
+  queries::keep_opening_comments(p, open, inner);
   VANTREL_TRY(expect_kind(p, T::RParen));
   // The comments after ")" stay with the query they follow, or go before
   // an alias right after it.

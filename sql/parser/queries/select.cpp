@@ -54,6 +54,14 @@ void keep_comments_before_query(Expression& query, std::vector<std::string> comm
   }
 }
 
+void keep_opening_comments(const Parser& p, std::size_t open, Expression& query) {
+  if (p.tokens.comment_entry_count() == 0) [[likely]]
+    return;
+  std::vector<std::string> held = token_comments(p, p.tokens[open]).copy();
+  append_untaken_comments(p, open, open + 1, held);
+  keep_comments_before_query(query, std::move(held));
+}
+
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments) {
   ast::Subquery s;
   s.this_ = std::move(inner);

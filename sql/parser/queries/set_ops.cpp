@@ -282,8 +282,11 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   } else if (p.eat(T::Materialized)) {
     cte.materialized = true;
   }
+  const std::size_t open = p.cursor;
   VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(cte.this_, parse_statement(p));
+  // Before a query in parentheses of its own no reader takes them.
+  queries::keep_opening_comments(p, open, cte.this_);
   VANTREL_TRY(expect_kind(p, T::RParen));
   for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   if (!comments.empty()) cte.comments = std::move(comments);

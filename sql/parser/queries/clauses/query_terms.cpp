@@ -24,11 +24,25 @@ bool set_operator_at(const Parser& p, std::size_t i) {
   return k == T::Union || k == T::Intersect || k == T::Except;
 }
 
+// The comments after the token just read that no reader took, after
+// `query`: on the parentheses it stands in, if it does.
+void keep_closing_comments(const Parser& p, Expression& query) {
+  if (p.tokens.comment_entry_count() == 0) [[likely]]
+    return;
+  bool taken = false;
+  const CommentList& after = previous_token_trailing_comments(p, taken);
+  if (taken || after.empty()) return;
+  auto& kept = query.is(K::Subquery) ? query.as<ast::Subquery>().trailing_comments.edit()
+                                     : ast::wrapper_comments(query).edit();
+  kept.insert(kept.end(), after.begin(), after.end());
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& form) {
   return guarded_step(p, [&]() -> ParseResult<Expression> {
     if (p.check(T::LParen)) {
+      const std::size_t open = p.cursor;
       const Token* n = p.peek(1);
       const T k = n ? n->token_type : T::Eof;
       Expression inner;
@@ -37,11 +51,17 @@ ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& f
         VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
       } else if (k == T::LParen) {
         ++p.cursor;
+        // The ")" of a query in parentheses of its own leaves its comments
+        // to what follows; a set operation after it looks for them on its
+        // first operand, and at the ")" closing here nothing takes them.
         VANTREL_ASSIGN_OR_RETURN(inner, parse_query_operand(p, form));
+        keep_closing_comments(p, inner);
         VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
+        keep_closing_comments(p, inner);
       } else {
         return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
       }
+      queries::keep_opening_comments(p, open, inner);
       VANTREL_TRY(expect_kind(p, T::RParen));
       Expression sub = subquery_of(std::move(inner));
       // AS name after the ")"; without AS the name is the caller's.
