@@ -1,5 +1,6 @@
 // CREATE VIEW, plain and materialized, with the clauses of every dialect's
 // view in one fixed order.
+#include <optional>
 #include <string_view>
 
 #include "sql/ast/records.h"
@@ -92,7 +93,12 @@ GenStatus write_view_query(Generator& g, const ast::CreateView& v) {
     }
     g.write(' ');
   }
-  if (v.query_parenthesized) g.write('(');
+  // A WITH inside the parentheses is nested, as in any parenthesised query.
+  std::optional<QueryBody> inside;
+  if (v.query_parenthesized) {
+    inside.emplace(g);
+    g.write('(');
+  }
   VANTREL_TRY(generate_subexpression(g, v.query));
   if (v.query_parenthesized) g.write(')');
   return gen_ok();
