@@ -28,6 +28,18 @@ using T = TokenType;
 using K = ExpressionKind;
 
 inline bool is_word_token(T t) { return t == T::Identifier || t == T::Var; }
+// The comparison a token spells (=, <>, <, <=, >, >=); K::Null for any other.
+inline K comparison_kind(T t) {
+  switch (t) {
+    case T::Eq: return K::Eq;
+    case T::Neq: return K::Neq;
+    case T::Lt: return K::Lt;
+    case T::Lte: return K::Lte;
+    case T::Gt: return K::Gt;
+    case T::Gte: return K::Gte;
+    default: return K::Null;
+  }
+}
 inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
   const Token* t = p.peek(ahead);
   return t ? token_text(p, *t) : std::string_view();

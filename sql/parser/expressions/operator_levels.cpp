@@ -278,16 +278,8 @@ struct SimpleComparison {
   const std::size_t left = simple_operand_width(p, c);
   if (left == 0 || !primary_unit_free(p)) return {};
   const std::size_t op_at = c + left;
-  K kind;
-  switch (p.tokens[op_at].token_type) {
-    case T::Eq: kind = K::Eq; break;
-    case T::Neq: kind = K::Neq; break;
-    case T::Lt: kind = K::Lt; break;
-    case T::Lte: kind = K::Lte; break;
-    case T::Gt: kind = K::Gt; break;
-    case T::Gte: kind = K::Gte; break;
-    default: return {};
-  }
+  const K kind = comparison_kind(p.tokens[op_at].token_type);
+  if (kind == K::Null) return {};
   const std::size_t right = simple_operand_width(p, op_at + 1);
   if (right == 0) return {};
   const std::size_t end = op_at + 1 + right;

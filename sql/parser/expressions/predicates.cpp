@@ -78,16 +78,8 @@ Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
 // The comparison a token spells, unless a quantifier (ALL, ANY, SOME)
 // follows it: K::Null for every other token.
 K plain_comparison_at(const Parser& p) {
-  K kind;
-  switch (p.tokens[p.cursor].token_type) {
-    case T::Eq: kind = K::Eq; break;
-    case T::Neq: kind = K::Neq; break;
-    case T::Lt: kind = K::Lt; break;
-    case T::Lte: kind = K::Lte; break;
-    case T::Gt: kind = K::Gt; break;
-    case T::Gte: kind = K::Gte; break;
-    default: return K::Null;
-  }
+  const K kind = comparison_kind(p.tokens[p.cursor].token_type);
+  if (kind == K::Null) return K::Null;
   const T q = kind_at(p, 1);
   return q == T::All || q == T::Any || q == T::Some ? K::Null : kind;
 }
