@@ -27,16 +27,6 @@ using K = ExpressionKind;
 using optimizer::QueryScope;
 using optimizer::ScopeSource;
 
-// The WITH clause of a query; null when it has none.
-const ast::With* with_of(const Expression& e) {
-  if (e.is(K::Select)) return e.as<ast::Select>().with ? &*e.as<ast::Select>().with : nullptr;
-  if (optimizer::is_set_operation(e)) {
-    const auto* w = optimizer::set_operation_view(e).with;
-    return *w ? &**w : nullptr;
-  }
-  return nullptr;
-}
-
 // A table's qualified name, and its name parts read off the tree only when
 // a fact takes them (a table met before is dropped without).
 struct TableParts {
@@ -67,7 +57,7 @@ void walk_cte_names(const Expression& node, std::set<std::string>& seen, std::ve
   vantrel::with_stack_growth([&] {
     if (node.is(K::Subquery)) return walk_cte_names(node.as<ast::Subquery>().this_, seen, out);
     if (!node.is(K::Select) && !optimizer::is_set_operation(node)) return;
-    if (const ast::With* with = with_of(node))
+    if (const ast::With* with = optimizer::query_with_clause(node))
       for (const auto& cte : with->ctes) {
         if (seen.insert(cte.alias.name).second) out.push_back(cte.alias.name);
         walk_cte_names(cte.this_, seen, out);
@@ -342,7 +332,7 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
                                                                 const std::optional<ComplexityGuardOptions>& guard,
                                                                 const ComplexityGuardOptions* measured_within) {
   std::vector<CteFact> facts;
-  const ast::With* with = with_of(statement);
+  const ast::With* with = optimizer::query_with_clause(statement);
   if (with == nullptr) return facts;
   const Dialect handle = dialect_from_type(dialect);
   // A body is part of the statement, no larger nor deeper: when the

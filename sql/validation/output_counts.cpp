@@ -35,21 +35,12 @@ struct Counting {
   std::vector<const ast::Identifier*> inner_ctes;
 };
 
-const ast::With* with_of(const Expression& e) {
-  if (e.is(K::Select)) return e.as<ast::Select>().with ? &*e.as<ast::Select>().with : nullptr;
-  if (optimizer::is_set_operation(e)) {
-    const auto* w = optimizer::set_operation_view(e).with;
-    return *w ? &**w : nullptr;
-  }
-  return nullptr;
-}
-
 void collect_inner_ctes(const Expression& root, std::vector<const ast::Identifier*>& out) {
   std::vector<const Expression*> stack{&root};
   while (!stack.empty()) {
     const Expression* node = stack.back();
     stack.pop_back();
-    if (const ast::With* with = with_of(*node))
+    if (const ast::With* with = optimizer::query_with_clause(*node))
       for (const ast::Cte& cte : with->ctes) {
         out.push_back(&cte.alias);
         stack.push_back(&cte.this_);

@@ -35,4 +35,13 @@ SetOperationView set_operation_view(const Expression& e) {
   return {m.left, m.right, m.with, m.by_name, m.corresponding, m.strict, m.side, m.kind, m.on_columns};
 }
 
+const ast::With* query_with_clause(const Expression& e) {
+  if (e.is(ExpressionKind::Select)) return e.as<ast::Select>().with ? &*e.as<ast::Select>().with : nullptr;
+  if (is_set_operation(e)) {
+    const auto* w = set_operation_view(e).with;
+    return *w ? &**w : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace varilex::optimizer

@@ -40,5 +40,8 @@ inline bool is_query(const Expression& e) noexcept { return e.is(ExpressionKind:
 // The fields of a set operation node; the node must be one.
 SetOperationView set_operation_view(const Expression& e);
 MutableSetOperation set_operation_fields(Expression& e);
+// The WITH clause of a SELECT or a set operation; null when it has none or
+// `e` is no query.
+const ast::With* query_with_clause(const Expression& e);
 
 }  // namespace varilex::optimizer
