@@ -24,6 +24,8 @@ void append_trailing_comments(const Expression& e, std::vector<std::string>& out
     append_list(column->name.trailing_comments, out);
   if (const auto* held = ast_detail::field_trailing_comments(e.kind(), const_cast<Expression&>(e).payload()))
     append_list(*held, out);
+  // CASE keeps those of its first word, written after END.
+  if (const auto* c = e.get_if<ast::Case>(); c != nullptr && e.is(ExpressionKind::Case)) append_list(c->comments, out);
 }
 
 }  // namespace
@@ -40,6 +42,7 @@ Expression without_comments(Expression key) {
     if (vantrel::CommentList* held = ast_detail::field_trailing_comments(e->kind(), e->payload())) *held = vantrel::CommentList();
     if (auto* column = e->get_if<ast::Column>(); column != nullptr && e->is(ExpressionKind::Column))
       column->name.trailing_comments = vantrel::CommentList();
+    if (auto* c = e->get_if<ast::Case>(); c != nullptr && e->is(ExpressionKind::Case)) c->comments = vantrel::CommentList();
     if (auto* binary = e->get_if<ast::BinaryOp>()) {
       binary->left_comments = vantrel::CommentList();
       binary->operator_comments = vantrel::CommentList();

@@ -51,6 +51,19 @@ TEST(CommentWalks, CopyWithoutCommentsKeepsTheTree) {
   EXPECT_TRUE(bare == bin(K::Mul, bin(K::Add, col("a"), col("b")), col("c")));
 }
 
+// CASE /*k*/ WHEN a /*w*/ THEN b END: the comments of CASE's first word,
+// written after END, are its own and come after those inside it.
+TEST(CommentWalks, CaseKeepsTheCommentsOfItsFirstWord) {
+  ast::Case c;
+  c.whens.emplace_back(commented_col("a", {"/*w*/"}), col("b"));
+  c.comments = Comments{"/*k*/"};
+  const Expression e = Expression::make(K::Case, std::move(c));
+  EXPECT_EQ(comments_in(e), (Comments{"/*w*/", "/*k*/"}));
+  const Expression bare = without_comments(e);
+  EXPECT_TRUE(comments_in(bare).empty());
+  EXPECT_TRUE(bare.as<ast::Case>().comments.empty());
+}
+
 TEST(CommentWalks, DeepChainsNeedNoStack) {
   constexpr int kDepth = 200000;
   Expression chain = left_chain(K::Add, kDepth);
