@@ -386,28 +386,40 @@ bool negates_predicate(const TokenList& tokens, std::size_t at) {
   return is_predicate_word(next) || next == TokenType::IRLike || next == TokenType::Glob;
 }
 
-// Whether the FROM at `at` stands inside a call's parentheses (EXTRACT,
-// TRIM, SUBSTRING...), where no reader keeps the comments before it: looks
-// back, at its bracket depth, for the "(" it follows before any query word.
-bool inside_call_parentheses(const TokenList& tokens, std::size_t at) {
+// Looks back from the token at `at` over a few tokens at its own bracket
+// depth: `judge` answers for each token there, the opening bracket of the
+// level included, or returns nothing to go on. No answer within reach: false.
+template <class Judge>
+bool look_back_at_level(const TokenList& tokens, std::size_t at, Judge judge) {
   constexpr std::size_t kLookBack = 64;
   std::size_t depth = 0;
   for (std::size_t i = at; i-- > 0 && at - i <= kLookBack;) {
     const TokenType type = tokens[i].token_type;
     if (type == TokenType::RParen || type == TokenType::RBracket) {
       ++depth;
-    } else if (type == TokenType::LParen || type == TokenType::LBracket) {
-      if (depth == 0) return type == TokenType::LParen;
+    } else if ((type == TokenType::LParen || type == TokenType::LBracket) && depth > 0) {
       --depth;
-    } else if (depth == 0 && (type == TokenType::Semicolon || is_word_kind(type))) {
-      // A query or statement word (SELECT, DELETE...) or a clause's; the
-      // unit word of EXTRACT is read as a name before its "(".
-      if (type == TokenType::Select || type == TokenType::Delete || type == TokenType::Semicolon ||
-          keeps_comments_before(type))
-        return false;
+    } else if (depth == 0) {
+      if (const std::optional<bool> answer = judge(type)) return *answer;
     }
   }
   return false;
+}
+
+// Whether the FROM at `at` stands inside a call's parentheses (EXTRACT,
+// TRIM, SUBSTRING...), where no reader keeps the comments before it: looks
+// back, at its bracket depth, for the "(" it follows before any query word.
+bool inside_call_parentheses(const TokenList& tokens, std::size_t at) {
+  return look_back_at_level(tokens, at, [](TokenType type) -> std::optional<bool> {
+    if (type == TokenType::LParen || type == TokenType::LBracket) return type == TokenType::LParen;
+    // A query or statement word (SELECT, DELETE...) or a clause's; the unit
+    // word of EXTRACT is read as a name before its "(".
+    if ((type == TokenType::Semicolon || is_word_kind(type)) &&
+        (type == TokenType::Select || type == TokenType::Delete || type == TokenType::Semicolon ||
+         keeps_comments_before(type)))
+      return false;
+    return std::nullopt;
+  });
 }
 
 // Inside a typed literal: between DATE (TIME, TIMESTAMP) and its text, or
@@ -427,21 +439,13 @@ bool inside_typed_literal(const TokenList& tokens, std::size_t at) {
 // over the lower bound, at its own bracket depth, for BETWEEN. Asked only of
 // an AND with comments before it.
 bool ends_between_bound(const TokenList& tokens, std::size_t at) {
-  constexpr std::size_t kLookBack = 64;
-  std::size_t depth = 0;
-  for (std::size_t i = at; i-- > 0 && at - i <= kLookBack;) {
-    const TokenType type = tokens[i].token_type;
-    if (type == TokenType::RParen || type == TokenType::RBracket) {
-      ++depth;
-    } else if (type == TokenType::LParen || type == TokenType::LBracket) {
-      if (depth == 0) return false;
-      --depth;
-    } else if (depth == 0) {
-      if (type == TokenType::Between) return true;
-      if (type == TokenType::Comma || keeps_comments_before(type)) return false;
-    }
-  }
-  return false;
+  return look_back_at_level(tokens, at, [](TokenType type) -> std::optional<bool> {
+    if (type == TokenType::Between) return true;
+    if (type == TokenType::LParen || type == TokenType::LBracket || type == TokenType::Comma ||
+        keeps_comments_before(type))
+      return false;
+    return std::nullopt;
+  });
 }
 
 // Moves, for the tokens from list index `from` on, the comments before a
