@@ -6,6 +6,7 @@
 #include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/data_types.h"
+#include "sql/parser/expressions/expr_internal.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/core/statements.h"
 
@@ -26,15 +27,12 @@ std::optional<K> clickhouse_alias_operator(T t) {
     case T::Star: return K::Mul;
     case T::Slash: return K::Div;
     case T::Percent: return K::Mod;
-    case T::Eq: return K::Eq;
-    case T::Neq: return K::Neq;
-    case T::Lt: return K::Lt;
-    case T::Lte: return K::Lte;
-    case T::Gt: return K::Gt;
-    case T::Gte: return K::Gte;
     case T::And: return K::And;
     case T::Or: return K::Or;
-    default: return std::nullopt;
+    default: {
+      const K comparison = expr_detail::comparison_kind(t);
+      return comparison == K::Null ? std::nullopt : std::optional<K>(comparison);
+    }
   }
 }
 
