@@ -576,54 +576,48 @@ const Expression* under_bare_pairs(const ast::Subquery& s, std::vector<std::stri
   }
 }
 
-// T-SQL orders a set operation by its output columns only, so ORDER BY
-// (SELECT NULL) cannot go after one: an unordered set operation in
-// parentheses with a row limit of its own is the one to rebuild as a SELECT,
-// as an unparenthesized one is.
-// The comments of the parentheses looked through go to `comments`, in the
-// order they stand: an inner pair's come first.
-const Expression* tsql_limited_set_operation(const Generator& g, const ast::Subquery& s,
-                                             std::vector<std::string>& comments) {
-  // A FETCH stays where the row-limit writer sees (and reports) it.
-  if (!tsql_family(g) || s.order_by.has_value() || s.fetch.has_value() || (!s.limit.has_value() && !s.offset.has_value()))
-    return nullptr;
-  const Expression* e = under_bare_pairs(s, comments);
-  const auto unordered = [](const auto& op) { return !op.order_by.has_value(); };
-  // A SELECT with a row limit of its own takes no second one: the outer
-  // limit goes to a SELECT around it, as around a set operation.
-  if (const auto* select = e->get_if<ast::Select>(); select != nullptr && e->is(ExpressionKind::Select))
-    return select->limit.has_value() || select->offset.has_value() || select->fetch.has_value() ||
-                   select->top.has_value()
-               ? e
-               : nullptr;
-  if (const auto* u = e->get_if<ast::Union>()) return unordered(*u) ? e : nullptr;
-  if (const auto* i = e->get_if<ast::Intersect>()) return unordered(*i) ? e : nullptr;
-  if (const auto* x = e->get_if<ast::Except>()) return unordered(*x) ? e : nullptr;
-  return nullptr;
-}
+// Where T-SQL takes the row limit written after a query in parentheses
+// inside a subquery: it reads no ORDER BY or OFFSET there.
+struct TsqlLimitPlace {
+  // A SELECT around the query takes it: an unordered set operation (which
+  // T-SQL orders by its output columns only, so ORDER BY (SELECT NULL)
+  // cannot follow it) or a SELECT with a row limit of its own.
+  const Expression* around = nullptr;
+  // The query's own SELECT takes it: (SELECT ... [ORDER BY k]) LIMIT n
+  // OFFSET m is SELECT ... [ORDER BY k] LIMIT n OFFSET m, the limit applying
+  // in the order the SELECT gives its rows.
+  const ast::Select* into = nullptr;
+};
 
-// (SELECT ... [ORDER BY k]) LIMIT n OFFSET m: the limit applies to the rows
-// in the order the SELECT gives them, the one query SELECT ... [ORDER BY k]
-// LIMIT n OFFSET m. T-SQL refuses an ORDER BY inside without TOP or OFFSET,
-// would order the limit by nothing, and does not take ORDER BY or OFFSET
-// after a query in parentheses inside a subquery: the SELECT without a row
-// limit of its own that the row limit merges into, through parentheses, for
-// such a subquery (else null). The comments of the parentheses looked
-// through go to `comments`, in order.
-const ast::Select* tsql_select_to_limit(const Generator& g, const ast::Subquery& s,
-                                        std::vector<std::string>& comments) {
-  if (!tsql_family(g) || s.order_by.has_value() || (!s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()))
-    return nullptr;
-  if (s.distribute_by.has_value() || s.sort_by.has_value() || s.cluster_by.has_value()) return nullptr;
+// The place for `s`'s row limit, through bare parentheses; neither for any
+// other subquery or target. The comments of the parentheses looked through
+// go to `comments` in the order they stand (an inner pair's first) when
+// there is a place. A FETCH after a set operation stays where the row-limit
+// writer sees (and reports) it.
+TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std::vector<std::string>& comments) {
+  const bool limit_or_offset = s.limit.has_value() || s.offset.has_value();
+  if (!tsql_family(g) || s.order_by.has_value() || (!limit_or_offset && !s.fetch.has_value())) return {};
   std::vector<std::string> seen;
   const Expression* e = under_bare_pairs(s, seen);
-  const auto* select = e->get_if<ast::Select>();
-  if (select == nullptr || !e->is(ExpressionKind::Select) || select->limit.has_value() || select->offset.has_value() ||
-      select->fetch.has_value() || select->top.has_value() || select->limit_by.has_value() || select->with.has_value() ||
-      select->into.has_value())
-    return nullptr;
-  comments.insert(comments.end(), seen.begin(), seen.end());
-  return select;
+  const bool may_go_around = limit_or_offset && !s.fetch.has_value();
+  TsqlLimitPlace place;
+  if (const auto* select = e->get_if<ast::Select>(); select != nullptr && e->is(ExpressionKind::Select)) {
+    const bool limited = select->limit.has_value() || select->offset.has_value() || select->fetch.has_value() ||
+                         select->top.has_value();
+    if (limited) {
+      if (may_go_around) place.around = e;
+    } else if (!s.distribute_by.has_value() && !s.sort_by.has_value() && !s.cluster_by.has_value() &&
+               !select->limit_by.has_value() && !select->with.has_value() && !select->into.has_value()) {
+      place.into = select;
+    }
+  } else if (may_go_around) {
+    const auto unordered = [](const auto& op) { return !op.order_by.has_value(); };
+    if (const auto* u = e->get_if<ast::Union>(); u != nullptr && unordered(*u)) place.around = e;
+    if (const auto* i = e->get_if<ast::Intersect>(); i != nullptr && unordered(*i)) place.around = e;
+    if (const auto* x = e->get_if<ast::Except>(); x != nullptr && unordered(*x)) place.around = e;
+  }
+  if (place.around != nullptr || place.into != nullptr) comments.insert(comments.end(), seen.begin(), seen.end());
+  return place;
 }
 
 }  // namespace
@@ -632,17 +626,17 @@ bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
   if (s.alias.has_value() || s.lateral) return false;
   if (s.modifiers_inside) return true;
   std::vector<std::string> looked_through;
-  return tsql_limited_set_operation(g, s, looked_through) != nullptr ||
-         tsql_select_to_limit(g, s, looked_through) != nullptr;
+  const TsqlLimitPlace place = tsql_limit_place(g, s, looked_through);
+  return place.around != nullptr || place.into != nullptr;
 }
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   QueryBody inside(g);
   if (s.lateral) write_keyword(g, "LATERAL ");
   std::vector<std::string> looked_through;
-  const Expression* op = tsql_limited_set_operation(g, s, looked_through);
-  if (op == nullptr) looked_through.clear();
-  const ast::Select* merged_into = op == nullptr ? tsql_select_to_limit(g, s, looked_through) : nullptr;
+  const TsqlLimitPlace place = tsql_limit_place(g, s, looked_through);
+  const Expression* op = place.around;
+  const ast::Select* merged_into = place.into;
   if (op != nullptr) {
     std::optional<Expression> limit, offset;
     if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
