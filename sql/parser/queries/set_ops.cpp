@@ -326,6 +326,8 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
   return Out{Expression::make(K::RecursiveWithSearch, std::move(s))};
 }
 
+bool fold_modifiers_into_query(ast::Subquery& s);
+
 // Puts the CTE list on the statement that follows it; a statement with no
 // place for it is an error, so no CTE is ever lost.
 ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) {
@@ -337,11 +339,18 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
     }
     if (body.is(K::Subquery)) {
       auto& s = body.as<ast::Subquery>();
-      if (!s.alias && !s.order_by && !s.limit && !s.offset && !s.fetch && s.column_aliases.empty() && !s.distribute_by &&
-          !s.sort_by && !s.cluster_by && !s.lateral) {
+      if (!s.alias && s.column_aliases.empty() && !s.lateral && fold_modifiers_into_query(s)) {
         Expression inner = std::move(s.this_);
         body = std::move(inner);
         continue;
+      }
+      // Clauses after ")" that the query inside already decides (a second
+      // LIMIT, an ORDER BY over a limited query): the CTEs go inside the
+      // parentheses, where every query that reads them is.
+      if (!s.alias && s.column_aliases.empty() && !s.lateral && s.this_.is(K::Select) &&
+          !s.this_.as<ast::Select>().with) {
+        s.this_.as<ast::Select>().with = std::move(with);
+        return body;
       }
     }
     break;
@@ -372,6 +381,88 @@ void comments_onto_first_key(ast::OrderBy& ob, std::vector<std::string> comments
   Expression& key = ob.expressions.front().this_;
   auto& kept = ast::wrapper_comments(key).edit();
   kept.insert(kept.begin(), comments.begin(), comments.end());
+}
+
+// A count in a set operation's slot: bare unless the clause has more to say
+// (PERCENT, ROWS, comments).
+Expression set_operation_limit(ast::Limit l) {
+  if (l.percent || !l.comments.empty()) return Expression::make(K::Limit, std::move(l));
+  return std::move(l.this_);
+}
+
+Expression set_operation_offset(ast::Offset o) {
+  if (o.rows.has_value() || !o.comments.empty()) return Expression::make(K::Offset, std::move(o));
+  return std::move(o.this_);
+}
+
+// Comments written after ")" go before the clauses that follow it: onto the
+// ORDER BY, else after the LIMIT value. False when neither is there.
+bool keep_closing_comments(ast::Subquery& s) {
+  if (s.trailing_comments.vec().empty()) return true;
+  std::vector<std::string> comments = s.trailing_comments.take();
+  if (s.order_by) {
+    auto& kept = s.order_by->comments.edit();
+    kept.insert(kept.begin(), comments.begin(), comments.end());
+    return true;
+  }
+  if (s.limit) {
+    auto& kept = s.limit->comments.edit();
+    kept.insert(kept.begin(), comments.begin(), comments.end());
+    return true;
+  }
+  s.trailing_comments = std::move(comments);
+  return false;
+}
+
+bool fold_into_select(ast::Subquery& s, ast::Select& q) {
+  const bool outer_order = s.order_by.has_value();
+  const bool outer_limit = s.limit || s.offset || s.fetch;
+  const bool outer_grouping = s.distribute_by || s.sort_by || s.cluster_by;
+  const bool inner_limit = q.limit || q.offset || q.fetch || q.top || q.limit_by;
+  const bool inner_sorted = q.order_by || q.sort_by || q.cluster_by;
+  // LIMIT over a sorted query is the same query sorted and limited; an
+  // ORDER BY over a limited or deduplicated-by-key one is not.
+  if (q.with || (outer_limit && inner_limit)) return false;
+  if (outer_order && (inner_sorted || inner_limit || q.distinct_on || q.distribute_by)) return false;
+  if (outer_grouping && (inner_sorted || inner_limit || q.distribute_by)) return false;
+  if (!keep_closing_comments(s)) return false;
+  if (s.order_by) q.order_by = std::move(*s.order_by);
+  if (s.limit) q.limit = std::move(*s.limit);
+  if (s.offset) q.offset = std::move(*s.offset);
+  if (s.fetch) q.fetch = std::move(*s.fetch);
+  if (s.distribute_by) q.distribute_by = std::move(*s.distribute_by);
+  if (s.sort_by) q.sort_by = std::move(*s.sort_by);
+  if (s.cluster_by) q.cluster_by = std::move(*s.cluster_by);
+  return true;
+}
+
+bool fold_into_set_operation(ast::Subquery& s, Expression& query) {
+  SetOpFields f = set_op_fields(query);
+  const bool inner_limit = f.limit->has_value() || f.offset->has_value();
+  if (f.with->has_value() || s.distribute_by || s.sort_by || s.cluster_by || (s.limit && s.fetch)) return false;
+  if ((s.limit || s.offset || s.fetch) && inner_limit) return false;
+  if (s.order_by && (f.order_by->has_value() || inner_limit)) return false;
+  if (!keep_closing_comments(s)) return false;
+  if (s.order_by) {
+    comments_onto_first_key(*s.order_by, s.order_by->comments.take());
+    *f.order_by = std::move(*s.order_by);
+  }
+  if (s.limit) *f.limit = set_operation_limit(std::move(*s.limit));
+  if (s.fetch) *f.limit = Expression::make(K::Fetch, std::move(*s.fetch));
+  if (s.offset) *f.offset = set_operation_offset(std::move(*s.offset));
+  return true;
+}
+
+// A query in parentheses with clauses after it, such as the body of
+// `WITH c AS (...) (SELECT a FROM c) LIMIT 1`: the clauses join the query
+// inside when that reads the same, so that the CTEs can go on the whole
+// query. True when the subquery holds nothing more than its query.
+bool fold_modifiers_into_query(ast::Subquery& s) {
+  if (!s.order_by && !s.limit && !s.offset && !s.fetch && !s.distribute_by && !s.sort_by && !s.cluster_by) return true;
+  Expression& q = s.this_;
+  if (q.is(K::Select)) return fold_into_select(s, q.as<ast::Select>());
+  if (is_set_operation(q)) return fold_into_set_operation(s, q);
+  return false;
 }
 
 }  // namespace
