@@ -50,6 +50,8 @@ struct GeneratorConfig {
   bool infix_not_in = false;
   // When false on a T-SQL family target, NULLS FIRST/LAST is emulated.
   bool null_ordering_supported = true;
+  // SELECT DISTINCT ON (...) is read; elsewhere it is reported.
+  bool distinct_on_supported = true;
   // IGNORE/RESPECT NULLS inside the call's parentheses.
   bool null_treatment_inside_call = false;
   // Constant integer expressions in LIMIT, TOP and OFFSET are written folded.

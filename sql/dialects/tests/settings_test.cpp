@@ -192,6 +192,21 @@ TEST(DialectSettings, BackslashEscapesWhereTheDialectReadsThem) {
   EXPECT_FALSE(tok(DialectType::MySQL).identifier_backslash_escapes);
 }
 
+// DISTINCT ON (...) is the PostgreSQL family's, DuckDB's and ClickHouse's;
+// the T-SQL, MySQL, Oracle, Trino and Hive families and the warehouses have
+// no such clause.
+TEST(DialectSettings, DistinctOnWhereTheDialectReadsIt) {
+  for (auto type : {DialectType::Generic, DialectType::PostgreSQL, DialectType::DuckDB, DialectType::ClickHouse,
+                    DialectType::CockroachDB, DialectType::Materialize, DialectType::RisingWave,
+                    DialectType::DataFusion})
+    EXPECT_TRUE(gen(type).distinct_on_supported) << dialect_type_name(type);
+  for (auto type : {DialectType::TSQL, DialectType::Fabric, DialectType::MySQL, DialectType::TiDB, DialectType::Oracle,
+                    DialectType::Trino, DialectType::Presto, DialectType::Athena, DialectType::Hive, DialectType::Spark,
+                    DialectType::Databricks, DialectType::BigQuery, DialectType::Snowflake, DialectType::Redshift,
+                    DialectType::SQLite, DialectType::Teradata, DialectType::Exasol})
+    EXPECT_FALSE(gen(type).distinct_on_supported) << dialect_type_name(type);
+}
+
 TEST(QueryRules, ExactCteColumnListsWhereTheEngineRefusesAShorterList) {
   for (auto type : {DialectType::TSQL, DialectType::Fabric, DialectType::Oracle, DialectType::MySQL,
                     DialectType::SQLite, DialectType::Trino, DialectType::Spark, DialectType::Snowflake})

@@ -243,14 +243,17 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   write_keyword(g, "SELECT");
   if (select.hint.has_value()) VANTREL_TRY(generate_hint(g, select.hint->expressions));
   if (select.distinct) write_keyword(g, " DISTINCT");
-  RowLimitState limits;
-  VANTREL_TRY(write_head_row_limit(g, select, limits));
+  // The ON list belongs to DISTINCT: a TOP comes after the whole clause.
   if (select.distinct_on.has_value()) {
+    if (!g.config().distinct_on_supported)
+      VANTREL_TRY(report_unsupported(g, "DISTINCT ON is not supported by this dialect"));
     write_keyword(g, " ON");
     g.write(" (");
     VANTREL_TRY(generate_list(g, *select.distinct_on));
     g.write(')');
   }
+  RowLimitState limits;
+  VANTREL_TRY(write_head_row_limit(g, select, limits));
   for (const auto& m : select.operation_modifiers) {
     g.write(' ');
     write_keyword(g, m);
