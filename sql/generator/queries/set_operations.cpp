@@ -507,8 +507,11 @@ GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
   return write_row_limit(g, c, write_blank);
 }
 
-// The query in parentheses with the derived table's own clauses.
-GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
+// The query in parentheses with the derived table's own clauses. Without an
+// alias the subquery's trailing comments were written after ")": when its
+// clauses follow the pair, they are written there, and `comments_written`
+// says so.
+GenStatus write_subquery_body(Generator& g, const ast::Subquery& s, bool& comments_written) {
   const Expression& inner = s.this_;
   const bool query_in_parens =
       inner.is(ExpressionKind::Paren) &&
@@ -536,6 +539,12 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s) {
     g.write(')');
   }
   if (!modifiers_inside) {
+    const bool clauses_after = modified || s.distribute_by.has_value() || s.sort_by.has_value() ||
+                               s.cluster_by.has_value();
+    if (clauses_after && !s.alias.has_value() && !s.trailing_comments.vec().empty()) {
+      write_trailing_comments(g, s.trailing_comments);
+      comments_written = true;
+    }
     VANTREL_TRY(write_subquery_modifiers(g, s));
     if (s.distribute_by.has_value()) {
       write_keyword(g, " DISTRIBUTE BY ");
@@ -632,6 +641,7 @@ bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   QueryBody inside(g);
+  bool comments_written = false;
   if (s.lateral) write_keyword(g, "LATERAL ");
   std::vector<std::string> looked_through;
   const TsqlLimitPlace place = tsql_limit_place(g, s, looked_through);
@@ -668,7 +678,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     g.write(')');
     write_trailing_comments(g, looked_through);
   } else {
-    VANTREL_TRY(write_subquery_body(g, s));
+    VANTREL_TRY(write_subquery_body(g, s, comments_written));
   }
   if (s.alias.has_value()) {
     g.write(' ');
@@ -683,7 +693,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     VANTREL_TRY(generate_identifier(g, *s.alias));
     VANTREL_TRY(generate_identifier_list(g, s.column_aliases));
   }
-  write_trailing_comments(g, s.trailing_comments);
+  if (!comments_written) write_trailing_comments(g, s.trailing_comments);
   return gen_ok();
 }
 
