@@ -202,6 +202,9 @@ GenStatus write_distinct_row_limit(Generator& g, const ast::Select& select) {
 
 GenStatus generate_select(Generator& g, const ast::Select& select) {
   // Rebuilds: each writes a new query instead of this one.
+  if (select.distinct_on.has_value() && !g.config().distinct_on_supported) {
+    if (auto rebuilt = rewrite_distinct_on(select)) return generate_select(g, *rebuilt);
+  }
   if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) return generate_select(g, *rebuilt);
   if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()) {
     bool needed = false;

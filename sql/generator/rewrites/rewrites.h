@@ -33,6 +33,10 @@ std::optional<ast::Identifier> query_output_name(const Expression& query, std::s
 // that the emulated keys are output columns of a derived table; nothing
 // when the query's shape does not allow it.
 std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& select);
+// SELECT DISTINCT ON rebuilt for a target without it: the query numbers
+// the rows of each key in a derived table and a SELECT around it keeps the
+// first; nothing when the query's shape does not allow it.
+std::optional<ast::Select> rewrite_distinct_on(const ast::Select& select);
 // The name a projection is known by in the result, when it has one.
 std::optional<ast::Identifier> projection_output_name(const Expression& projection);
 // Whether a sort key is a bare name equal to `name` (quoted names exactly).
