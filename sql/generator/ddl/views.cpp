@@ -94,13 +94,16 @@ GenStatus write_view_query(Generator& g, const ast::CreateView& v) {
     g.write(' ');
   }
   // A WITH inside the parentheses is nested, as in any parenthesised query.
+  // T-SQL reads a WITH only where the view's query starts: the pair, which
+  // changes nothing of the query, goes instead.
+  const bool parenthesized = v.query_parenthesized && !(tsql_family(g) && query_with(v.query) != nullptr);
   std::optional<QueryBody> inside;
-  if (v.query_parenthesized) {
+  if (parenthesized) {
     inside.emplace(g);
     g.write('(');
   }
   VANTREL_TRY(generate_subexpression(g, v.query));
-  if (v.query_parenthesized) g.write(')');
+  if (parenthesized) g.write(')');
   return gen_ok();
 }
 
