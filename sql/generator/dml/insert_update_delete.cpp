@@ -64,12 +64,32 @@ void write_row_format_value(Generator& g, std::string_view keyword, const std::o
   write_string_literal(g, *value);
 }
 
-// The query of an INSERT; `moved_with` when its WITH already stands in front.
+// The query under pairs of parentheses that hold nothing else (no alias,
+// ordering or row limit of their own): they change nothing of the rows an
+// INSERT takes. Their comments go to `comments`, an inner pair's first.
+const Expression& under_bare_pairs(const Expression& query, std::vector<std::string>* comments = nullptr) {
+  const Expression* e = &query;
+  while (const auto* s = e->get_if<ast::Subquery>()) {
+    if (s->alias.has_value() || !s->column_aliases.empty() || s->order_by.has_value() || s->limit.has_value() ||
+        s->offset.has_value() || s->fetch.has_value() || s->distribute_by.has_value() || s->sort_by.has_value() ||
+        s->cluster_by.has_value() || s->lateral)
+      break;
+    if (comments != nullptr) comments->insert(comments->begin(), s->trailing_comments.begin(), s->trailing_comments.end());
+    e = &s->this_;
+  }
+  return *e;
+}
+
+// The query of an INSERT; `moved_with` when its WITH already stands in
+// front, and the query goes without the pairs it stood in.
 GenStatus write_insert_query(Generator& g, const Expression& query, bool moved_with) {
   if (moved_with) {
-    Expression copy = query;
+    std::vector<std::string> comments;
+    Expression copy = under_bare_pairs(query, &comments);
     take_query_with(copy);
-    return generate_subexpression(g, copy);
+    VANTREL_TRY(generate_subexpression(g, copy));
+    write_trailing_comments(g, comments);
+    return gen_ok();
   }
   return generate_subexpression(g, query);
 }
@@ -188,7 +208,8 @@ GenStatus write_insert_body(Generator& g, const ast::Insert& ins, bool moved_wit
 bool moves_query_with(const Generator& g, const ast::Insert& ins) {
   if (ins.with.has_value()) return false;
   if (!targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})) return false;
-  return ins.query.has_value() && query_with(*ins.query) != nullptr;
+  // A WITH in parentheses moves too: T-SQL reads none there.
+  return ins.query.has_value() && query_with(under_bare_pairs(*ins.query)) != nullptr;
 }
 
 // The qualifier MySQL gives the SET columns of a multi-table UPDATE: the
@@ -298,7 +319,7 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
     VANTREL_TRY(generate_with_clause(g, *ins.with));
     g.write(' ');
   } else if (moved_with) {
-    VANTREL_TRY(generate_with_clause(g, *query_with(*ins.query)));
+    VANTREL_TRY(generate_with_clause(g, *query_with(under_bare_pairs(*ins.query))));
     g.write(' ');
   }
   QueryBody body(g);
