@@ -590,7 +590,9 @@ const Expression* under_bare_pairs(const ast::Subquery& s, std::vector<std::stri
 struct TsqlLimitPlace {
   // A SELECT around the query takes it: an unordered set operation (which
   // T-SQL orders by its output columns only, so ORDER BY (SELECT NULL)
-  // cannot follow it) or a SELECT with a row limit of its own.
+  // cannot follow it), a SELECT with a row limit of its own, or any query
+  // the limit comes with an ORDER BY for: that ORDER BY names the query's
+  // output columns, which the SELECT around reads as its derived table's.
   const Expression* around = nullptr;
   // The query's own SELECT takes it: (SELECT ... [ORDER BY k]) LIMIT n
   // OFFSET m is SELECT ... [ORDER BY k] LIMIT n OFFSET m, the limit applying
@@ -601,22 +603,32 @@ struct TsqlLimitPlace {
 // The place for `s`'s row limit, through bare parentheses; neither for any
 // other subquery or target. The comments of the parentheses looked through
 // go to `comments` in the order they stand (an inner pair's first) when
-// there is a place. A FETCH after a set operation stays where the row-limit
-// writer sees (and reports) it.
+// there is a place. A FETCH after an unordered set operation stays where the
+// row-limit writer sees (and reports) it.
 TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std::vector<std::string>& comments) {
   const bool limit_or_offset = s.limit.has_value() || s.offset.has_value();
-  if (!tsql_family(g) || s.order_by.has_value() || (!limit_or_offset && !s.fetch.has_value())) return {};
+  if (!tsql_family(g) || (!limit_or_offset && !s.fetch.has_value())) return {};
+  // Clauses the rebuilds do not carry keep the subquery as it stands.
+  if (s.distribute_by.has_value() || s.sort_by.has_value() || s.cluster_by.has_value()) return {};
+  const bool ordered = s.order_by.has_value();
   std::vector<std::string> seen;
   const Expression* e = under_bare_pairs(s, seen);
-  const bool may_go_around = limit_or_offset && !s.fetch.has_value();
+  const bool may_go_around =
+      ordered ? !(s.limit.has_value() && s.fetch.has_value()) : limit_or_offset && !s.fetch.has_value();
   TsqlLimitPlace place;
   if (const auto* select = e->get_if<ast::Select>(); select != nullptr && e->is(ExpressionKind::Select)) {
     const bool limited = select->limit.has_value() || select->offset.has_value() || select->fetch.has_value() ||
                          select->top.has_value();
-    if (limited) {
+    if (ordered) {
+      // An ORDER BY of the SELECT's own decides nothing under the one after
+      // it, and T-SQL refuses it in a derived table without a row limit.
+      if (may_go_around && (limited || !select->order_by.has_value()) && !select->into.has_value() &&
+          !select->limit_by.has_value())
+        place.around = e;
+    } else if (limited) {
       if (may_go_around) place.around = e;
-    } else if (!s.distribute_by.has_value() && !s.sort_by.has_value() && !s.cluster_by.has_value() &&
-               !select->limit_by.has_value() && !select->with.has_value() && !select->into.has_value()) {
+    } else if (!select->limit_by.has_value() && !select->into.has_value()) {
+      // A WITH stays in the SELECT, where its writer reports it.
       place.into = select;
     }
   } else if (may_go_around) {
@@ -627,6 +639,18 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
   }
   if (place.around != nullptr || place.into != nullptr) comments.insert(comments.end(), seen.begin(), seen.end());
   return place;
+}
+
+// Whether `s` orders or limits a query in bare parentheses that has an ORDER
+// BY of its own, which T-SQL reads no clause after and which no rebuild
+// takes: a derived table's ORDER BY needs a row limit beside it there.
+bool orders_ordered_query(const ast::Subquery& s) {
+  if (!s.order_by.has_value() && !s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()) return false;
+  std::vector<std::string> unused;
+  const Expression* e = under_bare_pairs(s, unused);
+  const auto ordered = [](const auto* q) { return q != nullptr && q->order_by.has_value(); };
+  if (e->is(ExpressionKind::Select)) return ordered(e->get_if<ast::Select>());
+  return ordered(e->get_if<ast::Union>()) || ordered(e->get_if<ast::Intersect>()) || ordered(e->get_if<ast::Except>());
 }
 
 }  // namespace
@@ -650,7 +674,10 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   if (op != nullptr) {
     std::optional<Expression> limit, offset;
     if (s.limit.has_value()) limit = Expression::make(ExpressionKind::Limit, *s.limit);
+    if (s.fetch.has_value()) limit = Expression::make(ExpressionKind::Fetch, *s.fetch);
     if (s.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, *s.offset);
+    std::optional<ast::OrderBy> order_by;
+    if (s.order_by.has_value()) order_by = *s.order_by;
     // The operation's WITH goes to the SELECT around it, as for one without
     // parentheses; T-SQL reads a WITH only at the start of a statement.
     Expression operation = *op;
@@ -659,7 +686,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     if (with.has_value() && !g.targets(D::TSQL))
       VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
     g.write('(');
-    VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::nullopt,
+    VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::move(order_by),
                                                   std::move(limit), std::move(offset), std::move(looked_through)));
     g.write(')');
   } else if (merged_into != nullptr) {
@@ -678,6 +705,10 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     g.write(')');
     write_trailing_comments(g, looked_through);
   } else {
+    if (tsql_family(g) && orders_ordered_query(s))
+      VANTREL_TRY(report_unsupported(
+          g, "ORDER BY or a row limit after a query in parentheses with an ORDER BY of its own is not supported by "
+             "this dialect"));
     VANTREL_TRY(write_subquery_body(g, s, comments_written));
   }
   if (s.alias.has_value()) {
