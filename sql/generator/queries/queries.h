@@ -15,6 +15,9 @@ namespace varilex {
 
 namespace ast {
 struct Select;
+struct Limit;
+struct Offset;
+struct Fetch;
 struct Subquery;
 struct Changes;
 struct Version;
@@ -36,6 +39,19 @@ class WindowFrameBound;
 }  // namespace ast
 
 GenStatus generate_select(Generator& g, const ast::Select& select);
+// What a T-SQL row-limit rebuild lends a SELECT instead of copying the query
+// it rebuilds into it: row-limit clauses standing for the SELECT's own, and
+// a derived table FROM (derived) AS alias standing for a FROM it lacks.
+struct LentSelectParts {
+  const ast::Limit* limit = nullptr;
+  const ast::Offset* offset = nullptr;
+  const ast::Fetch* fetch = nullptr;
+  const Expression* derived = nullptr;
+  const ast::Identifier* derived_alias = nullptr;
+  const std::vector<std::string>* derived_comments = nullptr;
+};
+// The SELECT with what `lent` lends it, as if that stood in it.
+GenStatus generate_select_lent(Generator& g, const ast::Select& select, const LentSelectParts& lent);
 // Whether a subquery is written as one pair of parentheses holding all of
 // it (its row limits inside, or its T-SQL rebuild as one SELECT): IN and
 // EXISTS, which put a query in a pair of their own, add none around it.

@@ -149,12 +149,12 @@ bool fetch_says_top(const Generator& g, const ast::Top& top) {
   return (!top.percent || reads.percent) && (!top.with_ties || reads.with_ties);
 }
 
-bool limit_converts_to_top(const Generator& g, const ast::Select& s) {
-  if (!top_dialect(g) || s.top.has_value() || !s.limit.has_value() || is_limit_all(s.limit->this_) ||
-      s.offset.has_value())
+bool limit_converts_to_top(const Generator& g, const ast::Select& s, const SelectRowLimit& r) {
+  if (!top_dialect(g) || s.top.has_value() || r.limit == nullptr || is_limit_all(r.limit->this_) ||
+      r.offset != nullptr)
     return false;
   // Teradata's TOP takes a number only, and no parentheses.
-  return tsql_family(g) || (is_number_literal(s.limit->this_) && !s.limit->percent);
+  return tsql_family(g) || (is_number_literal(r.limit->this_) && !r.limit->percent);
 }
 
 GenStatus write_top(Generator& g, const ast::Top& top) {
@@ -461,28 +461,37 @@ GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimit
   return gen_ok();
 }
 
+SelectRowLimit own_row_limit(const ast::Select& s) {
+  SelectRowLimit r;
+  if (s.limit.has_value()) r.limit = &*s.limit;
+  if (s.offset.has_value()) r.offset = &*s.offset;
+  if (s.fetch.has_value()) r.fetch = &*s.fetch;
+  return r;
+}
+
 GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState& state) {
+  const SelectRowLimit& r = state.clauses;
   state.top_dialect = top_dialect(g);
   if (state.top_dialect) {
     if (s.top.has_value()) {
       state.top_written = true;
       return write_top(g, *s.top);
     }
-    if (limit_converts_to_top(g, s)) {
+    if (limit_converts_to_top(g, s, r)) {
       state.limit_in_top = true;
       write_keyword(g, " TOP");
-      const Expression& v = s.limit->this_;
+      const Expression& v = r.limit->this_;
       const bool number = is_number_literal(v);
       g.write(number ? " " : " (");
       VANTREL_TRY(generate_subexpression(g, v));
       if (!number) g.write(')');
-      if (s.limit->percent) write_keyword(g, " PERCENT");
-      write_trailing_comments(g, s.limit->comments);
+      if (r.limit->percent) write_keyword(g, " PERCENT");
+      write_trailing_comments(g, r.limit->comments);
     }
     return gen_ok();
   }
-  if (!s.limit.has_value() && s.top.has_value() && (s.top->percent || s.top->with_ties)) {
-    if (!s.fetch.has_value() && fetch_says_top(g, *s.top)) {
+  if (r.limit == nullptr && s.top.has_value() && (s.top->percent || s.top->with_ties)) {
+    if (r.fetch == nullptr && fetch_says_top(g, *s.top)) {
       state.top_as_fetch = true;
       return gen_ok();
     }
@@ -495,27 +504,28 @@ GenStatus write_head_row_limit(Generator& g, const ast::Select& s, RowLimitState
 }
 
 GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimitState& state) {
-  if (!s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value() && !s.top.has_value() &&
+  const SelectRowLimit& r = state.clauses;
+  if (r.limit == nullptr && r.offset == nullptr && r.fetch == nullptr && !s.top.has_value() &&
       !s.limit_by.has_value())
     return gen_ok();
   RowLimitClauses c;
   c.ordered = s.order_by.has_value();
-  if (s.limit.has_value()) {
+  if (r.limit != nullptr) {
     if (!state.limit_in_top) {
-      c.limit = &s.limit->this_;
-      c.limit_percent = s.limit->percent;
-      c.limit_comments = &s.limit->comments;
+      c.limit = &r.limit->this_;
+      c.limit_percent = r.limit->percent;
+      c.limit_comments = &r.limit->comments;
     }
   } else if (s.top.has_value() && !state.top_dialect && !state.top_written && !state.top_as_fetch) {
     // A TOP n the target has no word for limits as LIMIT n does.
     c.limit = &s.top->this_;
   }
-  if (s.offset.has_value()) {
-    c.offset = &s.offset->this_;
-    c.offset_rows = s.offset->rows == true;
-    c.offset_comments = &s.offset->comments;
+  if (r.offset != nullptr) {
+    c.offset = &r.offset->this_;
+    c.offset_rows = r.offset->rows == true;
+    c.offset_comments = &r.offset->comments;
   }
-  if (s.fetch.has_value()) c.fetch = &*s.fetch;
+  if (r.fetch != nullptr) c.fetch = r.fetch;
   std::optional<ast::Fetch> top_fetch;
   if (state.top_as_fetch) {
     top_fetch = ast::Fetch{"FIRST", s.top->this_, s.top->percent, true, s.top->with_ties, {}};

@@ -200,7 +200,90 @@ GenStatus write_distinct_row_limit(Generator& g, const ast::Select& select) {
 
 }  // namespace
 
-GenStatus generate_select(Generator& g, const ast::Select& select) {
+namespace {
+
+// Whether one of generate_select's rebuilds below the T-SQL ORDER BY one
+// takes `select`, written with the row-limit clauses `r`.
+bool select_rebuilds(const Generator& g, const ast::Select& select, const SelectRowLimit& r) {
+  if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value())
+    for (const auto& item : select.order_by->expressions)
+      if (needs_null_emulation(item)) return true;
+  if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift)) return true;
+  return tsql_family(g) && select.distinct && !select.order_by.has_value() &&
+         (r.offset != nullptr || r.fetch != nullptr) && !(r.limit != nullptr && r.fetch != nullptr);
+}
+
+// `select` with what `lent` lends it written into a copy of it.
+ast::Select with_lent_parts(ast::Select select, const LentSelectParts& lent) {
+  if (lent.limit != nullptr) select.limit = *lent.limit;
+  if (lent.offset != nullptr) select.offset = *lent.offset;
+  if (lent.fetch != nullptr) select.fetch = *lent.fetch;
+  if (lent.derived != nullptr) {
+    ast::Subquery derived;
+    derived.this_ = *lent.derived;
+    derived.alias = *lent.derived_alias;
+    derived.alias_explicit_as = true;
+    derived.trailing_comments = *lent.derived_comments;
+    select.from.emplace();
+    select.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
+  }
+  return select;
+}
+
+// FROM (query) AS alias, as a derived table without clauses of its own is
+// written.
+GenStatus write_lent_from(Generator& g, const LentSelectParts& lent) {
+  write_separator(g);
+  write_keyword(g, "FROM ");
+  QueryBody inside(g);
+  const Expression& query = *lent.derived;
+  // A subquery written as one pair of its own needs no second one.
+  const bool own_pair = query.is(ExpressionKind::Subquery) && subquery_writes_own_pair(g, query.as<ast::Subquery>());
+  const bool layout = g.config().pretty && (query.is(ExpressionKind::Select) || query.is(ExpressionKind::Union) ||
+                                            query.is(ExpressionKind::Intersect) || query.is(ExpressionKind::Except));
+  if (!own_pair) g.write('(');
+  if (layout) {
+    ++g.indent_level;
+    write_newline(g);
+  }
+  VANTREL_TRY(generate_subexpression(g, query));
+  if (layout) {
+    --g.indent_level;
+    write_newline(g);
+  }
+  if (!own_pair) g.write(')');
+  g.write(' ');
+  write_keyword(g, "AS ");
+  VANTREL_TRY(generate_identifier(g, *lent.derived_alias));
+  write_trailing_comments(g, *lent.derived_comments);
+  return gen_ok();
+}
+
+GenStatus write_select(Generator& g, const ast::Select& select, const LentSelectParts* lent);
+
+}  // namespace
+
+GenStatus generate_select(Generator& g, const ast::Select& select) { return write_select(g, select, nullptr); }
+
+GenStatus generate_select_lent(Generator& g, const ast::Select& select, const LentSelectParts& lent) {
+  return write_select(g, select, &lent);
+}
+
+namespace {
+
+GenStatus write_select(Generator& g, const ast::Select& select, const LentSelectParts* lent) {
+  RowLimitState limits;
+  limits.clauses = own_row_limit(select);
+  if (lent != nullptr) {
+    if (lent->limit != nullptr) limits.clauses.limit = lent->limit;
+    if (lent->offset != nullptr) limits.clauses.offset = lent->offset;
+    if (lent->fetch != nullptr) limits.clauses.fetch = lent->fetch;
+    // A rebuild writes a query of its own from a copy, with the parts lent
+    // written in.
+    if ((select.distinct_on.has_value() && !g.config().distinct_on_supported) ||
+        rewrite_tsql_order_by(g.config(), select).has_value() || select_rebuilds(g, select, limits.clauses))
+      return generate_select(g, with_lent_parts(select, *lent));
+  }
   // Rebuilds: each writes a new query instead of this one.
   if (select.distinct_on.has_value() && !g.config().distinct_on_supported) {
     if (auto rebuilt = rewrite_distinct_on(select)) return generate_select(g, *rebuilt);
@@ -255,7 +338,6 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
     VANTREL_TRY(generate_list(g, *select.distinct_on));
     g.write(')');
   }
-  RowLimitState limits;
   VANTREL_TRY(write_head_row_limit(g, select, limits));
   for (const auto& m : select.operation_modifiers) {
     g.write(' ');
@@ -278,7 +360,11 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
     g.write(')');
   }
   if (select.into.has_value()) VANTREL_TRY(write_into(g, *select.into));
-  if (select.from.has_value()) VANTREL_TRY(write_from(g, *select.from));
+  if (lent != nullptr && lent->derived != nullptr) {
+    VANTREL_TRY(write_lent_from(g, *lent));
+  } else if (select.from.has_value()) {
+    VANTREL_TRY(write_from(g, *select.from));
+  }
   VANTREL_TRY(write_joins(g, select.joins));
   for (std::size_t i = 0; i < select.lateral_views.size(); ++i)
     VANTREL_TRY(generate_lateral_view(g, select.lateral_views[i], i));
@@ -322,6 +408,8 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   VANTREL_TRY(write_tail_row_limit(g, select, limits));
   return write_trailing_clauses(g, select, limits);
 }
+
+}  // namespace
 
 GenStatus generate_condition_clause(Generator& g, std::string_view keyword, const Expression& condition) {
   if (!g.config().pretty) {

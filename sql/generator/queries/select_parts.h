@@ -13,6 +13,8 @@ namespace varilex {
 namespace ast {
 struct Select;
 struct Fetch;
+struct Limit;
+struct Offset;
 }  // namespace ast
 
 // The row limit of a query as read, whichever node held it (a SELECT, a set
@@ -36,15 +38,26 @@ using RowLimitSeparator = void (*)(Generator&);
 // after ORDER BY. What the target cannot say is reported as unsupported.
 GenStatus write_row_limit(Generator& g, const RowLimitClauses& clauses, RowLimitSeparator separate);
 
+// The LIMIT, OFFSET and FETCH a SELECT is written with: its own, or those a
+// rebuild lends it in their place.
+struct SelectRowLimit {
+  const ast::Limit* limit = nullptr;
+  const ast::Offset* offset = nullptr;
+  const ast::Fetch* fetch = nullptr;
+};
+SelectRowLimit own_row_limit(const ast::Select& select);
+
 // What the head of the row limit decided, for the tail.
 struct RowLimitState {
+  SelectRowLimit clauses;
   bool top_dialect = false;
   bool top_written = false;
   bool limit_in_top = false;  // the LIMIT was written as TOP
   bool top_as_fetch = false;  // the TOP is to be written as FETCH FIRST
 };
 
-// TOP after SELECT [DISTINCT], where the target writes one.
+// TOP after SELECT [DISTINCT], where the target writes one; the row-limit
+// clauses are those of `state`.
 GenStatus write_head_row_limit(Generator& g, const ast::Select& select, RowLimitState& state);
 // After ORDER BY: the T-SQL placeholder ORDER BY, LIMIT, OFFSET, LIMIT BY.
 GenStatus write_tail_row_limit(Generator& g, const ast::Select& select, const RowLimitState& state);

@@ -244,23 +244,27 @@ namespace {
 // The SELECT whose projections name the columns of `query`: the query
 // itself, or the first operand of a set operation, through parentheses and
 // comments.
-ast::Select* first_select(Expression& query) {
-  Expression* e = &query;
+const ast::Select* first_select(const Expression& query) {
+  const Expression* e = &query;
   while (true) {
-    if (auto* u = e->get_if<ast::Union>()) {
+    if (const auto* u = e->get_if<ast::Union>()) {
       e = &u->left;
-    } else if (auto* i = e->get_if<ast::Intersect>()) {
+    } else if (const auto* i = e->get_if<ast::Intersect>()) {
       e = &i->left;
-    } else if (auto* x = e->get_if<ast::Except>()) {
+    } else if (const auto* x = e->get_if<ast::Except>()) {
       e = &x->left;
     } else if (e->is(ExpressionKind::Paren) || e->is(ExpressionKind::Annotated)) {
       e = &ast::strip_paren_annotated(*e);
-    } else if (auto* s = e->get_if<ast::Subquery>(); s != nullptr && !s->alias.has_value()) {
+    } else if (const auto* s = e->get_if<ast::Subquery>(); s != nullptr && !s->alias.has_value()) {
       e = &s->this_;
     } else {
       return e->get_if<ast::Select>();
     }
   }
+}
+
+ast::Select* first_select(Expression& query) {
+  return const_cast<ast::Select*>(first_select(static_cast<const Expression&>(query)));
 }
 
 ast::Identifier bare_name(ast::Identifier name) {
@@ -343,30 +347,49 @@ GenStatus follow_renames(Generator& g, ast::OrderBy& order_by, const std::vector
 
 }  // namespace
 
-vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select,
-                                                                        ast::OrderBy* order_by) {
-  std::vector<Expression> outer;
+namespace {
+
+// The names `select` shows its columns under, and which of them a derived
+// table needs renamed: unnamed or repeated ones. Names are compared as
+// T-SQL's usual collations do, without regard to case: a name renamed
+// needlessly is still shown as it was.
+struct DerivedColumnNames {
   std::vector<std::optional<ast::Identifier>> names;
-  std::vector<std::string> taken;
-  bool star = false;
-  for (const Expression& p : select.expressions) {
-    star = star || ast::unwrap_annotated(p).is(ExpressionKind::Star);
-    names.push_back(projection_output_name(ast::unwrap_annotated(p)));
-    if (names.back().has_value()) taken.push_back(names.back()->name);
-  }
-  // Names are compared as T-SQL's usual collations do, without regard to
-  // case: a name renamed needlessly is still shown as it was.
-  std::vector<bool> rename(names.size(), false);
+  std::vector<bool> rename;
   bool any = false;
+};
+
+DerivedColumnNames derived_column_names(const ast::Select& select) {
+  DerivedColumnNames out;
+  auto& names = out.names;
+  for (const Expression& p : select.expressions) names.push_back(projection_output_name(ast::unwrap_annotated(p)));
+  out.rename.assign(names.size(), false);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (ast::unwrap_annotated(select.expressions[i]).is(ExpressionKind::Star)) continue;
     bool repeated = false;
     for (std::size_t j = 0; j < i && names[i].has_value() && !repeated; ++j)
       repeated = names[j].has_value() && vantrel::ascii::iequals(names[j]->name, names[i]->name);
-    rename[i] = !names[i].has_value() || repeated;
-    any = any || rename[i];
+    out.rename[i] = !names[i].has_value() || repeated;
+    out.any = out.any || out.rename[i];
   }
-  if (!any) return outer;
+  return out;
+}
+
+}  // namespace
+
+vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generator& g, ast::Select& select,
+                                                                        ast::OrderBy* order_by) {
+  std::vector<Expression> outer;
+  DerivedColumnNames decided = derived_column_names(select);
+  if (!decided.any) return outer;
+  std::vector<std::optional<ast::Identifier>>& names = decided.names;
+  const std::vector<bool>& rename = decided.rename;
+  std::vector<std::string> taken;
+  bool star = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    star = star || ast::unwrap_annotated(select.expressions[i]).is(ExpressionKind::Star);
+    if (names[i].has_value()) taken.push_back(names[i]->name);
+  }
   if (order_by != nullptr) name_casts_ordered_by(*order_by, select, names);
   bool generated_shown = star;
   std::vector<std::string> generated_names(names.size());
@@ -414,29 +437,21 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
 }
 
 
-GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
-                                            std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
-                                            std::optional<Expression> offset, std::vector<std::string> comments) {
+namespace {
+
+ast::Identifier derived_table_alias() { return ast::Identifier{"_l_0", false, {}, std::nullopt}; }
+
+// The SELECT around the derived table, without its FROM: `outer` its
+// projections (none: *), with the WITH, ORDER BY and row limit it takes.
+ast::Select select_around(std::vector<Expression> outer, std::optional<ast::With> with,
+                          std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
+                          std::optional<Expression> offset) {
   ast::Select select;
-  std::vector<Expression> outer;
-  if (ast::Select* first = first_select(operation)) {
-    // SELECT ... INTO creates its table from the rows the whole query gives.
-    if (first->into.has_value()) select.into = first->into.take();
-    VANTREL_ASSIGN_OR_RETURN(outer, name_derived_columns(g, *first, order_by.has_value() ? &*order_by : nullptr));
-  }
-  ast::Subquery derived;
-  derived.this_ = std::move(operation);
-  derived.alias = ast::Identifier{"_l_0", false, {}, std::nullopt};
-  derived.alias_explicit_as = true;
-  // Comments of the parentheses the rebuild leaves out follow the derived table.
-  derived.trailing_comments = std::move(comments);
   if (outer.empty()) {
     select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
   } else {
     select.expressions = std::move(outer);
   }
-  select.from.emplace();
-  select.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
   select.with = std::move(with);
   select.order_by = std::move(order_by);
   // A set operation holds its row limits as clause nodes (LIMIT, FETCH,
@@ -470,6 +485,54 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
       select.order_by->expressions.push_back(std::move(item));
     }
   }
+  return select;
+}
+
+// Whether the query a SELECT goes around is written as it stands, not from
+// a copy: it has no WITH to move out, no INTO, and no column to name.
+bool written_as_it_stands(const Expression& operation) {
+  if (query_with(operation) != nullptr) return false;
+  const ast::Select* first = first_select(operation);
+  return first == nullptr || (!first->into.has_value() && !derived_column_names(*first).any);
+}
+
+// generate_set_operation_via_select over a query written as it stands: a
+// chain of such rebuilds, one inside the other, copies none of them.
+GenStatus generate_select_around(Generator& g, const Expression& operation, std::optional<ast::OrderBy> order_by,
+                                 std::optional<Expression> limit, std::optional<Expression> offset,
+                                 const std::vector<std::string>& comments) {
+  const ast::Select select = select_around({}, std::nullopt, std::move(order_by), std::move(limit), std::move(offset));
+  const ast::Identifier alias = derived_table_alias();
+  LentSelectParts lent;
+  lent.derived = &operation;
+  lent.derived_alias = &alias;
+  lent.derived_comments = &comments;
+  return generate_select_lent(g, select, lent);
+}
+
+}  // namespace
+
+GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
+                                            std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
+                                            std::optional<Expression> offset, std::vector<std::string> comments) {
+  std::vector<Expression> outer;
+  decltype(ast::Select::into) moved_into;
+  if (ast::Select* first = first_select(operation)) {
+    // SELECT ... INTO creates its table from the rows the whole query gives.
+    if (first->into.has_value()) moved_into = first->into.take();
+    VANTREL_ASSIGN_OR_RETURN(outer, name_derived_columns(g, *first, order_by.has_value() ? &*order_by : nullptr));
+  }
+  ast::Select select =
+      select_around(std::move(outer), std::move(with), std::move(order_by), std::move(limit), std::move(offset));
+  select.into = std::move(moved_into);
+  ast::Subquery derived;
+  derived.this_ = std::move(operation);
+  derived.alias = derived_table_alias();
+  derived.alias_explicit_as = true;
+  // Comments of the parentheses the rebuild leaves out follow the derived table.
+  derived.trailing_comments = std::move(comments);
+  select.from.emplace();
+  select.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
   return generate_select(g, select);
 }
 
@@ -519,7 +582,11 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s, bool& commen
   // A query in parentheses brings its own pair, unless the derived table
   // orders or limits it: then those go inside a pair of their own.
   const bool modified = s.order_by.has_value() || s.limit.has_value() || s.offset.has_value() || s.fetch.has_value();
-  const bool parenthesized = query_in_parens && !modified;
+  // A derived table over a subquery written as one pair of its own needs no
+  // second one.
+  const bool own_pair = !modified && s.alias.has_value() && inner.is(ExpressionKind::Subquery) &&
+                        subquery_writes_own_pair(g, inner.as<ast::Subquery>());
+  const bool parenthesized = (query_in_parens && !modified) || own_pair;
   const bool modifiers_inside = s.modifiers_inside || (query_in_parens && modified);
   const bool layout = g.config().pretty && (is_query(inner) || inner.is(ExpressionKind::Merge));
   if (!parenthesized) {
@@ -632,6 +699,11 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
       place.into = select;
     }
   } else if (may_go_around) {
+    // A query in parentheses with a row limit or ORDER BY of its own (under
+    // which under_bare_pairs stopped) is limited again around it.
+    if (const auto* inner = e->get_if<ast::Subquery>();
+        inner != nullptr && e->is(ExpressionKind::Subquery) && !inner->alias.has_value() && !inner->lateral)
+      place.around = e;
     const auto unordered = [](const auto& op) { return !op.order_by.has_value(); };
     if (const auto* u = e->get_if<ast::Union>(); u != nullptr && unordered(*u)) place.around = e;
     if (const auto* i = e->get_if<ast::Intersect>(); i != nullptr && unordered(*i)) place.around = e;
@@ -678,30 +750,50 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     if (s.offset.has_value()) offset = Expression::make(ExpressionKind::Offset, *s.offset);
     std::optional<ast::OrderBy> order_by;
     if (s.order_by.has_value()) order_by = *s.order_by;
-    // The operation's WITH goes to the SELECT around it, as for one without
-    // parentheses; T-SQL reads a WITH only at the start of a statement.
-    Expression operation = *op;
-    std::optional<ast::With> with = take_query_with(operation);
-    // The WITH clause writer reports it for T-SQL where it lands.
-    if (with.has_value() && !g.targets(D::TSQL))
-      VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
     g.write('(');
-    VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::move(order_by),
-                                                  std::move(limit), std::move(offset), std::move(looked_through)));
+    if (written_as_it_stands(*op)) {
+      VANTREL_TRY(generate_select_around(g, *op, std::move(order_by), std::move(limit), std::move(offset),
+                                         looked_through));
+    } else {
+      // The operation's WITH goes to the SELECT around it, as for one
+      // without parentheses; T-SQL reads a WITH only at the start of a
+      // statement.
+      Expression operation = *op;
+      std::optional<ast::With> with = take_query_with(operation);
+      // The WITH clause writer reports it for T-SQL where it lands.
+      if (with.has_value() && !g.targets(D::TSQL))
+        VANTREL_TRY(report_unsupported(g, "WITH inside a parenthesized query is not supported by this dialect"));
+      VANTREL_TRY(generate_set_operation_via_select(g, std::move(operation), std::move(with), std::move(order_by),
+                                                    std::move(limit), std::move(offset), std::move(looked_through)));
+    }
     g.write(')');
   } else if (merged_into != nullptr) {
-    ast::Select merged = *merged_into;
+    // The SELECT is written with the row limit lent to it, not copied: a
+    // chain of such subqueries, one inside the other, copies none of them.
     // The row limit was written after the parentheses looked through: its
     // comments follow theirs, not the TOP it becomes.
     auto follow = [&looked_through](vantrel::CommentList& comments) {
       std::vector<std::string> taken = comments.take();
       looked_through.insert(looked_through.end(), taken.begin(), taken.end());
     };
-    if (s.limit.has_value()) follow((merged.limit = *s.limit)->comments);
-    if (s.offset.has_value()) follow((merged.offset = *s.offset)->comments);
-    if (s.fetch.has_value()) follow((merged.fetch = *s.fetch)->comments);
+    std::optional<ast::Limit> limit;
+    std::optional<ast::Offset> offset;
+    std::optional<ast::Fetch> fetch;
+    LentSelectParts lent;
+    if (s.limit.has_value()) {
+      follow((limit = *s.limit)->comments);
+      lent.limit = &*limit;
+    }
+    if (s.offset.has_value()) {
+      follow((offset = *s.offset)->comments);
+      lent.offset = &*offset;
+    }
+    if (s.fetch.has_value()) {
+      follow((fetch = *s.fetch)->comments);
+      lent.fetch = &*fetch;
+    }
     g.write('(');
-    VANTREL_TRY(generate_select(g, merged));
+    VANTREL_TRY(generate_select_lent(g, *merged_into, lent));
     g.write(')');
     write_trailing_comments(g, looked_through);
   } else {

@@ -146,6 +146,85 @@ TEST(GeneratorDeepInput, DeepNesting) {
   EXPECT_TRUE(same_text(*text, std::string(kDepth, '(') + "NULL" + std::string(kDepth, ')')));
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+Expression number(std::string text) {
+  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+}
+
+// SELECT a FROM `source` [LIMIT `limit`].
+Expression select_a_from(Expression source, const char* limit = nullptr) {
+  ast::Select s;
+  ast::Column a;
+  a.name = ast::Identifier{"a", false, {}, std::nullopt};
+  s.expressions.push_back(Expression::make(ExpressionKind::Column, std::move(a)));
+  s.from.emplace();
+  s.from->expressions.push_back(std::move(source));
+  if (limit != nullptr) s.limit = ast::Limit{number(limit), false, {}};
+  return Expression::make(ExpressionKind::Select, std::move(s));
+}
+
+Expression table_t() {
+  ast::TableRef t;
+  t.name = ast::Identifier{"t", false, {}, std::nullopt};
+  return Expression::make(ExpressionKind::Table, std::move(t));
+}
+
+// (query) LIMIT 1: a query in parentheses with a row limit after them.
+Expression limited(Expression query) {
+  ast::Subquery sub;
+  sub.this_ = std::move(query);
+  sub.limit = ast::Limit{number("1"), false, {}};
+  return Expression::make(ExpressionKind::Subquery, std::move(sub));
+}
+
+TEST(GeneratorDeepInput, TsqlRowLimitRebuildsOfDeepNesting) {
+  // Queries in parentheses limited again and again, each rebuilt for T-SQL
+  // inside the one before: every level is written once, as it stands (a
+  // copy per level took memory growing with the square of the depth).
+  constexpr std::size_t n = 10000;
+  struct Row {
+    const char* shape;
+    Expression tree;
+    std::string expected;
+  };
+  Row rows[] = {
+      // ((((SELECT a FROM t)) LIMIT 1) LIMIT 1) ...: the innermost limit goes
+      // into the SELECT, each one after it to a SELECT around the one before.
+      {"limits after limits", Expression(), repeated("(SELECT TOP 1 * FROM ", n - 1) + "(SELECT TOP 1 a FROM t)" +
+                                                repeated(" AS _l_0)", n - 1)},
+      // (SELECT a FROM (SELECT a FROM ... ) LIMIT 1) LIMIT 1: each limit goes
+      // into its SELECT.
+      {"limits into nested SELECTs", Expression(), repeated("(SELECT TOP 1 a FROM ", n) + "t" + repeated(")", n)},
+      // (SELECT a FROM ... LIMIT 5) LIMIT 1: each limit goes around its
+      // limited SELECT.
+      {"limits around limited SELECTs", Expression(),
+       repeated("(SELECT TOP 1 * FROM (SELECT TOP 5 a FROM ", n) + "t" + repeated(") AS _l_0)", n)},
+  };
+  ast::Subquery bare;
+  bare.this_ = select_a_from(table_t());
+  rows[0].tree = Expression::make(ExpressionKind::Subquery, std::move(bare));
+  for (std::size_t i = 0; i < n; ++i) rows[0].tree = limited(std::move(rows[0].tree));
+  rows[1].tree = table_t();
+  for (std::size_t i = 0; i < n; ++i) rows[1].tree = limited(select_a_from(std::move(rows[1].tree)));
+  rows[2].tree = table_t();
+  for (std::size_t i = 0; i < n; ++i) rows[2].tree = limited(select_a_from(std::move(rows[2].tree), "5"));
+  for (const auto& r : rows) {
+    auto config = std::make_shared<GeneratorConfig>();
+    config->guard_limits = ComplexityGuardOptions::unlimited();
+    config->dialect = DialectType::TSQL;
+    Generator g(config);
+    auto text = generate(g, r.tree);
+    ASSERT_TRUE(text.ok()) << r.shape << ": " << to_string(text.error());
+    EXPECT_TRUE(same_text(*text, r.expected)) << r.shape;
+  }
+}
+
 TEST(GeneratorDeepInput, GuardLimitsComeFirst) {
   // Depth over the default limit fails before anything is written.
   Expression e;
