@@ -68,16 +68,17 @@ class UncertainOccurrences {
   // Keeps the last record of each span, and indexes the spans.
   void seal();
   bool empty() const { return entries_.empty(); }
-  // Whether a scope of one source recorded a name that source lists twice
-  // (a CTE's column list and an output past it): rare, and asked first.
-  void mark_one_source_collision() { one_source_collision_ = true; }
-  bool one_source_collision() const { return one_source_collision_; }
+  // Whether a scope recorded a name one of its sources lists twice (a CTE's
+  // column list twice, or the list and an output past it): rare, and asked
+  // first.
+  void mark_list_collision() { list_collision_ = true; }
+  bool list_collision() const { return list_collision_; }
   // The value recorded for `key`, or null.
   const std::uint8_t* find(Key key) const;
   bool contains(Key key) const { return find(key) != nullptr; }
 
  private:
-  bool one_source_collision_ = false;
+  bool list_collision_ = false;
   std::vector<std::pair<Key, std::uint8_t>> entries_;
   // Once sealed: one entry per span, each found through a table of open
   // addressing that holds 1 + its position (0 for a free slot). The

@@ -1911,12 +1911,11 @@ struct UseTracer {
       r.source.confidence = ReferenceConfidence::Unknown;
   }
 
-  // Whether the column at `span`, read from `source`, the scope's one
-  // source, a CTE with a column list, is recorded ambiguous: a name the
-  // CTE lists twice.
+  // Whether the column at `span`, read from `source`, a CTE with a column
+  // list, is recorded ambiguous: a name the CTE lists twice.
   bool reads_list_collision(LineageContext& lineage, ScopeIndex at, const std::string& source, const Span& span) const {
-    if (!span || !occurrences.one_source_collision()) return false;
-    if (one_source_cte_with_list(*lineage.scope(at).scope, source) == nullptr) return false;
+    if (!span || !occurrences.list_collision()) return false;
+    if (cte_source_with_list(*lineage.scope(at).scope, source) == nullptr) return false;
     const std::uint8_t* found = occurrences.find(*span);
     return found != nullptr && *found == 1;
   }
@@ -2001,9 +2000,9 @@ struct UseTracer {
       switch (item.kind) {
         case UseItem::Kind::Source: {
           const std::string_view column(column_text.data() + item.column, item.column_size);
-          // A name its one source lists twice (a CTE's column list and an
-          // output past it) is as ambiguous as one two sources list: read
-          // from neither.
+          // A name its source lists twice (a CTE's column list twice, or
+          // the list and an output past it) is as ambiguous as one two
+          // sources list: read from neither.
           if (reads_list_collision(*lineage, at, names[item.source], item.span)) {
             ColumnUseReference& r = out.emplace_back();
             r.span = item.span;

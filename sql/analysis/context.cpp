@@ -218,31 +218,52 @@ struct OccurrenceWalk {
   // The names a scope's one source lists twice, made where there is such a
   // source.
   std::set<std::string> twice{};
+  // Over several sources, each source that lists names twice (its key and
+  // those names), made where there is one.
+  std::vector<std::pair<std::string, std::set<std::string>>> twice_by_source{};
 };
 
-// The CTE a scope's one source reads under its own column names, when it
-// has a column list: one source that may still list a name twice.
-const ast::Cte* only_source_cte_with_list(const QueryScope& scope) {
-  if (scope.sources.size() != 1) return nullptr;
-  const optimizer::ScopeSource& source = scope.sources.begin()->second;
+// The CTE a source reads under its own column names, when it has a column
+// list: a source that may list a name twice.
+const ast::Cte* cte_with_list(const optimizer::ScopeSource& source) {
   if (source.expression == nullptr || source.renamed_columns != nullptr) return nullptr;
   const auto* cte = source.expression->get_if<ast::Cte>();
   return cte != nullptr && !cte->columns.empty() ? cte : nullptr;
 }
 
-// The match keys the scope's one source lists twice: a CTE whose column
-// list gives a name to one position while an output past the list (a
-// star's column too) keeps it. Rarely asked: kept out of the walk's way.
-[[gnu::cold, gnu::noinline]] std::set<std::string> names_listed_twice(const QueryScope& scope,
+// The same of a scope's one source.
+const ast::Cte* only_source_cte_with_list(const QueryScope& scope) {
+  if (scope.sources.size() != 1) return nullptr;
+  return cte_with_list(scope.sources.begin()->second);
+}
+
+// The match keys the scope's source `source` lists twice: a CTE whose
+// column list gives a name twice, or to one position while an output past
+// the list (a star's column too) keeps it. Rarely asked: kept out of the
+// walk's way.
+[[gnu::cold, gnu::noinline]] std::set<std::string> names_listed_twice(const std::string& source,
                                                                     optimizer::Resolver& resolver) {
   std::set<std::string> seen, twice;
-  const optimizer::ColumnList* listed = resolver.source_columns_in_place(scope.sources.begin()->first);
+  const optimizer::ColumnList* listed = resolver.source_columns_in_place(source);
   if (listed == nullptr) return twice;
   // The resolver's lists hold match keys already: read again as text, a
   // quoted key would fold into a plain one ("B" into b).
   for (const std::string& key : *listed)
     if (key != "*" && !seen.insert(key).second) twice.insert(key);
   return twice;
+}
+
+// The sources of a scope of several that list names twice, with those
+// names (see names_listed_twice); most scopes read no CTE with a column
+// list and make nothing.
+void sources_listing_twice(const QueryScope& scope, optimizer::Resolver& resolver,
+                           std::vector<std::pair<std::string, std::set<std::string>>>& out) {
+  out.clear();
+  for (const auto& [name, entry] : scope.sources) {
+    if (cte_with_list(entry) == nullptr) continue;
+    std::set<std::string> twice = names_listed_twice(name, resolver);
+    if (!twice.empty()) out.emplace_back(name, std::move(twice));
+  }
 }
 
 bool is_table_operator(const Expression& e) {
@@ -314,16 +335,32 @@ bool walk_projection_parts(const Expression& query, bool items, OccurrenceWalk& 
 
 // Records the unqualified columns of one scope of two sources or more,
 // each name answered once (see record_scope_occurrences); over one source
-// that lists names `twice`, only those, ambiguous. Inline in the walk,
-// which calls it for every column.
+// that lists names `twice`, only those, ambiguous. A source that lists a
+// name twice makes that name ambiguous, qualified by the source or not
+// (`by_source`, over several sources). Inline in the walk, which calls it
+// for every column.
 struct ScopeRecorder {
   OccurrenceWalk& w;
   optimizer::Resolver& resolver;
   const Expression& query;
   const std::set<std::string>* twice;
+  const std::vector<std::pair<std::string, std::set<std::string>>>* by_source;
 
+  const std::string* source_named(const ast::Identifier& qualifier) {
+    return resolver.source_named(qualifier.quoted ? ast::render_identifier(qualifier) : qualifier.name);
+  }
   [[gnu::noinline]] bool names_the_source(const ast::Identifier& qualifier) {
-    return resolver.source_named(qualifier.quoted ? ast::render_identifier(qualifier) : qualifier.name) != nullptr;
+    return source_named(qualifier) != nullptr;
+  }
+  // Whether a source of several lists the name twice: any of them for a
+  // bare name, the one the qualifier names for a qualified one.
+  [[gnu::noinline]] bool listed_twice(const ast::Column& c) {
+    const std::string* source = c.table ? source_named(*c.table) : nullptr;
+    if (c.table && source == nullptr) return false;
+    const std::string key = optimizer::identifier_match_key(c.name, resolver.dialect());
+    for (const auto& [name, names] : *by_source)
+      if ((source == nullptr || name == *source) && names.contains(key)) return true;
+    return false;
   }
   [[gnu::always_inline]] bool is_ambiguous(std::string_view name) {
     const AnsweredNames::Slot slot = w.answered.find(name);
@@ -334,14 +371,17 @@ struct ScopeRecorder {
   }
   [[gnu::always_inline]] void operator()(const ast::Column& c) {
     if (c.name.name == "*") return;
-    // A qualified name is ambiguous only where its qualifier names the one
-    // source that lists it twice (c.b over WITH c(b, b)); elsewhere it names
-    // one column of one source, or a source of an enclosing query.
-    if (c.table && (twice == nullptr || !names_the_source(*c.table))) return;
+    // A qualified name is ambiguous only where its qualifier names a source
+    // that lists it twice (c.b over WITH c(b, b)); elsewhere it names one
+    // column of one source, or a source of an enclosing query.
+    if (c.table) {
+      if (twice != nullptr ? !names_the_source(*c.table) : by_source == nullptr || !listed_twice(c)) return;
+    }
     if (twice != nullptr && !twice->contains(optimizer::identifier_match_key(c.name, resolver.dialect()))) return;
     // With two sources or more no column is certain: each is recorded,
-    // ambiguous when two sources list its name.
-    const bool ambiguous = twice != nullptr || is_ambiguous(c.name.name);
+    // ambiguous when two sources list its name, or one lists it twice.
+    const bool ambiguous =
+        twice != nullptr || c.table || is_ambiguous(c.name.name) || (by_source != nullptr && listed_twice(c));
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
@@ -367,21 +407,29 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   // Over one source, a column is ambiguous only where the source lists its
   // name twice: only those are recorded.
   const std::set<std::string>* twice = nullptr;
+  const std::vector<std::pair<std::string, std::set<std::string>>>* by_source = nullptr;
   if (built.scope->sources.size() < 2) {
-    if (only_source_cte_with_list(*built.scope) != nullptr) w.twice = names_listed_twice(*built.scope, *built.resolver);
+    if (only_source_cte_with_list(*built.scope) != nullptr)
+      w.twice = names_listed_twice(built.scope->sources.begin()->first, *built.resolver);
     else w.twice.clear();
     if (w.twice.empty()) {
       if (!w.every_clause) w.met_table_operator = scope_meets_table_operator(tree_scope, w);
       return;
     }
     twice = &w.twice;
-    w.out.mark_one_source_collision();
+    w.out.mark_list_collision();
+  } else {
+    sources_listing_twice(*built.scope, *built.resolver, w.twice_by_source);
+    if (!w.twice_by_source.empty()) {
+      by_source = &w.twice_by_source;
+      w.out.mark_list_collision();
+    }
   }
   // A scope names most of its columns more than once (select list, joins,
   // grouping): each name's answer is found once. The names stay in the tree.
   w.answered.clear();
   const Expression& query = *built.query;
-  ScopeRecorder record{w, *built.resolver, query, twice};
+  ScopeRecorder record{w, *built.resolver, query, twice, by_source};
   // The whole query, or the parts the projections' facts read.
   if (!w.every_clause) {
     w.met_table_operator = walk_projection_parts(query, true, w, record);

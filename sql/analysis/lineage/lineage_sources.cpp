@@ -132,6 +132,13 @@ const ast::Cte* one_source_cte_with_list(const optimizer::QueryScope& scope, std
   return cte.columns.empty() ? nullptr : &cte;
 }
 
+const ast::Cte* cte_source_with_list(const optimizer::QueryScope& scope, std::string_view source) {
+  const optimizer::ScopeSource* entry = scope.sources.find(source);
+  if (entry == nullptr || entry->expression == nullptr || entry->renamed_columns != nullptr) return nullptr;
+  const auto* cte = entry->expression->get_if<ast::Cte>();
+  return cte != nullptr && !cte->columns.empty() ? cte : nullptr;
+}
+
 std::optional<ast::Identifier> star_qualifier(const Expression& item) {
   const Expression& e = optimizer::unwrap_annotated(item);
   if (e.is(K::Star)) return e.as<ast::Star>().table;
