@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sql/ast/case_map.h"
 #include "sql/ast/display.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/leaf_kinds.h"
@@ -165,7 +166,10 @@ bool query_names_table(const Expression& query, const std::function<bool(const a
 
 bool self_named_cte_ties(DialectType source, const ast::Identifier& cte, const ast::Identifier& ref) {
   if (cte.quoted == ref.quoted && cte.name == ref.name) return true;
-  if (source == DialectType::TSQL || source == DialectType::SQLite || (!cte.quoted && !ref.quoted))
+  // T-SQL's default collation ignores case beyond ASCII too (É and é),
+  // quoted or not: the fold its scopes and validation tie CTE names by.
+  if (source == DialectType::TSQL) return ast::unicode_lower(cte.name) == ast::unicode_lower(ref.name);
+  if (source == DialectType::SQLite || (!cte.quoted && !ref.quoted))
     return vantrel::ascii::iequals(cte.name, ref.name);
   const ast::Identifier& unquoted = cte.quoted ? ref : cte;
   const ast::Identifier& quoted = cte.quoted ? cte : ref;

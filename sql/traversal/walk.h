@@ -110,8 +110,9 @@ bool query_names_table(const Expression& query, const std::function<bool(const a
 bool self_named_cte_recurses(DialectType dialect);
 
 // How such a dialect (`source`) ties a table name `ref` in a CTE's query to
-// the CTE named `cte`: T-SQL and SQLite match names without regard to case;
-// Oracle and Snowflake fold an unquoted name to upper case.
+// the CTE named `cte`: T-SQL matches names without regard to Unicode case,
+// SQLite without regard to ASCII case; Oracle and Snowflake fold an
+// unquoted name to upper case.
 bool self_named_cte_ties(DialectType source, const ast::Identifier& cte, const ast::Identifier& ref);
 
 namespace ast {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "sql/ast/case_map.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/dialects/dialect_type.h"
 
@@ -33,10 +34,9 @@ enum class NormalizationStrategy : std::uint8_t {
 // LowerUnquoted.
 NormalizationStrategy normalization_strategy(DialectType dialect) noexcept;
 
-// Full Unicode case mappings of UTF-8 text (a malformed text is mapped as
-// far as ICU reads it and otherwise returned unchanged).
-std::string unicode_lower(std::string_view text);
-std::string unicode_upper(std::string_view text);
+// Full Unicode case mappings of UTF-8 text (ast/case_map.h).
+using ast::unicode_lower;
+using ast::unicode_upper;
 // Only A-Z / a-z change.
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
@@ -78,24 +78,9 @@ inline std::string identifier_match_key(const ast::Identifier& id, DialectType d
 
 namespace names_detail {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The high bit of each of eight ASCII bytes (none may have its own high
-// bit set) that is a letter of the case `Lower` maps from: A-Z when true,
-// a-z when false. A byte below 0x80 plus (0x80 - c) reaches 0x80 exactly
-// when it is at least c, and no sum carries into the next byte.
-template <bool Lower>
-constexpr std::uint64_t letter_marks(std::uint64_t w) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
-  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
-  return (w + kFrom) & ~(w + kPast) & kHighBits;
-}
-
-template <bool Lower>
-constexpr bool is_letter_mapped(char c) noexcept {
-  return Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z');
-}
+using ast::case_detail::is_letter_mapped;
+using ast::case_detail::kHighBits;
+using ast::case_detail::letter_marks;
 
 // Whether every byte of `text` is ASCII and none is a letter of the case
 // `Lower` maps from: the text folding leaves as it is.
