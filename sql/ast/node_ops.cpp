@@ -60,7 +60,7 @@ bool statement_kind(K k) noexcept {
 
 // The type slot of the node reached through Paren and Annotated, when its
 // kind is one of those that carry one.
-OptionalBox<DataType>* type_slot(Expression& e) noexcept {
+std::optional<DataType>* type_slot(Expression& e) noexcept {
   Expression* n = &e;
   for (;;) {
     if (auto* p = n->get_if<Paren>())

@@ -60,9 +60,11 @@ kinds.toml
             tree and compared, but no part of its JSON form)
     Storage: a list of texts whose field name ends in `comments` is a
     CommentList (one pointer, no allocation while empty). An optional field
-    named in `rare`, and every `inferred_type` (set only by type annotation),
-    is an OptionalBox: one pointer while absent, its value on the heap when
-    present. Everything else is held in place.
+    named in `rare` is an OptionalBox: one pointer while absent, its value on
+    the heap when present. Everything else is held in place, `inferred_type`
+    among them: annotation sets it on most nodes of an analysed query, and a
+    type is a few scalars, so a block of its own would cost more than it
+    saves.
     Enumerations without a `tag` are externally tagged: a unit variant is the
     string of its JSON text (its name unless `= text` is given), a variant with
     one value is {"Variant": value}, a variant with fields {"Variant": {...}}.
@@ -188,7 +190,7 @@ INT_SIZES = {'u8': 1, 'u16': 2, 'u32': 4, 'u64': 8, 'i8': 1, 'i16': 2, 'i32': 4,
 RULES = {'always', 'present', 'nonempty', 'true', 'false', 'never'}
 NS = '::varilex::ast::'
 # Optional fields held behind a pointer in every record that has them.
-RARE_FIELDS = {'inferred_type'}
+RARE_FIELDS = set()
 
 
 class DescriptionError(Exception):

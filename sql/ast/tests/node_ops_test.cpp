@@ -66,6 +66,27 @@ TEST(NodeOps, InferredType) {
   EXPECT_EQ(p.as<Paren>().this_.as<Column>().inferred_type->tag(), DataType::Tag::Json);
 }
 
+TEST(NodeOps, InferredTypeBelongsToItsNode) {
+  // A type that nests another (held apart from the node's block) and a
+  // plain one: a copy of the node has a type of its own, and typing the
+  // copy anew leaves the original as it was.
+  const DataType nested(DataType::Array{DataType(DataType::Tag::Date), {}});
+  for (const DataType& type : {nested, DataType(DataType::Tag::Uuid)}) {
+    Expression original = col("a");
+    set_inferred_type(original, type);
+    Expression copy = original;
+    ASSERT_NE(inferred_type_of(copy), nullptr);
+    EXPECT_EQ(*inferred_type_of(copy), type);
+    EXPECT_NE(inferred_type_of(copy), inferred_type_of(original));
+    set_inferred_type(copy, DataType(DataType::Tag::Json));
+    EXPECT_EQ(*inferred_type_of(original), type);
+    EXPECT_EQ(inferred_type_of(copy)->tag(), DataType::Tag::Json);
+    // Moving the node carries the type along and leaves nothing behind.
+    Expression moved = std::move(original);
+    EXPECT_EQ(*inferred_type_of(moved), type);
+  }
+}
+
 TEST(NodeOps, InferredTypeCoversExactlyTheEarlyKindsWithTheField) {
   // Every sample records a type wherever its record has the field.
   int covered = 0;
