@@ -855,6 +855,21 @@ struct Tracer {
     return r;
   }
 
+  // The first step of a trace by output position or select item that no
+  // step can reach again (LineageContext::read_by_position): nothing of it
+  // is kept for other steps, as nothing would look it up. The depth its
+  // steps reach is counted as for any step.
+  vantrel::Result<NodeIndex, SqlError> trace_first(const LineageTarget& target, ScopeIndex si, CteListId ctes) {
+    return vantrel::with_stack_growth([&] {
+      ++cx.steps_entered_;
+      const std::uint32_t deepest = cx.deepest_;
+      cx.deepest_ = 0;
+      auto r = trace_step(target, si, "", "", "", ctes, 0);
+      cx.deepest_ = std::max(deepest, cx.deepest_);
+      return r;
+    });
+  }
+
   vantrel::Result<NodeIndex, SqlError> trace_step(const LineageTarget& target, ScopeIndex si,
                                                   std::string_view scope_name, std::string_view source_name,
                                                   std::string_view reference_name,
@@ -2411,7 +2426,11 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex a
   const NodeMark mark = this->mark();
   Tracer t{*this};
   const LineageTarget target = item ? LineageTarget::by_item(position) : LineageTarget::by_ordinal(position);
-  auto r = t.trace(target, at, "", "", "", enclosing_ctes(at), 0);
+  // A step by select item is only ever a trace's first; one by position
+  // is also a subquery's or a set operation's branch's, which other traces
+  // may meet again.
+  auto r = !item && read_by_position(at) ? t.trace(target, at, "", "", "", enclosing_ctes(at), 0)
+                                         : t.trace_first(target, at, enclosing_ctes(at));
   if (!r.ok()) truncate_nodes(mark);
   else {
     // Positions are a select list's: the list grows by doubling.
@@ -2420,6 +2439,15 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex a
     made({.kind = item ? Made::Kind::Item : Made::Kind::Output, .node = *r, .scope = at, .position = position});
   }
   return r;
+}
+
+bool LineageContext::read_by_position(ScopeIndex at) const {
+  const ScopeIndex parent = parent_[at];
+  if (parent == at) return false;
+  const ScopeEntry& around = scopes_[parent];
+  return std::find(around.subquery_children.begin(), around.subquery_children.end(), at) !=
+             around.subquery_children.end() ||
+         std::find(around.branch_children.begin(), around.branch_children.end(), at) != around.branch_children.end();
 }
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {

@@ -368,6 +368,9 @@ class LineageContext {
   vantrel::Result<NodeIndex, SqlError> trace_target(ScopeIndex at, const LineageTarget& target);
   // trace_output (or, with `item`, trace_item), kept by scope and position.
   vantrel::Result<NodeIndex, SqlError> trace_position(ScopeIndex at, std::uint64_t position, bool item);
+  // Whether a step reads scope `at` by output position, as a trace's first
+  // step does: a subquery's columns and a set operation's branches' are.
+  bool read_by_position(ScopeIndex at) const;
   friend struct Tracer;
   // The thread's marks for walks over the expressions and over the sources
   // of a tree.
