@@ -716,6 +716,11 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     if (scope->set_operand_scopes.empty()) return;
     scope = &scope->set_operand_scopes.front();
   }
+  // Only a CTE's column passes through: a scope reading none has nothing
+  // to mark.
+  if (std::none_of(scope->sources.begin(), scope->sources.end(),
+                   [](const auto& entry) { return entry.second.kind == optimizer::SourceKind::Cte; }))
+    return;
   const Expression& query = unwrap_query_wrappers(*scope->expression);
   if (!query.is(K::Select)) return;
   const auto& items = query.as<ast::Select>().expressions;
@@ -777,6 +782,8 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
     operand = &ast::strip_paren_annotated(*operand);
     if (operand->is(K::Column)) not_null.push_back(&operand->as<ast::Column>());
   }
+  // Without a column the WHERE clause keeps from NULL no fact changes.
+  if (not_null.empty()) return;
   auto same = [](const ast::Identifier& a, const ast::Identifier& b) {
     if (a.quoted != b.quoted) return false;
     return a.quoted ? a.name == b.name : optimizer::ascii_iequals(a.name, b.name);
