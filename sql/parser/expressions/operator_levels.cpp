@@ -353,6 +353,17 @@ bool is_blank(std::string_view s) {
   return true;
 }
 
+// The comments the predicate level left pending, on the right operand of a
+// boolean operator.
+void annotate_pending_comments(Parser& p, Expression& right) {
+  if (p.pending_comments.empty()) return;
+  ast::Annotated a;
+  a.this_ = std::move(right);
+  a.trailing_comments = std::move(p.pending_comments);
+  p.pending_comments.clear();
+  right = Expression::make(K::Annotated, std::move(a));
+}
+
 // One OR or AND: the comments around the operator go to the node (block
 // comments before it, the others after it), and the comments the predicate
 // level left pending annotate the right operand. The node replaces `left`.
@@ -383,17 +394,99 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   }
   ParseResult<Expression> right = boolean_operand(p, level);
   if (!right.ok()) return std::move(right).take_error();
-  if (!p.pending_comments.empty()) {
-    ast::Annotated a;
-    a.this_ = std::move(right.value());
-    a.trailing_comments = std::move(p.pending_comments);
-    p.pending_comments.clear();
-    right.value() = Expression::make(K::Annotated, std::move(a));
-  }
+  annotate_pending_comments(p, right.value());
   node.left = std::move(left);
   node.right = std::move(right.value());
   left = std::move(link);
   return vantrel::ok_unit();
+}
+
+[[gnu::always_inline]] inline Expression boolean_node(K kind, Expression left, Expression right) {
+  Expression node = Expression::make_default<ast::BinaryOp>(kind);
+  auto& op = node.as<ast::BinaryOp>();
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return node;
+}
+
+// The operands of the boolean runs being read, each run's above those of the
+// run it is nested in (an operand may hold a run of its own). Kept across
+// parses on this thread, with its capacity unless a long run grew it past
+// kKeptRunOperands.
+thread_local std::vector<Expression> run_operands;
+constexpr std::size_t kKeptRunOperands = 1024;
+
+// A run of ANDs (or ORs, by `level`) after `left`, which is no node of the
+// run's kind. Such a chain is balanced once read (balance_boolean_chain):
+// its operands are gathered here and the balanced tree is built from them
+// directly, pairs round by round from the left, instead of linking a chain
+// that leans left and taking it apart again. A link with comments, or an
+// operand of the run's own kind, makes a chain that balancing treats
+// otherwise: the chain is then linked as boolean_link links it (that link
+// too), the rest of the run is left to the caller, and the value is false.
+// On a failure `left` is left unusable.
+ParseResult<bool> read_boolean_run(Parser& p, Expression& left, Level level, const BindingTable& table) {
+  const K kind = level == kOr ? K::Or : K::And;
+  const Op op = level == kOr ? Op::Or : Op::And;
+  std::vector<Expression>& operands = run_operands;
+  const std::size_t base = operands.size();
+  struct Unwind {
+    std::vector<Expression>& operands;
+    std::size_t base;
+    ~Unwind() {
+      operands.resize(base);
+      if (base == 0 && operands.capacity() > kKeptRunOperands) std::vector<Expression>().swap(operands);
+    }
+  } unwind{operands, base};
+  operands.push_back(std::move(left));
+  bool regular = true, commented_link = false;
+  do {
+    // The test boolean_link makes before it reads the comments around the
+    // operator.
+    if (p.tokens[p.cursor].comment_entry != 0 || (p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0)) {
+      regular = false;
+      commented_link = true;
+      break;
+    }
+    ++p.cursor;
+    ParseResult<Expression> right = boolean_operand(p, level);
+    if (!right.ok()) return std::move(right).take_error();
+    annotate_pending_comments(p, right.value());
+    regular = !right.value().is(kind);
+    operands.push_back(std::move(right.value()));
+    // The run goes on where operator_at would find its operator again: the
+    // table's entry for the token, as the caller's levels hold the run's.
+  } while (regular && p.holds(p.cursor) && table[token_type_value(p.tokens[p.cursor].token_type)].op == op);
+  const std::size_t end = operands.size();
+  if (!regular) {
+    Expression chain = std::move(operands[base]);
+    for (std::size_t i = base + 1; i < end; ++i) chain = boolean_node(kind, std::move(chain), std::move(operands[i]));
+    left = std::move(chain);
+    // That link is read here, so that the caller finds a chain of the run's
+    // kind and links the rest as it always has.
+    if (commented_link) VANTREL_TRY(boolean_link(p, left, level));
+    return false;
+  }
+  // Complete blocks of 2^height operands, as a binary counter: a block
+  // joins the one before it when both are of one height. Their heights stay
+  // below 64, as do their number.
+  std::array<std::uint8_t, 64> heights;
+  std::size_t blocks = 0;
+  for (std::size_t i = base; i < end; ++i) {
+    if (i != base + blocks) operands[base + blocks] = std::move(operands[i]);
+    heights[blocks++] = 0;
+    while (blocks >= 2 && heights[blocks - 1] == heights[blocks - 2]) {
+      Expression& first = operands[base + blocks - 2];
+      first = boolean_node(kind, std::move(first), std::move(operands[base + blocks - 1]));
+      ++heights[blocks - 2];
+      --blocks;
+    }
+  }
+  // The smaller blocks on the right are folded from the right.
+  Expression tree = std::move(operands[base + blocks - 1]);
+  for (std::size_t b = blocks - 1; b-- > 0;) tree = boolean_node(kind, std::move(operands[base + b]), std::move(tree));
+  left = std::move(tree);
+  return true;
 }
 
 // "+", "-" and "||" keep the comments after the left operand, after the
@@ -579,20 +672,29 @@ ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::siz
   const BindingTable& table = binding_table(p.dialect());
   const bool or_level = allowed & level_bit(kOr);
   bool and_open = allowed & level_bit(kAnd);
+  // Whether the AND (OR) chain in `left` was built balanced by its run.
+  bool and_balanced = false, or_balanced = false;
   while (true) {
     const Found op = operator_at(p, table, allowed, with_mod);
     if (op.op == Op::None) break;
     if (and_open && op.level < kAnd) {
-      if (left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
+      if (!and_balanced && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
       and_open = false;
     }
     allowed &= up_to(op.level);
+    // A run of ANDs takes every AND up to the next looser operator, a run
+    // of ORs every operator left: nothing else links onto the tree it built.
+    if ((op.op == Op::And && !left.is(K::And)) || (op.op == Op::Or && !left.is(K::Or))) {
+      VANTREL_ASSIGN_OR_RETURN(const bool balanced, read_boolean_run(p, left, op.level, table));
+      (op.op == Op::And ? and_balanced : or_balanced) = balanced;
+      continue;
+    }
     VANTREL_TRY(apply_operator(p, left, op, start));
   }
   // Only a chain of the level's own kind is rebalanced: the test is made
   // here so that every other operand skips the call and its moves.
-  if (and_open && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
-  if (or_level && left.is(K::Or)) left = balance_boolean_chain(std::move(left), K::Or);
+  if (and_open && !and_balanced && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
+  if (or_level && !or_balanced && left.is(K::Or)) left = balance_boolean_chain(std::move(left), K::Or);
   return vantrel::ok_unit();
 }
 

@@ -255,6 +255,69 @@ TEST(BooleanLevels, BalancedShapesByOperandCount) {
   }
 }
 
+// A parsed boolean chain in nested pairs: "(l r)" for AND, "[l r]" for OR,
+// "<e>" for a parenthesised operand, a column by its name.
+std::string parsed_shape(const Expression& e) {
+  if (e.is(ExpressionKind::And) || e.is(ExpressionKind::Or)) {
+    const auto& op = e.as<ast::BinaryOp>();
+    const bool is_and = e.is(ExpressionKind::And);
+    return std::string(is_and ? "(" : "[") + parsed_shape(op.left) + " " + parsed_shape(op.right) + (is_and ? ")" : "]");
+  }
+  if (e.is(ExpressionKind::Paren)) return "<" + parsed_shape(e.as<ast::Paren>().this_) + ">";
+  return e.as<ast::Column>().name.name;
+}
+
+std::string parsed_shape_of(const std::string& sql, std::string_view dialect = "") {
+  Parser p = parser_for(sql, dialect);
+  auto r = parse_expression(p);
+  if (!r.ok()) return error_of(r);
+  EXPECT_TRUE(p.at_end()) << sql;
+  return parsed_shape(*r);
+}
+
+TEST(BooleanLevels, ParsedChainsComeOutBalanced) {
+  // Every run of ANDs, and the run of ORs around them, is paired round by
+  // round from the left; a run nested in an operand is balanced on its own.
+  const std::pair<const char*, const char*> cases[] = {
+      {"a AND b AND c AND d AND e AND f AND g", "(((a b) (c d)) ((e f) g))"},
+      {"a OR b OR c OR d OR e", "[[[a b] [c d]] e]"},
+      {"a AND b AND c OR d AND e AND f AND g", "[((a b) c) ((d e) (f g))]"},
+      {"a OR b AND c AND d AND e OR f", "[[a ((b c) (d e))] f]"},
+      {"a AND (b AND c AND d) AND e AND f", "((a <((b c) d)>) (e f))"},
+      {"(a OR b) AND c AND d", "((<[a b]> c) d)"},
+      {"a AND b", "(a b)"},
+      // A comment on a link keeps the whole chain as it leans, before and
+      // after the link.
+      {"a AND b AND c /* x */ AND d AND e", "((((a b) c) d) e)"},
+      {"a OR b OR c OR d -- x\n OR e OR f", "[[[[[a b] c] d] e] f]"},
+  };
+  for (const auto& [sql, shape] : cases) EXPECT_EQ(parsed_shape_of(sql), shape) << sql;
+  EXPECT_EQ(parsed_shape_of("a || b || c || d", "mysql"), "[[a b] [c d]]");
+  // Chains of any length come out as the balancing of the chain that leans
+  // left.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    std::string sql = "a";
+    Expression chain = Expression::make(ExpressionKind::Column, ast::Column{ast::Identifier{"a", false, {}, {}}, {}, false, {}, {}, {}});
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      sql += " AND " + name;
+      ast::BinaryOp op;
+      op.left = std::move(chain);
+      op.right = Expression::make(ExpressionKind::Column, ast::Column{ast::Identifier{name, false, {}, {}}, {}, false, {}, {}, {}});
+      chain = Expression::make(ExpressionKind::And, std::move(op));
+    }
+    EXPECT_EQ(parsed_shape_of(sql), parsed_shape(balance_boolean_chain(std::move(chain), ExpressionKind::And)));
+  }
+  // A run whose operand fails fails as a whole, and leaves no operand behind
+  // for the next one.
+  {
+    Parser p = parser_for("a AND b AND c AND )");
+    EXPECT_FALSE(parse_expression(p).ok());
+  }
+  EXPECT_EQ(parsed_shape_of("a AND b AND c AND d"), "((a b) (c d))");
+}
+
 TEST(ShortForms, NothingOnOrdinaryFailuresAndTheGuardErrorThrough) {
   {
     Parser p = parser_for(")");
