@@ -137,10 +137,13 @@ struct ScopeRecord {
   // FROM items and JOIN sources by the name they are written under (read
   // in place in the tree; a later item of a name replaces an earlier one,
   // in the earlier one's place). A query has a few, compared in turn; a
-  // FROM list of thousands is indexed.
-  optimizer::OrderedMap<const Expression*, std::string_view> from_join;
+  // FROM list of thousands is indexed. Listed on the first question: the
+  // records of many scopes are never asked. That first listing fills the
+  // map from a const question, as NullExtended does.
+  using FromJoinItems = optimizer::OrderedMap<const Expression*, std::string_view>;
+  const FromJoinItems& from_join() const;
   const Expression* from_join_item(std::string_view name) const {
-    const Expression* const* item = from_join.find(name);
+    const Expression* const* item = from_join().find(name);
     return item != nullptr ? *item : nullptr;
   }
   // CTE name (its cte_name_key) -> record, as visible from this scope: the
@@ -201,6 +204,9 @@ struct ScopeRecord {
     DialectType dialect_ = DialectType::Generic;
   };
   NullExtended null_extended;
+
+ private:
+  mutable std::optional<FromJoinItems> from_join_;
 };
 
 // A set of names looked up by view, or by an optimizer::HashedName whose

@@ -58,18 +58,6 @@ struct TableBuilder {
     rec.scope = &scope;
     if (recursive_cte) visible.add(optimizer::cte_name_key(recursive_cte->as<ast::Cte>().alias, cx.dialect), index);
     const Expression& query = unwrap_query_wrappers(*scope.expression);
-    if (query.is(K::Select)) {
-      const auto& s = query.as<ast::Select>();
-      auto bind = [&](const Expression& item) {
-        const ast::Identifier* n = from_item_name(item);
-        if (n == nullptr) return;
-        rec.from_join.insert(std::string_view(n->name), &strip_paren(item));
-      };
-      rec.from_join.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
-      if (s.from)
-        for (const auto& item : s.from->expressions) bind(item);
-      for (const auto& j : s.joins) bind(j.this_);
-    }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
       // The names of the sources before a join are read only by a join that
@@ -531,6 +519,24 @@ SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::
     last.emplace(Last{schema, dialect, {}});
   }
   return last->caches;
+}
+
+const ScopeRecord::FromJoinItems& ScopeRecord::from_join() const {
+  if (from_join_) return *from_join_;
+  FromJoinItems& items = from_join_.emplace();
+  const Expression& query = unwrap_query_wrappers(*scope->expression);
+  if (!query.is(K::Select)) return items;
+  const auto& s = query.as<ast::Select>();
+  auto bind = [&](const Expression& item) {
+    const ast::Identifier* n = from_item_name(item);
+    if (n == nullptr) return;
+    items.insert(std::string_view(n->name), &strip_paren(item));
+  };
+  items.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
+  if (s.from)
+    for (const auto& item : s.from->expressions) bind(item);
+  for (const auto& j : s.joins) bind(j.this_);
+  return items;
 }
 
 bool ScopeRecord::NullExtended::contains(const std::string& name) const {

@@ -128,7 +128,7 @@ struct Inference {
     std::optional<std::vector<AnalysisContext::BoundItem>>& items = cx.bound_items[r];
     if (!items) {
       items.emplace();
-      for (const auto& [written, item] : cx.records[r].from_join) {
+      for (const auto& [written, item] : cx.records[r].from_join()) {
         const ast::Identifier* bound = from_item_name(*item);
         items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
       }
