@@ -125,7 +125,9 @@ bool occurrences_walk_skippable(const optimizer::QueryScope& root, const optimiz
 // operator, whose lineage reads its input query whole).
 enum class OccurrenceReach : std::uint8_t { EveryClause, Projections };
 
-void collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
+// Whether a walk of the projections met a table operator (and so recorded
+// every clause after all).
+bool collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
                                    DialectType dialect, UncertainOccurrences& out, PrebuiltScopes& prebuilt,
                                    OccurrenceReach reach = OccurrenceReach::EveryClause);
 

@@ -346,9 +346,13 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // Validation reads the tree itself; without it every later stage reads
   // the WITH lists through the scopes only: the records left in the tree's
   // outermost WITH are empty.
+  // The projections mode reads nothing of the subqueries of a filtering
+  // clause (WHERE, ON, HAVING ...): their scopes are not built, unless a
+  // table operator turns up below (see the uncertain occurrences).
+  const bool projection_scopes = inline_validation == nullptr && mode == AnalysisMode::Projections;
   QueryScope root = inline_validation != nullptr
                         ? optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{}, dialect)
-                        : optimizer::build_query_scope_taking_ctes(statement, dialect);
+                        : optimizer::build_query_scope_taking_ctes(statement, dialect, projection_scopes);
   if (inline_validation != nullptr)
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
@@ -372,10 +376,20 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // uncertain: one table, the schema's only one, and only its columns named.
   // The column uses read the occurrences of every clause; without them only
   // the projections' facts read any.
-  if (!read_first && (mode != AnalysisMode::Projections || !occurrences_walk_skippable(root, validation_schema)))
-    collect_uncertain_occurrences(written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences,
-                                  prebuilt,
-                                  read_as_written ? OccurrenceReach::EveryClause : OccurrenceReach::Projections);
+  if (!read_first && (mode != AnalysisMode::Projections || !occurrences_walk_skippable(root, validation_schema))) {
+    const OccurrenceReach reach = read_as_written ? OccurrenceReach::EveryClause : OccurrenceReach::Projections;
+    const bool met_table_operator = collect_uncertain_occurrences(
+        written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences, prebuilt, reach);
+    if (met_table_operator && projection_scopes) {
+      // The lineage of a table operator reads its input query whole: the
+      // scopes of every clause are built after all, and read again.
+      prebuilt.clear();
+      occurrences = UncertainOccurrences{};
+      optimizer::give_back_taken_ctes(root, statement);
+      root = optimizer::build_query_scope_taking_ctes(statement, dialect);
+      collect_uncertain_occurrences(root, lookup ? *lookup : empty, dialect, occurrences, prebuilt, reach);
+    }
+  }
   mark("uncertain_occurrences");
 
   cx.schema = lookup;

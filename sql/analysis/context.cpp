@@ -623,13 +623,14 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
   return true;
 }
 
-void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
+bool collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
                                    UncertainOccurrences& out, PrebuiltScopes& prebuilt, OccurrenceReach reach) {
   // Room for a usual statement's occurrences up front.
   out.reserve(64);
   OccurrenceWalk walk{schema, out, prebuilt, {}, {}, reach == OccurrenceReach::EveryClause, false};
   walk_occurrences(root, walk);
-  if (walk.met_table_operator) {
+  const bool met_table_operator = walk.met_table_operator;
+  if (met_table_operator) {
     // The lineage of a table operator reads its input query whole, any
     // clause of it: the walk starts over and records every clause.
     out = UncertainOccurrences{};
@@ -639,6 +640,7 @@ void collect_uncertain_occurrences(const QueryScope& root, const optimizer::Sche
     walk_occurrences(root, walk);
   }
   out.seal();
+  return met_table_operator;
 }
 
 std::size_t UncertainOccurrences::slot_of(Key key) const {

@@ -136,6 +136,9 @@ struct Collector {
   std::size_t cte_inputs = 0;
   // The SELECT whose items are being added.
   const ast::Select* select_ = nullptr;
+  // Whether only the subqueries of the select items, FROM calls and lateral
+  // views are collected (see build_query_scope_taking_ctes).
+  bool projections_only = false;
   // The SELECT-level children being walked, of every level collected now.
   std::vector<const Expression*> level_children{};
 
@@ -235,7 +238,8 @@ struct Collector {
     // lateral item does: a subquery scope of this level, met after the
     // projections.
     const std::size_t projections = std::min(s.expressions.size(), last - first);
-    for (std::size_t i = last; i-- > first + projections;) start_at_level_child(i);
+    if (!projections_only || !items_lead(s, first))
+      for (std::size_t i = last; i-- > first + projections;) start_at_level_child(i);
     for (auto lv = s.lateral_views.rbegin(); lv != s.lateral_views.rend(); ++lv) pending.push_back(&lv->this_);
     for (auto j = s.joins.rbegin(); j != s.joins.rend(); ++j)
       if (is_call_item(j->this_)) pending.push_back(&j->this_);
@@ -245,6 +249,16 @@ struct Collector {
     for (std::size_t i = first + projections; i-- > first;) start_at_level_child(i);
     walk_for_subqueries(scope, pending);
     level_children.resize(first);
+  }
+
+  // Whether the level children listed from `first` on begin with the select
+  // items of `s` themselves, as they do for every SELECT of the common
+  // clauses: the children after those are then its other clauses.
+  bool items_lead(const ast::Select& s, std::size_t first) const {
+    if (level_children.size() - first < s.expressions.size()) return false;
+    for (std::size_t i = 0; i < s.expressions.size(); ++i)
+      if (level_children[first + i] != &s.expressions[i]) return false;
+    return true;
   }
 
   // A FROM item that is a call or a bare VALUES list, perhaps aliased or
@@ -673,12 +687,13 @@ QueryScope build_query_scope_with_schema(const Expression& expression, const Sou
   return scope;
 }
 
-QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect) {
+QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect, bool projections_only) {
   QueryScope scope = new_query_scope(expression, nullptr, dialect);
   // The walk reads the tree as const; `expression` is not, so its CTE
   // records may be moved from.
   Collector collector{true};
   collector.take_ctes = true;
+  collector.projections_only = projections_only;
   collector.collect(expression, scope);
   return scope;
 }

@@ -79,7 +79,11 @@ QueryScope build_query_scope_no_schema(const Expression& expression, DialectType
 // moved into the node built for it instead of copied, leaving an empty
 // record (no name, a Null query) in its list. Nested WITH clauses are
 // copied as usual, since walks over whole expressions still read them.
-QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect);
+// With `projections_only`, a SELECT's subqueries get scopes only where its
+// select items, FROM calls and lateral views hold them, not where its other
+// clauses (ON, WHERE, GROUP BY, HAVING, ORDER BY ...) do: for a reader of
+// the projections alone, whose lineage never steps into those.
+QueryScope build_query_scope_taking_ctes(Expression& expression, DialectType dialect, bool projections_only = false);
 // Moves the CTE records build_query_scope_taking_ctes took from
 // `expression` back into its WITH; `scope` (built by that call) is left with
 // empty records and must not be read again.

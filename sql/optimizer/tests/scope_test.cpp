@@ -112,9 +112,10 @@ std::string run(const Case& c) {
     }
     if (c.options.contains("take")) {
       // The scopes over a tree that gives up its outermost WITH: the same
-      // tree as the copying build gives.
+      // tree as the copying build gives (with projections, less the
+      // subqueries of the clauses other than the select items).
       Expression owned = statement;
-      out += render(build_query_scope_taking_ctes(owned, c.dialect));
+      out += render(build_query_scope_taking_ctes(owned, c.dialect, c.options.contains("projections")));
       continue;
     }
     out += render(build_query_scope_no_schema(statement, c.dialect));
