@@ -152,13 +152,6 @@ inline constexpr std::array<std::int16_t, 128> kSimpleEscapes = make_simple_esca
   return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), v);
 }
 
-// Number of leading blanks (' ', '\t', '\r': kBlank) in the 16 bytes: 0 to 16.
-[[gnu::always_inline]] inline unsigned blank_run(__m128i v) {
-  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-  return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(blank)));
-}
-
 // Row n: n bytes of 0xFF, then zeros.
 constexpr std::array<std::array<unsigned char, 16>, 17> make_prefix_masks() {
   std::array<std::array<unsigned char, 16>, 17> t{};
@@ -295,9 +288,10 @@ class Scanner {
           if (pos_ >= end_) break;
           c = s_[pos_];
         } else {
-          // Most tokens follow the previous one directly or after one blank:
-          // both are settled here with a table test per character, and only
-          // a longer gap, a line feed or a comment takes the full rule.
+          // Most tokens follow the previous one directly, after one blank,
+          // or after a line feed and the next line's indentation: these are
+          // settled here, and only a longer gap, a blank line or a comment
+          // takes the full rule.
           const unsigned char* s = s_;
           const std::uint64_t e = end_;
           std::uint64_t p = pos_;
@@ -308,10 +302,21 @@ class Scanner {
               c = s[++p];
               pos_ = p;
             } else {
-              skip_space_and_comments();
-              p = pos_;
-              if (p >= e) break;
-              c = s[p];
+              if (c == '\n') {
+                ++line_;
+                line_start_ = ++p;
+                line_break_ = true;
+                p = skip_spaces(p);
+                pos_ = p;
+                if (p >= e) break;
+                c = s[p];
+              }
+              if (kAsciiClasses[c] & kSpaceOrComment) {
+                skip_space_and_comments();
+                p = pos_;
+                if (p >= e) break;
+                c = s[p];
+              }
             }
           }
         }
@@ -545,25 +550,7 @@ class Scanner {
       // one look-up settles both.
       std::uint8_t cls = char_class(c);
       if (cls & kBlank) {
-        // Runs of blanks (indentation) are the common case.
-        const Ch* s = s_;
-        std::uint64_t p = pos_ + 1, e = end_;
-#if VARILEX_TOKENS_SSE2
-        // Sixteen bytes per step on the byte road: an indented line's run
-        // of blanks is about five, which a byte-wise loop took one compare
-        // and branch per byte for.
-        if constexpr (!kChars) {
-          unsigned run;
-          do {
-            run = p < e ? blank_run(load16_within(s + p, s + e)) : 0;
-            p += run;
-          } while (run == 16);
-          pos_ = p;
-          continue;
-        }
-#endif
-        while (p < e && (char_class(s[p]) & kBlank)) ++p;
-        pos_ = p;
+        pos_ = skip_spaces(pos_ + 1);
         continue;
       }
       if (!(cls & kSpaceOrComment)) {
@@ -597,6 +584,34 @@ class Scanner {
         return;
       }
     }
+  }
+
+  // The end of the spaces from `p` on; on the char road, of the blanks
+  // (kBlank). A tab or carriage return that ends the spaces on the byte road
+  // is left to the caller, which goes on through the gap's full rule.
+  [[gnu::always_inline]] std::uint64_t skip_spaces(std::uint64_t p) const {
+    const Ch* s = s_;
+    const std::uint64_t e = end_;
+    if constexpr (!kChars) {
+      // Eight bytes per step: a line's indentation is a few spaces, which
+      // a byte-wise loop took a compare and branch per byte for. The first
+      // byte that is no space is the word's lowest nonzero byte after the
+      // XOR (on a little-endian machine).
+      if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+        while (e - p >= 8) {
+          std::uint64_t w;
+          std::memcpy(&w, s + p, 8);
+          const std::uint64_t other = w ^ kSpaces;
+          if (other != 0) return p + static_cast<unsigned>(std::countr_zero(other)) / 8;
+          p += 8;
+        }
+      }
+      while (p < e && s[p] == ' ') ++p;
+      return p;
+    }
+    while (p < e && (char_class(s[p]) & kBlank)) ++p;
+    return p;
   }
 
   static bool is_unicode_space(char32_t c) {

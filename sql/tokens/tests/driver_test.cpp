@@ -72,6 +72,51 @@ TEST(DriverTest, CommentsAttachToTokens) {
   }
 }
 
+// Gaps of every length around the eight bytes the byte road compares at
+// once, after a line feed or not, with a tab or carriage return at each
+// place, a blank line or an own-line comment after them, or the end of the
+// text: the token after the gap keeps its offsets, line and column, and the
+// char road (a text with "é", one char) agrees.
+TEST(DriverTest, GapsOfEveryLength) {
+  struct Expect {
+    std::uint64_t start, line, column;
+  };
+  auto check = [](const std::string& sql, std::size_t tokens, const Expect& b, const Strings& comments) {
+    SCOPED_TRACE(show(sql));
+    auto got = owned_ok(generic(), sql);
+    ASSERT_EQ(got.size(), tokens) << describe(got);
+    if (tokens == 1) return;
+    const OwnedToken& t = got.back();
+    EXPECT_EQ(t.text, "b");
+    EXPECT_EQ(t.span, Span(b.start, b.start + 1, b.line, b.column, t.span.unit())) << describe(got);
+    EXPECT_EQ(t.comments, comments);
+    auto shared = tokenize_shared(generic(), SharedSource::copy_of(sql));
+    ASSERT_TRUE(shared.ok());
+    EXPECT_EQ(as_owned(shared->tokens), got);
+  };
+  for (const std::string head : {"a", "\xC3\xA9"}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      for (std::size_t k = 0; k <= n; ++k) {
+        for (const char odd : {'\t', '\r'}) {
+          if (k == n && odd == '\r') continue;  // k == n: spaces only
+          std::string gap(n, ' ');
+          if (k < n) gap[k] = odd;
+          // After a line feed: "b" is on line 2, after the gap.
+          check(head + "\n" + gap + "b", 2, {2 + n, 2, n + 2}, {});
+          // Between two tokens of one line.
+          if (n > 0) check(head + gap + "b", 2, {1 + n, 1, n + 3}, {});
+          // A blank line, then the gap.
+          check(head + "\n" + gap + "\n" + gap + "b", 2, {3 + 2 * n, 3, n + 2}, {});
+          // An own-line comment after the gap, then the gap again.
+          check(head + "\n" + gap + "-- c\n" + gap + "b", 2, {7 + 2 * n, 3, n + 2}, {" c"});
+          // The text ends with the gap.
+          check(head + "\n" + gap, 1, {}, {});
+        }
+      }
+    }
+  }
+}
+
 // Past `keep` tokens are counted and not stored. The scanner still looks
 // back at the last ones (raw data after INSERT ... FORMAT, comments after a
 // token), so wherever the cut falls the count and the nesting counts are
