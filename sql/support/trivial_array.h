@@ -89,6 +89,16 @@ class TrivialArray {
       grow();
     return *::new (static_cast<void*>(end_++)) T(args...);
   }
+  // Room for at least one more item: grows as an append to a full array
+  // does. For loops that test their own limit rather than the capacity.
+  void make_room_for_one() {
+    if (end_ == cap_) grow();
+  }
+  // An append without the capacity test: the caller has made room.
+  template <class... Args>
+  [[gnu::always_inline]] T& emplace_back_within_capacity(Args... args) {
+    return *::new (static_cast<void*>(end_++)) T(args...);
+  }
   // Inlined where the compiler sees fit: forced into the generated tree
   // walkers, it pushed them past the inliner's limits, which cost more than
   // the call it saved.

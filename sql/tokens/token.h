@@ -319,6 +319,14 @@ class TokenList {
   const_iterator end() const { return tokens_.end(); }
   operator std::span<const Token>() const { return {tokens_.begin(), tokens_.size()}; }
   void reserve(std::size_t n) { tokens_.reserve(n); }
+  std::size_t capacity() const { return tokens_.capacity(); }
+  // Room for one more token (a larger array when full); for the tokenizer,
+  // which adds tokens up to a limit of its own within the capacity.
+  void make_room_for_one() { tokens_.make_room_for_one(); }
+  [[gnu::always_inline]] Token& emplace_back_within_capacity(TokenType type, Span span, std::uint32_t text_start,
+                                                             std::uint32_t text_end, Word word) {
+    return tokens_.emplace_back_within_capacity(type, span, text_start, text_end, word);
+  }
   [[gnu::always_inline]] Token& emplace_back(TokenType type) { return tokens_.emplace_back(type); }
   [[gnu::always_inline]] Token& emplace_back(TokenType type, Span span, std::uint32_t text_start,
                                              std::uint32_t text_end, Word word) {

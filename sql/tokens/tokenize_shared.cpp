@@ -19,22 +19,26 @@ namespace {
 class SharedSink {
  public:
   SharedSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, std::size_t keep)
-      : tokens_(tokens), nesting_(nesting), source_(source), room_(keep > tokens.size() ? keep - tokens.size() : 0) {}
+      : tokens_(tokens), nesting_(nesting), source_(source), kept_max_(keep > tokens.size() ? keep : tokens.size()) {
+    set_limit();
+  }
 
   // Spans come by value: taken by reference, each was first stored to the
   // stack and copied into its token from there.
 
-  // A token of the word rule, with its Word.
+  // A token of the word rule, with its Word; most tokens come this way.
+  // At the limit the whole push is out of line, so that the usual one
+  // joins no other road before its token is stored.
   [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                               std::vector<std::string>& pending, Word word) {
-    if (room_ == 0) [[unlikely]]
-      return count_only(type, source_.substr(from, to - from), span, pending);
+    if (tokens_.end() == limit_) [[unlikely]]
+      return push_word_slice_at_limit(type, from, to, span, pending, word);
     check_slice(from, to);
     add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), word, pending);
   }
   [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, Span span,
                                              std::vector<std::string>& pending, Word word) {
-    if (room_ == 0) [[unlikely]]
+    if (at_limit()) [[unlikely]]
       return count_only(type, text, span, pending);
     Token& t = add_token(type, span, 0, 0, word, pending);
     tokens_.set_owned_text(t, text);
@@ -43,7 +47,7 @@ class SharedSink {
   // may still spell a word.
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                          std::vector<std::string>& pending) {
-    if (room_ == 0) [[unlikely]]
+    if (at_limit()) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     check_slice(from, to);
     // The slice is checked above: no second bounds check through substr.
@@ -52,7 +56,7 @@ class SharedSink {
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, Span span,
                                         std::vector<std::string>& pending) {
-    if (room_ == 0) [[unlikely]]
+    if (at_limit()) [[unlikely]]
       return count_only(type, text, span, pending);
     Token& t = add_token(type, span, 0, 0, word_of_token(type, text), pending);
     tokens_.set_owned_text(t, text);
@@ -81,8 +85,11 @@ class SharedSink {
     dropped_significant_ = significant_before(n);
     tokens_.drop_front(n);
     dropped_ += n;
-    room_ += n;
+    set_limit();
   }
+  // Sets the list's limit (see limit_) from its storage: after the list
+  // grows or drops tokens, or was given room by its owner.
+  void set_limit() { limit_ = tokens_.begin() + std::min(tokens_.capacity(), kept_max_); }
   CommentList& last_trailing() {
     if (counted_ == 0) return tokens_.comments_entry(tokens_.back()).trailing_comments;
     discarded_ = CommentList();
@@ -118,6 +125,26 @@ class SharedSink {
     if (!is_guard_insignificant(type)) previous_significant_ = static_cast<std::uint16_t>(type);
   }
 
+  // Whether the list's end is at its limit (see limit_), and then whether
+  // the kept tokens are all made: the token is only counted. Below the
+  // budget the list grows and the limit moves.
+  [[gnu::always_inline]] bool at_limit() {
+    if (tokens_.end() != limit_) [[likely]]
+      return false;
+    return past_kept_out_of_line();
+  }
+  [[gnu::noinline]] bool past_kept_out_of_line() { return past_kept(); }
+  [[gnu::noinline]] void push_word_slice_at_limit(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
+                                                 std::vector<std::string>& pending, Word word) {
+    if (past_kept()) return count_only(type, source_.substr(from, to - from), span, pending);
+    push_word_slice(type, from, to, span, pending, word);
+  }
+  bool past_kept() {
+    if (tokens_.size() >= kept_max_) return true;
+    tokens_.make_room_for_one();
+    set_limit();
+    return false;
+  }
   // The byte road's offsets lie within the source, which is below 4 GiB
   // (checked as the run starts).
   [[gnu::always_inline]] void check_slice(std::uint64_t from, std::uint64_t to) const {
@@ -128,8 +155,7 @@ class SharedSink {
   // The token is built in place, whole; an owned text is set by the caller.
   [[gnu::always_inline]] Token& add_token(TokenType type, Span span, std::uint32_t text_start, std::uint32_t text_end,
                                           Word word, std::vector<std::string>& pending) {
-    --room_;
-    Token& t = tokens_.emplace_back(type, span, text_start, text_end, word);
+    Token& t = tokens_.emplace_back_within_capacity(type, span, text_start, text_end, word);
     if (!pending.empty()) [[unlikely]]
       tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
     // Reads the token's copy of the span, stored just before.
@@ -248,10 +274,14 @@ class SharedSink {
   TokenList& tokens_;
   TokenNestingStats& nesting_;
   std::string_view source_;
-  // Tokens the list may still take before tokens are only counted: the
-  // `keep` budget less the list's size, kept as a count so that a token's
-  // test needs no size worked out from the list.
-  std::size_t room_;
+  // The most tokens the list holds before tokens are only counted: the
+  // `keep` budget (or the list's size when the run starts, if larger).
+  // Dropped tokens leave room for as many.
+  std::size_t kept_max_;
+  // Where the list's end may go before a token takes the slow road: the
+  // end of its capacity, or of the budget when that comes first. One test
+  // per token covers both.
+  Token* limit_ = nullptr;
   std::size_t counted_ = 0;
   // Tokens dropped from the front of the list, and the last significant type
   // among them.
@@ -494,6 +524,8 @@ class PieceSink : public SharedSink {
   }
   // A new piece: `piece_tokens` more tokens before a cut is looked for.
   void start_piece() {
+    // The list may have been given more room since the last piece.
+    set_limit();
     cut_ = kNoCut;
     watch_ = list().size() + (cuts_.piece_tokens > 0 ? cuts_.piece_tokens : 1);
     looked_ = kNoCut;

@@ -128,6 +128,10 @@ TEST(DriverTest, TokensPastTheKeptCountAreOnlyCounted) {
       "SELECT 1; INSERT INTO t FORMAT CSV\n1,2\n3,4\n\nSELECT f(2) /* c */, 3 -- d\n",
       "INSERT a a a a a a a a a a a a a a a a a a a FORMAT CSV 1 ( 2",
       "SELECT 'é' /* ü */, (x), y",
+      // More tokens than the list is first sized for (a token every four
+      // bytes): it grows while tokens are kept, each kind of token at the
+      // cut in turn.
+      std::string(40, '(') + "x<=y" + std::string(40, ')') + " 'a''b' <= 'c' AND 1",
   };
   for (const std::string& text : texts) {
     auto full = tokenize_shared(s, SharedSource::copy_of(text));
