@@ -59,6 +59,16 @@ bool parser_detail::trailing_taken_before(const Parser& p, const Token& t) {
   return at < p.trailing_taken.size() && p.trailing_taken[at] != 0;
 }
 
+void take_trailing_comments_between(const Parser& p, std::size_t from, std::size_t to) {
+  if (p.tokens.comment_entry_count() == 0 || from >= to) [[likely]]
+    return;
+  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
+  for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
+    const Token& t = p.tokens[*it];
+    if (t.comment_entry != 0) taken_trailing_comments(p, t);
+  }
+}
+
 ParseStatus expect_kind(Parser& p, TokenType expected) {
   if (p.eat(expected)) return vantrel::ok_unit();
   auto t = expect_token(p, expected);

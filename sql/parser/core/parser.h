@@ -324,6 +324,9 @@ namespace parser_detail {
 namespace parser_detail {
 bool trailing_taken_before(const Parser& p, const Token& t);
 }  // namespace parser_detail
+// Notes the comments after the tokens [from, to) as taken: a reader that
+// keeps those tokens as their source text keeps the comments among them.
+void take_trailing_comments_between(const Parser& p, std::size_t from, std::size_t to);
 // previous_token_trailing_comments, and in `taken_before` whether a reader
 // had taken them already: then the operand that ends there holds them.
 inline const CommentList& previous_token_trailing_comments(const Parser& p, bool& taken_before) {

@@ -11,6 +11,8 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statement_forms.h"
+#include "sql/ast/wrappers.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/traversal/ast_limits.h"
 
@@ -335,9 +337,25 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
   return statements;
 }
 
+// The comments after the statement's tokens that no reader of its parts
+// took (a construct with no place for them) are written after the
+// statement rather than dropped. A statement kept as its source text holds
+// them already.
+static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Expression& stmt) {
+  if (p.tokens.comment_entry_count() == 0 || stmt.is(ExpressionKind::Command)) [[likely]]
+    return;
+  std::vector<std::string> untaken;
+  append_untaken_comments(p, start, p.cursor, untaken);
+  if (untaken.empty()) return;
+  auto& kept = ast::wrapper_comments(stmt).edit();
+  kept.insert(kept.end(), untaken.begin(), untaken.end());
+}
+
 ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& end) {
+  const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
   end.ate_separators = false;
+  keep_comments_no_reader_took(p, start, stmt);
   if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
     ast::Annotated a;
     a.this_ = std::move(stmt);

@@ -19,6 +19,7 @@ std::string trimmed(std::string_view text) { return std::string(trim_unicode_whi
 // `end_offset`, or the tokens' texts when the parser holds no source.
 std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std::uint64_t end_offset) {
   if (first >= end) return {};
+  take_trailing_comments_between(p, first, end_offset > p.tokens[end - 1].span.end() ? end : end - 1);
   if (!p.source) return format_token_context(p.tokens, first, end);
   const Span& s = p.tokens[first].span;
   std::string text = trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
@@ -57,7 +58,7 @@ std::string text_with_comments_up_to_cursor(const Parser& p, std::size_t first) 
   // the comments end: they are written again from the list, a line comment
   // ending its line.
   std::string text = text_up_to_cursor(p, first);
-  for (const std::string& c : p.tokens.trailing_comments(p.tokens[p.cursor - 1])) {
+  for (const std::string& c : token_trailing_comments(p, p.tokens[p.cursor - 1])) {
     if (c.starts_with("/*")) {
       text += ' ';
       text += c;

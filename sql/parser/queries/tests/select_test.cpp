@@ -91,8 +91,10 @@ TEST(QueryShapes, SelectHeadAndClauses) {
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}})J"},
     {"SELECT a, FROM t", "snowflake",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}})J"},
+    // The comment after the dangling comma has no item to follow: it is
+    // kept after the statement.
     {"SELECT 1 AS x, -- c", "",
-     R"J({"select":{"expressions":[{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"x"},"alias_explicit_as":true}}]}})J"},
+     R"J({"annotated":{"this":{"select":{"expressions":[{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"x"},"alias_explicit_as":true}}]}},"trailing_comments":[" c"]}})J"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
 }
