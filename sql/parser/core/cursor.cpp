@@ -49,23 +49,41 @@ const CommentList& taken_trailing_comments(const Parser& p, const Token& t) {
   if (!held.empty()) {
     const std::size_t at = t.comment_entry - 1;
     if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
-    p.trailing_taken[at] = 1;
+    p.trailing_taken[at] |= 1;
   }
   return held;
 }
 
-bool parser_detail::trailing_taken_before(const Parser& p, const Token& t) {
-  const std::size_t at = t.comment_entry - 1;
-  return at < p.trailing_taken.size() && p.trailing_taken[at] != 0;
+const CommentList& taken_leading_comments(const Parser& p, const Token& t) {
+  const CommentList& held = p.tokens.comments(t);
+  if (!held.empty()) {
+    const std::size_t at = t.comment_entry - 1;
+    if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
+    p.trailing_taken[at] |= 2;
+  }
+  return held;
 }
 
-void take_trailing_comments_between(const Parser& p, std::size_t from, std::size_t to) {
+bool parser_detail::leading_taken_before(const Parser& p, const Token& t) {
+  const std::size_t at = t.comment_entry - 1;
+  return at < p.trailing_taken.size() && (p.trailing_taken[at] & 2) != 0;
+}
+
+bool parser_detail::trailing_taken_before(const Parser& p, const Token& t) {
+  const std::size_t at = t.comment_entry - 1;
+  return at < p.trailing_taken.size() && (p.trailing_taken[at] & 1) != 0;
+}
+
+void take_comments_between(const Parser& p, std::size_t from, std::size_t to) {
   if (p.tokens.comment_entry_count() == 0 || from >= to) [[likely]]
     return;
   const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
-  for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
+  for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it <= to; ++it) {
+    if (*it >= p.tokens.size()) break;
     const Token& t = p.tokens[*it];
-    if (t.comment_entry != 0) taken_trailing_comments(p, t);
+    if (t.comment_entry == 0) continue;
+    if (*it < to) taken_trailing_comments(p, t);
+    if (*it > from) taken_leading_comments(p, t);
   }
 }
 

@@ -131,6 +131,8 @@ struct Parser {
   // at that token leaves them to the operand: each comment is handed out
   // once, so the writer never has to tell a copy from a second comment.
   // Cleared for each statement: entries of dropped tokens are renumbered.
+  // Bit 1 notes the same of the comments before the token (see
+  // token_comments).
   mutable std::vector<std::uint8_t> trailing_taken;
   // Tokens visited by the readers that look for comments no one took over
   // a range of tokens (see TokenList::commented_positions): their share of
@@ -283,7 +285,13 @@ const Token& previous_token(const Parser& p);
 // parser reads them.
 inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
 inline std::string token_text_string(const Parser& p, const Token& t) { return std::string(p.tokens.text(t)); }
-inline const CommentList& token_comments(const Parser& p, const Token& t) { return p.tokens.comments(t); }
+// The comments before a token, noted as taken when it has a comment entry.
+const CommentList& taken_leading_comments(const Parser& p, const Token& t);
+inline const CommentList& token_comments(const Parser& p, const Token& t) {
+  if (t.comment_entry != 0) [[unlikely]]
+    return taken_leading_comments(p, t);
+  return p.tokens.comments(t);
+}
 // The comments of a token with a comment entry, noted as taken (see
 // Parser::trailing_taken) when there are any.
 const CommentList& taken_trailing_comments(const Parser& p, const Token& t);
@@ -323,10 +331,12 @@ namespace parser_detail {
 }
 namespace parser_detail {
 bool trailing_taken_before(const Parser& p, const Token& t);
+bool leading_taken_before(const Parser& p, const Token& t);
 }  // namespace parser_detail
-// Notes the comments after the tokens [from, to) as taken: a reader that
-// keeps those tokens as their source text keeps the comments among them.
-void take_trailing_comments_between(const Parser& p, std::size_t from, std::size_t to);
+// Notes the comments after the tokens [from, to), and those before the
+// tokens (from, to], as taken: a reader that keeps those tokens as their source text
+// keeps the comments among them.
+void take_comments_between(const Parser& p, std::size_t from, std::size_t to);
 // previous_token_trailing_comments, and in `taken_before` whether a reader
 // had taken them already: then the operand that ends there holds them.
 inline const CommentList& previous_token_trailing_comments(const Parser& p, bool& taken_before) {

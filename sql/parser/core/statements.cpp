@@ -4,6 +4,7 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/core/watching_entry.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -337,15 +338,30 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
   return statements;
 }
 
-// The comments after the statement's tokens that no reader of its parts
-// took (a construct with no place for them) are written after the
+// The comments before or after the statement's tokens that no reader of
+// its parts took (a construct with no place for them) are written after the
 // statement rather than dropped. A statement kept as its source text holds
 // them already.
 static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Expression& stmt) {
   if (p.tokens.comment_entry_count() == 0 || stmt.is(ExpressionKind::Command)) [[likely]]
     return;
   std::vector<std::string> untaken;
-  append_untaken_comments(p, start, p.cursor, untaken);
+  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
+  for (auto it = std::lower_bound(at.begin(), at.end(), start); it != at.end() && *it < p.cursor; ++it) {
+    const Token& t = p.tokens[*it];
+    if (t.comment_entry == 0) continue;
+    // Those before the first token are the statement's own leading ones:
+    // left to its reader, as writing them after it would move them past
+    // the whole statement.
+    if (*it != start && !parser_detail::leading_taken_before(p, t)) {
+      const CommentList& before = token_comments(p, t);
+      untaken.insert(untaken.end(), before.vec().begin(), before.vec().end());
+    }
+    if (!parser_detail::trailing_taken_before(p, t)) {
+      const CommentList& after = token_trailing_comments(p, t);
+      untaken.insert(untaken.end(), after.vec().begin(), after.vec().end());
+    }
+  }
   if (untaken.empty()) return;
   auto& kept = ast::wrapper_comments(stmt).edit();
   kept.insert(kept.end(), untaken.begin(), untaken.end());

@@ -73,7 +73,7 @@ char identifier_quote(const Parser& p) {
 std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end) {
   if (end > p.tokens.size()) end = p.tokens.size();
   if (first >= end) return {};
-  take_trailing_comments_between(p, first, end - 1);
+  take_comments_between(p, first, end - 1);
   if (p.source) {
     const Span& a = p.tokens[first].span;
     return std::string(

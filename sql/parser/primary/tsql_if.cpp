@@ -19,7 +19,7 @@ std::string trimmed(std::string_view text) { return std::string(trim_unicode_whi
 // `end_offset`, or the tokens' texts when the parser holds no source.
 std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std::uint64_t end_offset) {
   if (first >= end) return {};
-  take_trailing_comments_between(p, first, end_offset > p.tokens[end - 1].span.end() ? end : end - 1);
+  take_comments_between(p, first, end_offset > p.tokens[end - 1].span.end() ? end : end - 1);
   if (!p.source) return format_token_context(p.tokens, first, end);
   const Span& s = p.tokens[first].span;
   std::string text = trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
