@@ -85,8 +85,11 @@ ParseResult<std::optional<Expression>> take_identifier(Parser& p) {
     case T::QuotedIdentifier: case T::String: quoted = true; break;
     default: return std::optional<Expression>{};
   }
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-  return std::optional<Expression>{identifier_node(identifier_from_token(tok, quoted))};
+  // The name keeps no comment: those around it are left untaken, for the
+  // reader that goes on or for the statement to keep.
+  Identifier id{.name = std::string(token_text(p, *t)), .quoted = quoted, .span = t->span};
+  ++p.cursor;
+  return std::optional<Expression>{identifier_node(std::move(id))};
 }
 
 std::optional<Identifier> take_name(Parser& p) {
