@@ -20,7 +20,7 @@ Expression option_value(const Parser& p, const Token& t) {
   if (t.token_type == T::True) return boolean_node(true);
   if (t.token_type == T::False) return boolean_node(false);
   if (t.token_type == T::String) return string_literal_of(token_text(p, t));
-  return identifier_node(identifier_from_token(owned_token(p, t), t.token_type == T::QuotedIdentifier));
+  return identifier_node(token_identifier(p, t));
 }
 
 ParseResult<std::vector<Expression>> read_options(Parser& p) {

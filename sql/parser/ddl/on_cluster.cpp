@@ -19,7 +19,7 @@ ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p) {
   }
   if (t && (is_name_token(t->token_type) || token_can_be_alias(p) || token_can_be_identifier(p))) {
     ++p.cursor;
-    ast::Identifier name = identifier_from_token(owned_token(p, *t), t->token_type == T::QuotedIdentifier);
+    ast::Identifier name = token_identifier(p, *t);
     name.trailing_comments = token_trailing_comments(p, *t).vec();
     return std::optional<ast::OnCluster>{ast::OnCluster{identifier_node(std::move(name))}};
   }

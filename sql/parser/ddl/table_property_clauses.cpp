@@ -32,7 +32,7 @@ std::optional<Expression> read_format_name(Parser& p) {
   }
   if (!is_name_token(t->token_type) && !token_can_be_alias(p)) return std::nullopt;
   ++p.cursor;
-  return identifier_node(identifier_from_token(owned_token(p, *t), t->token_type == T::QuotedIdentifier));
+  return identifier_node(token_identifier(p, *t));
 }
 
 Expression string_or_null(Parser& p) {
