@@ -57,7 +57,9 @@ bool declines_shape(const ast::Select& s) {
 }
 
 // The projection a key names: by its position (ORDER BY 2), by an output
-// name, or by being the same expression. Its index, or nothing.
+// name, or by being the same expression. Its index, or nothing. A bare name
+// reads the output columns before the input ones, so an output name wins
+// over an earlier projection whose expression is that input column.
 std::optional<std::size_t> named_projection(const ast::Select& s, const Expression& wrapped) {
   const Expression& key = ast::unwrap_annotated(wrapped);
   if (const auto* lit = key.get_if<ast::Literal>(); lit != nullptr && key.is(K::Literal)) {
@@ -73,8 +75,11 @@ std::optional<std::size_t> named_projection(const ast::Select& s, const Expressi
   }
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     const Expression& p = ast::unwrap_annotated(s.expressions[i]);
-    const Expression& value = p.is(K::Alias) ? p.as<ast::Alias>().this_ : p;
     if (auto name = projection_output_name(p); name.has_value() && matches_output_name(key, *name)) return i;
+  }
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    const Expression& p = ast::unwrap_annotated(s.expressions[i]);
+    const Expression& value = p.is(K::Alias) ? p.as<ast::Alias>().this_ : p;
     if (ast::same_ignoring_comments(value, key)) return i;
   }
   return std::nullopt;
