@@ -16,6 +16,8 @@
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
 
+#include "sql/traversal/walk.h"
+
 namespace varilex {
 
 namespace {
@@ -121,6 +123,12 @@ std::optional<ast::Select> rewrite_distinct_on(const ast::Select& s) {
   // only choose that row, inside the window.
   std::vector<const Expression*> keys;
   for (const auto& k : *s.distinct_on) keys.push_back(&input_expression(s, k));
+  // Keys and ORDER BY items go into a window, where no window function may
+  // stand.
+  for (const Expression* k : keys)
+    if (contains_kind(*k, K::WindowFunction)) return std::nullopt;
+  for (const auto& item : items)
+    if (contains_kind(input_expression(s, item.this_), K::WindowFunction)) return std::nullopt;
   std::size_t outer_items = items.size();
   {
     std::vector<bool> covered(keys.size(), false);
