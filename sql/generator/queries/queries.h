@@ -43,6 +43,8 @@ GenStatus generate_select(Generator& g, const ast::Select& select);
 // it rebuilds into it: row-limit clauses standing for the SELECT's own, and
 // a derived table FROM (derived) AS alias standing for a FROM it lacks.
 struct LentSelectParts {
+  // An ORDER BY lent goes to a SELECT without one of its own.
+  const ast::OrderBy* order_by = nullptr;
   const ast::Limit* limit = nullptr;
   const ast::Offset* offset = nullptr;
   const ast::Fetch* fetch = nullptr;

@@ -509,7 +509,7 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
       !s.limit_by.has_value())
     return gen_ok();
   RowLimitClauses c;
-  c.ordered = s.order_by.has_value();
+  c.ordered = s.order_by.has_value() || state.order_lent;
   if (r.limit != nullptr) {
     if (!state.limit_in_top) {
       c.limit = &r.limit->this_;

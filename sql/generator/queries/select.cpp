@@ -215,6 +215,7 @@ bool select_rebuilds(const Generator& g, const ast::Select& select, const Select
 
 // `select` with what `lent` lends it written into a copy of it.
 ast::Select with_lent_parts(ast::Select select, const LentSelectParts& lent) {
+  if (lent.order_by != nullptr) select.order_by = *lent.order_by;
   if (lent.limit != nullptr) select.limit = *lent.limit;
   if (lent.offset != nullptr) select.offset = *lent.offset;
   if (lent.fetch != nullptr) select.fetch = *lent.fetch;
@@ -279,8 +280,15 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     if (lent->offset != nullptr) limits.clauses.offset = lent->offset;
     if (lent->fetch != nullptr) limits.clauses.fetch = lent->fetch;
     // A rebuild writes a query of its own from a copy, with the parts lent
-    // written in.
-    if ((select.distinct_on.has_value() && !g.config().distinct_on_supported) ||
+    // written in. Those that read the ORDER BY are told from the SELECT's
+    // shape and the lent keys.
+    bool order_rebuilds = false;
+    if (lent->order_by != nullptr) {
+      limits.order_lent = true;
+      order_rebuilds = select.group_by.has_value();
+      for (const auto& item : lent->order_by->expressions) order_rebuilds = order_rebuilds || needs_null_emulation(item);
+    }
+    if (order_rebuilds || (select.distinct_on.has_value() && !g.config().distinct_on_supported) ||
         rewrite_tsql_order_by(g.config(), select).has_value() || select_rebuilds(g, select, limits.clauses))
       return generate_select(g, with_lent_parts(select, *lent));
   }
@@ -400,10 +408,12 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
   if (select.cluster_by.has_value())
     VANTREL_TRY(generate_ordered_list_clause(g, "CLUSTER BY", select.cluster_by->expressions));
   if (select.sort_by.has_value()) VANTREL_TRY(generate_ordered_list_clause(g, "SORT BY", select.sort_by->expressions));
-  if (select.order_by.has_value()) {
-    VANTREL_TRY(write_comments_before_clause(g, select.order_by->comments));
-    VANTREL_TRY(generate_ordered_list_clause(g, select.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
-                                             select.order_by->expressions));
+  const ast::OrderBy* order_by = select.order_by.has_value() ? &*select.order_by : nullptr;
+  if (lent != nullptr && lent->order_by != nullptr) order_by = lent->order_by;
+  if (order_by != nullptr) {
+    VANTREL_TRY(write_comments_before_clause(g, order_by->comments));
+    VANTREL_TRY(generate_ordered_list_clause(g, order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
+                                             order_by->expressions));
   }
   VANTREL_TRY(write_tail_row_limit(g, select, limits));
   return write_trailing_clauses(g, select, limits);

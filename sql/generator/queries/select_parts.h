@@ -54,6 +54,7 @@ struct RowLimitState {
   bool top_written = false;
   bool limit_in_top = false;  // the LIMIT was written as TOP
   bool top_as_fetch = false;  // the TOP is to be written as FETCH FIRST
+  bool order_lent = false;    // an ORDER BY lent to the SELECT comes before
 };
 
 // TOP after SELECT [DISTINCT], where the target writes one; the row-limit

@@ -657,13 +657,17 @@ const Expression* under_bare_pairs(const ast::Subquery& s, std::vector<std::stri
 struct TsqlLimitPlace {
   // A SELECT around the query takes it: an unordered set operation (which
   // T-SQL orders by its output columns only, so ORDER BY (SELECT NULL)
-  // cannot follow it), a SELECT with a row limit of its own, or any query
-  // the limit comes with an ORDER BY for: that ORDER BY names the query's
-  // output columns, which the SELECT around reads as its derived table's.
+  // cannot follow it), a query with a row limit of its own, or a set
+  // operation the limit comes with an ORDER BY for: that ORDER BY names the
+  // operation's output columns, which the SELECT around reads as its
+  // derived table's.
   const Expression* around = nullptr;
   // The query's own SELECT takes it: (SELECT ... [ORDER BY k]) LIMIT n
   // OFFSET m is SELECT ... [ORDER BY k] LIMIT n OFFSET m, the limit applying
-  // in the order the SELECT gives its rows.
+  // in the order the SELECT gives its rows. So does an ORDER BY after the
+  // parentheses of a SELECT without ORDER BY or row limit: it belongs to
+  // that SELECT and may name its input columns, which a SELECT around could
+  // not see.
   const ast::Select* into = nullptr;
 };
 
@@ -689,9 +693,13 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
     if (ordered) {
       // An ORDER BY of the SELECT's own decides nothing under the one after
       // it, and T-SQL refuses it in a derived table without a row limit.
-      if (may_go_around && (limited || !select->order_by.has_value()) && !select->into.has_value() &&
-          !select->limit_by.has_value())
-        place.around = e;
+      if (!select->into.has_value() && !select->limit_by.has_value()) {
+        if (limited) {
+          if (may_go_around) place.around = e;
+        } else if (!select->order_by.has_value()) {
+          place.into = select;
+        }
+      }
     } else if (limited) {
       if (may_go_around) place.around = e;
     } else if (!select->limit_by.has_value() && !select->into.has_value()) {
@@ -780,6 +788,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     std::optional<ast::Offset> offset;
     std::optional<ast::Fetch> fetch;
     LentSelectParts lent;
+    if (s.order_by.has_value()) lent.order_by = &*s.order_by;
     if (s.limit.has_value()) {
       follow((limit = *s.limit)->comments);
       lent.limit = &*limit;
