@@ -19,6 +19,7 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex {
 
@@ -328,6 +329,19 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
 
 bool fold_modifiers_into_query(ast::Subquery& s);
 
+// Whether a clause after the parentheses of `subquery` holds a query: with
+// the CTEs moved inside the parentheses, it could no longer read them.
+bool clauses_after_hold_query(const Expression& subquery) {
+  const Expression* inside = &subquery.as<ast::Subquery>().this_;
+  for (const Expression* clause : direct_children(subquery)) {
+    if (clause == inside) continue;
+    DfsIter walk(*clause);
+    while (const Expression* n = walk.next())
+      if (n->is(K::Select) || is_set_operation(*n)) return true;
+  }
+  return false;
+}
+
 // Puts the CTE list on the statement that follows it; a statement with no
 // place for it is an error, so no CTE is ever lost.
 ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) {
@@ -346,9 +360,10 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
       }
       // Clauses after ")" that the query inside already decides (a second
       // LIMIT, an ORDER BY over a limited query): the CTEs go inside the
-      // parentheses, where every query that reads them is.
+      // parentheses, where every query that reads them is, unless a query
+      // in those clauses reads them too.
       if (!s.alias && s.column_aliases.empty() && !s.lateral && s.this_.is(K::Select) &&
-          !s.this_.as<ast::Select>().with) {
+          !s.this_.as<ast::Select>().with && !clauses_after_hold_query(body)) {
         s.this_.as<ast::Select>().with = std::move(with);
         return body;
       }

@@ -140,6 +140,14 @@ TEST(QueryShapes, SetOperationsAndWith) {
     // "with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]} list goes inside the parentheses.
     {"WITH a AS (SELECT 1) (SELECT 1 LIMIT 2) LIMIT 1", "",
      R"J({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"limit":{"this":{"literal":{"literal_type":"number","value":"2"}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"limit":{"this":{"literal":{"literal_type":"number","value":"1"}}}}})J"},
+    // Inside the parentheses the CTE list would be out of reach of a query
+    // in the clauses after them: refused, not moved.
+    {"WITH c AS (SELECT 1 AS x) (SELECT a FROM t LIMIT 3) ORDER BY (SELECT max(x) FROM c)", "",
+     R"J(ERR Unsupported syntax: WITH before Subquery)J"},
+    {"WITH c AS (SELECT 1 AS x) (SELECT a FROM t LIMIT 3) LIMIT (SELECT x FROM c)", "",
+     R"J(ERR Unsupported syntax: WITH before Subquery)J"},
+    {"WITH c AS (SELECT 1 AS x) (SELECT a FROM t ORDER BY a LIMIT 3) ORDER BY a IN (SELECT x FROM c UNION SELECT 2)", "",
+     R"J(ERR Unsupported syntax: WITH before Subquery)J"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
 }
