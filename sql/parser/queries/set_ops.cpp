@@ -327,7 +327,15 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
   return Out{Expression::make(K::RecursiveWithSearch, std::move(s))};
 }
 
-bool fold_modifiers_into_query(ast::Subquery& s);
+bool fold_modifiers_into_query(ast::Subquery& s, bool keys_read_inside);
+
+// Whether the dialect reads the clauses after a query in parentheses as
+// that query's own, so that their keys name what they would name in it.
+// Elsewhere they read the query's output columns only.
+bool clauses_after_belong_inside(const Parser& p) {
+  return p.is(DialectType::PostgreSQL) || p.is(DialectType::Redshift) || p.is(DialectType::Materialize) ||
+         p.is(DialectType::RisingWave) || p.is(DialectType::CockroachDB);
+}
 
 // Whether a clause after the parentheses of `subquery` holds a query: with
 // the CTEs moved inside the parentheses, it could no longer read them.
@@ -353,7 +361,8 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
     }
     if (body.is(K::Subquery)) {
       auto& s = body.as<ast::Subquery>();
-      if (!s.alias && s.column_aliases.empty() && !s.lateral && fold_modifiers_into_query(s)) {
+      if (!s.alias && s.column_aliases.empty() && !s.lateral &&
+          fold_modifiers_into_query(s, clauses_after_belong_inside(p))) {
         Expression inner = std::move(s.this_);
         body = std::move(inner);
         continue;
@@ -429,7 +438,28 @@ bool keep_closing_comments(ast::Subquery& s) {
   return false;
 }
 
-bool fold_into_select(ast::Subquery& s, ast::Select& q) {
+// Whether a sort key reads the same in a SELECT as after its parentheses: a
+// position, or a bare name, which reads an output column first in both.
+bool reads_outputs_alike(const ast::Ordered& item) {
+  const Expression& key = ast::unwrap_annotated(item.this_);
+  if (key.is(K::Identifier)) return true;
+  if (key.is(K::Column)) return !key.as<ast::Column>().table.has_value();
+  if (!key.is(K::Literal)) return false;
+  const auto* number = key.as<ast::Literal>().get_if<ast::Literal::Number>();
+  return number != nullptr && !number->value.empty() &&
+         number->value.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool keys_read_alike(const std::vector<ast::Ordered>& items) {
+  for (const auto& item : items)
+    if (!reads_outputs_alike(item)) return false;
+  return true;
+}
+
+// `keys_read_inside`: the dialect reads the clauses after ")" as the
+// query's own; else a key that is an expression would read the input
+// columns once folded, where after ")" it reads the output ones.
+bool fold_into_select(ast::Subquery& s, ast::Select& q, bool keys_read_inside) {
   const bool outer_order = s.order_by.has_value();
   const bool outer_limit = s.limit || s.offset || s.fetch;
   const bool outer_grouping = s.distribute_by || s.sort_by || s.cluster_by;
@@ -440,6 +470,10 @@ bool fold_into_select(ast::Subquery& s, ast::Select& q) {
   if (q.with || (outer_limit && inner_limit)) return false;
   if (outer_order && (inner_sorted || inner_limit || q.distinct_on || q.distribute_by)) return false;
   if (outer_grouping && (inner_sorted || inner_limit || q.distribute_by)) return false;
+  if (!keys_read_inside && ((s.order_by && !keys_read_alike(s.order_by->expressions)) ||
+                            (s.sort_by && !keys_read_alike(s.sort_by->expressions)) ||
+                            (s.cluster_by && !keys_read_alike(s.cluster_by->expressions))))
+    return false;
   if (!keep_closing_comments(s)) return false;
   if (s.order_by) q.order_by = std::move(*s.order_by);
   if (s.limit) q.limit = std::move(*s.limit);
@@ -472,10 +506,10 @@ bool fold_into_set_operation(ast::Subquery& s, Expression& query) {
 // `WITH c AS (...) (SELECT a FROM c) LIMIT 1`: the clauses join the query
 // inside when that reads the same, so that the CTEs can go on the whole
 // query. True when the subquery holds nothing more than its query.
-bool fold_modifiers_into_query(ast::Subquery& s) {
+bool fold_modifiers_into_query(ast::Subquery& s, bool keys_read_inside) {
   if (!s.order_by && !s.limit && !s.offset && !s.fetch && !s.distribute_by && !s.sort_by && !s.cluster_by) return true;
   Expression& q = s.this_;
-  if (q.is(K::Select)) return fold_into_select(s, q.as<ast::Select>());
+  if (q.is(K::Select)) return fold_into_select(s, q.as<ast::Select>(), keys_read_inside);
   if (is_set_operation(q)) return fold_into_set_operation(s, q);
   return false;
 }

@@ -140,6 +140,17 @@ TEST(QueryShapes, SetOperationsAndWith) {
     // "with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]} list goes inside the parentheses.
     {"WITH a AS (SELECT 1) (SELECT 1 LIMIT 2) LIMIT 1", "",
      R"J({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"limit":{"this":{"literal":{"literal_type":"number","value":"2"}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"limit":{"this":{"literal":{"literal_type":"number","value":"1"}}}}})J"},
+    // After ")" MySQL and T-SQL read an ORDER BY over the output columns,
+    // PostgreSQL as the query's own: an expression key joins the query only
+    // where it reads the same there; positions and bare names do everywhere.
+    {"WITH a AS (SELECT 1) (SELECT x FROM a) ORDER BY x + 0", "mysql",
+     R"J({"subquery":{"this":{"select":{"expressions":[{"column":{"name":{"name":"x"}}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"order_by":{"expressions":[{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"0"}}}}}]}}})J"},
+    {"WITH a AS (SELECT 1) (SELECT x FROM a) ORDER BY x + 0", "postgres",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"x"}}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"order_by":{"expressions":[{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"0"}}}}}]},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
+    {"WITH a AS (SELECT 1) (SELECT x FROM a) ORDER BY x, 1 DESC", "tsql",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"x"}}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"x"}}}},{"this":{"literal":{"literal_type":"number","value":"1"}},"desc":true}]},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
+    {"WITH a AS (SELECT 1) (SELECT x FROM a) ORDER BY (SELECT 1 FROM a)", "tsql",
+     R"J(ERR Unsupported syntax: WITH before Subquery)J"},
     // Inside the parentheses the CTE list would be out of reach of a query
     // in the clauses after them: refused, not moved.
     {"WITH c AS (SELECT 1 AS x) (SELECT a FROM t LIMIT 3) ORDER BY (SELECT max(x) FROM c)", "",
