@@ -329,6 +329,10 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
 
 bool fold_modifiers_into_query(ast::Subquery& s, bool keys_read_inside);
 
+bool has_clauses_after(const ast::Subquery& s) {
+  return s.order_by || s.limit || s.offset || s.fetch || s.distribute_by || s.sort_by || s.cluster_by;
+}
+
 // Whether the dialect reads the clauses after a query in parentheses as
 // that query's own, so that their keys name what they would name in it.
 // Elsewhere they read the query's output columns only.
@@ -361,20 +365,36 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
     }
     if (body.is(K::Subquery)) {
       auto& s = body.as<ast::Subquery>();
-      if (!s.alias && s.column_aliases.empty() && !s.lateral &&
-          fold_modifiers_into_query(s, clauses_after_belong_inside(p))) {
+      const bool bare = !s.alias && s.column_aliases.empty() && !s.lateral;
+      if (bare && fold_modifiers_into_query(s, clauses_after_belong_inside(p))) {
+        Expression inner = std::move(s.this_);
+        body = std::move(inner);
+        continue;
+      }
+      // Only comments after the pair: they follow the pair inside it.
+      if (bare && s.this_.is(K::Subquery) && !has_clauses_after(s)) {
+        auto& after = s.this_.as<ast::Subquery>().trailing_comments.edit();
+        std::vector<std::string> taken = s.trailing_comments.take();
+        after.insert(after.end(), taken.begin(), taken.end());
         Expression inner = std::move(s.this_);
         body = std::move(inner);
         continue;
       }
       // Clauses after ")" that the query inside already decides (a second
-      // LIMIT, an ORDER BY over a limited query): the CTEs go inside the
-      // parentheses, where every query that reads them is, unless a query
-      // in those clauses reads them too.
-      if (!s.alias && s.column_aliases.empty() && !s.lateral && s.this_.is(K::Select) &&
-          !s.this_.as<ast::Select>().with && !clauses_after_hold_query(body)) {
-        s.this_.as<ast::Select>().with = std::move(with);
-        return body;
+      // LIMIT, an ORDER BY over a limited query), or comments that only the
+      // pair can hold: the CTEs go inside the parentheses, where every query
+      // that reads them is, unless a query in those clauses reads them too.
+      if (bare && !clauses_after_hold_query(body)) {
+        if (s.this_.is(K::Select) && !s.this_.as<ast::Select>().with) {
+          s.this_.as<ast::Select>().with = std::move(with);
+          return body;
+        }
+        if (is_set_operation(s.this_) && !has_clauses_after(s)) {
+          if (std::optional<ast::With>& slot = *set_op_fields(s.this_).with; !slot) {
+            slot = std::move(with);
+            return body;
+          }
+        }
       }
     }
     break;
@@ -507,7 +527,8 @@ bool fold_into_set_operation(ast::Subquery& s, Expression& query) {
 // inside when that reads the same, so that the CTEs can go on the whole
 // query. True when the subquery holds nothing more than its query.
 bool fold_modifiers_into_query(ast::Subquery& s, bool keys_read_inside) {
-  if (!s.order_by && !s.limit && !s.offset && !s.fetch && !s.distribute_by && !s.sort_by && !s.cluster_by) return true;
+  // Comments after the pair and nothing else have no place in the query.
+  if (!has_clauses_after(s)) return s.trailing_comments.vec().empty();
   Expression& q = s.this_;
   if (q.is(K::Select)) return fold_into_select(s, q.as<ast::Select>(), keys_read_inside);
   if (is_set_operation(q)) return fold_into_set_operation(s, q);

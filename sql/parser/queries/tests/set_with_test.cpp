@@ -140,6 +140,14 @@ TEST(QueryShapes, SetOperationsAndWith) {
     // "with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]} list goes inside the parentheses.
     {"WITH a AS (SELECT 1) (SELECT 1 LIMIT 2) LIMIT 1", "",
      R"J({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"limit":{"this":{"literal":{"literal_type":"number","value":"2"}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"limit":{"this":{"literal":{"literal_type":"number","value":"1"}}}}})J"},
+    // Comments after the parentheses and no clause: the query has no place
+    // for them, so the pair stays, with the CTE list inside it.
+    {"WITH a AS (SELECT 1) (SELECT 1) /* c */", "",
+     R"J({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"trailing_comments":["/* c */"]}})J"},
+    {"WITH a AS (SELECT 1) ((SELECT 1) /* c */) /* d */", "",
+     R"J({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"trailing_comments":["/* c */","/* d */"]}})J"},
+    {"WITH a AS (SELECT 1) (SELECT 1 UNION SELECT 2) /* c */", "",
+     R"J({"subquery":{"this":{"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"trailing_comments":["/* c */"]}})J"},
     // After ")" MySQL and T-SQL read an ORDER BY over the output columns,
     // PostgreSQL as the query's own: an expression key joins the query only
     // where it reads the same there; positions and bare names do everywhere.
