@@ -128,7 +128,7 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J({"annotated":{"this":{"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"order_by":{"expressions":[{"this":{"literal":{"literal_type":"number","value":"1"}}}]}}},"trailing_comments":["/* c */"]}})J"},
     {"SELECT 1\n/* c */ UNION SELECT 2 INTERSECT SELECT 3 LIMIT 4", "",
      R"J({"union":{"left":{"annotated":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"trailing_comments":["/* c */"]}},"right":{"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"3"}}]}}}},"limit":{"literal":{"literal_type":"number","value":"4"}}}})J"},
-    // The "with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]} list leads the whole query: a row limit after the parentheses
+    // The CTE list leads the whole query: a row limit after the parentheses
     // joins the query inside, which has none of its own.
     {"WITH a AS (SELECT 1) (SELECT 1) LIMIT 1", "",
      R"J({"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"limit":{"this":{"literal":{"literal_type":"number","value":"1"}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
@@ -137,7 +137,7 @@ TEST(QueryShapes, SetOperationsAndWith) {
     {"WITH a AS (SELECT 1) ((SELECT 1) UNION (SELECT 2)) LIMIT 1", "",
      R"J({"union":{"left":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]},"limit":{"literal":{"literal_type":"number","value":"1"}}}})J"},
     // A second LIMIT would change the rows: the query keeps its own, the
-    // "with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]} list goes inside the parentheses.
+    // CTE list goes inside the parentheses.
     {"WITH a AS (SELECT 1) (SELECT 1 LIMIT 2) LIMIT 1", "",
      R"J({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"limit":{"this":{"literal":{"literal_type":"number","value":"2"}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}},"limit":{"this":{"literal":{"literal_type":"number","value":"1"}}}}})J"},
     // Comments after the parentheses and no clause: the query has no place
