@@ -51,6 +51,11 @@ struct LentSelectParts {
   const Expression* derived = nullptr;
   const ast::Identifier* derived_alias = nullptr;
   const std::vector<std::string>* derived_comments = nullptr;
+  // What the derived table, a SELECT, is written with.
+  const LentSelectParts* derived_lent = nullptr;
+  // The SELECT whose clauses from FROM to WINDOW are written in place of
+  // the written SELECT's own.
+  const ast::Select* clauses = nullptr;
 };
 // The SELECT with what `lent` lends it, as if that stood in it.
 GenStatus generate_select_lent(Generator& g, const ast::Select& select, const LentSelectParts& lent);

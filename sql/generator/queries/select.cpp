@@ -215,13 +215,32 @@ bool select_rebuilds(const Generator& g, const ast::Select& select, const Select
 
 // `select` with what `lent` lends it written into a copy of it.
 ast::Select with_lent_parts(ast::Select select, const LentSelectParts& lent) {
+  if (lent.clauses != nullptr) {
+    const ast::Select& c = *lent.clauses;
+    select.from = c.from;
+    select.joins = c.joins;
+    select.lateral_views = c.lateral_views;
+    select.prewhere = c.prewhere;
+    select.where_clause = c.where_clause;
+    select.connect = c.connect;
+    select.group_by = c.group_by;
+    select.having = c.having;
+    select.qualify = c.qualify;
+    select.windows = c.windows;
+    select.window_comments = c.window_comments;
+    select.qualify_after_window = c.qualify_after_window;
+  }
   if (lent.order_by != nullptr) select.order_by = *lent.order_by;
   if (lent.limit != nullptr) select.limit = *lent.limit;
   if (lent.offset != nullptr) select.offset = *lent.offset;
   if (lent.fetch != nullptr) select.fetch = *lent.fetch;
   if (lent.derived != nullptr) {
     ast::Subquery derived;
-    derived.this_ = *lent.derived;
+    if (lent.derived_lent != nullptr && lent.derived->is(ExpressionKind::Select))
+      derived.this_ = Expression::make(ExpressionKind::Select,
+                                       with_lent_parts(lent.derived->as<ast::Select>(), *lent.derived_lent));
+    else
+      derived.this_ = *lent.derived;
     derived.alias = *lent.derived_alias;
     derived.alias_explicit_as = true;
     derived.trailing_comments = *lent.derived_comments;
@@ -247,14 +266,19 @@ GenStatus write_lent_from(Generator& g, const LentSelectParts& lent) {
     ++g.indent_level;
     write_newline(g);
   }
-  VANTREL_TRY(generate_subexpression(g, query));
+  if (lent.derived_lent != nullptr && query.is(ExpressionKind::Select)) {
+    VANTREL_TRY(generate_select_lent(g, query.as<ast::Select>(), *lent.derived_lent));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, query));
+  }
   if (layout) {
     --g.indent_level;
     write_newline(g);
   }
   if (!own_pair) g.write(')');
   g.write(' ');
-  write_keyword(g, "AS ");
+  // Oracle names a table without AS.
+  if (!g.targets(D::Oracle)) write_keyword(g, "AS ");
   VANTREL_TRY(generate_identifier(g, *lent.derived_alias));
   write_trailing_comments(g, *lent.derived_comments);
   return gen_ok();
@@ -294,7 +318,17 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
   }
   // Rebuilds: each writes a new query instead of this one.
   if (select.distinct_on.has_value() && !g.config().distinct_on_supported) {
-    if (auto rebuilt = rewrite_distinct_on(select)) return generate_select(g, *rebuilt);
+    if (auto rebuilt = rewrite_distinct_on(select)) {
+      const std::vector<std::string> no_comments;
+      LentSelectParts body;
+      body.clauses = &select;
+      LentSelectParts around;
+      around.derived = &rebuilt->inner;
+      around.derived_alias = &rebuilt->alias;
+      around.derived_comments = &no_comments;
+      around.derived_lent = &body;
+      return generate_select_lent(g, rebuilt->outer, around);
+    }
   }
   if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) return generate_select(g, *rebuilt);
   if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()) {
@@ -368,36 +402,38 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     g.write(')');
   }
   if (select.into.has_value()) VANTREL_TRY(write_into(g, *select.into));
+  // The clauses from FROM to WINDOW, the written SELECT's or those lent.
+  const ast::Select& source = lent != nullptr && lent->clauses != nullptr ? *lent->clauses : select;
   if (lent != nullptr && lent->derived != nullptr) {
     VANTREL_TRY(write_lent_from(g, *lent));
-  } else if (select.from.has_value()) {
-    VANTREL_TRY(write_from(g, *select.from));
+  } else if (source.from.has_value()) {
+    VANTREL_TRY(write_from(g, *source.from));
   }
-  VANTREL_TRY(write_joins(g, select.joins));
-  for (std::size_t i = 0; i < select.lateral_views.size(); ++i)
-    VANTREL_TRY(generate_lateral_view(g, select.lateral_views[i], i));
-  if (select.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *select.prewhere));
-  if (select.where_clause.has_value()) {
-    VANTREL_TRY(write_comments_before_clause(g, select.where_clause->comments));
-    VANTREL_TRY(generate_condition_clause(g, "WHERE", select.where_clause->this_));
+  VANTREL_TRY(write_joins(g, source.joins));
+  for (std::size_t i = 0; i < source.lateral_views.size(); ++i)
+    VANTREL_TRY(generate_lateral_view(g, source.lateral_views[i], i));
+  if (source.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *source.prewhere));
+  if (source.where_clause.has_value()) {
+    VANTREL_TRY(write_comments_before_clause(g, source.where_clause->comments));
+    VANTREL_TRY(generate_condition_clause(g, "WHERE", source.where_clause->this_));
   }
-  if (select.connect.has_value()) VANTREL_TRY(generate_connect(g, *select.connect));
-  if (select.group_by.has_value()) VANTREL_TRY(write_group_by(g, *select.group_by));
-  if (select.having.has_value()) {
-    VANTREL_TRY(write_comments_before_clause(g, select.having->comments));
-    VANTREL_TRY(generate_condition_clause(g, "HAVING", select.having->this_));
+  if (source.connect.has_value()) VANTREL_TRY(generate_connect(g, *source.connect));
+  if (source.group_by.has_value()) VANTREL_TRY(write_group_by(g, *source.group_by));
+  if (source.having.has_value()) {
+    VANTREL_TRY(write_comments_before_clause(g, source.having->comments));
+    VANTREL_TRY(generate_condition_clause(g, "HAVING", source.having->this_));
   }
   const auto write_qualify = [&]() -> GenStatus {
-    if (!select.qualify.has_value()) return gen_ok();
-    VANTREL_TRY(write_comments_before_clause(g, select.qualify->comments));
-    return generate_condition_clause(g, "QUALIFY", select.qualify->this_);
+    if (!source.qualify.has_value()) return gen_ok();
+    VANTREL_TRY(write_comments_before_clause(g, source.qualify->comments));
+    return generate_condition_clause(g, "QUALIFY", source.qualify->this_);
   };
   const auto write_windows = [&]() -> GenStatus {
-    if (!select.windows.has_value()) return gen_ok();
-    VANTREL_TRY(write_comments_before_clause(g, select.window_comments));
-    return generate_window_clause(g, *select.windows);
+    if (!source.windows.has_value()) return gen_ok();
+    VANTREL_TRY(write_comments_before_clause(g, source.window_comments));
+    return generate_window_clause(g, *source.windows);
   };
-  if (select.qualify_after_window) {
+  if (source.qualify_after_window) {
     VANTREL_TRY(write_windows());
     VANTREL_TRY(write_qualify());
   } else {

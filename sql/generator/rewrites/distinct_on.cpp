@@ -99,7 +99,7 @@ const Expression& input_expression(const ast::Select& s, const Expression& key) 
 
 }  // namespace
 
-std::optional<ast::Select> rewrite_distinct_on(const ast::Select& s) {
+std::optional<DistinctOnRewrite> rewrite_distinct_on(const ast::Select& s) {
   if (!s.distinct_on.has_value() || s.distinct_on->empty() || declines_shape(s)) return std::nullopt;
   std::vector<ast::Identifier> outputs;
   std::vector<std::string> taken;
@@ -150,16 +150,17 @@ std::optional<ast::Select> rewrite_distinct_on(const ast::Select& s) {
     }
   }
 
-  ast::Select inner = s;
-  inner.distinct = false;
-  inner.distinct_on.reset();
-  inner.order_by.reset();
-  inner.limit.reset();
-  inner.offset.reset();
-  inner.fetch.reset();
-  std::optional<ast::With> with = inner.with.take();
-  std::vector<std::string> leading = inner.leading_comments.take();
-  std::vector<std::string> post_select = inner.post_select_comments.take();
+  // What the shape check leaves of the query, less the clauses it lends and
+  // those that go to the SELECT around.
+  ast::Select inner;
+  inner.expressions = s.expressions;
+  inner.sample = s.sample;
+  inner.hint = s.hint;
+  inner.operation_modifiers = s.operation_modifiers;
+  std::optional<ast::With> with;
+  if (s.with.has_value()) with = *s.with;
+  std::vector<std::string> leading = s.leading_comments.vec();
+  std::vector<std::string> post_select = s.post_select_comments.vec();
 
   ast::Over over;
   for (std::size_t k = 0; k < keys.size(); ++k)
@@ -200,14 +201,8 @@ std::optional<ast::Select> rewrite_distinct_on(const ast::Select& s) {
   numbered.over = std::move(over);
   inner.expressions.push_back(aliased(Expression::make(K::WindowFunction, std::move(numbered)), row));
 
-  ast::Subquery derived;
-  derived.this_ = Expression::make(K::Select, std::move(inner));
-  derived.alias = plain_name("_varilex_distinct_on");
-  derived.alias_explicit_as = true;
   ast::Select outer;
   for (auto& name : outputs) outer.expressions.push_back(column_named(std::move(name)));
-  outer.from.emplace();
-  outer.from->expressions.push_back(Expression::make(K::Subquery, std::move(derived)));
   ast::BinaryOp first;
   first.left = column_named(plain_name(std::move(row)));
   first.right = Expression::make(ast::Literal(ast::Literal::Number{"1"}));
@@ -224,7 +219,8 @@ std::optional<ast::Select> rewrite_distinct_on(const ast::Select& s) {
   outer.limit = s.limit;
   outer.offset = s.offset;
   outer.fetch = s.fetch;
-  return outer;
+  return DistinctOnRewrite{std::move(outer), Expression::make(K::Select, std::move(inner)),
+                           plain_name("_varilex_distinct_on")};
 }
 
 }  // namespace varilex

@@ -9,6 +9,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_fwd.h"
+#include "sql/ast/generated/records_select.h"
 #include "sql/generator/generator.h"
 #include "sql/traversal/comment_walks.h"
 
@@ -35,8 +36,16 @@ std::optional<ast::Identifier> query_output_name(const Expression& query, std::s
 std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& select);
 // SELECT DISTINCT ON rebuilt for a target without it: the query numbers
 // the rows of each key in a derived table and a SELECT around it keeps the
-// first; nothing when the query's shape does not allow it.
-std::optional<ast::Select> rewrite_distinct_on(const ast::Select& select);
+// first; nothing when the query's shape does not allow it. The derived
+// table's SELECT holds no clause from FROM to WINDOW: those are the
+// query's own, lent to it when written, so that nested levels are not
+// copied once per level.
+struct DistinctOnRewrite {
+  ast::Select outer;  // reads the derived table, which is not in its FROM
+  Expression inner;   // the derived table's SELECT
+  ast::Identifier alias;
+};
+std::optional<DistinctOnRewrite> rewrite_distinct_on(const ast::Select& select);
 // The name a projection is known by in the result, when it has one.
 std::optional<ast::Identifier> projection_output_name(const Expression& projection);
 // Whether a sort key is a bare name equal to `name` (quoted names exactly).

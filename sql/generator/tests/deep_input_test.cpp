@@ -225,6 +225,40 @@ TEST(GeneratorDeepInput, TsqlRowLimitRebuildsOfDeepNesting) {
   }
 }
 
+TEST(GeneratorDeepInput, DistinctOnRebuildsOfDeepNesting) {
+  // SELECT DISTINCT ON (a) a FROM (SELECT DISTINCT ON (a) a FROM ...) AS s:
+  // each level numbers its rows in a derived table that reads the level
+  // below through the query's own FROM, not through a copy of it (a copy
+  // per level took memory growing with the square of the depth).
+  constexpr std::size_t n = 10000;
+  Expression tree = table_t();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      ast::Subquery derived;
+      derived.this_ = std::move(tree);
+      derived.alias = ast::Identifier{"s", false, {}, std::nullopt};
+      derived.alias_explicit_as = true;
+      tree = Expression::make(ExpressionKind::Subquery, std::move(derived));
+    }
+    tree = select_a_from(std::move(tree));
+    ast::Column key;
+    key.name = ast::Identifier{"a", false, {}, std::nullopt};
+    tree.as<ast::Select>().distinct_on.emplace().push_back(Expression::make(ExpressionKind::Column, std::move(key)));
+  }
+  const std::string head =
+      "SELECT a FROM (SELECT a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a) AS _varilex_row_0 FROM ";
+  const std::string tail = ") AS _varilex_distinct_on WHERE _varilex_row_0 = 1";
+  const std::string expected = repeated(head + "(", n - 1) + head + "t" + tail + repeated(") AS s" + tail, n - 1);
+  auto config = std::make_shared<GeneratorConfig>();
+  config->guard_limits = ComplexityGuardOptions::unlimited();
+  config->dialect = DialectType::MySQL;
+  config->distinct_on_supported = false;
+  Generator g(config);
+  auto text = generate(g, tree);
+  ASSERT_TRUE(text.ok()) << to_string(text.error());
+  EXPECT_TRUE(same_text(*text, expected));
+}
+
 TEST(GeneratorDeepInput, GuardLimitsComeFirst) {
   // Depth over the default limit fails before anything is written.
   Expression e;
