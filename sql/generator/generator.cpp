@@ -83,7 +83,10 @@ SqlError collected_unsupported_error(const Generator& g) {
 
 vantrel::Result<std::string, SqlError> generate(Generator& g, const Expression& tree) {
   VANTREL_TRY(check_generator_ast_limits(tree, g.config()));
-  return generate_measured(g, tree);
+  g.statement = &tree;
+  auto written = generate_measured(g, tree);
+  g.statement = nullptr;
+  return written;
 }
 
 vantrel::Result<std::string, SqlError> generate_measured(Generator& g, const Expression& tree) {

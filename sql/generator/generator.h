@@ -140,6 +140,9 @@ class Generator {
   // (see QueryBody): a WITH written while it is above zero does not start
   // its statement.
   std::uint32_t query_depth = 0;
+  // The whole tree of this run when it is a statement (set by generate, not
+  // for parts written alone).
+  const Expression* statement = nullptr;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;

@@ -744,6 +744,18 @@ bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
 }
 
 GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
+  // T-SQL reads a WITH only where a statement starts: a statement that is a
+  // query starting with WITH in a bare pair of parentheses is written
+  // without the pair, which changes nothing of the query.
+  if (g.statement != nullptr && g.statement->is(ExpressionKind::Subquery) &&
+      &g.statement->as<ast::Subquery>() == &s && tsql_family(g) && !s.alias.has_value() && s.column_aliases.empty() && !s.lateral &&
+      !s.order_by.has_value() && !s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value() &&
+      !s.distribute_by.has_value() && !s.sort_by.has_value() && !s.cluster_by.has_value() &&
+      query_with(s.this_) != nullptr) {
+    VANTREL_TRY(generate_subexpression(g, s.this_));
+    write_trailing_comments(g, s.trailing_comments);
+    return gen_ok();
+  }
   QueryBody inside(g);
   bool comments_written = false;
   if (s.lateral) write_keyword(g, "LATERAL ");
