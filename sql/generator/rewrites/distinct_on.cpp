@@ -4,6 +4,7 @@
 // moves into a derived table that numbers its rows; a SELECT around it keeps
 // the first of each key and orders and limits as the query did.
 #include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/rewrites/node_builders.h"
 
 #include "sql/generator/queries/queries.h"
 
@@ -22,23 +23,11 @@ namespace varilex {
 
 namespace {
 
+using built::aliased;
+using built::column_named;
+using built::plain_name;
+
 using K = ExpressionKind;
-
-ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
-
-Expression column_named(ast::Identifier name) {
-  ast::Column col;
-  col.name = std::move(name);
-  return Expression::make(K::Column, std::move(col));
-}
-
-Expression aliased(Expression e, std::string name) {
-  ast::Alias a;
-  a.this_ = std::move(e);
-  a.alias = plain_name(std::move(name));
-  a.alias_explicit_as = true;
-  return Expression::make(K::Alias, std::move(a));
-}
 
 // A copy of `e` without its comments, and those comments after it: the copy
 // is written where the comments are to be written once.

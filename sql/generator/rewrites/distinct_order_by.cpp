@@ -3,6 +3,7 @@
 // into a derived table that computes them and an outer SELECT orders by
 // them.
 #include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/rewrites/node_builders.h"
 
 #include "sql/generator/queries/queries.h"
 
@@ -18,9 +19,10 @@ namespace varilex {
 
 namespace {
 
-using K = ExpressionKind;
+using built::aliased;
+using built::plain_name;
 
-ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
+using K = ExpressionKind;
 
 Expression number(const char* text) { return Expression::make(ast::Literal(ast::Literal::Number{text})); }
 
@@ -32,14 +34,6 @@ Expression null_flag(const Expression& key) {
   c.whens.emplace_back(Expression::make(K::IsNull, std::move(is_null)), number("1"));
   c.else_ = number("0");
   return Expression::make(K::Case, std::move(c));
-}
-
-Expression aliased(Expression e, std::string name) {
-  ast::Alias a;
-  a.this_ = std::move(e);
-  a.alias = plain_name(std::move(name));
-  a.alias_explicit_as = true;
-  return Expression::make(K::Alias, std::move(a));
 }
 
 ast::Ordered sort_by_column(std::string name, bool desc, bool explicit_asc) {
