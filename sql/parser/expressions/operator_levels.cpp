@@ -950,6 +950,9 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (n->is(K::Lambda)) {
       // A lambda's text ends with its body's.
       n = &n->as<ast::LambdaExpr>().body;
+    } else if (auto* intro = n->get_if<ast::Introducer>()) {
+      // _utf8mb4 'x' ends with its string.
+      n = &intro->expression;
     } else if (auto* between = n->get_if<ast::Between>()) {
       n = &between->high;
     } else if (auto* named = n->get_if<ast::NamedArgument>()) {

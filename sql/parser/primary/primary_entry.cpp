@@ -211,6 +211,8 @@ Expression keyword_column(const OwnedToken& t) {
   VANTREL_ASSIGN_OR_RETURN(Expression operand, guarded_primary(p));
   ast::Introducer intro;
   intro.this_ = column_node(bare_identifier(std::move(name.text)));
+  // A comment between the charset and its string stays there.
+  if (!name.trailing_comments.empty()) intro.this_.as<ast::Column>().trailing_comments = name.trailing_comments.take();
   intro.expression = std::move(operand);
   return Out{Expression::make(K::Introducer, std::move(intro))};
 }
