@@ -5,6 +5,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
@@ -144,8 +145,11 @@ GenStatus write_cast(Generator& g, const ast::Cast& cast) {
   switch (g.dialect()) {
     case D::BigQuery:
       // The typed constructor ARRAY<T>[...] takes the bracket form only: an
-      // ARRAY[...] or ARRAY(...) constructor stays inside CAST.
-      if (cast.this_.is(ExpressionKind::ArrayFunc) && cast.this_.as<ast::ArrayConstructor>().bracket_notation) {
+      // ARRAY[...] or ARRAY(...) constructor stays inside CAST. Comments
+      // after the brackets follow them there too: a comment does not change
+      // the form written.
+      if (const Expression& array = ast::unwrap_annotated(cast.this_);
+          array.is(ExpressionKind::ArrayFunc) && array.as<ast::ArrayConstructor>().bracket_notation) {
         VANTREL_TRY(generate_data_type(g, cast.to));
         return generate_subexpression(g, cast.this_);
       }
