@@ -72,6 +72,15 @@ ParseResult<Expression> parse_explicit_alias(Parser& p, Expression expr, std::ve
 
 bool is_literal_like(const Expression& e) { return e.is(K::Literal) || e.is(K::Boolean) || e.is(K::Null); }
 
+// Whether `e` is the T-SQL drop guard (read in primary position) ending
+// with its block's END or ";": its last name holds the comments after
+// itself, nothing holds those after these.
+bool guard_ends_with_block(const Parser& p, const Expression& e) {
+  if (!e.is(K::DropTable) || p.cursor == 0) return false;
+  const T last = p.tokens[p.cursor - 1].token_type;
+  return last == T::End || last == T::Semicolon;
+}
+
 Expression annotated(Expression e, std::vector<std::string> comments) {
   ast::Annotated a;
   a.this_ = std::move(e);
@@ -163,6 +172,7 @@ ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p) {
 }
 
 ParseResult<Expression> parse_expression_statement(Parser& p) {
+  const std::size_t start = p.cursor;
   std::vector<std::string> leading;
   if (!p.at_end()) leading = token_comments(p, p.tokens[p.cursor]);
   VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
@@ -185,6 +195,13 @@ ParseResult<Expression> parse_expression_statement(Parser& p) {
   }
   if (!after_expr.empty()) {
     if (is_literal_like(expr)) return annotated(std::move(expr), std::move(after_expr));
+    if (guard_ends_with_block(p, expr)) {
+      // Those no reader took inside the guard go first, in the order read.
+      std::vector<std::string> kept;
+      append_untaken_comments(p, start, p.cursor - 1, kept);
+      kept.insert(kept.end(), after_expr.begin(), after_expr.end());
+      return annotated(std::move(expr), std::move(kept));
+    }
     return expr;
   }
   if (!leading.empty()) return annotated(std::move(expr), std::move(leading));
