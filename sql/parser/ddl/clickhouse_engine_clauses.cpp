@@ -3,6 +3,7 @@
 // SECURITY) and the dictionary clauses (SOURCE, LAYOUT, LIFETIME, RANGE), in
 // any order, one property node per clause.
 #include <string>
+#include <vector>
 
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
@@ -24,11 +25,19 @@ ParseResult<Expression> expression_with_stack_growth(Parser& p) {
 
 // ENGINE [=] name [( arguments )] (cursor after ENGINE).
 ParseResult<Expression> read_engine(Parser& p) {
-  p.eat(T::Eq);
+  // The comments after ENGINE, "=" and the name follow the name, in order.
+  std::vector<std::string> comments = previous_token_trailing_comments(p).vec();
+  if (p.eat(T::Eq)) {
+    const std::vector<std::string>& after_eq = previous_token_trailing_comments(p).vec();
+    comments.insert(comments.end(), after_eq.begin(), after_eq.end());
+  }
   if (p.at_end()) return vantrel::make_err(make_parse_error(p, "Expected engine name after ENGINE"));
   VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
   ast::Identifier id = bare_identifier(std::move(name.text));
   id.quoted = name.token_type == T::QuotedIdentifier;
+  const std::vector<std::string>& after_name = name.trailing_comments.vec();
+  comments.insert(comments.end(), after_name.begin(), after_name.end());
+  id.trailing_comments = std::move(comments);
   Expression engine = identifier_node(std::move(id));
   if (p.eat(T::LParen)) {
     ast::Anonymous call;
