@@ -70,6 +70,15 @@ ParseResult<std::vector<Expression>> read_statement_block(Parser& p) {
     }
     if (p.at_end() || p.check(T::End)) break;
     VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
+    // The comments on the lines before its ";" follow the statement, as
+    // they do for a statement of the input's own list.
+    if (p.check(T::Semicolon))
+      if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty()) {
+        ast::Annotated a;
+        a.this_ = std::move(statement);
+        a.trailing_comments = before;
+        statement = Expression::make(K::Annotated, std::move(a));
+      }
     out.push_back(std::move(statement));
     p.eat(T::Semicolon);
   }
