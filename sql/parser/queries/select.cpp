@@ -782,9 +782,10 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
 // Hints, TOP, DISTINCT, the MySQL modifiers and AS STRUCT / AS VALUE.
 [[gnu::noinline]] ParseStatus read_select_head(Parser& p, ast::Select& s) {
   if (p.check(T::Hint)) {
-    VANTREL_ASSIGN_OR_RETURN(OwnedToken hint, advance_token(p));
+    // The comments after the hint are left untaken: the caller keeps them
+    // with those after SELECT.
     ast::Hint h;
-    std::string_view text = trim_unicode_whitespace(hint.text);
+    std::string_view text = trim_unicode_whitespace(token_text(p, p.tokens[p.cursor++]));
     if (!text.empty()) h.expressions.push_back(ast::HintExpression(ast::HintExpression::Raw{std::string(text)}));
     s.hint = std::move(h);
   }
