@@ -414,7 +414,25 @@ ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& en
   if (ends_with_label(p, stmt)) return stmt;
   if (!p.at_end() && !p.check(T::Semicolon))
     return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
-  while (p.eat(T::Semicolon)) {
+  // Comments on a separator's line, or after the text's last separator,
+  // belong to the statement it ends (those before the first separator are
+  // taken above).
+  std::vector<std::string> after;
+  for (bool first = true; p.check(T::Semicolon); first = false) {
+    const Token& separator = p.tokens[p.cursor];
+    if (separator.comment_entry != 0) {
+      if (!first) {
+        const CommentList& before = token_comments(p, separator);
+        after.insert(after.end(), before.vec().begin(), before.vec().end());
+      }
+      const CommentList& trailing = token_trailing_comments(p, separator);
+      after.insert(after.end(), trailing.vec().begin(), trailing.vec().end());
+    }
+    p.eat(T::Semicolon);
+  }
+  if (!after.empty()) {
+    auto& kept = ast::wrapper_comments(stmt).edit();
+    kept.insert(kept.end(), after.begin(), after.end());
   }
   end.ate_separators = true;
   return stmt;
