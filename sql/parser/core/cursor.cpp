@@ -44,24 +44,27 @@ const Token& previous_token(const Parser& p) {
 
 const CommentList parser_detail::kNoTrailingComments;
 
-const CommentList& taken_trailing_comments(const Parser& p, const Token& t) {
-  const CommentList& held = p.tokens.trailing_comments(t);
+namespace {
+
+// Notes `held`, the comments after (bit 1) or before (bit 2) a token with a
+// comment entry, as taken when there are any.
+const CommentList& noted_taken(const Parser& p, const Token& t, const CommentList& held, std::uint8_t bit) {
   if (!held.empty()) {
     const std::size_t at = t.comment_entry - 1;
     if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
-    p.trailing_taken[at] |= 1;
+    p.trailing_taken[at] |= bit;
   }
   return held;
 }
 
+}  // namespace
+
+const CommentList& taken_trailing_comments(const Parser& p, const Token& t) {
+  return noted_taken(p, t, p.tokens.trailing_comments(t), 1);
+}
+
 const CommentList& taken_leading_comments(const Parser& p, const Token& t) {
-  const CommentList& held = p.tokens.comments(t);
-  if (!held.empty()) {
-    const std::size_t at = t.comment_entry - 1;
-    if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
-    p.trailing_taken[at] |= 2;
-  }
-  return held;
+  return noted_taken(p, t, p.tokens.comments(t), 2);
 }
 
 bool parser_detail::leading_taken_before(const Parser& p, const Token& t) {
