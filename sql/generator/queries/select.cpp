@@ -202,15 +202,38 @@ GenStatus write_distinct_row_limit(Generator& g, const ast::Select& select) {
 
 namespace {
 
-// Whether one of generate_select's rebuilds below the T-SQL ORDER BY one
-// takes `select`, written with the row-limit clauses `r`.
-bool select_rebuilds(const Generator& g, const ast::Select& select, const SelectRowLimit& r) {
-  if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value())
-    for (const auto& item : select.order_by->expressions)
-      if (needs_null_emulation(item)) return true;
-  if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift)) return true;
+// The conditions of generate_select's rebuilds, each written once: the
+// dispatch below and the lent-parts check ask the same.
+bool rebuilds_distinct_on(const Generator& g, const ast::Select& select) {
+  return select.distinct_on.has_value() && !g.config().distinct_on_supported;
+}
+
+// SELECT DISTINCT with an ORDER BY key whose NULL ordering T-SQL emulates.
+bool rebuilds_distinct_null_ordering(const Generator& g, const ast::Select& select) {
+  if (!(tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()))
+    return false;
+  for (const auto& item : select.order_by->expressions)
+    if (needs_null_emulation(item)) return true;
+  return false;
+}
+
+bool rebuilds_exclude(const Generator& g, const ast::Select& select) {
+  return select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift);
+}
+
+// T-SQL's OFFSET and FETCH need an ORDER BY, and ORDER BY (SELECT NULL) is
+// refused after SELECT DISTINCT: `r` are the row-limit clauses written.
+bool rebuilds_distinct_row_limit(const Generator& g, const ast::Select& select, const SelectRowLimit& r) {
   return tsql_family(g) && select.distinct && !select.order_by.has_value() &&
          (r.offset != nullptr || r.fetch != nullptr) && !(r.limit != nullptr && r.fetch != nullptr);
+}
+
+// Whether one of generate_select's rebuilds takes `select`, written with
+// the row-limit clauses `r`.
+bool select_rebuilds(const Generator& g, const ast::Select& select, const SelectRowLimit& r) {
+  return rebuilds_distinct_on(g, select) || rewrite_tsql_order_by(g.config(), select).has_value() ||
+         rebuilds_distinct_null_ordering(g, select) || rebuilds_exclude(g, select) ||
+         rebuilds_distinct_row_limit(g, select, r);
 }
 
 // `select` with what `lent` lends it written into a copy of it.
@@ -312,12 +335,11 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
       order_rebuilds = select.group_by.has_value();
       for (const auto& item : lent->order_by->expressions) order_rebuilds = order_rebuilds || needs_null_emulation(item);
     }
-    if (order_rebuilds || (select.distinct_on.has_value() && !g.config().distinct_on_supported) ||
-        rewrite_tsql_order_by(g.config(), select).has_value() || select_rebuilds(g, select, limits.clauses))
+    if (order_rebuilds || select_rebuilds(g, select, limits.clauses))
       return generate_select(g, with_lent_parts(select, *lent));
   }
   // Rebuilds: each writes a new query instead of this one.
-  if (select.distinct_on.has_value() && !g.config().distinct_on_supported) {
+  if (rebuilds_distinct_on(g, select)) {
     if (auto rebuilt = rewrite_distinct_on(select)) {
       const std::vector<std::string> no_comments;
       LentSelectParts body;
@@ -331,35 +353,27 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     }
   }
   if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) return generate_select(g, *rebuilt);
-  if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()) {
-    bool needed = false;
-    for (const auto& item : select.order_by->expressions) needed = needed || needs_null_emulation(item);
-    if (needed) {
-      if (auto rebuilt = rewrite_distinct_null_ordering(select)) {
-        // The rows' own columns are named in the derived table as the
-        // row-limit rebuild names them; the sort keys after them have
-        // names of their own.
-        auto& inner = rebuilt->from->expressions[0].as<ast::Subquery>().this_.as<ast::Select>();
-        const auto shown = static_cast<std::ptrdiff_t>(rebuilt->expressions.size());
-        std::vector<Expression> keys(std::make_move_iterator(inner.expressions.begin() + shown),
-                                     std::make_move_iterator(inner.expressions.end()));
-        inner.expressions.erase(inner.expressions.begin() + shown, inner.expressions.end());
-        VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> outer, name_derived_columns(g, inner, nullptr));
-        for (Expression& key : keys) inner.expressions.push_back(std::move(key));
-        if (!outer.empty()) rebuilt->expressions = std::move(outer);
-        return generate_select(g, *rebuilt);
-      }
-      VANTREL_TRY(report_unsupported(g, "SELECT DISTINCT with emulated NULL ordering is not supported for TSQL/Fabric"));
+  if (rebuilds_distinct_null_ordering(g, select)) {
+    if (auto rebuilt = rewrite_distinct_null_ordering(select)) {
+      // The rows' own columns are named in the derived table as the
+      // row-limit rebuild names them; the sort keys after them have
+      // names of their own.
+      auto& inner = rebuilt->from->expressions[0].as<ast::Subquery>().this_.as<ast::Select>();
+      const auto shown = static_cast<std::ptrdiff_t>(rebuilt->expressions.size());
+      std::vector<Expression> keys(std::make_move_iterator(inner.expressions.begin() + shown),
+                                   std::make_move_iterator(inner.expressions.end()));
+      inner.expressions.erase(inner.expressions.begin() + shown, inner.expressions.end());
+      VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> outer, name_derived_columns(g, inner, nullptr));
+      for (Expression& key : keys) inner.expressions.push_back(std::move(key));
+      if (!outer.empty()) rebuilt->expressions = std::move(outer);
+      return generate_select(g, *rebuilt);
     }
+    VANTREL_TRY(report_unsupported(g, "SELECT DISTINCT with emulated NULL ordering is not supported for TSQL/Fabric"));
   }
-  if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift))
-    return emulate_exclude(g, select);
-  // T-SQL's OFFSET and FETCH need an ORDER BY, and ORDER BY (SELECT NULL) is
-  // refused after SELECT DISTINCT: the distinct rows go to a derived table,
-  // the row limit to a SELECT around it.
-  if (tsql_family(g) && select.distinct && !select.order_by.has_value() &&
-      (select.offset.has_value() || select.fetch.has_value()) && !(select.limit.has_value() && select.fetch.has_value()))
-    return write_distinct_row_limit(g, select);
+  if (rebuilds_exclude(g, select)) return emulate_exclude(g, select);
+  // The distinct rows go to a derived table, the row limit to a SELECT
+  // around it.
+  if (rebuilds_distinct_row_limit(g, select, limits.clauses)) return write_distinct_row_limit(g, select);
 
   write_leading_comments(g, select.leading_comments);
   if (select.with.has_value()) {
