@@ -9,6 +9,7 @@
 #include "sql/generator/list_conversions.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/node_builders.h"
 
 namespace varilex {
 
@@ -46,7 +47,7 @@ LateralCall classify(const Expression& call, std::vector<Expression>& args) {
   return LateralCall::Other;
 }
 
-ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
+using built::plain_name;
 
 // Column `i` of a LATERAL's alias: quoted where it was read quoted, or where
 // no bare word could spell it (reserved words are quoted by the name writer

@@ -17,6 +17,7 @@
 #include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
+#include "sql/generator/rewrites/node_builders.h"
 #include "sql/support/ascii.h"
 
 namespace varilex {
@@ -273,12 +274,6 @@ ast::Identifier bare_name(ast::Identifier name) {
   return name;
 }
 
-Expression column_named(ast::Identifier name) {
-  ast::Column column;
-  column.name = std::move(name);
-  return Expression::make(ExpressionKind::Column, std::move(column));
-}
-
 // The name an ORDER BY key gives, when it is a bare name.
 ast::Identifier* order_key_name(Expression& key) {
   if (key.is(ExpressionKind::Identifier)) return &key.as<ast::Identifier>();
@@ -396,14 +391,14 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
   for (std::size_t i = 0; i < names.size(); ++i) {
     Expression& p = select.expressions[i];
     if (!rename[i]) {
-      if (!star) outer.push_back(column_named(bare_name(*names[i])));
+      if (!star) outer.push_back(built::column_named(bare_name(*names[i])));
       continue;
     }
     std::string generated = make_unique_name("_col", i, taken);
     generated_names[i] = generated;
     // An alias is renamed where it stands, also under a comment's wrapper.
     if (Expression& named = ast::unwrap_annotated(p); named.is(ExpressionKind::Alias)) {
-      named.as<ast::Alias>().alias = ast::Identifier{generated, false, {}, std::nullopt};
+      named.as<ast::Alias>().alias = built::plain_name(generated);
     } else {
       ast::Alias a;
       a.this_ = std::move(p);
@@ -412,12 +407,12 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
         a.pre_alias_comments = std::move(column->trailing_comments);
         column->trailing_comments = vantrel::CommentList();
       }
-      a.alias = ast::Identifier{generated, false, {}, std::nullopt};
+      a.alias = built::plain_name(generated);
       a.alias_explicit_as = true;
       p = Expression::make(ExpressionKind::Alias, std::move(a));
     }
     if (star) continue;
-    Expression back = column_named(ast::Identifier{std::move(generated), false, {}, std::nullopt});
+    Expression back = built::column_named(built::plain_name(std::move(generated)));
     if (names[i].has_value()) {
       ast::Alias a;
       a.this_ = std::move(back);
@@ -439,7 +434,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
 
 namespace {
 
-ast::Identifier derived_table_alias() { return ast::Identifier{"_l_0", false, {}, std::nullopt}; }
+ast::Identifier derived_table_alias() { return built::plain_name("_l_0"); }
 
 // The SELECT around the derived table, without its FROM: `outer` its
 // projections (none: *), with the WITH, ORDER BY and row limit it takes.

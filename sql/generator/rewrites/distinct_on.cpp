@@ -33,11 +33,8 @@ using K = ExpressionKind;
 // is written where the comments are to be written once.
 Expression carrying(const Expression& e, std::vector<std::string> comments) {
   Expression copy = without_comments(e);
-  if (comments.empty()) return copy;
-  ast::Annotated a;
-  a.this_ = std::move(copy);
-  a.trailing_comments = std::move(comments);
-  return Expression::make(K::Annotated, std::move(a));
+  if (!comments.empty()) ast::wrapper_comments(copy).edit() = std::move(comments);
+  return copy;
 }
 
 bool declines_shape(const ast::Select& s) {

@@ -37,10 +37,8 @@ Expression null_flag(const Expression& key) {
 }
 
 ast::Ordered sort_by_column(std::string name, bool desc, bool explicit_asc) {
-  ast::Column col;
-  col.name = plain_name(std::move(name));
   ast::Ordered o;
-  o.this_ = Expression::make(K::Column, std::move(col));
+  o.this_ = built::column_named(plain_name(std::move(name)));
   o.desc = desc;
   o.explicit_asc = explicit_asc;
   return o;

@@ -2,6 +2,7 @@
 // from the item's expression, so positions and ambiguous names are resolved
 // first.
 #include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/rewrites/node_builders.h"
 
 #include "sql/support/ascii.h"
 
@@ -65,12 +66,6 @@ Expression under_wrappers_of(const Expression& wrapped, Expression replacement) 
   return copy;
 }
 
-Expression unqualified_column(ast::Identifier name) {
-  ast::Column col;
-  col.name = std::move(name);
-  return Expression::make(K::Column, std::move(col));
-}
-
 // The expression a position points at, when it can stand in the key. A
 // copy: the projection keeps its comments, the key gets none of them.
 std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n) {
@@ -88,7 +83,7 @@ std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n
     } else {
       name = query_output_name(sub.this_, n - 1);
     }
-    if (name.has_value()) return unqualified_column(*name);
+    if (name.has_value()) return built::column_named(*name);
   }
   return std::nullopt;
 }
