@@ -124,11 +124,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
                                                            unsigned parsed_kinds = 3);
 
 bool with_is_recursive(const Expression& statement, DialectType dialect) {
-  if (statement.is(K::Select) && statement.as<ast::Select>().with)
-    return optimizer::with_is_recursive(*statement.as<ast::Select>().with, dialect);
-  if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
-    return optimizer::with_is_recursive(**optimizer::set_operation_view(statement).with, dialect);
-  return false;
+  const ast::With* with = optimizer::query_with_clause(statement);
+  return with != nullptr && optimizer::with_is_recursive(*with, dialect);
 }
 
 }  // namespace

@@ -85,10 +85,8 @@ struct TableBuilder {
       // belongs to the source that is extended with NULLs.
       rec.null_extended.mark_later(s, cx.dialect);
     }
-    bool recursive = false;
-    if (query.is(K::Select) && query.as<ast::Select>().with) recursive = query.as<ast::Select>().with->recursive;
-    if (optimizer::is_set_operation(query) && *optimizer::set_operation_view(query).with)
-      recursive = (*optimizer::set_operation_view(query).with)->recursive;
+    const ast::With* with = optimizer::query_with_clause(query);
+    const bool recursive = with != nullptr && with->recursive;
     for (const auto& child : scope.cte_scopes) {
       if (!child.expression->is(K::Cte)) continue;
       // Without RECURSIVE, a CTE reads itself where the dialect needs no

@@ -372,10 +372,7 @@ struct Inference {
     const Expression& q = ast::strip_paren_annotated(raw);
     if (!q.is(K::Select) && !q.is(K::Subquery)) flags.incomplete();
     Catalog catalog = outer;
-    const ast::With* with = nullptr;
-    if (q.is(K::Select) && q.as<ast::Select>().with) with = &*q.as<ast::Select>().with;
-    if (optimizer::is_set_operation(q) && *optimizer::set_operation_view(q).with)
-      with = &**optimizer::set_operation_view(q).with;
+    const ast::With* with = optimizer::query_with_clause(q);
     if (with != nullptr) {
       std::set<std::string> names;
       for (const auto& cte : with->ctes) {
