@@ -7,6 +7,7 @@
 #include <set>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
@@ -208,14 +209,6 @@ struct OccurrenceWalk {
   // those names), made where there is one.
   std::vector<std::pair<std::string, std::set<std::string>>> twice_by_source{};
 };
-
-// The CTE a source reads under its own column names, when it has a column
-// list: a source that may list a name twice.
-const ast::Cte* cte_with_list(const optimizer::ScopeSource& source) {
-  if (source.expression == nullptr || source.renamed_columns != nullptr) return nullptr;
-  const auto* cte = source.expression->get_if<ast::Cte>();
-  return cte != nullptr && !cte->columns.empty() ? cte : nullptr;
-}
 
 // The same of a scope's one source.
 const ast::Cte* only_source_cte_with_list(const QueryScope& scope) {

@@ -132,11 +132,15 @@ const ast::Cte* one_source_cte_with_list(const optimizer::QueryScope& scope, std
   return cte.columns.empty() ? nullptr : &cte;
 }
 
+const ast::Cte* cte_with_list(const optimizer::ScopeSource& source) {
+  if (source.expression == nullptr || source.renamed_columns != nullptr) return nullptr;
+  const auto* cte = source.expression->get_if<ast::Cte>();
+  return cte != nullptr && !cte->columns.empty() ? cte : nullptr;
+}
+
 const ast::Cte* cte_source_with_list(const optimizer::QueryScope& scope, std::string_view source) {
   const optimizer::ScopeSource* entry = scope.sources.find(source);
-  if (entry == nullptr || entry->expression == nullptr || entry->renamed_columns != nullptr) return nullptr;
-  const auto* cte = entry->expression->get_if<ast::Cte>();
-  return cte != nullptr && !cte->columns.empty() ? cte : nullptr;
+  return entry != nullptr ? cte_with_list(*entry) : nullptr;
 }
 
 std::optional<ast::Identifier> star_qualifier(const Expression& item) {

@@ -59,8 +59,10 @@ bool cte_list_name_collides(const ast::Cte& cte, std::string_view column, bool q
 // `source` is a key of it: the scope lists the CTE under its own name, the
 // alias it is read under, or both, and nothing else. Null otherwise.
 const ast::Cte* one_source_cte_with_list(const optimizer::QueryScope& scope, std::string_view source);
-// The CTE with a column list that the scope's source `source` reads under
-// the list's names, one source of any number. Null otherwise.
+// The CTE a scope source reads under its own column names, when it has a
+// column list: a source that may list a name twice. Null otherwise.
+const ast::Cte* cte_with_list(const optimizer::ScopeSource& source);
+// The same of the scope's source `source`, one source of any number.
 const ast::Cte* cte_source_with_list(const optimizer::QueryScope& scope, std::string_view source);
 // The qualifier of a star item.
 std::optional<ast::Identifier> star_qualifier(const Expression& e);
