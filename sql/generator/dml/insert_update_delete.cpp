@@ -64,22 +64,6 @@ void write_row_format_value(Generator& g, std::string_view keyword, const std::o
   write_string_literal(g, *value);
 }
 
-// The query under pairs of parentheses that hold nothing else (no alias,
-// ordering or row limit of their own): they change nothing of the rows an
-// INSERT takes. Their comments go to `comments`, an inner pair's first.
-const Expression& under_bare_pairs(const Expression& query, std::vector<std::string>* comments = nullptr) {
-  const Expression* e = &query;
-  while (const auto* s = e->get_if<ast::Subquery>()) {
-    if (s->alias.has_value() || !s->column_aliases.empty() || s->order_by.has_value() || s->limit.has_value() ||
-        s->offset.has_value() || s->fetch.has_value() || s->distribute_by.has_value() || s->sort_by.has_value() ||
-        s->cluster_by.has_value() || s->lateral)
-      break;
-    if (comments != nullptr) comments->insert(comments->begin(), s->trailing_comments.begin(), s->trailing_comments.end());
-    e = &s->this_;
-  }
-  return *e;
-}
-
 // The query of an INSERT; `moved_with` when its WITH already stands in
 // front, and the query goes without the pairs it stood in.
 GenStatus write_insert_query(Generator& g, const Expression& query, bool moved_with) {

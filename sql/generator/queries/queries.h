@@ -63,6 +63,13 @@ GenStatus generate_select_lent(Generator& g, const ast::Select& select, const Le
 // it (its row limits inside, or its T-SQL rebuild as one SELECT): IN and
 // EXISTS, which put a query in a pair of their own, add none around it.
 bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s);
+// The query under pairs of parentheses that hold nothing else (no alias,
+// column aliases, ordering, row limit, DISTRIBUTE, SORT or CLUSTER BY, or
+// LATERAL of their own): they change nothing of its rows, so a writer may
+// look through them, and nothing it looks through is lost. The comments of
+// the pairs go to the front of `comments` in the order they stand (an inner
+// pair's first).
+const Expression& under_bare_pairs(const Expression& query, std::vector<std::string>* comments = nullptr);
 GenStatus generate_join(Generator& g, const ast::Join& join);
 // An ON condition in pretty mode: an AND chain one operand a line.
 GenStatus generate_join_condition(Generator& g, const Expression& condition);

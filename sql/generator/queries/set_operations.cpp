@@ -624,29 +624,6 @@ GenStatus write_subquery_body(Generator& g, const ast::Subquery& s, bool& commen
   return gen_ok();
 }
 
-// The query under the parentheses of `s`: bare pairs and subqueries with
-// no clause, alias or LATERAL of their own. The comments of the pairs
-// looked through go to the front of `comments` in the order they stand (an
-// inner pair's first).
-const Expression* under_bare_pairs(const ast::Subquery& s, std::vector<std::string>& comments) {
-  const Expression* e = &s.this_;
-  while (true) {
-    if (e->is(ExpressionKind::Paren)) {
-      const auto& paren = e->as<ast::Paren>();
-      comments.insert(comments.begin(), paren.trailing_comments.begin(), paren.trailing_comments.end());
-      e = &paren.this_;
-    } else if (const auto* inner = e->get_if<ast::Subquery>();
-               inner != nullptr && !inner->order_by.has_value() && !inner->limit.has_value() &&
-               !inner->offset.has_value() && !inner->fetch.has_value() && !inner->alias.has_value() &&
-               !inner->lateral) {
-      comments.insert(comments.begin(), inner->trailing_comments.begin(), inner->trailing_comments.end());
-      e = &inner->this_;
-    } else {
-      return e;
-    }
-  }
-}
-
 // Where T-SQL takes the row limit written after a query in parentheses
 // inside a subquery: it reads no ORDER BY or OFFSET there.
 struct TsqlLimitPlace {
@@ -678,7 +655,7 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
   if (s.distribute_by.has_value() || s.sort_by.has_value() || s.cluster_by.has_value()) return {};
   const bool ordered = s.order_by.has_value();
   std::vector<std::string> seen;
-  const Expression* e = under_bare_pairs(s, seen);
+  const Expression* e = &under_bare_pairs(s.this_, &seen);
   const bool may_go_around =
       ordered ? !(s.limit.has_value() && s.fetch.has_value()) : limit_or_offset && !s.fetch.has_value();
   TsqlLimitPlace place;
@@ -703,7 +680,8 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
     }
   } else if (may_go_around) {
     // A query in parentheses with a row limit or ORDER BY of its own (under
-    // which under_bare_pairs stopped) is limited again around it.
+    // which under_bare_pairs stopped, as at any other clause of its own) is
+    // limited again around it.
     if (const auto* inner = e->get_if<ast::Subquery>();
         inner != nullptr && e->is(ExpressionKind::Subquery) && !inner->alias.has_value() && !inner->lateral)
       place.around = e;
@@ -722,13 +700,36 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
 bool orders_ordered_query(const ast::Subquery& s) {
   if (!s.order_by.has_value() && !s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()) return false;
   std::vector<std::string> unused;
-  const Expression* e = under_bare_pairs(s, unused);
+  const Expression* e = &under_bare_pairs(s.this_, &unused);
   const auto ordered = [](const auto* q) { return q != nullptr && q->order_by.has_value(); };
   if (e->is(ExpressionKind::Select)) return ordered(e->get_if<ast::Select>());
   return ordered(e->get_if<ast::Union>()) || ordered(e->get_if<ast::Intersect>()) || ordered(e->get_if<ast::Except>());
 }
 
 }  // namespace
+
+const Expression& under_bare_pairs(const Expression& query, std::vector<std::string>* comments) {
+  const auto take = [comments](const auto& pair) {
+    if (comments != nullptr)
+      comments->insert(comments->begin(), pair.trailing_comments.begin(), pair.trailing_comments.end());
+  };
+  const Expression* e = &query;
+  while (true) {
+    if (e->is(ExpressionKind::Paren)) {
+      const auto& paren = e->as<ast::Paren>();
+      take(paren);
+      e = &paren.this_;
+      continue;
+    }
+    const auto* s = e->get_if<ast::Subquery>();
+    if (s == nullptr || s->alias.has_value() || !s->column_aliases.empty() || s->order_by.has_value() ||
+        s->limit.has_value() || s->offset.has_value() || s->fetch.has_value() || s->distribute_by.has_value() ||
+        s->sort_by.has_value() || s->cluster_by.has_value() || s->lateral)
+      return *e;
+    take(*s);
+    e = &s->this_;
+  }
+}
 
 bool subquery_writes_own_pair(const Generator& g, const ast::Subquery& s) {
   if (s.alias.has_value() || s.lateral) return false;
