@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/generated/writers.h"
@@ -317,6 +318,36 @@ void write_byte_string(Generator& g, std::string_view text) {
   g.write('\'');
 }
 
+// The targets whose readers take a character set before a string; the
+// target with no dialect writes the tree as it stands.
+bool reads_introducers(D d) {
+  return d == D::MySQL || d == D::Doris || d == D::StarRocks || d == D::SingleStore || d == kNoDialect;
+}
+
+// Whether `text` introduced by the character set `name` (as written, with
+// its underscore) holds the same characters as the plain string: the UTF-8
+// sets for any text, the sets that agree with ASCII for ASCII text only
+// (other bytes are read in the named set). _binary makes a byte string, and
+// the UCS-2, UTF-16 and UTF-32 sets read the bytes as wider code units.
+bool introduced_text_unchanged(std::string_view name, std::string_view text) {
+  if (name.size() < 2 || name.front() != '_') return false;
+  const std::string set = vantrel::ascii::upper(name.substr(1));
+  if (set == "UTF8" || set == "UTF8MB3" || set == "UTF8MB4") return true;
+  static constexpr std::string_view kAsciiSets[] = {
+      "ARMSCII8", "ASCII",  "BIG5",   "CP1250", "CP1251",  "CP1256",   "CP1257", "CP850",  "CP852",  "CP866",
+      "CP932",    "DEC8",   "EUCJPMS", "EUCKR", "GB18030", "GB2312",   "GBK",    "GEOSTD8", "GREEK", "HEBREW",
+      "HP8",      "KEYBCS2", "KOI8R", "KOI8U",  "LATIN1",  "LATIN2",   "LATIN5", "LATIN7", "MACCE",  "MACROMAN",
+      "SJIS",     "SWE7",   "TIS620", "UJIS"};
+  bool known = false;
+  for (std::string_view s : kAsciiSets) known = known || set == s;
+  if (!known) return false;
+  // SWE7 puts Swedish letters where ASCII has these signs.
+  const std::string_view swapped = set == "SWE7" ? "@[\\]^`{|}~" : "";
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 || swapped.find(c) != std::string_view::npos) return false;
+  return true;
+}
+
 void write_national_string(Generator& g, std::string_view text) {
   const D d = g.dialect();
   if (d == D::MySQL || d == D::TSQL || d == D::Oracle || d == kNoDialect) g.write('N');
@@ -412,6 +443,20 @@ GenStatus generate_column(Generator& g, const ast::Column& col) {
 }
 
 GenStatus generate_introducer(Generator& g, const ast::Introducer& i) {
+  if (!reads_introducers(g.dialect())) {
+    const Expression& operand = ast::unwrap_annotated(i.expression);
+    const auto* lit = operand.get_if<ast::Literal>();
+    const auto* text = lit != nullptr && operand.is(ExpressionKind::Literal) ? lit->get_if<L::String>() : nullptr;
+    const auto* name = i.this_.get_if<ast::Column>();
+    if (text != nullptr && name != nullptr && i.this_.is(ExpressionKind::Column) && !name->table.has_value() &&
+        introduced_text_unchanged(name->name.name, text->value)) {
+      // The string alone is the same text in the target's own encoding.
+      VANTREL_TRY(generate_subexpression(g, i.expression));
+      write_trailing_comments(g, name->trailing_comments);
+      return gen_ok();
+    }
+    VANTREL_TRY(report_unsupported(g, "this character set introducer is not supported by this dialect"));
+  }
   VANTREL_TRY(generate_subexpression(g, i.this_));
   g.write(' ');
   return generate_subexpression(g, i.expression);
