@@ -12,6 +12,7 @@
 // counted only where operands nest (leading NOTs, prefix operators, guarded
 // primaries), never by the loop.
 #include <array>
+#include <span>
 
 #include "sql/parser/expressions/expr_internal.h"
 
@@ -409,6 +410,37 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   return node;
 }
 
+// `operands` (at least one) joined by `kind` into the balanced tree:
+// complete blocks of 2^height operands from the left, the smaller blocks on
+// the right folded from the right. It is the tree that pairing the operands
+// round by round from the left gives. The operands are left moved from.
+[[gnu::always_inline]] inline Expression balanced_tree(std::span<Expression> operands, K kind) {
+  // The blocks as a binary counter: a block joins the one before it when
+  // both are of one height. Their heights stay below 64, as do their number.
+  std::array<std::uint8_t, 64> heights;
+  std::size_t blocks = 0;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i != blocks) operands[blocks] = std::move(operands[i]);
+    heights[blocks++] = 0;
+    while (blocks >= 2 && heights[blocks - 1] == heights[blocks - 2]) {
+      Expression& first = operands[blocks - 2];
+      first = boolean_node(kind, std::move(first), std::move(operands[blocks - 1]));
+      ++heights[blocks - 2];
+      --blocks;
+    }
+  }
+  Expression tree = std::move(operands[blocks - 1]);
+  for (std::size_t b = blocks - 1; b-- > 0;) tree = boolean_node(kind, std::move(operands[b]), std::move(tree));
+  return tree;
+}
+
+// The same for the rare chains balanced after they were linked. Out of line
+// and cold: only the run's copy of the loop then weighs on how the compiler
+// inlines the parser's busy links.
+[[gnu::cold, gnu::noinline]] Expression balanced_tree_apart(std::span<Expression> operands, K kind) {
+  return balanced_tree(operands, kind);
+}
+
 // The operands of the boolean runs being read, each run's above those of the
 // run it is nested in (an operand may hold a run of its own). Kept across
 // parses on this thread, with its capacity unless a long run grew it past
@@ -467,25 +499,7 @@ ParseResult<bool> read_boolean_run(Parser& p, Expression& left, Level level, con
     if (commented_link) VANTREL_TRY(boolean_link(p, left, level));
     return false;
   }
-  // Complete blocks of 2^height operands, as a binary counter: a block
-  // joins the one before it when both are of one height. Their heights stay
-  // below 64, as do their number.
-  std::array<std::uint8_t, 64> heights;
-  std::size_t blocks = 0;
-  for (std::size_t i = base; i < end; ++i) {
-    if (i != base + blocks) operands[base + blocks] = std::move(operands[i]);
-    heights[blocks++] = 0;
-    while (blocks >= 2 && heights[blocks - 1] == heights[blocks - 2]) {
-      Expression& first = operands[base + blocks - 2];
-      first = boolean_node(kind, std::move(first), std::move(operands[base + blocks - 1]));
-      ++heights[blocks - 2];
-      --blocks;
-    }
-  }
-  // The smaller blocks on the right are folded from the right.
-  Expression tree = std::move(operands[base + blocks - 1]);
-  for (std::size_t b = blocks - 1; b-- > 0;) tree = boolean_node(kind, std::move(operands[base + b]), std::move(tree));
-  left = std::move(tree);
+  left = balanced_tree(std::span(operands).subspan(base, end - base), kind);
   return true;
 }
 
@@ -907,15 +921,7 @@ Expression balance_boolean_chain(Expression e, K kind) {
     owned.push_back(std::move(op.right));
     owned.push_back(std::move(op.left));
   }
-  while (items.size() > 1) {
-    std::vector<Expression> next;
-    next.reserve(items.size() / 2 + 1);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2)
-      next.push_back(binary_node(kind, std::move(items[i]), std::move(items[i + 1])));
-    if (items.size() % 2 == 1) next.push_back(std::move(items.back()));
-    items = std::move(next);
-  }
-  return std::move(items.front());
+  return balanced_tree_apart(items, kind);
 }
 
 namespace {
