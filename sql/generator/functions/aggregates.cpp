@@ -43,21 +43,6 @@ GenStatus write_within_group(Generator& g, std::span<const ast::Ordered> items) 
   return gen_ok();
 }
 
-// An unsigned decimal integer literal: a sort position, not a value.
-bool is_positional(const Expression& e) {
-  const auto* lit = e.get_if<ast::Literal>();
-  const auto* num = lit ? lit->get_if<ast::Literal::Number>() : nullptr;
-  if (num == nullptr) return false;
-  std::string_view t = num->value;
-  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  for (char c : t)
-    if (c < '0' || c > '9') return false;
-  while (t.size() > 1 && t[0] == '0') t.remove_prefix(1);
-  constexpr std::string_view kMax = "18446744073709551615";
-  return t.size() < kMax.size() || (t.size() == kMax.size() && t <= kMax);
-}
-
 // Whether the target sorts NULLs this way anyway, so the clause can go.
 bool is_default_placement(const Generator& g, bool desc, bool nulls_first) {
   switch (g.dialect()) {
@@ -134,7 +119,7 @@ GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
   if (emulated && needs_null_emulation(item)) {
     // A position keeps its meaning under a comment: the rebuild before
     // resolved every one it could.
-    if (is_positional(ast::unwrap_annotated(item.this_))) {
+    if (order_position(item.this_).has_value()) {
       std::string message = "'";
       message += *item.nulls_first ? "NULLS FIRST" : "NULLS LAST";
       message += "' translation not supported with positional ordering";

@@ -51,13 +51,11 @@ bool declines_shape(const ast::Select& s) {
 std::optional<std::size_t> named_projection(const ast::Select& s, const Expression& wrapped) {
   const Expression& key = ast::unwrap_annotated(wrapped);
   if (const auto* lit = key.get_if<ast::Literal>(); lit != nullptr && key.is(K::Literal)) {
+    // A number names the projection at its position or none; here one
+    // written with its "+" names none.
     if (const auto* n = lit->get_if<ast::Literal::Number>()) {
-      std::size_t position = 0;
-      for (char c : n->value) {
-        if (c < '0' || c > '9' || position > s.expressions.size()) return std::nullopt;
-        position = position * 10 + static_cast<std::size_t>(c - '0');
-      }
-      if (position >= 1 && position <= s.expressions.size()) return position - 1;
+      const std::optional<std::uint64_t> position = n->value.starts_with('+') ? std::nullopt : order_position(key);
+      if (position.has_value() && *position >= 1 && *position <= s.expressions.size()) return *position - 1;
       return std::nullopt;
     }
   }

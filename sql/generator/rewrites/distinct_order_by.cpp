@@ -2,6 +2,10 @@
 // emulated sort keys must be output columns, so the DISTINCT query moves
 // into a derived table that computes them and an outer SELECT orders by
 // them.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/rewrites/node_builders.h"
 
@@ -86,6 +90,23 @@ bool matches_output_name(const Expression& wrapped, const ast::Identifier& name)
   if (key.is(K::Identifier)) return output_names_match(key.as<ast::Identifier>(), name);
   if (key.is(K::Column) && !key.as<ast::Column>().table.has_value()) return output_names_match(key.as<ast::Column>().name, name);
   return false;
+}
+
+std::optional<std::uint64_t> order_position(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  const auto* lit = e.get_if<ast::Literal>();
+  const auto* num = lit ? lit->get_if<ast::Literal::Number>() : nullptr;
+  if (num == nullptr) return std::nullopt;
+  std::string_view t = num->value;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<unsigned>(c - '0'), &v))
+      return std::nullopt;
+  }
+  return v;
 }
 
 std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ std::optional<DistinctOnRewrite> rewrite_distinct_on(const ast::Select& select);
 std::optional<ast::Identifier> projection_output_name(const Expression& projection);
 // Whether a sort key is a bare name equal to `name` (quoted names exactly).
 bool matches_output_name(const Expression& key, const ast::Identifier& name);
+// The number of a sort key written as a position: a literal of decimal
+// digits, "+" allowed before them, that fits 64 bits, also under comments.
+// Zero and numbers past the projections are the caller's to refuse.
+std::optional<std::uint64_t> order_position(const Expression& key);
 
 // Two names are one: equal ignoring ASCII case when neither is quoted,
 // byte for byte otherwise.

@@ -22,24 +22,6 @@ namespace {
 
 using K = ExpressionKind;
 
-// An ORDER BY position: "+"? digits, fitting 64 bits, also under comments.
-std::optional<std::uint64_t> position_of(const Expression& key) {
-  const Expression& e = ast::unwrap_annotated(key);
-  const auto* lit = e.get_if<ast::Literal>();
-  const auto* num = lit ? lit->get_if<ast::Literal::Number>() : nullptr;
-  if (num == nullptr) return std::nullopt;
-  std::string_view t = num->value;
-  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  if (t.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<unsigned>(c - '0'), &v))
-      return std::nullopt;
-  }
-  return v;
-}
-
 // A projection's expression without its alias and the comments around both.
 const Expression& without_alias(const Expression& projection) {
   const Expression& e = ast::unwrap_annotated(projection);
@@ -210,7 +192,7 @@ std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, 
     ast::Ordered out = item;
     if (needs_null_emulation(item)) {
       // The key is resolved under its comments, which stay where they were.
-      if (auto n = position_of(out.this_)) {
+      if (auto n = order_position(out.this_)) {
         if (auto target = resolve_position(s, *n);
             target.has_value() && !(*target == ast::unwrap_annotated(out.this_))) {
           out.this_ = under_wrappers_of(out.this_, std::move(*target));

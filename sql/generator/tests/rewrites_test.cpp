@@ -2,7 +2,11 @@
 // rebuilt query equals the parse of the SQL it stands for.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -59,6 +63,38 @@ TEST(GeneratorRewrites, TsqlOrderByPreparation) {
   GeneratorConfig plain;
   plain.dialect = DialectType::TSQL;
   EXPECT_FALSE(rewrite_tsql_order_by(plain, parse_select(cases[0].sql)).has_value());
+}
+
+TEST(GeneratorRewrites, SortKeyPositions) {
+  auto number = [](const char* text) { return Expression::make(ast::Literal(ast::Literal::Number{text})); };
+  constexpr std::uint64_t kMax = 18446744073709551615u;
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"2", 2},
+      {"0", 0},
+      {"+3", 3},
+      {"007", 7},
+      {"18446744073709551615", kMax},
+      {"00018446744073709551615", kMax},
+      {"18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {"++1", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1e2", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(order_position(number(text)), expected) << text;
+  // Comments around the number leave it a position; a string or a column of
+  // digits is none.
+  ast::Annotated commented;
+  commented.this_ = number("4");
+  commented.trailing_comments = std::vector<std::string>{"/* c */"};
+  EXPECT_EQ(order_position(Expression::make(ExpressionKind::Annotated, std::move(commented))), 4u);
+  EXPECT_EQ(order_position(Expression::make(ast::Literal(ast::Literal::String{"1"}))), std::nullopt);
+  const ast::Select quoted = parse_select("SELECT a FROM t ORDER BY [1]");
+  ASSERT_EQ(quoted.order_by->expressions.size(), 1u);
+  EXPECT_EQ(order_position(quoted.order_by->expressions[0].this_), std::nullopt);
 }
 
 // The parser keeps the AS it read before a derived table's alias as a
