@@ -72,10 +72,11 @@ std::optional<std::size_t> named_projection(const ast::Select& s, const Expressi
 }
 
 // What a key sorts or groups by inside the query: the expression of the
-// projection it names, else the key itself.
-const Expression& input_expression(const ast::Select& s, const Expression& key) {
-  if (auto i = named_projection(s, key)) {
-    const Expression& p = ast::unwrap_annotated(s.expressions[*i]);
+// projection it names (`named`, as named_projection finds it), else the key
+// itself.
+const Expression& input_expression(const ast::Select& s, const Expression& key, std::optional<std::size_t> named) {
+  if (named.has_value()) {
+    const Expression& p = ast::unwrap_annotated(s.expressions[*named]);
     return p.is(K::Alias) ? p.as<ast::Alias>().this_ : p;
   }
   return key;
@@ -106,22 +107,31 @@ std::optional<DistinctOnRewrite> rewrite_distinct_on(const ast::Select& s) {
   // named every key, each key stands for one row and the items after them
   // only choose that row, inside the window.
   std::vector<const Expression*> keys;
-  for (const auto& k : *s.distinct_on) keys.push_back(&input_expression(s, k));
+  for (const auto& k : *s.distinct_on) keys.push_back(&input_expression(s, k, named_projection(s, k)));
+  // The projection each ORDER BY item names, looked up once, and what the
+  // item sorts by.
+  std::vector<std::optional<std::size_t>> item_projections;
+  std::vector<const Expression*> sorted_by;
+  item_projections.reserve(items.size());
+  sorted_by.reserve(items.size());
+  for (const auto& item : items) {
+    item_projections.push_back(named_projection(s, item.this_));
+    sorted_by.push_back(&input_expression(s, item.this_, item_projections.back()));
+  }
   // Keys and ORDER BY items go into a window, where no window function may
   // stand.
   for (const Expression* k : keys)
     if (contains_kind(*k, K::WindowFunction)) return std::nullopt;
-  for (const auto& item : items)
-    if (contains_kind(input_expression(s, item.this_), K::WindowFunction)) return std::nullopt;
+  for (const Expression* sorted : sorted_by)
+    if (contains_kind(*sorted, K::WindowFunction)) return std::nullopt;
   std::size_t outer_items = items.size();
   {
     std::vector<bool> covered(keys.size(), false);
     std::size_t left = keys.size();
     for (std::size_t i = 0; i < items.size() && left > 0; ++i) {
-      const Expression& sorted = input_expression(s, items[i].this_);
       bool is_key = false;
       for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (ast::same_ignoring_comments(*keys[k], sorted)) {
+        if (ast::same_ignoring_comments(*keys[k], *sorted_by[i])) {
           is_key = true;
           if (!covered[k]) {
             covered[k] = true;
@@ -154,14 +164,13 @@ std::optional<DistinctOnRewrite> rewrite_distinct_on(const ast::Select& s) {
     const ast::Ordered& item = items[i];
     std::vector<std::string> comments = comments_in(item.this_);
     ast::Ordered in_window = item;
-    in_window.this_ = carrying(input_expression(s, item.this_), i < outer_items ? std::vector<std::string>{}
-                                                                                   : std::move(comments));
+    in_window.this_ = carrying(*sorted_by[i], i < outer_items ? std::vector<std::string>{} : std::move(comments));
     over.order_by.push_back(std::move(in_window));
     if (i >= outer_items) continue;
     // Outside, the rows are ordered by the columns of the derived table:
     // the projection the item names, or a column computed for it.
     ast::Ordered outside = item;
-    if (auto p = named_projection(s, item.this_)) {
+    if (const std::optional<std::size_t> p = item_projections[i]) {
       outside.this_ = column_named(outputs[*p]);
     } else {
       std::string key = make_unique_name("_varilex_order_key", i, taken);
