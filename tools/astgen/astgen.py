@@ -189,8 +189,6 @@ INT_TYPES = {'u8': 'std::uint8_t', 'u16': 'std::uint16_t', 'u32': 'std::uint32_t
 INT_SIZES = {'u8': 1, 'u16': 2, 'u32': 4, 'u64': 8, 'i8': 1, 'i16': 2, 'i32': 4, 'i64': 8}
 RULES = {'always', 'present', 'nonempty', 'true', 'false', 'never'}
 NS = '::varilex::ast::'
-# Optional fields held behind a pointer in every record that has them.
-RARE_FIELDS = set()
 
 
 class DescriptionError(Exception):
@@ -266,7 +264,7 @@ class Field:
         self.name, self.type, self.rule, self.owner = name, type_, rule, owner
         self.cpp_name = cpp_ident(name)
         self.boxed_refs = set()  # record names referenced through Box<> to break cycles
-        self.rare = name in RARE_FIELDS  # an optional held behind a pointer (`rare`)
+        self.rare = False  # an optional held behind a pointer (its record's `rare`)
 
     @property
     def comment_list(self):
@@ -505,7 +503,7 @@ def load(desc_dir):
             rec.equality_ignores = set(body.get('equality_ignores', []))
             rec.rare = set(body.get('rare', []))
             for f in rec.fields:
-                f.rare = f.rare or f.name in rec.rare
+                f.rare = f.name in rec.rare
             rec.release = body.get('release')
             rec.no_slot = set(body.get('no_slot', []))
             for f in rec.fields:
