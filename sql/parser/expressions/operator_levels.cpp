@@ -450,9 +450,9 @@ constexpr std::size_t kKeptRunOperands = 1024;
 
 // A run of ANDs (or ORs, by `level`) after `left`, which is no node of the
 // run's kind. Such a chain is balanced once read (balance_boolean_chain):
-// its operands are gathered here and the balanced tree is built from them
-// directly, pairs round by round from the left, instead of linking a chain
-// that leans left and taking it apart again. A link with comments, or an
+// its operands are gathered here and balanced_tree joins them, merging
+// equal blocks as a binary counter does, instead of linking a chain that
+// leans left and taking it apart again. A link with comments, or an
 // operand of the run's own kind, makes a chain that balancing treats
 // otherwise: the chain is then linked as boolean_link links it (that link
 // too), the rest of the run is left to the caller, and the value is false.
@@ -815,9 +815,10 @@ class LeftDeepChain {
  public:
   LeftDeepChain(Expression chain, K kind) : rest_(std::move(chain)), kind_(kind) {}
 
-  // The `count` rightmost operands not yet taken, balanced as the pairwise
-  // rounds of balance_boolean_chain would balance them: whole blocks of a
-  // power of two from the left, the smaller blocks folded from the right.
+  // The `count` rightmost operands not yet taken, in the shape balanced_tree
+  // gives them: whole blocks of a power of two from the left, the smaller
+  // blocks folded from the right. Taken from the right end, the blocks come
+  // smallest first, one per set bit of `count`.
   Expression take(std::size_t count) {
     Expression acc;
     bool have = false;
