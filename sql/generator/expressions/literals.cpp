@@ -1,6 +1,7 @@
 // Literals and leaves: literals of every kind, booleans, columns, introducers,
 // parameters, placeholders, comments, byte strings, Unicode-escape strings,
 // intervals and interval spans.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -334,10 +335,11 @@ bool introduced_text_unchanged(std::string_view name, std::string_view text) {
   const std::string set = vantrel::ascii::upper(name.substr(1));
   if (set == "UTF8" || set == "UTF8MB3" || set == "UTF8MB4") return true;
   static constexpr std::string_view kAsciiSets[] = {
-      "ARMSCII8", "ASCII",  "BIG5",   "CP1250",  "CP1251",   "CP1256",  "CP1257", "CP850",  "CP852",
-      "CP866",    "CP932",  "DEC8",   "EUCJPMS", "EUCKR",    "GB18030", "GB2312", "GBK",    "GEOSTD8",
-      "GREEK",    "HEBREW", "HP8",    "KEYBCS2", "KOI8R",    "KOI8U",   "LATIN1", "LATIN2", "LATIN5",
-      "LATIN7",   "MACCE",  "SJIS",   "SWE7",    "MACROMAN", "TIS620",  "UJIS"};
+      "ARMSCII8", "ASCII",    "BIG5",     "CP1250",   "CP1251",   "CP1256",   "CP1257",   "CP850",    "CP852",
+      "CP866",    "CP932",    "DEC8",     "EUCJPMS",  "EUCKR",    "GB18030",  "GB2312",   "GBK",      "GEOSTD8",
+      "GREEK",    "HEBREW",   "HP8",      "KEYBCS2",  "KOI8R",    "KOI8U",    "LATIN1",   "LATIN2",   "LATIN5",
+      "LATIN7",   "MACCE",    "MACROMAN", "SJIS",     "SWE7",     "TIS620",   "UJIS"};
+  static_assert(std::ranges::is_sorted(kAsciiSets));
   bool known = false;
   for (std::string_view s : kAsciiSets) known = known || set == s;
   if (!known) return false;
