@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -350,10 +351,39 @@ bool introduced_text_unchanged(std::string_view name, std::string_view text) {
   return true;
 }
 
+// The targets whose plain string is text in the database's own code page:
+// Unicode text there needs the national form, N'...'.
+bool writes_national_prefix(D d) { return d == D::MySQL || d == D::TSQL || d == D::Oracle || d == kNoDialect; }
+
 void write_national_string(Generator& g, std::string_view text) {
-  const D d = g.dialect();
-  if (d == D::MySQL || d == D::TSQL || d == D::Oracle || d == kNoDialect) g.write('N');
+  if (writes_national_prefix(g.dialect())) g.write('N');
   write_string_literal(g, text);
+}
+
+bool has_non_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// The plain string under any comments wrapped around it, or null.
+const L::String* plain_string(const Expression& e) {
+  const Expression& inner = ast::unwrap_annotated(e);
+  const auto* lit = inner.is(ExpressionKind::Literal) ? inner.get_if<ast::Literal>() : nullptr;
+  return lit != nullptr ? lit->get_if<L::String>() : nullptr;
+}
+
+// MySQL's adjacent strings after an introducer, _utf8mb4 'a' 'b': one text
+// the set applies to, read as CONCAT of the strings. Null for any other
+// operand.
+const ast::Function* adjacent_strings(const Expression& operand) {
+  const Expression& inner = ast::unwrap_annotated(operand);
+  const auto* f = inner.is(ExpressionKind::Function) ? inner.get_if<ast::Function>() : nullptr;
+  if (f == nullptr || f->quoted || f->distinct || f->args.size() < 2 || !vantrel::ascii::iequals(f->name, "CONCAT"))
+    return nullptr;
+  for (const Expression& arg : f->args)
+    if (plain_string(arg) == nullptr) return nullptr;
+  return f;
 }
 
 }  // namespace
@@ -444,24 +474,86 @@ GenStatus generate_column(Generator& g, const ast::Column& col) {
   return gen_ok();
 }
 
+namespace {
+
+// The operand of a dropped introducer: its strings, national where the text
+// is not all ASCII and the target's plain string is not Unicode text; the
+// set's own comments right after the strings, before those that followed
+// them, as they were read.
+GenStatus write_without_introducer(Generator& g, const Expression& operand,
+                                   const std::vector<std::string>& set_comments, bool national) {
+  if (operand.is(ExpressionKind::Annotated)) {
+    const auto& a = operand.as<ast::Annotated>();
+    VANTREL_TRY(write_without_introducer(g, a.this_, set_comments, national));
+    write_trailing_comments(g, a.trailing_comments);
+    return gen_ok();
+  }
+  if (const L::String* text = plain_string(operand)) {
+    if (national && has_non_ascii(text->value)) {
+      write_national_string(g, text->value);
+    } else {
+      VANTREL_TRY(generate_subexpression(g, operand));
+    }
+  } else if (!national) {
+    VANTREL_TRY(generate_subexpression(g, operand));
+  } else {
+    // Adjacent strings: the concatenation as the target writes it, each
+    // string that is not all ASCII in the national form.
+    Expression call = operand;
+    for (Expression& arg : call.as<ast::Function>().args) {
+      Expression* leaf = &arg;
+      while (leaf->is(ExpressionKind::Annotated)) leaf = &leaf->as<ast::Annotated>().this_;
+      const std::string& value = leaf->as<ast::Literal>().get_if<L::String>()->value;
+      if (has_non_ascii(value)) *leaf = Expression::make(ExpressionKind::Literal, L(L::NationalString{value}));
+    }
+    VANTREL_TRY(generate_subexpression(g, call));
+  }
+  write_trailing_comments(g, set_comments);
+  return gen_ok();
+}
+
+// Adjacent strings after a set that stays, side by side as MySQL reads them
+// there: CONCAT would be a call, which no set may introduce.
+GenStatus write_adjacent_strings(Generator& g, const Expression& operand) {
+  if (operand.is(ExpressionKind::Annotated)) {
+    const auto& a = operand.as<ast::Annotated>();
+    VANTREL_TRY(write_adjacent_strings(g, a.this_));
+    write_trailing_comments(g, a.trailing_comments);
+    return gen_ok();
+  }
+  const auto& call = operand.as<ast::Function>();
+  for (std::size_t k = 0; k < call.args.size(); ++k) {
+    if (k > 0) g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, call.args[k]));
+  }
+  write_trailing_comments(g, call.trailing_comments);
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_introducer(Generator& g, const ast::Introducer& i) {
+  const ast::Function* adjacent = adjacent_strings(i.expression);
   if (!reads_introducers(g.dialect())) {
-    const Expression& operand = ast::unwrap_annotated(i.expression);
-    const auto* lit = operand.get_if<ast::Literal>();
-    const auto* text = lit != nullptr && operand.is(ExpressionKind::Literal) ? lit->get_if<L::String>() : nullptr;
+    const L::String* single = plain_string(i.expression);
+    std::string text = single != nullptr ? single->value : std::string();
+    if (adjacent != nullptr)
+      for (const Expression& arg : adjacent->args) text += plain_string(arg)->value;
     const auto* name = i.this_.get_if<ast::Column>();
-    if (text != nullptr && name != nullptr && i.this_.is(ExpressionKind::Column) && !name->table.has_value() &&
-        introduced_text_unchanged(name->name.name, text->value)) {
-      // The string alone is the same text in the target's own encoding.
-      VANTREL_TRY(generate_subexpression(g, i.expression));
-      write_trailing_comments(g, name->trailing_comments);
-      return gen_ok();
+    if ((single != nullptr || adjacent != nullptr) && name != nullptr && i.this_.is(ExpressionKind::Column) &&
+        !name->table.has_value() &&
+        introduced_text_unchanged(name->name.name, text)) {
+      // The strings alone are the same text in the target's own encoding;
+      // in its code page only if they are all ASCII.
+      const bool national = writes_national_prefix(g.dialect()) && has_non_ascii(text);
+      return write_without_introducer(g, i.expression, name->trailing_comments, national);
     }
     VANTREL_TRY(report_unsupported(g, "this character set introducer is not supported by this dialect"));
   }
   VANTREL_TRY(generate_subexpression(g, i.this_));
   g.write(' ');
-  return generate_subexpression(g, i.expression);
+  if (adjacent == nullptr) return generate_subexpression(g, i.expression);
+  return write_adjacent_strings(g, i.expression);
 }
 
 GenStatus generate_parameter(Generator& g, const ast::Parameter& p) {
