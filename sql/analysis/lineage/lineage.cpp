@@ -366,6 +366,7 @@ std::string resolve_failure_text(ResolveFailure failure) {
 
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), schema_(schema) {
+  swap_room(spare_room());
   // Room for a usual statement's scopes: an entry is moved when the list grows.
   scopes_.reserve(8);
   parent_.reserve(8);
@@ -384,7 +385,9 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   nodes_.reserve(16 * scopes_.size());
   // Each traced column takes a few steps per scope it passes: room for them
   // at once spares the table its early regrowths.
-  steps_.reserve(8 * scopes_.size());
+  // (A table taken over from the thread's room may have room enough: asked
+  // for another size, it would be laid out again, smaller or larger.)
+  if (steps_.bucket_count() < 8 * scopes_.size()) steps_.reserve(8 * scopes_.size());
   // Most steps and leaves make an entry.
   made_.reserve(16 * scopes_.size());
 }
@@ -392,6 +395,40 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
 LineageContext::~LineageContext() {
   expression_walk().trim();
   source_walk().trim();
+  // A huge statement's room is not kept by the thread for ever after; nor
+  // is a context's own room while the thread's holds one already.
+  constexpr std::size_t kKept = std::size_t{1} << 12;
+  Room& room = spare_room();
+  if (nodes_.capacity() > kKept || made_.capacity() > kKept || steps_.bucket_count() > kKept ||
+      scopes_.capacity() > kKept || room.nodes.capacity() != 0)
+    return;
+  scopes_.clear();
+  parent_.clear();
+  cte_position_.clear();
+  cte_runs_.clear();
+  scope_index_.clear();
+  nodes_.clear();
+  made_.clear();
+  scope_state_.clear();
+  steps_.clear();
+  swap_room(room);
+}
+
+LineageContext::Room& LineageContext::spare_room() {
+  thread_local Room room;
+  return room;
+}
+
+void LineageContext::swap_room(Room& room) noexcept {
+  scopes_.swap(room.scopes);
+  parent_.swap(room.parent);
+  cte_position_.swap(room.cte_position);
+  cte_runs_.swap(room.cte_runs);
+  scope_index_.swap(room.scope_index);
+  nodes_.swap(room.nodes);
+  made_.swap(room.made);
+  scope_state_.swap(room.scope_state);
+  steps_.swap(room.steps);
 }
 
 NodeWalk& LineageContext::expression_walk() {

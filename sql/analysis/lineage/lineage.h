@@ -639,6 +639,25 @@ class LineageContext {
   bool cte_column_lists_ = false;
   // One resolver per scope, built when a name first needs it.
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
+  // The lists every context fills, handed on the thread from one context to
+  // the next: a statement's context starts with the room (warm) that the one
+  // before it left, emptied, instead of allocating each list anew. A context
+  // made while another holds the room starts with lists of its own.
+  struct Room {
+    std::vector<ScopeEntry> scopes;
+    std::vector<ScopeIndex> parent;
+    std::vector<std::uint32_t> cte_position;
+    std::vector<CteRun> cte_runs;
+    std::vector<std::pair<const optimizer::QueryScope*, ScopeIndex>> scope_index;
+    std::vector<LineageNode> nodes;
+    std::vector<Made> made;
+    std::vector<ScopeState> scope_state;
+    std::unordered_map<StepKey, StepState, StepKeyHash> steps;
+  };
+  static Room& spare_room();
+  // Swaps the context's lists with the room's: taking it (the room's lists
+  // are empty) and giving it back (once the context's lists are emptied).
+  void swap_room(Room& room) noexcept;
   // The resolver of scope `at`: the one lent, else the context's own.
   optimizer::Resolver& resolver_for(ScopeIndex at);
 };

@@ -1,0 +1,81 @@
+// Lineage contexts one after another on a thread, and one laid out while
+// another lives: each traces its own statement alone, whatever the one
+// before it held (its scopes, its steps, its lists of visible CTEs).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/parser/core/entries.h"
+
+namespace varilex::analysis {
+namespace {
+
+struct Traced {
+  Expression statement;
+  optimizer::QueryScope root;
+  ScopeLineage view;
+};
+
+std::unique_ptr<Traced> lay_out(const std::string& sql) {
+  auto statement = parse_one_statement(sql, DialectType::Generic, std::nullopt);
+  if (!statement.ok()) return nullptr;
+  auto out = std::make_unique<Traced>(Traced{std::move(*statement), {}, {}});
+  out->root = optimizer::build_query_scope_with_schema(out->statement, optimizer::SourceMap{}, kNoDialect);
+  out->view = build_scope_lineage(out->root, DialectType::Generic, nullptr);
+  return out;
+}
+
+// table.column of each source output column `position` ends in, in
+// alphabetical order.
+std::vector<std::string> sources_of(const Traced& traced, std::uint64_t position) {
+  std::vector<std::string> out;
+  auto root = trace_scope_output(traced.view, position);
+  if (!root.ok()) return {"error"};
+  for (const auto& s : traced.view.context->leaf_sources(*root)) out.push_back(s.table.value_or("?") + "." + s.column);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(LineageContextReuse, EachContextTracesItsOwnStatement) {
+  {
+    // A context with many scopes, steps and lists of CTEs, gone before the
+    // next is laid out.
+    auto chain = lay_out(
+        "WITH c0 AS (SELECT a, b FROM t), c1 AS (SELECT a, b FROM c0), c2 AS (SELECT b AS x, a AS y FROM c1) "
+        "SELECT x, y FROM c2");
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(sources_of(*chain, 0), Names{"t.b"});
+    EXPECT_EQ(sources_of(*chain, 1), Names{"t.a"});
+    EXPECT_GT(chain->view.context->cte_lists_kept(), 1u);
+  }
+  auto derived = lay_out("SELECT x.a, x.c FROM (SELECT b AS a, c FROM u) AS x");
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(sources_of(*derived, 0), Names{"u.b"});
+  EXPECT_EQ(sources_of(*derived, 1), Names{"u.c"});
+  // No WITH anywhere: the empty list of CTEs is the only one kept.
+  EXPECT_EQ(derived->view.context->cte_lists_kept(), 1u);
+  {
+    // Laid out while the one above still lives.
+    auto other = lay_out("SELECT p + q AS s FROM v");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(sources_of(*other, 0), (Names{"v.p", "v.q"}));
+    EXPECT_EQ(other->view.context->cte_lists_kept(), 1u);
+  }
+  // The living context's traces are its own still, and another one after
+  // both starts as empty as they did.
+  EXPECT_EQ(sources_of(*derived, 1), Names{"u.c"});
+  derived.reset();
+  auto last = lay_out("SELECT d FROM w");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(sources_of(*last, 0), Names{"w.d"});
+  EXPECT_EQ(last->view.context->cte_lists_kept(), 1u);
+}
+
+}  // namespace
+}  // namespace varilex::analysis
