@@ -180,6 +180,14 @@ struct ScopeRecord {
   };
   VisibleCtes visible_ctes;
   const std::size_t* visible_cte(std::string_view folded) const { return visible_ctes.find(folded); }
+  // What nullability works out of the record, on first need: the answer
+  // of each output position, whether the record is being worked out, and
+  // the grouping keys a grouping set of its SELECT drops (every output
+  // position asks). Kept with the record: the list of records never grows
+  // once laid out, so each is read in place while another is worked out.
+  std::vector<std::optional<Nullability>> nullability_answers;
+  bool nullability_in_progress = false;
+  std::optional<std::vector<const Expression*>> dropped_keys;
   // Sources (the match keys of their names) an outer join can make NULL.
   // Those an old-style outer join names, by a column marked (+) in the
   // WHERE clause, are read from the clause when first asked: most scopes
@@ -301,7 +309,11 @@ struct AnalysisContext {
   // reads the environment).
   std::optional<bool> stage_marks;
   std::vector<ScopeRecord> records;
-  std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
+  // Each record's index by its scope's address, in address order: laid out
+  // once the records are, searched by halves (a statement has a few scopes).
+  std::vector<std::pair<const optimizer::QueryScope*, std::size_t>> record_index;
+  // The index of the record of `scope`; none for a scope outside the table.
+  std::optional<std::size_t> record_of(const optimizer::QueryScope& scope) const;
   // The lineage of every scope of the statement, laid out once; the
   // projection step traces in each scope through its view of it.
   std::optional<ScopeLineage> statement_lineage;
@@ -332,8 +344,6 @@ struct AnalysisContext {
     std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> first_position;
   };
   std::map<std::pair<std::size_t, std::string>, OutputColumns, IndexNameLess> output_columns_cache;
-  // By record, then output position.
-  std::vector<std::vector<std::optional<Nullability>>> nullability_cache;
   // Per scope record, on first need: each FROM or JOIN item's written name
   // with the match key of the name it is bound by (none when it has none),
   // in the record's order. Every qualified column of the scope compares them.
@@ -345,12 +355,6 @@ struct AnalysisContext {
   // Indexes of the scopes with long lists (of derived tables, of FROM
   // items), made on first need: most statements have none.
   std::shared_ptr<LongListIndexes> long_lists;
-  // By record: whether its nullability is being worked out.
-  std::vector<bool> nullability_in_progress;
-  // By record, on first need: the grouping keys a grouping set of its
-  // SELECT drops (every output position asks). A deque: growing it keeps
-  // a list read in place while another record is worked out.
-  std::deque<std::optional<std::vector<const Expression*>>> dropped_keys;
   // The schema's table columns (set with the schema).
   SchemaTableCache* table_columns_cache = nullptr;
   // Lower-cased CTE names when CTE facts are completed on demand.

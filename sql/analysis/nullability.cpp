@@ -416,19 +416,18 @@ struct Inference {
   }
 
   Nullability projection(std::size_t r, std::size_t position, std::uint32_t depth) {
-    // Records and positions are small numbers: the answers and the records
-    // in progress are kept in lists by number.
-    if (cx.nullability_cache.size() <= r) cx.nullability_cache.resize(std::max(r + 1, cx.records.size()));
-    if (cx.nullability_in_progress.size() <= r) cx.nullability_in_progress.resize(std::max(r + 1, cx.records.size()));
-    if (position < cx.nullability_cache[r].size())
-      if (const std::optional<Nullability>& known = cx.nullability_cache[r][position]) return *known;
-    if (depth > kDepthLimit || cx.nullability_in_progress[r]) return Nullability::Unknown;
-    cx.nullability_in_progress[r] = true;
+    // Positions are small numbers: a record's answers are kept in a list
+    // by position.
+    ScopeRecord& rec = cx.records[r];
+    if (position < rec.nullability_answers.size())
+      if (const std::optional<Nullability>& known = rec.nullability_answers[position]) return *known;
+    if (depth > kDepthLimit || rec.nullability_in_progress) return Nullability::Unknown;
+    rec.nullability_in_progress = true;
     Nullability answer = vantrel::with_stack_growth([&] { return projection_here(r, position, depth + 1); });
-    auto& answers = cx.nullability_cache[r];
+    auto& answers = rec.nullability_answers;
     if (answers.size() <= position) answers.resize(std::max(position + 1, 2 * answers.size() + 8));
     answers[position] = answer;
-    cx.nullability_in_progress[r] = false;
+    rec.nullability_in_progress = false;
     return answer;
   }
 
@@ -438,10 +437,10 @@ struct Inference {
       const auto& select = query.as<ast::Select>();
       const auto& items = select.expressions;
       if (position >= items.size()) return Nullability::Unknown;
-      if (cx.dropped_keys.size() <= r) cx.dropped_keys.resize(std::max(r + 1, cx.records.size()));
-      if (!cx.dropped_keys[r]) cx.dropped_keys[r] = dropped_grouping_keys(select);
-      // Read in place: the deque keeps it where it is as it grows.
-      const std::vector<const Expression*>& dropped = *cx.dropped_keys[r];
+      std::optional<std::vector<const Expression*>>& kept = cx.records[r].dropped_keys;
+      if (!kept) kept = dropped_grouping_keys(select);
+      // Read in place: the records stay where they are.
+      const std::vector<const Expression*>& dropped = *kept;
       if (dropped.empty()) return expression(r, items[position], depth);
       if (item_is_dropped_grouping_key(select, position, dropped)) return Nullability::Nullable;
       return expression(r, items[position], depth, &dropped);

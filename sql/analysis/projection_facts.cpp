@@ -676,8 +676,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  std::optional<std::size_t> record;
-  if (auto r = cx.record_index.find(&scope); r != cx.record_index.end()) record = r->second;
+  const std::optional<std::size_t> record = cx.record_of(scope);
   const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
   FactBuilder builder(cx, scope, cache ? &*cache : nullptr, marks, record, set_operation_scope);
   std::vector<ProjectionFact> facts;
