@@ -1,4 +1,5 @@
-// Procedural statements: DECLARE and its items, FOR ... IN loops and the T-SQL TRY/CATCH block.
+// Procedural statements: DECLARE and its items, FOR ... IN loops and the T-SQL blocks (TRY/CATCH and
+// plain BEGIN ... END).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,12 @@ std::string tsql_declared_kind(std::string kind) {
 }  // namespace
 
 GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {
+  if (t.plain) {
+    write_keyword(g, "BEGIN");
+    VANTREL_TRY(generate_statement_block(g, t.try_body));
+    write_keyword(g, "END");
+    return gen_ok();
+  }
   write_keyword(g, "BEGIN TRY");
   VANTREL_TRY(generate_statement_block(g, t.try_body));
   write_keyword(g, "END TRY");

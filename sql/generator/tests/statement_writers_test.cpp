@@ -323,6 +323,8 @@ TEST(StatementWriters, AnalyzeAndTryCatch) {
   const ast::TryCatch try_only{{var("s1")}, std::nullopt};
   const ast::TryCatch both{{var("s1")}, std::vector<Expression>{var("s2")}};
   const ast::TryCatch empty_catch{{}, std::vector<Expression>{}};
+  const ast::TryCatch block{{var("s1"), var("s2")}, std::nullopt, true};
+  const ast::TryCatch empty_block{{}, std::nullopt, true};
   run({
       {"list chained rows", node(chained), "ANALYZE TABLE t LIST CHAINED ROWS INTO cr"},
       {"delete statistics", node(deletes), "ANALYZE TABLE t DELETE SYSTEM STATISTICS"},
@@ -340,6 +342,10 @@ TEST(StatementWriters, AnalyzeAndTryCatch) {
       {"try and catch", node(both), "BEGIN TRY s1; END TRY BEGIN CATCH s2; END CATCH"},
       {"pretty", node(both), "BEGIN TRY\n  s1;\nEND TRY\nBEGIN CATCH\n  s2;\nEND CATCH", kNoDialect, false, true},
       {"empty bodies", node(empty_catch), "begin try end try begin catch end catch", kNoDialect, true},
+      // A plain BEGIN ... END block: its statements in the try_body.
+      {"plain block", node(block), "BEGIN s1; s2; END"},
+      {"plain block, pretty", node(block), "BEGIN\n  s1;\n  s2;\nEND", kNoDialect, false, true},
+      {"empty plain block", node(empty_block), "begin end", kNoDialect, true},
   });
 }
 

@@ -1,6 +1,6 @@
 // BEGIN: the start of a transaction (with the T-SQL name and mark and the
-// SQLite mode words), the T-SQL TRY ... CATCH blocks, and any other BEGIN
-// (a procedural block) kept as a command.
+// SQLite mode words), the T-SQL TRY ... CATCH blocks and plain BEGIN ... END
+// blocks, and any other BEGIN (a procedural block) kept as a command.
 #include "sql/ast/builders.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/statements.h"
@@ -102,6 +102,14 @@ ParseResult<Expression> parse_begin_statement(Parser& p) {
     ast::TryCatch tc;
     VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, Word::Catch));
     return Expression::make(K::TryCatch, std::move(tc));
+  }
+  // T-SQL: any other BEGIN (but BEGIN DISTRIBUTED TRANSACTION) opens a block
+  // of statements, read as a procedure's body is.
+  if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && !begin_starts_transaction(p, p.cursor - 1)) {
+    ast::TryCatch block;
+    block.plain = true;
+    VANTREL_ASSIGN_OR_RETURN(block.try_body, parse_statement_block(p));
+    return Expression::make(K::TryCatch, std::move(block));
   }
   return parse_command_statement(p);
 }

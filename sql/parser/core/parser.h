@@ -141,6 +141,9 @@ struct Parser {
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;
+  // BEGIN ... END statement blocks being read around the cursor: inside
+  // one, a T-SQL statement kept as text ends at the END that closes it.
+  std::uint32_t open_statement_blocks = 0;
   // Set by a reader that met a clause the tree has no field for: the
   // statement being read is returned as a Command holding its source text.
   bool keep_statement_text = false;

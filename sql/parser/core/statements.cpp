@@ -367,6 +367,44 @@ static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Exp
   kept.insert(kept.end(), untaken.begin(), untaken.end());
 }
 
+ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
+  struct Opened {
+    Parser& p;
+    explicit Opened(Parser& parser) : p(parser) { ++p.open_statement_blocks; }
+    ~Opened() { --p.open_statement_blocks; }
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+  } opened(p);
+  std::vector<Expression> out;
+  // The comments that no reader took stay inside the block, each with the
+  // statement it follows (those after BEGIN with the first one), rather
+  // than moving after its END.
+  const std::size_t begin = p.cursor - 1;
+  while (!p.at_end() && !p.check(T::End)) {
+    while (p.eat(T::Semicolon)) {
+    }
+    if (p.at_end() || p.check(T::End)) break;
+    const std::size_t start = out.empty() ? begin : p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
+    keep_comments_no_reader_took(p, start, statement);
+    if (p.check(T::Semicolon)) {
+      // The comments on the lines before its ";" follow the statement, as
+      // they do for a statement of the input's own list.
+      if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty()) {
+        ast::Annotated a;
+        a.this_ = std::move(statement);
+        a.trailing_comments = before;
+        statement = Expression::make(ExpressionKind::Annotated, std::move(a));
+      }
+      const std::size_t separator = p.cursor++;
+      keep_comments_no_reader_took(p, separator, statement);
+    }
+    out.push_back(std::move(statement));
+  }
+  VANTREL_TRY(expect_kind(p, T::End));
+  return out;
+}
+
 ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& end) {
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));

@@ -45,6 +45,14 @@ Expression make_raw_command(Parser& p, std::size_t start);
 std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end);
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
 ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name);
+// The statements of a BEGIN ... END block (cursor after BEGIN) up to its
+// END, which is taken: ";" between them may be left out, empty statements
+// are skipped.
+ParseResult<std::vector<Expression>> parse_statement_block(Parser& p);
+// Whether the BEGIN at token `at` starts a transaction (BEGIN TRAN, BEGIN
+// DISTRIBUTED TRANSACTION, a BEGIN alone) rather than a block closed by an
+// END.
+bool begin_starts_transaction(const Parser& p, std::size_t at);
 // Whether a failed ClickHouse statement starting at token `start` is kept as
 // its raw text instead.
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);

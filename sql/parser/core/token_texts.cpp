@@ -31,7 +31,8 @@ bool plain_key(const Item& item) { return item.second == T::Var && !item.first.s
 bool glued(const std::vector<Item>& items, std::size_t i) {
   const T l = items[i - 1].second, r = items[i].second;
   if (l == T::Dot || l == T::DAt || l == T::LBracket || l == T::LParen) return true;
-  if (r == T::LParen || r == T::RParen || r == T::LBracket || r == T::RBracket || r == T::Comma || r == T::Dot)
+  if (r == T::LParen || r == T::RParen || r == T::LBracket || r == T::RBracket || r == T::Comma || r == T::Dot ||
+      r == T::Semicolon)
     return true;
   auto either = [&](T k) { return l == k || r == k; };
   if (either(T::Slash) || either(T::Colon) || either(T::Mod) || either(T::Percent) || either(T::DColon)) return true;
@@ -126,12 +127,46 @@ std::string token_sql_text(const Parser& p, const Token& t) {
   return text;
 }
 
+bool begin_starts_transaction(const Parser& p, std::size_t at) {
+  if (!p.holds(at + 1)) return true;
+  const Token& n = p.tokens[at + 1];
+  if (n.token_type == T::Transaction || n.token_type == T::Semicolon || n.token_type == T::Eof) return true;
+  const Word w = token_word(n);
+  return w == Word::Tran || w == Word::Distributed;
+}
+
 Expression command_from_keyword(Parser& p, std::string keyword) {
   std::vector<Item> items;
   items.emplace_back(std::move(keyword), T::Var);
-  while (!p.at_end() && !p.check(T::Semicolon)) {
+  // T-SQL: a statement kept as text holds the block it governs (WHILE c
+  // BEGIN ...; ... END), ";" inside it included, and ends with it, for no
+  // ";" has to come before the next statement; inside a block of statements
+  // it ends at the END that closes that block.
+  const bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
+  std::size_t open = 0;          // BEGIN and CASE levels opened inside the text
+  bool governs_block = false;    // the outermost level is a BEGIN
+  auto take = [&] {
     const Token& t = p.tokens[p.cursor++];
     items.emplace_back(token_sql_text(p, t), t.token_type);
+  };
+  while (!p.at_end()) {
+    const Token& t = p.tokens[p.cursor];
+    if (t.token_type == T::Semicolon && open == 0) break;
+    if (tsql && t.token_type == T::End) {
+      if (open == 0 && p.open_statement_blocks > 0) break;
+      if (open > 0 && --open == 0 && governs_block) {
+        take();
+        // END TRY and END CATCH name the block; a CATCH block after a TRY
+        // block is part of the one statement governed.
+        const Word name = p.at_end() ? Word::NoWord : token_word(p.tokens[p.cursor]);
+        if (name == Word::Try || name == Word::Catch) take();
+        if (name == Word::Try && p.check(T::Begin) && p.peek(1) && token_word(*p.peek(1)) == Word::Catch) continue;
+        break;
+      }
+    } else if (tsql && (t.token_type == T::Case || (t.token_type == T::Begin && !begin_starts_transaction(p, p.cursor)))) {
+      if (open++ == 0) governs_block = t.token_type == T::Begin;
+    }
+    take();
   }
   return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
 }

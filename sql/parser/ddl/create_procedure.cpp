@@ -61,35 +61,10 @@ ParseStatus read_with_options(Parser& p, ast::CreateProcedure& proc) {
   return vantrel::ok_unit();
 }
 
-// AS BEGIN statement; ... END (cursor after BEGIN): empty statements are
-// skipped.
-ParseResult<std::vector<Expression>> read_statement_block(Parser& p) {
-  std::vector<Expression> out;
-  while (!p.at_end() && !p.check(T::End)) {
-    while (p.eat(T::Semicolon)) {
-    }
-    if (p.at_end() || p.check(T::End)) break;
-    VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
-    // The comments on the lines before its ";" follow the statement, as
-    // they do for a statement of the input's own list.
-    if (p.check(T::Semicolon))
-      if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty()) {
-        ast::Annotated a;
-        a.this_ = std::move(statement);
-        a.trailing_comments = before;
-        statement = Expression::make(K::Annotated, std::move(a));
-      }
-    out.push_back(std::move(statement));
-    p.eat(T::Semicolon);
-  }
-  VANTREL_TRY(expect_kind(p, T::End));
-  return out;
-}
-
 ParseStatus read_as_body(Parser& p, ast::CreateProcedure& proc) {
   ++p.cursor;  // AS
   if (p.eat(T::Begin)) {
-    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> statements, read_statement_block(p));
+    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> statements, parse_statement_block(p));
     proc.body = Body::Statements{std::move(statements)};
   } else if (p.check(T::HeredocString)) {
     proc.body = Body::Block{token_text_string(p, p.tokens[p.cursor++])};

@@ -78,11 +78,9 @@ bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicol
 // BEGIN that opens a block of statements (not BEGIN TRAN, BEGIN TRY ...,
 // which are statements of their own).
 bool at_block_begin(const Parser& p) {
-  if (!p.check(T::Begin)) return false;
-  const Token* n = p.peek(1);
-  if (!n || n->token_type == T::Transaction || n->token_type == T::Semicolon || n->token_type == T::Eof) return false;
-  const Word w = token_word(*n);
-  return w != Word::Tran && w != Word::Try && w != Word::Catch && w != Word::Distributed;
+  if (!p.check(T::Begin) || begin_starts_transaction(p, p.cursor)) return false;
+  const Word w = token_word(*p.peek(1));
+  return w != Word::Try && w != Word::Catch;
 }
 
 // Cursor on BEGIN: past the END that closes it (BEGIN and CASE open a level,

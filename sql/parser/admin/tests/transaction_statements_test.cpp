@@ -70,6 +70,33 @@ TEST(TransactionStatements, Begin) {
   });
 }
 
+// T-SQL: a BEGIN that starts no transaction and no TRY or CATCH block opens
+// a block of statements up to its END; ";" before END may be left out.
+TEST(TransactionStatements, TsqlStatementBlock) {
+  const std::string one = R"({"select":{"expressions":[)" + num("1") + "]}}";
+  const std::string two = R"({"select":{"expressions":[)" + num("2") + "]}}";
+  auto block = [](const std::string& statements) {
+    return node("try_catch", (statements.empty() ? "" : R"("try_body":[)" + statements + "],") + R"("plain":true)");
+  };
+  run({
+      {"BEGIN SELECT 1; SELECT 2; END", "tsql", block(one + "," + two)},
+      {"BEGIN SELECT 1 SELECT 2 END", "tsql", block(one + "," + two)},
+      {"BEGIN SELECT 1;; SELECT 2;; END", "tsql", block(one + "," + two)},
+      {"BEGIN END", "tsql", block("")},
+      {"BEGIN BEGIN SELECT 1 END SELECT 2 END", "tsql", block(block(one) + "," + two)},
+      {"BEGIN PRINT 'x' END", "tsql", block(command("PRINT 'x'"))},
+      {"BEGIN SELECT 1 END; SELECT 2", "tsql", block(one) + " ; " + two},
+      {"BEGIN SELECT 1 END", "fabric", block(one)},
+      {"BEGIN SELECT 1;", "tsql", "ERR Expected End, got end of input ('') near [SELECT 1;]"},
+      {"BEGIN PRINT 'x'", "tsql", "ERR Expected End, got end of input ('') near [BEGIN PRINT 'x']"},
+      // Transactions are no blocks.
+      {"BEGIN TRAN; SELECT 1", "tsql", node("transaction", R"("mark":)" + kTransaction) + " ; " + one},
+      {"BEGIN DISTRIBUTED TRANSACTION", "tsql", command("BEGIN DISTRIBUTED TRANSACTION")},
+      // Other dialects keep such a BEGIN as text (END is COMMIT there).
+      {"BEGIN SELECT 1; END", "postgres", command("BEGIN SELECT 1") + " ; " + node("commit", "")},
+  });
+}
+
 TEST(TransactionStatements, CompoundEndWords) {
   const std::pair<const char*, bool> cases[] = {{"loop", true}, {"Repeat", true}, {"while", true}, {"IF", true},
                                                 {"CASE", true}, {"FOR", true}, {"END", false}, {"TRY", false},

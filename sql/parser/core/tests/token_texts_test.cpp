@@ -43,6 +43,7 @@ TEST(JoinIdentifierTexts, SpacingFollowsTheTokenKinds) {
       {{{"k", T::Identifier}, {"=", T::Eq}, {"1", T::Number}}, "k = 1"},
       {{{"k", T::Var}, {"=", T::Eq}, {"v", T::Var}}, "k = v"},
       {{{"=", T::Eq}, {"1", T::Number}}, "= 1"},
+      {{{"a", T::Var}, {";", T::Semicolon}, {"b", T::Var}}, "a; b"},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -112,6 +113,49 @@ TEST(ParseCommandStatement, KeepsTheStatementAsRespacedText) {
     ASSERT_TRUE(cmd.ok()) << testing::error_of(cmd);
     EXPECT_EQ(cmd->as<ast::Command>().this_, c.expected) << c.sql;
     EXPECT_TRUE(p.at_end() || p.check(T::Semicolon)) << c.sql;
+  }
+}
+
+// In T-SQL a statement kept as text holds the blocks it governs, and inside
+// a block of statements it ends at the END closing that block.
+TEST(ParseCommandStatement, TsqlTextEndsAtTheBlocksEnd) {
+  const struct {
+    const char* sql;
+    const char* dialect;
+    std::uint32_t open_blocks;
+    const char* expected;
+    T stops_on;  // Eof: at the end
+  } cases[] = {
+      {"while @i < 3 BEGIN SET @i = @i + 1; PRINT @i; END; SELECT 1", "tsql", 0,
+       "WHILE @i < 3 BEGIN SET @i = @i + 1; PRINT @i; END", T::Semicolon},
+      {"while @i < 3 BEGIN TRY SET @i = 1; END TRY; SELECT 1", "tsql", 0, "WHILE @i < 3 BEGIN TRY SET @i = 1; END TRY",
+       T::Semicolon},
+      // BEGIN TRAN opens no block: its ";" ends the text.
+      {"while 1 = 1 BEGIN TRAN; END", "tsql", 0, "WHILE 1 = 1 BEGIN TRAN", T::Semicolon},
+      {"print 'x' END", "tsql", 1, "PRINT 'x'", T::End},
+      {"print CASE WHEN a THEN 1 END END", "tsql", 1, "PRINT CASE WHEN a THEN 1 END", T::End},
+      {"while 1 = 1 BEGIN PRINT 'x' END END", "tsql", 1, "WHILE 1 = 1 BEGIN PRINT 'x' END", T::End},
+      // The governed block ends the text: the next statement needs no ";".
+      {"while 1 = 1 BEGIN PRINT 'x' END SELECT 1", "tsql", 0, "WHILE 1 = 1 BEGIN PRINT 'x' END", T::Select},
+      {"while 1 = 1 BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH SELECT 3", "tsql", 0,
+       "WHILE 1 = 1 BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH", T::Select},
+      // A CASE expression ends no statement.
+      {"print CASE WHEN a THEN 1 END + 1", "tsql", 0, "PRINT CASE WHEN a THEN 1 END + 1", T::Eof},
+      // Outside a block END is one more word; other dialects end at ";" only.
+      {"print 'x' END", "tsql", 0, "PRINT 'x' END", T::Eof},
+      {"print 'x' END", "postgres", 1, "PRINT 'x' END", T::Eof},
+  };
+  for (const auto& c : cases) {
+    Parser p = testing::parser_for(c.sql, c.dialect);
+    p.open_statement_blocks = c.open_blocks;
+    ++p.cursor;
+    auto cmd = parse_command_statement(p);
+    ASSERT_TRUE(cmd.ok()) << testing::error_of(cmd);
+    EXPECT_EQ(cmd->as<ast::Command>().this_, c.expected) << c.sql;
+    if (c.stops_on == T::Eof)
+      EXPECT_TRUE(p.at_end()) << c.sql;
+    else
+      EXPECT_TRUE(p.check(c.stops_on)) << c.sql;
   }
 }
 
