@@ -58,9 +58,10 @@ ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p);
 // consumed) when the clause does not start here.
 ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p);
 // The comments after the statement keyword's token and after the tokens
-// [from, cursor) that no reader took, added to the statement's leading
-// comments: those of its head (after INSERT INTO, DELETE FROM, UPDATE),
-// between its parts and at its end have no other place.
+// [from, cursor - 1) that no reader took, added to the statement's leading
+// comments: those of its head (after INSERT INTO, DELETE FROM, UPDATE) and
+// between its parts have no other place. Those after its last token are
+// left to the statement list, which writes them after the statement.
 void keep_untaken_statement_comments(const Parser& p, std::size_t from, const ::vantrel::CommentList& after_keyword,
                                      ::vantrel::CommentList& leading);
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p);

@@ -32,7 +32,9 @@ void keep_untaken_statement_comments(const Parser& p, std::size_t from, const ::
   if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
   std::vector<std::string> untaken = after_keyword.vec();
-  append_untaken_comments(p, from, p.cursor, untaken);
+  // Those after the statement's last token are left to the statement's
+  // list (or block), which writes them after the statement.
+  append_untaken_comments(p, from, p.cursor - 1, untaken);
   if (untaken.empty()) return;
   auto& kept = leading.edit();
   kept.insert(kept.end(), untaken.begin(), untaken.end());
