@@ -81,7 +81,9 @@ GenStatus write_tsql_guarded_drop(Generator& g, const ast::DropTable& d) {
   g.write('(');
   g.write(*d.object_id_args);
   g.write(") ");
-  write_keyword(g, "IS NULL BEGIN DROP TABLE ");
+  write_keyword(g, "IS NULL BEGIN ");
+  write_leading_comments(g, d.leading_comments);
+  write_keyword(g, "DROP TABLE ");
   VANTREL_TRY(write_table_list(g, d.names));
   g.write("; ");
   write_keyword(g, "END");

@@ -43,6 +43,8 @@ TEST(DropWriters, DropTable) {
   guarded.names = {qualified("dbo", "t"), table("u")};
   guarded.object_id_args = "'dbo.t', 'U'";
   guarded.if_exists = true;
+  ast::DropTable guarded_noted = guarded;
+  guarded_noted.leading_comments = std::vector<std::string>{"note"};
   ast::DropTable quoted;
   quoted.names = {table("my t", true)};
   run({
@@ -53,6 +55,10 @@ TEST(DropWriters, DropTable) {
       {"tsql guard", node(guarded), "IF NOT OBJECT_ID('dbo.t', 'U') IS NULL BEGIN DROP TABLE dbo.t, u; END", D::TSQL},
       {"guard elsewhere", node(guarded), "DROP TABLE IF EXISTS dbo.t, u", D::PostgreSQL},
       {"guard without target", node(guarded), "DROP TABLE IF EXISTS dbo.t, u"},
+      // the leading comments go before the DROP inside the guard's block
+      {"tsql guard with a comment", node(guarded_noted),
+       "IF NOT OBJECT_ID('dbo.t', 'U') IS NULL BEGIN /* note */ DROP TABLE dbo.t, u; END", D::TSQL},
+      {"guard with a comment elsewhere", node(guarded_noted), "/* note */ DROP TABLE IF EXISTS dbo.t, u", D::PostgreSQL},
       {"athena backquotes", node(quoted), "DROP TABLE `my t`", D::Athena},
       {"presto double quotes", node(quoted), "DROP TABLE \"my t\"", D::Presto},
   });

@@ -5,6 +5,7 @@
 #include "sql/ast/generated/records_drop_partition_ddl.h"
 #include "sql/ast/generated/records_other_statements.h"
 #include "sql/ast/generated/records_table_refs.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/primary/primary_internal.h"
 
 namespace varilex {
@@ -202,6 +203,7 @@ ParseResult<std::optional<Expression>> read_drop_guard(Parser& p) {
     }
     p.eat(T::RParen);
   }
+  const std::size_t condition_from = p.cursor - 1;
   // NOT OBJECT_ID(...) IS NULL is how the writer states it for T-SQL.
   const bool exists = negated ? match_words(p, {Word::Is, Word::Null}) : match_words(p, {Word::Is, Word::Not, Word::Null});
   if (!exists) {
@@ -213,8 +215,13 @@ ParseResult<std::optional<Expression>> read_drop_guard(Parser& p) {
     p.cursor = after_if;
     return Out{};
   }
-  p.cursor += 2;
   ast::DropTable drop;
+  // Comments among the condition's words go before the DROP, so that they
+  // keep their place before those of the names.
+  std::vector<std::string> in_condition;
+  append_untaken_comments(p, condition_from, p.cursor, in_condition);
+  if (!in_condition.empty()) drop.leading_comments = std::move(in_condition);
+  p.cursor += 2;
   drop.if_exists = true;
   drop.object_id_args = std::move(object_id_args);
   do {
