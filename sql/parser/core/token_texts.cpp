@@ -143,8 +143,8 @@ Expression command_from_keyword(Parser& p, std::string keyword) {
   // ";" has to come before the next statement; inside a block of statements
   // it ends at the END that closes that block.
   const bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
-  std::size_t open = 0;          // BEGIN and CASE levels opened inside the text
-  bool governs_block = false;    // the outermost level is a BEGIN
+  std::size_t open = 0;        // BEGIN and CASE levels opened inside the text
+  bool governs_block = false;  // the outermost level is a BEGIN
   auto take = [&] {
     const Token& t = p.tokens[p.cursor++];
     items.emplace_back(token_sql_text(p, t), t.token_type);
@@ -163,8 +163,10 @@ Expression command_from_keyword(Parser& p, std::string keyword) {
         if (name == Word::Try && p.check(T::Begin) && p.peek(1) && token_word(*p.peek(1)) == Word::Catch) continue;
         break;
       }
-    } else if (tsql && (t.token_type == T::Case || (t.token_type == T::Begin && !begin_starts_transaction(p, p.cursor)))) {
-      if (open++ == 0) governs_block = t.token_type == T::Begin;
+    } else if (tsql && (t.token_type == T::Case || t.token_type == T::Begin)) {
+      const bool block = t.token_type == T::Begin;
+      if (!block || !begin_starts_transaction(p, p.cursor))
+        if (open++ == 0) governs_block = block;
     }
     take();
   }

@@ -188,6 +188,10 @@ TEST(CreateProcedure, Forms) {
             kInt + R"(,"default":)" + kOne + R"(}],"body":{"Statements":[)" + kSelect1 + "," + kSelect1 +
             R"(]},"with_options":["EXECUTE AS 'it''s'","RECOMPILE"])") +
            " @END"},
+      // A statement kept as text ends at the block's END: no ";" before it.
+      {"tsql", "CREATE PROC p AS BEGIN PRINT 'x' END",
+       proc(R"(,"body":{"Statements":[{"command":{"this":"PRINT 'x'"}}]},"use_proc_keyword":true)") + " @END"},
+      {"tsql", "CREATE PROC p AS BEGIN PRINT 'x'", "ERR 1:33 [29,32) Expected End, got end of input ('') near [BEGIN PRINT 'x']"},
       {"tsql", "CREATE PROCEDURE p @a INT, AS BEGIN END",
        proc(std::string(R"(,"parameters":[{"name":{"name":"@a"},"data_type":)") + kInt + R"(}],"body":{"Statements":[]})") +
            " @END"},
