@@ -21,6 +21,10 @@ ParseResult<Expression> parse_expression_statement(Parser& p);
 // The parenthesis variant: an expression from "(" with an optional AS alias.
 ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p);
 
+// The comments written before a statement of the kinds that hold them
+// (SELECT, INSERT, UPDATE, DELETE, CREATE TABLE); null for other kinds.
+CommentList* statement_leading_comments(Expression& e);
+
 // The source text of the keyword token at `index` as written.
 std::string keyword_source_text(const Parser& p, std::size_t index);
 

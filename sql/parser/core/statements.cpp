@@ -343,7 +343,7 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
 // statement rather than dropped. A statement kept as its source text holds
 // them already.
 static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Expression& stmt) {
-  if (p.tokens.comment_entry_count() == 0 || stmt.is(ExpressionKind::Command)) [[likely]]
+  if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
   std::vector<std::string> untaken;
   const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
@@ -377,16 +377,27 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
   } opened(p);
   std::vector<Expression> out;
   // The comments that no reader took stay inside the block, each with the
-  // statement it follows (those after BEGIN with the first one), rather
-  // than moving after its END.
+  // statement it follows, rather than moving after its END; those after
+  // BEGIN go before the first statement (or with it, on a kind that keeps
+  // none before it).
   const std::size_t begin = p.cursor - 1;
+  std::vector<std::string> after_begin;
   while (!p.at_end() && !p.check(T::End)) {
     while (p.eat(T::Semicolon)) {
     }
     if (p.at_end() || p.check(T::End)) break;
-    const std::size_t start = out.empty() ? begin : p.cursor;
+    if (out.empty()) append_untaken_comments(p, begin, begin + 1, after_begin);
+    const std::size_t start = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
     keep_comments_no_reader_took(p, start, statement);
+    if (!after_begin.empty()) {
+      Expression* inner = &statement;
+      while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+      CommentList* before = statement_detail::statement_leading_comments(*inner);
+      auto& kept = before ? before->edit() : ast::wrapper_comments(statement).edit();
+      kept.insert(kept.begin(), after_begin.begin(), after_begin.end());
+      after_begin.clear();
+    }
     if (p.check(T::Semicolon)) {
       // The comments on the lines before its ";" follow the statement, as
       // they do for a statement of the input's own list.

@@ -25,17 +25,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-CommentList* hint_target(Expression& e) {
-  switch (e.kind()) {
-    case K::Select: return &e.as<ast::Select>().leading_comments;
-    case K::Insert: return &e.as<ast::Insert>().leading_comments;
-    case K::Update: return &e.as<ast::Update>().leading_comments;
-    case K::Delete: return &e.as<ast::Delete>().leading_comments;
-    case K::CreateTable: return &e.as<ast::CreateTable>().leading_comments;
-    default: return nullptr;
-  }
-}
-
 bool at_alias_keyword(const Parser& p) { return p.check(T::As) || p.check(T::Alias); }
 
 std::vector<std::string> trailing_of_previous(const Parser& p) { return previous_token_trailing_comments(p); }
@@ -90,6 +79,17 @@ Expression annotated(Expression e, std::vector<std::string> comments) {
 
 }  // namespace
 
+CommentList* statement_leading_comments(Expression& e) {
+  switch (e.kind()) {
+    case K::Select: return &e.as<ast::Select>().leading_comments;
+    case K::Insert: return &e.as<ast::Insert>().leading_comments;
+    case K::Update: return &e.as<ast::Update>().leading_comments;
+    case K::Delete: return &e.as<ast::Delete>().leading_comments;
+    case K::CreateTable: return &e.as<ast::CreateTable>().leading_comments;
+    default: return nullptr;
+  }
+}
+
 std::string keyword_source_text(const Parser& p, std::size_t index) {
   const Token& t = p.tokens[index];
   if (p.source) return source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
@@ -102,7 +102,7 @@ ParseResult<Expression> parse_hinted_statement(Parser& p) {
   comment += trim_unicode_whitespace(hint.text);
   comment += " */";
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-  if (auto* comments = hint_target(stmt)) comments->push_back(std::move(comment));
+  if (auto* comments = statement_leading_comments(stmt)) comments->push_back(std::move(comment));
   return stmt;
 }
 
