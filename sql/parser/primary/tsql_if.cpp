@@ -84,13 +84,19 @@ bool at_block_begin(const Parser& p) {
   return w != Word::Try && w != Word::Catch;
 }
 
-// Cursor on BEGIN: past the END that closes it (BEGIN and CASE open a level,
-// END closes one); at the end of the tokens when none does.
+// Whether the token at the cursor opens a level that an END closes: CASE,
+// or a BEGIN that starts no transaction (BEGIN TRAN has no END).
+bool opens_level(const Parser& p) {
+  return p.check(T::Case) || (p.check(T::Begin) && !begin_starts_transaction(p, p.cursor));
+}
+
+// Cursor on BEGIN: past the END that closes it; at the end of the tokens
+// when none does.
 void skip_block(Parser& p) {
   std::size_t depth = 0;
   while (!p.at_end() && !p.check(T::Eof)) {
+    if (opens_level(p)) ++depth;
     const T t = p.tokens[p.cursor++].token_type;
-    if (t == T::Begin || t == T::Case) ++depth;
     if (t == T::End && --depth == 0) return;
   }
 }
@@ -101,7 +107,7 @@ void skip_unread_statement(Parser& p) {
   std::size_t depth = 0;
   while (!p.at_end() && !p.check(T::Eof) && !p.check(T::Semicolon)) {
     const T t = p.tokens[p.cursor].token_type;
-    if (t == T::Begin || t == T::Case) ++depth;
+    if (opens_level(p)) ++depth;
     if (t == T::End) {
       if (depth == 0) return;
       --depth;
