@@ -341,7 +341,8 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
 // The comments before or after the statement's tokens that no reader of
 // its parts took (a construct with no place for them) are written after the
 // statement rather than dropped. A statement kept as its source text holds
-// them already.
+// them already (its reader notes them as taken); one kept as its words
+// respaced does not.
 static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Expression& stmt) {
   if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
