@@ -17,8 +17,10 @@
 #include "sql/parser/expressions/expr_internal.h"
 
 #include "sql/ast/generated/fields.h"
+#include "sql/ast/wrappers.h"
 
 #include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_generic_functions.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_map_operator_functions.h"
@@ -927,6 +929,22 @@ Expression balance_boolean_chain(Expression e, K kind) {
 
 namespace {
 
+// Adjacent strings, 'a' 'b', read as CONCAT('a', 'b') with no ")" of its own:
+// the text ends with the last string, which keeps the comments after it. Null
+// for any other node, a CONCAT call written out among them.
+Expression* adjacent_strings_tail(Expression& e) {
+  auto* f = e.get_if<ast::Function>();
+  if (f == nullptr || !e.is(K::Function) || f->name != "CONCAT" || f->args.size() < 2 || f->distinct ||
+      f->quoted || f->no_parens || f->use_bracket_syntax || f->span.has_value() || !f->trailing_comments.empty())
+    return nullptr;
+  for (const Expression& arg : f->args) {
+    const Expression& inner = ast::unwrap_annotated(arg);
+    const auto* lit = inner.is(K::Literal) ? inner.get_if<ast::Literal>() : nullptr;
+    if (lit == nullptr || lit->get_if<ast::Literal::String>() == nullptr) return nullptr;
+  }
+  return &f->args.back();
+}
+
 // The node that holds `comments` last in its trailing comments: `e`, or the
 // operand its text ends with; null when none on the way holds them.
 Expression* trailing_holder(Expression& e, const std::vector<std::string>& comments) {
@@ -960,6 +978,8 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (auto* intro = n->get_if<ast::Introducer>()) {
       // _utf8mb4 'x' ends with its string.
       n = &intro->expression;
+    } else if (Expression* last = adjacent_strings_tail(*n)) {
+      n = last;
     } else if (auto* between = n->get_if<ast::Between>()) {
       n = &between->high;
     } else if (auto* named = n->get_if<ast::NamedArgument>()) {
