@@ -378,6 +378,16 @@ GenStatus write_uuid_string(Generator& g, const ast::Function& f) {
   }
 }
 
+// A function's name in the case the settings ask for.
+std::string cased_name(const Generator& g, std::string_view name) {
+  switch (g.config().function_name_case) {
+    case FunctionNameCase::Upper: return vantrel::ascii::upper(name);
+    case FunctionNameCase::Lower: return vantrel::ascii::lower(name);
+    case FunctionNameCase::AsWritten: break;
+  }
+  return std::string(name);
+}
+
 }  // namespace
 
 GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
@@ -461,6 +471,23 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     VANTREL_TRY(call.args(args));
     return call.close();
   }
+  if (g.targets(D::Oracle) && n >= 3 && !f.quoted && iequals(name, "CONCAT")) {
+    // Oracle's CONCAT takes two arguments: nested from the left, grouped as
+    // a || b || c is. Not || itself, which Oracle ranks with + and -, so an
+    // argument b - 1 would change meaning; a call keeps its operands whole.
+    const std::string concat = cased_name(g, "CONCAT");
+    for (std::size_t i = 1; i < n; ++i) {
+      g.write(concat);
+      g.write('(');
+    }
+    VANTREL_TRY(generate_subexpression(g, args[0]));
+    for (std::size_t i = 1; i < n; ++i) {
+      g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, args[i]));
+      g.write(')');
+    }
+    return gen_ok();
+  }
   if (g.targets(D::Redshift) && n >= 2) {
     if (iequals(name, "CONCAT")) return generate_list(g, args, " || ");
     if (iequals(name, "CONCAT_WS")) {
@@ -491,15 +518,6 @@ namespace {
 using vantrel::ascii::iequals;
 
 constexpr std::string_view kOrdinality = " WITH ORDINALITY";
-
-std::string cased_name(const Generator& g, std::string_view name) {
-  switch (g.config().function_name_case) {
-    case FunctionNameCase::Upper: return vantrel::ascii::upper(name);
-    case FunctionNameCase::Lower: return vantrel::ascii::lower(name);
-    case FunctionNameCase::AsWritten: break;
-  }
-  return std::string(name);
-}
 
 bool is_grouping_construct(std::string_view name) {
   return iequals(name, "cube") || iequals(name, "rollup") || iequals(name, "grouping sets");
