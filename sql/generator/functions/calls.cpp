@@ -378,6 +378,20 @@ GenStatus write_uuid_string(Generator& g, const ast::Function& f) {
   }
 }
 
+// An argument of CONCAT written as an operand of ||: in parentheses when it
+// binds looser than || (a comparison, a logical or bitwise operator, a word
+// predicate), which would otherwise take part of the chain as its own.
+GenStatus write_concat_operand(Generator& g, const Expression& arg) {
+  const Expression& inner = ast::unwrap_annotated(arg);
+  bool looser = is_word_predicate(inner);
+  if (!looser && inner.get_if<ast::BinaryOp>() != nullptr) {
+    const K kind = inner.kind();
+    looser = kind != K::Add && kind != K::Sub && kind != K::Mul && kind != K::Div && kind != K::Mod &&
+             kind != K::Concat;
+  }
+  return write_parenthesised_if(g, arg, looser);
+}
+
 // A function's name in the case the settings ask for.
 std::string cased_name(const Generator& g, std::string_view name) {
   switch (g.config().function_name_case) {
@@ -489,14 +503,20 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     return gen_ok();
   }
   if (g.targets(D::Redshift) && n >= 2) {
-    if (iequals(name, "CONCAT")) return generate_list(g, args, " || ");
+    if (iequals(name, "CONCAT")) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i) g.write(" || ");
+        VANTREL_TRY(write_concat_operand(g, args[i]));
+      }
+      return gen_ok();
+    }
     if (iequals(name, "CONCAT_WS")) {
-      VANTREL_TRY(generate_subexpression(g, args[1]));
+      VANTREL_TRY(write_concat_operand(g, args[1]));
       for (std::size_t i = 2; i < n; ++i) {
         g.write(" || ");
-        VANTREL_TRY(generate_subexpression(g, args[0]));
+        VANTREL_TRY(write_concat_operand(g, args[0]));
         g.write(" || ");
-        VANTREL_TRY(generate_subexpression(g, args[i]));
+        VANTREL_TRY(write_concat_operand(g, args[i]));
       }
       return gen_ok();
     }
