@@ -427,10 +427,15 @@ GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
   for (std::size_t i = 0; i < e.parameters.size(); ++i) {
     const auto& p = e.parameters[i];
     g.write(i ? ", " : " ");
-    g.write(p.name);
-    if (!p.positional) {
-      g.write(" = ");
+    if (p.positional && p.name.empty()) {
+      // a value passed by position names no variable
       VANTREL_TRY(generate_subexpression(g, p.value));
+    } else {
+      g.write(p.name);
+      if (!p.positional) {
+        g.write(" = ");
+        VANTREL_TRY(generate_subexpression(g, p.value));
+      }
     }
     if (p.output) {
       g.write(' ');

@@ -68,6 +68,36 @@ TEST(SmallStatements, Execute) {
   });
 }
 
+// T-SQL values passed by position name no variable: the name is empty and
+// the value is the parameter; a bare word is a name there, not a variable.
+TEST(SmallStatements, ExecutePositionalValues) {
+  auto by_position = [](const std::string& value, const std::string& flags = "") {
+    return R"({"name":"","value":)" + value + R"(,"positional":true)" + flags + "}";
+  };
+  auto call = [](const std::vector<std::string>& params) {
+    std::string out = R"({"execute":{"this":)" + table("p") + R"(,"parameters":[)";
+    for (std::size_t i = 0; i < params.size(); ++i) out += (i ? "," : "") + params[i];
+    return out + "]}}";
+  };
+  const std::string neg2 = R"({"neg":{"this":)" + num("2") + "}}";
+  run({
+      {"EXEC p 1, N'a', -2, DEFAULT, NULL", "tsql",
+       call({by_position(num("1")), by_position(R"({"literal":{"literal_type":"national_string","value":"a"}})"), by_position(neg2), by_position(var("DEFAULT")),
+             by_position(R"({"null":null})")})},
+      {"EXEC p abc OUTPUT, @v OUTPUT", "tsql",
+       call({by_position(col("abc"), R"(,"output":true)"),
+             R"({"name":"@v","value":)" + col("@v") + R"(,"positional":true,"output":true})"})},
+      {"EXEC p @a = -2, @b = DEFAULT", "fabric",
+       call({R"({"name":"@a","value":)" + neg2 + "}", R"({"name":"@b","value":)" + var("DEFAULT") + "}"})},
+      // a bare word before "=" still names the parameter
+      {"EXEC p a = 1", "tsql", call({R"({"name":"@a","value":)" + num("1") + "}"})},
+      // a minus sign alone is no value: it stays for the statement reader
+      {"EXEC p -", "tsql", "ERR Invalid expression / Unexpected token"},
+      // outside T-SQL the procedure form takes variables only
+      {"EXECUTE p 1", "snowflake", "ERR Invalid expression / Unexpected token"},
+  });
+}
+
 TEST(SmallStatements, ExportInstallUnload) {
   run({
       {"EXPORT DATA OPTIONS (uri = 'exports/part-*.csv', format = 'CSV') AS SELECT 1", "bigquery",
