@@ -598,12 +598,12 @@ struct Inference {
   }
 };
 
+}  // namespace
+
 bool has_lateral_aliases(DialectType d) {
   return d == DialectType::Snowflake || d == DialectType::DuckDB || d == DialectType::Spark ||
          d == DialectType::Redshift || d == DialectType::Databricks;
 }
-
-}  // namespace
 
 InferredColumns infer_output_columns(const Expression& statement,
                                      const std::vector<optimizer::SchemaTable>* schema_tables, DialectType dialect,

@@ -410,9 +410,7 @@ struct FactBuilder {
   const ScopeSource* unqualified_column_source(std::size_t index, const ast::Select& select,
                                                const LineageColumnRef& ref) {
     ScopeLineage& view = lineage();
-    std::string storage;
-    const std::string_view key = view.context->alias_key(*ref.column, ref.quoted, storage);
-    if (view.context->earlier_alias(select, index, key) != nullptr) return nullptr;
+    if (view.context->may_read_lateral_alias(select, index, *ref.column, ref.quoted)) return nullptr;
     const std::optional<std::string_view> name = view.context->unqualified_source(view.root, *ref.column);
     return name ? scope.sources.find(*name) : nullptr;
   }

@@ -7,6 +7,7 @@
 
 #include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/analysis/output_inference.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
@@ -16,6 +17,7 @@
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -365,7 +367,7 @@ std::string resolve_failure_text(ResolveFailure failure) {
 }
 
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
-    : dialect_(dialect), schema_(schema) {
+    : dialect_(dialect), lateral_aliases_(has_lateral_aliases(dialect)), schema_(schema) {
   swap_room(spare_room());
   // Room for a usual statement's scopes: an entry is moved when the list grows.
   scopes_.reserve(8);
@@ -1102,14 +1104,19 @@ struct Tracer {
     return nullptr;
   }
 
-  // An earlier select item's alias that an unqualified name refers to, when
-  // no source is known to have a column of that name.
+  // The earlier select item's alias that an unqualified name reads instead
+  // of a column. Only where the dialect lets an item name one: elsewhere a
+  // valid query cannot mean it. A source whose columns are known (a CTE, a
+  // derived table, a VALUES list, a table the schema knows) and that has
+  // the name keeps it a column; a table of unknown columns lists none, so
+  // the alias stays in force.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, bool quoted, ScopeIndex si) {
+    if (!cx.lateral_aliases_) return nullptr;
     std::string wanted_storage;
     const std::string_view wanted = cx.alias_key(name, quoted, wanted_storage);
     const Expression* candidate = cx.earlier_alias(select, traced.value_or(select.expressions.size()), wanted);
-    if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
+    if (candidate == nullptr) return nullptr;
     std::string storage;
     // The scope's resolver keeps each source's columns for the next name.
     optimizer::Resolver& resolver = cx.resolver_for(si);
@@ -2385,7 +2392,14 @@ struct Tracer {
 optimizer::Resolver& LineageContext::resolver_for(ScopeIndex at) {
   if (optimizer::Resolver* lent = scope_state_.at(at).lent_resolver) return *lent;
   auto& own = resolvers_[at];
-  if (!own) own = std::make_unique<optimizer::Resolver>(*scopes_[at].scope, *schema_, false);
+  if (!own) {
+    const optimizer::SchemaLookup* schema = schema_;
+    if (schema == nullptr) {
+      if (!no_schema_) no_schema_ = std::make_unique<optimizer::NamespaceSchema>(dialect_);
+      schema = no_schema_.get();
+    }
+    own = std::make_unique<optimizer::Resolver>(*scopes_[at].scope, *schema, false);
+  }
   return *own;
 }
 

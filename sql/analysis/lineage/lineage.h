@@ -32,6 +32,7 @@
 
 namespace varilex::optimizer {
 class SchemaLookup;
+class NamespaceSchema;
 class Resolver;
 }
 
@@ -316,11 +317,16 @@ class LineageContext {
   std::string_view alias_key(std::string_view name, bool quoted, std::string& storage) const {
     return optimizer::identifier_key_view(name, quoted, dialect_, storage);
   }
-  // The earliest item of `select` before `end` whose alias an unqualified
-  // name of compared form `key` (alias_key) may refer to (the trace then
-  // reads that item, unless a source has such a column); null when there
-  // is none.
-  const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view key);
+  // Whether an unqualified `name` (`quoted`: written quoted) of select
+  // item `end` may read an earlier item's alias instead of a column: the
+  // dialect lets an item name one and an item before has that alias. The
+  // trace then decides, by the columns the scope's sources are known to
+  // have (a source that has the name keeps it a column).
+  bool may_read_lateral_alias(const ast::Select& select, std::size_t end, std::string_view name, bool quoted) {
+    if (!lateral_aliases_) return false;
+    std::string storage;
+    return earlier_alias(select, end, alias_key(name, quoted, storage)) != nullptr;
+  }
 
   // The sources a tree ends in (columns and stars), without repeats; with
   // `own_cte_reads` false, without the ends that read a CTE in its own query.
@@ -632,6 +638,8 @@ class LineageContext {
   // Steps entered so far: a step none was entered below failed by itself.
   std::uint64_t steps_entered_ = 0;
   DialectType dialect_;
+  // Whether the dialect lets a select item read an earlier item's alias.
+  bool lateral_aliases_;
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;
   // Whether some CTE of the tree has a column list: without one no name
@@ -658,8 +666,15 @@ class LineageContext {
   // Swaps the context's lists with the room's: taking it (the room's lists
   // are empty) and giving it back (once the context's lists are emptied).
   void swap_room(Room& room) noexcept;
-  // The resolver of scope `at`: the one lent, else the context's own.
+  // The resolver of scope `at`: the one lent, else the context's own
+  // (over an empty schema where the context has none).
   optimizer::Resolver& resolver_for(ScopeIndex at);
+  // The schema the context's resolvers read when it was given none: every
+  // table's columns unknown, every other source's from its tree.
+  std::unique_ptr<optimizer::NamespaceSchema> no_schema_;
+  // The earliest item of `select` before `end` whose alias has the compared
+  // form `key` of an unqualified name; null when there is none.
+  const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view key);
 };
 
 // A lineage context seen from one of its scopes: traces start there and

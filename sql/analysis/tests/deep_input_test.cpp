@@ -610,8 +610,9 @@ TEST(AnalysisDeepInput, WideReadPastAStarLeftWhole) {
 }
 
 // Thousands of tables in one FROM, the lineage alone reading a name an
-// earlier item's alias gives: the alias is meant unless some table lists a
-// column of that name, which each table is asked once for.
+// earlier item's alias gives (in a dialect that lets it): the alias is meant
+// unless some table lists a column of that name, which each table is asked
+// once for.
 TEST(AnalysisDeepInput, WideFromListReadingAnAlias) {
   constexpr std::size_t kTables = 5000;
   std::string json = R"({"tables":[)", from;
@@ -624,6 +625,7 @@ TEST(AnalysisDeepInput, WideFromListReadingAnAlias) {
   }
   QueryAnalysisOptions options;
   options.schema = optimizer::read_validation_schema(json + "]}").value();
+  options.dialect = DialectType::DuckDB;
   struct Case {
     const char* items;
     const char* b;  // the sources of b

@@ -133,6 +133,7 @@ struct SourceCase {
   std::string sql;
   std::uint64_t position;
   std::vector<std::string> sources;
+  DialectType dialect = DialectType::Generic;
 };
 
 std::string wide_select_with_lateral_alias() {
@@ -149,17 +150,21 @@ TEST(LineageViews, SourcesOfOutputColumns) {
       {"SELECT a + a AS s FROM t", 0, {"t.a"}},
       {"WITH c AS (SELECT a, a AS b FROM t) SELECT a + b FROM c", 0, {"t.a"}},
       {"WITH c AS (SELECT a AS p, b AS q FROM t) SELECT q + p + q FROM c", 0, {"t.b", "t.a"}},
-      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.a"}},
-      {wide_select_with_lateral_alias(), 21, {"t.a"}},
+      // An earlier item's alias, by a name in another case, where the
+      // dialect lets an item read it; elsewhere the name is t's column.
+      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.a"}, DialectType::DuckDB},
+      {wide_select_with_lateral_alias(), 21, {"t.a"}, DialectType::DuckDB},
+      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.base"}},
+      {wide_select_with_lateral_alias(), 21, {"t.base"}},
       // A name only the star's one source can supply is that source's column.
       {"SELECT d.x FROM (SELECT * FROM t) AS d", 0, {"t.x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
-    auto statement = parse_one_statement(c.sql, DialectType::Generic, std::nullopt);
+    auto statement = parse_one_statement(c.sql, c.dialect, std::nullopt);
     ASSERT_TRUE(statement.ok());
     const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{}, kNoDialect);
-    ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+    ScopeLineage view = build_scope_lineage(root, c.dialect, nullptr);
     auto node = trace_scope_output(view, c.position);
     ASSERT_TRUE(node.ok());
     std::vector<std::string> sources;

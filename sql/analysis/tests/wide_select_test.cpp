@@ -83,9 +83,10 @@ const WideCase kCases[] = {
     // A qualifier that names no source, a scalar subquery: the whole trace.
     {"z.a", 0, "t", "scoped", "z.a?unknown"},
     {"(SELECT MAX(b) FROM t) AS m", 0, "t", "scoped", "t.b"},
-    // k is only a select alias: k + 1 reads the alias, which reads a. Traced
-    // through the source, k would be a column t lacks.
-    {"a AS k, k + 1 AS j", 1, "t", "cached", "t.a"},
+    // k is only a select alias: where the dialect lets an item read one,
+    // k + 1 reads the alias, which reads a. Traced through the source, k
+    // would be a column t lacks.
+    {"a AS k, k + 1 AS j", 1, "t", "cached", "t.a", DialectType::Snowflake},
     // A column of a derived table is traced into it.
     {"a", 0, "(SELECT b AS a, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, "
      "c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31, c32, c33, c34, c35, c36, c37, c38, c39, "
