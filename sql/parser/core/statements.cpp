@@ -343,9 +343,11 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
 // statement rather than dropped. A statement kept as its source text holds
 // them already (its reader notes them as taken); one kept as its words
 // respaced does not.
-static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Expression& stmt) {
+static void keep_comments_no_reader_took(Parser& p, std::size_t start, Expression& stmt) {
   if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
+  // Comments a failed reading left pending are in a command's text.
+  if (stmt.is(ExpressionKind::Command)) p.pending_comments.clear();
   std::vector<std::string> untaken;
   const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
   for (auto it = std::lower_bound(at.begin(), at.end(), start); it != at.end() && *it < p.cursor; ++it) {
@@ -363,6 +365,11 @@ static void keep_comments_no_reader_took(const Parser& p, std::size_t start, Exp
       untaken.insert(untaken.end(), after.vec().begin(), after.vec().end());
     }
   }
+  // Comments the predicate level left pending for a reader that never came
+  // (the statement ended) are the statement's: the next one must not take
+  // them.
+  for (auto& c : p.pending_comments) untaken.push_back(std::move(c));
+  p.pending_comments.clear();
   if (untaken.empty()) return;
   auto& kept = ast::wrapper_comments(stmt).edit();
   kept.insert(kept.end(), untaken.begin(), untaken.end());

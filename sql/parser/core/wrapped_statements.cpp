@@ -176,6 +176,9 @@ ParseResult<Expression> parse_expression_statement(Parser& p) {
   std::vector<std::string> leading;
   if (!p.at_end()) leading = token_comments(p, p.tokens[p.cursor]);
   VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
+  // The predicate level leaves the first token's comments pending; this
+  // reader places them itself.
+  if (!leading.empty() && p.pending_comments == leading) p.pending_comments.clear();
   std::vector<std::string> after_expr = trailing_of_previous(p);
   // A statement met in primary position (the T-SQL IF, kept as a command)
   // takes no alias: the END of the block around it stays.

@@ -371,6 +371,9 @@ void annotate_pending_comments(Parser& p, Expression& right) {
 // comments before it, the others after it), and the comments the predicate
 // level left pending annotate the right operand. The node replaces `left`.
 ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
+  // Those the predicate level left pending for the left operand go with it,
+  // ahead of the operator's.
+  annotate_pending_comments(p, left);
   std::vector<std::string> collected;
   const Token& op = p.tokens[p.cursor];
   // Nearly every operator and the token before it carry no comments: the
@@ -472,6 +475,7 @@ ParseResult<bool> read_boolean_run(Parser& p, Expression& left, Level level, con
       if (base == 0 && operands.capacity() > kKeptRunOperands) std::vector<Expression>().swap(operands);
     }
   } unwind{operands, base};
+  annotate_pending_comments(p, left);
   operands.push_back(std::move(left));
   bool regular = true, commented_link = false;
   do {

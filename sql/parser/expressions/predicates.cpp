@@ -426,7 +426,8 @@ ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string
         left = Expression::make(K::Annotated, std::move(a));
       }
     } else {
-      p.pending_comments = std::move(comments);
+      // Added to any an earlier operand left: a reader takes them all.
+      for (auto& c : comments) p.pending_comments.push_back(std::move(c));
     }
   }
   while (true) {

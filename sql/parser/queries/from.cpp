@@ -252,6 +252,18 @@ bool condition_may_follow(const Parser& p) { return !p.at_end(); }
 
 namespace {
 
+// The source a source begins with, when it is led by one.
+Expression* leading_source(Expression& ref) {
+  if (ref.is(K::MatchRecognize)) {
+    auto& m = ref.as<ast::MatchRecognize>();
+    return m.this_ ? &*m.this_ : nullptr;
+  }
+  if (ref.is(K::Pivot)) return &ref.as<ast::Pivot>().this_;
+  if (ref.is(K::Unpivot)) return &ref.as<ast::Unpivot>().this_;
+  if (ref.is(K::JoinedTable)) return &ref.as<ast::JoinedTable>().left;
+  return nullptr;
+}
+
 // Comments after JOIN go with the joined source, written after it as those
 // after FROM are.
 [[gnu::noinline]] void keep_comments_on_source(Expression& ref, std::vector<std::string> before) {
@@ -268,7 +280,13 @@ namespace {
     Expression& value = unnest->as<ast::UnnestFunc>().this_;
     held = &ast::wrapper_comments(value);
   }
-  if (held == nullptr) return;
+  if (held == nullptr) {
+    // A source led by another (MATCH_RECOGNIZE, PIVOT, a join in
+    // parentheses) keeps them on that one; a source with no place of its own
+    // (JSON_TABLE, ROWS FROM, a stage) on a comment wrapper, after it.
+    if (Expression* inner = leading_source(ref)) return keep_comments_on_source(*inner, std::move(before));
+    held = &ast::wrapper_comments(ref);
+  }
   for (const auto& c : held->vec()) before.push_back(c);
   *held = std::move(before);
 }
@@ -296,8 +314,12 @@ void keep_using_comments(const Parser& p, std::size_t using_at, std::vector<ast:
     for (auto& c : moved) t->trailing_comments.push_back(std::move(c));
   } else if (ref.is(K::Pivot)) {
     auto& pv = ref.as<ast::Pivot>();
-    if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
-      inner->leading_comments = std::move(moved);
+    if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table)) {
+      auto& kept = inner->leading_comments;
+      kept.insert(kept.begin(), moved.begin(), moved.end());
+    } else {
+      keep_comments_on_source(ref, std::move(moved));
+    }
   } else {
     // A subquery or other source with a place for them keeps them too.
     keep_comments_on_source(ref, std::move(moved));

@@ -30,6 +30,11 @@ ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p) {
   std::vector<std::string> before = token_comments(p, p.tokens[p.cursor++]).copy();
   std::vector<std::string> after_keyword = previous_token_trailing_comments(p).copy();
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  // Those on the lines before a condition with no predicate (EXISTS, a
+  // column) are left pending by the predicate level; no later reader of
+  // this clause takes them.
+  for (auto& c : p.pending_comments) after_keyword.push_back(std::move(c));
+  p.pending_comments.clear();
   // A comment after WHERE, or after a condition that does not keep it (IN,
   // IS, BETWEEN ...), would be lost.
   annotate_unkept_comments(p, condition, std::move(after_keyword));
