@@ -1057,8 +1057,13 @@ GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
 
 GenStatus generate_null_safe_neq(Generator& g, const ast::BinaryOp& op) {
   VANTREL_TRY(generate_subexpression(g, op.left));
-  write_keyword(g, " IS DISTINCT FROM ");
-  return generate_subexpression(g, op.right);
+  write_each_trailing_comment(g, op.left_comments);
+  write_keyword(g, " IS DISTINCT FROM");
+  write_each_trailing_comment(g, op.operator_comments);
+  g.write(' ');
+  VANTREL_TRY(generate_subexpression(g, op.right));
+  write_each_trailing_comment(g, op.trailing_comments);
+  return gen_ok();
 }
 
 GenStatus generate_map_constructor(Generator& g, const ast::MapConstructor& m) {
@@ -1149,14 +1154,18 @@ GenStatus generate_braced_wildcard(Generator& g, const Expression& content) {
 
 GenStatus generate_null_safe_eq(Generator& g, const ast::BinaryOp& op) {
   VANTREL_TRY(generate_subexpression(g, op.left));
+  write_each_trailing_comment(g, op.left_comments);
   g.write(' ');
   if (g.targets(D::MySQL)) {
     g.write("<=>");
   } else {
     write_keyword(g, "IS NOT DISTINCT FROM");
   }
+  write_each_trailing_comment(g, op.operator_comments);
   g.write(' ');
-  return generate_subexpression(g, op.right);
+  VANTREL_TRY(generate_subexpression(g, op.right));
+  write_each_trailing_comment(g, op.trailing_comments);
+  return gen_ok();
 }
 
 GenStatus generate_xor(Generator& g, const ast::Xor& x) {

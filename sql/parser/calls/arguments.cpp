@@ -423,6 +423,25 @@ void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, 
   }
 }
 
+void append_untaken_comments_around(const Parser& p, std::size_t from, std::size_t to, bool first_leading,
+                                    std::vector<std::string>& out) {
+  if (p.tokens.comment_entry_count() == 0 || from >= to) return;
+  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
+  for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
+    ++p.comment_walk_steps;
+    const Token& t = p.tokens[*it];
+    if (t.comment_entry == 0) continue;
+    if ((first_leading || *it != from) && !parser_detail::leading_taken_before(p, t)) {
+      const std::vector<std::string>& before = token_comments(p, t);
+      out.insert(out.end(), before.begin(), before.end());
+    }
+    if (!parser_detail::trailing_taken_before(p, t)) {
+      const std::vector<std::string>& after = token_trailing_comments(p, t);
+      out.insert(out.end(), after.begin(), after.end());
+    }
+  }
+}
+
 void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e) {
   if (p.cursor <= from || p.cursor > p.tokens.size()) return;
   std::vector<std::string> untaken;

@@ -349,22 +349,10 @@ static void keep_comments_no_reader_took(Parser& p, std::size_t start, Expressio
   // Comments a failed reading left pending are in a command's text.
   if (stmt.is(ExpressionKind::Command)) p.pending_comments.clear();
   std::vector<std::string> untaken;
-  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
-  for (auto it = std::lower_bound(at.begin(), at.end(), start); it != at.end() && *it < p.cursor; ++it) {
-    const Token& t = p.tokens[*it];
-    if (t.comment_entry == 0) continue;
-    // Those before the first token are the statement's own leading ones:
-    // left to its reader, as writing them after it would move them past
-    // the whole statement.
-    if (*it != start && !parser_detail::leading_taken_before(p, t)) {
-      const CommentList& before = token_comments(p, t);
-      untaken.insert(untaken.end(), before.vec().begin(), before.vec().end());
-    }
-    if (!parser_detail::trailing_taken_before(p, t)) {
-      const CommentList& after = token_trailing_comments(p, t);
-      untaken.insert(untaken.end(), after.vec().begin(), after.vec().end());
-    }
-  }
+  // Those before the first token are the statement's own leading ones: left
+  // to its reader, as writing them after it would move them past the whole
+  // statement.
+  append_untaken_comments_around(p, start, p.cursor, false, untaken);
   // Comments the predicate level left pending for a reader that never came
   // (the statement ended) are the statement's: the next one must not take
   // them.

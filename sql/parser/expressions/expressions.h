@@ -73,6 +73,10 @@ void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e
 // Appends the comments after the tokens [from, to) that no reader took,
 // noting them as taken.
 void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out);
+// The same, with the comments before each of those tokens (but the first
+// when `first_leading` is false) that no reader took, in the order written.
+void append_untaken_comments_around(const Parser& p, std::size_t from, std::size_t to, bool first_leading,
+                                    std::vector<std::string>& out);
 // The comments after the tokens from `from` to the cursor that no reader
 // took, written after `e` (read from `from` on), so that none is lost: on
 // its wrapper, ahead of the wrapper's own, which end with the comments

@@ -102,8 +102,9 @@ ParseResult<std::optional<std::vector<Expression>>> parse_index_hints(Parser& p)
       ++p.cursor;
       if (!match_word(p, Word::Index)) match_word(p, Word::Key);
       if (match_word(p, Word::For)) {
-        VANTREL_ASSIGN_OR_RETURN(OwnedToken target, advance_token(p));
-        std::string text = ascii_upper(target.text);
+        // The word alone: its comments are kept with the hint's others.
+        if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+        std::string text = ascii_upper(token_text(p, p.tokens[p.cursor++]));
         if ((text == "ORDER" || text == "GROUP") && p.eat(T::By)) text += " BY";
         h.target = identifier_node(bare_identifier(std::move(text)));
       }

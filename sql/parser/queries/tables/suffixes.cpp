@@ -85,8 +85,16 @@ ParseStatus read_hints(Parser& p, Expression& factor, bool late) {
     if (!late) return vantrel::Unit{};
     return vantrel::make_err(unsupported_syntax_error(p, with_list ? "table hints" : "index hints"));
   }
+  const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(auto hints, parse_index_hints(p));
   if (hints) t->hints = std::move(*hints);
+  // The hints keep no comments: those among their words go after the table.
+  std::vector<std::string> among;
+  append_untaken_comments_around(p, start, p.cursor, true, among);
+  if (!among.empty()) {
+    auto& kept = t->trailing_comments.edit();
+    kept.insert(kept.end(), among.begin(), among.end());
+  }
   return vantrel::Unit{};
 }
 
