@@ -377,6 +377,7 @@ namespace {
       alias.alias = identifier_from_token(owned_token(p, *name), name->token_type == T::QuotedIdentifier);
       alias.alias.trailing_comments.clear();
       alias.this_ = std::move(arg);
+      keep_aliased_column_comments(alias);
       arg = Expression::make(K::Alias, std::move(alias));
       p.cursor += 2;
     }

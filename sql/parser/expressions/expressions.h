@@ -70,6 +70,9 @@ void append_comments_between(const Parser& p, std::size_t from, std::size_t to, 
 void keep_lambda_head_comments(const Parser& p, std::size_t from, std::size_t to, Expression& lambda);
 void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before);
 void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e);
+// An aliased column is written by its name alone: the comments after it
+// move to the alias, written before AS.
+void keep_aliased_column_comments(ast::Alias& a);
 // Appends the comments after the tokens [from, to) that no reader took,
 // noting them as taken.
 void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out);

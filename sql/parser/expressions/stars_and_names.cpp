@@ -93,6 +93,7 @@ Expression alias_node(Expression value, ast::Identifier name) {
   ast::Alias a;
   a.this_ = std::move(value);
   a.alias = std::move(name);
+  keep_aliased_column_comments(a);
   return Expression::make(K::Alias, std::move(a));
 }
 
@@ -307,6 +308,14 @@ std::optional<Expression> parse_number_literal(Parser& p) {
 }
 
 // ---- ClickHouse argument aliases ------------------------------------------------------------
+
+void keep_aliased_column_comments(ast::Alias& a) {
+  auto* col = a.this_.get_if<ast::Column>();
+  if (col == nullptr || !a.this_.is(K::Column) || col->trailing_comments.empty()) return;
+  auto& kept = a.pre_alias_comments.edit();
+  const std::vector<std::string> after = col->trailing_comments.take();
+  kept.insert(kept.begin(), after.begin(), after.end());
+}
 
 Expression parse_clickhouse_implicit_alias(Parser& p, Expression value) {
   if (!p.is(DialectType::ClickHouse) || !p.current()) return value;

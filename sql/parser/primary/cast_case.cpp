@@ -85,9 +85,11 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
       VANTREL_TRY(expect_kind(p, T::As));
       value = plain_alias(std::move(value), std::move(name));
+      keep_aliased_column_comments(value.as<ast::Alias>());
     } else if (next_is(p, 1, T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
       value = plain_alias(std::move(value), std::move(name));
+      keep_aliased_column_comments(value.as<ast::Alias>());
       VANTREL_TRY(expect_kind(p, T::Comma));
       return finish_cast_to_text_type(p, std::move(value), std::move(inner));
     }

@@ -550,6 +550,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
             if (p.eat(T::As)) {
               ast::Alias a;
               a.this_ = std::move(e);
+              keep_aliased_column_comments(a);
               VANTREL_ASSIGN_OR_RETURN(a.alias, expect_alias_name(p));
               e = Expression::make(K::Alias, std::move(a));
             }
