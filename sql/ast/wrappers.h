@@ -62,4 +62,12 @@ inline ::vantrel::CommentList& wrapper_comments(Expression& e) {
   return e.as<Annotated>().trailing_comments;
 }
 
+// The comments written before `e` on its comment wrapper, made as above: a
+// statement whose record has no place for the comments before its first
+// word keeps them here.
+inline ::vantrel::CommentList& wrapper_leading_comments(Expression& e) {
+  wrapper_comments(e);
+  return e.as<Annotated>().leading_comments;
+}
+
 }  // namespace varilex::ast

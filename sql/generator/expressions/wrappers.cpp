@@ -72,6 +72,7 @@ GenStatus generate_variadic(Generator& g, const ast::Variadic& v) {
 }
 
 GenStatus generate_annotated(Generator& g, const ast::Annotated& a) {
+  write_leading_comments(g, a.leading_comments);
   VANTREL_TRY(generate_subexpression(g, a.this_));
   write_trailing_comments(g, a.trailing_comments);
   return gen_ok();

@@ -341,17 +341,25 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
 // The comments before or after the statement's tokens that no reader of
 // its parts took (a construct with no place for them) are written after the
 // statement rather than dropped. A statement kept as its source text holds
-// them already (its reader notes them as taken); one kept as its words
-// respaced does not.
+// them already (its reader notes them as taken after its first token); one
+// kept as its words respaced does not.
 static void keep_comments_no_reader_took(Parser& p, std::size_t start, Expression& stmt) {
   if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
+  // Those before the first token are the statement's own leading ones: when
+  // its reader has no place for them, written before it on its wrapper (a
+  // statement kept as its text starts at its first token).
+  if (start < p.cursor && p.tokens[start].comment_entry != 0 &&
+      !parser_detail::leading_taken_before(p, p.tokens[start])) {
+    const CommentList& before = token_comments(p, p.tokens[start]);
+    if (!before.empty()) {
+      auto& kept = ast::wrapper_leading_comments(stmt).edit();
+      kept.insert(kept.end(), before.vec().begin(), before.vec().end());
+    }
+  }
   // Comments a failed reading left pending are in a command's text.
-  if (stmt.is(ExpressionKind::Command)) p.pending_comments.clear();
+  if (ast::unwrap_annotated(stmt).is(ExpressionKind::Command)) p.pending_comments.clear();
   std::vector<std::string> untaken;
-  // Those before the first token are the statement's own leading ones: left
-  // to its reader, as writing them after it would move them past the whole
-  // statement.
   append_untaken_comments_around(p, start, p.cursor, false, untaken);
   // Comments the predicate level left pending for a reader that never came
   // (the statement ended) are the statement's: the next one must not take

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
@@ -293,7 +294,18 @@ ParseResult<Expression> parse_create_statement(Parser& p) {
   if (h.table_modifier && *h.table_modifier == "DICTIONARY")
     return keep_modifiers(p, h, kOrReplace | kTemporary | kModifier,
                           parse_create_table_body(p, h.or_replace, h.temporary, h.leading_comments, "DICTIONARY"));
-  return route_kind(p, h);
+  const std::vector<std::string> leading = h.leading_comments;
+  ParseResult<Expression> created = route_kind(p, h);
+  // Only a table and a schema have a place for the comments before CREATE
+  // and after it; any other statement keeps them on its wrapper, before it.
+  if (created.ok() && !leading.empty()) {
+    const Expression& made = ast::unwrap_annotated(created.value());
+    if (!made.is(ExpressionKind::CreateTable) && !made.is(ExpressionKind::CreateSchema)) {
+      auto& kept = ast::wrapper_leading_comments(created.value()).edit();
+      kept.insert(kept.begin(), leading.begin(), leading.end());
+    }
+  }
+  return created;
 }
 
 }  // namespace varilex
