@@ -944,6 +944,9 @@ GenStatus write_clickhouse_star_like(Generator& g, const ast::LikeOp& op, const 
       VANTREL_TRY(generate_identifier(g, (*star.except)[i]));
     }
     g.write(')');
+    // Those the star keeps (among its words) after the exclusion, as a star
+    // writes them.
+    write_trailing_comments(g, star.trailing_comments);
     return gen_ok();
   };
   if (star.table.has_value()) {

@@ -990,8 +990,8 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
       n = &named->value;
     } else if (auto* zone = n->get_if<ast::AtTimeZone>()) {
       n = &zone->zone;
-    } else if (n->is(K::IntDiv)) {
-      // DIV is read as an operator: its right operand ends it.
+    } else if (n->is(K::IntDiv) || n->is(K::Power)) {
+      // DIV, "^" and "**" are read as operators: the right operand ends them.
       n = &n->as<ast::BinaryFunc>().expression;
     } else if (auto* rlike = n->get_if<ast::RegexpFunc>(); rlike != nullptr && n->is(K::RegexpLike) && !rlike->flags) {
       // "~" and RLIKE, read as operators, end with the pattern (a call's
