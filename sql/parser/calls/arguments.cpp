@@ -410,37 +410,43 @@ void append_comments_between(const Parser& p, std::size_t from, std::size_t to, 
   }
 }
 
-void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
-  if (p.tokens.comment_entry_count() == 0 || from >= to) return;
-  // Called at every level of a nested input over all the tokens it read:
-  // only the tokens with comments are visited.
-  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
-  for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
-    ++p.comment_walk_steps;
-    const Token& t = p.tokens[*it];
-    if (t.comment_entry == 0 || parser_detail::trailing_taken_before(p, t)) continue;
-    const std::vector<std::string>& held = token_trailing_comments(p, t);
-    out.insert(out.end(), held.begin(), held.end());
-  }
-}
+namespace {
 
-void append_untaken_comments_around(const Parser& p, std::size_t from, std::size_t to, bool first_leading,
-                                    std::vector<std::string>& out) {
+// Which comments before the tokens a walk over untaken comments reads.
+enum class Before { None, AfterFirst, All };
+
+// The one walk over the untaken comments of the tokens [from, to). Called at
+// every level of a nested input over all the tokens it read: only the tokens
+// with comments are visited.
+void walk_untaken_comments(const Parser& p, std::size_t from, std::size_t to, Before before,
+                           std::vector<std::string>& out) {
   if (p.tokens.comment_entry_count() == 0 || from >= to) return;
   const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
   for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
     ++p.comment_walk_steps;
     const Token& t = p.tokens[*it];
     if (t.comment_entry == 0) continue;
-    if ((first_leading || *it != from) && !parser_detail::leading_taken_before(p, t)) {
-      const std::vector<std::string>& before = token_comments(p, t);
-      out.insert(out.end(), before.begin(), before.end());
+    if ((before == Before::All || (before == Before::AfterFirst && *it != from)) &&
+        !parser_detail::leading_taken_before(p, t)) {
+      const std::vector<std::string>& held = token_comments(p, t);
+      out.insert(out.end(), held.begin(), held.end());
     }
     if (!parser_detail::trailing_taken_before(p, t)) {
-      const std::vector<std::string>& after = token_trailing_comments(p, t);
-      out.insert(out.end(), after.begin(), after.end());
+      const std::vector<std::string>& held = token_trailing_comments(p, t);
+      out.insert(out.end(), held.begin(), held.end());
     }
   }
+}
+
+}  // namespace
+
+void append_untaken_comments(const Parser& p, std::size_t from, std::size_t to, std::vector<std::string>& out) {
+  walk_untaken_comments(p, from, to, Before::None, out);
+}
+
+void append_untaken_comments_around(const Parser& p, std::size_t from, std::size_t to, bool first_leading,
+                                    std::vector<std::string>& out) {
+  walk_untaken_comments(p, from, to, first_leading ? Before::All : Before::AfterFirst, out);
 }
 
 void keep_untaken_comments_slow(const Parser& p, std::size_t from, Expression& e) {

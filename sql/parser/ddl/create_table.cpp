@@ -9,6 +9,7 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
+#include "sql/parser/dml/dml.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/expressions/expressions.h"
@@ -111,12 +112,7 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
   if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
     std::size_t create_at = p.cursor;
     while (create_at > 0 && p.tokens[create_at].token_type != T::Create) --create_at;
-    std::vector<std::string> held;
-    append_untaken_comments(p, create_at, p.cursor, held);
-    if (!held.empty()) {
-      auto& kept = t.leading_comments.edit();
-      kept.insert(kept.end(), held.begin(), held.end());
-    }
+    keep_untaken_statement_comments(p, create_at, {}, t.leading_comments);
   }
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   if (p.is(D::ClickHouse)) {
