@@ -138,6 +138,7 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   QueryBody body(g);
   write_keyword(g, "SELECT * INTO ");
   if (t.temporary) g.write('#');
+  write_leading_comments(g, t.name.leading_comments);
   VANTREL_TRY(generate_table_reference(g, t.name));
   write_keyword(g, " FROM");
   g.write(" (");
@@ -473,6 +474,8 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
   if (!(t.table_modifier.has_value() && iequals(*t.table_modifier, "DICTIONARY"))) write_keyword(g, " TABLE");
   if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
+  // Those on the lines before the name stay before it.
+  write_leading_comments(g, t.name.leading_comments);
   VANTREL_TRY(generate_table_reference(g, t.name));
   if (t.uuid.has_value()) {
     write_keyword(g, " UUID ");
