@@ -543,15 +543,32 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
 }
 
 ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
-  ++p.cursor;  // AT
+  const std::size_t at = p.cursor++;  // AT
   ast::AtTimeZone atz;
   if (p.check(T::Time)) {
     const Token* zone_word = p.peek(1);
     if (!zone_word || zone_word->token_type != T::Var || token_word(*zone_word) != Word::Zone)
       return vantrel::make_err(make_parse_error(p, "Expected ZONE after AT TIME"));
     p.cursor += 2;
+    // The comments after the words and on the lines before the zone, which
+    // no reader of an operand keeps, are written after the zone.
+    std::vector<std::string> before;
+    if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
+      append_untaken_comments(p, at, p.cursor, before);
+      if (!p.at_end()) {
+        const CommentList& leading = token_comments(p, p.tokens[p.cursor]);
+        before.insert(before.end(), leading.vec().begin(), leading.vec().end());
+      }
+    }
     // The zone is one operand alone: AT TIME ZONE binds it tighter than "*".
     VANTREL_ASSIGN_OR_RETURN(atz.zone, parse_unary(p));
+    if (!before.empty()) {
+      // Ahead of those the zone keeps after itself, in the order read.
+      auto* col = atz.zone.get_if<ast::Column>();
+      auto& kept = col != nullptr && atz.zone.is(K::Column) ? col->trailing_comments.edit()
+                                                             : ast::wrapper_comments(atz.zone).edit();
+      kept.insert(kept.begin(), before.begin(), before.end());
+    }
   } else {
     ++p.cursor;
     atz.zone = Expression::make(K::Identifier, bare_identifier("LOCAL"));
