@@ -112,7 +112,8 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
   if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
     std::size_t create_at = p.cursor;
     while (create_at > 0 && p.tokens[create_at].token_type != T::Create) --create_at;
-    keep_untaken_statement_comments(p, create_at, {}, t.leading_comments);
+    // The head's words end at the cursor, before the name.
+    keep_untaken_statement_comments(p, create_at, p.cursor, {}, t.leading_comments);
   }
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   if (p.is(D::ClickHouse)) {

@@ -221,7 +221,7 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   if (kept_as_text || settings) {
     return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
   }
-  keep_untaken_statement_comments(p, start, del.trailing_comments, d.leading_comments);
+  keep_untaken_statement_comments(p, start, p.cursor - 1, del.trailing_comments, d.leading_comments);
   return Expression::make(K::Delete, std::move(d));
 }
 

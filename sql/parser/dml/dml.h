@@ -58,12 +58,13 @@ ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p);
 // consumed) when the clause does not start here.
 ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p);
 // The comments after the statement keyword's token and after the tokens
-// [from, cursor - 1) that no reader took, added to the statement's leading
+// [from, to) that no reader took, added to the statement's leading
 // comments: those of its head (after INSERT INTO, DELETE FROM, UPDATE) and
-// between its parts have no other place. Those after its last token are
-// left to the statement list, which writes them after the statement.
-void keep_untaken_statement_comments(const Parser& p, std::size_t from, const ::vantrel::CommentList& after_keyword,
-                                     ::vantrel::CommentList& leading);
+// between its parts have no other place. A whole statement passes its last
+// token as `to`: those after it are left to the statement list, which
+// writes them after the statement.
+void keep_untaken_statement_comments(const Parser& p, std::size_t from, std::size_t to,
+                                     const ::vantrel::CommentList& after_keyword, ::vantrel::CommentList& leading);
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p);
 
 // The T-SQL OUTPUT clause.

@@ -231,7 +231,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
     ins.returning_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(ins.returning, parse_value_row_items(p));
   }
-  keep_untaken_statement_comments(p, start, {}, ins.leading_comments);
+  keep_untaken_statement_comments(p, start, p.cursor - 1, {}, ins.leading_comments);
   return Expression::make(K::Insert, std::move(ins));
 }
 

@@ -27,14 +27,12 @@ ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p) {
   return std::optional<ast::Where>{ast::Where{std::move(condition), std::move(before)}};
 }
 
-void keep_untaken_statement_comments(const Parser& p, std::size_t from, const ::vantrel::CommentList& after_keyword,
-                                     ::vantrel::CommentList& leading) {
+void keep_untaken_statement_comments(const Parser& p, std::size_t from, std::size_t to,
+                                     const ::vantrel::CommentList& after_keyword, ::vantrel::CommentList& leading) {
   if (p.tokens.comment_entry_count() == 0) [[likely]]
     return;
   std::vector<std::string> untaken = after_keyword.vec();
-  // Those after the statement's last token are left to the statement's
-  // list (or block), which writes them after the statement.
-  append_untaken_comments(p, from, p.cursor - 1, untaken);
+  append_untaken_comments(p, from, to, untaken);
   if (untaken.empty()) return;
   auto& kept = leading.edit();
   kept.insert(kept.end(), untaken.begin(), untaken.end());

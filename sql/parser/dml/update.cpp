@@ -139,7 +139,7 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
     u.limit_comments = token_comments(p, p.tokens[p.cursor++]).vec();
     VANTREL_ASSIGN_OR_RETURN(u.limit, parse_expression_guarded(p));
   }
-  keep_untaken_statement_comments(p, start, update.trailing_comments, u.leading_comments);
+  keep_untaken_statement_comments(p, start, p.cursor - 1, update.trailing_comments, u.leading_comments);
   return Expression::make(K::Update, std::move(u));
 }
 
