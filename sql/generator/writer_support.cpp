@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
@@ -137,6 +139,15 @@ bool is_word_predicate(const Expression& e) {
     default:
       return false;
   }
+}
+
+bool is_written_as_pipe_chain(const Generator& g, const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (!e.is(ExpressionKind::Function) || !g.targets(DialectType::Redshift)) return false;
+  const auto& f = e.as<ast::Function>();
+  using vantrel::ascii::iequals;
+  if (iequals(f.name, "CONCAT")) return f.args.size() >= 2;
+  return iequals(f.name, "CONCAT_WS") && f.args.size() >= 3;
 }
 
 GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> items) {

@@ -57,6 +57,12 @@ GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens)
 // comparisons needs parentheses around it.
 bool is_word_predicate(const Expression& e);
 
+// Whether a call is written as a chain of || for the target (Redshift's
+// CONCAT and CONCAT_WS of two items or more): an operand of an operator that
+// binds tighter than || (a sign, arithmetic, COLLATE, a subscript) needs
+// parentheses around it, as the chain itself would.
+bool is_written_as_pipe_chain(const Generator& g, const Expression& e);
+
 // Names separated by ", ", each through generate_identifier; no brackets.
 GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids);
 

@@ -142,7 +142,7 @@ GenStatus generate_relation(Generator& g, const Expression& e) {
 // ---- collations ---------------------------------------------------------------
 
 GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
-  VANTREL_TRY(generate_subexpression(g, c.this_));
+  VANTREL_TRY(write_parenthesised_if(g, c.this_, is_written_as_pipe_chain(g, c.this_)));
   write_keyword(g, " COLLATE ");
   // Stored text between quotes is escaped for those quotes.
   if (c.quoted) {
@@ -433,7 +433,7 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
 }  // namespace
 
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
-  VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false)));
+  VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_)));
   g.write('[');
   // Arrays counted from 1 take BigQuery's positions as 1-based indexes.
   // Read from another dialect, a call of one of those names is a function
@@ -564,10 +564,23 @@ std::string_view link_text(const Generator& g, K kind) {
   }
 }
 
+// An operator of ||'s own rank (other symbols than comparisons): a chain
+// on its right would give its first item to it.
+bool binds_as_pipe(std::string_view text) {
+  static constexpr std::string_view kComparisons[] = {"=", "==", "<>", "!=", "<", ">", "<=", ">=", "||"};
+  if (text.empty() || is_word_operator(text)) return false;
+  for (std::string_view c : kComparisons)
+    if (text == c) return false;
+  return true;
+}
+
 // The operand's own kind decides, whatever comment wrappers it stands in: a
 // wrapper writes no parentheses of its own.
 bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
+  // Arithmetic binds tighter than ||; operators of its own rank group from
+  // the left, so a chain on the left stays bare.
+  if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code);
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
@@ -575,6 +588,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, std::strin
 
 bool needs_right_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
+  if (is_written_as_pipe_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
     const int own = code_level(code);
@@ -773,7 +787,9 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
     if (operand.is(K::Neg) || operand.is(K::BitwiseNot)) g.write(' ');
   }
   bool parens = false;
-  if (text == "NOT") {
+  if (text != "NOT") {
+    parens = is_written_as_pipe_chain(g, operand);
+  } else {
     parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor);
     if (g.targets(D::ClickHouse) && (operand.is(K::Like) || operand.is(K::ILike)))
       parens = parens || operand.as<ast::LikeOp>().quantifier.has_value();
