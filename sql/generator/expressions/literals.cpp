@@ -494,22 +494,35 @@ GenStatus write_without_introducer(Generator& g, const Expression& operand,
     } else {
       VANTREL_TRY(generate_subexpression(g, operand));
     }
-  } else if (!national) {
-    VANTREL_TRY(generate_subexpression(g, operand));
-  } else {
-    // Adjacent strings: the concatenation as the target writes it, each
-    // string that is not all ASCII in the national form.
-    Expression call = operand;
-    for (Expression& arg : call.as<ast::Function>().args) {
-      Expression* leaf = &arg;
-      while (leaf->is(ExpressionKind::Annotated)) leaf = &leaf->as<ast::Annotated>().this_;
-      const std::string& value = leaf->as<ast::Literal>().get_if<L::String>()->value;
-      if (has_non_ascii(value)) *leaf = Expression::make(ExpressionKind::Literal, L(L::NationalString{value}));
-    }
-    VANTREL_TRY(generate_subexpression(g, call));
+    write_trailing_comments(g, set_comments);
+    return gen_ok();
   }
-  write_trailing_comments(g, set_comments);
-  return gen_ok();
+  // Adjacent strings: the concatenation as the target writes it, each
+  // string that is not all ASCII in the national form where asked. The
+  // set's comments stood before the first string's own: they go first
+  // among that string's, inside the call.
+  Expression call = operand;
+  auto& args = call.as<ast::Function>().args;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    Expression* leaf = &args[k];
+    ast::Annotated* innermost = nullptr;
+    while (leaf->is(ExpressionKind::Annotated)) {
+      innermost = &leaf->as<ast::Annotated>();
+      leaf = &innermost->this_;
+    }
+    const std::string value = leaf->as<ast::Literal>().get_if<L::String>()->value;
+    if (national && has_non_ascii(value))
+      *leaf = Expression::make(ExpressionKind::Literal, L(L::NationalString{value}));
+    if (k > 0 || set_comments.empty()) continue;
+    if (innermost != nullptr) {
+      std::vector<std::string> merged = set_comments;
+      merged.insert(merged.end(), innermost->trailing_comments.begin(), innermost->trailing_comments.end());
+      innermost->trailing_comments = std::move(merged);
+    } else {
+      args[0] = Expression::make(ExpressionKind::Annotated, ast::Annotated{std::move(args[0]), set_comments});
+    }
+  }
+  return generate_subexpression(g, call);
 }
 
 // Adjacent strings after a set that stays, side by side as MySQL reads them
