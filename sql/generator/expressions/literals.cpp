@@ -543,9 +543,27 @@ GenStatus write_adjacent_strings(Generator& g, const Expression& operand) {
   return gen_ok();
 }
 
+// COLLATE after the strings is read inside the set, _utf8mb4 ('a' COLLATE
+// x), yet the set applies to the strings alone: the same expression with the
+// set moved onto them, (_utf8mb4 'a') COLLATE x, so that they are judged
+// (adjacent, or dropped with the set) as they would be without it.
+// Comment wrappers around the collation stay where they are.
+Expression set_under_collation(const Expression& set, const Expression& e) {
+  if (e.is(ExpressionKind::Annotated)) {
+    ast::Annotated a = e.as<ast::Annotated>();
+    a.this_ = set_under_collation(set, a.this_);
+    return Expression::make(ExpressionKind::Annotated, std::move(a));
+  }
+  ast::CollationExpr c = e.as<ast::CollationExpr>();
+  c.this_ = Expression::make(ExpressionKind::Introducer, ast::Introducer{set, std::move(c.this_)});
+  return Expression::make(ExpressionKind::Collation, std::move(c));
+}
+
 }  // namespace
 
 GenStatus generate_introducer(Generator& g, const ast::Introducer& i) {
+  if (ast::unwrap_annotated(i.expression).is(ExpressionKind::Collation))
+    return generate_subexpression(g, set_under_collation(i.this_, i.expression));
   const ast::Function* adjacent = adjacent_strings(i.expression);
   if (!reads_introducers(g.dialect())) {
     const L::String* single = plain_string(i.expression);
