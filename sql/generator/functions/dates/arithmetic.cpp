@@ -377,8 +377,9 @@ namespace {
 // AT does (`tight`: above "*"). Before AT, written bare, only its last
 // operand would take the zone; as the zone, which is one operand, only its
 // first would be the zone.
-bool at_time_zone_operand_needs_parens(bool tight, const Expression& e) {
+bool at_time_zone_operand_needs_parens(const Generator& g, bool tight, const Expression& e) {
   using K = ExpressionKind;
+  if (is_written_as_pipe_chain(g, e)) return true;
   switch (e.kind()) {
     case K::Mul:
     case K::Div:
@@ -393,7 +394,7 @@ bool at_time_zone_operand_needs_parens(bool tight, const Expression& e) {
 }
 
 GenStatus write_at_time_zone_operand(Generator& g, const Expression& e, bool tight) {
-  return write_parenthesised_if(g, e, at_time_zone_operand_needs_parens(tight, e));
+  return write_parenthesised_if(g, e, at_time_zone_operand_needs_parens(g, tight, e));
 }
 
 }  // namespace
