@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/analysis/analysis_internal.h"
-#include "sql/parser/core/entries.h"
+#include "sql/analysis/tests/lineage_fixture.h"
 
 namespace varilex::analysis {
 namespace {
@@ -23,25 +22,10 @@ std::string cte_chain(int n) {
   return sql + " SELECT a, b FROM c" + std::to_string(n - 1);
 }
 
+using testing::lay_out;
+
 std::vector<std::string> sources_of(const LineageContext& lineage, NodeIndex root) {
-  std::vector<std::string> out;
-  for (const auto& s : lineage.leaf_sources(root)) out.push_back(s.table.value_or("?") + "." + s.column);
-  return out;
-}
-
-struct Traced {
-  Expression statement;
-  optimizer::QueryScope root;
-  ScopeLineage view;
-};
-
-std::unique_ptr<Traced> lay_out(const std::string& sql) {
-  auto statement = parse_one_statement(sql, DialectType::Generic, std::nullopt);
-  if (!statement.ok()) return nullptr;
-  auto out = std::make_unique<Traced>(Traced{std::move(*statement), {}, {}});
-  out->root = optimizer::build_query_scope_with_schema(out->statement, optimizer::SourceMap{}, kNoDialect);
-  out->view = build_scope_lineage(out->root, DialectType::Generic, nullptr);
-  return out;
+  return testing::leaf_columns(lineage, root);
 }
 
 TEST(CteChainLineage, EveryCteTracedToTheTableWithOneListPerPrefix) {

@@ -8,34 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "sql/analysis/analysis_internal.h"
-#include "sql/parser/core/entries.h"
+#include "sql/analysis/tests/lineage_fixture.h"
 
 namespace varilex::analysis {
 namespace {
 
-struct Traced {
-  Expression statement;
-  optimizer::QueryScope root;
-  ScopeLineage view;
-};
-
-std::unique_ptr<Traced> lay_out(const std::string& sql) {
-  auto statement = parse_one_statement(sql, DialectType::Generic, std::nullopt);
-  if (!statement.ok()) return nullptr;
-  auto out = std::make_unique<Traced>(Traced{std::move(*statement), {}, {}});
-  out->root = optimizer::build_query_scope_with_schema(out->statement, optimizer::SourceMap{}, kNoDialect);
-  out->view = build_scope_lineage(out->root, DialectType::Generic, nullptr);
-  return out;
-}
+using testing::lay_out;
+using testing::Traced;
 
 // table.column of each source output column `position` ends in, in
 // alphabetical order.
 std::vector<std::string> sources_of(const Traced& traced, std::uint64_t position) {
-  std::vector<std::string> out;
   auto root = trace_scope_output(traced.view, position);
   if (!root.ok()) return {"error"};
-  for (const auto& s : traced.view.context->leaf_sources(*root)) out.push_back(s.table.value_or("?") + "." + s.column);
+  std::vector<std::string> out = testing::leaf_columns(*traced.view.context, *root);
   std::sort(out.begin(), out.end());
   return out;
 }

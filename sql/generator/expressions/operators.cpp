@@ -1074,15 +1074,31 @@ GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
   return gen_ok();
 }
 
-GenStatus generate_null_safe_neq(Generator& g, const ast::BinaryOp& op) {
+namespace {
+
+// A null-safe comparison: each operand and the operator word followed by
+// the comments read after it.
+GenStatus write_null_safe_comparison(Generator& g, const ast::BinaryOp& op, bool mysql_operator,
+                                     std::string_view keyword) {
   VANTREL_TRY(generate_subexpression(g, op.left));
   write_each_trailing_comment(g, op.left_comments);
-  write_keyword(g, " IS DISTINCT FROM");
+  g.write(' ');
+  if (mysql_operator) {
+    g.write("<=>");
+  } else {
+    write_keyword(g, keyword);
+  }
   write_each_trailing_comment(g, op.operator_comments);
   g.write(' ');
   VANTREL_TRY(generate_subexpression(g, op.right));
   write_each_trailing_comment(g, op.trailing_comments);
   return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_null_safe_neq(Generator& g, const ast::BinaryOp& op) {
+  return write_null_safe_comparison(g, op, false, "IS DISTINCT FROM");
 }
 
 GenStatus generate_map_constructor(Generator& g, const ast::MapConstructor& m) {
@@ -1172,19 +1188,7 @@ GenStatus generate_braced_wildcard(Generator& g, const Expression& content) {
 }
 
 GenStatus generate_null_safe_eq(Generator& g, const ast::BinaryOp& op) {
-  VANTREL_TRY(generate_subexpression(g, op.left));
-  write_each_trailing_comment(g, op.left_comments);
-  g.write(' ');
-  if (g.targets(D::MySQL)) {
-    g.write("<=>");
-  } else {
-    write_keyword(g, "IS NOT DISTINCT FROM");
-  }
-  write_each_trailing_comment(g, op.operator_comments);
-  g.write(' ');
-  VANTREL_TRY(generate_subexpression(g, op.right));
-  write_each_trailing_comment(g, op.trailing_comments);
-  return gen_ok();
+  return write_null_safe_comparison(g, op, g.targets(D::MySQL), "IS NOT DISTINCT FROM");
 }
 
 GenStatus generate_xor(Generator& g, const ast::Xor& x) {
