@@ -7,6 +7,7 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -600,17 +601,12 @@ struct Inference {
 
 }  // namespace
 
-bool has_lateral_aliases(DialectType d) {
-  return d == DialectType::Snowflake || d == DialectType::DuckDB || d == DialectType::Spark ||
-         d == DialectType::Redshift || d == DialectType::Databricks;
-}
-
 InferredColumns infer_output_columns(const Expression& statement,
                                      const std::vector<optimizer::SchemaTable>* schema_tables, DialectType dialect,
                                      bool strict) {
   Flags flags;
   flags.strict = strict;
-  flags.lateral_aliases = has_lateral_aliases(dialect);
+  flags.lateral_aliases = query_rules(dialect).lateral_column_aliases;
   flags.dialect = dialect;
   Catalog catalog;
   if (schema_tables != nullptr)

@@ -30,10 +30,6 @@ struct InferredColumns {
   bool complete = true;
 };
 
-// Whether the dialect lets a SELECT's item name an earlier item of the same
-// SELECT by its alias.
-bool has_lateral_aliases(DialectType dialect);
-
 // Every construct the inference does not understand clears `complete`.
 InferredColumns infer_output_columns(const Expression& statement,
                                      const std::vector<optimizer::SchemaTable>* schema_tables, DialectType dialect,

@@ -13,6 +13,9 @@ struct QueryRules {
   // gives. Elsewhere a shorter list renames the first columns and the
   // others keep their names; a longer one is wrong everywhere.
   bool exact_cte_column_list = false;
+  // An unqualified name in a SELECT may read an earlier item's alias of the
+  // same SELECT (when no source has a column of that name).
+  bool lateral_column_aliases = false;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -14,6 +14,7 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
@@ -103,10 +104,6 @@ void unqualified_columns(const Expression& root, F&& visit) {
   optimizer::ExpressionWalk walk(root, false);
   while (const Expression* node = walk.next())
     if (const auto* column = node->get_if<ast::Column>(); column && !column->table) visit(*column);
-}
-
-bool lateral_alias_dialect(D d) {
-  return d == D::Snowflake || d == D::DuckDB || d == D::Spark || d == D::Redshift || d == D::Databricks;
 }
 
 struct ScopeTyping {
@@ -229,7 +226,7 @@ void type_check_scope(QueryScope& scope, const std::vector<const QueryScope*>& o
   if (check_types) typing.template_select = make_template(scope);
 
   for (Expression& item : select->expressions) {
-    if (lateral_alias_dialect(dialect)) typing.rewrite(item);
+    if (query_rules(dialect).lateral_column_aliases) typing.rewrite(item);
     const auto* alias = item.get_if<ast::Alias>();
     if (!alias) continue;
     std::string name = typing.names.normal(alias->alias);

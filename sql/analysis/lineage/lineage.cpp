@@ -13,6 +13,7 @@
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
@@ -367,7 +368,7 @@ std::string resolve_failure_text(ResolveFailure failure) {
 }
 
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
-    : dialect_(dialect), lateral_aliases_(has_lateral_aliases(dialect)), schema_(schema) {
+    : dialect_(dialect), lateral_aliases_(query_rules(dialect).lateral_column_aliases), schema_(schema) {
   swap_room(spare_room());
   // Room for a usual statement's scopes: an entry is moved when the list grows.
   scopes_.reserve(8);

@@ -219,5 +219,15 @@ TEST(QueryRules, ExactCteColumnListsWhereTheEngineRefusesAShorterList) {
   EXPECT_EQ(query_rules(DialectType::Generic), QueryRules{});
 }
 
+TEST(QueryRules, LateralColumnAliasesWhereTheEngineReadsThem) {
+  for (auto type : {DialectType::Snowflake, DialectType::DuckDB, DialectType::Spark, DialectType::Redshift,
+                    DialectType::Databricks})
+    EXPECT_TRUE(query_rules(type).lateral_column_aliases) << dialect_type_name(type);
+  // An item's name is always a source column there.
+  for (auto type : {DialectType::Generic, DialectType::PostgreSQL, DialectType::TSQL, DialectType::MySQL,
+                    DialectType::BigQuery, DialectType::Oracle, kNoDialect})
+    EXPECT_FALSE(query_rules(type).lateral_column_aliases) << static_cast<int>(type);
+}
+
 }  // namespace
 }  // namespace varilex
