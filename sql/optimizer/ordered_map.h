@@ -6,10 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -151,16 +149,23 @@ class OrderedMap {
   // value of the key, and whether it was inserted.
   template <class Key = KeyType, class Value = V>
   std::pair<V*, bool> try_insert(Key&& key, Value&& value) {
-    if (!index_) {
+    if (index_.empty()) {
       if (const std::size_t at = scan(std::string_view(key)); at != npos) return {&entries_[at].second, false};
       entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
       if (entries_.size() > kScanned) build_index();
       return {&entries_.back().second, true};
     }
-    KeyType owned(std::forward<Key>(key));
-    auto [it, added] = index_->try_emplace(owned, entries_.size());
-    if (!added) return {&entries_[it->second].second, false};
-    entries_.emplace_back(std::move(owned), std::forward<Value>(value));
+    const std::uint32_t tag = tag_of(name_hash(std::string_view(key)));
+    std::size_t slot = tag & (index_.size() - 1);
+    for (;; slot = (slot + 1) & (index_.size() - 1)) {
+      const std::uint64_t held = index_[slot];
+      if (held == 0) break;
+      if (static_cast<std::uint32_t>(held >> 32) == tag && entries_[place_in(held)].first == std::string_view(key))
+        return {&entries_[place_in(held)].second, false};
+    }
+    entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
+    index_[slot] = slot_of(tag, entries_.size() - 1);
+    if (2 * entries_.size() > index_.size()) grow_index();
     return {&entries_.back().second, true};
   }
 
@@ -172,15 +177,15 @@ class OrderedMap {
     for (auto& e : entries_)
       if (!drop(e)) kept.push_back(std::move(e));
     entries_ = std::move(kept);
-    index_.reset();
+    index_.clear();
     if (entries_.size() > kScanned) build_index();
   }
 
  private:
   // Most maps (a scope's sources, a query level's tables) hold a handful
   // of keys: up to this many, a key is found by comparing the keys in
-  // order, and the hash index is built only when the map grows past it.
-  // The index is present exactly when the map holds more (or, moved from,
+  // order, and the index is built only when the map grows past it. The
+  // index is present exactly when the map holds more (or, moved from,
   // holds nothing).
   static constexpr std::size_t kScanned = 16;
 
@@ -191,23 +196,61 @@ class OrderedMap {
   }
   static std::string_view text_of(std::string_view key) noexcept { return key; }
   static std::string_view text_of(const HashedName& key) noexcept { return key.text; }
+  static std::size_t hash_of(std::string_view key) noexcept { return name_hash(key); }
+  static std::size_t hash_of(const HashedName& key) noexcept { return key.hash; }
+
+  // An index slot holds the high half of its key's hash (which also picks
+  // the slot) over the entry's place + 1; 0 is an empty slot. A name that
+  // is absent is told, nearly always, from the slots alone: no entry is
+  // read unless its hash half matches.
+  static std::uint32_t tag_of(std::size_t hash) noexcept { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
+  static std::uint64_t slot_of(std::uint32_t tag, std::size_t place) noexcept {
+    return (std::uint64_t{tag} << 32) | static_cast<std::uint32_t>(place + 1);
+  }
+  static std::size_t place_in(std::uint64_t slot) noexcept { return static_cast<std::uint32_t>(slot) - 1; }
+
   template <class Key>
   std::size_t position(const Key& key) const {
-    if (!index_) return scan(text_of(key));
-    auto it = index_->find(key);
-    return it == index_->end() ? npos : it->second;
+    if (index_.empty()) return scan(text_of(key));
+    const std::uint32_t tag = tag_of(hash_of(key));
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
+      const std::uint64_t held = index_[slot];
+      if (held == 0) return npos;
+      if (static_cast<std::uint32_t>(held >> 32) == tag && entries_[place_in(held)].first == text_of(key))
+        return place_in(held);
+    }
+  }
+  // Sized for at most half its slots in use, so that probes stay short.
+  static std::size_t slots_for(std::size_t entries) noexcept {
+    std::size_t slots = 64;
+    while (slots < 2 * entries + 2) slots *= 2;
+    return slots;
+  }
+  static void put(std::vector<std::uint64_t>& index, std::uint64_t held) noexcept {
+    const std::size_t mask = index.size() - 1;
+    std::size_t slot = static_cast<std::uint32_t>(held >> 32) & mask;
+    while (index[slot] != 0) slot = (slot + 1) & mask;
+    index[slot] = held;
   }
   void build_index() {
-    index_.emplace();
-    index_->reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+    index_.assign(slots_for(entries_.size()), 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      put(index_, slot_of(tag_of(name_hash(std::string_view(entries_[i].first))), i));
+  }
+  // The slots keep what placing them needs: no key is hashed again.
+  void grow_index() {
+    std::vector<std::uint64_t> grown(slots_for(entries_.size()), 0);
+    for (const std::uint64_t held : index_)
+      if (held != 0) put(grown, held);
+    index_ = std::move(grown);
   }
 
   std::vector<Entry> entries_;
-  // Looked up by string_view (or a HashedName) without building a key string.
-  // Absent, not empty, in a short map: an empty hash map still costs a
-  // bucket to clear when it goes, and most maps never need one.
-  std::optional<std::unordered_map<KeyType, std::size_t, NameHash, NameEqual>> index_;
+  // Open-addressed, in one block: a lookup reads one or two slots, where a
+  // node-based map would chase a pointer per bucket and per node. Empty in
+  // a short map.
+  std::vector<std::uint64_t> index_;
 };
 
 }  // namespace varilex::optimizer

@@ -339,6 +339,33 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
   }
 }
 
+// A map far past its first index grows it many times over: every key is
+// found at its place after each growth, and names it does not hold (close
+// to its keys, or of other lengths) are not, however the slots wrap.
+TEST(OrderedMapSizes, LargeMapsFindEveryKeyAcrossGrowth) {
+  OrderedMap<std::size_t> map;
+  constexpr std::size_t kKeys = 3000;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    const auto [value, added] = map.try_insert("column_" + std::to_string(i), i);
+    ASSERT_TRUE(added) << i;
+    ASSERT_EQ(*value, i);
+    // The key just added and the first one are found at every size.
+    ASSERT_EQ(map.place("column_" + std::to_string(i)), i);
+    ASSERT_EQ(map.place("column_0"), 0u) << i;
+  }
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    const std::string key = "column_" + std::to_string(i);
+    EXPECT_EQ(map.place(key), i) << key;
+    EXPECT_EQ(std::as_const(map).find(HashedName(key)), map.find(key)) << key;
+    // Present keys are not added again.
+    EXPECT_FALSE(map.try_insert(key, kKeys).second) << key;
+    EXPECT_EQ(map.find("column_" + std::to_string(i + kKeys)), nullptr) << i;
+    EXPECT_EQ(map.find(key + "_"), nullptr) << key;
+    EXPECT_EQ(map.find("Column_" + std::to_string(i)), nullptr) << key;
+  }
+  EXPECT_EQ(map.size(), kKeys);
+}
+
 // An entry's own key is placed by its address, in a short map and in one
 // with its index alike: an equal string held elsewhere, a string inside an
 // entry's value and a key of another map are no key of the map.
