@@ -78,6 +78,13 @@ GenStatus generate_merge_set_item(Generator& g, const Expression& e) {
   return generate_subexpression(g, op.right);
 }
 
+bool is_statement_label(const Expression& statement) {
+  const auto* command = statement.get_if<ast::Command>();
+  if (command == nullptr || !statement.is(ExpressionKind::Command)) return false;
+  const std::string& text = command->this_;
+  return text.size() > 1 && text.back() == ':' && text.find_first_of(" \t\r\n;") == std::string::npos;
+}
+
 GenStatus generate_statement_block(Generator& g, std::span<const Expression> statements) {
   if (statements.empty()) {
     g.write(' ');
@@ -88,7 +95,7 @@ GenStatus generate_statement_block(Generator& g, std::span<const Expression> sta
     for (const auto& s : statements) {
       write_newline(g);
       VANTREL_TRY(generate_subexpression(g, s));
-      g.write(';');
+      if (!is_statement_label(s)) g.write(';');
     }
     --g.indent_level;
     write_newline(g);
@@ -97,7 +104,7 @@ GenStatus generate_statement_block(Generator& g, std::span<const Expression> sta
   for (const auto& s : statements) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, s));
-    g.write(';');
+    if (!is_statement_label(s)) g.write(';');
   }
   g.write(' ');
   return gen_ok();

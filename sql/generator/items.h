@@ -25,8 +25,11 @@ GenStatus generate_xor_operand(Generator& g, const Expression& e);
 // One SET assignment of a MERGE WHEN clause, the target's qualifier dropped
 // where the target dialect forbids it.
 GenStatus generate_merge_set_item(Generator& g, const Expression& e);
-// The statements of a TRY or CATCH block, each ended by ";".
+// The statements of a TRY, CATCH or plain block, each ended by ";" (a label
+// by nothing: it leads the statement after it).
 GenStatus generate_statement_block(Generator& g, std::span<const Expression> statements);
+// A T-SQL label (name:) kept as a command.
+bool is_statement_label(const Expression& statement);
 // A routine's parameters separated by ", ".
 GenStatus generate_function_parameter(Generator& g, std::span<const ast::FunctionParameter> parameters);
 // One COPY option: bare keys, stored string values, parenthesised lists.

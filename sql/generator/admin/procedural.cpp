@@ -43,10 +43,46 @@ std::string tsql_declared_kind(std::string kind) {
   return kind;
 }
 
+const Expression& without_wrappers(const Expression& e) {
+  const Expression* inner = &e;
+  while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+  return *inner;
+}
+
+const ast::TryCatch* plain_block(const Expression& e) {
+  const auto* block = without_wrappers(e).get_if<ast::TryCatch>();
+  return block && block->plain ? block : nullptr;
+}
+
+// The statements of a block (and of the blocks in it) one after another,
+// "; " between them.
+GenStatus write_statements_alone(Generator& g, const std::vector<Expression>& statements, bool& first) {
+  for (const auto& s : statements) {
+    if (const ast::TryCatch* inner = plain_block(s); inner && s.is(ExpressionKind::TryCatch)) {
+      VANTREL_TRY(write_statements_alone(g, inner->try_body, first));
+      continue;
+    }
+    if (!first) g.write("; ");
+    first = false;
+    VANTREL_TRY(generate_subexpression(g, s));
+  }
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {
   if (t.plain) {
+    // Elsewhere BEGIN starts a transaction: a block, which groups nothing
+    // when it stands alone, is its statements; one under another statement
+    // has no such form there.
+    if (!g.targets(D::TSQL) && !g.targets(D::Fabric)) {
+      if (g.statement && plain_block(*g.statement) == &t) {
+        bool first = true;
+        return write_statements_alone(g, t.try_body, first);
+      }
+      VANTREL_TRY(report_unsupported(g, "BEGIN ... END block of statements"));
+    }
     write_keyword(g, "BEGIN");
     VANTREL_TRY(generate_statement_block(g, t.try_body));
     write_keyword(g, "END");

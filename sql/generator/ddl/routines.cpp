@@ -135,21 +135,13 @@ GenStatus generate_function_environment(Generator& g, std::span<const Expression
 
 namespace {
 
-// A T-SQL label (name:) kept as a command: it leads the next statement.
-bool is_label(const Expression& statement) {
-  const auto* command = statement.get_if<ast::Command>();
-  if (command == nullptr || !statement.is(ExpressionKind::Command)) return false;
-  const std::string& text = command->this_;
-  return text.size() > 1 && text.back() == ':' && text.find_first_of(" \t\r\n;") == std::string::npos;
-}
-
 // Each statement followed by ";" (a label by nothing), a blank between them.
 GenStatus write_body_statements(Generator& g, const ast::FunctionBody& body) {
   const auto& statements = body.get_if<ast::FunctionBody::Statements>()->value;
   for (std::size_t i = 0; i < statements.size(); ++i) {
     if (i) g.write(' ');
     VANTREL_TRY(generate_subexpression(g, statements[i]));
-    if (!is_label(statements[i])) g.write(';');
+    if (!is_statement_label(statements[i])) g.write(';');
   }
   return gen_ok();
 }

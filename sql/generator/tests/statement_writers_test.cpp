@@ -342,10 +342,13 @@ TEST(StatementWriters, AnalyzeAndTryCatch) {
       {"try and catch", node(both), "BEGIN TRY s1; END TRY BEGIN CATCH s2; END CATCH"},
       {"pretty", node(both), "BEGIN TRY\n  s1;\nEND TRY\nBEGIN CATCH\n  s2;\nEND CATCH", kNoDialect, false, true},
       {"empty bodies", node(empty_catch), "begin try end try begin catch end catch", kNoDialect, true},
-      // A plain BEGIN ... END block: its statements in the try_body.
-      {"plain block", node(block), "BEGIN s1; s2; END"},
-      {"plain block, pretty", node(block), "BEGIN\n  s1;\n  s2;\nEND", kNoDialect, false, true},
-      {"empty plain block", node(empty_block), "begin end", kNoDialect, true},
+      // A plain BEGIN ... END block: its statements in the try_body. Where
+      // BEGIN starts a transaction, a block standing alone is its statements.
+      {"plain block", node(block), "BEGIN s1; s2; END", D::TSQL},
+      {"plain block, pretty", node(block), "BEGIN\n  s1;\n  s2;\nEND", D::TSQL, false, true},
+      {"empty plain block", node(empty_block), "begin end", D::Fabric, true},
+      {"plain block without blocks", node(block), "s1; s2", D::PostgreSQL},
+      {"empty plain block without blocks", node(empty_block), "", D::DuckDB},
   });
 }
 
