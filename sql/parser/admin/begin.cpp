@@ -16,9 +16,11 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
+// END (reserved) names no transaction and is no mode word: BEGIN TRAN END
+// is a transaction started before a block's END.
 bool name_at(const Parser& p) {
   const Token* t = p.current();
-  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+  return t && t->token_type != T::End && (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
 // Transaction characteristics: runs of words, the runs separated by commas.
@@ -71,6 +73,34 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
   return Expression::make(K::Transaction, std::move(tx));
 }
 
+// T-SQL: the block (cursor after BEGIN) kept as text up to and with its END.
+Expression block_as_text(Parser& p) { return command_from_keyword(p, "BEGIN", true); }
+
+// T-SQL: a plain block (cursor after BEGIN) as its statements; a block
+// holding a statement that does not read is kept as text, as a whole, unless
+// it never closes or the parse as a whole is failing.
+ParseResult<Expression> parse_tsql_block(Parser& p) {
+  const std::size_t after_begin = p.cursor;
+  ParseResult<std::vector<Expression>> statements = parse_statement_block(p);
+  if (statements.ok()) {
+    ast::TryCatch block;
+    block.plain = true;
+    block.try_body = std::move(statements).value();
+    return Expression::make(K::TryCatch, std::move(block));
+  }
+  if (statements.error().is_guard_failure() || p.guard->first_failure())
+    return vantrel::make_err(std::move(statements).error());
+  p.cursor = after_begin;
+  Expression text = block_as_text(p);
+  const std::size_t last = p.cursor - 1;
+  const Word name = token_word(p.tokens[last]);
+  const bool named_end = (name == Word::Try || name == Word::Catch) && last > after_begin &&
+                         p.tokens[last - 1].token_type == T::End;
+  const bool closed = p.cursor > after_begin && (end_closes_block(p, last) || named_end);
+  if (!closed) return vantrel::make_err(std::move(statements).error());
+  return text;
+}
+
 }  // namespace
 
 bool is_compound_end_word(const Token& t) {
@@ -103,13 +133,12 @@ ParseResult<Expression> parse_begin_statement(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, Word::Catch));
     return Expression::make(K::TryCatch, std::move(tc));
   }
-  // T-SQL: any other BEGIN (but BEGIN DISTRIBUTED TRANSACTION) opens a block
-  // of statements, read as a procedure's body is.
-  if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && !begin_starts_transaction(p, p.cursor - 1)) {
-    ast::TryCatch block;
-    block.plain = true;
-    VANTREL_ASSIGN_OR_RETURN(block.try_body, parse_statement_block(p));
-    return Expression::make(K::TryCatch, std::move(block));
+  // T-SQL: any other BEGIN (but BEGIN DISTRIBUTED TRANSACTION, BEGIN DIALOG
+  // ...) opens a block of statements, read as a procedure's body is.
+  if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && !begin_opens_no_block(p, p.cursor - 1)) {
+    // BEGIN ATOMIC WITH (...) has options the block cannot hold.
+    if (check_plain_word(p, Word::Atomic)) return block_as_text(p);
+    return parse_tsql_block(p);
   }
   return parse_command_statement(p);
 }

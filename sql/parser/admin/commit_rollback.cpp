@@ -18,9 +18,11 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
+// END (reserved) names no transaction: COMMIT TRAN END is a commit before a
+// block's END.
 bool name_token(const Parser& p) {
   const Token* t = p.current();
-  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+  return t && t->token_type != T::End && (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
 Expression transaction_word_name() { return identifier_node(bare_identifier("TRANSACTION")); }

@@ -161,6 +161,24 @@ std::optional<ParseResult<Expression>> tsql_label_or_goto(Parser& p) {
   return std::nullopt;
 }
 
+// T-SQL SAVE {TRAN | TRANSACTION} [name | @variable]: a savepoint, kept as
+// text. END (reserved) is no name: the statement may close a block.
+std::optional<ParseResult<Expression>> tsql_save_transaction(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  if (token_word(p.tokens[p.cursor]) != Word::Save) return std::nullopt;
+  const Token* n = p.peek(1);
+  if (!n || (n->token_type != T::Transaction && token_word(*n) != Word::Tran)) return std::nullopt;
+  std::string text = "SAVE " + ascii_upper(token_text(p, *n));
+  p.cursor += 2;
+  if (const Token* name = p.current(); name && name->token_type != T::End &&
+                                       (is_name_token(name->token_type) || name->token_type == T::QuotedIdentifier)) {
+    text += ' ';
+    text += token_sql_text(p, *name);
+    ++p.cursor;
+  }
+  return Out{Expression::make(ExpressionKind::Command, ast::Command{std::move(text)})};
+}
+
 // Statements that some dialects know by their leading words, tested before
 // the second switch.
 std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
@@ -176,6 +194,7 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
     return Out{parse_locking_statement(p)};
   if (p.is(D::TSQL) || p.is(D::Fabric)) {
     if (auto label = tsql_label_or_goto(p)) return label;
+    if (auto save = tsql_save_transaction(p)) return save;
   }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_words(p, {Word::Apply, Word::Changes, Word::Into})) ||

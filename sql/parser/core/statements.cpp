@@ -124,6 +124,20 @@ bool ends_with_label(const Parser& p, const Expression& statement) {
          p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::Colon;
 }
 
+// A T-SQL statement just read that ends with the END of a block (BEGIN ...
+// END, WHILE c BEGIN ... END, BEGIN TRY ... END CATCH): the next statement
+// may follow it without a ";".
+bool ends_with_block(const Parser& p, const Expression& statement) {
+  if (!(p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) || p.cursor < 2) return false;
+  const Expression* inner = &statement;
+  while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+  if (!inner->is(ExpressionKind::TryCatch) && !inner->is(ExpressionKind::Command)) return false;
+  std::size_t last = p.cursor - 1;
+  const Word name = token_word(p.tokens[last]);
+  if ((name == Word::Try || name == Word::Catch) && p.tokens[last - 1].token_type == T::End) --last;
+  return end_closes_block(p, last);
+}
+
 }  // namespace
 
 [[gnu::noinline]] ParseStatus check_end_of_input(Parser& p) {
@@ -229,7 +243,12 @@ ParseResult<Expression> parse_query_tail(Parser& p) {
 }
 
 Expression make_raw_command(Parser& p, std::size_t start) {
-  while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
+  // T-SQL: a ";" inside a block the statement holds (CREATE TRIGGER ... AS
+  // BEGIN ...; ... END) does not end it.
+  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric))
+    p.cursor = tsql_statement_text_end(p, start, p.cursor, false);
+  else
+    while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
   return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
 }
 
@@ -386,17 +405,24 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
   // none before it).
   const std::size_t begin = p.cursor - 1;
   std::vector<std::string> after_begin;
-  while (!p.at_end() && !p.check(T::End)) {
+  auto at_close = [&p] { return p.at_end() || end_closes_block(p, p.cursor); };
+  while (!at_close()) {
     while (p.eat(T::Semicolon)) {
     }
-    if (p.at_end() || p.check(T::End)) break;
+    if (at_close()) break;
     if (out.empty()) append_untaken_comments(p, begin, begin + 1, after_begin);
     const std::size_t start = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
     keep_comments_no_reader_took(p, start, statement);
     if (!after_begin.empty()) {
+      // A block has no place before it: they go before its first statement.
       Expression* inner = &statement;
-      while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+      while (true) {
+        while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+        auto* block = inner->get_if<ast::TryCatch>();
+        if (!block || !block->plain || block->try_body.empty()) break;
+        inner = &block->try_body.front();
+      }
       CommentList* before = statement_detail::statement_leading_comments(*inner);
       auto& kept = before ? before->edit() : ast::wrapper_comments(statement).edit();
       kept.insert(kept.begin(), after_begin.begin(), after_begin.end());
@@ -464,7 +490,7 @@ ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& en
   // Every dialect refuses what follows a statement without a separator
   // (skipping it would drop a statement without a word); a T-SQL label
   // leads the statement after it.
-  if (ends_with_label(p, stmt)) return stmt;
+  if (ends_with_label(p, stmt) || (ends_with_block(p, stmt) && !p.check(T::Semicolon))) return stmt;
   if (!p.at_end() && !p.check(T::Semicolon))
     return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
   // Comments on a separator's line, or after the text's last separator,

@@ -49,10 +49,20 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
 // END, which is taken: ";" between them may be left out, empty statements
 // are skipped.
 ParseResult<std::vector<Expression>> parse_statement_block(Parser& p);
-// Whether the BEGIN at token `at` starts a transaction (BEGIN TRAN, BEGIN
-// DISTRIBUTED TRANSACTION, a BEGIN alone) rather than a block closed by an
-// END.
-bool begin_starts_transaction(const Parser& p, std::size_t at);
+// Whether the BEGIN at token `at` opens no block that an END closes: it
+// starts a transaction (BEGIN TRAN, BEGIN DISTRIBUTED TRANSACTION, a BEGIN
+// alone) or is a statement of its own (BEGIN DIALOG, BEGIN CONVERSATION
+// TIMER).
+bool begin_opens_no_block(const Parser& p, std::size_t at);
+// Whether the token at `at` is an END closing a block: END CONVERSATION is a
+// statement.
+bool end_closes_block(const Parser& p, std::size_t at);
+// T-SQL: the end (one past the last token) of a statement kept as text from
+// token `from`: at a ";" or, inside a block of statements, the END closing
+// it, outside the BEGIN ... END and CASE ... END levels opened in the text;
+// right after the END of a block the text governs (`opened_block`: the text
+// is inside one already). Nothing ends it before `not_before`.
+std::size_t tsql_statement_text_end(const Parser& p, std::size_t from, std::size_t not_before, bool opened_block);
 // Whether a failed ClickHouse statement starting at token `start` is kept as
 // its raw text instead.
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);
@@ -64,7 +74,9 @@ Expression token_range_text(Parser& p);
 // quoted names re-quoted).
 ParseResult<Expression> parse_command_statement(Parser& p);
 // The same with `keyword` as the first word (the caller spells it).
-Expression command_from_keyword(Parser& p, std::string keyword);
+// `opened_block`: the keyword opened a BEGIN ... END block, and the text
+// ends with its END.
+Expression command_from_keyword(Parser& p, std::string keyword, bool opened_block = false);
 // One token written back as SQL: strings and quoted names between their
 // quotes (inner quotes doubled, names in the dialect's quote), prefixed and
 // dollar-quoted strings as written, every other token as its text.

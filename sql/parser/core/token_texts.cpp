@@ -127,48 +127,67 @@ std::string token_sql_text(const Parser& p, const Token& t) {
   return text;
 }
 
-bool begin_starts_transaction(const Parser& p, std::size_t at) {
+bool begin_opens_no_block(const Parser& p, std::size_t at) {
   if (!p.holds(at + 1)) return true;
   const Token& n = p.tokens[at + 1];
   if (n.token_type == T::Transaction || n.token_type == T::Semicolon || n.token_type == T::Eof) return true;
   const Word w = token_word(n);
-  return w == Word::Tran || w == Word::Distributed;
+  return w == Word::Tran || w == Word::Distributed || w == Word::Dialog || w == Word::Conversation;
 }
 
-Expression command_from_keyword(Parser& p, std::string keyword) {
+bool end_closes_block(const Parser& p, std::size_t at) {
+  if (p.tokens[at].token_type != T::End) return false;
+  return !p.holds(at + 1) || token_word(p.tokens[at + 1]) != Word::Conversation;
+}
+
+std::size_t tsql_statement_text_end(const Parser& p, std::size_t from, std::size_t not_before, bool opened_block) {
+  std::size_t open = opened_block ? 1 : 0;  // BEGIN and CASE levels opened inside the text
+  bool governs_block = opened_block;        // the outermost level is a BEGIN
+  std::size_t i = from;
+  auto at_end = [&] { return !p.holds(i) || p.tokens[i].token_type == T::Eof; };
+  auto word_at = [&](std::size_t k) { return p.holds(k) ? token_word(p.tokens[k]) : Word::NoWord; };
+  while (!at_end()) {
+    const Token& t = p.tokens[i];
+    const bool may_stop = i >= not_before;
+    if (t.token_type == T::Semicolon && open == 0 && may_stop) break;
+    if (end_closes_block(p, i)) {
+      if (open == 0) {
+        if (p.open_statement_blocks > 0 && may_stop) break;
+      } else if (--open == 0 && governs_block) {
+        ++i;
+        // END TRY and END CATCH name the block; a CATCH block after a TRY
+        // block is part of the one statement governed.
+        const Word name = word_at(i);
+        if (name == Word::Try || name == Word::Catch) ++i;
+        const bool catch_follows = name == Word::Try && p.holds(i) && p.tokens[i].token_type == T::Begin &&
+                                   word_at(i + 1) == Word::Catch;
+        if (!catch_follows && i >= not_before) break;
+        if (!catch_follows) governs_block = false;
+        continue;
+      }
+    } else if (t.token_type == T::Case || (t.token_type == T::Begin && !begin_opens_no_block(p, i))) {
+      if (open++ == 0) governs_block = t.token_type == T::Begin;
+    }
+    ++i;
+  }
+  return i;
+}
+
+Expression command_from_keyword(Parser& p, std::string keyword, bool opened_block) {
   std::vector<Item> items;
   items.emplace_back(std::move(keyword), T::Var);
   // T-SQL: a statement kept as text holds the block it governs (WHILE c
   // BEGIN ...; ... END), ";" inside it included, and ends with it, for no
   // ";" has to come before the next statement; inside a block of statements
   // it ends at the END that closes that block.
-  const bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
-  std::size_t open = 0;        // BEGIN and CASE levels opened inside the text
-  bool governs_block = false;  // the outermost level is a BEGIN
-  auto take = [&] {
+  std::size_t end = p.cursor;
+  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric))
+    end = tsql_statement_text_end(p, p.cursor, p.cursor, opened_block);
+  else
+    while (p.holds(end) && p.tokens[end].token_type != T::Eof && p.tokens[end].token_type != T::Semicolon) ++end;
+  while (p.cursor < end) {
     const Token& t = p.tokens[p.cursor++];
     items.emplace_back(token_sql_text(p, t), t.token_type);
-  };
-  while (!p.at_end()) {
-    const Token& t = p.tokens[p.cursor];
-    if (t.token_type == T::Semicolon && open == 0) break;
-    if (tsql && t.token_type == T::End) {
-      if (open == 0 && p.open_statement_blocks > 0) break;
-      if (open > 0 && --open == 0 && governs_block) {
-        take();
-        // END TRY and END CATCH name the block; a CATCH block after a TRY
-        // block is part of the one statement governed.
-        const Word name = p.at_end() ? Word::NoWord : token_word(p.tokens[p.cursor]);
-        if (name == Word::Try || name == Word::Catch) take();
-        if (name == Word::Try && p.check(T::Begin) && p.peek(1) && token_word(*p.peek(1)) == Word::Catch) continue;
-        break;
-      }
-    } else if (tsql && (t.token_type == T::Case || t.token_type == T::Begin)) {
-      const bool block = t.token_type == T::Begin;
-      if (!block || !begin_starts_transaction(p, p.cursor))
-        if (open++ == 0) governs_block = block;
-    }
-    take();
   }
   return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
 }

@@ -30,7 +30,12 @@ using AIA = ast::AlterIndexAction;
 
 // The statement from token `first` to its end (the ";" left), as written.
 Expression statement_as_raw(Parser& p, std::size_t first) {
-  while (!p.at_statement_end()) ++p.cursor;
+  // T-SQL: a ";" inside a block the statement holds (ALTER PROCEDURE p AS
+  // BEGIN ...; ... END) does not end it.
+  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric))
+    p.cursor = tsql_statement_text_end(p, first, p.cursor, false);
+  else
+    while (!p.at_statement_end()) ++p.cursor;
   return Expression::make(K::Raw, ast::Raw{token_range_source_text(p, first, p.cursor)});
 }
 

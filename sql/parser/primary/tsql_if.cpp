@@ -79,15 +79,15 @@ bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicol
 // BEGIN that opens a block of statements (not BEGIN TRAN, BEGIN TRY ...,
 // which are statements of their own).
 bool at_block_begin(const Parser& p) {
-  if (!p.check(T::Begin) || begin_starts_transaction(p, p.cursor)) return false;
+  if (!p.check(T::Begin) || begin_opens_no_block(p, p.cursor)) return false;
   const Word w = token_word(*p.peek(1));
   return w != Word::Try && w != Word::Catch;
 }
 
 // Whether the token at the cursor opens a level that an END closes: CASE,
-// or a BEGIN that starts no transaction (BEGIN TRAN has no END).
+// or a BEGIN that opens a block (BEGIN TRAN has no END).
 bool opens_level(const Parser& p) {
-  return p.check(T::Case) || (p.check(T::Begin) && !begin_starts_transaction(p, p.cursor));
+  return p.check(T::Case) || (p.check(T::Begin) && !begin_opens_no_block(p, p.cursor));
 }
 
 // Cursor on BEGIN: past the END that closes it; at the end of the tokens
@@ -96,8 +96,8 @@ void skip_block(Parser& p) {
   std::size_t depth = 0;
   while (!p.at_end() && !p.check(T::Eof)) {
     if (opens_level(p)) ++depth;
-    const T t = p.tokens[p.cursor++].token_type;
-    if (t == T::End && --depth == 0) return;
+    const bool closes = end_closes_block(p, p.cursor++);
+    if (closes && --depth == 0) return;
   }
 }
 
@@ -106,9 +106,8 @@ void skip_block(Parser& p) {
 void skip_unread_statement(Parser& p) {
   std::size_t depth = 0;
   while (!p.at_end() && !p.check(T::Eof) && !p.check(T::Semicolon)) {
-    const T t = p.tokens[p.cursor].token_type;
     if (opens_level(p)) ++depth;
-    if (t == T::End) {
+    if (end_closes_block(p, p.cursor)) {
       if (depth == 0) return;
       --depth;
     }

@@ -94,6 +94,22 @@ TEST(TransactionStatements, TsqlStatementBlock) {
       {"BEGIN DISTRIBUTED TRANSACTION", "tsql", command("BEGIN DISTRIBUTED TRANSACTION")},
       // Other dialects keep such a BEGIN as text (END is COMMIT there).
       {"BEGIN SELECT 1; END", "postgres", command("BEGIN SELECT 1") + " ; " + node("commit", "")},
+      // END closes the block: it names no transaction.
+      {"BEGIN COMMIT TRAN END", "tsql", block(node("commit", R"("this":)" + kTransaction))},
+      {"BEGIN ROLLBACK TRAN END", "tsql", block(node("rollback", R"("this":)" + kTransaction))},
+      {"BEGIN BEGIN TRAN END", "tsql", block(node("transaction", R"("mark":)" + kTransaction))},
+      {"BEGIN SAVE TRAN s END", "tsql", block(command("SAVE TRAN s"))},
+      // A block with a statement that does not read is its text, whole; an
+      // unclosed one still fails.
+      {"BEGIN THROW 50000, 'x', 1 END", "tsql", command("BEGIN THROW 50000, 'x', 1 END")},
+      {"BEGIN THROW 50000, 'x', 1", "tsql", "ERR Unexpected token: Comma"},
+      // BEGIN DIALOG is a statement up to its ";", no block.
+      {"BEGIN DIALOG @h FROM SERVICE s TO SERVICE 't'; SELECT 1", "tsql",
+       command("BEGIN DIALOG @h FROM SERVICE s TO SERVICE 't'") + " ; " + one},
+      // After a block's END the next statement needs no ";"; after a CASE
+      // expression's END it does.
+      {"BEGIN SELECT 1 END SELECT 2", "tsql", block(one) + " ; " + two},
+      {"SELECT CASE WHEN 1 = 1 THEN 1 END SELECT 2", "tsql", "ERR Invalid expression / Unexpected token"},
   });
 }
 

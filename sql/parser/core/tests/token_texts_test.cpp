@@ -132,6 +132,14 @@ TEST(ParseCommandStatement, TsqlTextEndsAtTheBlocksEnd) {
        T::Semicolon},
       // BEGIN TRAN opens no block: its ";" ends the text.
       {"while 1 = 1 BEGIN TRAN; END", "tsql", 0, "WHILE 1 = 1 BEGIN TRAN", T::Semicolon},
+      // Nor do BEGIN DIALOG and BEGIN CONVERSATION TIMER; END CONVERSATION
+      // closes none.
+      {"while 1 = 1 BEGIN DIALOG @h; END", "tsql", 0, "WHILE 1 = 1 BEGIN DIALOG @h", T::Semicolon},
+      {"while 1 = 1 BEGIN CONVERSATION TIMER (@h) TIMEOUT = 1; END", "tsql", 0,
+       "WHILE 1 = 1 BEGIN CONVERSATION TIMER(@h) TIMEOUT=1", T::Semicolon},
+      {"while 1 = 1 BEGIN END CONVERSATION @h END SELECT 1", "tsql", 0, "WHILE 1 = 1 BEGIN END CONVERSATION @h END",
+       T::Select},
+      {"end CONVERSATION @h END", "tsql", 1, "END CONVERSATION @h", T::End},
       {"print 'x' END", "tsql", 1, "PRINT 'x'", T::End},
       {"print CASE WHEN a THEN 1 END END", "tsql", 1, "PRINT CASE WHEN a THEN 1 END", T::End},
       {"while 1 = 1 BEGIN PRINT 'x' END END", "tsql", 1, "WHILE 1 = 1 BEGIN PRINT 'x' END", T::End},
