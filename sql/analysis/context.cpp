@@ -520,7 +520,7 @@ const ScopeRecord::FromJoinItems& ScopeRecord::from_join() const {
   auto bind = [&](const Expression& item) {
     const ast::Identifier* n = from_item_name(item);
     if (n == nullptr) return;
-    items.insert(std::string_view(n->name), &strip_paren(item));
+    items.insert(std::string_view(n->name), &ast::strip_paren_annotated(item));
   };
   items.reserve((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   if (s.from)

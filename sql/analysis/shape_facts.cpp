@@ -41,13 +41,13 @@ struct TableParts {
 };
 
 std::optional<TableParts> relation_table_parts(const Expression& source) {
-  const Expression& e = strip_paren(source);
+  const Expression& e = ast::strip_paren_annotated(source);
   if (!e.is(K::Table)) return std::nullopt;
   return TableParts{table_qualified_name(e), &e.as<ast::TableRef>()};
 }
 
 std::optional<std::string> written_alias(const Expression& source) {
-  const Expression& e = strip_paren(source);
+  const Expression& e = ast::strip_paren_annotated(source);
   if (e.is(K::Table) && e.as<ast::TableRef>().alias) return e.as<ast::TableRef>().alias->name;
   if (e.is(K::Subquery) && e.as<ast::Subquery>().alias) return e.as<ast::Subquery>().alias->name;
   return std::nullopt;
@@ -110,7 +110,7 @@ const std::vector<std::string>& SharedColumnNames::none() {
 
 std::vector<std::string> source_column_names(const Expression& raw, const optimizer::SchemaLookup* schema,
                                              DialectType dialect) {
-  const Expression& source = strip_paren(raw);
+  const Expression& source = ast::strip_paren_annotated(raw);
   switch (source.kind()) {
     case K::Subquery: {
       const auto& sq = source.as<ast::Subquery>();
@@ -174,7 +174,7 @@ std::vector<std::string> source_entry_column_names(const ScopeSource& s, const o
 std::vector<std::string> operator_input_keys(const Expression& raw, const optimizer::SchemaLookup* schema,
                                              DialectType dialect, const InputColumns& item_columns,
                                              const InputColumns& table_columns) {
-  const Expression& input = strip_paren(raw);
+  const Expression& input = ast::strip_paren_annotated(raw);
   if (input.is(K::Pivot) || input.is(K::Unpivot)) return item_columns(input);
   if (input.is(K::Table)) return table_columns(input);
   // A PIVOT statement's bare name (parsed as a column) is a table's.
@@ -602,7 +602,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
   const auto& select = q->as<ast::Select>();
   std::vector<std::string> order;
   auto add_name = [&](const Expression& raw) {
-    const Expression& item = strip_paren(raw);
+    const Expression& item = ast::strip_paren_annotated(raw);
     if (item.is(K::Table)) {
       const auto& t = item.as<ast::TableRef>();
       order.push_back(t.alias ? t.alias->name : t.name.name);

@@ -53,7 +53,7 @@ const Expression* leftmost_select(const Expression& e) {
 }
 
 const ast::Identifier* from_item_name(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
+  const Expression& item = ast::strip_paren_annotated(raw);
   if (const auto* cte = item.get_if<ast::Cte>()) return &cte->alias;
   return from_item_identifier(item);
 }

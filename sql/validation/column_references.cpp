@@ -495,7 +495,7 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
 // The name an unknown column of a MATCH_RECOGNIZE's input is reported in:
 // the input table's, else its alias; empty for an unaliased derived table.
 std::string match_input_display_name(const Expression& raw) {
-  const Expression* input = &ast::strip_paren(raw);
+  const Expression* input = &ast::strip_paren_annotated(raw);
   if (const auto* table = input->get_if<ast::TableRef>())
     return optimizer::unicode_lower(table->alias ? table->alias->name : table_display_name(*table));
   if (const auto* sub = input->get_if<ast::Subquery>(); sub && sub->alias)

@@ -1375,7 +1375,7 @@ struct Tracer {
   }
 
   std::optional<ScopeIndex> derived_child(ScopeIndex si, const Expression& source) {
-    const Expression* q = &strip_paren(source);
+    const Expression* q = &ast::strip_paren_annotated(source);
     if (q->is(K::Alias)) {
       const Expression& inner = strip_paren(q->as<ast::Alias>().this_);
       if (!optimizer::is_query(inner) && !inner.is(K::Subquery)) return std::nullopt;
@@ -2121,7 +2121,7 @@ struct Tracer {
   void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& written,
                            CteListId ancestors, std::uint32_t depth) {
     if (!may_descend(depth)) return;
-    const Expression& input = strip_paren(raw);
+    const Expression& input = ast::strip_paren_annotated(raw);
     const QueryScope& scope = scope_of(si);
     const std::string_view node_name = at(node).name;
     vantrel::with_stack_growth([&] {
@@ -2294,7 +2294,7 @@ struct Tracer {
   // y from b. None for any other source, or a column past the arrays (an
   // ordinality column).
   static const Expression* unnest_array_of(const Expression& source, std::string_view column) {
-    const Expression* e = &strip_paren(source);
+    const Expression* e = &ast::strip_paren_annotated(source);
     const std::vector<std::string>* lateral_names = nullptr;
     std::vector<std::string> names;
     if (e->is(K::Lateral)) {

@@ -181,7 +181,7 @@ namespace {
 // (null when there is none); a PIVOT's or MATCH_RECOGNIZE's is made into
 // `storage`.
 const std::string* table_expression_name_in_place(const Expression& raw, std::string& storage) {
-  const Expression& item = strip_paren(raw);
+  const Expression& item = ast::strip_paren_annotated(raw);
   switch (item.kind()) {
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();
@@ -280,7 +280,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
     // A second MATCH_RECOGNIZE of a name is a source of its own, under the
     // key its scope gives it (past a NUL); another item of a taken name
     // replaced the first.
-    if (!strip_paren(item).is(K::MatchRecognize)) return;
+    if (!ast::strip_paren_annotated(item).is(K::MatchRecognize)) return;
     for (std::size_t i = 1;; ++i) {
       std::string key = optimizer::numbered_source_key(*n, i);
       if (!taken(key)) {
@@ -299,7 +299,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
 }
 
 std::optional<SelectSource> select_source_of(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
+  const Expression& item = ast::strip_paren_annotated(raw);
   std::optional<std::string> name = table_expression_name(item);
   if (!name) return std::nullopt;
   SelectSource s;

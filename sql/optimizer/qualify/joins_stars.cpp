@@ -55,7 +55,7 @@ std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
     auto n = item_source_name(item);
     // A MATCH_RECOGNIZE under a name already taken is keyed apart from it:
     // it has no name to qualify with either.
-    if (n && strip_paren(item).is(K::MatchRecognize) && std::find(out.begin(), out.end(), *n) != out.end())
+    if (n && strip_paren_annotated(item).is(K::MatchRecognize) && std::find(out.begin(), out.end(), *n) != out.end())
       n.reset();
     if (n) out.push_back(std::move(*n));
     else unnamed = true;
@@ -95,7 +95,7 @@ bool is_unnest_value(const Resolver& r, std::string_view name) {
 }
 
 std::optional<std::string> item_source_name(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
+  const Expression& item = strip_paren_annotated(raw);
   switch (item.kind()) {
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();

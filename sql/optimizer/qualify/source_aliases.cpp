@@ -238,7 +238,7 @@ struct Rewriter {
 
   void rewrite_item(Expression& raw, const std::unordered_set<std::string>& cte_names,
                     std::unordered_map<std::string, std::string>& renames) {
-    Expression& item = strip_paren(raw);
+    Expression& item = strip_paren_annotated(raw);
     if (item.is(K::Table)) {
       auto& t = item.as<ast::TableRef>();
       if (!cte_names.contains(t.name.name)) {

@@ -87,7 +87,7 @@ bool rewrite_path(Expression& e, const SelectSources& s) {
 SelectSources sources_of(const ast::Select& s) {
   SelectSources out;
   auto add = [&](const Expression& raw) {
-    const Expression& item = strip_paren(raw);
+    const Expression& item = strip_paren_annotated(raw);
     if (item.is(K::Table) && !item.as<ast::TableRef>().alias) out.tables.push_back(&item.as<ast::TableRef>());
     if (auto n = qualify_detail::item_source_name(item)) out.names.push_back(std::move(*n));
   };

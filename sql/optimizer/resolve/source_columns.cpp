@@ -498,7 +498,7 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
 }
 
 ColumnList expression_here(Resolver& r, const Expression& raw) {
-  const Expression& node = strip_paren(raw);
+  const Expression& node = strip_paren_annotated(raw);
   switch (node.kind()) {
     case K::Table: {
       const auto& t = node.as<ast::TableRef>();
@@ -677,7 +677,7 @@ std::optional<std::string> projection_output_name(Resolver& r, const Expression&
 }  // namespace
 
 const ast::Identifier* star_source_identifier(const Expression& item) {
-  return from_item_identifier(strip_paren(item));
+  return from_item_identifier(strip_paren_annotated(item));
 }
 
 vantrel::Result<ColumnList, QualifyError> resolver_scope_source_columns(Resolver& r, const ScopeSource& source) {
@@ -762,7 +762,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
           continue;
       }
       contributed = true;
-      auto columns = resolver_compute_source_columns(r, strip_paren(*item));
+      auto columns = resolver_compute_source_columns(r, strip_paren_annotated(*item));
       if (columns.ok() && !columns->empty())
         expanded.insert(expanded.end(), columns->begin(), columns->end());
       else

@@ -382,8 +382,8 @@ struct Collector {
   void drop_ctes_read_through(const ast::Select& s, QueryScope& scope) {
     std::vector<const Expression*> items;
     if (s.from)
-      for (const auto& item : s.from->expressions) items.push_back(&strip_paren(item));
-    for (const auto& j : s.joins) items.push_back(&strip_paren(j.this_));
+      for (const auto& item : s.from->expressions) items.push_back(&strip_paren_annotated(item));
+    for (const auto& j : s.joins) items.push_back(&strip_paren_annotated(j.this_));
     for (const Expression* item : items) {
       const Expression* input = nullptr;
       if (item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
@@ -438,7 +438,7 @@ struct Collector {
   // Whether an item of the SELECT is a table naming the CTE `name`.
   bool read_as_table(const ast::Select& s, const std::string& name, const QueryScope& scope) {
     auto names = [&](const Expression& raw) {
-      const Expression& item = strip_paren(raw);
+      const Expression& item = strip_paren_annotated(raw);
       const std::string* cte = item.is(K::Table) ? cte_input(item, scope) : nullptr;
       return cte != nullptr && *cte == name;
     };
@@ -449,7 +449,7 @@ struct Collector {
   // `applied`: the item is the relation of a join that reads the items
   // before it whatever the item says.
   void add_from_source(const Expression& raw, QueryScope& scope, bool applied = false) {
-    const Expression& item = strip_paren(raw);
+    const Expression& item = strip_paren_annotated(raw);
     switch (item.kind()) {
       case K::Table: {
         // The kind is known: read without the checked accessor, kept out of
@@ -785,7 +785,7 @@ std::vector<std::string_view> unnamed_cte_sources(const QueryScope& parent) {
   if (query.is(K::Select)) {
     const auto& s = query.as<ast::Select>();
     auto item_table = [&](const Expression& raw) {
-      const Expression& item = strip_paren(raw);
+      const Expression& item = strip_paren_annotated(raw);
       if (item.is(K::Table)) cross_off(item.as<ast::TableRef>());
     };
     if (s.from)
@@ -1020,7 +1020,7 @@ bool is_statement_pivot(const Expression& query) {
 }
 
 const ast::UnnestFunc* item_unnest(const Expression& item) {
-  const Expression* node = &ast::strip_paren(item);
+  const Expression* node = &ast::strip_paren_annotated(item);
   if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
   if (node->is(ExpressionKind::Alias)) node = &node->as<ast::Alias>().this_;
   return node->get_if<ast::UnnestFunc>();

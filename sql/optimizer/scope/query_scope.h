@@ -192,12 +192,15 @@ using ast::strip_paren;
 using ast::strip_paren_annotated;
 using ast::unwrap_annotated;
 
-// A FROM or JOIN item without the parentheses and aliases around it.
-// Inline: it is asked of every item of every SELECT.
+// A FROM or JOIN item without the parentheses, aliases and comment wrappers
+// around it. Inline: it is asked of every item of every SELECT.
 inline const Expression& strip_paren_alias(const Expression& item) {
   const Expression* p = &item;
-  while (p->is(ExpressionKind::Paren) || p->is(ExpressionKind::Alias))
-    p = p->is(ExpressionKind::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Alias>().this_;
+  while (p->is(ExpressionKind::Paren) || p->is(ExpressionKind::Alias) || p->is(ExpressionKind::Annotated)) {
+    if (p->is(ExpressionKind::Paren)) p = &p->as<ast::Paren>().this_;
+    else if (p->is(ExpressionKind::Alias)) p = &p->as<ast::Alias>().this_;
+    else p = &p->as<ast::Annotated>().this_;
+  }
   return *p;
 }
 // Whether an item (stripped by strip_paren_alias) is a call, UNNEST or a

@@ -236,7 +236,7 @@ T element_of(const Expression& e) {
 
 void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect, const SchemaLookup* outer,
                      TypeAnnotator& plain, AnnotationReach reach) {
-  Expression& item = strip_paren(raw);
+  Expression& item = strip_paren_annotated(raw);
   switch (item.kind()) {
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();
@@ -405,7 +405,12 @@ Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dia
 Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
                             bool wanted, AnnotationReach reach) {
   Expression* q = &raw;
-  while (q->is(K::Cte) || q->is(K::Paren)) {
+  while (q->is(K::Cte) || q->is(K::Paren) || q->is(K::Annotated)) {
+    // A comment kept around the query changes none of its columns.
+    if (q->is(K::Annotated)) {
+      q = &q->as<ast::Annotated>().this_;
+      continue;
+    }
     q = q->is(K::Cte) ? &q->as<ast::Cte>().this_ : &q->as<ast::Paren>().this_;
     wanted = true;
   }
