@@ -431,10 +431,21 @@ GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
       // a value passed by position names no variable
       VANTREL_TRY(generate_subexpression(g, p.value));
     } else {
+      // The comments after the name sit on the value's wrapper: before the
+      // value when one is written, else all of them.
+      const ast::Annotated* note = p.value.is(K::Annotated) ? &p.value.as<ast::Annotated>() : nullptr;
       g.write(p.name);
-      if (!p.positional) {
+      if (note != nullptr) write_trailing_comments(g, note->leading_comments);
+      if (p.positional) {
+        if (note != nullptr) write_trailing_comments(g, note->trailing_comments);
+      } else {
         g.write(" = ");
-        VANTREL_TRY(generate_subexpression(g, p.value));
+        if (note != nullptr && !note->leading_comments.empty()) {
+          VANTREL_TRY(generate_subexpression(g, note->this_));
+          write_trailing_comments(g, note->trailing_comments);
+        } else {
+          VANTREL_TRY(generate_subexpression(g, p.value));
+        }
       }
     }
     if (p.output) {

@@ -1,9 +1,11 @@
 // EXECUTE: a procedure with its status variable, parameters and WITH suffix,
 // dynamic SQL in parentheses, or a prepared statement with its values.
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
 
@@ -34,33 +36,61 @@ bool variable_at(const Parser& p) { return p.check(T::Var) || p.check(T::Paramet
 
 bool tsql_family(const Parser& p) { return p.is(DialectType::TSQL) || p.is(DialectType::Fabric); }
 
-// T-SQL passes values by position too (EXEC p 1, N'a', DEFAULT, name): such a
-// value is anything but a variable. A bare word is a name there, unless "="
-// follows it, which keeps the older reading as a parameter name.
+// A bare or bracketed name passed by position stands alone: followed by "("
+// or "." it would be a call or a qualified name, which T-SQL does not take
+// as a parameter, so the list ends before it.
+bool lone_name_at(const Parser& p) { return !next_is(p, 1, T::LParen) && !next_is(p, 1, T::Dot); }
+
+// T-SQL passes values by position too (EXEC p 1, N'a', DEFAULT, name): a
+// constant, possibly signed, NULL, DEFAULT or a lone name. A bare word
+// followed by "=" names the parameter instead, as a variable does.
 bool positional_value_at(const Parser& p) {
   if (!tsql_family(p)) return false;
   switch (kind_at(p)) {
     case T::Var:
-      return !current_token_text(p).starts_with('@') && !next_is(p, 1, T::Eq);
-    case T::Dash:
+      return !current_token_text(p).starts_with('@') && !next_is(p, 1, T::Eq) && lone_name_at(p);
+    case T::Identifier: case T::QuotedIdentifier:
+      return lone_name_at(p);
+    case T::Dash: case T::Plus:
       return next_is(p, 1, T::Number);
     case T::Number: case T::String: case T::NationalString: case T::HexString: case T::Default: case T::Null:
-    case T::Identifier: case T::QuotedIdentifier:
       return true;
     default:
       return false;
   }
 }
 
-// A parameter's value: a primary, or a number with a leading minus sign.
-// DEFAULT is the keyword, as in a VALUES row, not a name that quoting could
-// turn into a string.
+// A parameter's value: a primary, or a number with a sign. DEFAULT is the
+// keyword, as in a VALUES row, not a name that quoting could turn into a
+// string. A plus sign changes no number, so it is not kept.
 ParseResult<Expression> parameter_value(Parser& p) {
   if (p.eat(T::Default)) return var_node("DEFAULT");
+  if (p.check(T::Plus) && next_is(p, 1, T::Number)) ++p.cursor;
   const bool negative = p.check(T::Dash) && next_is(p, 1, T::Number);
   if (negative) ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
   return negative ? apply_prefix_operators(std::move(value), {T::Dash}) : std::move(value);
+}
+
+// A value passed by position. A name is the word itself, never a call
+// written without parentheses (GETDATE): T-SQL passes it as a string.
+ParseResult<Expression> positional_value(Parser& p) {
+  switch (kind_at(p)) {
+    case T::Var: case T::Identifier: case T::QuotedIdentifier:
+      return column_node(take_token_identifier(p));
+    default:
+      return parameter_value(p);
+  }
+}
+
+// Comments after a parameter's last token (the value, a name standing alone,
+// OUTPUT or the comma) go on its value's wrapper, written after the value or
+// the name.
+void keep_comments_after(const Parser& p, ast::ExecuteParameter& param) {
+  const auto& after = previous_token_trailing_comments(p);
+  if (after.empty()) return;
+  auto& kept = ast::wrapper_comments(param.value).edit();
+  kept.insert(kept.end(), after.begin(), after.end());
 }
 
 }  // namespace
@@ -102,22 +132,32 @@ ParseResult<Expression> parse_execute(Parser& p) {
     if (positional_value_at(p)) {
       // no variable is named, so the name stays empty and the value stands alone
       param.positional = true;
-      VANTREL_ASSIGN_OR_RETURN(param.value, parameter_value(p));
+      VANTREL_ASSIGN_OR_RETURN(param.value, positional_value(p));
+      annotate_unkept_comments(p, param.value, {});
     } else if (variable_at(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken var, advance_token(p));
       param.name = with_at(std::move(var.text));
+      std::vector<std::string> after_name = previous_token_trailing_comments(p).copy();
       if (p.eat(T::Eq)) {
+        std::vector<std::string> after_eq = previous_token_trailing_comments(p).copy();
         VANTREL_ASSIGN_OR_RETURN(param.value, parameter_value(p));
+        annotate_unkept_comments(p, param.value, std::move(after_eq));
+        // those after the name are written there, ahead of " = "
+        if (!after_name.empty()) ast::wrapper_leading_comments(param.value) = std::move(after_name);
       } else {
         param.positional = true;
         param.value = column_node(bare_identifier(param.name));
+        if (!after_name.empty()) ast::wrapper_comments(param.value) = std::move(after_name);
       }
     } else {
       break;
     }
     param.output = p.eat(T::Output);
+    if (param.output) keep_comments_after(p, param);
+    const bool more = p.eat(T::Comma);
+    if (more) keep_comments_after(p, param);
     ex.parameters.push_back(std::move(param));
-    if (!p.eat(T::Comma)) break;
+    if (!more) break;
   }
   if (p.check(T::With)) {
     const std::size_t from = p.cursor;

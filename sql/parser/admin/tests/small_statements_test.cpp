@@ -89,10 +89,20 @@ TEST(SmallStatements, ExecutePositionalValues) {
              R"({"name":"@v","value":)" + col("@v") + R"(,"positional":true,"output":true})"})},
       {"EXEC p @a = -2, @b = DEFAULT", "fabric",
        call({R"({"name":"@a","value":)" + neg2 + "}", R"({"name":"@b","value":)" + var("DEFAULT") + "}"})},
-      // a bare word before "=" still names the parameter
+      // a bare word before "=" names the parameter, as a variable does
       {"EXEC p a = 1", "tsql", call({R"({"name":"@a","value":)" + num("1") + "}"})},
+      // a plus sign changes no number
+      {"EXEC p +4", "tsql", call({by_position(num("4"))})},
       // a minus sign alone is no value: it stays for the statement reader
       {"EXEC p -", "tsql", "ERR Invalid expression / Unexpected token"},
+      // a call, a qualified name or a statement's first word before "(" is
+      // no value: the list ends before it, and what follows is no part of
+      // the call
+      {"EXEC p GETDATE()", "tsql", "ERR Invalid expression / Unexpected token"},
+      {"EXEC p a.b", "tsql", "ERR Invalid expression / Unexpected token"},
+      {"EXEC p 1, [a].b", "tsql", "ERR Invalid expression / Unexpected token"},
+      {"EXEC p\nRAISERROR('x', 16, 1)", "tsql", "ERR Invalid expression / Unexpected token"},
+      {"EXEC p GETDATE", "tsql", call({by_position(col("GETDATE"))})},
       // outside T-SQL the procedure form takes variables only
       {"EXECUTE p 1", "snowflake", "ERR Invalid expression / Unexpected token"},
   });
