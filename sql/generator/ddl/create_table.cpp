@@ -137,8 +137,9 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   }
   QueryBody body(g);
   write_keyword(g, "SELECT * INTO ");
-  if (t.temporary) g.write('#');
+  // The comments go before "#", which is part of the name.
   write_leading_comments(g, t.name.leading_comments);
+  if (t.temporary) g.write('#');
   VANTREL_TRY(generate_table_reference(g, t.name));
   write_keyword(g, " FROM");
   g.write(" (");
