@@ -578,9 +578,10 @@ bool binds_as_pipe(std::string_view text) {
 // wrapper writes no parentheses of its own.
 bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
-  // Arithmetic binds tighter than ||; operators of its own rank group from
+  // Arithmetic binds tighter than ||, and so does "^", which the target of
+  // such chains reads as the power; operators of its own rank group from
   // the left, so a chain on the left stays bare.
-  if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code);
+  if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code) || text == "^";
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
