@@ -137,7 +137,13 @@ ParseResult<Expression> parse_begin_statement(Parser& p) {
   // ...) opens a block of statements, read as a procedure's body is.
   if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && !begin_opens_no_block(p, p.cursor - 1)) {
     // BEGIN ATOMIC WITH (...) has options the block cannot hold.
-    if (check_plain_word(p, Word::Atomic)) return block_as_text(p);
+    if (check_plain_word(p, Word::Atomic)) {
+      if (tsql_text_end(p, p.cursor, p.cursor, {.opened_block = true}).unclosed_block) {
+        p.cursor = p.tokens.size();
+        return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
+      }
+      return block_as_text(p);
+    }
     return parse_tsql_block(p);
   }
   return parse_command_statement(p);

@@ -52,10 +52,10 @@ ParseResult<Expression> parse_start_transaction(Parser& p) {
 }
 
 ParseResult<Expression> parse_end_command(Parser& p) {
-  ++p.cursor;
   // T-SQL END CONVERSATION @handle [WITH ...] is a statement of its own.
-  if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && check_plain_word(p, Word::Conversation))
-    return parse_command_statement(p);
+  const bool conversation = (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && tsql_end_conversation_at(p, p.cursor);
+  ++p.cursor;
+  if (conversation) return parse_command_statement(p);
   return Expression::make(K::Command, ast::Command{"END"});
 }
 

@@ -242,13 +242,17 @@ ParseResult<Expression> parse_query_tail(Parser& p) {
   return parse_set_operations(p, std::move(query).value());
 }
 
-Expression make_raw_command(Parser& p, std::size_t start) {
+ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
   // T-SQL: a ";" inside a block the statement holds (CREATE TRIGGER ... AS
-  // BEGIN ...; ... END) does not end it.
-  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric))
-    p.cursor = tsql_statement_text_end(p, start, p.cursor, false);
-  else
+  // BEGIN ...; ... END) does not end it, and the body of a trigger or routine
+  // runs on after its block (to the end of the batch; here to the next ";").
+  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) {
+    const TsqlTextEnd end = tsql_text_end(p, start, p.cursor, {.runs_on = true});
+    p.cursor = end.end;
+    if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
+  } else {
     while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
+  }
   return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
 }
 
@@ -490,7 +494,10 @@ ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& en
   // Every dialect refuses what follows a statement without a separator
   // (skipping it would drop a statement without a word); a T-SQL label
   // leads the statement after it.
-  if (ends_with_label(p, stmt) || (ends_with_block(p, stmt) && !p.check(T::Semicolon))) return stmt;
+  // After a block's END an END that starts no END CONVERSATION closes
+  // nothing: it is refused, not read as a statement.
+  const bool stray_end = p.check(T::End) && !tsql_end_conversation_at(p, p.cursor);
+  if (ends_with_label(p, stmt) || (ends_with_block(p, stmt) && !p.check(T::Semicolon) && !stray_end)) return stmt;
   if (!p.at_end() && !p.check(T::Semicolon))
     return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
   // Comments on a separator's line, or after the text's last separator,

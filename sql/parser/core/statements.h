@@ -37,7 +37,7 @@ ParseStatus parse_listed_statements_each(Parser& p, const ListedStatementSink& t
 // A SELECT query at the cursor with its clauses and set operations.
 ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).
-Expression make_raw_command(Parser& p, std::size_t start);
+ParseResult<Expression> make_raw_command(Parser& p, std::size_t start);
 // The text of tokens [first, end) as written: the source between the first
 // token's start and the last one's end (comments and gaps included); without
 // the source, the tokens rebuilt with their gaps, strings and quoted names
@@ -54,9 +54,26 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p);
 // alone) or is a statement of its own (BEGIN DIALOG, BEGIN CONVERSATION
 // TIMER).
 bool begin_opens_no_block(const Parser& p, std::size_t at);
+// Whether the token at `at` starts a T-SQL END CONVERSATION statement: END,
+// CONVERSATION, then the conversation's handle.
+bool tsql_end_conversation_at(const Parser& p, std::size_t at);
 // Whether the token at `at` is an END closing a block: END CONVERSATION is a
 // statement.
 bool end_closes_block(const Parser& p, std::size_t at);
+struct TsqlTextMode {
+  bool opened_block = false;  // the text starts inside a BEGIN ... END block
+  // The text is a trigger's or routine's body, which runs to the end of the
+  // batch: past a block it governs, to the next ";" outside every block.
+  bool runs_on = false;
+};
+struct TsqlTextEnd {
+  std::size_t end = 0;          // one past the text's last token
+  bool unclosed_block = false;  // the input ended inside a BEGIN ... END block
+};
+// T-SQL: where a statement kept as text from token `from` ends, as
+// tsql_statement_text_end says; an IF's ELSE after a block it governs is part
+// of it.
+TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode);
 // T-SQL: the end (one past the last token) of a statement kept as text from
 // token `from`: at a ";" or, inside a block of statements, the END closing
 // it, outside the BEGIN ... END and CASE ... END levels opened in the text;

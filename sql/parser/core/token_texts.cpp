@@ -1,7 +1,9 @@
 // Statement text kept as text: captured (text, token kind) items joined with
 // SQL-like spacing, the raw command collector, and the small look-ahead and
 // name readers that the statement parsers share.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
@@ -135,42 +137,68 @@ bool begin_opens_no_block(const Parser& p, std::size_t at) {
   return w == Word::Tran || w == Word::Distributed || w == Word::Dialog || w == Word::Conversation;
 }
 
-bool end_closes_block(const Parser& p, std::size_t at) {
-  if (p.tokens[at].token_type != T::End) return false;
-  return !p.holds(at + 1) || token_word(p.tokens[at + 1]) != Word::Conversation;
+bool tsql_end_conversation_at(const Parser& p, std::size_t at) {
+  if (p.tokens[at].token_type != T::End || !p.holds(at + 2)) return false;
+  if (token_word(p.tokens[at + 1]) != Word::Conversation) return false;
+  // The handle: a variable or a name (a CASE's END before the alias
+  // `conversation` is followed by FROM, a comma, ...).
+  const Token& handle = p.tokens[at + 2];
+  return handle.token_type != T::End && (is_name_token(handle.token_type) || handle.token_type == T::QuotedIdentifier);
 }
 
-std::size_t tsql_statement_text_end(const Parser& p, std::size_t from, std::size_t not_before, bool opened_block) {
-  std::size_t open = opened_block ? 1 : 0;  // BEGIN and CASE levels opened inside the text
-  bool governs_block = opened_block;        // the outermost level is a BEGIN
+bool end_closes_block(const Parser& p, std::size_t at) {
+  return p.tokens[at].token_type == T::End && !tsql_end_conversation_at(p, at);
+}
+
+TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode) {
+  std::vector<bool> levels;  // the BEGIN (true) and CASE (false) levels opened inside the text
+  if (mode.opened_block) levels.push_back(true);
+  bool governs_block = mode.opened_block;  // the outermost level is a BEGIN
+  std::size_t open_ifs = 0;                // IFs outside every level still waiting for an ELSE
   std::size_t i = from;
   auto at_end = [&] { return !p.holds(i) || p.tokens[i].token_type == T::Eof; };
   auto word_at = [&](std::size_t k) { return p.holds(k) ? token_word(p.tokens[k]) : Word::NoWord; };
   while (!at_end()) {
     const Token& t = p.tokens[i];
     const bool may_stop = i >= not_before;
-    if (t.token_type == T::Semicolon && open == 0 && may_stop) break;
-    if (end_closes_block(p, i)) {
-      if (open == 0) {
+    if (t.token_type == T::Semicolon && levels.empty() && may_stop) break;
+    if (t.token_type == T::End && !levels.empty() && !levels.back()) {
+      levels.pop_back();  // a CASE's END, whatever follows it
+    } else if (end_closes_block(p, i)) {
+      if (levels.empty()) {
         if (p.open_statement_blocks > 0 && may_stop) break;
-      } else if (--open == 0 && governs_block) {
-        ++i;
-        // END TRY and END CATCH name the block; a CATCH block after a TRY
-        // block is part of the one statement governed.
-        const Word name = word_at(i);
-        if (name == Word::Try || name == Word::Catch) ++i;
-        const bool catch_follows = name == Word::Try && p.holds(i) && p.tokens[i].token_type == T::Begin &&
-                                   word_at(i + 1) == Word::Catch;
-        if (!catch_follows && i >= not_before) break;
-        if (!catch_follows) governs_block = false;
-        continue;
+      } else {
+        levels.pop_back();
+        if (levels.empty() && governs_block) {
+          ++i;
+          // END TRY and END CATCH name the block; a CATCH block after a TRY
+          // block, and the ELSE of an IF the text holds, are part of the one
+          // statement.
+          const Word name = word_at(i);
+          if (name == Word::Try || name == Word::Catch) ++i;
+          const bool catch_follows = name == Word::Try && p.holds(i) && p.tokens[i].token_type == T::Begin &&
+                                     word_at(i + 1) == Word::Catch;
+          const bool else_follows = open_ifs > 0 && p.holds(i) && p.tokens[i].token_type == T::Else;
+          if (else_follows) --open_ifs;
+          if (!catch_follows && !else_follows && !mode.runs_on && i >= not_before) break;
+          if (!catch_follows) governs_block = false;
+          continue;
+        }
       }
     } else if (t.token_type == T::Case || (t.token_type == T::Begin && !begin_opens_no_block(p, i))) {
-      if (open++ == 0) governs_block = t.token_type == T::Begin;
+      if (levels.empty()) governs_block = t.token_type == T::Begin;
+      levels.push_back(t.token_type == T::Begin);
+    } else if (t.token_type == T::If && levels.empty()) {
+      ++open_ifs;
     }
     ++i;
   }
-  return i;
+  const bool inside_block = std::find(levels.begin(), levels.end(), true) != levels.end();
+  return {i, at_end() && inside_block};
+}
+
+std::size_t tsql_statement_text_end(const Parser& p, std::size_t from, std::size_t not_before, bool opened_block) {
+  return tsql_text_end(p, from, not_before, {.opened_block = opened_block}).end;
 }
 
 Expression command_from_keyword(Parser& p, std::string keyword, bool opened_block) {

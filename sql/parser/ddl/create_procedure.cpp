@@ -68,7 +68,9 @@ ParseStatus read_as_body(Parser& p, ast::CreateProcedure& proc) {
     // BEGIN ATOMIC WITH (...) of a natively compiled procedure: its options
     // have no field, so the whole statement is kept as its text.
     keep_statement_as_text(p);
-    p.cursor = tsql_statement_text_end(p, p.cursor + 1, p.cursor + 1, true);
+    const TsqlTextEnd end = tsql_text_end(p, p.cursor + 1, p.cursor + 1, {.opened_block = true, .runs_on = true});
+    p.cursor = end.end;
+    if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
     return vantrel::ok_unit();
   }
   if (p.eat(T::Begin)) {

@@ -106,10 +106,41 @@ TEST(TransactionStatements, TsqlStatementBlock) {
       // BEGIN DIALOG is a statement up to its ";", no block.
       {"BEGIN DIALOG @h FROM SERVICE s TO SERVICE 't'; SELECT 1", "tsql",
        command("BEGIN DIALOG @h FROM SERVICE s TO SERVICE 't'") + " ; " + one},
-      // After a block's END the next statement needs no ";"; after a CASE
-      // expression's END it does.
+      // After a block's END the next statement needs no ";". T-SQL needs
+      // none after a CASE expression's END either; this reader still asks
+      // for it there, so such a script is refused rather than misread.
       {"BEGIN SELECT 1 END SELECT 2", "tsql", block(one) + " ; " + two},
       {"SELECT CASE WHEN 1 = 1 THEN 1 END SELECT 2", "tsql", "ERR Invalid expression / Unexpected token"},
+      // An END after a block's END closes nothing: no statement starts there
+      // unless it is END CONVERSATION with its handle.
+      {"BEGIN SELECT 1 END END", "tsql", "ERR Invalid expression / Unexpected token"},
+      {"BEGIN SELECT 1 END END SELECT 2", "tsql", "ERR Invalid expression / Unexpected token"},
+      {"BEGIN SELECT 1 END END CONVERSATION @h", "tsql", block(one) + " ; " + command("END CONVERSATION @h")},
+      // A CASE's END before the alias `conversation` ends the CASE: the loop
+      // kept as text ends at its block's END, before the ";".
+      {"WHILE @a = 1 BEGIN SELECT CASE WHEN x = 1 THEN 'a' END conversation FROM t END; SELECT 2", "tsql",
+       command("WHILE @a = 1 BEGIN SELECT CASE WHEN x = 1 THEN 'a' END conversation FROM t END") + " ; " + two},
+      // An IF kept as text holds its ELSE branch after the block it governs.
+      {"WHILE 1 = 1 IF @a = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END; SELECT 1", "tsql",
+       command("WHILE 1 = 1 IF @a = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END") + " ; " + one},
+      // A trigger's or procedure's body runs to the end of the batch: past
+      // its block, up to a ";" outside every block.
+      {"CREATE TRIGGER tr ON t AFTER INSERT AS BEGIN SELECT 1 END SELECT 2", "tsql",
+       command("CREATE TRIGGER tr ON t AFTER INSERT AS BEGIN SELECT 1 END SELECT 2")},
+      {"ALTER PROCEDURE p AS BEGIN SELECT 1 END SELECT 2; SELECT 1", "tsql",
+       R"({"raw":{"sql":"ALTER PROCEDURE p AS BEGIN SELECT 1 END SELECT 2"}} ; )" + one},
+      {"CREATE TRIGGER tr ON t AFTER INSERT AS IF 1 = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END; SELECT 1", "tsql",
+       command("CREATE TRIGGER tr ON t AFTER INSERT AS IF 1 = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END") +
+           " ; " + one},
+      {"ALTER PROCEDURE p AS IF 1 = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END; SELECT 1", "tsql",
+       R"({"raw":{"sql":"ALTER PROCEDURE p AS IF 1 = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END"}} ; )" + one},
+      // Kept as text or not, a block that never closes is refused.
+      {"CREATE TRIGGER tr ON t AFTER INSERT AS BEGIN SELECT 1; SELECT 2", "tsql", "ERR Expected End, got end of input"},
+      {"ALTER PROCEDURE p AS BEGIN SELECT 1; SELECT 2", "tsql", "ERR Expected End, got end of input"},
+      {"CREATE PROC p AS BEGIN ATOMIC WITH (LANGUAGE = N'x') SELECT 1", "tsql", "ERR Expected End, got end of input"},
+      {"BEGIN ATOMIC WITH (LANGUAGE = N'x') SELECT 1", "tsql", "ERR Expected End, got end of input"},
+      {"CREATE TRIGGER tr ON t AFTER INSERT AS SELECT CASE WHEN a = 1 THEN 1 END", "tsql",
+       command("CREATE TRIGGER tr ON t AFTER INSERT AS SELECT CASE WHEN a = 1 THEN 1 END")},
   });
 }
 

@@ -122,7 +122,7 @@ TEST(StatementList, ClickHouseRawCommandFallback) {
   }
   // The raw statement runs from its first to its last token.
   Parser p = testing::parser_for("  SELECT 1,  ; x", "clickhouse");
-  Expression cmd = make_raw_command(p, 0);
+  Expression cmd = make_raw_command(p, 0).value();
   EXPECT_EQ(cmd.as<ast::Command>().this_, "SELECT 1,");
   EXPECT_TRUE(p.check(TokenType::Semicolon));
 }
@@ -153,7 +153,7 @@ TEST(StatementList, TsqlLabelsAndGoto) {
 TEST(StatementList, RawTextIsSlicedByCharactersOffTheAsciiRoad) {
   Parser p = testing::parser_for("SELECT 'é', x1 ; next", "clickhouse");
   ASSERT_EQ(p.tokens[0].span.unit(), OffsetUnit::Char);
-  Expression cmd = make_raw_command(p, 0);
+  Expression cmd = make_raw_command(p, 0).value();
   EXPECT_EQ(cmd.as<ast::Command>().this_, "SELECT 'é', x1");
 }
 
@@ -237,7 +237,7 @@ TEST(StatementList, TokenLimitsRunBeforeTheFirstStatement) {
 TEST(StatementList, RawCommandWithoutSourceJoinsTokenTexts) {
   using T = TokenType;
   Parser p = testing::make_parser({{T::Var, "SHOW"}, {T::String, "it's"}, {T::Semicolon, ";"}});
-  Expression cmd = make_raw_command(p, 0);
+  Expression cmd = make_raw_command(p, 0).value();
   EXPECT_EQ(cmd.as<ast::Command>().this_, "SHOW 'it''s'");
   EXPECT_EQ(p.cursor, 2u);
 }
