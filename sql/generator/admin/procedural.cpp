@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/generated/writers.h"
@@ -54,16 +55,35 @@ const ast::TryCatch* plain_block(const Expression& e) {
   return block && block->plain ? block : nullptr;
 }
 
-// The statements of a block (and of the blocks in it) one after another,
-// "; " between them.
-GenStatus write_statements_alone(Generator& g, const std::vector<Expression>& statements, bool& first) {
+// Where the statements written one after another stand: "; " goes between
+// two of them, a label leads the statement after it with a blank.
+enum class AlonePlace { First, AfterStatement, AfterLabel };
+
+// The statements of a block (and of the blocks in it) one after another. The
+// comments kept around an inner block go before its first statement and
+// after its last.
+GenStatus write_statements_alone(Generator& g, const std::vector<Expression>& statements, AlonePlace& place) {
   for (const auto& s : statements) {
-    if (const ast::TryCatch* inner = plain_block(s); inner && s.is(ExpressionKind::TryCatch)) {
-      VANTREL_TRY(write_statements_alone(g, inner->try_body, first));
+    if (const ast::TryCatch* inner = plain_block(s)) {
+      if (!s.is(ExpressionKind::Annotated) || inner->try_body.empty()) {
+        VANTREL_TRY(write_statements_alone(g, inner->try_body, place));
+        continue;
+      }
+      std::vector<Expression> body = inner->try_body;
+      for (const Expression* wrapper = &s; wrapper->is(ExpressionKind::Annotated);
+           wrapper = &wrapper->as<ast::Annotated>().this_) {
+        const auto& a = wrapper->as<ast::Annotated>();
+        auto& before = ast::wrapper_leading_comments(body.front()).edit();
+        before.insert(before.begin(), a.leading_comments.begin(), a.leading_comments.end());
+        auto& after = ast::wrapper_comments(body.back()).edit();
+        after.insert(after.end(), a.trailing_comments.begin(), a.trailing_comments.end());
+      }
+      VANTREL_TRY(write_statements_alone(g, body, place));
       continue;
     }
-    if (!first) g.write("; ");
-    first = false;
+    if (place == AlonePlace::AfterStatement) g.write("; ");
+    if (place == AlonePlace::AfterLabel) g.write(' ');
+    place = is_statement_label(s) ? AlonePlace::AfterLabel : AlonePlace::AfterStatement;
     VANTREL_TRY(generate_subexpression(g, s));
   }
   return gen_ok();
@@ -78,8 +98,11 @@ GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {
     // has no such form there.
     if (!g.targets(D::TSQL) && !g.targets(D::Fabric)) {
       if (g.statement && plain_block(*g.statement) == &t) {
-        bool first = true;
-        return write_statements_alone(g, t.try_body, first);
+        AlonePlace place = AlonePlace::First;
+        VANTREL_TRY(write_statements_alone(g, t.try_body, place));
+        // An empty block does nothing: nothing stands in its place.
+        if (place == AlonePlace::First) return report_unsupported(g, "BEGIN ... END block without statements");
+        return gen_ok();
       }
       VANTREL_TRY(report_unsupported(g, "BEGIN ... END block of statements"));
     }

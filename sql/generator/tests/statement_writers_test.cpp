@@ -348,7 +348,10 @@ TEST(StatementWriters, AnalyzeAndTryCatch) {
       {"plain block, pretty", node(block), "BEGIN\n  s1;\n  s2;\nEND", D::TSQL, false, true},
       {"empty plain block", node(empty_block), "begin end", D::Fabric, true},
       {"plain block without blocks", node(block), "s1; s2", D::PostgreSQL},
-      {"empty plain block without blocks", node(empty_block), "", D::DuckDB},
+      // An empty block does nothing: no statement stands for it, and it is
+      // reported.
+      {"empty plain block without blocks", node(empty_block), "", D::DuckDB, false, false, 1, false,
+       {"BEGIN ... END block without statements"}},
   });
 }
 
