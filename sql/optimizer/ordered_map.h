@@ -185,8 +185,8 @@ class OrderedMap {
   // Most maps (a scope's sources, a query level's tables) hold a handful
   // of keys: up to this many, a key is found by comparing the keys in
   // order, and the index is built only when the map grows past it. The
-  // index is present exactly when the map holds more (or, moved from,
-  // holds nothing).
+  // index is present exactly when the map holds more (a map moved from holds
+  // nothing and has none).
   static constexpr std::size_t kScanned = 16;
 
   std::size_t scan(std::string_view key) const {
