@@ -242,7 +242,7 @@ ParseResult<Expression> parse_query_tail(Parser& p) {
   return parse_set_operations(p, std::move(query).value());
 }
 
-ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
+ParseStatus skip_to_raw_statement_end(Parser& p, std::size_t start) {
   // T-SQL: a ";" inside a block the statement holds (CREATE TRIGGER ... AS
   // BEGIN ...; ... END) does not end it, and the body of a trigger or routine
   // runs on after its block (to the end of the batch; here to the next ";").
@@ -251,8 +251,13 @@ ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
     p.cursor = end.end;
     if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
   } else {
-    while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
+    while (!p.at_statement_end()) ++p.cursor;
   }
+  return vantrel::ok_unit();
+}
+
+ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
+  VANTREL_TRY(skip_to_raw_statement_end(p, start));
   return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
 }
 

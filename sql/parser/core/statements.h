@@ -36,7 +36,10 @@ using ListedStatementSink = std::function<void(Expression, std::uint64_t, const 
 ParseStatus parse_listed_statements_each(Parser& p, const ListedStatementSink& take);
 // A SELECT query at the cursor with its clauses and set operations.
 ParseResult<Expression> parse_query_tail(Parser& p);
-// The statement text from token `start` to the next ";" (cursor left there).
+// Moves the cursor from token `start` to the end of a statement kept as its
+// text: the next ";" (left there), or in T-SQL past the blocks it holds.
+ParseStatus skip_to_raw_statement_end(Parser& p, std::size_t start);
+// The statement text from token `start` to that end, as a command.
 ParseResult<Expression> make_raw_command(Parser& p, std::size_t start);
 // The text of tokens [first, end) as written: the source between the first
 // token's start and the last one's end (comments and gaps included); without

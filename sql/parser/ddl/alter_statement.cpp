@@ -30,15 +30,7 @@ using AIA = ast::AlterIndexAction;
 
 // The statement from token `first` to its end (the ";" left), as written.
 ParseResult<Expression> statement_as_raw(Parser& p, std::size_t first) {
-  // T-SQL: a ";" inside a block the statement holds (ALTER PROCEDURE p AS
-  // BEGIN ...; ... END) does not end it, and the body runs on after its block.
-  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) {
-    const TsqlTextEnd end = tsql_text_end(p, first, p.cursor, {.runs_on = true});
-    p.cursor = end.end;
-    if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
-  } else {
-    while (!p.at_statement_end()) ++p.cursor;
-  }
+  VANTREL_TRY(skip_to_raw_statement_end(p, first));
   return Expression::make(K::Raw, ast::Raw{token_range_source_text(p, first, p.cursor)});
 }
 
