@@ -26,6 +26,7 @@ enum class ReservedWordSet : std::uint8_t {
   SQLite,
   Redshift,
   StarRocks,
+  TSQL,  // selected by no target: the parser's T-SQL reserved words
 };
 
 // The set a generator target selects. Targets without a set (Generic,

@@ -16,11 +16,13 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-// END (reserved) names no transaction and is no mode word: BEGIN TRAN END
-// is a transaction started before a block's END.
+// END names no transaction and is no mode word: BEGIN TRAN END is a
+// transaction started before a block's END. No T-SQL reserved word is one
+// either: BEGIN TRAN UPDATE t ... starts the transaction, then updates.
 bool name_at(const Parser& p) {
   const Token* t = p.current();
-  return t && t->token_type != T::End && (is_name_token(t->token_type) || token_can_be_alias(p));
+  return t && t->token_type != T::End && !tsql_reserved_at(p) &&
+         (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
 // Transaction characteristics: runs of words, the runs separated by commas.

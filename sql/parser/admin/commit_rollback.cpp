@@ -18,11 +18,13 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-// END (reserved) names no transaction: COMMIT TRAN END is a commit before a
-// block's END.
+// END names no transaction: COMMIT TRAN END is a commit before a block's
+// END. Nor does a T-SQL reserved word: COMMIT TRAN ELSE ... or COMMIT TRAN
+// IF ... ends the commit there.
 bool name_token(const Parser& p) {
   const Token* t = p.current();
-  return t && t->token_type != T::End && (is_name_token(t->token_type) || token_can_be_alias(p));
+  return t && t->token_type != T::End && !tsql_reserved_at(p) &&
+         (is_name_token(t->token_type) || token_can_be_alias(p));
 }
 
 Expression transaction_word_name() { return identifier_node(bare_identifier("TRANSACTION")); }

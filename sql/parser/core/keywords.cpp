@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "sql/dialects/reserved_words.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
@@ -201,6 +202,18 @@ bool keyword_may_be_alias(const Parser& p) {
     }
     default:
       return false;
+  }
+}
+
+bool tsql_reserved_at(const Parser& p, std::size_t offset) {
+  if (!(p.is(DialectType::TSQL) || p.is(DialectType::Fabric))) return false;
+  const Token* t = p.peek(offset);
+  if (!t) return false;
+  switch (t->token_type) {
+    case T::QuotedIdentifier: case T::String: case T::Eof:
+      return false;
+    default:
+      return is_reserved_word_in(ReservedWordSet::TSQL, token_text(p, *t));
   }
 }
 

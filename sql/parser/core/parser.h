@@ -403,6 +403,10 @@ bool token_can_be_identifier(const Parser& p);
 bool token_can_be_alias(const Parser& p);
 bool keyword_may_be_alias(const Parser& p);
 bool token_is_name_keyword(const Parser& p);
+// T-SQL (and Fabric): the unquoted word `offset` tokens ahead is reserved.
+// Such a word never stands as an implicit alias or a transaction's name or
+// mode, so where statements run on without ";" it starts the next one.
+bool tsql_reserved_at(const Parser& p, std::size_t offset = 0);
 // A MySQL name that begins with digits (split by the tokenizer): a number
 // and a word right after it. Inline: asked at most names in every dialect,
 // and settled by the dialect first.

@@ -162,7 +162,8 @@ std::optional<ParseResult<Expression>> tsql_label_or_goto(Parser& p) {
 }
 
 // T-SQL SAVE {TRAN | TRANSACTION} [name | @variable]: a savepoint, kept as
-// text. END (reserved) is no name: the statement may close a block.
+// text. A reserved word (END, PRINT, ...) is no name: the statement ends
+// before it, closing a block or followed by the next statement.
 std::optional<ParseResult<Expression>> tsql_save_transaction(Parser& p) {
   using Out = std::optional<ParseResult<Expression>>;
   if (token_word(p.tokens[p.cursor]) != Word::Save) return std::nullopt;
@@ -170,7 +171,7 @@ std::optional<ParseResult<Expression>> tsql_save_transaction(Parser& p) {
   if (!n || (n->token_type != T::Transaction && token_word(*n) != Word::Tran)) return std::nullopt;
   std::string text = "SAVE " + ascii_upper(token_text(p, *n));
   p.cursor += 2;
-  if (const Token* name = p.current(); name && name->token_type != T::End &&
+  if (const Token* name = p.current(); name && name->token_type != T::End && !tsql_reserved_at(p) &&
                                        (is_name_token(name->token_type) || name->token_type == T::QuotedIdentifier)) {
     text += ' ';
     text += token_sql_text(p, *name);

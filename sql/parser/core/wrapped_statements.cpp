@@ -187,7 +187,7 @@ ParseResult<Expression> parse_expression_statement(Parser& p) {
     return parse_explicit_alias(p, std::move(expr), std::move(after_expr), std::move(leading));
   // A plain word is always an alias here; a keyword only when it may stand
   // as one without AS.
-  if (!statement && (p.check(T::Var) || keyword_may_be_alias(p))) {
+  if (!statement && !tsql_reserved_at(p) && (p.check(T::Var) || keyword_may_be_alias(p))) {
     ast::Alias a;
     a.this_ = std::move(expr);
     VANTREL_ASSIGN_OR_RETURN(std::string word, advance_token_text(p));

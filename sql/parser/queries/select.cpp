@@ -338,6 +338,9 @@ ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std:
                             (p.is(DialectType::Hive) || p.is(DialectType::Spark)) && keyword_may_be_alias(p);
     if (!hive_limit) return false;
   }
+  // A T-SQL reserved word names no item without AS: it starts the next
+  // statement (SELECT 1 PRINT 'x' inside a block).
+  if (tsql_reserved_at(p)) return false;
   switch (t->token_type) {
     case T::Var: case T::If: case T::All: case T::Full: case T::Left: case T::Next: case T::Only: case T::Outer:
     case T::Right:

@@ -209,6 +209,8 @@ bool implicit_alias_at(const Parser& p) {
   if (!t || t->token_type == T::Eof) return false;
   const T type = t->token_type;
   if (type == T::QuotedIdentifier) return true;
+  // A T-SQL reserved word is no table alias without AS (FROM t RETURN).
+  if (tsql_reserved_at(p)) return false;
   if (type == T::Var && !var_is_not_alias(p)) return true;
   if (p.is(DialectType::ClickHouse) && (type == T::First || type == T::Last)) return true;
   if (p.is(DialectType::DuckDB) &&
