@@ -78,10 +78,9 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
 // T-SQL: the block (cursor after BEGIN) kept as text up to and with its END.
 Expression block_as_text(Parser& p) { return command_from_keyword(p, "BEGIN", true); }
 
-// T-SQL: a plain block (cursor after BEGIN) as its statements. A block
-// holding a statement whose first word no reader knows (THROW a, b, c) is
-// kept as text, as a whole, unless it never closes or the parse as a whole
-// is failing; a statement a reader started and could not finish is an error.
+// T-SQL: a plain block (cursor after BEGIN) as its statements; a block
+// holding a statement that does not read is kept as text, as a whole, unless
+// it never closes or the parse as a whole is failing.
 ParseResult<Expression> parse_tsql_block(Parser& p) {
   const std::size_t after_begin = p.cursor;
   ParseResult<std::vector<Expression>> statements = parse_statement_block(p);
@@ -91,7 +90,7 @@ ParseResult<Expression> parse_tsql_block(Parser& p) {
     block.try_body = std::move(statements).value();
     return Expression::make(K::TryCatch, std::move(block));
   }
-  if (!p.block_failed_unread || statements.error().is_guard_failure() || p.guard->first_failure())
+  if (statements.error().is_guard_failure() || p.guard->first_failure())
     return vantrel::make_err(std::move(statements).error());
   p.cursor = after_begin;
   Expression text = block_as_text(p);

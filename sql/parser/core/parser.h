@@ -144,12 +144,6 @@ struct Parser {
   // BEGIN ... END statement blocks being read around the cursor: inside
   // one, a T-SQL statement kept as text ends at the END that closes it.
   std::uint32_t open_statement_blocks = 0;
-  // Where the last statement whose first word no reader knows began (it is
-  // read as an expression); SIZE_MAX before any.
-  std::size_t unread_statement_at = SIZE_MAX;
-  // Whether the statement that failed in the innermost block being read
-  // began with such a word: only such a block may be kept as its text.
-  bool block_failed_unread = false;
   // Set by a reader that met a clause the tree has no field for: the
   // statement being read is returned as a Command holding its source text.
   bool keep_statement_text = false;

@@ -316,9 +316,6 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     default:
       break;
   }
-  // No reader knows the word (THROW ...): a block around it may be kept as
-  // text if it does not read. The T-SQL IF has its reader among the terms.
-  if (!p.check(T::If)) p.unread_statement_at = p.cursor;
   return parse_expression_statement(p);
 }
 

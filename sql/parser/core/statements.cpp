@@ -421,12 +421,7 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
     if (at_close()) break;
     if (out.empty()) append_untaken_comments(p, begin, begin + 1, after_begin);
     const std::size_t start = p.cursor;
-    ParseResult<Expression> read = parse_statement(p);
-    if (!read.ok()) {
-      p.block_failed_unread = p.unread_statement_at == start;
-      return vantrel::make_err(std::move(read).error());
-    }
-    Expression statement = std::move(read).value();
+    VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
     keep_comments_no_reader_took(p, start, statement);
     if (!after_begin.empty()) {
       // A block has no place before it: they go before its first statement.
@@ -456,7 +451,6 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
     }
     out.push_back(std::move(statement));
   }
-  p.block_failed_unread = false;
   VANTREL_TRY(expect_kind(p, T::End));
   return out;
 }

@@ -103,16 +103,6 @@ TEST(TransactionStatements, TsqlStatementBlock) {
       // unclosed one still fails.
       {"BEGIN THROW 50000, 'x', 1 END", "tsql", command("BEGIN THROW 50000, 'x', 1 END")},
       {"BEGIN THROW 50000, 'x', 1", "tsql", "ERR Unexpected token: Comma"},
-      // Only a statement whose first word no reader knows makes the block
-      // text: one a reader starts and cannot finish is an error, nested or
-      // not, and an inner block kept as text leaves the outer one read.
-      {"BEGIN SELECT a FROM t WHERE END", "tsql", "ERR Expected End, got end of input ('') near [t WHERE END]"},
-      {"BEGIN UPDATE t SET END", "tsql", "ERR Expected Eq, got end of input ('') near [t SET END]"},
-      {"BEGIN INSERT INTO t VALUES END", "tsql", "ERR Expected LParen, got End ('END') near [INTO t VALUES END]"},
-      {"BEGIN BEGIN SELECT a FROM t WHERE END END", "tsql",
-       "ERR Expected End, got end of input ('') near [WHERE END END]"},
-      {"BEGIN SELECT 1 BEGIN THROW 50000, 'x', 1 END END", "tsql",
-       block(one + "," + command("BEGIN THROW 50000, 'x', 1 END"))},
       // BEGIN DIALOG is a statement up to its ";", no block.
       {"BEGIN DIALOG @h FROM SERVICE s TO SERVICE 't'; SELECT 1", "tsql",
        command("BEGIN DIALOG @h FROM SERVICE s TO SERVICE 't'") + " ; " + one},
