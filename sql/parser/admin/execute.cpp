@@ -38,8 +38,11 @@ bool tsql_family(const Parser& p) { return p.is(DialectType::TSQL) || p.is(Diale
 
 // A bare or bracketed name passed by position stands alone: followed by "("
 // or "." it would be a call or a qualified name, which T-SQL does not take
-// as a parameter, so the list ends before it.
-bool lone_name_at(const Parser& p) { return !next_is(p, 1, T::LParen) && !next_is(p, 1, T::Dot); }
+// as a parameter, so the list ends before it; a reserved word (RETURN,
+// PRINT) starts the next statement.
+bool lone_name_at(const Parser& p) {
+  return !next_is(p, 1, T::LParen) && !next_is(p, 1, T::Dot) && !tsql_reserved_at(p);
+}
 
 // T-SQL passes values by position too (EXEC p 1, N'a', DEFAULT, name): a
 // constant, possibly signed, NULL, DEFAULT or a lone name. A bare word
@@ -134,7 +137,7 @@ ParseResult<Expression> parse_execute(Parser& p) {
       param.positional = true;
       VANTREL_ASSIGN_OR_RETURN(param.value, positional_value(p));
       annotate_unkept_comments(p, param.value, {});
-    } else if (variable_at(p)) {
+    } else if (variable_at(p) && !tsql_reserved_at(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken var, advance_token(p));
       param.name = with_at(std::move(var.text));
       std::vector<std::string> after_name = previous_token_trailing_comments(p).copy();
