@@ -44,14 +44,8 @@ std::string tsql_declared_kind(std::string kind) {
   return kind;
 }
 
-const Expression& without_wrappers(const Expression& e) {
-  const Expression* inner = &e;
-  while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
-  return *inner;
-}
-
 const ast::TryCatch* plain_block(const Expression& e) {
-  const auto* block = without_wrappers(e).get_if<ast::TryCatch>();
+  const auto* block = ast::unwrap_annotated(e).get_if<ast::TryCatch>();
   return block && block->plain ? block : nullptr;
 }
 

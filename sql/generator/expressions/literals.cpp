@@ -341,9 +341,7 @@ bool introduced_text_unchanged(std::string_view name, std::string_view text) {
       "GREEK",    "HEBREW",   "HP8",      "KEYBCS2",  "KOI8R",    "KOI8U",    "LATIN1",   "LATIN2",   "LATIN5",
       "LATIN7",   "MACCE",    "MACROMAN", "SJIS",     "SWE7",     "TIS620",   "UJIS"};
   static_assert(std::ranges::is_sorted(kAsciiSets));
-  bool known = false;
-  for (std::string_view s : kAsciiSets) known = known || set == s;
-  if (!known) return false;
+  if (!std::ranges::binary_search(kAsciiSets, std::string_view(set))) return false;
   // SWE7 puts Swedish letters where ASCII has these signs.
   const std::string_view swapped = set == "SWE7" ? "@[\\]^`{|}~" : "";
   for (char c : text)

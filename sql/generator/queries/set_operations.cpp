@@ -694,13 +694,20 @@ TsqlLimitPlace tsql_limit_place(const Generator& g, const ast::Subquery& s, std:
   return place;
 }
 
+// Parentheses around a query with no alias, column aliases, ordering, row
+// limit, DISTRIBUTE, SORT or CLUSTER BY, or LATERAL of their own.
+bool holds_query_only(const ast::Subquery& s) {
+  return !s.alias.has_value() && s.column_aliases.empty() && !s.order_by.has_value() && !s.limit.has_value() &&
+         !s.offset.has_value() && !s.fetch.has_value() && !s.distribute_by.has_value() && !s.sort_by.has_value() &&
+         !s.cluster_by.has_value() && !s.lateral;
+}
+
 // Whether `s` orders or limits a query in bare parentheses that has an ORDER
 // BY of its own, which T-SQL reads no clause after and which no rebuild
 // takes: a derived table's ORDER BY needs a row limit beside it there.
 bool orders_ordered_query(const ast::Subquery& s) {
   if (!s.order_by.has_value() && !s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value()) return false;
-  std::vector<std::string> unused;
-  const Expression* e = &under_bare_pairs(s.this_, &unused);
+  const Expression* e = &under_bare_pairs(s.this_);
   const auto ordered = [](const auto* q) { return q != nullptr && q->order_by.has_value(); };
   if (e->is(ExpressionKind::Select)) return ordered(e->get_if<ast::Select>());
   return ordered(e->get_if<ast::Union>()) || ordered(e->get_if<ast::Intersect>()) || ordered(e->get_if<ast::Except>());
@@ -722,10 +729,7 @@ const Expression& under_bare_pairs(const Expression& query, std::vector<std::str
       continue;
     }
     const auto* s = e->get_if<ast::Subquery>();
-    if (s == nullptr || s->alias.has_value() || !s->column_aliases.empty() || s->order_by.has_value() ||
-        s->limit.has_value() || s->offset.has_value() || s->fetch.has_value() || s->distribute_by.has_value() ||
-        s->sort_by.has_value() || s->cluster_by.has_value() || s->lateral)
-      return *e;
+    if (s == nullptr || !holds_query_only(*s)) return *e;
     take(*s);
     e = &s->this_;
   }
@@ -744,10 +748,7 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   // query starting with WITH in a bare pair of parentheses is written
   // without the pair, which changes nothing of the query.
   if (g.statement != nullptr && g.statement->is(ExpressionKind::Subquery) &&
-      &g.statement->as<ast::Subquery>() == &s && tsql_family(g) && !s.alias.has_value() && s.column_aliases.empty() && !s.lateral &&
-      !s.order_by.has_value() && !s.limit.has_value() && !s.offset.has_value() && !s.fetch.has_value() &&
-      !s.distribute_by.has_value() && !s.sort_by.has_value() && !s.cluster_by.has_value() &&
-      query_with(s.this_) != nullptr) {
+      &g.statement->as<ast::Subquery>() == &s && tsql_family(g) && holds_query_only(s) && query_with(s.this_) != nullptr) {
     VANTREL_TRY(generate_subexpression(g, s.this_));
     write_trailing_comments(g, s.trailing_comments);
     return gen_ok();
