@@ -156,13 +156,8 @@ class OrderedMap {
       return {&entries_.back().second, true};
     }
     const std::uint32_t tag = tag_of(name_hash(std::string_view(key)));
-    std::size_t slot = tag & (index_.size() - 1);
-    for (;; slot = (slot + 1) & (index_.size() - 1)) {
-      const std::uint64_t held = index_[slot];
-      if (held == 0) break;
-      if (static_cast<std::uint32_t>(held >> 32) == tag && entries_[place_in(held)].first == std::string_view(key))
-        return {&entries_[place_in(held)].second, false};
-    }
+    const std::size_t slot = probe(tag, std::string_view(key));
+    if (index_[slot] != 0) return {&entries_[place_in(index_[slot])].second, false};
     entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
     index_[slot] = slot_of(tag, entries_.size() - 1);
     if (2 * entries_.size() > index_.size()) grow_index();
@@ -212,13 +207,17 @@ class OrderedMap {
   template <class Key>
   std::size_t position(const Key& key) const {
     if (index_.empty()) return scan(text_of(key));
-    const std::uint32_t tag = tag_of(hash_of(key));
+    const std::uint64_t held = index_[probe(tag_of(hash_of(key)), text_of(key))];
+    return held == 0 ? npos : place_in(held);
+  }
+  // The slot holding `text` (hash half `tag`), or the empty slot where it
+  // would go.
+  std::size_t probe(std::uint32_t tag, std::string_view text) const noexcept {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
       const std::uint64_t held = index_[slot];
-      if (held == 0) return npos;
-      if (static_cast<std::uint32_t>(held >> 32) == tag && entries_[place_in(held)].first == text_of(key))
-        return place_in(held);
+      if (held == 0 || (static_cast<std::uint32_t>(held >> 32) == tag && entries_[place_in(held)].first == text))
+        return slot;
     }
   }
   // Sized for at most half its slots in use, so that probes stay short.

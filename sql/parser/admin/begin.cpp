@@ -137,7 +137,7 @@ ParseResult<Expression> parse_begin_statement(Parser& p) {
   }
   // T-SQL: any other BEGIN (but BEGIN DISTRIBUTED TRANSACTION, BEGIN DIALOG
   // ...) opens a block of statements, read as a procedure's body is.
-  if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && !begin_opens_no_block(p, p.cursor - 1)) {
+  if (tsql_family(p) && !begin_opens_no_block(p, p.cursor - 1)) {
     // BEGIN ATOMIC WITH (...) has options the block cannot hold.
     if (check_plain_word(p, Word::Atomic)) {
       if (tsql_text_end(p, p.cursor, p.cursor, {.opened_block = true}).unclosed_block) {

@@ -34,8 +34,6 @@ bool prepared_dialect(const Parser& p) {
 
 bool variable_at(const Parser& p) { return p.check(T::Var) || p.check(T::Parameter); }
 
-bool tsql_family(const Parser& p) { return p.is(DialectType::TSQL) || p.is(DialectType::Fabric); }
-
 // A bare or bracketed name passed by position stands alone: followed by "("
 // or "." it would be a call or a qualified name, which T-SQL does not take
 // as a parameter, so the list ends before it; a reserved word (RETURN,

@@ -53,7 +53,7 @@ ParseResult<Expression> parse_start_transaction(Parser& p) {
 
 ParseResult<Expression> parse_end_command(Parser& p) {
   // T-SQL END CONVERSATION @handle [WITH ...] is a statement of its own.
-  const bool conversation = (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && tsql_end_conversation_at(p, p.cursor);
+  const bool conversation = tsql_family(p) && tsql_end_conversation_at(p, p.cursor);
   ++p.cursor;
   if (conversation) return parse_command_statement(p);
   return Expression::make(K::Command, ast::Command{"END"});

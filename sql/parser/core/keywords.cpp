@@ -206,7 +206,7 @@ bool keyword_may_be_alias(const Parser& p) {
 }
 
 bool tsql_reserved_at(const Parser& p, std::size_t offset) {
-  if (!(p.is(DialectType::TSQL) || p.is(DialectType::Fabric))) return false;
+  if (!tsql_family(p)) return false;
   const Token* t = p.peek(offset);
   if (!t) return false;
   switch (t->token_type) {

@@ -120,7 +120,7 @@ namespace {
 
 // A T-SQL label just read (name:, kept as a command).
 bool ends_with_label(const Parser& p, const Expression& statement) {
-  return (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && statement.is(ExpressionKind::Command) &&
+  return tsql_family(p) && statement.is(ExpressionKind::Command) &&
          p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::Colon;
 }
 
@@ -128,9 +128,8 @@ bool ends_with_label(const Parser& p, const Expression& statement) {
 // END, WHILE c BEGIN ... END, BEGIN TRY ... END CATCH): the next statement
 // may follow it without a ";".
 bool ends_with_block(const Parser& p, const Expression& statement) {
-  if (!(p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) || p.cursor < 2) return false;
-  const Expression* inner = &statement;
-  while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+  if (!tsql_family(p) || p.cursor < 2) return false;
+  const Expression* inner = &ast::unwrap_annotated(statement);
   if (!inner->is(ExpressionKind::TryCatch) && !inner->is(ExpressionKind::Command)) return false;
   std::size_t last = p.cursor - 1;
   const Word name = token_word(p.tokens[last]);
@@ -246,13 +245,15 @@ ParseStatus skip_to_raw_statement_end(Parser& p, std::size_t start) {
   // T-SQL: a ";" inside a block the statement holds (CREATE TRIGGER ... AS
   // BEGIN ...; ... END) does not end it, and the body of a trigger or routine
   // runs on after its block (to the end of the batch; here to the next ";").
-  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) {
-    const TsqlTextEnd end = tsql_text_end(p, start, p.cursor, {.runs_on = true});
-    p.cursor = end.end;
-    if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
-  } else {
-    while (!p.at_statement_end()) ++p.cursor;
-  }
+  if (tsql_family(p)) return skip_tsql_text(p, start, p.cursor, {.runs_on = true});
+  while (!p.at_statement_end()) ++p.cursor;
+  return vantrel::ok_unit();
+}
+
+ParseStatus skip_tsql_text(Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode) {
+  const TsqlTextEnd end = tsql_text_end(p, from, not_before, mode);
+  p.cursor = end.end;
+  if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
   return vantrel::ok_unit();
 }
 
@@ -427,7 +428,7 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
       // A block has no place before it: they go before its first statement.
       Expression* inner = &statement;
       while (true) {
-        while (inner->is(ExpressionKind::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+        inner = &ast::unwrap_annotated(*inner);
         auto* block = inner->get_if<ast::TryCatch>();
         if (!block || !block->plain || block->try_body.empty()) break;
         inner = &block->try_body.front();

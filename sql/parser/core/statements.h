@@ -73,16 +73,15 @@ struct TsqlTextEnd {
   std::size_t end = 0;          // one past the text's last token
   bool unclosed_block = false;  // the input ended inside a BEGIN ... END block
 };
-// T-SQL: where a statement kept as text from token `from` ends, as
-// tsql_statement_text_end says; an IF's ELSE after a block it governs is part
-// of it.
+// T-SQL: where a statement kept as text from token `from` ends: at a ";" or,
+// inside a block of statements, the END closing it, outside the BEGIN ...
+// END and CASE ... END levels opened in the text; right after the END of a
+// block the text governs (`opened_block`: the text is inside one already),
+// an IF's ELSE after it being part of it. Nothing ends it before
+// `not_before`.
 TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode);
-// T-SQL: the end (one past the last token) of a statement kept as text from
-// token `from`: at a ";" or, inside a block of statements, the END closing
-// it, outside the BEGIN ... END and CASE ... END levels opened in the text;
-// right after the END of a block the text governs (`opened_block`: the text
-// is inside one already). Nothing ends it before `not_before`.
-std::size_t tsql_statement_text_end(const Parser& p, std::size_t from, std::size_t not_before, bool opened_block);
+// Moves the cursor to that end; an error when the input ends inside a block.
+ParseStatus skip_tsql_text(Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode);
 // Whether a failed ClickHouse statement starting at token `start` is kept as
 // its raw text instead.
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);

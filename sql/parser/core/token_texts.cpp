@@ -197,10 +197,6 @@ TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_bef
   return {i, at_end() && inside_block};
 }
 
-std::size_t tsql_statement_text_end(const Parser& p, std::size_t from, std::size_t not_before, bool opened_block) {
-  return tsql_text_end(p, from, not_before, {.opened_block = opened_block}).end;
-}
-
 Expression command_from_keyword(Parser& p, std::string keyword, bool opened_block) {
   std::vector<Item> items;
   items.emplace_back(std::move(keyword), T::Var);
@@ -209,8 +205,8 @@ Expression command_from_keyword(Parser& p, std::string keyword, bool opened_bloc
   // ";" has to come before the next statement; inside a block of statements
   // it ends at the END that closes that block.
   std::size_t end = p.cursor;
-  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric))
-    end = tsql_statement_text_end(p, p.cursor, p.cursor, opened_block);
+  if (tsql_family(p))
+    end = tsql_text_end(p, p.cursor, p.cursor, {.opened_block = opened_block}).end;
   else
     while (p.holds(end) && p.tokens[end].token_type != T::Eof && p.tokens[end].token_type != T::Semicolon) ++end;
   while (p.cursor < end) {

@@ -63,15 +63,12 @@ ParseStatus read_with_options(Parser& p, ast::CreateProcedure& proc) {
 
 ParseStatus read_as_body(Parser& p, ast::CreateProcedure& proc) {
   ++p.cursor;  // AS
-  if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && p.check(T::Begin) &&
+  if (tsql_family(p) && p.check(T::Begin) &&
       check_plain_word_at(p, 1, Word::Atomic)) {
     // BEGIN ATOMIC WITH (...) of a natively compiled procedure: its options
     // have no field, so the whole statement is kept as its text.
     keep_statement_as_text(p);
-    const TsqlTextEnd end = tsql_text_end(p, p.cursor + 1, p.cursor + 1, {.opened_block = true, .runs_on = true});
-    p.cursor = end.end;
-    if (end.unclosed_block) return vantrel::make_err(make_parse_error(p, "Expected End, got end of input"));
-    return vantrel::ok_unit();
+    return skip_tsql_text(p, p.cursor + 1, p.cursor + 1, {.opened_block = true, .runs_on = true});
   }
   if (p.eat(T::Begin)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> statements, parse_statement_block(p));

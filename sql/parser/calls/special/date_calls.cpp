@@ -78,7 +78,7 @@ ParseResult<Expression> parse_date_part(Parser& p, const CallName&) {
   comments.take_unkept(p, part_start, part);
   const std::size_t part_at = comments.comments.size();
   std::vector<std::string> part_comments = bare_column_comments(part);
-  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) part = normalize_tsql_date_part(std::move(part));
+  if (tsql_family(p)) part = normalize_tsql_date_part(std::move(part));
   if (!comments.eat(p, T::Comma) && !comments.eat(p, T::From))
     return vantrel::make_err(make_parse_error(p, "Expected FROM or comma in DATE_PART"));
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));

@@ -88,7 +88,7 @@ std::optional<Expression> take_var_token(Parser& p) {
 ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
   const std::string_view fn_name = n.upper == "TRY_CONVERT" ? "TRY_CONVERT" : "CONVERT";
   CallComments comments(p);
-  if (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) {
+  if (tsql_family(p)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, read_type_first_convert(p, fn_name, comments));
     if (typed) return std::move(*typed);
   }
