@@ -517,7 +517,7 @@ GenStatus write_without_introducer(Generator& g, const Expression& operand,
       merged.insert(merged.end(), innermost->trailing_comments.begin(), innermost->trailing_comments.end());
       innermost->trailing_comments = std::move(merged);
     } else {
-      args[0] = Expression::make(ExpressionKind::Annotated, ast::Annotated{std::move(args[0]), set_comments});
+      args[0] = Expression::make(ExpressionKind::Annotated, ast::Annotated{std::move(args[0]), set_comments, {}});
     }
   }
   return generate_subexpression(g, call);

@@ -87,7 +87,7 @@ ParseResult<std::optional<Expression>> take_identifier(Parser& p) {
   }
   // The name keeps no comment: those around it are left untaken, for the
   // reader that goes on or for the statement to keep.
-  Identifier id{.name = std::string(token_text(p, *t)), .quoted = quoted, .span = t->span};
+  Identifier id{.name = std::string(token_text(p, *t)), .quoted = quoted, .trailing_comments = {}, .span = t->span};
   ++p.cursor;
   return std::optional<Expression>{identifier_node(std::move(id))};
 }
