@@ -547,10 +547,11 @@ bool is_word_operator(std::string_view text) {
   return true;
 }
 
-// A left operand written by the chain loop: arithmetic and concatenation.
-bool is_chain_link(K kind) {
-  return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod ||
-         kind == K::Concat;
+// A left operand written by the chain loop: arithmetic, and concatenation
+// where the target spells it "||" (elsewhere its own writer spells it).
+bool is_chain_link(const Generator& g, K kind) {
+  if (kind == K::Concat) return !(g.targets(D::MySQL) || g.targets(D::Solr) || g.targets(D::TSQL));
+  return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
 }
 
 std::string_view link_text(const Generator& g, K kind) {
@@ -574,14 +575,21 @@ bool binds_as_pipe(std::string_view text) {
   return true;
 }
 
+// A concatenation T-SQL gets as a "+" chain: kept whole beside an operator
+// of that rank, where "+" would otherwise add or group otherwise.
+bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
+  return g.targets(D::TSQL) && (e.is(K::Concat) || e.is(K::DPipe));
+}
+
 // The operand's own kind decides, whatever comment wrappers it stands in: a
 // wrapper writes no parentheses of its own.
 bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
-  // Arithmetic binds tighter than ||, and so does "^", which the target of
-  // such chains reads as the power; operators of its own rank group from
-  // the left, so a chain on the left stays bare.
-  if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code) || text == "^";
+  // Arithmetic binds tighter than ||; operators of its own rank group from
+  // the left, so a chain on the left stays bare. XOR ("#") is of that rank
+  // too, but a chain before it is kept whole so as not to lean on that.
+  if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code) || text == "#";
+  if (is_tsql_plus_chain(g, left)) return is_arithmetic(code) || binds_as_pipe(text);
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
@@ -589,7 +597,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, std::strin
 
 bool needs_right_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
-  if (is_written_as_pipe_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
+  if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
     const int own = code_level(code);
@@ -676,7 +684,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
   // written by a loop so that a long left-deep chain costs no recursion.
   ShortStack<Link, 8> spine;
   spine.push_back({&op, text, code, needs_left_parens(g, op.left, text, code)});
-  while (is_chain_link(spine.back().op->left.kind())) {
+  while (is_chain_link(g, spine.back().op->left.kind())) {
     const Expression& left = spine.back().op->left;
     const std::uint8_t c = kind_code(left.kind());
     const auto& rec = left.as<ast::BinaryOp>();
@@ -836,9 +844,51 @@ GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
   return generate_binary_operation(g, op, g.targets(D::Teradata) ? "MOD" : "%", kOpMod);
 }
 
+namespace {
+
+// An operand T-SQL's "+" takes as text as it stands: a string literal or a
+// parenthesised concatenation (written with "+" itself).
+bool is_tsql_text_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (e.is(K::Paren)) {
+    const Expression& inner = ast::unwrap_annotated(e.as<ast::Paren>().this_);
+    return inner.is(K::Concat) || inner.is(K::DPipe);
+  }
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && (lit->tag() == ast::Literal::Tag::String || lit->tag() == ast::Literal::Tag::NationalString);
+}
+
+// One operand of a T-SQL "+" concatenation. "+" adds numbers, and CONCAT
+// would turn a NULL into '': || converts its operands to text and gives
+// NULL for a NULL one, which is "+" over operands cast to text.
+GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
+  if (is_tsql_text_operand(operand)) return generate_subexpression(g, operand);
+  write_keyword(g, "CAST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, operand));
+  g.write(' ');
+  write_keyword(g, "AS");
+  g.write(' ');
+  // As the type writer spells it, in either keyword case.
+  g.write("NVARCHAR(MAX)");
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
+  if (g.targets(D::TSQL)) {
+    const std::vector<ConcatOperand> operands = concat_operands(op);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (i) g.write(" + ");
+      VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
+      for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    }
+    return gen_ok();
+  }
   return generate_binary_operation(g, op, "||", kOpNone);
 }
 
@@ -854,7 +904,9 @@ GenStatus generate_bitwise_or(Generator& g, const ast::BinaryOp& op) {
 
 GenStatus generate_bitwise_xor(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_XOR", op.left, op.right);
-  return generate_binary_operation(g, op, g.targets(D::PostgreSQL) ? "#" : "^", kOpNone);
+  // PostgreSQL and Redshift read "^" as the power: their XOR is "#".
+  const bool hash = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
+  return generate_binary_operation(g, op, hash ? "#" : "^", kOpNone);
 }
 
 GenStatus generate_bitwise_left_shift(Generator& g, const ast::BinaryOp& op) {
@@ -1251,6 +1303,16 @@ GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
     CallWriter call(g, "CONCAT");
     for (const Expression* e : operands) VANTREL_TRY(call.arg(*e));
     return call.close();
+  }
+  if (g.targets(D::TSQL)) {
+    std::vector<const Expression*> operands;
+    flatten_concat_chain(p.this_, operands);
+    flatten_concat_chain(p.expression, operands);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (i) g.write(" + ");
+      VANTREL_TRY(write_tsql_concat_operand(g, *operands[i]));
+    }
+    return gen_ok();
   }
   VANTREL_TRY(generate_subexpression(g, p.this_));
   g.write(" || ");

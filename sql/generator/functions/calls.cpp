@@ -485,6 +485,18 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     VANTREL_TRY(call.args(args));
     return call.close();
   }
+  if (g.targets(D::Oracle) && n == 1 && !f.quoted && iequals(name, "CONCAT")) {
+    // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
+    // the one-argument call means: its argument as text, and as Oracle
+    // holds '' for NULL, a NULL argument still gives NULL.
+    g.write(cased_name(g, "CONCAT"));
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, args[0]));
+    g.write(", ");
+    write_string_literal(g, "");
+    g.write(')');
+    return gen_ok();
+  }
   if (g.targets(D::Oracle) && n >= 3 && !f.quoted && iequals(name, "CONCAT")) {
     // Oracle's CONCAT takes two arguments: nested from the left, grouped as
     // a || b || c is. Not || itself, which Oracle ranks with + and -, so an
