@@ -34,14 +34,34 @@ bool is_boolean(const std::optional<Expression>& e, bool value) {
   return e.has_value() && e->is(K::Boolean) && e->as<ast::BooleanLiteral>().value == value;
 }
 
+// The targets whose COMMIT and ROLLBACK read a name after TRANSACTION.
+bool reads_transaction_name(const Generator& g) {
+  return targets_any(g, {D::TSQL, D::Fabric, D::SQLite, D::Generic, kNoDialect});
+}
+
+// The first word of PostgreSQL's transaction modes, which the reader keeps
+// where a name would stand (BEGIN TRANSACTION ISOLATION LEVEL ...).
+bool is_mode_word(const Expression& e) {
+  if (!e.is(K::Identifier)) return false;
+  const std::string& w = e.as<ast::Identifier>().name;
+  using vantrel::ascii::iequals;
+  return iequals(w, "ISOLATION") || iequals(w, "READ") || iequals(w, "DEFERRABLE") || iequals(w, "NOT");
+}
+
 // The TRANSACTION word and the name of COMMIT and ROLLBACK.
-GenStatus write_transaction_name(Generator& g, const std::optional<Expression>& name) {
+GenStatus write_transaction_name(Generator& g, const std::optional<Expression>& name, bool rollback) {
   if (!name.has_value()) {
     if (targets_any(g, {D::TSQL, D::Fabric})) write_keyword(g, " TRANSACTION");
     return gen_ok();
   }
   write_keyword(g, " TRANSACTION");
   if (is_identifier_named(name, "TRANSACTION")) return gen_ok();
+  if (!reads_transaction_name(g)) {
+    // COMMIT ignores the name: a label only. ROLLBACK's may name a
+    // savepoint, and without it the whole transaction would be undone.
+    if (!rollback) return gen_ok();
+    VANTREL_TRY(report_unsupported(g, "ROLLBACK TRANSACTION with a transaction or savepoint name is not supported"));
+  }
   g.write(' ');
   return generate_subexpression(g, *name);
 }
@@ -77,12 +97,18 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
       !targets_any(g, {D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Redshift, D::Oracle,
                        D::ClickHouse, D::Databricks, D::Doris, D::StarRocks, D::Materialize}))
     write_keyword(g, " TRANSACTION");
-  if (t.this_.has_value() && !this_written) {
+  // T-SQL's transaction name is a label only: a target that reads none
+  // (PostgreSQL's BEGIN takes WORK or TRANSACTION, not a name) goes without.
+  const bool names = reads_transaction_name(g) || g.targets(D::Snowflake);
+  if (t.this_.has_value() && !this_written && (names || is_mode_word(*t.this_))) {
     // Snowflake names the transaction after NAME; a bare name would not read.
     write_keyword(g, g.targets(D::Snowflake) ? " NAME " : " ");
     VANTREL_TRY(generate_subexpression(g, *t.this_));
   }
-  if (mark_text != nullptr) {
+  // The mark is written to T-SQL's log, which no other target keeps.
+  if (mark_text != nullptr && !targets_any(g, {D::TSQL, D::Fabric, D::Generic, kNoDialect})) {
+    VANTREL_TRY(report_unsupported(g, "BEGIN TRANSACTION WITH MARK is not supported"));
+  } else if (mark_text != nullptr) {
     write_keyword(g, " WITH MARK");
     if (!mark_text->empty()) {
       g.write(' ');
@@ -98,7 +124,7 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
 
 GenStatus generate_commit(Generator& g, const ast::Commit& c) {
   write_keyword(g, "COMMIT");
-  VANTREL_TRY(write_transaction_name(g, c.this_));
+  VANTREL_TRY(write_transaction_name(g, c.this_, false));
   if (c.durability.has_value()) {
     write_keyword(g, " WITH");
     g.write(" (");
@@ -113,7 +139,7 @@ GenStatus generate_commit(Generator& g, const ast::Commit& c) {
 
 GenStatus generate_rollback(Generator& g, const ast::Rollback& r) {
   write_keyword(g, "ROLLBACK");
-  VANTREL_TRY(write_transaction_name(g, r.this_));
+  VANTREL_TRY(write_transaction_name(g, r.this_, true));
   if (r.savepoint.has_value()) {
     write_keyword(g, " TO ");
     VANTREL_TRY(generate_subexpression(g, *r.savepoint));
