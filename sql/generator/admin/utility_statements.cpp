@@ -412,10 +412,22 @@ GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
   write_keyword(g, "EXECUTE");
   g.write(' ');
   if (e.return_status.has_value()) {
+    // The comments read around the status sit before the procedure's name:
+    // written after the status, as those after a parameter's name are.
+    const ast::Annotated* note = e.this_.is(K::Annotated) ? &e.this_.as<ast::Annotated>() : nullptr;
     g.write(*e.return_status);
-    g.write(" = ");
+    if (note != nullptr && !note->leading_comments.empty()) {
+      write_trailing_comments(g, note->leading_comments);
+      g.write(" = ");
+      VANTREL_TRY(generate_subexpression(g, note->this_));
+      write_trailing_comments(g, note->trailing_comments);
+    } else {
+      g.write(" = ");
+      VANTREL_TRY(generate_subexpression(g, e.this_));
+    }
+  } else {
+    VANTREL_TRY(generate_subexpression(g, e.this_));
   }
-  VANTREL_TRY(generate_subexpression(g, e.this_));
   if (e.prepared) {
     if (!e.arguments.empty()) {
       g.write('(');

@@ -99,9 +99,18 @@ void keep_comments_after(const Parser& p, ast::ExecuteParameter& param) {
 ParseResult<Expression> parse_execute(Parser& p) {
   VANTREL_TRY(expect_kind(p, T::Execute));
   ast::ExecuteStatement ex;
+  // The comments around the return status and its "=": the status is text
+  // with no place for them, so they are kept before the procedure's name
+  // (the writer puts them back after the status).
+  std::vector<std::string> status_comments;
   if (tsql_family(p) && variable_at(p) && next_is(p, 1, T::Eq)) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken status, advance_token(p));
-    ++p.cursor;  // =
+    status_comments = status.comments.copy();
+    const auto& after = status.trailing_comments.vec();
+    status_comments.insert(status_comments.end(), after.begin(), after.end());
+    const Token& eq = p.tokens[p.cursor++];
+    for (const CommentList* c : {&token_comments(p, eq), &token_trailing_comments(p, eq)})
+      status_comments.insert(status_comments.end(), c->vec().begin(), c->vec().end());
     ex.return_status = with_at(std::move(status.text));
   }
   if (p.eat(T::LParen)) {
@@ -113,6 +122,10 @@ ParseResult<Expression> parse_execute(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
     ex.this_ = Expression::make(K::Table, std::move(name));
+  }
+  if (!status_comments.empty()) {
+    auto& before = ast::wrapper_leading_comments(ex.this_).edit();
+    before.insert(before.begin(), status_comments.begin(), status_comments.end());
   }
   if (prepared_dialect(p)) {
     if (p.eat(T::LParen)) {
