@@ -8,6 +8,7 @@
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_similarity_array_string_functions.h"
+#include "sql/ast/wrappers.h"
 
 namespace varilex::primary_detail {
 
@@ -90,6 +91,13 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
       parts.push_back(std::move(result));
       while (p.check(T::String)) {
         VANTREL_ASSIGN_OR_RETURN(OwnedToken next, advance_token(p));
+        // Comments on lines of their own between two strings are read as
+        // the next one's; kept after the string before, as those on its
+        // line are.
+        if (!next.comments.empty()) {
+          auto& kept = ast::wrapper_comments(parts.back()).edit();
+          kept.insert(kept.end(), next.comments.vec().begin(), next.comments.vec().end());
+        }
         parts.push_back(string_token_literal(std::move(next)));
       }
       result = function_node("CONCAT", std::move(parts));

@@ -208,6 +208,13 @@ Expression keyword_column(const OwnedToken& t) {
   T after = kind_at(p, 1);
   if (after != T::String && after != T::BitString && after != T::HexString) return Out{};
   VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+  // Comments on lines of their own before the string are read as its own,
+  // which its reader does not keep: they stand after the charset as well.
+  const CommentList& before_string = token_comments(p, p.tokens[p.cursor]);
+  if (!before_string.empty()) {
+    auto& kept = name.trailing_comments.edit();
+    kept.insert(kept.end(), before_string.vec().begin(), before_string.vec().end());
+  }
   VANTREL_ASSIGN_OR_RETURN(Expression operand, guarded_primary(p));
   ast::Introducer intro;
   intro.this_ = column_node(bare_identifier(std::move(name.text)));
