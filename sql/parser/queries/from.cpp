@@ -9,6 +9,7 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
+#include "sql/parser/queries/tables/tables_internal.h"
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
@@ -414,7 +415,16 @@ namespace {
     VANTREL_TRY(expect_kind(p, T::RParen));
     Expression item = Expression::make(K::Function, std::move(f));
     if (p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression alias, parse_table_alias_columns(p));
+      // A call's AS holds only the definitions of the record it returns,
+      // without a name; a name before them is read as well.
+      ast::TableAlias defs;
+      if (!p.check(T::LParen)) {
+        VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+        defs.this_ = identifier_node(std::move(name));
+      }
+      VANTREL_TRY(expect_kind(p, T::LParen));
+      VANTREL_TRY(parse_alias_column_definitions(p, defs));
+      Expression alias = Expression::make(K::TableAlias, std::move(defs));
       ast::Tuple tup;
       tup.expressions.push_back(std::move(item));
       tup.expressions.push_back(std::move(alias));
@@ -428,8 +438,20 @@ namespace {
     p.cursor += 2;
     rf.ordinality = true;
   }
-  if (p.eat(T::As)) {
-    VANTREL_ASSIGN_OR_RETURN(rf.alias, parse_table_alias_columns(p));
+  // [AS] alias [(column, ...)]: the list names the columns, untyped.
+  if (p.eat(T::As) || tables_detail::table_alias_at(p)) {
+    ast::TableAlias ta;
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+    ta.this_ = identifier_node(std::move(name));
+    if (p.eat(T::LParen)) {
+      while (true) {
+        VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, parse_identifier(p));
+        ta.columns.push_back(identifier_node(std::move(column)));
+        if (!p.eat(T::Comma)) break;
+      }
+      VANTREL_TRY(expect_kind(p, T::RParen));
+    }
+    rf.alias = Expression::make(K::TableAlias, std::move(ta));
   }
   return Expression::make(K::RowsFrom, std::move(rf));
 }

@@ -8,6 +8,9 @@
 
 namespace varilex::queries::tables_detail {
 
+// A name at the cursor that can be a table alias written without AS.
+bool table_alias_at(const Parser& p);
+
 // FOR SYSTEM_TIME (or FOR SYSTEM TIME) at the cursor.
 bool for_system_time_at(const Parser& p);
 // The FOR SYSTEM_TIME forms before the alias, as rendered text.

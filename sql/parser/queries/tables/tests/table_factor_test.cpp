@@ -186,7 +186,13 @@ TEST(TableFactors, ReferenceFrame) {
     {"SELECT * FROM ROWS FROM (f()) WITH ORDINALITY AS t", "",
      R"J({"rows_from":{"expressions":[{"function":{"name":"f"}}],"ordinality":true,"alias":{"table_alias":{"this":{"identifier":{"name":"t"}}}}}})J"},
     {"SELECT * FROM ROWS FROM (f() AS a(), g() AS b(x INT,))", "", R"J({"table_alias":{"this":{"identifier":{"name":"a"}}}})J"},
-    {"SELECT * FROM ROWS FROM (f()) AS t(a, b)", "", "ERR Expected identifier, got Comma"},
+    // The alias's list names the columns, untyped; a call's AS may list its
+    // typed columns without a name.
+    {"SELECT * FROM ROWS FROM (f()) AS t(a, b)", "",
+     R"J({"rows_from":{"expressions":[{"function":{"name":"f"}}],"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"identifier":{"name":"a"}},{"identifier":{"name":"b"}}]}}}})J"},
+    {"SELECT * FROM ROWS FROM (f() AS (x INT)) WITH ORDINALITY t(a, n)", "",
+     R"J({"rows_from":{"expressions":[{"tuple":{"expressions":[{"function":{"name":"f"}},{"table_alias":{"columns":[{"column_def":{"name":{"name":"x"},"data_type":{"data_type":"int"}}}]}}]}}],"ordinality":true,"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"identifier":{"name":"a"}},{"identifier":{"name":"n"}}]}}}})J"},
+    {"SELECT * FROM ROWS FROM (f()) AS t(a INT)", "", "ERR Expected RParen, got Var ('INT') near [t(a INT)]"},
     {"SELECT * FROM ROWS FROM ()", "", "ERR Expected identifier, got RParen"},
     {"SELECT * FROM ONLY ROWS FROM (f())", "", "ERR Unsupported syntax: ONLY before ROWS FROM"},
     // "AS u AT v" names the result with one alias text, "u AT v".
