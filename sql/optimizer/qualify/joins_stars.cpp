@@ -43,6 +43,17 @@ Expression qualified_column(const Resolver& r, const ast::Identifier& column, co
   return column_node(std::move(name), source_identifier(r, table));
 }
 
+// `item`, or the relations of the join in parentheses it is, in order, the
+// relations of semi and anti joins left out.
+template <class F>
+void for_each_joined_relation(const Expression& item, const F& f) {
+  const auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
+  if (jt == nullptr) return f(item);
+  for_each_joined_relation(jt->left, f);
+  for (const auto& j : jt->joins)
+    if (!is_semi_or_anti(j.kind)) for_each_joined_relation(j.this_, f);
+}
+
 // The source list: FROM items, then the joins other than semi and anti ones,
 // each by its source name.
 // The named sources of a SELECT, in order; `unnamed` tells whether an item
@@ -51,7 +62,7 @@ Expression qualified_column(const Resolver& r, const ast::Identifier& column, co
 std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
   std::vector<std::string> out;
   unnamed = false;
-  auto add = [&](const Expression& item) {
+  auto add_named = [&](const Expression& item) {
     auto n = item_source_name(item);
     // A MATCH_RECOGNIZE under a name already taken is keyed apart from it:
     // it has no name to qualify with either.
@@ -60,6 +71,8 @@ std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
     if (n) out.push_back(std::move(*n));
     else unnamed = true;
   };
+  // A join in parentheses lists its relations where it stands.
+  auto add = [&](const Expression& item) { for_each_joined_relation(item, add_named); };
   if (s.from)
     for (const auto& f : s.from->expressions) add(f);
   for (const auto& j : s.joins)
@@ -123,7 +136,15 @@ std::optional<std::string> item_source_name(const Expression& raw) {
       // columns are the alias's column list) or a query.
       const auto& a = item.as<ast::Alias>();
       const Expression& inner = strip_paren(a.this_);
-      if (a.this_.is(K::Unnest) || is_query(inner) || inner.is(K::Subquery)) return a.alias.name;
+      if (a.this_.is(K::Unnest) || is_query(inner) || inner.is(K::Subquery) || inner.is(K::JSONTable))
+        return a.alias.name;
+      return std::nullopt;
+    }
+    case K::RowsFrom: {
+      const auto& rf = item.as<ast::RowsFrom>();
+      const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
+      if (alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
+        return alias->this_->as<ast::Identifier>().name;
       return std::nullopt;
     }
     default:

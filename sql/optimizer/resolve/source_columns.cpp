@@ -90,6 +90,59 @@ ColumnList aliased_call_columns(Resolver& r, const ast::Alias& a) {
   return ColumnList();
 }
 
+// The columns a JSON_TABLE's COLUMNS clause declares, a NESTED PATH's in
+// their place.
+void json_schema_columns(Resolver& r, const Expression* schema, ColumnList& out) {
+  if (schema == nullptr || !schema->is(K::JSONSchema)) return;
+  for (const Expression& e : schema->as<ast::JSONSchema>().expressions) {
+    if (!e.is(K::JSONColumnDef)) continue;
+    const auto& def = e.as<ast::JSONColumnDef>();
+    if (def.nested_schema) {
+      json_schema_columns(r, &*def.nested_schema, out);
+    } else if (def.this_ && def.this_->is(K::Identifier)) {
+      out.push_back(key_of(r, def.this_->as<ast::Identifier>()));
+    }
+  }
+}
+
+ColumnList json_table_columns(Resolver& r, const ast::Alias& a) {
+  ColumnList out;
+  const auto& jt = strip_paren(a.this_).as<ast::JSONTable>();
+  json_schema_columns(r, jt.schema ? &*jt.schema : nullptr, out);
+  apply_column_aliases(out, texts(r, a.column_aliases));
+  return out;
+}
+
+// ROWS FROM: the alias's column list names the columns of all its calls in
+// order. Without it, a call's definition list names its columns and a call
+// without one makes a single column named after the function; WITH
+// ORDINALITY adds "ordinality".
+ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
+  ColumnList out;
+  for (const Expression& item : rf.expressions) {
+    const Expression* call = &item;
+    const ast::TableAlias* defs = nullptr;
+    if (item.is(K::Tuple) && item.as<ast::Tuple>().expressions.size() == 2) {
+      call = &item.as<ast::Tuple>().expressions[0];
+      defs = item.as<ast::Tuple>().expressions[1].get_if<ast::TableAlias>();
+    }
+    if (defs != nullptr && !defs->columns.empty()) {
+      for (const Expression& c : defs->columns)
+        if (c.is(K::ColumnDef)) out.push_back(key_of(r, c.as<ast::ColumnDef>().name));
+    } else if (call->is(K::Function)) {
+      out.push_back(plain_key(r, call->as<ast::Function>().name));
+    }
+  }
+  if (rf.ordinality) out.push_back(plain_key(r, "ordinality"));
+  if (const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr) {
+    ColumnList names;
+    for (const Expression& c : alias->columns)
+      if (c.is(K::Identifier)) names.push_back(key_of(r, c.as<ast::Identifier>()));
+    apply_column_aliases(out, names);
+  }
+  return out;
+}
+
 ColumnList values_columns(Resolver& r, const ast::Values& v) {
   if (!v.column_aliases.empty()) return texts(r, v.column_aliases);
   return default_column_names(r, v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
@@ -478,6 +531,7 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       if (const Expression& inner = strip_paren(a.this_);
           inner.is(K::Function) || inner.is(K::Column) || inner.is(K::Dot))
         return aliased_call_columns(r, a);
+      if (strip_paren(a.this_).is(K::JSONTable)) return json_table_columns(r, a);
       VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, a.this_));
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
@@ -492,6 +546,8 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return resolver_compute_source_columns(r, node.as<ast::Paren>().this_);
     case K::Lateral:
       return lateral_output_columns(r, node.as<ast::Lateral>());
+    case K::RowsFrom:
+      return rows_from_columns(r, node.as<ast::RowsFrom>());
     default:
       return ColumnList();
   }
@@ -524,6 +580,7 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
       if (const Expression& inner = strip_paren(a.this_);
           inner.is(K::Function) || inner.is(K::Column) || inner.is(K::Dot))
         return aliased_call_columns(r, a);
+      if (strip_paren(a.this_).is(K::JSONTable)) return json_table_columns(r, a);
       ColumnList out = expression_output_columns(r, a.this_);
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;

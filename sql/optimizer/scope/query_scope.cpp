@@ -196,20 +196,7 @@ struct Collector {
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     // A join that applies its relation to each row before it (CROSS APPLY,
     // OUTER APPLY, a LATERAL join) makes a query there a lateral one.
-    for (const auto& j : s.joins) {
-      // An ARRAY JOIN's `expression AS x` names a column x of the rows it
-      // unfolds the array into: a source that makes that column.
-      if ((j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) && j.this_.is(K::Alias) &&
-          !is_query(strip_paren(j.this_.as<ast::Alias>().this_)) &&
-          !strip_paren(j.this_.as<ast::Alias>().this_).is(K::Subquery)) {
-        add_table_function_source(scope, j.this_.as<ast::Alias>().alias.name, j.this_);
-        scope.sources.find(j.this_.as<ast::Alias>().alias.name)->names_its_value = true;
-        continue;
-      }
-      add_from_source(j.this_, scope,
-                      j.kind == ast::JoinKind::CrossApply || j.kind == ast::JoinKind::OuterApply ||
-                          j.kind == ast::JoinKind::Lateral || j.kind == ast::JoinKind::LeftLateral);
-    }
+    for (const auto& j : s.joins) add_join_source(j, scope);
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
@@ -249,6 +236,21 @@ struct Collector {
     for (std::size_t i = first + projections; i-- > first;) start_at_level_child(i);
     walk_for_subqueries(scope, pending);
     level_children.resize(first);
+  }
+
+  void add_join_source(const ast::Join& j, QueryScope& scope) {
+    // An ARRAY JOIN's `expression AS x` names a column x of the rows it
+    // unfolds the array into: a source that makes that column.
+    if ((j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) && j.this_.is(K::Alias) &&
+        !is_query(strip_paren(j.this_.as<ast::Alias>().this_)) &&
+        !strip_paren(j.this_.as<ast::Alias>().this_).is(K::Subquery)) {
+      add_table_function_source(scope, j.this_.as<ast::Alias>().alias.name, j.this_);
+      scope.sources.find(j.this_.as<ast::Alias>().alias.name)->names_its_value = true;
+      return;
+    }
+    add_from_source(j.this_, scope,
+                    j.kind == ast::JoinKind::CrossApply || j.kind == ast::JoinKind::OuterApply ||
+                        j.kind == ast::JoinKind::Lateral || j.kind == ast::JoinKind::LeftLateral);
   }
 
   // Whether the level children listed from `first` on begin with the select
@@ -501,7 +503,7 @@ struct Collector {
         // A table-valued call under an alias (generate_series(...) AS g,
         // Snowflake's TABLE(FLATTEN(...)) AS f) is a source whose columns
         // its call makes.
-        if (inner.is(K::Function)) {
+        if (inner.is(K::Function) || inner.is(K::JSONTable)) {
           add_table_function_source(scope, a.alias.name, item);
           return;
         }
@@ -556,6 +558,23 @@ struct Collector {
       case K::LateralView:
         add_lateral_view_source(item.as<ast::LateralView>(), scope);
         return;
+      case K::RowsFrom: {
+        // Named by its alias; unaliased, nothing can qualify its columns.
+        const auto& rf = item.as<ast::RowsFrom>();
+        const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
+        if (alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
+          add_table_function_source(scope, alias->this_->as<ast::Identifier>().name, item);
+        return;
+      }
+      case K::JoinedTable: {
+        // A join in parentheses reads its relations as the SELECT's own
+        // items: their names are visible to the whole query.
+        const auto& jt = item.as<ast::JoinedTable>();
+        add_from_source(jt.left, scope, applied);
+        for (const auto& j : jt.joins) add_join_source(j, scope);
+        for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
+        return;
+      }
       default:
         return;
     }

@@ -332,9 +332,29 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       }
       return;
     }
+    case K::JoinedTable: {
+      // A join in parentheses: its relations are the level's sources; its
+      // conditions are typed with the level's other clauses.
+      auto& jt = item.as<ast::JoinedTable>();
+      register_source(jt.left, sources, dialect, outer, plain, reach);
+      for (auto& j : jt.joins) register_source(j.this_, sources, dialect, outer, plain, reach);
+      return;
+    }
     default:
       annotate_subtree(plain, item);
       return;
+  }
+}
+
+// The conditions of the joins in parentheses under `item`, innermost first.
+void annotate_joined_conditions(TypeAnnotator& annotator, Expression& item) {
+  auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
+  if (jt == nullptr) return;
+  annotate_joined_conditions(annotator, jt->left);
+  for (auto& j : jt->joins) {
+    annotate_joined_conditions(annotator, j.this_);
+    if (j.on) annotate_subtree(annotator, *j.on);
+    if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
   }
 }
 
@@ -375,7 +395,10 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
     for (auto& g : s.group_by->expressions) annotate_subtree(annotator, g);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) annotate_subtree(annotator, o.this_);
+  if (s.from)
+    for (auto& item : s.from->expressions) annotate_joined_conditions(annotator, item);
   for (auto& j : s.joins) {
+    annotate_joined_conditions(annotator, j.this_);
     if (j.on) annotate_subtree(annotator, *j.on);
     if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
   }
