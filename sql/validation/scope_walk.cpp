@@ -62,9 +62,16 @@ bool is_lateral_of(const Expression& item, const QueryScope& child) {
 QueryScope sources_before(const QueryScope& working, const QueryScope& child) {
   const auto& select = working.expression->as<ast::Select>();
   std::vector<const Expression*> items;
+  // A join in parentheses lists its relations where it stands.
+  auto add = [&](auto& self, const Expression& e) -> void {
+    const auto* jt = ast::strip_paren_annotated(e).get_if<ast::JoinedTable>();
+    if (jt == nullptr) return items.push_back(&e);
+    self(self, jt->left);
+    for (const auto& join : jt->joins) self(self, join.this_);
+  };
   if (select.from)
-    for (const auto& e : select.from->expressions) items.push_back(&e);
-  for (const auto& join : select.joins) items.push_back(&join.this_);
+    for (const auto& e : select.from->expressions) add(add, e);
+  for (const auto& join : select.joins) add(add, join.this_);
   std::unordered_set<std::string> visible;
   for (const Expression* item : items) {
     if (is_lateral_of(*item, child)) break;

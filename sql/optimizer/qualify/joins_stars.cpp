@@ -48,7 +48,7 @@ Expression qualified_column(const Resolver& r, const ast::Identifier& column, co
 template <class F>
 void for_each_joined_relation(const Expression& item, const F& f) {
   const auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
-  if (jt == nullptr) return f(item);
+  if (jt == nullptr || jt->alias) return f(item);
   for_each_joined_relation(jt->left, f);
   for (const auto& j : jt->joins)
     if (!is_semi_or_anti(j.kind)) for_each_joined_relation(j.this_, f);
@@ -140,6 +140,9 @@ std::optional<std::string> item_source_name(const Expression& raw) {
         return a.alias.name;
       return std::nullopt;
     }
+    case K::JoinedTable:
+      if (item.as<ast::JoinedTable>().alias) return item.as<ast::JoinedTable>().alias->name;
+      return std::nullopt;
     case K::RowsFrom: {
       const auto& rf = item.as<ast::RowsFrom>();
       const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;

@@ -98,6 +98,10 @@ bool lateral_join(const ast::Join& join) {
          join.kind == JK::Lateral || join.kind == JK::LeftLateral;
 }
 
+// A join in parentheses: the queries in it (in its conditions, a LATERAL
+// among its relations) read its relations and the items before it.
+bool joined_item(const Expression& item) { return strip_paren_annotated(item).is(K::JoinedTable); }
+
 // The CTE nodes a query's sources point at while the query is qualified:
 // each CTE is moved into its node rather than copied, and moved back into
 // its WITH once the query is done.
@@ -934,8 +938,11 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
   // FROM items and joins one by one: a lateral item sees the items before
   // it. Without one, no item reads another: each is qualified in its place.
   const bool any_lateral = (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
-                                                  [](const Expression& item) { return lateral_item(item); })) ||
-                           std::any_of(s.joins.begin(), s.joins.end(), lateral_join);
+                                                  [](const Expression& item) {
+                                                    return lateral_item(item) || joined_item(item);
+                                                  })) ||
+                           std::any_of(s.joins.begin(), s.joins.end(),
+                                       [](const ast::Join& j) { return lateral_join(j) || joined_item(j.this_); });
   if (!any_lateral) {
     if (s.from)
       for (Expression& item : s.from->expressions) VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
@@ -948,7 +955,17 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
       s.from->expressions.reserve(items.size());
     }
     for (Expression& item : items) {
-      if (lateral_item(item)) {
+      if (joined_item(item)) {
+        // The scope is of a copy that holds the item: qualifying the item
+        // changes the nodes a scope of the query itself would point at.
+        s.from->expressions.push_back(item);
+        const Expression snapshot = e;
+        s.from->expressions.pop_back();
+        QueryScope progress = build_flat_query_scope(snapshot, ctes, ctx.cte_dialect);
+        std::vector<const QueryScope*> with_progress = outer;
+        with_progress.push_back(&progress);
+        VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
+      } else if (lateral_item(item)) {
         QueryScope progress = build_flat_query_scope(e, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
         with_progress.push_back(&progress);
@@ -962,7 +979,15 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
     s.joins.clear();
     s.joins.reserve(joins.size());
     for (ast::Join& join : joins) {
-      if (lateral_join(join)) {
+      if (joined_item(join.this_)) {
+        s.joins.push_back(join);
+        const Expression snapshot = e;
+        s.joins.pop_back();
+        QueryScope progress = build_flat_query_scope(snapshot, ctes, ctx.cte_dialect);
+        std::vector<const QueryScope*> with_progress = outer;
+        with_progress.push_back(&progress);
+        VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
+      } else if (lateral_join(join)) {
         QueryScope progress = build_flat_query_scope(e, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
         with_progress.push_back(&progress);

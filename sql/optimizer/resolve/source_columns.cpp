@@ -143,6 +143,25 @@ ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
   return out;
 }
 
+// A join in parentheses under an alias: the columns of its relations in
+// order; a relation whose columns cannot all be named adds "*".
+ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
+  ColumnList out;
+  auto add = [&](const Expression& relation) {
+    const Expression& item = strip_paren_annotated(relation);
+    auto columns = item.is(K::JoinedTable) ? ColumnsResult(joined_table_columns(r, item.as<ast::JoinedTable>()))
+                                           : resolver_compute_source_columns(r, item);
+    if (!columns.ok() || columns->empty()) {
+      out.push_back("*");
+      return;
+    }
+    out.insert(out.end(), columns->begin(), columns->end());
+  };
+  add(jt.left);
+  for (const auto& j : jt.joins) add(j.this_);
+  return out;
+}
+
 ColumnList values_columns(Resolver& r, const ast::Values& v) {
   if (!v.column_aliases.empty()) return texts(r, v.column_aliases);
   return default_column_names(r, v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
@@ -548,6 +567,8 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return lateral_output_columns(r, node.as<ast::Lateral>());
     case K::RowsFrom:
       return rows_from_columns(r, node.as<ast::RowsFrom>());
+    case K::JoinedTable:
+      return joined_table_columns(r, node.as<ast::JoinedTable>());
     default:
       return ColumnList();
   }

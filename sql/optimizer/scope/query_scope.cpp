@@ -573,6 +573,15 @@ struct Collector {
         add_from_source(jt.left, scope, applied);
         for (const auto& j : jt.joins) add_join_source(j, scope);
         for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
+        // An alias names the join's columns as one relation; the relations
+        // stay known to the join's own conditions.
+        if (jt.alias) {
+          ScopeSource s;
+          s.expression = &item;
+          s.owner = scope.owner;
+          s.kind = SourceKind::Query;
+          scope.sources.insert(jt.alias->name, std::move(s));
+        }
         return;
       }
       default:
