@@ -228,11 +228,15 @@ struct Collector {
     if (!projections_only || !items_lead(s, first))
       for (std::size_t i = last; i-- > first + projections;) start_at_level_child(i);
     for (auto lv = s.lateral_views.rbegin(); lv != s.lateral_views.rend(); ++lv) pending.push_back(&lv->this_);
-    for (auto j = s.joins.rbegin(); j != s.joins.rend(); ++j)
+    for (auto j = s.joins.rbegin(); j != s.joins.rend(); ++j) {
       if (is_call_item(j->this_)) pending.push_back(&j->this_);
+      push_joined_conditions(j->this_, pending);
+    }
     if (s.from)
-      for (auto item = s.from->expressions.rbegin(); item != s.from->expressions.rend(); ++item)
+      for (auto item = s.from->expressions.rbegin(); item != s.from->expressions.rend(); ++item) {
         if (is_call_item(*item)) pending.push_back(&*item);
+        push_joined_conditions(*item, pending);
+      }
     for (std::size_t i = first + projections; i-- > first;) start_at_level_child(i);
     walk_for_subqueries(scope, pending);
     level_children.resize(first);
@@ -261,6 +265,21 @@ struct Collector {
     for (std::size_t i = 0; i < s.expressions.size(); ++i)
       if (level_children[first + i] != &s.expressions[i]) return false;
     return true;
+  }
+
+  // The conditions of a join in parentheses are expressions of this level:
+  // their queries are subqueries of it. Pushed last first, as the others.
+  static void push_joined_conditions(const Expression& item, WalkList& pending) {
+    const auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
+    if (jt == nullptr) return;
+    for (auto j = jt->joins.rbegin(); j != jt->joins.rend(); ++j) {
+      if (j->match_condition) pending.push_back(&*j->match_condition);
+      if (j->on) pending.push_back(&*j->on);
+      if (is_call_item(j->this_)) pending.push_back(&j->this_);
+      push_joined_conditions(j->this_, pending);
+    }
+    if (is_call_item(jt->left)) pending.push_back(&jt->left);
+    push_joined_conditions(jt->left, pending);
   }
 
   // A FROM item that is a call or a bare VALUES list, perhaps aliased or
