@@ -234,11 +234,32 @@ struct Rewriter {
       for (auto& o : s.order_by->expressions) apply(o.this_);
     for (auto& j : s.joins)
       if (j.on) apply(*j.on);
+    if (s.from)
+      for (auto& f : s.from->expressions) rename_in_joined_conditions(f, renames);
+    for (auto& j : s.joins) rename_in_joined_conditions(j.this_, renames);
+  }
+
+  // The conditions of a join in parentheses name its relations as the
+  // SELECT's own conditions do.
+  void rename_in_joined_conditions(Expression& item, const std::unordered_map<std::string, std::string>& renames) {
+    auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
+    if (jt == nullptr) return;
+    rename_in_joined_conditions(jt->left, renames);
+    for (auto& j : jt->joins) {
+      rename_in_joined_conditions(j.this_, renames);
+      if (j.on) rename_qualifiers(*j.on, renames);
+    }
   }
 
   void rewrite_item(Expression& raw, const std::unordered_set<std::string>& cte_names,
                     std::unordered_map<std::string, std::string>& renames) {
     Expression& item = strip_paren_annotated(raw);
+    // A join in parentheses: each of its relations is an item.
+    if (auto* jt = item.get_if<ast::JoinedTable>()) {
+      rewrite_item(jt->left, cte_names, renames);
+      for (auto& j : jt->joins) rewrite_item(j.this_, cte_names, renames);
+      return;
+    }
     if (item.is(K::Table)) {
       auto& t = item.as<ast::TableRef>();
       if (!cte_names.contains(t.name.name)) {
