@@ -132,6 +132,10 @@ class ColumnChecker {
                   dialect_in(flags.dialect, {DialectType::Snowflake, DialectType::Oracle, DialectType::Exasol});
     for (const auto& join : select.joins)
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
+    // So do the USING joins in parentheses.
+    if (select.from)
+      for (const auto& item : select.from->expressions) add_joined_using_names(item);
+    for (const auto& join : select.joins) add_joined_using_names(join.this_);
     // Select-list names ORDER BY may use; a star leaves none.
     for (const auto& wrapped : select.expressions) {
       const Expression& item = optimizer::unwrap_annotated(wrapped);
@@ -304,6 +308,16 @@ class ColumnChecker {
   DialectType dialect_;
   std::vector<LexicalScope> scopes_;
   std::unordered_set<std::string> using_names_;
+
+  void add_joined_using_names(const Expression& item) {
+    const auto* jt = ast::strip_paren_annotated(item).get_if<ast::JoinedTable>();
+    if (jt == nullptr) return;
+    add_joined_using_names(jt->left);
+    for (const auto& join : jt->joins) {
+      for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
+      add_joined_using_names(join.this_);
+    }
+  }
   std::unordered_map<std::string, int> output_names_;
   std::unordered_map<std::string, int> alias_names_;
   std::unordered_map<std::string, std::size_t> renamed_names_;
