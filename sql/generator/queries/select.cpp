@@ -229,11 +229,12 @@ bool rebuilds_distinct_row_limit(const Generator& g, const ast::Select& select, 
 }
 
 // Whether one of generate_select's rebuilds takes `select`, written with
-// the row-limit clauses `r`.
+// the row-limit clauses `r`. The T-SQL ORDER BY rebuild is not asked here:
+// whether it applies is known only once it is built, so the dispatch
+// builds it once and asks then.
 bool select_rebuilds(const Generator& g, const ast::Select& select, const SelectRowLimit& r) {
-  return rebuilds_distinct_on(g, select) || rewrite_tsql_order_by(g.config(), select).has_value() ||
-         rebuilds_distinct_null_ordering(g, select) || rebuilds_exclude(g, select) ||
-         rebuilds_distinct_row_limit(g, select, r);
+  return rebuilds_distinct_on(g, select) || rebuilds_distinct_null_ordering(g, select) ||
+         rebuilds_exclude(g, select) || rebuilds_distinct_row_limit(g, select, r);
 }
 
 // `select` with what `lent` lends it written into a copy of it.
@@ -271,6 +272,14 @@ ast::Select with_lent_parts(ast::Select select, const LentSelectParts& lent) {
     select.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
   }
   return select;
+}
+
+// `select` written as a rebuild writes it: from a copy with the parts
+// `lent` lends written in. Out of line: the copy takes no room in the frame
+// of the writer, which nested queries enter again and again.
+[[gnu::noinline]] GenStatus generate_with_lent_parts(Generator& g, const ast::Select& select,
+                                                     const LentSelectParts& lent) {
+  return generate_select(g, with_lent_parts(select, lent));
 }
 
 // FROM (query) AS alias, as a derived table without clauses of its own is
@@ -336,7 +345,7 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
       for (const auto& item : lent->order_by->expressions) order_rebuilds = order_rebuilds || needs_null_emulation(item);
     }
     if (order_rebuilds || select_rebuilds(g, select, limits.clauses))
-      return generate_select(g, with_lent_parts(select, *lent));
+      return generate_with_lent_parts(g, select, *lent);
   }
   // Rebuilds: each writes a new query instead of this one.
   if (rebuilds_distinct_on(g, select)) {
@@ -352,7 +361,12 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
       return generate_select_lent(g, rebuilt->outer, around);
     }
   }
-  if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) return generate_select(g, *rebuilt);
+  if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) {
+    // The parts lent change what it reads: it is made again from a copy
+    // with them written in.
+    if (lent != nullptr) return generate_with_lent_parts(g, select, *lent);
+    return generate_select(g, *rebuilt);
+  }
   if (rebuilds_distinct_null_ordering(g, select)) {
     if (auto rebuilt = rewrite_distinct_null_ordering(select)) {
       // The rows' own columns are named in the derived table as the
