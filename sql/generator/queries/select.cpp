@@ -237,22 +237,31 @@ bool select_rebuilds(const Generator& g, const ast::Select& select, const Select
          rebuilds_exclude(g, select) || rebuilds_distinct_row_limit(g, select, r);
 }
 
+// The fields of a SELECT's clauses from FROM to WINDOW, listed once: a
+// copy given lent ones takes each of them, and the writer reads them only
+// through a FromToWindow, so a field read there but not lent is no member.
+#define VARILEX_FROM_TO_WINDOW(X)                                                                            \
+  X(from) X(joins) X(lateral_views) X(prewhere) X(where_clause) X(connect) X(group_by) X(having) X(qualify) \
+  X(windows) X(window_comments) X(qualify_after_window)
+
+struct FromToWindow {
+#define X(field) const decltype(ast::Select::field)& field;
+  VARILEX_FROM_TO_WINDOW(X)
+#undef X
+};
+
+FromToWindow from_to_window(const ast::Select& s) {
+#define X(field) s.field,
+  return FromToWindow{VARILEX_FROM_TO_WINDOW(X)};
+#undef X
+}
+
 // `select` with what `lent` lends it written into a copy of it.
 ast::Select with_lent_parts(ast::Select select, const LentSelectParts& lent) {
   if (lent.clauses != nullptr) {
-    const ast::Select& c = *lent.clauses;
-    select.from = c.from;
-    select.joins = c.joins;
-    select.lateral_views = c.lateral_views;
-    select.prewhere = c.prewhere;
-    select.where_clause = c.where_clause;
-    select.connect = c.connect;
-    select.group_by = c.group_by;
-    select.having = c.having;
-    select.qualify = c.qualify;
-    select.windows = c.windows;
-    select.window_comments = c.window_comments;
-    select.qualify_after_window = c.qualify_after_window;
+#define X(field) select.field = lent.clauses->field;
+    VARILEX_FROM_TO_WINDOW(X)
+#undef X
   }
   if (lent.order_by != nullptr) select.order_by = *lent.order_by;
   if (lent.limit != nullptr) select.limit = *lent.limit;
@@ -431,7 +440,7 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
   }
   if (select.into.has_value()) VANTREL_TRY(write_into(g, *select.into));
   // The clauses from FROM to WINDOW, the written SELECT's or those lent.
-  const ast::Select& source = lent != nullptr && lent->clauses != nullptr ? *lent->clauses : select;
+  const FromToWindow source = from_to_window(lent != nullptr && lent->clauses != nullptr ? *lent->clauses : select);
   if (lent != nullptr && lent->derived != nullptr) {
     VANTREL_TRY(write_lent_from(g, *lent));
   } else if (source.from.has_value()) {
@@ -484,6 +493,8 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
 }
 
 }  // namespace
+
+#undef VARILEX_FROM_TO_WINDOW
 
 GenStatus generate_condition_clause(Generator& g, std::string_view keyword, const Expression& condition) {
   if (!g.config().pretty) {
