@@ -400,6 +400,17 @@ static void keep_comments_no_reader_took(Parser& p, std::size_t start, Expressio
   kept.insert(kept.end(), untaken.begin(), untaken.end());
 }
 
+// The comments on the lines before the ";" at the cursor follow the
+// statement it ends, on a wrapper of their own.
+static void keep_comments_before_separator(const Parser& p, Expression& statement) {
+  const CommentList& before = token_comments(p, p.tokens[p.cursor]);
+  if (before.empty()) return;
+  ast::Annotated a;
+  a.this_ = std::move(statement);
+  a.trailing_comments = before;
+  statement = Expression::make(ExpressionKind::Annotated, std::move(a));
+}
+
 ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
   struct Opened {
     Parser& p;
@@ -439,14 +450,8 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
       after_begin.clear();
     }
     if (p.check(T::Semicolon)) {
-      // The comments on the lines before its ";" follow the statement, as
-      // they do for a statement of the input's own list.
-      if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty()) {
-        ast::Annotated a;
-        a.this_ = std::move(statement);
-        a.trailing_comments = before;
-        statement = Expression::make(ExpressionKind::Annotated, std::move(a));
-      }
+      // As for a statement of the input's own list.
+      keep_comments_before_separator(p, statement);
       const std::size_t separator = p.cursor++;
       keep_comments_no_reader_took(p, separator, statement);
     }
@@ -461,12 +466,7 @@ ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& en
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
   end.ate_separators = false;
   keep_comments_no_reader_took(p, start, stmt);
-  if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
-    ast::Annotated a;
-    a.this_ = std::move(stmt);
-    a.trailing_comments = token_comments(p, p.tokens[p.cursor]);
-    stmt = Expression::make(ExpressionKind::Annotated, std::move(a));
-  }
+  if (p.check(T::Semicolon)) keep_comments_before_separator(p, stmt);
   if (p.is(DialectType::ClickHouse)) {
     // SETTINGS and FORMAT after a statement belong to its SELECT; a
     // statement without those fields cannot take them.
