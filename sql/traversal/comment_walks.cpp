@@ -17,15 +17,32 @@ void append_list(const vantrel::CommentList& list, std::vector<std::string>& out
   for (const auto& c : list.vec()) out.push_back(c);
 }
 
-// The comments a node holds after its whole text (an operator's after its
-// left operand are written before the right one: see comments_in).
-void append_trailing_comments(const Expression& e, std::vector<std::string>& out) {
-  if (const auto* column = e.get_if<ast::Column>(); column != nullptr && e.is(ExpressionKind::Column))
-    append_list(column->name.trailing_comments, out);
-  if (const auto* held = ast_detail::field_trailing_comments(e.kind(), const_cast<Expression&>(e).payload()))
-    append_list(*held, out);
+// Where a node writes a comment list it holds itself: an operator writes
+// some after its left operand, every node the rest after its whole text.
+enum class HeldPlace : std::uint8_t { BetweenOperands, AfterNode };
+
+// Every comment list `e` holds itself (not its children's), with its
+// place, in the order written: the one list of holders both walks read.
+template <class Node, class Visit>
+void for_each_held_list(Node& e, Visit&& visit) {
+  if (auto* binary = e.template get_if<ast::BinaryOp>()) {
+    visit(binary->left_comments, HeldPlace::BetweenOperands);
+    visit(binary->operator_comments, HeldPlace::BetweenOperands);
+  }
+  if (auto* column = e.template get_if<ast::Column>(); column != nullptr && e.is(ExpressionKind::Column))
+    visit(column->name.trailing_comments, HeldPlace::AfterNode);
+  if (auto* held = ast_detail::field_trailing_comments(e.kind(), const_cast<Expression&>(e).payload()))
+    visit(*held, HeldPlace::AfterNode);
   // CASE keeps those of its first word, written after END.
-  if (const auto* c = e.get_if<ast::Case>(); c != nullptr && e.is(ExpressionKind::Case)) append_list(c->comments, out);
+  if (auto* c = e.template get_if<ast::Case>(); c != nullptr && e.is(ExpressionKind::Case))
+    visit(c->comments, HeldPlace::AfterNode);
+}
+
+// The comments `e` holds itself at `place`.
+void append_held(const Expression& e, HeldPlace place, std::vector<std::string>& out) {
+  for_each_held_list(e, [&](const vantrel::CommentList& list, HeldPlace at) {
+    if (at == place) append_list(list, out);
+  });
 }
 
 }  // namespace
@@ -39,14 +56,7 @@ Expression without_comments(Expression key) {
       Expression inner = std::move(e->as<ast::Annotated>().this_);
       *e = std::move(inner);
     }
-    if (vantrel::CommentList* held = ast_detail::field_trailing_comments(e->kind(), e->payload())) *held = vantrel::CommentList();
-    if (auto* column = e->get_if<ast::Column>(); column != nullptr && e->is(ExpressionKind::Column))
-      column->name.trailing_comments = vantrel::CommentList();
-    if (auto* c = e->get_if<ast::Case>(); c != nullptr && e->is(ExpressionKind::Case)) c->comments = vantrel::CommentList();
-    if (auto* binary = e->get_if<ast::BinaryOp>()) {
-      binary->left_comments = vantrel::CommentList();
-      binary->operator_comments = vantrel::CommentList();
-    }
+    for_each_held_list(*e, [](vantrel::CommentList& list, HeldPlace) { list = vantrel::CommentList(); });
     auto keep = [&pending](Expression& child) { pending.push_back(&child); };
     for_each_child(*e, keep);
   }
@@ -80,13 +90,12 @@ std::vector<std::string> comments_in(const Expression& key) {
         break;
       case Stage::BetweenOperands:
         top.stage = Stage::Done;
-        append_list(binary->left_comments, out);
-        append_list(binary->operator_comments, out);
+        append_held(*node, HeldPlace::BetweenOperands, out);
         pending.push_back({&binary->right, Stage::Start});
         break;
       case Stage::Done:
         pending.pop_back();
-        append_trailing_comments(*node, out);
+        append_held(*node, HeldPlace::AfterNode, out);
         break;
     }
   }
