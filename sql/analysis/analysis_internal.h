@@ -18,6 +18,7 @@
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage.h"
+#include "sql/analysis/scope_address_index.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/resolve/resolver.h"
@@ -309,9 +310,9 @@ struct AnalysisContext {
   // reads the environment).
   std::optional<bool> stage_marks;
   std::vector<ScopeRecord> records;
-  // Each record's index by its scope's address, in address order: laid out
-  // once the records are, searched by halves (a statement has a few scopes).
-  std::vector<std::pair<const optimizer::QueryScope*, std::size_t>> record_index;
+  // Each record's index by its scope's address, laid out once the records
+  // are.
+  ScopeAddressIndex<std::size_t> record_index;
   // The index of the record of `scope`; none for a scope outside the table.
   std::optional<std::size_t> record_of(const optimizer::QueryScope& scope) const;
   // The lineage of every scope of the statement, laid out once; the

@@ -564,19 +564,11 @@ void build_scope_table(AnalysisContext& cx, const QueryScope& root) {
   // Room for a usual statement's scopes up front: a record is large to move.
   cx.records.reserve(8);
   TableBuilder{cx}.add(root, {}, nullptr);
-  cx.record_index.clear();
-  cx.record_index.reserve(cx.records.size());
-  for (std::size_t i = 0; i < cx.records.size(); ++i) cx.record_index.emplace_back(cx.records[i].scope, i);
-  std::sort(cx.record_index.begin(), cx.record_index.end(),
-            [](const auto& a, const auto& b) { return std::less<const QueryScope*>{}(a.first, b.first); });
+  cx.record_index.build(cx.records);
 }
 
 std::optional<std::size_t> AnalysisContext::record_of(const QueryScope& scope) const {
-  auto it = std::lower_bound(record_index.begin(), record_index.end(), &scope, [](const auto& entry, const QueryScope* s) {
-    return std::less<const QueryScope*>{}(entry.first, s);
-  });
-  if (it == record_index.end() || it->first != &scope) return std::nullopt;
-  return it->second;
+  return record_index.find(scope);
 }
 
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope, const optimizer::SchemaLookup& schema) {

@@ -377,11 +377,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   register_scope(root);
   // The empty list of CTEs is the first.
   cte_runs_.push_back(CteRun{});
-  scope_index_.reserve(scopes_.size());
-  for (std::size_t i = 0; i < scopes_.size(); ++i)
-    scope_index_.emplace_back(scopes_[i].scope, static_cast<ScopeIndex>(i));
-  std::sort(scope_index_.begin(), scope_index_.end(),
-            [](const auto& a, const auto& b) { return std::less<const QueryScope*>{}(a.first, b.first); });
+  scope_index_.build(scopes_);
   scope_state_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
@@ -715,12 +711,7 @@ std::string_view LineageContext::keep_joined(std::string_view a, char sep, std::
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
-  auto it = std::lower_bound(scope_index_.begin(), scope_index_.end(), &scope,
-                             [](const auto& entry, const QueryScope* s) {
-                               return std::less<const QueryScope*>{}(entry.first, s);
-                             });
-  if (it == scope_index_.end() || it->first != &scope) return std::nullopt;
-  return it->second;
+  return scope_index_.find(scope);
 }
 
 // One trace over a context: the recursive steps.

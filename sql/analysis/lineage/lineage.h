@@ -23,6 +23,7 @@
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/equal_query_index.h"
+#include "sql/analysis/scope_address_index.h"
 #include "sql/ast/expression.h"
 #include "sql/core/error.h"
 #include "sql/optimizer/ordered_map.h"
@@ -449,10 +450,8 @@ class LineageContext {
   // number by its run.
   std::vector<CteRun> cte_runs_;
   std::unordered_map<CteRun, CteListId, CteRunHash> cte_run_index_;
-  // Each scope's index by its address, in address order: laid out once with
-  // the scopes, searched by halves (a tree's scopes are few, and each is
-  // looked up about once).
-  std::vector<std::pair<const optimizer::QueryScope*, ScopeIndex>> scope_index_;
+  // Each scope's index by its address, laid out once with the scopes.
+  ScopeAddressIndex<ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   // The expressions the trace built for its steps (few): a node points at
   // its own, which stays put while the node list grows.
@@ -656,7 +655,7 @@ class LineageContext {
     std::vector<ScopeIndex> parent;
     std::vector<std::uint32_t> cte_position;
     std::vector<CteRun> cte_runs;
-    std::vector<std::pair<const optimizer::QueryScope*, ScopeIndex>> scope_index;
+    ScopeAddressIndex<ScopeIndex> scope_index;
     std::vector<LineageNode> nodes;
     std::vector<Made> made;
     std::vector<ScopeState> scope_state;
