@@ -464,6 +464,8 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
     for (ScopeIndex c : *list) parent_[c] = index;
   for (std::size_t k = 0; k < entry.cte_children.size(); ++k)
     cte_position_[entry.cte_children[k]] = static_cast<std::uint32_t>(k);
+  for (const auto* list : {&entry.subquery_children, &entry.branch_children})
+    for (ScopeIndex c : *list) scopes_[c].read_by_position = true;
   scopes_[index] = std::move(entry);
   return index;
 }
@@ -2484,14 +2486,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex a
   return r;
 }
 
-bool LineageContext::read_by_position(ScopeIndex at) const {
-  const ScopeIndex parent = parent_[at];
-  if (parent == at) return false;
-  const ScopeEntry& around = scopes_[parent];
-  return std::find(around.subquery_children.begin(), around.subquery_children.end(), at) !=
-             around.subquery_children.end() ||
-         std::find(around.branch_children.begin(), around.branch_children.end(), at) != around.branch_children.end();
-}
+bool LineageContext::read_by_position(ScopeIndex at) const { return scopes_[at].read_by_position; }
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
   return trace_position(at, position, false);

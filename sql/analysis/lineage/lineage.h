@@ -194,6 +194,9 @@ struct ScopeEntry {
   std::vector<ScopeIndex> derived_children;
   std::vector<ScopeIndex> cte_children;
   std::vector<ScopeIndex> branch_children;
+  // Whether a step reads the scope by output position: a subquery's and a
+  // set operation's branch's (see LineageContext::read_by_position).
+  bool read_by_position = false;
 };
 
 // The output positions of a SELECT, built once from its projections:
