@@ -269,6 +269,20 @@ bool holds_query(const Expression& e) {
   return false;
 }
 
+// The source a column reads, with its key as the scope holds it: the one
+// its qualifier names, else the scope's one source read; none when there is
+// no such one.
+std::pair<const std::string*, const ScopeSource*> column_source(const ast::Column& c, ScopeReads& reads) {
+  if (!c.table) {
+    const ReadSourceList& read = reads.sources();
+    if (read.size() != 1) return {nullptr, nullptr};
+    return read.front();
+  }
+  for (const auto& [k, s] : reads.scope().sources)
+    if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) return {&k, &s};
+  return {nullptr, nullptr};
+}
+
 struct FactBuilder {
   FactBuilder(AnalysisContext& context, const QueryScope& query_scope, const ProjectionSourceCache* source_cache,
               bool write_marks, std::optional<std::size_t> scope_record, bool set_operation)
@@ -561,22 +575,7 @@ struct FactBuilder {
     if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &strip_item_wrappers(e->as<ast::Cast>().this_);
     if (!e->is(K::Column) || !record) return;
     const auto& c = e->as<ast::Column>();
-    const ScopeSource* source = nullptr;
-    // The source's key, read where the scope holds it.
-    const std::string* key = nullptr;
-    if (!c.table) {
-      const ReadSourceList& read = reads.sources();
-      if (read.size() != 1) return;
-      key = read.front().first;
-      source = read.front().second;
-    } else {
-      for (const auto& [k, s] : scope.sources)
-        if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
-          key = &k;
-          source = &s;
-          break;
-        }
-    }
+    const auto [key, source] = column_source(c, reads);
     if (source == nullptr || source->kind != optimizer::SourceKind::Cte) return;
     const std::string name = recorded_source_name(*source).value_or(*key);
     if (!cx.cte_names.contains(optimizer::unicode_lower(name))) return;
@@ -728,23 +727,7 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     const Expression* item = &strip_item_wrappers(items[f.index]);
     if (!item->is(K::Column)) continue;
     const auto& c = item->as<ast::Column>();
-    const ScopeSource* entry = nullptr;
-    // The source's key, read where the scope holds it.
-    const std::string* key = nullptr;
-    if (!c.table) {
-      const ReadSourceList& read = reads.sources();
-      if (read.size() == 1) {
-        key = read.front().first;
-        entry = read.front().second;
-      }
-    } else {
-      for (const auto& [k, s] : scope->sources)
-        if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
-          key = &k;
-          entry = &s;
-          break;
-        }
-    }
+    const auto [key, entry] = column_source(c, reads);
     if (entry == nullptr || entry->kind != optimizer::SourceKind::Cte) continue;
     f.passthrough_source =
         entry->expression && entry->expression->is(K::Cte) ? entry->expression->as<ast::Cte>().alias.name : *key;
