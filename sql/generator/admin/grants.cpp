@@ -148,10 +148,7 @@ GenStatus generate_grant_principal(Generator& g, const ast::GrantPrincipal& p) {
 GenStatus generate_grant_privilege(Generator& g, const ast::GrantPrivilege& p) {
   VANTREL_TRY(generate_subexpression(g, p.this_));
   if (p.expressions.empty()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_list(g, p.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, p.expressions);
 }
 
 }  // namespace varilex

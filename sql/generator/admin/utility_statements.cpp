@@ -58,10 +58,7 @@ std::string_view use_kind_keyword(ast::UseKind kind) {
 }
 
 GenStatus generate_split_value_list(Generator& g, const std::vector<Expression>& values) {
-  g.write('(');
-  VANTREL_TRY(generate_list(g, values));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, values);
 }
 
 }  // namespace
@@ -172,9 +169,7 @@ GenStatus generate_pragma(Generator& g, const ast::Pragma& p) {
     return gen_ok();
   }
   if (!p.args.empty()) {
-    g.write('(');
-    VANTREL_TRY(generate_list(g, p.args));
-    g.write(')');
+    VANTREL_TRY(write_parenthesized_list(g, p.args));
   }
   return gen_ok();
 }
@@ -430,9 +425,7 @@ GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
   }
   if (e.prepared) {
     if (!e.arguments.empty()) {
-      g.write('(');
-      VANTREL_TRY(generate_list(g, e.arguments));
-      g.write(')');
+      VANTREL_TRY(write_parenthesized_list(g, e.arguments));
     }
     return gen_ok();
   }

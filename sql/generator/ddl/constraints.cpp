@@ -477,10 +477,7 @@ GenStatus generate_column_constraint(Generator& g, const ast::ColumnConstraint& 
       return gen_ok();
     case T::Tags: {
       write_keyword(g, "TAG ");
-      g.write('(');
-      VANTREL_TRY(generate_list(g, c.get_if<ast::ColumnConstraint::Tags>()->value.expressions));
-      g.write(')');
-      return gen_ok();
+      return write_parenthesized_list(g, c.get_if<ast::ColumnConstraint::Tags>()->value.expressions);
     }
     case T::ComputedColumn: return generate_computed_column(g, c.get_if<ast::ColumnConstraint::ComputedColumn>()->value);
     case T::GeneratedAsRow: {

@@ -75,10 +75,7 @@ GenStatus generate_schema(Generator& g, const ast::Schema& s) {
   if (s.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *s.this_));
   if (s.expressions.empty()) return gen_ok();
   if (s.this_.has_value()) g.write(' ');
-  g.write('(');
-  VANTREL_TRY(generate_list(g, s.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, s.expressions);
 }
 
 GenStatus generate_create_index(Generator& g, const ast::CreateIndex& index) {

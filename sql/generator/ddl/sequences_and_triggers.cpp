@@ -247,10 +247,7 @@ GenStatus generate_create_trigger(Generator& g, const ast::CreateTrigger& t) {
   const auto& call = *t.body.get_if<ast::TriggerBody::Execute>();
   write_keyword(g, "EXECUTE FUNCTION ");
   VANTREL_TRY(generate_table_reference(g, call.function));
-  g.write('(');
-  VANTREL_TRY(generate_list(g, call.args));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, call.args);
 }
 
 }  // namespace varilex

@@ -640,10 +640,7 @@ GenStatus generate_partition_by_range_property(Generator& g, const ast::Partitio
 
 GenStatus generate_partition(Generator& g, const ast::Partition& p) {
   write_keyword(g, p.subpartition ? "SUBPARTITION" : "PARTITION");
-  g.write('(');
-  VANTREL_TRY(generate_list(g, p.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, p.expressions);
 }
 
 GenStatus generate_partition_list(Generator& g, const ast::PartitionList& p) {
@@ -1159,10 +1156,7 @@ GenStatus generate_file_format_property(Generator& g, const ast::FileFormatPrope
   g.write(" = ");
   if (p.this_.has_value()) return generate_subexpression(g, *p.this_);
   if (p.expressions.empty()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_list(g, p.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, p.expressions);
 }
 
 GenStatus generate_schema_comment_property(Generator& g, const ast::SchemaCommentProperty& p) {

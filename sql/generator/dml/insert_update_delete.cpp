@@ -41,10 +41,7 @@ GenStatus write_keyword_list(Generator& g, std::string_view keyword, const std::
 }
 
 GenStatus write_row(Generator& g, const std::vector<Expression>& row) {
-  g.write('(');
-  VANTREL_TRY(generate_list(g, row));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, row);
 }
 
 // "(a, b)" for a Tuple, "(x)" for any other node.

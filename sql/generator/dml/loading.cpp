@@ -280,9 +280,7 @@ GenStatus generate_copy_parameter(Generator& g, const ast::CopyParameter& p) {
   }
   if (!p.values.empty()) {
     g.write(separator);
-    g.write('(');
-    VANTREL_TRY(generate_list(g, p.values));
-    g.write(')');
+    VANTREL_TRY(write_parenthesized_list(g, p.values));
   }
   return gen_ok();
 }

@@ -106,9 +106,7 @@ GenStatus write_merge_insert(Generator& g, const std::vector<Expression>& items)
   }
   g.write(' ');
   if (items[k].is(K::Tuple)) {
-    g.write('(');
-    VANTREL_TRY(generate_list(g, items[k].as<ast::Tuple>().expressions));
-    g.write(')');
+    VANTREL_TRY(write_parenthesized_list(g, items[k].as<ast::Tuple>().expressions));
   } else {
     VANTREL_TRY(generate_subexpression(g, items[k]));
   }

@@ -209,10 +209,7 @@ GenStatus generate_tuple(Generator& g, const ast::Tuple& t) {
     multi_line = width > g.config().max_text_width;
   }
   if (!multi_line) {
-    g.write('(');
-    VANTREL_TRY(generate_list(g, items));
-    g.write(')');
-    return gen_ok();
+    return write_parenthesized_list(g, items);
   }
   g.write('(');
   {
@@ -482,10 +479,7 @@ GenStatus generate_method_call(Generator& g, const ast::MethodCall& m) {
   } else {
     g.write(m.method.name);
   }
-  g.write('(');
-  VANTREL_TRY(generate_list(g, m.args));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, m.args);
 }
 
 GenStatus generate_inner_expression(Generator& g, const ast::PseudoType& p) { return generate_subexpression(g, p.this_); }

@@ -357,9 +357,7 @@ GenStatus generate_match_against(Generator& g, const ast::MatchAgainst& m) {
     return gen_ok();
   }
   write_keyword(g, "MATCH");
-  g.write('(');
-  VANTREL_TRY(generate_list(g, m.expressions));
-  g.write(')');
+  VANTREL_TRY(write_parenthesized_list(g, m.expressions));
   write_keyword(g, " AGAINST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, m.this_));

@@ -430,10 +430,7 @@ GenStatus generate_user_defined_function(Generator& g, const ast::UserDefinedFun
   if (f.wrapped.has_value()) g.write('(');
   VANTREL_TRY(generate_subexpression(g, f.this_));
   if (f.wrapped.has_value()) g.write(')');
-  g.write('(');
-  VANTREL_TRY(generate_list(g, f.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, f.expressions);
 }
 
 }  // namespace varilex

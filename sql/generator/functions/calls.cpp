@@ -440,9 +440,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
           args[0].is(K::Array) ? args[0].as<ast::Array>().expressions : args[0].as<ast::ArrayConstructor>().expressions;
       CallWriter call(g, "TO_VARIANT");
       write_keyword(g, "ARRAY_CONSTRUCT");
-      g.write('(');
-      VANTREL_TRY(generate_list(g, items, ", "));
-      g.write(')');
+      VANTREL_TRY(write_parenthesized_list(g, items));
       return call.close();
     }
     if (iequals(name, "LIST_DISTINCT") && n == 1) {
@@ -669,10 +667,7 @@ namespace {
 template <class R>
 GenStatus write_anonymous(Generator& g, const R& f) {
   VANTREL_TRY(generate_subexpression(g, f.this_));
-  g.write('(');
-  VANTREL_TRY(generate_list(g, f.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, f.expressions);
 }
 
 }  // namespace

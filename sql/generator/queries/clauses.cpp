@@ -70,10 +70,7 @@ GenStatus write_grouping_element(Generator& g, std::string_view keyword, std::st
     return gen_ok();
   }
   write_keyword(g, keyword);
-  g.write('(');
-  VANTREL_TRY(generate_list(g, items));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, items);
 }
 
 }  // namespace

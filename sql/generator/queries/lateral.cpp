@@ -10,6 +10,7 @@
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/rewrites/node_builders.h"
+#include "sql/generator/writer_support.h"
 
 namespace varilex {
 
@@ -93,9 +94,7 @@ GenStatus write_posexplode(Generator& g, const ast::LateralView& v, const std::v
     VANTREL_TRY(generate_identifier(g, v2));
   }
   write_keyword(g, " FROM UNNEST");
-  g.write('(');
-  VANTREL_TRY(generate_list(g, args));
-  g.write(')');
+  VANTREL_TRY(write_parenthesized_list(g, args));
   write_keyword(g, " WITH ORDINALITY AS ");
   VANTREL_TRY(generate_identifier(g, table));
   g.write('(');
@@ -435,9 +434,7 @@ GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::si
       VANTREL_TRY(write_alias_part(g, v, "_u_" + std::to_string(position)));
     } else {
       write_keyword(g, "UNNEST");
-      g.write('(');
-      VANTREL_TRY(generate_list(g, args));
-      g.write(')');
+      VANTREL_TRY(write_parenthesized_list(g, args));
       VANTREL_TRY(write_alias_part(g, v, "t"));
     }
   }

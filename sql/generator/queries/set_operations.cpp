@@ -910,9 +910,7 @@ GenStatus generate_projection_def(Generator& g, const ast::ProjectionDef& p) {
 
 GenStatus generate_query_transform(Generator& g, const ast::QueryTransform& t) {
   write_keyword(g, "TRANSFORM");
-  g.write('(');
-  VANTREL_TRY(generate_list(g, t.expressions));
-  g.write(')');
+  VANTREL_TRY(write_parenthesized_list(g, t.expressions));
   const std::pair<const std::optional<Expression>*, std::string_view> clauses[] = {
       {&t.row_format_before, " "}, {&t.record_writer, " RECORDWRITER "}, {&t.command_script, " USING "},
       {&t.schema, " AS "},         {&t.row_format_after, " "},         {&t.record_reader, " RECORDREADER "},

@@ -746,10 +746,7 @@ GenStatus generate_rows_from(Generator& g, const ast::RowsFrom& r) {
 GenStatus generate_table_alias(Generator& g, const ast::TableAlias& t) {
   if (t.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *t.this_));
   if (t.columns.empty()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_list(g, t.columns));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, t.columns);
 }
 
 GenStatus generate_pivot(Generator& g, const ast::Pivot& p) {
@@ -927,10 +924,7 @@ GenStatus generate_pivot_alias(Generator& g, const ast::PivotAlias& p) {
 GenStatus generate_aliases(Generator& g, const ast::Aliases& a) {
   VANTREL_TRY(generate_subexpression(g, a.this_));
   write_keyword(g, " AS ");
-  g.write('(');
-  VANTREL_TRY(generate_list(g, a.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, a.expressions);
 }
 
 GenStatus generate_cte(Generator& g, const ast::Cte& c) {
