@@ -333,19 +333,22 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return parse_json_path_access(p, column_of_name(p, std::move(name)));
 }
 
-// The name token at the cursor as a column.
-[[gnu::noinline]] Expression take_plain_column(Parser& p) {
-  // The name is written straight into the column's own block.
+// Fills `c`, a column's own block, from the name token at the cursor.
+[[gnu::always_inline]] inline void fill_plain_column(Parser& p, ast::Column& c) {
   // The token just taken is the one whose trailing comments the column
   // keeps: read here, without the cursor checks of the general lookup.
   const Token& t = p.tokens[p.cursor++];
-  Expression node = Expression::make_default<ast::Column>(K::Column);
-  auto& c = node.as<ast::Column>();
   fill_token_identifier(p, t, c.name);
   c.span = t.span;
   if (t.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, t); !after.empty()) c.trailing_comments = after;
   }
+}
+
+// The name token at the cursor as a column.
+[[gnu::noinline]] Expression take_plain_column(Parser& p) {
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  fill_plain_column(p, node.as<ast::Column>());
   return node;
 }
 
@@ -380,14 +383,12 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 }
 
 // table.column with a name on both sides and no call or outer-join mark
-// after it (cursor on the table name): the column parse_other_name and
-// parse_dotted_path build for it, built here where it stays.
-[[gnu::noinline]] Expression take_qualified_column_node(Parser& p) {
+// after it (cursor on the table name): fills `c`, a column's own block, as
+// parse_other_name and parse_dotted_path would build it.
+[[gnu::always_inline]] inline void fill_qualified_column(Parser& p, ast::Column& c) {
   const Token& table = p.tokens[p.cursor];
   const Token& name = p.tokens[p.cursor + 2];
   p.cursor += 3;
-  Expression node = Expression::make_default<ast::Column>(K::Column);
-  auto& c = node.as<ast::Column>();
   fill_token_identifier(p, name, c.name);
   fill_token_identifier(p, table, c.table.emplace());
   if (name.comment_entry != 0) [[unlikely]] {
@@ -395,6 +396,11 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   }
   if ((table.comment_entry | p.tokens[p.cursor - 2].comment_entry) != 0) [[unlikely]]
     keep_qualifier_comments(p, p.cursor - 3, p.cursor - 1, c);
+}
+
+[[gnu::noinline]] Expression take_qualified_column_node(Parser& p) {
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  fill_qualified_column(p, node.as<ast::Column>());
   return node;
 }
 
@@ -408,8 +414,15 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> take_simple_column(Parser& p, std::size_t width) {
-  if (width == 1) return take_plain_column(p);
-  return take_qualified_column_node(p);
+  // The column is filled inside the result returned, in this one frame:
+  // the plain operands of every expression pass here.
+  ParseResult<Expression> read(Expression::make_default<ast::Column>(K::Column));
+  auto& c = read.value().as<ast::Column>();
+  if (width == 1)
+    fill_plain_column(p, c);
+  else
+    fill_qualified_column(p, c);
+  return read;
 }
 
 // On the path of every nested call: the call and the plain column are read

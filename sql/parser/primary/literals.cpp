@@ -60,7 +60,7 @@ bool name_like(const Parser& p) {
 ParseResult<Expression> parse_string_literal_token(Parser& p) {
   // A lone plain string without comments, nearly every string literal: its
   // text is read in place, with no token of its own.
-  if (p.check(T::String) && kind_at(p, 1) != T::String && p.tokens[p.cursor].comment_entry == 0) {
+  if (p.check(T::String) && lone_plain_string(p, p.tokens[p.cursor])) {
     const Token& t = p.tokens[p.cursor++];
     Expression literal = string_literal_of(token_text(p, t));
     if (!path_suffix_may_follow(p)) return literal;
@@ -133,10 +133,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
   // of the text and of the comment lists).
   const Token& tok = p.tokens[p.cursor++];
   const std::string_view text = token_text(p, tok);
-  // Most numbers take none of the forms below (each belongs to one dialect,
-  // or to a "::" inside the token): the literal is built at once.
-  if (!p.is(DialectType::MySQL) && !p.is(DialectType::Teradata) && !p.is(DialectType::ClickHouse) &&
-      text.find("::") == std::string_view::npos) {
+  if (plain_number(p, text)) {
     Expression plain = number_literal_of(text);
     if (!path_suffix_may_follow(p)) return plain;
     return parse_json_path_access(p, std::move(plain));
@@ -425,8 +422,18 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
 namespace varilex {
 
 ParseResult<Expression> take_simple_literal(Parser& p) {
-  if (p.tokens[p.cursor].token_type == TokenType::Number) return primary_detail::parse_number_literal_token(p);
-  return primary_detail::parse_string_literal_token(p);
+  // No suffix follows (simple_literal_at): the plain forms are built here,
+  // in the result returned, without the readers' frames and suffix tests.
+  const Token& t = p.tokens[p.cursor];
+  if (t.token_type == TokenType::Number) {
+    const std::string_view text = token_text(p, t);
+    if (!primary_detail::plain_number(p, text)) return primary_detail::parse_number_literal_token(p);
+    ++p.cursor;
+    return ParseResult<Expression>(number_literal_of(text));
+  }
+  if (!primary_detail::lone_plain_string(p, t)) return primary_detail::parse_string_literal_token(p);
+  ++p.cursor;
+  return ParseResult<Expression>(string_literal_of(token_text(p, t)));
 }
 
 }  // namespace varilex

@@ -93,6 +93,18 @@ inline bool may_start_name_led_form(const Parser& p, const Token& t) {
   return next_is(p, 1, T::String);
 }
 ParseResult<Expression> parse_primary_by_token(Parser& p);
+// A number that takes none of the forms parse_number_literal_token reads
+// apart (each belongs to one dialect, or to a "::" inside the token): most
+// numbers, built from their text at once.
+[[gnu::always_inline]] inline bool plain_number(const Parser& p, std::string_view text) {
+  return !p.is(DialectType::MySQL) && !p.is(DialectType::Teradata) && !p.is(DialectType::ClickHouse) &&
+         text.find("::") == std::string_view::npos;
+}
+// The string token `t` at the cursor stands alone (no string after it) and
+// has no comments: nearly every string literal, built from its text at once.
+[[gnu::always_inline]] inline bool lone_plain_string(const Parser& p, const Token& t) {
+  return kind_at(p, 1) != T::String && t.comment_entry == 0;
+}
 ParseResult<Expression> parse_string_literal_token(Parser& p);
 ParseResult<Expression> parse_number_literal_token(Parser& p);
 ParseResult<Expression> parse_timestamp_keyword(Parser& p);
