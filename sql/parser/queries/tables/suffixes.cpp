@@ -595,6 +595,18 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
     return factor;
   }
+  // "t x" with such a token after the x, the usual aliased source: no
+  // reader below but the alias's starts at a name that spells no word (they
+  // start at keywords and words), nor at the token after it, so the alias
+  // is the only one asked. A PIVOT or UNPIVOT has a second alias reader of
+  // its own, and takes the full path.
+  if (const Token& t = p.tokens[p.cursor];
+      is_name_token(t.token_type) && t.word == Word::NoWord && p.holds(p.cursor + 1) &&
+      ends_table_suffixes(p.tokens[p.cursor + 1].token_type) && !factor.is(K::Pivot) && !factor.is(K::Unpivot)) {
+    VANTREL_TRY(read_alias(p, factor));
+    if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
+    return factor;
+  }
   // 1. A star after a table name (PostgreSQL's "t *") adds nothing.
   p.eat(T::Star);
   // 2-7. Change tracking and time travel.

@@ -211,6 +211,10 @@ TEST(TableSuffixes, PivotMatchRecognizeAndReshaping) {
      R"J({"table":{"name":{"name":"INFORMATION_SCHEMA.TABLES","quoted":true},"alias":{"name":"t"},"alias_explicit_as":true}})J"},
     {"SELECT * FROM `region-us.INFORMATION_SCHEMA.TABLES` x", "bigquery",
      R"J({"table":{"name":{"name":"region-us.INFORMATION_SCHEMA.TABLES","quoted":true},"alias":{"name":"x"}}})J"},
+    // An alias without AS before a clause word: the name is still folded,
+    // and the alias written is kept as written.
+    {"SELECT * FROM proj.INFORMATION_SCHEMA.TABLES x WHERE TRUE", "bigquery",
+     R"J({"table":{"name":{"name":"INFORMATION_SCHEMA.TABLES","quoted":true},"schema":{"name":"proj"},"alias":{"name":"x"}}})J"},
   };
   expect_from_shapes(cases);
 }
