@@ -158,6 +158,30 @@ const std::vector<std::string>& comments_before_alias(const Expression& item,
   return item_trailing;
 }
 
+// Whether an alias whose name is the token at `name_at` is bare: no
+// comment on that token or on `through` (the AS before it, or the name
+// again), none before or after the item or pending for it, and none a
+// column item holds. The alias is then the item and the name alone, and
+// the readers below build it without their comment bookkeeping.
+bool bare_alias(const Parser& p, const Expression& item, const std::vector<std::string>& item_leading,
+                const std::vector<std::string>& item_trailing, std::size_t through, std::size_t name_at) {
+  if (!p.holds(name_at)) return false;
+  const Token& name = p.tokens[name_at];
+  return is_name_token(name.token_type) && (name.comment_entry | p.tokens[through].comment_entry) == 0 &&
+         item_leading.empty() && item_trailing.empty() && p.pending_comments.empty() &&
+         !(item.is(K::Column) && !item.as<ast::Column>().trailing_comments.empty());
+}
+
+// The bare alias bare_alias found, its name at the cursor, replacing `item`.
+void take_bare_alias(Parser& p, Expression& item, bool explicit_as) {
+  Expression node = Expression::make_default<ast::Alias>(K::Alias);
+  ast::Alias& a = node.as<ast::Alias>();
+  a.alias_explicit_as = explicit_as;
+  fill_token_identifier(p, p.tokens[p.cursor++], a.alias);
+  a.this_ = std::move(item);
+  item = std::move(node);
+}
+
 ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
                                  const std::vector<std::string>& item_trailing, bool from_name) {
   if (!from_name) {
@@ -180,6 +204,10 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
     if (p.check(T::Window) && p.peek(1) &&
         (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var))
       return false;
+  }
+  if (!string_alias && bare_alias(p, item, item_leading, item_trailing, p.cursor, p.cursor)) {
+    take_bare_alias(p, item, false);
+    return true;
   }
   // Filled in the node's own block, so the record is never moved.
   Expression node = Expression::make_default<ast::Alias>(K::Alias);
@@ -213,6 +241,12 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
 
 ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
                                  const std::vector<std::string>& item_trailing) {
+  // ClickHouse keeps the AS as written, and DuckDB reads AS '' apart.
+  if (!p.is(DialectType::ClickHouse) && bare_alias(p, item, item_leading, item_trailing, p.cursor, p.cursor + 1)) {
+    ++p.cursor;
+    take_bare_alias(p, item, true);
+    return true;
+  }
   const Token& as_token = p.tokens[p.cursor];
   std::optional<std::string> keyword;
   if (p.is(DialectType::ClickHouse)) {
