@@ -94,10 +94,68 @@ void keep_comments_after(const Parser& p, ast::ExecuteParameter& param) {
   kept.insert(kept.end(), after.begin(), after.end());
 }
 
+bool principal_name_at(const Parser& p) {
+  switch (kind_at(p)) {
+    case T::String: case T::NationalString:
+      return true;
+    case T::Var:
+      return current_token_text(p).starts_with('@');
+    default:
+      return false;
+  }
+}
+
+// T-SQL EXECUTE AS (cursor on AS) switches the session's security context;
+// it calls nothing. {LOGIN | USER} = name [WITH NO REVERT | WITH COOKIE
+// INTO @v], or CALLER, SELF, OWNER; kept as written from `start`.
+ParseResult<Expression> context_switch(Parser& p, std::size_t start) {
+  ++p.cursor;  // AS
+  if (check_word(p, Word::Login) || check_word(p, Word::User)) {
+    ++p.cursor;
+    VANTREL_TRY(expect_kind(p, T::Eq));
+    if (!principal_name_at(p))
+      return vantrel::make_err(make_parse_error(p, "Expected a login or user name after EXECUTE AS"));
+    ++p.cursor;
+    if (p.check(T::With)) {
+      if (check_word_at(p, 1, Word::No) && check_word_at(p, 2, Word::Revert)) {
+        p.cursor += 3;
+      } else if (check_word_at(p, 1, Word::Cookie) && next_is(p, 2, T::Into) && next_is(p, 3, T::Var)) {
+        p.cursor += 4;
+      } else {
+        return vantrel::make_err(make_parse_error(p, "Expected NO REVERT or COOKIE INTO after WITH"));
+      }
+    }
+  } else if (check_word(p, Word::Caller) || check_word(p, Word::Self) ||
+             check_word(p, Word::Owner)) {
+    ++p.cursor;
+  } else {
+    return vantrel::make_err(make_parse_error(p, "Expected LOGIN, USER or CALLER after EXECUTE AS"));
+  }
+  return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+}
+
+// T-SQL names a procedure on a linked server with four parts
+// (server.database.schema.procedure; cursor on the third dot): the first two
+// are kept together as the catalog, as a table name in FROM keeps them.
+ParseStatus take_fourth_name_part(Parser& p, ast::TableRef& name) {
+  ++p.cursor;  // .
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier last, parse_table_name_part(p));
+  // Quoted server or database names have no single quoted form together:
+  // the statement is kept as written.
+  if (name.catalog->quoted || name.schema->quoted) keep_statement_as_text(p);
+  name.catalog = bare_identifier(name.catalog->name + "." + name.schema->name);
+  name.schema = std::move(name.name);
+  name.name = std::move(last);
+  name.trailing_comments = previous_token_trailing_comments(p);
+  return vantrel::ok_unit();
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_execute(Parser& p) {
+  const std::size_t start = p.cursor;
   VANTREL_TRY(expect_kind(p, T::Execute));
+  if (tsql_family(p) && p.check(T::As)) return context_switch(p, start);
   ast::ExecuteStatement ex;
   // The comments around the return status and its "=": the status is text
   // with no place for them, so they are kept before the procedure's name
@@ -121,6 +179,8 @@ ParseResult<Expression> parse_execute(Parser& p) {
     ex.this_ = Expression::make(K::Paren, std::move(paren));
   } else {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
+    if (tsql_family(p) && p.check(T::Dot) && name.catalog && name.schema && !name.schema->name.empty())
+      VANTREL_TRY(take_fourth_name_part(p, name));
     ex.this_ = Expression::make(K::Table, std::move(name));
   }
   if (!status_comments.empty()) {
@@ -166,7 +226,8 @@ ParseResult<Expression> parse_execute(Parser& p) {
     } else {
       break;
     }
-    param.output = p.eat(T::Output);
+    // OUT is T-SQL's short spelling of OUTPUT.
+    param.output = p.eat(T::Output) || match_word(p, Word::Out);
     if (param.output) keep_comments_after(p, param);
     const bool more = p.eat(T::Comma);
     if (more) keep_comments_after(p, param);

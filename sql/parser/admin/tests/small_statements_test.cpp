@@ -65,6 +65,11 @@ TEST(SmallStatements, Execute) {
       {"EXECUTE usp WITH RECOMPILE", "tsql", execute(table("usp"), R"(,"suffix":"WITH RECOMPILE")")},
       {"EXECUTE plan1 (1, 'a')", "postgres", execute(table("plan1"), R"(,"arguments":[)" + num("1") + "," + str("a") + R"(],"prepared":true)")},
       {"EXECUTE plan1", "postgres", execute(table("plan1"), R"(,"prepared":true)")},
+      // A linked server's procedure: server and database together as the
+      // catalog, as in FROM.
+      {"EXEC srv.db.dbo.p", "tsql",
+       execute(R"({"table":{"name":)" + name("p") + R"(,"schema":)" + name("dbo") + R"(,"catalog":)" + name("srv.db") + "}}")},
+      {"EXEC a.b.c.d.e", "tsql", "ERR Invalid expression / Unexpected token"},
   });
 }
 
@@ -105,6 +110,20 @@ TEST(SmallStatements, ExecutePositionalValues) {
       {"EXEC p GETDATE", "tsql", call({by_position(col("GETDATE"))})},
       // outside T-SQL the procedure form takes variables only
       {"EXECUTE p 1", "snowflake", "ERR Invalid expression / Unexpected token"},
+  });
+}
+
+// EXECUTE AS names whom the session runs as; a name that is no string or
+// variable, an unknown WITH option or an unknown principal kind is an error.
+TEST(SmallStatements, ExecuteAsContextSwitch) {
+  auto command = [](const std::string& text) { return R"({"command":{"this":")" + text + R"("}})"; };
+  run({
+      {"EXECUTE AS USER = 'x'", "tsql", command("EXECUTE AS USER = 'x'")},
+      {"EXECUTE AS OWNER", "tsql", command("EXECUTE AS OWNER")},
+      {"EXECUTE AS USER = x", "tsql", "ERR Expected a login or user name after EXECUTE AS"},
+      {"EXECUTE AS LOGIN = 'x' WITH RECOMPILE", "tsql", "ERR Expected NO REVERT or COOKIE INTO after WITH"},
+      {"EXECUTE AS bob", "tsql", "ERR Expected LOGIN, USER or CALLER after EXECUTE AS"},
+      {"EXECUTE AS USER", "tsql", "ERR Expected Eq, got end of input ('') near [EXECUTE AS USER]"},
   });
 }
 
