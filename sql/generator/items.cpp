@@ -7,6 +7,8 @@
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/support/ascii.h"
 #include "sql/support/stack_growth.h"
 
 namespace varilex {
@@ -110,12 +112,27 @@ GenStatus generate_statement_block(Generator& g, std::span<const Expression> sta
   return gen_ok();
 }
 
+namespace {
+
+// T-SQL writes no mode before the name: an OUTPUT parameter says so after
+// its type and default, and passes the caller's value in as well.
+bool tsql_output_parameter(const Generator& g, const ast::FunctionParameter& p) {
+  return tsql_family(g) && (p.mode == ast::ParameterMode::Out || p.mode == ast::ParameterMode::InOut);
+}
+
+// OUTPUT or OUT as T-SQL spells it after the type, not a mode word of the
+// dialects that write it first.
+bool tsql_output_word(std::string_view text) { return vantrel::ascii::iequals(text, "OUTPUT") || vantrel::ascii::iequals(text, "OUT"); }
+
+}  // namespace
+
 GenStatus generate_function_parameter(Generator& g, std::span<const ast::FunctionParameter> parameters) {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (i) g.write(", ");
     const auto& p = parameters[i];
-    if (p.mode.has_value()) {
-      if (p.mode_text.has_value()) {
+    const bool output_after = tsql_output_parameter(g, p);
+    if (p.mode.has_value() && !output_after) {
+      if (p.mode_text.has_value() && !(*p.mode == ast::ParameterMode::InOut && tsql_output_word(*p.mode_text))) {
         g.write(*p.mode_text);
       } else {
         switch (*p.mode) {
@@ -138,6 +155,13 @@ GenStatus generate_function_parameter(Generator& g, std::span<const ast::Functio
     if (p.default_.has_value()) {
       g.write(g.config().parameter_default_equals ? " = " : " DEFAULT ");
       VANTREL_TRY(generate_subexpression(g, *p.default_));
+    }
+    if (output_after) {
+      g.write(' ');
+      if (p.mode_text.has_value() && tsql_output_word(*p.mode_text))
+        g.write(*p.mode_text);
+      else
+        write_keyword(g, "OUTPUT");
     }
   }
   return gen_ok();

@@ -21,7 +21,8 @@ using Body = ast::FunctionBody;
 
 bool at_execute(const Parser& p) { return p.check(T::Execute) || check_word(p, Word::Execute); }
 
-// The T-SQL list without parentheses: @name [AS] type [= default], ...
+// The T-SQL list without parentheses: @name [AS] type [= default]
+// [OUTPUT], ...
 ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p) {
   std::vector<ast::FunctionParameter> out;
   while (true) {
@@ -33,6 +34,7 @@ ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p)
       VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
       param.default_ = std::move(value);
     }
+    read_tsql_output_mode(p, param);
     out.push_back(std::move(param));
     if (!p.eat(T::Comma) || !p.check(T::Var)) return out;
   }

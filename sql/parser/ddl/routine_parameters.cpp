@@ -90,10 +90,19 @@ ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     param.default_ = std::move(value);
   }
+  if (tsql_family(p)) read_tsql_output_mode(p, param);
   return param;
 }
 
 }  // namespace
+
+void read_tsql_output_mode(Parser& p, ast::FunctionParameter& param) {
+  if (!p.check(T::Output) && !check_plain_word_at(p, 0, Word::Out)) return;
+  // The caller's value comes in as well and the procedure may read it: the
+  // parameter goes both ways.
+  param.mode = Mode::InOut;
+  param.mode_text = std::string(token_text(p, p.tokens[p.cursor++]));
+}
 
 ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p) {
   std::vector<ast::FunctionParameter> out;

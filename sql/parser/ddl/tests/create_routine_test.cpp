@@ -211,6 +211,18 @@ TEST(CreateProcedure, Forms) {
       {"", "CREATE PROCEDURE p() AS 'a' AS 'b'", proc(R"(,"body":{"StringLiteral":"b"})") + " @END"},
       {"tsql", "CREATE PROCEDURE p() WITH EXECUTE x",
        "ERR 1:36 [34,35) Expected As, got Var ('x') near [) WITH EXECUTE x]"},
+      // OUTPUT (or OUT) after the type and the default: the caller's value
+      // goes in and out; the word is kept as written, in a bare list or in
+      // parentheses.
+      {"tsql", "CREATE PROCEDURE p @a INT OUTPUT, @b INT = 1 out AS SELECT 1",
+       proc(std::string(R"(,"parameters":[{"name":{"name":"@a"},"data_type":)") + kInt +
+            R"(,"mode":"InOut","mode_text":"OUTPUT"},{"name":{"name":"@b"},"data_type":)" + kInt +
+            R"(,"mode":"InOut","default":)" + kOne + R"(,"mode_text":"out"}],"body":{"Expression":)" + kSelect1 + "}") +
+           " @END"},
+      {"tsql", "CREATE PROCEDURE p (@a INT OUT) AS SELECT 1",
+       proc(std::string(R"(,"parameters":[{"name":{"name":"@a"},"data_type":)") + kInt +
+            R"(,"mode":"InOut","mode_text":"OUT"}],"body":{"Expression":)" + kSelect1 + "}") +
+           " @END"},
   };
   expect_clauses(create_routine, cases);
 }
