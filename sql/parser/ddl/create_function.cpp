@@ -359,6 +359,12 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
     VANTREL_TRY(read_set_option(p, f));
   } else if (p.check(T::As)) {
     VANTREL_TRY(read_as_body(p, f));
+    if (tsql_family(p)) {
+      // The body runs to the end of the batch: what follows it without a
+      // ";" is more of it, never a clause or a second body.
+      if (!routine_body_ends(p)) keep_statement_as_text(p);
+      return Turn::Done;
+    }
   } else if (p.check(T::Using)) {
     VANTREL_TRY(read_using_resources(p, f));
   } else if (check_word(p, Word::External)) {

@@ -146,7 +146,12 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
   }
   if (p.check(T::As)) {
     VANTREL_TRY(read_as_body(p, proc));
-    return Turn::Again;
+    if (!tsql_family(p)) return Turn::Again;
+    // T-SQL: the body runs to the end of the batch, so nothing after it is
+    // a clause; statements that follow it without a ";" belong to it, and
+    // the record holds one body statement or block: the text is kept.
+    if (!routine_body_ends(p)) keep_statement_as_text(p);
+    return Turn::Done;
   }
   if (p.check(T::Begin) && (p.is(DialectType::MySQL) || p.is(DialectType::BigQuery))) {
     VANTREL_TRY(read_raw_block(p, proc));

@@ -252,6 +252,9 @@ ParseStatus read_index_keys_and_options(Parser& p, ast::TableConstraint::Index& 
 // The parameters of a routine (cursor after "("), up to the closing ")",
 // which is left to the caller.
 ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
+// T-SQL: whether a routine's body ends at the cursor: at a ";", the end of
+// the input or the END of a block the statement stands in.
+bool routine_body_ends(const Parser& p);
 // T-SQL: OUTPUT (or OUT) after a parameter's type and default, consumed and
 // kept as the parameter's mode with the word as written.
 void read_tsql_output_mode(Parser& p, ast::FunctionParameter& param);

@@ -96,6 +96,10 @@ ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p) {
 
 }  // namespace
 
+bool routine_body_ends(const Parser& p) {
+  return p.at_statement_end() || p.check(T::Eof) || (p.open_statement_blocks > 0 && p.check(T::End));
+}
+
 void read_tsql_output_mode(Parser& p, ast::FunctionParameter& param) {
   if (!p.check(T::Output) && !check_plain_word_at(p, 0, Word::Out)) return;
   // The caller's value comes in as well and the procedure may read it: the
