@@ -60,6 +60,10 @@ ParseResult<Expression> parse_pragma(Parser& p);
 ParseResult<Expression> parse_kill_statement(Parser& p);
 // DEALLOCATE ... and GET ... (cursor on the word) as commands.
 ParseResult<Expression> parse_deallocate_statement(Parser& p);
+// T-SQL RETURN, PRINT and the cursor statements (OPEN, FETCH, CLOSE,
+// DEALLOCATE) at the cursor, each ending where its grammar does; nothing when
+// the words there take no such form.
+std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p);
 ParseResult<Expression> parse_get(Parser& p);
 // CACHE [LAZY] TABLE ... (cursor on CACHE).
 ParseResult<Expression> parse_cache(Parser& p);

@@ -51,6 +51,51 @@ std::string rest_of_statement(Parser& p) {
   return token_range_source_text(p, start, p.cursor);
 }
 
+ParseResult<Expression> read_cursor_query(Parser& p) {
+  if (!p.check(T::Select) && !p.check(T::With) && !p.check(T::LParen))
+    return vantrel::make_err(make_parse_error(p, "Expected a query"));
+  return parse_single_statement(p);
+}
+
+// T-SQL: the end of a cursor's options, FOR query and FOR READ ONLY or FOR
+// UPDATE [OF columns] (cursor after CURSOR), when the next statement may
+// start there, so that no ";" has to end the declaration.
+ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p) {
+  using Out = std::optional<std::size_t>;
+  if (!tsql_family(p)) return Out{};
+  std::size_t i = p.cursor;
+  while (p.holds(i) && p.tokens[i].token_type != T::For) {
+    const T k = p.tokens[i].token_type;
+    if (k == T::Eof || k == T::Semicolon || k == T::LParen || k == T::String || end_closes_block(p, i)) return Out{};
+    ++i;
+  }
+  if (!p.holds(i)) return Out{};
+  const std::size_t start = p.cursor;
+  p.cursor = i + 1;
+  ParseResult<Out> query_end = tsql_part_end(p, read_cursor_query);
+  p.cursor = start;
+  if (!query_end.ok()) return vantrel::make_err(std::move(query_end).error());
+  if (!*query_end) return Out{};
+  i = **query_end;
+  auto word_at = [&p](std::size_t k) { return p.holds(k) ? token_word(p.tokens[k]) : Word::NoWord; };
+  if (p.holds(i) && p.tokens[i].token_type == T::For) {
+    if (word_at(i + 1) == Word::Read && word_at(i + 2) == Word::Only) {
+      i += 3;
+    } else if (p.holds(i + 1) && p.tokens[i + 1].token_type == T::Update) {
+      i += 2;
+      if (word_at(i) == Word::Of) {
+        do {
+          ++i;
+          if (!p.holds(i) || !is_name_token(p.tokens[i].token_type)) return Out{};
+          ++i;
+        } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
+      }
+    }
+  }
+  if (!tsql_statement_boundary_at(p, i)) return Out{};
+  return Out{i};
+}
+
 // "= value" or "DEFAULT value"; nothing when neither follows.
 ParseResult<std::optional<Expression>> read_default(Parser& p) {
   using Out = std::optional<Expression>;
@@ -118,7 +163,13 @@ ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
   if (match_plain_word(p, Word::Cursor)) {
     // CURSOR FOR query, or the T-SQL options before FOR, kept as written.
     item.kind = "CURSOR";
-    if (!p.at_statement_end() && !p.check(T::Comma)) *item.kind += " " + rest_of_statement(p);
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, tsql_cursor_end(p));
+    if (end) {
+      *item.kind += " " + token_range_source_text(p, p.cursor, *end);
+      p.cursor = *end;
+    } else if (!p.at_statement_end() && !p.check(T::Comma)) {
+      *item.kind += " " + rest_of_statement(p);
+    }
     return Out{Expression::make(K::DeclareItem, std::move(item))};
   }
   item.has_as = p.eat(T::As);

@@ -196,6 +196,7 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   if (p.is(D::TSQL) || p.is(D::Fabric)) {
     if (auto label = tsql_label_or_goto(p)) return label;
     if (auto save = tsql_save_transaction(p)) return save;
+    if (auto body = parse_tsql_body_statement(p)) return body;
   }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_words(p, {Word::Apply, Word::Changes, Word::Into})) ||

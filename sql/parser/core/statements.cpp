@@ -257,6 +257,36 @@ ParseStatus skip_tsql_text(Parser& p, std::size_t from, std::size_t not_before, 
   return vantrel::ok_unit();
 }
 
+bool tsql_statement_boundary_at(const Parser& p, std::size_t at) {
+  if (!p.holds(at)) return true;
+  const T k = p.tokens[at].token_type;
+  if (k == T::Eof || k == T::Semicolon) return true;
+  if (end_closes_block(p, at)) return true;
+  return at >= p.cursor && tsql_reserved_at(p, at - p.cursor);
+}
+
+ParseResult<std::optional<std::size_t>> tsql_part_end(Parser& p, ParseResult<Expression> (*read)(Parser&)) {
+  using Out = std::optional<std::size_t>;
+  const std::size_t start = p.cursor;
+  const bool comments = p.tokens.comment_entry_count() != 0;
+  std::vector<std::uint8_t> taken;
+  if (comments) taken = p.trailing_taken;
+  const std::size_t pending = p.pending_comments.size();
+  const bool keep_text = p.keep_statement_text;
+  ParseResult<Expression> part = read(p);
+  const std::size_t end = p.cursor;
+  p.cursor = start;
+  if (comments) p.trailing_taken = std::move(taken);
+  if (p.pending_comments.size() > pending) p.pending_comments.resize(pending);
+  p.keep_statement_text = keep_text;
+  if (!part.ok()) {
+    if (part.error().is_guard_failure()) return vantrel::make_err(std::move(part).error());
+    if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
+    return Out{};
+  }
+  return Out{end};
+}
+
 ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
   VANTREL_TRY(skip_to_raw_statement_end(p, start));
   return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
@@ -322,6 +352,10 @@ ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression nod
   return node;
 }
 
+namespace {
+ParseResult<std::vector<Expression>> read_block_statements(Parser& p, bool after_begin_token);
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name) {
   int open = 1;
   std::vector<OwnedToken> collected;
@@ -362,6 +396,16 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
   // The tokens keep their places in the outer text, so text kept raw inside
   // the block is sliced from the source as written.
   inner.source = p.source;
+  // In T-SQL the body's statements read as a plain block's do: no ";" is
+  // needed between them.
+  if (tsql_family(p)) {
+    auto statements = read_block_statements(inner, false);
+    p.steps += inner.steps;  // the block's work is this parse's
+    if (!statements.ok()) return statements;
+    if (!inner.at_end()) return vantrel::make_err(make_parse_error(inner, "Invalid expression / Unexpected token"));
+    VANTREL_TRY(check_ast_limits(statements.value(), inner.options.guard_limits));
+    return statements;
+  }
   auto statements = parse_statements(inner);
   p.steps += inner.steps;  // the block's work is this parse's
   return statements;
@@ -411,7 +455,12 @@ static void keep_comments_before_separator(const Parser& p, Expression& statemen
   statement = Expression::make(ExpressionKind::Annotated, std::move(a));
 }
 
-ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
+namespace {
+
+// The statements of a block up to the END closing it (not taken), or to the
+// end of the input; `after_begin_token`: the cursor is right after the BEGIN that
+// opened the block, whose comments go before the first statement.
+ParseResult<std::vector<Expression>> read_block_statements(Parser& p, bool after_begin_token) {
   struct Opened {
     Parser& p;
     explicit Opened(Parser& parser) : p(parser) { ++p.open_statement_blocks; }
@@ -431,7 +480,7 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
     while (p.eat(T::Semicolon)) {
     }
     if (at_close()) break;
-    if (out.empty()) append_untaken_comments(p, begin, begin + 1, after_begin);
+    if (out.empty() && after_begin_token) append_untaken_comments(p, begin, begin + 1, after_begin);
     const std::size_t start = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
     keep_comments_no_reader_took(p, start, statement);
@@ -457,6 +506,13 @@ ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
     }
     out.push_back(std::move(statement));
   }
+  return out;
+}
+
+}  // namespace
+
+ParseResult<std::vector<Expression>> parse_statement_block(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> out, read_block_statements(p, true));
   VANTREL_TRY(expect_kind(p, T::End));
   return out;
 }

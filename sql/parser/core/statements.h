@@ -82,6 +82,14 @@ struct TsqlTextEnd {
 TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode);
 // Moves the cursor to that end; an error when the input ends inside a block.
 ParseStatus skip_tsql_text(Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode);
+// T-SQL: whether the next statement may start at token `at`: the end of the
+// input, a ";", the END closing a block, or a reserved word (which is no
+// name or value). `at` is not before the cursor.
+bool tsql_statement_boundary_at(const Parser& p, std::size_t at);
+// Where `read`, run from the cursor, would stop (nothing when it fails); the
+// parser is left as it was, for a caller that keeps those tokens as text. A
+// failure of the parse's limits is passed on.
+ParseResult<std::optional<std::size_t>> tsql_part_end(Parser& p, ParseResult<Expression> (*read)(Parser&));
 // Whether a failed ClickHouse statement starting at token `start` is kept as
 // its raw text instead.
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);
@@ -96,6 +104,9 @@ ParseResult<Expression> parse_command_statement(Parser& p);
 // `opened_block`: the keyword opened a BEGIN ... END block, and the text
 // ends with its END.
 Expression command_from_keyword(Parser& p, std::string keyword, bool opened_block = false);
+// The same up to token `end` (not taken), where the caller found the
+// statement's end.
+Expression command_through(Parser& p, std::string keyword, std::size_t end);
 // One token written back as SQL: strings and quoted names between their
 // quotes (inner quotes doubled, names in the dialect's quote), prefixed and
 // dollar-quoted strings as written, every other token as its text.

@@ -198,8 +198,6 @@ TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_bef
 }
 
 Expression command_from_keyword(Parser& p, std::string keyword, bool opened_block) {
-  std::vector<Item> items;
-  items.emplace_back(std::move(keyword), T::Var);
   // T-SQL: a statement kept as text holds the block it governs (WHILE c
   // BEGIN ...; ... END), ";" inside it included, and ends with it, for no
   // ";" has to come before the next statement; inside a block of statements
@@ -209,7 +207,13 @@ Expression command_from_keyword(Parser& p, std::string keyword, bool opened_bloc
     end = tsql_text_end(p, p.cursor, p.cursor, {.opened_block = opened_block}).end;
   else
     while (p.holds(end) && p.tokens[end].token_type != T::Eof && p.tokens[end].token_type != T::Semicolon) ++end;
-  while (p.cursor < end) {
+  return command_through(p, std::move(keyword), end);
+}
+
+Expression command_through(Parser& p, std::string keyword, std::size_t end) {
+  std::vector<Item> items;
+  items.emplace_back(std::move(keyword), T::Var);
+  while (p.cursor < end && p.holds(p.cursor)) {
     const Token& t = p.tokens[p.cursor++];
     items.emplace_back(token_sql_text(p, t), t.token_type);
   }

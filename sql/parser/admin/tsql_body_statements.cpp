@@ -1,0 +1,162 @@
+// T-SQL statements met in procedure bodies and blocks, kept as text: RETURN
+// with its optional value, PRINT, the cursor statements (OPEN, FETCH, CLOSE,
+// DEALLOCATE). Each ends where its grammar ends, so that the next statement
+// may follow it without a ";".
+#include <string>
+
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
+
+#include "sql/ast/generated/records_other_statements.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+
+bool word_text_is(const Parser& p, std::size_t at, std::string_view upper) {
+  return p.holds(at) && p.tokens[at].token_type != T::QuotedIdentifier && p.tokens[at].token_type != T::String &&
+         ascii_upper(token_text(p, p.tokens[at])) == upper;
+}
+
+// A cursor's name: a (quoted) name or a variable, never a reserved word.
+bool cursor_name_at(const Parser& p, std::size_t at) {
+  if (!p.holds(at)) return false;
+  const T k = p.tokens[at].token_type;
+  if (k == T::QuotedIdentifier) return true;
+  return k != T::End && is_name_token(k) && !tsql_reserved_at(p, at - p.cursor);
+}
+
+// [GLOBAL] name from token `at`: one past the name, or nothing.
+std::optional<std::size_t> global_cursor_name_end(const Parser& p, std::size_t at) {
+  if (word_text_is(p, at, "GLOBAL") && cursor_name_at(p, at + 1)) return at + 2;
+  if (cursor_name_at(p, at)) return at + 1;
+  return std::nullopt;
+}
+
+// RETURN's value starts at the cursor: anything but a reserved word, or one
+// of the reserved words that start an expression (CASE, NULL, the niladic
+// names and the calls spelt with a reserved word).
+bool return_value_at(const Parser& p) {
+  if (p.at_end() || p.check(T::Semicolon) || end_closes_block(p, p.cursor)) return false;
+  if (!tsql_reserved_at(p)) return true;
+  for (std::string_view w : {"CASE", "NULL", "CURRENT_TIMESTAMP", "CURRENT_USER", "SESSION_USER", "SYSTEM_USER"})
+    if (word_text_is(p, p.cursor, w)) return true;
+  if (p.check_next(T::LParen))
+    for (std::string_view w : {"COALESCE", "CONVERT", "NULLIF", "LEFT", "RIGHT"})
+      if (word_text_is(p, p.cursor, w)) return true;
+  return false;
+}
+
+// The end of one expression from the cursor when a statement boundary
+// follows it.
+ParseResult<std::optional<std::size_t>> expression_end(Parser& p) {
+  using Out = std::optional<std::size_t>;
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Out end, tsql_part_end(p, parse_expression_guarded));
+  if (!end || *end == start || !tsql_statement_boundary_at(p, *end)) return Out{};
+  return end;
+}
+
+// RETURN [integer_expression]: a reserved word after RETURN (SELECT, END,
+// PRINT, ...) starts the next statement.
+ParseResult<Expression> parse_return(Parser& p) {
+  ++p.cursor;
+  if (!return_value_at(p)) return command_through(p, "RETURN", p.cursor);
+  VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, expression_end(p));
+  if (!end) return command_from_keyword(p, "RETURN");
+  return command_through(p, "RETURN", *end);
+}
+
+// PRINT takes one expression; what follows it is the next statement.
+ParseResult<Expression> parse_print(Parser& p) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, expression_end(p));
+  if (!end) return command_from_keyword(p, "PRINT");
+  return command_through(p, "PRINT", *end);
+}
+
+// OPEN, CLOSE, DEALLOCATE [GLOBAL] cursor. The key forms (OPEN SYMMETRIC
+// KEY ..., CLOSE MASTER KEY, CLOSE ALL SYMMETRIC KEYS) are kept whole.
+std::optional<ParseResult<Expression>> parse_cursor_word(Parser& p, std::string keyword) {
+  using Out = std::optional<ParseResult<Expression>>;
+  const std::size_t at = p.cursor + 1;
+  for (std::string_view w : {"SYMMETRIC", "MASTER", "ALL"}) {
+    if (!word_text_is(p, at, w)) continue;
+    if (keyword != "CLOSE") return std::nullopt;  // read by the other readers as before
+    p.cursor = at;
+    return Out{command_from_keyword(p, std::move(keyword))};
+  }
+  const std::optional<std::size_t> end = global_cursor_name_end(p, at);
+  if (!end || !tsql_statement_boundary_at(p, *end)) return std::nullopt;
+  p.cursor = at;
+  return Out{command_through(p, std::move(keyword), *end)};
+}
+
+// FETCH [[NEXT | PRIOR | FIRST | LAST | ABSOLUTE n | RELATIVE n] FROM]
+// [GLOBAL] cursor [INTO @a, ...].
+std::optional<ParseResult<Expression>> parse_fetch(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  std::size_t i = p.cursor + 1;
+  bool oriented = false;
+  for (std::string_view w : {"NEXT", "PRIOR", "FIRST", "LAST"})
+    if (word_text_is(p, i, w)) {
+      ++i;
+      oriented = true;
+      break;
+    }
+  if (!oriented && (word_text_is(p, i, "ABSOLUTE") || word_text_is(p, i, "RELATIVE"))) {
+    ++i;
+    if (p.holds(i) && (p.tokens[i].token_type == T::Dash || p.tokens[i].token_type == T::Plus)) ++i;
+    if (!p.holds(i) || (p.tokens[i].token_type != T::Number && p.tokens[i].token_type != T::Var &&
+                        p.tokens[i].token_type != T::Parameter))
+      return std::nullopt;
+    ++i;
+    oriented = true;
+  }
+  const bool from = p.holds(i) && p.tokens[i].token_type == T::From;
+  if (oriented && !from) return std::nullopt;
+  if (from) ++i;
+  std::optional<std::size_t> end = global_cursor_name_end(p, i);
+  if (!end) return std::nullopt;
+  i = *end;
+  if (p.holds(i) && p.tokens[i].token_type == T::Into) {
+    do {
+      ++i;
+      if (!p.holds(i) || !(p.tokens[i].token_type == T::Parameter || is_name_token(p.tokens[i].token_type)))
+        return std::nullopt;
+      ++i;
+    } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
+  }
+  if (!tsql_statement_boundary_at(p, i)) return std::nullopt;
+  ++p.cursor;
+  return Out{command_through(p, "FETCH", i)};
+}
+
+}  // namespace
+
+std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  const Token& t = p.tokens[p.cursor];
+  if (t.token_type == T::QuotedIdentifier || t.token_type == T::String) return std::nullopt;
+  switch (token_word(t)) {
+    case Word::Return:
+      return Out{parse_return(p)};
+    case Word::Print:
+      return Out{parse_print(p)};
+    case Word::Open:
+      return parse_cursor_word(p, "OPEN");
+    case Word::Close:
+      return parse_cursor_word(p, "CLOSE");
+    case Word::Deallocate:
+      return parse_cursor_word(p, "DEALLOCATE");
+    case Word::Fetch:
+      return parse_fetch(p);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace varilex
