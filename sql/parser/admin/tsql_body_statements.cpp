@@ -1,6 +1,6 @@
 // T-SQL statements met in procedure bodies and blocks, kept as text: RETURN
 // with its optional value, PRINT, the cursor statements (OPEN, FETCH, CLOSE,
-// DEALLOCATE). Each ends where its grammar ends, so that the next statement
+// DEALLOCATE), RAISERROR with its options. Each ends where its grammar ends, so that the next statement
 // may follow it without a ";".
 #include <string>
 
@@ -135,12 +135,37 @@ std::optional<ParseResult<Expression>> parse_fetch(Parser& p) {
   return Out{command_through(p, "FETCH", i)};
 }
 
+// RAISERROR (message, severity, state [, argument ...]) WITH LOG | NOWAIT |
+// SETERROR [, ...]: the options have no place in the call, so a RAISERROR
+// with them is kept as text; one without them reads as the call it is.
+ParseResult<std::optional<Expression>> parse_raiserror_with(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!p.check_next(T::LParen)) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> call_end, tsql_part_end(p, parse_expression_guarded));
+  if (!call_end || !p.holds(*call_end) || p.tokens[*call_end].token_type != T::With) return Out{};
+  std::size_t i = *call_end;
+  do {
+    ++i;
+    if (!word_text_is(p, i, "LOG") && !word_text_is(p, i, "NOWAIT") && !word_text_is(p, i, "SETERROR")) return Out{};
+    ++i;
+  } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
+  if (!tsql_statement_boundary_at(p, i)) return Out{};
+  ++p.cursor;
+  return Out{command_through(p, "RAISERROR", i)};
+}
+
 }  // namespace
 
 std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p) {
   using Out = std::optional<ParseResult<Expression>>;
   const Token& t = p.tokens[p.cursor];
   if (t.token_type == T::QuotedIdentifier || t.token_type == T::String) return std::nullopt;
+  if (word_text_is(p, p.cursor, "RAISERROR")) {
+    ParseResult<std::optional<Expression>> with = parse_raiserror_with(p);
+    if (!with.ok()) return Out{vantrel::make_err(std::move(with).error())};
+    if (*with) return Out{std::move(**with)};
+    return std::nullopt;
+  }
   switch (token_word(t)) {
     case Word::Return:
       return Out{parse_return(p)};
