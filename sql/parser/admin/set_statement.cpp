@@ -63,6 +63,8 @@ ast::SetItem parse_set_transaction(Parser& p, std::optional<std::string> kind) {
     while (!p.at_end()) {
       const T k = p.tokens[p.cursor].token_type;
       if (k == T::Comma || k == T::Semicolon || k == T::Eof) break;
+      // T-SQL: the END of the block the statement stands in is no option word.
+      if (tsql_family(p) && end_closes_block(p, p.cursor)) break;
       const bool word = is_name_token(k) || k == T::Only || k == T::Repeatable || token_can_be_alias(p);
       if (!word) break;
       if (!run.empty()) run += ' ';

@@ -262,6 +262,8 @@ ParseResult<Expression> parse_insert(Parser& p) {
     const bool local = p.eat(T::Local);
     if (word_is(p.current(), Word::Directory)) return parse_insert_directory(p, std::move(ins), local);
     p.eat(T::Into);
+  } else if (tsql_family(p)) {
+    p.eat(T::Into);  // INSERT [INTO] t
   } else {
     VANTREL_TRY(expect_kind(p, T::Into));
   }
