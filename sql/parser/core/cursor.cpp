@@ -52,6 +52,7 @@ const CommentList& noted_taken(const Parser& p, const Token& t, const CommentLis
   if (!held.empty()) {
     const std::size_t at = t.comment_entry - 1;
     if (at >= p.trailing_taken.size()) p.trailing_taken.resize(at + 1);
+    if (p.taken_journal) p.taken_journal->emplace_back(at, p.trailing_taken[at]);
     p.trailing_taken[at] |= bit;
   }
   return held;

@@ -134,6 +134,10 @@ struct Parser {
   // Bit 1 notes the same of the comments before the token (see
   // token_comments).
   mutable std::vector<std::uint8_t> trailing_taken;
+  // While a reader runs only to find where it would stop: each change to
+  // trailing_taken (the entry and its value before), so that it can be
+  // undone in the time the read took.
+  mutable std::vector<std::pair<std::size_t, std::uint8_t>>* taken_journal = nullptr;
   // Tokens visited by the readers that look for comments no one took over
   // a range of tokens (see TokenList::commented_positions): their share of
   // the parse's work.

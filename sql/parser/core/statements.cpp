@@ -268,15 +268,24 @@ bool tsql_statement_boundary_at(const Parser& p, std::size_t at) {
 ParseResult<std::optional<std::size_t>> tsql_part_end(Parser& p, ParseResult<Expression> (*read)(Parser&)) {
   using Out = std::optional<std::size_t>;
   const std::size_t start = p.cursor;
-  const bool comments = p.tokens.comment_entry_count() != 0;
-  std::vector<std::uint8_t> taken;
-  if (comments) taken = p.trailing_taken;
+  // The comments the read takes are undone from a journal of its changes:
+  // a copy of every note would make a text of many such statements
+  // quadratic.
+  std::vector<std::pair<std::size_t, std::uint8_t>> journal;
+  auto* const outer_journal = std::exchange(p.taken_journal, &journal);
+  const std::size_t taken_size = p.trailing_taken.size();
   const std::size_t pending = p.pending_comments.size();
   const bool keep_text = p.keep_statement_text;
   ParseResult<Expression> part = read(p);
   const std::size_t end = p.cursor;
   p.cursor = start;
-  if (comments) p.trailing_taken = std::move(taken);
+  p.taken_journal = outer_journal;
+  p.trailing_taken.resize(std::max(taken_size, p.trailing_taken.size()));
+  for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+    if (it->first >= p.trailing_taken.size()) p.trailing_taken.resize(it->first + 1);
+    p.trailing_taken[it->first] = it->second;
+  }
+  p.trailing_taken.resize(taken_size);
   if (p.pending_comments.size() > pending) p.pending_comments.resize(pending);
   p.keep_statement_text = keep_text;
   if (!part.ok()) {
