@@ -68,21 +68,34 @@ std::optional<ItemSource> setop_column_source(const Expression& query, std::size
 // What one walk over a select item's core tells: whether it holds an
 // aggregate, and the transform function it holds when it holds exactly one.
 // It also tells whether the core holds a query of its own (a subquery,
-// EXISTS, IN or a quantified comparison over one).
+// EXISTS, IN or a quantified comparison over one), or any query below its
+// root (one held bare, as ARRAY(SELECT ...) holds it, too).
 struct CoreTerms {
   bool has_aggregate = false;
   bool has_query = false;
+  bool query_below_root = false;
   int transform_functions = 0;
   const Expression* first_transform_function = nullptr;
+
+  // Whether the core's columns the walk lists are those of the item's own
+  // query level: no query of any kind below it to leave out.
+  bool columns_all_own() const { return !has_query && !query_below_root; }
 };
 
 // `stack`: room for the walk, kept by the caller from one core to the next.
-CoreTerms core_terms(const Expression& core, std::vector<const Expression*>& stack) {
+// `columns`: every column of the core, the root first, children in slot
+// order; the later steps read them instead of walking the core again.
+CoreTerms core_terms(const Expression& core, std::vector<const Expression*>& stack,
+                     std::vector<const ast::Column*>& columns) {
   CoreTerms terms;
-  auto take = [&terms](const Expression* n) {
+  columns.clear();
+  auto take = [&terms, &columns, &core](const Expression* n) {
     if (is_aggregate_kind(n->kind())) terms.has_aggregate = true;
     if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
     switch (n->kind()) {
+      case K::Column:
+        columns.push_back(&n->as<ast::Column>());
+        break;
       case K::Subquery:
       case K::Exists:
       case K::Any:
@@ -91,6 +104,13 @@ CoreTerms core_terms(const Expression& core, std::vector<const Expression*>& sta
         break;
       case K::In:
         if (n->as<ast::In>().query) terms.has_query = true;
+        break;
+      case K::Select:
+      case K::Union:
+      case K::Intersect:
+      case K::Except:
+      case K::Cte:
+        if (n != &core) terms.query_below_root = true;
         break;
       default:
         break;
@@ -316,7 +336,11 @@ struct FactBuilder {
   // combine in any order. A column, star or empty expression is answered
   // without the memo (a step's own ones are the trace's, not the tree's):
   // only expressions of the tree are remembered by address.
-  std::optional<std::uint8_t> uncertainty_of(const Expression& e) {
+  // `own_columns`: the columns of `e` of its own query level when they
+  // are known already (see CoreTerms::columns_all_own), read instead of a
+  // walk.
+  std::optional<std::uint8_t> uncertainty_of(const Expression& e,
+                                             const std::vector<const ast::Column*>* own_columns = nullptr) {
     if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
     if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *cx.occurrences);
     if (e.is(K::Star) || e.is(K::Null)) return expression_uncertainty(e, cx.occurrences, uncertainty_walk);
@@ -328,7 +352,17 @@ struct FactBuilder {
     bool added = false;
     std::optional<std::uint8_t>& known = cx.walked_uncertainty.slot(p, added);
     // The walk adds nothing to the memo: the slot stays put through it.
-    if (added) known = expression_uncertainty(*p, cx.occurrences, uncertainty_walk);
+    if (added) {
+      if (own_columns != nullptr && p == &e) {
+        // As the walk combines them: any ambiguous column makes the answer.
+        for (const ast::Column* c : *own_columns) {
+          const auto found = column_uncertainty(*c, *cx.occurrences);
+          if (found && known != std::uint8_t{1}) known = found;
+        }
+      } else {
+        known = expression_uncertainty(*p, cx.occurrences, uncertainty_walk);
+      }
+    }
     return known;
   }
 
@@ -435,7 +469,11 @@ struct FactBuilder {
   // columns, which its trace would end in one step down, read off the item
   // without laying the trace out. None when the item needs the trace (any
   // other source, a star in the list, a query inside the item).
-  std::optional<std::vector<ProjectionSource>> table_column_upstream(std::size_t index, const CoreTerms& terms) {
+  // `own_columns`: the columns of the item walked for the fact, when all of
+  // them are its own level's (then it holds no query either).
+  std::optional<std::vector<ProjectionSource>> table_column_upstream(
+      std::size_t index, const CoreTerms& terms, const Expression& walked_item,
+      const std::vector<const ast::Column*>* own_columns) {
     if (terms.has_query) return std::nullopt;
     const Expression& query = unwrap_query(*scope.expression);
     if (!query.is(K::Select)) return std::nullopt;
@@ -454,7 +492,17 @@ struct FactBuilder {
     if (!*starless) return std::nullopt;
     const Expression& item = select.expressions[index];
     std::vector<LineageColumnRef>& refs = item_refs;
-    collect_lineage_sources(item, select.windows ? &*select.windows : nullptr, refs);
+    // The item's columns as the lineage lists them, last operand first: the
+    // walk's list backwards. A named window adds its columns: it is read by
+    // the lineage's own walk.
+    const bool walked = own_columns != nullptr && &item == &walked_item && !select.windows;
+    if (walked) {
+      refs.clear();
+      for (auto c = own_columns->rbegin(); c != own_columns->rend(); ++c)
+        refs.push_back({(*c)->table ? &*(*c)->table : nullptr, &(*c)->name.name, (*c)->name.quoted});
+    } else {
+      collect_lineage_sources(item, select.windows ? &*select.windows : nullptr, refs);
+    }
     if (refs.empty()) return std::nullopt;
     std::vector<ProjectionSource> out;
     out.reserve(refs.size());
@@ -464,7 +512,8 @@ struct FactBuilder {
       if (ref.table == nullptr) {
         // The trace follows a query an item holds anywhere (an ARRAY over a
         // SELECT too): such an item is left to it.
-        if (!nested_query_checked && !scope.subquery_scopes.empty() && holds_query(item)) return std::nullopt;
+        if (!walked && !nested_query_checked && !scope.subquery_scopes.empty() && holds_query(item))
+          return std::nullopt;
         nested_query_checked = true;
         source = unqualified_column_source(index, select, ref);
       } else if (!ref.table->quoted) {
@@ -482,8 +531,9 @@ struct FactBuilder {
   }
 
   // `core_uncertainty`: the core's own, read once for the fact.
-  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core, const CoreTerms& terms,
-                                            std::optional<std::uint8_t> core_uncertainty) {
+  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& item, const Expression& core,
+                                            const CoreTerms& terms, std::optional<std::uint8_t> core_uncertainty,
+                                            const std::vector<const ast::Column*>* own_columns) {
     if (cache != nullptr && projection_cache_accepts(*cache, core)) {
       if (marks && index == 0) stage_mark("projection_0_cached_lineage");
       return per_source_upstream(core);
@@ -497,7 +547,7 @@ struct FactBuilder {
     }
     ScopeLineage& view = lineage();
     if (marks && index == 0) stage_mark("projection_0_after_scoped_lineage_new");
-    if (auto direct = table_column_upstream(index, terms)) {
+    if (auto direct = table_column_upstream(index, terms, item, own_columns)) {
       if (marks && index == 0) stage_mark("projection_0_lineage_output");
       return std::move(*direct);
     }
@@ -524,6 +574,13 @@ struct FactBuilder {
   std::vector<const Expression*> walk_stack;
   std::optional<optimizer::ExpressionWalk> uncertainty_walk;
   std::vector<LineageColumnRef> item_refs;
+  // The core's columns, read by the steps of one fact only (no fact is built
+  // in between): the thread's room, kept from one SELECT to the next.
+  std::vector<const ast::Column*>& core_columns = thread_core_columns();
+  static std::vector<const ast::Column*>& thread_core_columns() {
+    thread_local std::vector<const ast::Column*> kept;
+    return kept;
+  }
 
   // The tables the facts' sources named last, as the shared list keeps
   // them: a SELECT's items read the same few tables in turn, and finding a
@@ -589,10 +646,14 @@ struct FactBuilder {
     // The fact is new: its texts are made in place, not assigned over.
     if (name) f.name.emplace(std::move(*name));
     const Expression& core = strip_item_wrappers(item);
-    const CoreTerms terms = core_terms(core, walk_stack);
+    const CoreTerms terms = core_terms(core, walk_stack, core_columns);
+    // The walk's columns stand for the later walks over the item's own
+    // level only where no query of any kind is below it.
+    const std::vector<const ast::Column*>* own_columns =
+        terms.columns_all_own() && !optimizer::is_query(core) ? &core_columns : nullptr;
     f.transform_kind = transform_kind_of(core, terms, f.is_star);
-    const std::optional<std::uint8_t> core_uncertainty = uncertainty_of(core);
-    f.upstream = upstream_of(index, core, terms, core_uncertainty);
+    const std::optional<std::uint8_t> core_uncertainty = uncertainty_of(core, own_columns);
+    f.upstream = upstream_of(index, item, core, terms, core_uncertainty, own_columns);
     if (const auto& u = core_uncertainty)
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
