@@ -3,6 +3,7 @@
 // rewrites of a call by name (constructors, marker calls, UUID, string and date
 // functions), and the generic functions with forms of their own (NVL, COUNT,
 // POWER, MOD, TIME, DATE, STDDEV_SAMP).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -483,7 +484,12 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     VANTREL_TRY(call.args(args));
     return call.close();
   }
-  if (g.targets(D::Oracle) && n == 1 && !f.quoted && iequals(name, "CONCAT")) {
+  // A plain call only: DISTINCT or a VARIADIC array has no two-argument form.
+  const bool plain_concat = g.targets(D::Oracle) && !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
+                            std::none_of(args.begin(), args.end(), [](const Expression& a) {
+                              return a.is(K::Variadic) || a.is(K::NamedArgument);
+                            });
+  if (plain_concat && n == 1) {
     // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
     // the one-argument call means: its argument as text, and as Oracle
     // holds '' for NULL, a NULL argument still gives NULL.
@@ -495,7 +501,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     g.write(')');
     return gen_ok();
   }
-  if (g.targets(D::Oracle) && n >= 3 && !f.quoted && iequals(name, "CONCAT")) {
+  if (plain_concat && n >= 3) {
     // Oracle's CONCAT takes two arguments: nested from the left, grouped as
     // a || b || c is. Not || itself, which Oracle ranks with + and -, so an
     // argument b - 1 would change meaning; a call keeps its operands whole.
