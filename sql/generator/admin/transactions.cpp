@@ -39,9 +39,19 @@ bool reads_transaction_name(const Generator& g) {
   return targets_any(g, {D::TSQL, D::Fabric, D::SQLite, D::Generic, kNoDialect});
 }
 
+// The targets whose COMMIT and ROLLBACK read no TRANSACTION word: WORK at
+// most, or nothing.
+bool reads_no_transaction_word(const Generator& g) {
+  return targets_any(g, {D::MySQL, D::Oracle, D::Snowflake, D::ClickHouse, D::Doris, D::StarRocks, D::Trino,
+                         D::Presto, D::Athena});
+}
+
 // The first word of PostgreSQL's transaction modes, which the reader keeps
-// where a name would stand (BEGIN TRANSACTION ISOLATION LEVEL ...).
-bool is_mode_word(const Expression& e) {
+// where a name would stand (BEGIN TRANSACTION ISOLATION LEVEL ...). Read
+// from T-SQL, SQLite or Snowflake that place holds a name, whatever it is.
+bool is_mode_word(const Generator& g, const Expression& e) {
+  const D source = g.config().source_dialect;
+  if (source == D::TSQL || source == D::Fabric || source == D::SQLite || source == D::Snowflake) return false;
   if (!e.is(K::Identifier)) return false;
   const std::string& w = e.as<ast::Identifier>().name;
   using vantrel::ascii::iequals;
@@ -54,14 +64,16 @@ GenStatus write_transaction_name(Generator& g, const std::optional<Expression>& 
     if (targets_any(g, {D::TSQL, D::Fabric})) write_keyword(g, " TRANSACTION");
     return gen_ok();
   }
+  const bool word_only = is_identifier_named(name, "TRANSACTION");
+  // COMMIT ignores the name: a label only. ROLLBACK's may name a savepoint,
+  // and without it the whole transaction would be undone: reported, and
+  // kept as written.
+  const bool drop_name = !word_only && !reads_transaction_name(g) && !rollback;
+  if ((word_only || drop_name) && reads_no_transaction_word(g)) return gen_ok();
   write_keyword(g, " TRANSACTION");
-  if (is_identifier_named(name, "TRANSACTION")) return gen_ok();
-  if (!reads_transaction_name(g)) {
-    // COMMIT ignores the name: a label only. ROLLBACK's may name a
-    // savepoint, and without it the whole transaction would be undone.
-    if (!rollback) return gen_ok();
+  if (word_only || drop_name) return gen_ok();
+  if (!reads_transaction_name(g))
     VANTREL_TRY(report_unsupported(g, "ROLLBACK TRANSACTION with a transaction or savepoint name is not supported"));
-  }
   g.write(' ');
   return generate_subexpression(g, *name);
 }
@@ -100,14 +112,17 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
   // T-SQL's transaction name is a label only: a target that reads none
   // (PostgreSQL's BEGIN takes WORK or TRANSACTION, not a name) goes without.
   const bool names = reads_transaction_name(g) || g.targets(D::Snowflake);
-  if (t.this_.has_value() && !this_written && (names || is_mode_word(*t.this_))) {
+  if (t.this_.has_value() && !this_written && (names || is_mode_word(g, *t.this_))) {
     // Snowflake names the transaction after NAME; a bare name would not read.
     write_keyword(g, g.targets(D::Snowflake) ? " NAME " : " ");
     VANTREL_TRY(generate_subexpression(g, *t.this_));
   }
-  // The mark is written to T-SQL's log, which no other target keeps.
+  // The mark is written to T-SQL's log, which no other target keeps; it
+  // labels the log only, so the statement goes without it, and the report
+  // stays in the text where it was.
   if (mark_text != nullptr && !targets_any(g, {D::TSQL, D::Fabric, D::Generic, kNoDialect})) {
-    VANTREL_TRY(report_unsupported(g, "BEGIN TRANSACTION WITH MARK is not supported"));
+    g.write(' ');
+    VANTREL_TRY(report_unsupported_inline(g, "BEGIN TRANSACTION WITH MARK is not supported"));
   } else if (mark_text != nullptr) {
     write_keyword(g, " WITH MARK");
     if (!mark_text->empty()) {
