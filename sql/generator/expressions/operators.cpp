@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -544,7 +546,7 @@ bool is_word_operator(std::string_view text) {
 // A left operand written by the chain loop: arithmetic, and concatenation
 // where the target spells it "||" (elsewhere its own writer spells it).
 bool is_chain_link(const Generator& g, K kind) {
-  if (kind == K::Concat) return !(g.targets(D::MySQL) || g.targets(D::Solr) || g.targets(D::TSQL));
+  if (kind == K::Concat) return !(g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g));
   return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
 }
 
@@ -570,9 +572,10 @@ bool binds_as_pipe(std::string_view text) {
 }
 
 // A concatenation T-SQL gets as a "+" chain: kept whole beside an operator
-// of that rank, where "+" would otherwise add or group otherwise.
+// of that rank, where "+" would otherwise add or group otherwise. (From
+// Oracle it is a CONCAT call, whole as it stands.)
 bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
-  return g.targets(D::TSQL) && (e.is(K::Concat) || e.is(K::DPipe));
+  return tsql_family(g) && g.config().source_dialect != D::Oracle && (e.is(K::Concat) || e.is(K::DPipe));
 }
 
 // The operand's own kind decides, whatever comment wrappers it stands in: a
@@ -840,14 +843,93 @@ GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
 
 namespace {
 
-// An operand T-SQL's "+" takes as text as it stands: a string literal or a
-// parenthesised concatenation (written with "+" itself).
+using DT = ast::DataType::Tag;
+
+// The word a custom type name starts with, before its length: VARCHAR of
+// "VARCHAR(MAX)".
+std::string_view custom_type_word(const ast::DataType& t) {
+  const std::string& name = t.get_if<ast::DataType::Custom>()->name;
+  std::string_view word(name);
+  word = word.substr(0, std::min(word.find('('), word.size()));
+  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  return word;
+}
+
+bool custom_type_is_one_of(const ast::DataType& t, std::initializer_list<std::string_view> words) {
+  const std::string_view word = custom_type_word(t);
+  for (std::string_view w : words)
+    if (vantrel::ascii::iequals(word, w)) return true;
+  return false;
+}
+
+// A type whose values are text.
+bool is_text_type(const ast::DataType& t) {
+  switch (t.tag()) {
+    case DT::Char: case DT::VarChar: case DT::String: case DT::Text: case DT::TextWithLength:
+      return true;
+    case DT::Nullable: return is_text_type(t.get_if<ast::DataType::Nullable>()->inner);
+    case DT::Oracle: {
+      const ast::OracleDataType& o = t.get_if<ast::DataType::Oracle>()->oracle_type;
+      return o.tag() == ast::OracleDataType::Tag::Character || o.tag() == ast::OracleDataType::Tag::Clob;
+    }
+    case DT::Custom:
+      return custom_type_is_one_of(t, {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT", "CHARACTER",
+                                       "VARCHAR2", "NVARCHAR2", "STRING", "CLOB", "NCLOB"});
+    default: return false;
+  }
+}
+
+// A type whose || is not text concatenation: JSON objects merge, arrays
+// and byte or bit strings join as such.
+bool is_non_text_type(const ast::DataType& t) {
+  switch (t.tag()) {
+    case DT::Binary: case DT::VarBinary: case DT::Blob: case DT::Bit: case DT::VarBit: case DT::Json:
+    case DT::JsonB: case DT::Array: case DT::List: case DT::Map: case DT::Struct: case DT::Vector:
+      return true;
+    case DT::Nullable: return is_non_text_type(t.get_if<ast::DataType::Nullable>()->inner);
+    case DT::Oracle: {
+      const ast::OracleDataType& o = t.get_if<ast::DataType::Oracle>()->oracle_type;
+      return o.tag() == ast::OracleDataType::Tag::Blob || o.tag() == ast::OracleDataType::Tag::Raw;
+    }
+    case DT::Custom:
+      return custom_type_is_one_of(t, {"BINARY", "VARBINARY", "BYTEA", "BLOB", "IMAGE", "RAW", "JSON", "JSONB",
+                                       "VARBIT", "BIT VARYING"});
+    default: return false;
+  }
+}
+
+const ast::DataType* cast_type(const Expression& e) {
+  if (e.is(K::Cast) || e.is(K::TryCast) || e.is(K::SafeCast)) return &e.as<ast::Cast>().to;
+  return nullptr;
+}
+
+// An operand known to be no text: a cast to or literal of a JSON, array,
+// byte or bit string type, or an array built in place.
+bool is_known_non_text(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const ast::DataType* to = cast_type(e)) return is_non_text_type(*to);
+  if (e.is(K::Array) || e.is(K::ArrayFunc)) return true;
+  if (const auto* f = e.get_if<ast::Function>()) return vantrel::ascii::iequals(f->name, "ARRAY");
+  const auto* lit = e.get_if<ast::Literal>();
+  if (lit == nullptr) return false;
+  const auto tag = lit->tag();
+  return tag == ast::Literal::Tag::HexString || tag == ast::Literal::Tag::BitString ||
+         tag == ast::Literal::Tag::ByteString;
+}
+
+// An operand T-SQL's "+" takes as text as it stands: a string literal, a
+// cast to a text type, a CONCAT call or a parenthesised concatenation
+// (written with "+" itself).
 bool is_tsql_text_operand(const Expression& wrapped) {
   const Expression& e = ast::unwrap_annotated(wrapped);
   if (e.is(K::Paren)) {
     const Expression& inner = ast::unwrap_annotated(e.as<ast::Paren>().this_);
     return inner.is(K::Concat) || inner.is(K::DPipe);
   }
+  if (const ast::DataType* to = cast_type(e)) return is_text_type(*to);
+  if (e.is(K::ConcatWs)) return true;
+  if (const auto* f = e.get_if<ast::Function>())
+    return vantrel::ascii::iequals(f->name, "CONCAT") || vantrel::ascii::iequals(f->name, "CONCAT_WS");
   const auto* lit = e.get_if<ast::Literal>();
   return lit != nullptr && (lit->tag() == ast::Literal::Tag::String || lit->tag() == ast::Literal::Tag::NationalString);
 }
@@ -863,9 +945,38 @@ GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
   g.write(' ');
   write_keyword(g, "AS");
   g.write(' ');
-  // As the type writer spells it, in either keyword case.
-  g.write("NVARCHAR(MAX)");
+  // As the type writer spells it, in either keyword case; Fabric has no
+  // national types.
+  g.write(g.targets(D::Fabric) ? "VARCHAR(MAX)" : "NVARCHAR(MAX)");
   g.write(')');
+  return gen_ok();
+}
+
+// A || chain for T-SQL and Fabric. Oracle holds '' for NULL, so its ||
+// skips a NULL operand: that is CONCAT there. Elsewhere || gives NULL for a
+// NULL operand, as "+" over text does. An operand known to be no text
+// makes || something else (a JSON merge, an array or byte string join)
+// that neither spells: reported, and the chain kept as written.
+GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operands) {
+  const bool non_text = std::any_of(operands.begin(), operands.end(),
+                                    [](const ConcatOperand& o) { return is_known_non_text(*o.operand); });
+  const bool nulls_as_empty = g.config().source_dialect == D::Oracle;
+  if (non_text) VANTREL_TRY(report_unsupported(g, "|| over operands that are not text is not supported by T-SQL"));
+  if (nulls_as_empty && !non_text) {
+    write_keyword(g, "CONCAT");
+    g.write('(');
+  }
+  const std::string_view separator = non_text ? " || " : nulls_as_empty ? ", " : " + ";
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i) g.write(separator);
+    if (non_text || nulls_as_empty) {
+      VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+    } else {
+      VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
+    }
+    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+  }
+  if (nulls_as_empty && !non_text) g.write(')');
   return gen_ok();
 }
 
@@ -874,15 +985,7 @@ GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
-  if (g.targets(D::TSQL)) {
-    const std::vector<ConcatOperand> operands = concat_operands(op);
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-      if (i) g.write(" + ");
-      VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
-      for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
-    }
-    return gen_ok();
-  }
+  if (tsql_family(g)) return write_tsql_concat(g, concat_operands(op));
   return generate_binary_operation(g, op, "||", kOpNone);
 }
 
@@ -1298,15 +1401,14 @@ GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
     for (const Expression* e : operands) VANTREL_TRY(call.arg(*e));
     return call.close();
   }
-  if (g.targets(D::TSQL)) {
-    std::vector<const Expression*> operands;
-    flatten_concat_chain(p.this_, operands);
-    flatten_concat_chain(p.expression, operands);
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-      if (i) g.write(" + ");
-      VANTREL_TRY(write_tsql_concat_operand(g, *operands[i]));
-    }
-    return gen_ok();
+  if (tsql_family(g)) {
+    std::vector<const Expression*> flat;
+    flatten_concat_chain(p.this_, flat);
+    flatten_concat_chain(p.expression, flat);
+    std::vector<ConcatOperand> operands;
+    operands.reserve(flat.size());
+    for (const Expression* e : flat) operands.push_back({e, {}});
+    return write_tsql_concat(g, operands);
   }
   VANTREL_TRY(generate_subexpression(g, p.this_));
   g.write(" || ");
