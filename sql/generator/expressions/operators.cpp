@@ -543,10 +543,19 @@ bool is_word_operator(std::string_view text) {
   return true;
 }
 
+// Oracle holds '' for NULL, so its || skips a NULL operand where the
+// others' gives NULL: from Oracle it is a call that skips NULLs, where the
+// target has one (PostgreSQL's and DuckDB's CONCAT, MySQL's CONCAT_WS;
+// T-SQL's CONCAT is written by the T-SQL concatenation).
+bool oracle_concat_as_call(const Generator& g) {
+  return g.config().source_dialect == D::Oracle && targets_any(g, {D::PostgreSQL, D::DuckDB, D::MySQL});
+}
+
 // A left operand written by the chain loop: arithmetic, and concatenation
 // where the target spells it "||" (elsewhere its own writer spells it).
 bool is_chain_link(const Generator& g, K kind) {
-  if (kind == K::Concat) return !(g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g));
+  if (kind == K::Concat)
+    return !(g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g) || oracle_concat_as_call(g));
   return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
 }
 
@@ -582,6 +591,7 @@ bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
 // wrapper writes no parentheses of its own.
 bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
+  if (left.is(K::Concat) && oracle_concat_as_call(g)) return false;
   // Arithmetic binds tighter than ||; operators of its own rank group from
   // the left, so a chain on the left stays bare. XOR ("#") is of that rank
   // too, but a chain before it is kept whole so as not to lean on that.
@@ -594,6 +604,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, std::strin
 
 bool needs_right_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
+  if (right.is(K::Concat) && oracle_concat_as_call(g)) return false;
   if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
@@ -983,6 +994,24 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
 }  // namespace
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
+  if (oracle_concat_as_call(g)) {
+    // CONCAT_WS with an empty separator is MySQL's CONCAT that skips NULLs.
+    const bool mysql = g.targets(D::MySQL);
+    const std::vector<ConcatOperand> operands = concat_operands(op);
+    write_keyword(g, mysql ? "CONCAT_WS" : "CONCAT");
+    g.write('(');
+    if (mysql) {
+      write_string_literal(g, "");
+      g.write(", ");
+    }
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+      for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    }
+    g.write(')');
+    return gen_ok();
+  }
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
   if (tsql_family(g)) return write_tsql_concat(g, concat_operands(op));
