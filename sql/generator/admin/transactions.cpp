@@ -1,4 +1,5 @@
 // The transaction statements: BEGIN / START TRANSACTION, COMMIT and ROLLBACK.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,24 @@ bool is_mode_word(const Generator& g, const Expression& e) {
   return iequals(w, "ISOLATION") || iequals(w, "READ") || iequals(w, "DEFERRABLE") || iequals(w, "NOT");
 }
 
+// Transaction modes as the reader kept them: words, blanks and commas are
+// written as they stand, so that a reserved word among them (ONLY,
+// DEFERRABLE) is not quoted into a name. Anything else is a name.
+GenStatus write_modes(Generator& g, const Expression& modes) {
+  if (modes.is(K::Identifier)) {
+    const auto& id = modes.as<ast::Identifier>();
+    const bool words = !id.quoted && !id.name.empty() && std::all_of(id.name.begin(), id.name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ' ||
+             c == ',';
+    });
+    if (words) {
+      g.write(id.name);
+      return gen_ok();
+    }
+  }
+  return generate_subexpression(g, modes);
+}
+
 // The TRANSACTION word and the name of COMMIT and ROLLBACK.
 GenStatus write_transaction_name(Generator& g, const std::optional<Expression>& name, bool rollback) {
   if (!name.has_value()) {
@@ -90,7 +109,7 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
     write_keyword(g, "START TRANSACTION");
     if (t.modes.has_value()) {
       g.write(' ');
-      VANTREL_TRY(generate_subexpression(g, *t.modes));
+      VANTREL_TRY(write_modes(g, *t.modes));
     }
     return gen_ok();
   }
@@ -112,7 +131,10 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
   // T-SQL's transaction name is a label only: a target that reads none
   // (PostgreSQL's BEGIN takes WORK or TRANSACTION, not a name) goes without.
   const bool names = reads_transaction_name(g) || g.targets(D::Snowflake);
-  if (t.this_.has_value() && !this_written && (names || is_mode_word(g, *t.this_))) {
+  if (t.this_.has_value() && !this_written && !names && is_mode_word(g, *t.this_)) {
+    g.write(' ');
+    VANTREL_TRY(write_modes(g, *t.this_));
+  } else if (t.this_.has_value() && !this_written && names) {
     // Snowflake names the transaction after NAME; a bare name would not read.
     write_keyword(g, g.targets(D::Snowflake) ? " NAME " : " ");
     VANTREL_TRY(generate_subexpression(g, *t.this_));
@@ -132,7 +154,7 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
   }
   if (t.modes.has_value()) {
     g.write(' ');
-    VANTREL_TRY(generate_subexpression(g, *t.modes));
+    VANTREL_TRY(write_modes(g, *t.modes));
   }
   return gen_ok();
 }
