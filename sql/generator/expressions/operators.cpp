@@ -963,6 +963,38 @@ GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
   return gen_ok();
 }
 
+// Oracle's || chain as a call that skips NULLs: CONCAT, or for MySQL
+// CONCAT_WS with an empty separator. T-SQL's CONCAT takes at most 254
+// arguments and a PostgreSQL call 100: a longer chain nests, the inner call
+// the first argument of the next.
+GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
+  const bool mysql = g.targets(D::MySQL);
+  const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
+  std::size_t calls = 1;
+  if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
+  for (std::size_t c = 0; c < calls; ++c) {
+    write_keyword(g, mysql ? "CONCAT_WS" : "CONCAT");
+    g.write('(');
+    if (mysql) {
+      write_string_literal(g, "");
+      g.write(", ");
+    }
+  }
+  std::size_t in_call = 0;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (in_call == most) {
+      g.write(')');
+      in_call = 1;
+    }
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    ++in_call;
+  }
+  g.write(')');
+  return gen_ok();
+}
+
 // A || chain for T-SQL and Fabric. Oracle holds '' for NULL, so its ||
 // skips a NULL operand: that is CONCAT there. Elsewhere || gives NULL for a
 // NULL operand, as "+" over text does. An operand known to be no text
@@ -971,47 +1003,24 @@ GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
 GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operands) {
   const bool non_text = std::any_of(operands.begin(), operands.end(),
                                     [](const ConcatOperand& o) { return is_known_non_text(*o.operand); });
-  const bool nulls_as_empty = g.config().source_dialect == D::Oracle;
   if (non_text) VANTREL_TRY(report_unsupported(g, "|| over operands that are not text is not supported by T-SQL"));
-  if (nulls_as_empty && !non_text) {
-    write_keyword(g, "CONCAT");
-    g.write('(');
-  }
-  const std::string_view separator = non_text ? " || " : nulls_as_empty ? ", " : " + ";
+  if (!non_text && g.config().source_dialect == D::Oracle) return write_null_skipping_concat(g, operands);
   for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (i) g.write(separator);
-    if (non_text || nulls_as_empty) {
+    if (i) g.write(non_text ? " || " : " + ");
+    if (non_text) {
       VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
     } else {
       VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
     }
     for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
   }
-  if (nulls_as_empty && !non_text) g.write(')');
   return gen_ok();
 }
 
 }  // namespace
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
-  if (oracle_concat_as_call(g)) {
-    // CONCAT_WS with an empty separator is MySQL's CONCAT that skips NULLs.
-    const bool mysql = g.targets(D::MySQL);
-    const std::vector<ConcatOperand> operands = concat_operands(op);
-    write_keyword(g, mysql ? "CONCAT_WS" : "CONCAT");
-    g.write('(');
-    if (mysql) {
-      write_string_literal(g, "");
-      g.write(", ");
-    }
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-      if (i) g.write(", ");
-      VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
-      for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
-    }
-    g.write(')');
-    return gen_ok();
-  }
+  if (oracle_concat_as_call(g)) return write_null_skipping_concat(g, concat_operands(op));
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
   if (tsql_family(g)) return write_tsql_concat(g, concat_operands(op));
