@@ -518,6 +518,20 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     }
     return gen_ok();
   }
+  if (g.targets(D::MySQL) && g.config().source_dialect == D::Oracle && n >= 2 && !f.quoted && !f.distinct &&
+      iequals(name, "CONCAT")) {
+    // Oracle holds '' for NULL, so its CONCAT skips a NULL argument where
+    // MySQL's gives NULL; CONCAT_WS with an empty separator skips it.
+    g.write(cased_name(g, "CONCAT_WS"));
+    g.write('(');
+    write_string_literal(g, "");
+    for (const Expression& a : args) {
+      g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, a));
+    }
+    g.write(')');
+    return gen_ok();
+  }
   if (g.targets(D::Redshift) && n >= 2) {
     if (iequals(name, "CONCAT")) {
       for (std::size_t i = 0; i < n; ++i) {
