@@ -252,8 +252,6 @@ GenStatus generate_alter_table(Generator& g, const ast::AlterTable& t) {
   write_keyword(g, " TABLE");
   if (t.if_exists) write_keyword(g, " IF EXISTS");
   g.write(' ');
-  // Those on the lines before the name stay before it.
-  write_leading_comments(g, t.name.leading_comments);
   VANTREL_TRY(generate_table_reference(g, t.name));
   if (t.on_cluster.has_value()) {
     g.write(' ');

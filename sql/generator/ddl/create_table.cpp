@@ -140,7 +140,9 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   // The comments go before "#", which is part of the name.
   write_leading_comments(g, t.name.leading_comments);
   if (t.temporary) g.write('#');
-  VANTREL_TRY(generate_table_reference(g, t.name));
+  ast::TableRef name = t.name;
+  name.leading_comments.edit().clear();
+  VANTREL_TRY(generate_table_reference(g, name));
   write_keyword(g, " FROM");
   g.write(" (");
   VANTREL_TRY(generate_subexpression(g, query));
@@ -475,8 +477,6 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
   if (!(t.table_modifier.has_value() && iequals(*t.table_modifier, "DICTIONARY"))) write_keyword(g, " TABLE");
   if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  // Those on the lines before the name stay before it.
-  write_leading_comments(g, t.name.leading_comments);
   VANTREL_TRY(generate_table_reference(g, t.name));
   if (t.uuid.has_value()) {
     write_keyword(g, " UUID ");

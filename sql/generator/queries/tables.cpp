@@ -105,6 +105,9 @@ static std::array<const ast::Identifier*, 2> qualifiers(const ast::TableRef& t) 
 }
 
 GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
+  // A statement's table name keeps those on the lines before it here (a
+  // FROM list writes a source's own after it instead).
+  write_leading_comments(g, t.leading_comments);
   if (t.only) write_keyword(g, "ONLY ");
   if (t.identifier_func.has_value()) {
     VANTREL_TRY(generate_subexpression(g, *t.identifier_func));

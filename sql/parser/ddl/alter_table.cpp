@@ -10,6 +10,7 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/alter_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 
 #include "sql/ast/generated/records_alter_table.h"
@@ -241,9 +242,23 @@ ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> 
   ast::AlterTable t;
   t.table_modifier = std::move(table_modifier);
   t.if_exists = eat_if_exists(p);
-  const bool only = p.eat(T::Only);
+  // Those around ONLY (on the lines before it they follow the word before)
+  // go with the name's own before it, which are written ahead of ONLY.
+  std::vector<std::string> around_only;
+  const bool only = p.check(T::Only);
+  if (only) {
+    append_untaken_comments(p, p.cursor - 1, p.cursor, around_only);
+    const CommentList& before = token_comments(p, *p.current());
+    around_only.insert(around_only.end(), before.begin(), before.end());
+    append_untaken_comments(p, p.cursor, p.cursor + 1, around_only);
+    ++p.cursor;
+  }
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   t.name.only = only;
+  if (!around_only.empty()) {
+    auto& before = t.name.leading_comments.edit();
+    before.insert(before.begin(), around_only.begin(), around_only.end());
+  }
   const std::size_t name_end = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(t.on_cluster, parse_on_cluster(p));
   if (p.check(T::Partition)) VANTREL_TRY(read_partition_spec(p, t));
