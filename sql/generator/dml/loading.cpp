@@ -318,7 +318,12 @@ GenStatus generate_load_data(Generator& g, const ast::LoadData& l) {
   write_string_literal(g, l.inpath);
   if (l.overwrite) write_keyword(g, " OVERWRITE");
   write_keyword(g, " INTO TABLE ");
-  VANTREL_TRY(generate_subexpression(g, l.table));
+  // A table name writes those kept on the lines before it.
+  if (l.table.is(ExpressionKind::Table)) {
+    VANTREL_TRY(generate_table_reference(g, l.table.as<ast::TableRef>()));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, l.table));
+  }
   if (!l.partition.empty()) VANTREL_TRY(write_partition_pairs(g, l.partition));
   if (l.input_format.has_value()) {
     write_keyword(g, " INPUTFORMAT ");

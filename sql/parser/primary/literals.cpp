@@ -48,6 +48,16 @@ Expression string_token_literal(OwnedToken t) {
   return Expression::make(K::Annotated, std::move(a));
 }
 
+// The comments after a typed literal's word, which the literal has no place
+// for between the word and its text: written after the literal.
+Expression keep_keyword_comments(Expression literal, OwnedToken& kw) {
+  if (kw.trailing_comments.empty()) return literal;
+  ast::Annotated a;
+  a.this_ = std::move(literal);
+  a.trailing_comments = kw.trailing_comments.take();
+  return Expression::make(K::Annotated, std::move(a));
+}
+
 Expression parameter_node(ast::Parameter param) { return Expression::make(K::Parameter, std::move(param)); }
 
 bool name_like(const Parser& p) {
@@ -232,12 +242,17 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
   }
   if (p.check(T::String)) {
     std::string text(token_text(p, p.tokens[p.cursor++]));
-    if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), DT(DT::Timestamp{}));
-    // A BigQuery TIMESTAMP literal is a point in time: as the typed literal
-    // it would be written elsewhere as a time without zone.
-    if (bare_timestamp_has_zone(p.dialect()))
-      return cast_node(string_literal(std::move(text)), DT(DT::Timestamp{std::nullopt, true}));
-    return Expression::make(K::Literal, ast::Literal(ast::Literal::Timestamp{std::move(text)}));
+    Expression literal;
+    if (p.dialect() == kNoDialect) {
+      literal = cast_node(string_literal(std::move(text)), DT(DT::Timestamp{}));
+    } else if (bare_timestamp_has_zone(p.dialect())) {
+      // A BigQuery TIMESTAMP literal is a point in time: as the typed
+      // literal it would be written elsewhere as a time without zone.
+      literal = cast_node(string_literal(std::move(text)), DT(DT::Timestamp{std::nullopt, true}));
+    } else {
+      literal = Expression::make(K::Literal, ast::Literal(ast::Literal::Timestamp{std::move(text)}));
+    }
+    return keep_keyword_comments(std::move(literal), kw);
   }
   return column_from_token(kw, false);
 }
@@ -250,7 +265,8 @@ ParseResult<Expression> parse_datetime_keyword(Parser& p) {
   }
   if (p.check(T::String)) {
     std::string text(token_text(p, p.tokens[p.cursor++]));
-    return Expression::make(K::Literal, ast::Literal(ast::Literal::Datetime{std::move(text)}));
+    return keep_keyword_comments(Expression::make(K::Literal, ast::Literal(ast::Literal::Datetime{std::move(text)})),
+                                 kw);
   }
   return column_from_token(kw, false);
 }
