@@ -37,8 +37,17 @@ GenStatus generate_option_item(Generator& g, const Expression& e) {
   if (!e.is(ExpressionKind::Eq)) return generate_subexpression(g, e);
   const auto& op = e.as<ast::BinaryOp>();
   VANTREL_TRY(generate_subexpression(g, op.left));
+  // The pair is written without blanks around "=", but keeps the comments
+  // the pair's reader held around it.
+  write_trailing_comments(g, op.left_comments);
   g.write('=');
-  return generate_subexpression(g, op.right);
+  if (!op.operator_comments.empty()) {
+    write_each_trailing_comment(g, op.operator_comments);
+    g.write(' ');
+  }
+  VANTREL_TRY(generate_subexpression(g, op.right));
+  write_trailing_comments(g, op.trailing_comments);
+  return gen_ok();
 }
 
 GenStatus generate_interpolate_items(Generator& g, const Expression& e) {
