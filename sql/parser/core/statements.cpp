@@ -298,7 +298,20 @@ ParseResult<std::optional<std::size_t>> tsql_part_end(Parser& p, ParseResult<Exp
 
 ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
   VANTREL_TRY(skip_to_raw_statement_end(p, start));
-  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+  Expression command =
+      Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+  // The comments before the first word are in no text: when the reader that
+  // gave up on its record took them, they are kept before the text (those
+  // no reader took the statement keeps itself).
+  if (start < p.tokens.size() && p.tokens[start].comment_entry != 0 &&
+      parser_detail::leading_taken_before(p, p.tokens[start])) {
+    const CommentList& before = token_comments(p, p.tokens[start]);
+    if (!before.empty()) {
+      auto& kept = ast::wrapper_leading_comments(command).edit();
+      kept.insert(kept.end(), before.begin(), before.end());
+    }
+  }
+  return command;
 }
 
 Expression token_range_text(Parser& p) {

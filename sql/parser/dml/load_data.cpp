@@ -25,8 +25,10 @@ ParseResult<std::string> clause_string(Parser& p, const char* message) {
 
 ParseResult<Expression> parse_load_data(Parser& p) {
   VANTREL_TRY(expect_kind(p, T::Load));
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
-  if (token_word(p.tokens[p.cursor - 1]) != Word::Data)
+  // DATA is passed over without taking the comments after it: the statement
+  // keeps them.
+  if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+  if (token_word(p.tokens[p.cursor++]) != Word::Data)
     return vantrel::make_err(make_parse_error(p, "Expected DATA after LOAD"));
   ast::LoadData load;
   load.local = p.eat(T::Local);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/parser/queries/tests/query_fixture.h"
@@ -85,7 +86,9 @@ TEST(StatementsCorpus, EveryScriptParsesInItsDialect) {
       EXPECT_FALSE(r->empty()) << f.path().string() << " holds no statement";
       per_dialect[dialect] += r->size();
       const std::string name = dialect + "/" + f.path().filename().string();
-      for (const auto& stmt : *r) {
+      for (const auto& written : *r) {
+        // A command with comments before or after it is on their wrapper.
+        const Expression& stmt = ast::unwrap_annotated(written);
         if (stmt.kind() != ExpressionKind::Command) continue;
         ++commands;
         const std::string text = one_line(stmt.as<ast::Command>().this_);
