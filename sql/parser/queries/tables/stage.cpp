@@ -1,5 +1,6 @@
 // Stage references: @stage[/path] [(FILE_FORMAT => ..., PATTERN => ...)],
 // @~, @%table and the quoted '@stage/path' form.
+#include "sql/ast/wrappers.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
@@ -132,8 +133,12 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
       ++p.cursor;
       VANTREL_TRY(expect_kind(p, T::FArrow));
       const std::size_t value_at = p.cursor;
+      // The value's reader keeps none of those on the lines before it.
+      std::vector<std::string> before;
+      if (file_format && !p.at_end()) before = token_comments(p, p.tokens[p.cursor]).vec();
       VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
       if (file_format) {
+        if (!before.empty()) ast::wrapper_leading_comments(value) = std::move(before);
         s.file_format = std::move(value);
       } else {
         // The pattern is kept as its text; only a string literal has one.
