@@ -57,6 +57,12 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
       while (p.eat(T::Comma)) {
       }
       if (p.check(T::RParen)) break;
+      // Those on the lines before a column, which its reader keeps nowhere,
+      // go with the others after the call.
+      if (!p.at_end()) {
+        const CommentList& before = token_comments(p, p.tokens[p.cursor]);
+        comments.insert(comments.end(), before.begin(), before.end());
+      }
       VANTREL_ASSIGN_OR_RETURN(auto column, parse_list_column_definition(p));
       if (!column) break;
       x.columns.push_back(std::move(*column));
