@@ -187,13 +187,18 @@ ParseResult<std::optional<std::vector<ast::Identifier>>> parse_except_column_lis
     const T t = kind_at(p);
     if (is_name_token(t)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-      return std::optional<ast::Identifier>{identifier_from_token(tok, t == T::QuotedIdentifier)};
+      // The name keeps the comments after it, which its token gave up.
+      ast::Identifier id = identifier_from_token(tok, t == T::QuotedIdentifier);
+      id.trailing_comments = tok.trailing_comments.take();
+      return std::optional<ast::Identifier>{std::move(id)};
     }
     return std::optional<ast::Identifier>{};
   };
   if (!p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> one, name_token());
     if (!one) return Out{};
+    // A lone name ends the star: the comments after it are the caller's.
+    one->trailing_comments = CommentList{};
     return Out{std::vector<ast::Identifier>{std::move(*one)}};
   }
   std::vector<ast::Identifier> names;
@@ -202,6 +207,7 @@ ParseResult<std::optional<std::vector<ast::Identifier>>> parse_except_column_lis
     if (!name && !p.at_end() && token_can_be_alias(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
       name = identifier_from_token(tok, false);
+      name->trailing_comments = tok.trailing_comments.take();
     }
     if (!name) break;
     names.push_back(std::move(*name));
