@@ -5,6 +5,8 @@
 #include <string>
 
 #include "sql/ast/builders.h"
+#include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
@@ -101,24 +103,44 @@ ParseResult<Expression> route_kind(Parser& p, std::size_t start, const std::vect
   return make_raw_command(p, start);
 }
 
+// DROP TABLE keeps the comments before and after DROP itself; a statement
+// kept as its text holds those after DROP in the text and those before it on
+// its wrapper already. Every other kind keeps them before it here.
+void keep_drop_comments(Expression& statement, const OwnedToken& drop, const std::vector<std::string>& comments) {
+  const Expression& inner = ast::unwrap_annotated(statement);
+  if (inner.is(K::DropTable)) return;
+  if (statement.is(K::Annotated) && !statement.as<ast::Annotated>().leading_comments.empty()) return;
+  const std::vector<std::string>& kept = inner.is(K::Command) ? drop.comments.vec() : comments;
+  if (kept.empty()) return;
+  auto& before = ast::wrapper_leading_comments(statement).edit();
+  before.insert(before.begin(), kept.begin(), kept.end());
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_drop_statement(Parser& p) {
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(OwnedToken drop, expect_token(p, T::Drop));
-  const std::vector<std::string>& comments = drop.comments.vec();
+  // Those after DROP have no place before the kind's word: they go with
+  // those before it.
+  std::vector<std::string> comments = drop.comments.vec();
+  comments.insert(comments.end(), drop.trailing_comments.begin(), drop.trailing_comments.end());
   if (p.is(DialectType::ClickHouse) && p.eat(T::Temporary)) {
     // The node has no place for TEMPORARY: the statement is kept as written
     // once its table or view has been read.
     auto r = p.check(T::View) ? parse_drop_view(p, false) : parse_drop_table(p, comments, false);
     if (!r.ok()) return r;
-    return statement_text(p, start);
+    Expression text = statement_text(p, start);
+    if (!comments.empty()) keep_drop_comments(text, drop, comments);
+    return text;
   }
   if (check_plain_word(p, Word::Iceberg) && p.check_next(T::Table)) {
     ++p.cursor;
     return parse_drop_table(p, comments, true);
   }
-  return route_kind(p, start, comments);
+  ParseResult<Expression> read = route_kind(p, start, comments);
+  if (read.ok() && !comments.empty()) keep_drop_comments(read.value(), drop, comments);
+  return read;
 }
 
 }  // namespace varilex
