@@ -45,9 +45,15 @@ ParseResult<Expression> parse_drop_namespace(Parser& p) {
 ParseResult<Expression> parse_drop_domain(Parser& p, std::size_t start) {
   ++p.cursor;
   eat_if_exists(p);
-  VANTREL_TRY(parse_qualified_name(p));
+  VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
+  const std::size_t name_end = p.cursor;
   eat_cascade(p);
-  return statement_text(p, start);
+  Expression text = statement_text(p, start);
+  // The text ends with the name: the comments after it, which the name's
+  // reader took, follow the text.
+  if (p.cursor == name_end && !name.trailing_comments.empty())
+    ast::wrapper_comments(text) = name.trailing_comments.take();
+  return text;
 }
 
 bool clickhouse_command_kind(const Parser& p) {
