@@ -587,6 +587,74 @@ bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
   return tsql_family(g) && g.config().source_dialect != D::Oracle && (e.is(K::Concat) || e.is(K::DPipe));
 }
 
+bool trino_family(const Generator& g) { return g.targets(D::Trino) || g.targets(D::Presto); }
+bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(D::Databricks); }
+
+// The rank of an operator written between its operands, by the target's
+// reading (higher binds tighter), for the ranks of "||" and the bitwise and
+// shift operators against each other and the arithmetic; 0 for other nodes
+// and where the target writes the node as a call.
+int operator_rank(const Generator& g, K kind) {
+  const D d = g.dialect();
+  const bool shared = other_operators_share_rank(d);
+  switch (kind) {
+    case K::Mul: case K::Div: case K::Mod: return 6;
+    case K::Add: case K::Sub: return 5;
+    case K::Concat:
+      if (g.targets(D::MySQL) || g.targets(D::Solr) || g.targets(D::TSQL)) return 0;
+      return shared ? 1 : 5;
+    case K::BitwiseLeftShift: case K::BitwiseRightShift:
+      if (trino_family(g) || spark_family(g)) return 0;
+      return shared ? 1 : 4;
+    case K::BitwiseAnd: return trino_family(g) ? 0 : shared ? 1 : 3;
+    case K::BitwiseXor: return trino_family(g) ? 0 : shared ? 1 : caret_xor_binds_tight(d) ? 7 : 2;
+    case K::BitwiseOr: return trino_family(g) ? 0 : 1;
+    default: return 0;
+  }
+}
+
+// The kind of the node an operator text is written for.
+K operator_kind(std::string_view text, std::uint8_t code) {
+  switch (code) {
+    case kOpAdd: return K::Add;
+    case kOpSub: return K::Sub;
+    case kOpMul: return K::Mul;
+    case kOpDiv: return K::Div;
+    case kOpMod: return K::Mod;
+    default: break;
+  }
+  if (code != kOpNone) return K::Null;
+  if (text == "||") return K::Concat;
+  if (text == "&") return K::BitwiseAnd;
+  if (text == "|") return K::BitwiseOr;
+  if (text == "^" || text == "#") return K::BitwiseXor;
+  if (text == "<<") return K::BitwiseLeftShift;
+  if (text == ">>") return K::BitwiseRightShift;
+  return K::Null;
+}
+
+bool is_plain_arithmetic(K kind) {
+  return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
+}
+
+// Parentheses around an operand where "||", a bitwise or a shift operator
+// meets another operator of that group or an arithmetic one: on the left
+// below the operator's rank, on the right up to it. Nothing where neither
+// side is of that group (the arithmetic rules decide).
+std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, std::string_view text,
+                                  std::uint8_t code, bool right) {
+  const K own = operator_kind(text, code);
+  if (is_plain_arithmetic(own) && is_plain_arithmetic(operand.kind())) return std::nullopt;
+  const int own_rank = operator_rank(g, own);
+  const int rank = operator_rank(g, operand.kind());
+  if (own_rank == 0 || rank == 0) return std::nullopt;
+  // These operators are associative: the same one on the right needs none.
+  if (right && operand.kind() == own && !is_plain_arithmetic(own) && own != K::BitwiseLeftShift &&
+      own != K::BitwiseRightShift)
+    return false;
+  return right ? rank <= own_rank : rank < own_rank;
+}
+
 // The operand's own kind decides, whatever comment wrappers it stands in: a
 // wrapper writes no parentheses of its own.
 bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
@@ -597,6 +665,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, std::strin
   // too, but a chain before it is kept whole so as not to lean on that.
   if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code) || text == "#";
   if (is_tsql_plus_chain(g, left)) return is_arithmetic(code) || binds_as_pipe(text);
+  if (const std::optional<bool> ranked = ranked_parens(g, left, text, code, false)) return *ranked;
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
@@ -606,6 +675,7 @@ bool needs_right_parens(const Generator& g, const Expression& wrapped, std::stri
   const Expression& right = ast::unwrap_annotated(wrapped);
   if (right.is(K::Concat) && oracle_concat_as_call(g)) return false;
   if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
+  if (const std::optional<bool> ranked = ranked_parens(g, right, text, code, true)) return *ranked;
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
     const int own = code_level(code);
@@ -840,8 +910,6 @@ GenStatus write_operator_call(Generator& g, std::string_view name, const Express
   return gen_ok();
 }
 
-bool trino_family(const Generator& g) { return g.targets(D::Trino) || g.targets(D::Presto); }
-bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(D::Databricks); }
 
 }  // namespace
 

@@ -107,6 +107,8 @@ struct OperatorDialect {
   bool pipes_or;     // "||" is OR (MySQL, Solr), else concatenation
   bool caret_power;  // "^" is the power (PostgreSQL, DuckDB, Redshift)
   bool hash_xor;     // "#" is bitwise XOR and "^" never is (PostgreSQL, Redshift)
+  bool one_other_rank = false;   // see other_operators_share_rank
+  bool tight_caret_xor = false;  // see caret_xor_binds_tight
 };
 
 constexpr BindingTable make_binding_table(OperatorDialect d) {
@@ -116,13 +118,13 @@ constexpr BindingTable make_binding_table(OperatorDialect d) {
   set(T::Xor, kXor, Op::Xor);
   set(T::And, kAnd, Op::And);
   set(T::Pipe, kBitOr, Op::BitOr);
-  set(T::Amp, kBitAnd, Op::BitAnd);
-  set(T::LtLt, kShift, Op::ShiftLeft);
-  set(T::GtGt, kShift, Op::ShiftRight);
+  set(T::Amp, d.one_other_rank ? kBitOr : kBitAnd, Op::BitAnd);
+  set(T::LtLt, d.one_other_rank ? kBitOr : kShift, Op::ShiftLeft);
+  set(T::GtGt, d.one_other_rank ? kBitOr : kShift, Op::ShiftRight);
   set(T::Plus, kAdditive, Op::Add);
   set(T::Dash, kAdditive, Op::Sub);
   set(T::DQMark, kAdditive, Op::Coalesce);
-  set(T::DPipe, d.pipes_or ? kOr : kAdditive, d.pipes_or ? Op::Or : Op::Concat);
+  set(T::DPipe, d.pipes_or ? kOr : d.one_other_rank ? kBitOr : kAdditive, d.pipes_or ? Op::Or : Op::Concat);
   set(T::Star, kMultiplicative, Op::Mul);
   set(T::Slash, kMultiplicative, Op::Div);
   set(T::Percent, kMultiplicative, Op::Percent);
@@ -132,19 +134,23 @@ constexpr BindingTable make_binding_table(OperatorDialect d) {
   set(T::Identifier, kNoLevel, Op::Word);
   set(T::Var, kNoLevel, Op::Word);
   if (d.hash_xor) {
-    set(T::Hash, kBitXor, Op::BitXor);
+    set(T::Hash, d.one_other_rank ? kBitOr : kBitXor, Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
   } else if (d.caret_power) {
     t[token_type_value(T::Caret)] = Binding{kExponent, Op::Power, kBitXor, Op::BitXor};
   } else {
-    set(T::Caret, kBitXor, Op::BitXor);
+    set(T::Caret, d.tight_caret_xor ? kExponent : kBitXor, Op::BitXor);
   }
   return t;
 }
 
 constexpr BindingTable kGenericBindings = make_binding_table({false, false, false});
-constexpr BindingTable kPipesOrBindings = make_binding_table({true, false, false});
-constexpr BindingTable kHashXorBindings = make_binding_table({false, true, true});
+constexpr BindingTable kMySqlBindings =
+    make_binding_table({true, false, false, false, caret_xor_binds_tight(DialectType::MySQL)});
+constexpr BindingTable kSolrBindings = make_binding_table({true, false, false});
+// PostgreSQL and Redshift.
+constexpr BindingTable kHashXorBindings =
+    make_binding_table({false, true, true, other_operators_share_rank(DialectType::PostgreSQL)});
 constexpr BindingTable kCaretPowerBindings = make_binding_table({false, true, false});
 
 // The table of each dialect value (every byte, so no dialect needs a range
@@ -152,8 +158,8 @@ constexpr BindingTable kCaretPowerBindings = make_binding_table({false, true, fa
 constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
   std::array<const BindingTable*, 256> t{};
   for (auto& entry : t) entry = &kGenericBindings;
-  t[static_cast<std::uint8_t>(DialectType::MySQL)] = &kPipesOrBindings;
-  t[static_cast<std::uint8_t>(DialectType::Solr)] = &kPipesOrBindings;
+  t[static_cast<std::uint8_t>(DialectType::MySQL)] = &kMySqlBindings;
+  t[static_cast<std::uint8_t>(DialectType::Solr)] = &kSolrBindings;
   t[static_cast<std::uint8_t>(DialectType::PostgreSQL)] = &kHashXorBindings;
   t[static_cast<std::uint8_t>(DialectType::Redshift)] = &kHashXorBindings;
   t[static_cast<std::uint8_t>(DialectType::DuckDB)] = &kCaretPowerBindings;
@@ -511,7 +517,7 @@ ParseResult<bool> read_boolean_run(Parser& p, Expression& left, Level level, con
 
 // "+", "-" and "||" keep the comments after the left operand, after the
 // operator and after the right operand. The node replaces `left`.
-ParseStatus additive_link(Parser& p, Expression& left, K kind) {
+ParseStatus additive_link(Parser& p, Expression& left, K kind, Level level) {
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   // The link holds the comments around its operands, unless an operand on
@@ -530,7 +536,7 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
   ++p.cursor;
-  ParseResult<Expression> right = arithmetic_operand(p, kAdditive);
+  ParseResult<Expression> right = arithmetic_operand(p, level);
   if (!right.ok()) return std::move(right).take_error();
   op.right = std::move(right.value());
   bool right_taken = false;
@@ -578,12 +584,12 @@ ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
 }
 
 // PostgreSQL's "<<->>" keeps the whole operand, from `start`, as written.
-ParseResult<Expression> shift_link(Parser& p, Expression left, Op op, std::size_t start) {
+ParseResult<Expression> shift_link(Parser& p, Expression left, Found op, std::size_t start) {
   ++p.cursor;
-  const bool raw = op == Op::ShiftLeft && p.is(DialectType::PostgreSQL) && p.eat(T::DArrow);
-  VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, kShift));
+  const bool raw = op.op == Op::ShiftLeft && p.is(DialectType::PostgreSQL) && p.eat(T::DArrow);
+  VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, op.level));
   if (raw) return Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, start, p.cursor)});
-  return binary_node(op == Op::ShiftLeft ? K::BitwiseLeftShift : K::BitwiseRightShift, std::move(left),
+  return binary_node(op.op == Op::ShiftLeft ? K::BitwiseLeftShift : K::BitwiseRightShift, std::move(left),
                      std::move(right));
 }
 
@@ -640,7 +646,7 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
     }
     case Op::ShiftLeft:
     case Op::ShiftRight:
-      return shift_link(p, std::move(left), op.op, start);
+      return shift_link(p, std::move(left), op, start);
     case Op::Coalesce: {
       ++p.cursor;
       ast::VarArgFunc f;
@@ -688,11 +694,11 @@ ParseStatus apply_operator(Parser& p, Expression& left, Found op, std::size_t st
     case Op::And:
       return boolean_link(p, left, op.level);
     case Op::Add:
-      return additive_link(p, left, K::Add);
+      return additive_link(p, left, K::Add, op.level);
     case Op::Sub:
-      return additive_link(p, left, K::Sub);
+      return additive_link(p, left, K::Sub, op.level);
     case Op::Concat:
-      return additive_link(p, left, K::Concat);
+      return additive_link(p, left, K::Concat, op.level);
     default: {
       ParseResult<Expression> node = build_operator(p, std::move(left), op, start);
       if (!node.ok()) return std::move(node).take_error();
