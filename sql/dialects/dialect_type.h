@@ -65,18 +65,6 @@ constexpr bool at_time_zone_binds_tight(DialectType d) {
   return d == DialectType::PostgreSQL || d == DialectType::Redshift || d == DialectType::DuckDB;
 }
 
-// Whether "|", "&", the XOR operator, "<<", ">>" and "||" share one rank,
-// below "+" and "-" and above the comparisons, and group from the left, as
-// every operator without a rank of its own does in the PostgreSQL grammar:
-// 'x' || 1 + 1 is 'x' || (1 + 1) and a | b & c is (a | b) & c.
-constexpr bool other_operators_share_rank(DialectType d) {
-  return d == DialectType::PostgreSQL || d == DialectType::Redshift;
-}
-
-// Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
-// a ^ b * c is (a ^ b) * c.
-constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }
-
 // Resolves a caller's dialect name: the empty name is Generic; otherwise only
 // A-Z are lowered and the result must equal one of the accepted names exactly.
 // Fails with a Parse error "Unknown dialect: {}" (the name as given) at line 0.

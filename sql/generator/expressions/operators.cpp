@@ -16,6 +16,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/operator_ranks.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -596,19 +597,29 @@ bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(
 // and where the target writes the node as a call.
 int operator_rank(const Generator& g, K kind) {
   const D d = g.dialect();
-  const bool shared = other_operators_share_rank(d);
+  const BitwiseRanks bitwise = bitwise_ranks(d);
+  // "|", "^" and "&" where each ranks apart.
+  const auto bitwise_rank = [bitwise](int apart) {
+    return bitwise == BitwiseRanks::Other ? 1 : bitwise == BitwiseRanks::Additive ? 5 : apart;
+  };
   switch (kind) {
     case K::Mul: case K::Div: case K::Mod: return 6;
     case K::Add: case K::Sub: return 5;
     case K::Concat:
       if (g.targets(D::MySQL) || g.targets(D::Solr) || g.targets(D::TSQL)) return 0;
-      return shared ? 1 : 5;
+      switch (concat_rank(d)) {
+        case ConcatRank::Other: return 1;
+        case ConcatRank::Multiplicative: return 6;
+        case ConcatRank::Tightest: return 7;
+        case ConcatRank::Additive: break;
+      }
+      return 5;
     case K::BitwiseLeftShift: case K::BitwiseRightShift:
       if (trino_family(g) || spark_family(g)) return 0;
-      return shared ? 1 : 4;
-    case K::BitwiseAnd: return trino_family(g) ? 0 : shared ? 1 : 3;
-    case K::BitwiseXor: return trino_family(g) ? 0 : shared ? 1 : caret_xor_binds_tight(d) ? 7 : 2;
-    case K::BitwiseOr: return trino_family(g) ? 0 : 1;
+      return bitwise == BitwiseRanks::Other ? 1 : 4;
+    case K::BitwiseAnd: return trino_family(g) ? 0 : bitwise_rank(3);
+    case K::BitwiseXor: return trino_family(g) ? 0 : caret_xor_binds_tight(d) ? 7 : bitwise_rank(2);
+    case K::BitwiseOr: return trino_family(g) ? 0 : bitwise_rank(1);
     default: return 0;
   }
 }

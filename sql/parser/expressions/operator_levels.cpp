@@ -16,6 +16,8 @@
 
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/dialects/operator_ranks.h"
+
 #include "sql/ast/generated/fields.h"
 #include "sql/ast/wrappers.h"
 
@@ -102,29 +104,41 @@ struct Binding {
 
 using BindingTable = std::array<Binding, kTokenTypeCount>;
 
-// The dialect differences of the operator tokens.
-struct OperatorDialect {
-  bool pipes_or;     // "||" is OR (MySQL, Solr), else concatenation
-  bool caret_power;  // "^" is the power (PostgreSQL, DuckDB, Redshift)
-  bool hash_xor;     // "#" is bitwise XOR and "^" never is (PostgreSQL, Redshift)
-  bool one_other_rank = false;   // see other_operators_share_rank
-  bool tight_caret_xor = false;  // see caret_xor_binds_tight
-};
-
-constexpr BindingTable make_binding_table(OperatorDialect d) {
+// The operator tokens of dialect `d`, with the ranks of "||" and the
+// bitwise operators that operator_ranks.h gives it.
+constexpr BindingTable make_binding_table(DialectType d) {
+  using D = DialectType;
+  const bool pipes_or = d == D::MySQL || d == D::Solr;  // "||" is OR, else concatenation
+  // "#" is bitwise XOR and "^" the power (PostgreSQL, Redshift); DuckDB's
+  // "^" is the power, or XOR where the power may no longer follow.
+  const bool hash_xor = d == D::PostgreSQL || d == D::Redshift;
+  const bool caret_power = hash_xor || d == D::DuckDB;
+  const BitwiseRanks bitwise = bitwise_ranks(d);
+  const auto bitwise_level = [bitwise](Level apart) {
+    return bitwise == BitwiseRanks::Other ? kBitOr : bitwise == BitwiseRanks::Additive ? kAdditive : apart;
+  };
+  // T-SQL's shifts keep their own rank: only "&", "^" and "|" rank with "+".
+  const Level shift_level = bitwise == BitwiseRanks::Other ? kBitOr : kShift;
+  Level concat_level = kAdditive;
+  switch (concat_rank(d)) {
+    case ConcatRank::Additive: concat_level = kAdditive; break;
+    case ConcatRank::Other: concat_level = kBitOr; break;
+    case ConcatRank::Multiplicative: concat_level = kMultiplicative; break;
+    case ConcatRank::Tightest: concat_level = kExponent; break;
+  }
   BindingTable t{};
   auto set = [&t](T token, Level level, Op op) { t[token_type_value(token)] = Binding{level, op}; };
   set(T::Or, kOr, Op::Or);
   set(T::Xor, kXor, Op::Xor);
   set(T::And, kAnd, Op::And);
-  set(T::Pipe, kBitOr, Op::BitOr);
-  set(T::Amp, d.one_other_rank ? kBitOr : kBitAnd, Op::BitAnd);
-  set(T::LtLt, d.one_other_rank ? kBitOr : kShift, Op::ShiftLeft);
-  set(T::GtGt, d.one_other_rank ? kBitOr : kShift, Op::ShiftRight);
+  set(T::Pipe, bitwise_level(kBitOr), Op::BitOr);
+  set(T::Amp, bitwise_level(kBitAnd), Op::BitAnd);
+  set(T::LtLt, shift_level, Op::ShiftLeft);
+  set(T::GtGt, shift_level, Op::ShiftRight);
   set(T::Plus, kAdditive, Op::Add);
   set(T::Dash, kAdditive, Op::Sub);
   set(T::DQMark, kAdditive, Op::Coalesce);
-  set(T::DPipe, d.pipes_or ? kOr : d.one_other_rank ? kBitOr : kAdditive, d.pipes_or ? Op::Or : Op::Concat);
+  set(T::DPipe, pipes_or ? kOr : concat_level, pipes_or ? Op::Or : Op::Concat);
   set(T::Star, kMultiplicative, Op::Mul);
   set(T::Slash, kMultiplicative, Op::Div);
   set(T::Percent, kMultiplicative, Op::Percent);
@@ -133,36 +147,40 @@ constexpr BindingTable make_binding_table(OperatorDialect d) {
   set(T::DStar, kExponent, Op::PowerStars);
   set(T::Identifier, kNoLevel, Op::Word);
   set(T::Var, kNoLevel, Op::Word);
-  if (d.hash_xor) {
-    set(T::Hash, d.one_other_rank ? kBitOr : kBitXor, Op::BitXor);
+  if (hash_xor) {
+    set(T::Hash, bitwise_level(kBitXor), Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
-  } else if (d.caret_power) {
+  } else if (caret_power) {
     t[token_type_value(T::Caret)] = Binding{kExponent, Op::Power, kBitXor, Op::BitXor};
   } else {
-    set(T::Caret, d.tight_caret_xor ? kExponent : kBitXor, Op::BitXor);
+    set(T::Caret, caret_xor_binds_tight(d) ? kExponent : bitwise_level(kBitXor), Op::BitXor);
   }
   return t;
 }
 
-constexpr BindingTable kGenericBindings = make_binding_table({false, false, false});
-constexpr BindingTable kMySqlBindings =
-    make_binding_table({true, false, false, false, caret_xor_binds_tight(DialectType::MySQL)});
-constexpr BindingTable kSolrBindings = make_binding_table({true, false, false});
-// PostgreSQL and Redshift.
-constexpr BindingTable kHashXorBindings =
-    make_binding_table({false, true, true, other_operators_share_rank(DialectType::PostgreSQL)});
-constexpr BindingTable kCaretPowerBindings = make_binding_table({false, true, false});
+// The dialects whose operator tokens differ from the generic ones.
+constexpr DialectType kOwnTableDialects[] = {
+    DialectType::MySQL,  DialectType::Solr,   DialectType::PostgreSQL, DialectType::Redshift,
+    DialectType::DuckDB, DialectType::TSQL,   DialectType::SQLite,     DialectType::BigQuery,
+};
+constexpr std::size_t kOwnTables = std::size(kOwnTableDialects);
+
+constexpr std::array<BindingTable, kOwnTables + 1> make_binding_tables() {
+  std::array<BindingTable, kOwnTables + 1> t{};
+  t[0] = make_binding_table(DialectType::Generic);
+  for (std::size_t i = 0; i < kOwnTables; ++i) t[i + 1] = make_binding_table(kOwnTableDialects[i]);
+  return t;
+}
+
+constexpr std::array<BindingTable, kOwnTables + 1> kBindingTables = make_binding_tables();
 
 // The table of each dialect value (every byte, so no dialect needs a range
 // test), looked up once per climb instead of tested case by case.
 constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
   std::array<const BindingTable*, 256> t{};
-  for (auto& entry : t) entry = &kGenericBindings;
-  t[static_cast<std::uint8_t>(DialectType::MySQL)] = &kMySqlBindings;
-  t[static_cast<std::uint8_t>(DialectType::Solr)] = &kSolrBindings;
-  t[static_cast<std::uint8_t>(DialectType::PostgreSQL)] = &kHashXorBindings;
-  t[static_cast<std::uint8_t>(DialectType::Redshift)] = &kHashXorBindings;
-  t[static_cast<std::uint8_t>(DialectType::DuckDB)] = &kCaretPowerBindings;
+  for (auto& entry : t) entry = &kBindingTables[0];
+  for (std::size_t i = 0; i < kOwnTables; ++i)
+    t[static_cast<std::uint8_t>(kOwnTableDialects[i])] = &kBindingTables[i + 1];
   return t;
 }
 
