@@ -12,7 +12,10 @@ namespace varilex {
 // Where "||" (concatenation) ranks.
 enum class ConcatRank : std::uint8_t {
   Additive,        // with "+" and "-", grouping from the left
-  Other,           // with the bitwise operators below "+" (see BitwiseRanks::Other)
+  // Below "+" and "-", above the comparisons: with the bitwise operators
+  // where they share that rank (see BitwiseRanks::Other); Trino, Presto and
+  // Athena have no bitwise operators ('x' || 1 + 1 is 'x' || (1 + 1)).
+  Other,
   Multiplicative,  // with "*" and "/": BigQuery
   Tightest,        // above "*": SQLite
 };
@@ -21,6 +24,9 @@ constexpr ConcatRank concat_rank(DialectType d) {
   switch (d) {
     case DialectType::PostgreSQL:
     case DialectType::Redshift:
+    case DialectType::Trino:
+    case DialectType::Presto:
+    case DialectType::Athena:
       return ConcatRank::Other;
     case DialectType::BigQuery:
       return ConcatRank::Multiplicative;

@@ -162,6 +162,7 @@ constexpr BindingTable make_binding_table(DialectType d) {
 constexpr DialectType kOwnTableDialects[] = {
     DialectType::MySQL,  DialectType::Solr,   DialectType::PostgreSQL, DialectType::Redshift,
     DialectType::DuckDB, DialectType::TSQL,   DialectType::SQLite,     DialectType::BigQuery,
+    DialectType::Trino,  DialectType::Presto, DialectType::Athena,
 };
 constexpr std::size_t kOwnTables = std::size(kOwnTableDialects);
 
