@@ -438,12 +438,19 @@ namespace {
     p.cursor += 2;
     rf.ordinality = true;
   }
-  // [AS] alias [(column, ...)]: the list names the columns, untyped.
+  // [AS] alias [(column, ...)]: the list names the columns, untyped. With
+  // a single call it may define the columns of the record the call returns
+  // instead, typed.
   if (p.eat(T::As) || tables_detail::table_alias_at(p)) {
     ast::TableAlias ta;
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     ta.this_ = identifier_node(std::move(name));
     if (p.eat(T::LParen)) {
+      if (tables_detail::column_definition_at(p)) {
+        VANTREL_TRY(parse_alias_column_definitions(p, ta));
+        rf.alias = Expression::make(K::TableAlias, std::move(ta));
+        return Expression::make(K::RowsFrom, std::move(rf));
+      }
       while (true) {
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, parse_identifier(p));
         ta.columns.push_back(identifier_node(std::move(column)));

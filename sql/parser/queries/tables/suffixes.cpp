@@ -579,6 +579,8 @@ bool ends_table_suffixes(T t) {
 
 bool tables_detail::table_alias_at(const Parser& p) { return implicit_alias_at(p); }
 
+bool tables_detail::column_definition_at(const Parser& p) { return looks_like_column_definition(p); }
+
 ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor, bool only) {
   if (only) {
     // ONLY belongs to the table itself, whatever wraps it later.

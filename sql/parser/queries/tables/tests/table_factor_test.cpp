@@ -192,7 +192,9 @@ TEST(TableFactors, ReferenceFrame) {
      R"J({"rows_from":{"expressions":[{"function":{"name":"f"}}],"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"identifier":{"name":"a"}},{"identifier":{"name":"b"}}]}}}})J"},
     {"SELECT * FROM ROWS FROM (f() AS (x INT)) WITH ORDINALITY t(a, n)", "",
      R"J({"rows_from":{"expressions":[{"tuple":{"expressions":[{"function":{"name":"f"}},{"table_alias":{"columns":[{"column_def":{"name":{"name":"x"},"data_type":{"data_type":"int"}}}]}}]}}],"ordinality":true,"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"identifier":{"name":"a"}},{"identifier":{"name":"n"}}]}}}})J"},
-    {"SELECT * FROM ROWS FROM (f()) AS t(a INT)", "", "ERR Expected RParen, got Var ('INT') near [t(a INT)]"},
+    // With one call the alias may define the record's columns, typed.
+    {"SELECT * FROM ROWS FROM (f()) AS t(a INT)", "",
+     R"J({"rows_from":{"expressions":[{"function":{"name":"f"}}],"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"column_def":{"name":{"name":"a"},"data_type":{"data_type":"int"}}}]}}}})J"},
     {"SELECT * FROM ROWS FROM ()", "", "ERR Expected identifier, got RParen"},
     {"SELECT * FROM ONLY ROWS FROM (f())", "", "ERR Unsupported syntax: ONLY before ROWS FROM"},
     // "AS u AT v" names the result with one alias text, "u AT v".
