@@ -426,7 +426,16 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     columns = r.source_columns_in_place(source);
     if (columns == nullptr) return true;
     if (columns->empty()) return false;
-    return std::find(columns->begin(), columns->end(), "*") == columns->end();
+    if (std::find(columns->begin(), columns->end(), "*") != columns->end()) return false;
+    // Two columns of one name of ROWS FROM (two calls of one function)
+    // cannot be told apart by a qualified name.
+    const ScopeSource* entry = r.scope().sources.find(source);
+    if (entry == nullptr || entry->expression == nullptr || !strip_paren_annotated(*entry->expression).is(K::RowsFrom))
+      return true;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& c : *columns)
+      if (!seen.insert(c).second) return false;
+    return true;
   };
   // Each column of the source on its own: a qualified star, or no USING
   // join to merge any.

@@ -113,11 +113,29 @@ ColumnList json_table_columns(Resolver& r, const ast::Alias& a) {
   return out;
 }
 
-// ROWS FROM: the alias's column list names the columns of all its calls in
-// order. Without it, a call's definition list names its columns and a call
-// without one makes a single column named after the function; WITH
-// ORDINALITY adds "ordinality".
+// Set-returning calls known to make one column of a base type, named
+// after the call (or after the alias of a lone call). Any other call may
+// return a record whose columns cannot be named here.
+bool single_column_call(const ast::Function& f) {
+  for (const char* name : {"generate_series", "generate_subscripts", "regexp_split_to_table"})
+    if (ascii_iequals(f.name, name)) return true;
+  return ascii_iequals(f.name, "unnest") && f.args.size() == 1;
+}
+
+// ROWS FROM: a call's definition list names its columns; a call known to
+// make one column names it after itself, or after the alias when it is the
+// only call; WITH ORDINALITY adds "ordinality"; the alias's column list
+// then renames them in order. With one call the alias may instead define
+// them, typed. A call whose columns are unknown leaves them all unknown.
 ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
+  const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
+  if (alias != nullptr && !alias->columns.empty() && alias->columns.front().is(K::ColumnDef)) {
+    ColumnList out;
+    for (const Expression& c : alias->columns)
+      if (c.is(K::ColumnDef)) out.push_back(key_of(r, c.as<ast::ColumnDef>().name));
+    return out;
+  }
+  const bool lone = rf.expressions.size() == 1;
   ColumnList out;
   for (const Expression& item : rf.expressions) {
     const Expression* call = &item;
@@ -129,12 +147,17 @@ ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
     if (defs != nullptr && !defs->columns.empty()) {
       for (const Expression& c : defs->columns)
         if (c.is(K::ColumnDef)) out.push_back(key_of(r, c.as<ast::ColumnDef>().name));
-    } else if (call->is(K::Function)) {
-      out.push_back(plain_key(r, call->as<ast::Function>().name));
+    } else if (call->is(K::Function) && single_column_call(call->as<ast::Function>())) {
+      if (lone && alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
+        out.push_back(key_of(r, alias->this_->as<ast::Identifier>()));
+      else
+        out.push_back(plain_key(r, call->as<ast::Function>().name));
+    } else {
+      return ColumnList();
     }
   }
   if (rf.ordinality) out.push_back(plain_key(r, "ordinality"));
-  if (const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr) {
+  if (alias != nullptr) {
     ColumnList names;
     for (const Expression& c : alias->columns)
       if (c.is(K::Identifier)) names.push_back(key_of(r, c.as<ast::Identifier>()));
