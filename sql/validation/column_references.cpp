@@ -313,10 +313,42 @@ class ColumnChecker {
     const auto* jt = ast::strip_paren_annotated(item).get_if<ast::JoinedTable>();
     if (jt == nullptr) return;
     add_joined_using_names(jt->left);
-    for (const auto& join : jt->joins) {
+    for (std::size_t i = 0; i < jt->joins.size(); ++i) {
+      const ast::Join& join = jt->joins[i];
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
+      if (natural_kind(join.kind)) {
+        // A NATURAL join makes one of each name its two sides share.
+        std::unordered_set<std::string> left, right;
+        relation_columns(jt->left, left);
+        for (std::size_t k = 0; k < i; ++k) relation_columns(jt->joins[k].this_, left);
+        relation_columns(join.this_, right);
+        for (const auto& c : right)
+          if (left.contains(c)) using_names_.insert(c);
+      }
       add_joined_using_names(join.this_);
     }
+  }
+
+  static bool natural_kind(ast::JoinKind k) {
+    return k == ast::JoinKind::Natural || k == ast::JoinKind::NaturalLeft || k == ast::JoinKind::NaturalRight ||
+           k == ast::JoinKind::NaturalFull;
+  }
+
+  // The known columns of the tables under `item`, a join in parentheses
+  // without an alias standing for its relations.
+  void relation_columns(const Expression& item, std::unordered_set<std::string>& out) const {
+    const Expression& e = ast::strip_paren_annotated(item);
+    if (const auto* jt = e.get_if<ast::JoinedTable>(); jt != nullptr && !jt->alias) {
+      relation_columns(jt->left, out);
+      for (const auto& j : jt->joins) relation_columns(j.this_, out);
+      return;
+    }
+    if (!e.is(ExpressionKind::Table)) return;
+    const auto& t = e.as<ast::TableRef>();
+    auto found = find_scope_source(scope_, t.alias ? t.alias->name : t.name.name);
+    if (!found) return;
+    auto it = scopes_.front().sources.find(*found);
+    if (it != scopes_.front().sources.end()) out.insert(it->second.columns.begin(), it->second.columns.end());
   }
   std::unordered_map<std::string, int> output_names_;
   std::unordered_map<std::string, int> alias_names_;
