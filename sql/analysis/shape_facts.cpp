@@ -634,6 +634,12 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     // An unqualified star's columns by source, as match keys, for the
     // columns USING and NATURAL joins merge; each column's source, in order.
     const bool keyed = !qualifier && optimizer::has_merging_join(select);
+    // Over a USING or NATURAL join in parentheses its columns are not
+    // listed: each relation's own would list the merged ones twice.
+    if (!qualifier && optimizer::has_merging_join_inside(select)) {
+      out.push_back(std::move(star));
+      continue;
+    }
     // The star's lists match names with the columns' keys, in listed order.
     const bool lists = optimizer::has_star_modifiers(item);
     std::vector<std::string> listed_keys;

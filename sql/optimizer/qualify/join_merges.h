@@ -55,6 +55,9 @@ using SourceColumnsOf = std::function<const ColumnList*(const std::string& sourc
 
 // Whether one of the SELECT's joins has USING or is NATURAL.
 bool has_merging_join(const ast::Select& select);
+// Whether a join in parentheses without an alias holds a USING or NATURAL
+// join: a star over the SELECT cannot list its columns one source at a time.
+bool has_merging_join_inside(const ast::Select& select);
 
 // None when the SELECT has no USING or NATURAL join, or no join with a name.
 std::optional<JoinMerges> plan_join_merges(const ast::Select& select, const SourceColumnsOf& columns_of,

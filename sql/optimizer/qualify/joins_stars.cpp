@@ -54,6 +54,46 @@ void for_each_joined_relation(const Expression& item, const F& f) {
     if (!is_semi_or_anti(j.kind)) for_each_joined_relation(j.this_, f);
 }
 
+// Whether `item` is a join in parentheses without an alias, or holds one
+// among its relations, that holds a join `pick` chooses.
+template <class P>
+bool open_join_holds(const Expression& item, const P& pick) {
+  const auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
+  if (jt == nullptr || jt->alias) return false;
+  if (open_join_holds(jt->left, pick)) return true;
+  for (const auto& j : jt->joins)
+    if (pick(j) || open_join_holds(j.this_, pick)) return true;
+  return false;
+}
+
+template <class P>
+bool select_open_join_holds(const ast::Select& s, const P& pick) {
+  if (s.from)
+    for (const auto& f : s.from->expressions)
+      if (open_join_holds(f, pick)) return true;
+  for (const auto& j : s.joins)
+    if (open_join_holds(j.this_, pick)) return true;
+  return false;
+}
+
+bool merging_kind(JK kind) {
+  return kind == JK::Natural || kind == JK::NaturalLeft || kind == JK::NaturalRight || kind == JK::NaturalFull;
+}
+
+bool merges_columns(const ast::Join& j) { return merging_kind(j.kind) || !j.using_.empty(); }
+
+// Joins whose rows all match on both sides: a column either side gives for
+// a USING name holds the same value.
+bool inner_join(const ast::Join& j) {
+  switch (j.kind) {
+    case JK::Inner: case JK::Cross: case JK::Natural: case JK::Straight: case JK::Implicit: case JK::Lateral:
+    case JK::CrossApply:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The source list: FROM items, then the joins other than semi and anti ones,
 // each by its source name.
 // The named sources of a SELECT, in order; `unnamed` tells whether an item
@@ -178,10 +218,18 @@ bool has_merging_join(const ast::Select& s) {
                      [](const ast::Join& j) { return qualify_detail::natural_join(j.kind) || !j.using_.empty(); });
 }
 
+bool has_merging_join_inside(const ast::Select& s) {
+  return qualify_detail::select_open_join_holds(s, qualify_detail::merges_columns);
+}
+
 std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceColumnsOf& columns_of,
                                            DialectType dialect) {
   using qualify_detail::item_source_name;
   if (!has_merging_join(s)) return std::nullopt;
+  // The column an outer join in parentheses gives for a name is none of its
+  // relations' own, where one side has no row: the USING stays as written.
+  if (qualify_detail::select_open_join_holds(s, [](const ast::Join& j) { return !qualify_detail::inner_join(j); }))
+    return std::nullopt;
   std::unordered_set<std::string> join_names;
   for (const auto& j : s.joins)
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
@@ -346,6 +394,9 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     return vantrel::ok_unit();
   bool unnamed = false;
   std::vector<std::string> sources = source_list(s, unnamed);
+  // A USING or NATURAL join in parentheses gives its merged columns once:
+  // its relations' columns one by one would list them twice.
+  const bool merged_inside = has_merging_join_inside(s);
   // The new list as a plan: a kept projection (by position) or a new node;
   // nothing moves until the step is known not to be given up.
   struct Item {
@@ -427,10 +478,13 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (columns == nullptr) return true;
     if (columns->empty()) return false;
     if (std::find(columns->begin(), columns->end(), "*") != columns->end()) return false;
-    // Two columns of one name of ROWS FROM (two calls of one function)
+    // Two columns of one name of a join in parentheses under an alias (both
+    // its relations have it) or of ROWS FROM (two calls of one function)
     // cannot be told apart by a qualified name.
     const ScopeSource* entry = r.scope().sources.find(source);
-    if (entry == nullptr || entry->expression == nullptr || !strip_paren_annotated(*entry->expression).is(K::RowsFrom))
+    if (entry == nullptr || entry->expression == nullptr) return true;
+    if (const Expression& item = strip_paren_annotated(*entry->expression);
+        !item.is(K::JoinedTable) && !item.is(K::RowsFrom))
       return true;
     std::unordered_set<std::string_view> seen;
     for (const auto& c : *columns)
@@ -508,7 +562,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (table == nullptr) {
       // A source without a name would lose its columns from the list: the
       // star stays as written.
-      if (unnamed) return vantrel::ok_unit();
+      if (unnamed || merged_inside) return vantrel::ok_unit();
       std::size_t before = plan.size();
       if (merges != nullptr && !merges->using_columns.empty()) {
         if (!emit_merged()) return vantrel::ok_unit();

@@ -167,21 +167,43 @@ ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
 }
 
 // A join in parentheses under an alias: the columns of its relations in
-// order; a relation whose columns cannot all be named adds "*".
+// order, a relation whose columns cannot all be named as "*". A USING or
+// NATURAL join gives its merged columns first, once each, then the others
+// of its left side and of its right.
 ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
-  ColumnList out;
-  auto add = [&](const Expression& relation) {
+  auto columns_of = [&](const Expression& relation) {
     const Expression& item = strip_paren_annotated(relation);
     auto columns = item.is(K::JoinedTable) ? ColumnsResult(joined_table_columns(r, item.as<ast::JoinedTable>()))
                                            : resolver_compute_source_columns(r, item);
-    if (!columns.ok() || columns->empty()) {
-      out.push_back("*");
-      return;
-    }
-    out.insert(out.end(), columns->begin(), columns->end());
+    if (!columns.ok() || columns->empty()) return ColumnList{"*"};
+    return std::move(*columns);
   };
-  add(jt.left);
-  for (const auto& j : jt.joins) add(j.this_);
+  auto has = [](const ColumnList& list, const std::string& c) {
+    return std::find(list.begin(), list.end(), c) != list.end();
+  };
+  ColumnList out = columns_of(jt.left);
+  for (const auto& j : jt.joins) {
+    ColumnList right = columns_of(j.this_);
+    ColumnList merged;
+    if (!j.using_.empty()) {
+      for (const auto& id : j.using_) merged.push_back(key_of(r, id));
+    } else if (j.kind == ast::JoinKind::Natural || j.kind == ast::JoinKind::NaturalLeft ||
+               j.kind == ast::JoinKind::NaturalRight || j.kind == ast::JoinKind::NaturalFull) {
+      // The names both sides share are not known while either is not.
+      if (has(out, "*") || has(right, "*")) return ColumnList{"*"};
+      for (const auto& c : out)
+        if (has(right, c)) merged.push_back(c);
+    }
+    if (merged.empty()) {
+      out.insert(out.end(), right.begin(), right.end());
+      continue;
+    }
+    ColumnList next = merged;
+    for (const ColumnList* side : {&out, &right})
+      for (const auto& c : *side)
+        if (!has(merged, c)) next.push_back(c);
+    out = std::move(next);
+  }
   return out;
 }
 
