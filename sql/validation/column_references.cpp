@@ -444,6 +444,44 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
   return out;
 }
 
+// A join in parentheses under an alias: the alias stands for its
+// relations, which only its own conditions see.
+struct AliasedJoins {
+  std::unordered_set<std::string> relations;
+  std::unordered_set<const Expression*> inside;
+};
+
+AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
+  AliasedJoins out;
+  std::unordered_set<const Expression*> nodes;
+  auto visit = [&](auto& self, const Expression& item, bool under) -> void {
+    if (under)
+      for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
+        nodes.insert(node);
+        if (!node->is(ExpressionKind::Paren)) break;
+      }
+    const Expression& bare = ast::strip_paren_annotated(item);
+    if (under) nodes.insert(&bare);
+    const auto* jt = bare.get_if<ast::JoinedTable>();
+    if (jt == nullptr) return;
+    if (jt->alias && !under) {
+      under = true;
+      optimizer::ExpressionWalk walk(bare, false);
+      while (const Expression* node = walk.next())
+        if (node->is(ExpressionKind::Column)) out.inside.insert(node);
+    }
+    self(self, jt->left, under);
+    for (const auto& j : jt->joins) self(self, j.this_, under);
+  };
+  if (select.from)
+    for (const auto& e : select.from->expressions) visit(visit, e, false);
+  for (const auto& join : select.joins) visit(visit, join.this_, false);
+  if (nodes.empty()) return out;
+  for (const auto& [name, source] : scope.sources)
+    if (source.expression != nullptr && nodes.contains(source.expression)) out.relations.insert(name);
+  return out;
+}
+
 bool is_nested_query(const Expression& e) {
   using K = ExpressionKind;
   return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
@@ -692,18 +730,32 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   // apart by the one walk that lists the alias clauses' columns.
   const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
   const UnnestArguments unnests = unnest_arguments(scope, select);
+  const AliasedJoins aliased = aliased_joins(scope, select);
+  const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
+  std::unordered_set<std::string> both;
   optimizer::ExpressionWalk walk(*scope.expression, false);
   while (const Expression* node = walk.next()) {
     const auto* column = node->get_if<ast::Column>();
     if (!column || skipped.contains(node)) continue;
     auto unnest = unnests.columns.find(node);
-    checker.hide(unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr);
+    const std::unordered_set<std::string>* hidden =
+        unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr;
+    if (outside != nullptr && !aliased.inside.contains(node)) {
+      if (hidden == nullptr) {
+        hidden = outside;
+      } else {
+        both = *hidden;
+        both.insert(outside->begin(), outside->end());
+        hidden = &both;
+      }
+    }
+    checker.hide(hidden);
     const auto alias_clause = alias_clauses.find(node);
     const bool in_alias_clause = alias_clause != alias_clauses.end();
     checker.show_renamed(in_alias_clause && alias_clause->second);
     checker.check(*column, in_alias_clause ? 3 : 0);
   }
-  checker.hide(nullptr);
+  checker.hide(outside);
   checker.show_renamed(false);
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;
