@@ -102,6 +102,13 @@ bool lateral_join(const ast::Join& join) {
 // among its relations) read its relations and the items before it.
 bool joined_item(const Expression& item) { return strip_paren_annotated(item).is(K::JoinedTable); }
 
+// A join in parentheses as its own conditions read it: its relations by
+// their names, its alias not yet there.
+Expression without_join_alias(Expression item) {
+  if (auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>()) jt->alias.reset();
+  return item;
+}
+
 // The CTE nodes a query's sources point at while the query is qualified:
 // each CTE is moved into its node rather than copied, and moved back into
 // its WITH once the query is done.
@@ -237,6 +244,13 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
   }
   for (std::size_t k = 0; k < joins.size(); ++k) {
     ast::Join& join = joins[k];
+    // The conditions of a join in parentheses under an alias read its
+    // relations, which the SELECT sees only through the alias: they are
+    // not the SELECT's to qualify, and stay as written.
+    if (const auto* jt = strip_paren_annotated(join.this_).get_if<ast::JoinedTable>(); jt != nullptr && jt->alias) {
+      if (join.on) VANTREL_TRY(on(*join.on));
+      continue;
+    }
     if (!reads_own_input(join.this_)) {
       const ClauseColumns::Range relation = list_columns(join.this_, out.slots, pending);
       if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
@@ -958,7 +972,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
       if (joined_item(item)) {
         // The scope is of a copy that holds the item: qualifying the item
         // changes the nodes a scope of the query itself would point at.
-        s.from->expressions.push_back(item);
+        s.from->expressions.push_back(without_join_alias(item));
         const Expression snapshot = e;
         s.from->expressions.pop_back();
         QueryScope progress = build_flat_query_scope(snapshot, ctes, ctx.cte_dialect);
@@ -981,6 +995,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
     for (ast::Join& join : joins) {
       if (joined_item(join.this_)) {
         s.joins.push_back(join);
+        s.joins.back().this_ = without_join_alias(std::move(s.joins.back().this_));
         const Expression snapshot = e;
         s.joins.pop_back();
         QueryScope progress = build_flat_query_scope(snapshot, ctes, ctx.cte_dialect);

@@ -114,6 +114,7 @@ const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
   for (const auto& [source, entry] : scope_->sources) {
+    if (entry.behind_alias) continue;
     // A schema table's columns are read where the schema holds them: no
     // copy, and the schema's own index answers each name.
     // A table whose alias renames its columns lists them under the new names.

@@ -589,12 +589,15 @@ struct Collector {
         // A join in parentheses reads its relations as the SELECT's own
         // items: their names are visible to the whole query.
         const auto& jt = item.as<ast::JoinedTable>();
+        const std::size_t first = scope.sources.size();
         add_from_source(jt.left, scope, applied);
         for (const auto& j : jt.joins) add_join_source(j, scope);
         for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
         // An alias names the join's columns as one relation; the relations
-        // stay known to the join's own conditions.
+        // stay known, by name, to the join's own conditions.
         if (jt.alias) {
+          for (std::size_t at = first; at < scope.sources.size(); ++at)
+            scope.sources.begin()[static_cast<std::ptrdiff_t>(at)].second.behind_alias = true;
           ScopeSource s;
           s.expression = &item;
           s.owner = scope.owner;

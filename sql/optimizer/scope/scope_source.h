@@ -30,6 +30,10 @@ struct ScopeSource {
   // The source's name is that of the one column it makes, not a table's
   // (an ARRAY JOIN's `array AS x`): the column is written unqualified.
   bool names_its_value = false;
+  // A relation of a join in parentheses under an alias: the SELECT's
+  // clauses see the alias's columns, not its own; the join's conditions,
+  // qualified against a scope without the alias, do.
+  bool behind_alias = false;
   SourceKind kind = SourceKind::Table;
 };
 
