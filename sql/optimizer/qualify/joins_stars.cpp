@@ -184,11 +184,9 @@ std::optional<std::string> item_source_name(const Expression& raw) {
       if (item.as<ast::JoinedTable>().alias) return item.as<ast::JoinedTable>().alias->name;
       return std::nullopt;
     case K::RowsFrom: {
-      const auto& rf = item.as<ast::RowsFrom>();
-      const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
-      if (alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
-        return alias->this_->as<ast::Identifier>().name;
-      return std::nullopt;
+      std::string name = rows_from_source_name(item.as<ast::RowsFrom>());
+      if (name.empty()) return std::nullopt;
+      return name;
     }
     default:
       return std::nullopt;

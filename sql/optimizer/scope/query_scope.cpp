@@ -578,11 +578,9 @@ struct Collector {
         add_lateral_view_source(item.as<ast::LateralView>(), scope);
         return;
       case K::RowsFrom: {
-        // Named by its alias; unaliased, nothing can qualify its columns.
-        const auto& rf = item.as<ast::RowsFrom>();
-        const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
-        if (alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
-          add_table_function_source(scope, alias->this_->as<ast::Identifier>().name, item);
+        // Named by its alias, else by its first call's function.
+        std::string name = rows_from_source_name(item.as<ast::RowsFrom>());
+        if (!name.empty()) add_table_function_source(scope, name, item);
         return;
       }
       case K::JoinedTable: {
@@ -963,6 +961,17 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
   ast::Identifier id{.name = name, .quoted = false, .trailing_comments = {}, .span = {}};
   if (const ScopeSource* s = scope.sources.find(name)) id.quoted = scope_source_quoted(*s, name);
   return id;
+}
+
+std::string rows_from_source_name(const ast::RowsFrom& rf) {
+  const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
+  if (alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
+    return alias->this_->as<ast::Identifier>().name;
+  if (rf.expressions.empty()) return std::string();
+  // A call with a definition list is held with it in a pair.
+  const Expression* call = &rf.expressions.front();
+  if (call->is(K::Tuple) && !call->as<ast::Tuple>().expressions.empty()) call = &call->as<ast::Tuple>().expressions[0];
+  return call->is(K::Function) ? call->as<ast::Function>().name : std::string();
 }
 
 std::string pivot_source_name(const Expression& node) {

@@ -155,6 +155,10 @@ bool with_is_recursive(const ast::With& with, DialectType dialect);
 // input's alias or table name, else "_0".
 std::string pivot_source_name(const Expression& pivot_or_unpivot);
 
+// The name a ROWS FROM item is read under: its alias, else its first
+// call's function name.
+std::string rows_from_source_name(const ast::RowsFrom& rows_from);
+
 // The name a MATCH_RECOGNIZE item is read under: its alias, else its
 // input's alias or table name, else the empty name.
 std::string match_recognize_source_name(const Expression& match_recognize);
