@@ -130,9 +130,21 @@ class ColumnChecker {
     // The hierarchical query's pseudo-columns, in the dialects that have them.
     connect_by_ = select.connect &&
                   dialect_in(flags.dialect, {DialectType::Snowflake, DialectType::Oracle, DialectType::Exasol});
-    for (const auto& join : select.joins)
-      for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
-    // So do the USING joins in parentheses.
+    // Each USING or NATURAL join makes one column of the two its sides give
+    // for a name, the joins in parentheses as the SELECT's own.
+    for (std::size_t i = 0; i < select.joins.size(); ++i) {
+      const ast::Join& join = select.joins[i];
+      for (const auto& id : join.using_) ++using_names_[optimizer::unicode_lower(id.name)];
+      if (natural_kind(join.kind) && join.using_.empty()) {
+        std::unordered_set<std::string> left, right;
+        if (select.from)
+          for (const auto& item : select.from->expressions) relation_columns(item, left);
+        for (std::size_t k = 0; k < i; ++k) relation_columns(select.joins[k].this_, left);
+        relation_columns(join.this_, right);
+        for (const auto& c : right)
+          if (left.contains(c)) ++using_names_[c];
+      }
+    }
     if (select.from)
       for (const auto& item : select.from->expressions) add_joined_using_names(item);
     for (const auto& join : select.joins) add_joined_using_names(join.this_);
@@ -260,7 +272,12 @@ class ColumnChecker {
         if (!source.has_star && source.columns.contains(key)) ++count;
       }
       if (count == 0 && !open) continue;
-      if (count > 1 && flags_.check_references && !using_names_.contains(message_name))
+      // In this SELECT the merged columns count once; a name an outer
+      // query's merging joins share is not counted here.
+      std::size_t merged = 0;
+      if (auto it = using_names_.find(message_name); it != using_names_.end())
+        merged = lexical.scope == &scope_ ? it->second : count;
+      if (count > merged + 1 && flags_.check_references)
         out_.push_back(make_diagnostic(MessageId::ambiguous_column, flags_.strict, name_span(column),
                                        {message_name, std::to_string(count)}));
       return;
@@ -307,23 +324,25 @@ class ColumnChecker {
   Diagnostics& out_;
   DialectType dialect_;
   std::vector<LexicalScope> scopes_;
-  std::unordered_set<std::string> using_names_;
+  // Per name, the USING and NATURAL joins of this SELECT that merge it.
+  std::unordered_map<std::string, std::size_t> using_names_;
 
   void add_joined_using_names(const Expression& item) {
     const auto* jt = ast::strip_paren_annotated(item).get_if<ast::JoinedTable>();
-    if (jt == nullptr) return;
+    // Under an alias the merged columns are the alias's, counted as its.
+    if (jt == nullptr || jt->alias) return;
     add_joined_using_names(jt->left);
     for (std::size_t i = 0; i < jt->joins.size(); ++i) {
       const ast::Join& join = jt->joins[i];
-      for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
-      if (natural_kind(join.kind)) {
+      for (const auto& id : join.using_) ++using_names_[optimizer::unicode_lower(id.name)];
+      if (natural_kind(join.kind) && join.using_.empty()) {
         // A NATURAL join makes one of each name its two sides share.
         std::unordered_set<std::string> left, right;
         relation_columns(jt->left, left);
         for (std::size_t k = 0; k < i; ++k) relation_columns(jt->joins[k].this_, left);
         relation_columns(join.this_, right);
         for (const auto& c : right)
-          if (left.contains(c)) using_names_.insert(c);
+          if (left.contains(c)) ++using_names_[c];
       }
       add_joined_using_names(join.this_);
     }
