@@ -468,11 +468,13 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
 struct AliasedJoins {
   std::unordered_set<std::string> relations;
   std::unordered_set<const Expression*> inside;
+  // The aliases, which the joins' own conditions do not see.
+  std::unordered_set<std::string> aliases;
 };
 
 AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
   AliasedJoins out;
-  std::unordered_set<const Expression*> nodes;
+  std::unordered_set<const Expression*> nodes, aliased_nodes;
   auto visit = [&](auto& self, const Expression& item, bool under) -> void {
     if (under)
       for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
@@ -481,9 +483,11 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
       }
     const Expression& bare = ast::strip_paren_annotated(item);
     if (under) nodes.insert(&bare);
-    const auto* jt = bare.get_if<ast::JoinedTable>();
+    const ast::JoinedTable* aliased = optimizer::aliased_joined_table(bare);
+    const auto* jt = aliased != nullptr ? aliased : bare.get_if<ast::JoinedTable>();
     if (jt == nullptr) return;
-    if (jt->alias && !under) {
+    if (aliased != nullptr) aliased_nodes.insert(&bare);
+    if (aliased != nullptr && !under) {
       under = true;
       optimizer::ExpressionWalk walk(bare, false);
       while (const Expression* node = walk.next())
@@ -496,8 +500,11 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
     for (const auto& e : select.from->expressions) visit(visit, e, false);
   for (const auto& join : select.joins) visit(visit, join.this_, false);
   if (nodes.empty()) return out;
-  for (const auto& [name, source] : scope.sources)
-    if (source.expression != nullptr && nodes.contains(source.expression)) out.relations.insert(name);
+  for (const auto& [name, source] : scope.sources) {
+    if (source.expression == nullptr) continue;
+    if (aliased_nodes.contains(source.expression)) out.aliases.insert(name);
+    else if (nodes.contains(source.expression)) out.relations.insert(name);
+  }
   return out;
 }
 
@@ -759,12 +766,14 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     auto unnest = unnests.columns.find(node);
     const std::unordered_set<std::string>* hidden =
         unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr;
-    if (outside != nullptr && !aliased.inside.contains(node)) {
+    if (outside != nullptr) {
+      const std::unordered_set<std::string>* unseen =
+          aliased.inside.contains(node) ? &aliased.aliases : outside;
       if (hidden == nullptr) {
-        hidden = outside;
+        hidden = unseen;
       } else {
         both = *hidden;
-        both.insert(outside->begin(), outside->end());
+        both.insert(unseen->begin(), unseen->end());
         hidden = &both;
       }
     }

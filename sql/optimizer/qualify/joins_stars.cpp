@@ -176,7 +176,8 @@ std::optional<std::string> item_source_name(const Expression& raw) {
       // columns are the alias's column list) or a query.
       const auto& a = item.as<ast::Alias>();
       const Expression& inner = strip_paren(a.this_);
-      if (a.this_.is(K::Unnest) || is_query(inner) || inner.is(K::Subquery) || inner.is(K::JSONTable))
+      if (a.this_.is(K::Unnest) || is_query(inner) || inner.is(K::Subquery) || inner.is(K::JSONTable) ||
+          strip_paren_annotated(a.this_).is(K::JoinedTable))
         return a.alias.name;
       return std::nullopt;
     }

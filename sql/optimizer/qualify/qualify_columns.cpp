@@ -247,7 +247,7 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
     // The conditions of a join in parentheses under an alias read its
     // relations, which the SELECT sees only through the alias: they are
     // not the SELECT's to qualify, and stay as written.
-    if (const auto* jt = strip_paren_annotated(join.this_).get_if<ast::JoinedTable>(); jt != nullptr && jt->alias) {
+    if (aliased_joined_table(join.this_) != nullptr) {
       if (join.on) VANTREL_TRY(on(*join.on));
       continue;
     }

@@ -519,6 +519,11 @@ struct Collector {
           return;
         }
         const Expression& inner = strip_paren(a.this_);
+        // A join in parentheses whose alias lists its columns' names.
+        if (const auto* jt = strip_paren_annotated(a.this_).get_if<ast::JoinedTable>()) {
+          add_joined_table_source(*jt, scope, applied, &a.alias.name, item);
+          return;
+        }
         // A table-valued call under an alias (generate_series(...) AS g,
         // Snowflake's TABLE(FLATTEN(...)) AS f) is a source whose columns
         // its call makes.
@@ -587,26 +592,32 @@ struct Collector {
         // A join in parentheses reads its relations as the SELECT's own
         // items: their names are visible to the whole query.
         const auto& jt = item.as<ast::JoinedTable>();
-        const std::size_t first = scope.sources.size();
-        add_from_source(jt.left, scope, applied);
-        for (const auto& j : jt.joins) add_join_source(j, scope);
-        for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
-        // An alias names the join's columns as one relation; the relations
-        // stay known, by name, to the join's own conditions.
-        if (jt.alias) {
-          for (std::size_t at = first; at < scope.sources.size(); ++at)
-            scope.sources.begin()[static_cast<std::ptrdiff_t>(at)].second.behind_alias = true;
-          ScopeSource s;
-          s.expression = &item;
-          s.owner = scope.owner;
-          s.kind = SourceKind::Query;
-          scope.sources.insert(jt.alias->name, std::move(s));
-        }
+        add_joined_table_source(jt, scope, applied, jt.alias ? &jt.alias->name : nullptr, item);
         return;
       }
       default:
         return;
     }
+  }
+
+  // A join in parentheses reads its relations as the SELECT's own items:
+  // their names are visible to the whole query. An alias names the join's
+  // columns as one relation (`item` its node); the relations stay known,
+  // by name, to the join's own conditions.
+  void add_joined_table_source(const ast::JoinedTable& jt, QueryScope& scope, bool applied, const std::string* alias,
+                               const Expression& item) {
+    const std::size_t first = scope.sources.size();
+    add_from_source(jt.left, scope, applied);
+    for (const auto& j : jt.joins) add_join_source(j, scope);
+    for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
+    if (alias == nullptr) return;
+    for (std::size_t at = first; at < scope.sources.size(); ++at)
+      scope.sources.begin()[static_cast<std::ptrdiff_t>(at)].second.behind_alias = true;
+    ScopeSource s;
+    s.expression = &item;
+    s.owner = scope.owner;
+    s.kind = SourceKind::Query;
+    scope.sources.insert(*alias, std::move(s));
   }
 
   // Its rows are the input's, matched: a source of its own, whose input is a
@@ -961,6 +972,13 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
   ast::Identifier id{.name = name, .quoted = false, .trailing_comments = {}, .span = {}};
   if (const ScopeSource* s = scope.sources.find(name)) id.quoted = scope_source_quoted(*s, name);
   return id;
+}
+
+const ast::JoinedTable* aliased_joined_table(const Expression& item) {
+  const Expression& bare = strip_paren_annotated(item);
+  if (const auto* jt = bare.get_if<ast::JoinedTable>()) return jt->alias ? jt : nullptr;
+  if (const auto* a = bare.get_if<ast::Alias>()) return strip_paren_annotated(a->this_).get_if<ast::JoinedTable>();
+  return nullptr;
 }
 
 std::string rows_from_source_name(const ast::RowsFrom& rf) {

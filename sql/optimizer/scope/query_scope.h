@@ -155,6 +155,10 @@ bool with_is_recursive(const ast::With& with, DialectType dialect);
 // input's alias or table name, else "_0".
 std::string pivot_source_name(const Expression& pivot_or_unpivot);
 
+// The join in parentheses `item` is, under an alias of its own or one with
+// a column list around it; null for any other item.
+const ast::JoinedTable* aliased_joined_table(const Expression& item);
+
 // The name a ROWS FROM item is read under: its alias, else its first
 // call's function name.
 std::string rows_from_source_name(const ast::RowsFrom& rows_from);
