@@ -112,10 +112,33 @@ struct TableBuilder {
   }
 };
 
+// Whether every join of the join in parentheses `item` is, at any depth,
+// merges `name` (a NATURAL one may): a relation on its own does.
+bool merged_throughout(const Expression& item, std::string_view name) {
+  const auto* jt = ast::strip_paren_annotated(item).get_if<ast::JoinedTable>();
+  if (jt == nullptr) return true;
+  if (jt->alias || !merged_throughout(jt->left, name)) return false;
+  using J = ast::JoinKind;
+  for (const auto& j : jt->joins) {
+    const bool natural = j.kind == J::Natural || j.kind == J::NaturalLeft || j.kind == J::NaturalRight ||
+                         j.kind == J::NaturalFull;
+    if (!natural && std::none_of(j.using_.begin(), j.using_.end(), [&](const ast::Identifier& u) {
+          return optimizer::ascii_iequals(u.name, name);
+        }))
+      return false;
+    if (!merged_throughout(j.this_, name)) return false;
+  }
+  return true;
+}
+
 bool is_merged_join_column(const Expression& query, std::string_view name) {
   if (!query.is(K::Select)) return false;
   const auto& s = query.as<ast::Select>();
-  if (!s.from || s.from->expressions.size() != 1 || s.joins.empty()) return false;
+  if (!s.from || s.from->expressions.size() != 1) return false;
+  // One join in parentheses as the only item: its joins merge the name.
+  if (s.joins.empty())
+    return ast::strip_paren_annotated(s.from->expressions.front()).is(K::JoinedTable) &&
+           merged_throughout(s.from->expressions.front(), name);
   using J = ast::JoinKind;
   for (const auto& j : s.joins) {
     if (j.kind == J::Natural || j.kind == J::NaturalLeft || j.kind == J::NaturalRight || j.kind == J::NaturalFull)
