@@ -482,8 +482,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     // cannot be told apart by a qualified name.
     const ScopeSource* entry = r.scope().sources.find(source);
     if (entry == nullptr || entry->expression == nullptr) return true;
-    if (const Expression& item = strip_paren_annotated(*entry->expression);
-        !item.is(K::JoinedTable) && !item.is(K::RowsFrom))
+    if (aliased_joined_table(*entry->expression) == nullptr &&
+        !strip_paren_annotated(*entry->expression).is(K::RowsFrom))
       return true;
     std::unordered_set<std::string_view> seen;
     for (const auto& c : *columns)
