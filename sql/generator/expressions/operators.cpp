@@ -606,7 +606,7 @@ int operator_rank(const Generator& g, K kind) {
     case K::Mul: case K::Div: case K::Mod: return 6;
     case K::Add: case K::Sub: return 5;
     case K::Concat:
-      if (g.targets(D::MySQL) || g.targets(D::Solr) || g.targets(D::TSQL)) return 0;
+      if (g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g) || oracle_concat_as_call(g)) return 0;
       switch (concat_rank(d)) {
         case ConcatRank::Other: return 1;
         case ConcatRank::Multiplicative: return 6;
@@ -618,7 +618,9 @@ int operator_rank(const Generator& g, K kind) {
       if (trino_family(g) || spark_family(g)) return 0;
       return bitwise == BitwiseRanks::Other ? 1 : 4;
     case K::BitwiseAnd: return trino_family(g) ? 0 : bitwise_rank(3);
-    case K::BitwiseXor: return trino_family(g) ? 0 : caret_xor_binds_tight(d) ? 7 : bitwise_rank(2);
+    case K::BitwiseXor:
+      if (trino_family(g) || g.targets(D::DuckDB)) return 0;
+      return caret_xor_binds_tight(d) ? 7 : bitwise_rank(2);
     case K::BitwiseOr: return trino_family(g) ? 0 : bitwise_rank(1);
     default: return 0;
   }
@@ -1118,7 +1120,9 @@ GenStatus generate_bitwise_or(Generator& g, const ast::BinaryOp& op) {
 
 GenStatus generate_bitwise_xor(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_XOR", op.left, op.right);
-  // PostgreSQL and Redshift read "^" as the power: their XOR is "#".
+  // PostgreSQL and Redshift read "^" as the power: their XOR is "#";
+  // DuckDB, which also reads "^" as the power, spells it as a call.
+  if (g.targets(D::DuckDB)) return write_operator_call(g, "XOR", op.left, op.right);
   const bool hash = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
   return generate_binary_operation(g, op, hash ? "#" : "^", kOpNone);
 }
