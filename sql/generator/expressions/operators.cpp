@@ -1045,7 +1045,9 @@ GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
 }
 
 // Oracle's || chain as a call that skips NULLs: CONCAT, or for MySQL
-// CONCAT_WS with an empty separator. T-SQL's CONCAT takes at most 254
+// CONCAT_WS with an empty separator. Where every operand is NULL or '' the
+// call gives '' and Oracle NULL (its '' is NULL): NULLIF around the
+// outermost call gives that back. T-SQL's CONCAT takes at most 254
 // arguments and a PostgreSQL call 100: a longer chain nests, the inner call
 // the first argument of the next.
 GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
@@ -1053,6 +1055,8 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
   const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
   std::size_t calls = 1;
   if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
+  write_keyword(g, "NULLIF");
+  g.write('(');
   for (std::size_t c = 0; c < calls; ++c) {
     write_keyword(g, mysql ? "CONCAT_WS" : "CONCAT");
     g.write('(');
@@ -1072,6 +1076,8 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
     for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
     ++in_call;
   }
+  g.write("), ");
+  write_string_literal(g, "");
   g.write(')');
   return gen_ok();
 }

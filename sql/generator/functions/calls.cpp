@@ -518,17 +518,27 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     }
     return gen_ok();
   }
-  if (g.targets(D::MySQL) && g.config().source_dialect == D::Oracle && n >= 2 && !f.quoted && !f.distinct &&
-      iequals(name, "CONCAT")) {
-    // Oracle holds '' for NULL, so its CONCAT skips a NULL argument where
-    // MySQL's gives NULL; CONCAT_WS with an empty separator skips it.
-    g.write(cased_name(g, "CONCAT_WS"));
+  if (g.config().source_dialect == D::Oracle && n >= 2 && !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
+      (targets_any(g, {D::MySQL, D::PostgreSQL, D::DuckDB}) || tsql_family(g))) {
+    // Oracle holds '' for NULL: its CONCAT skips a NULL argument, and gives
+    // NULL where both are NULL or ''. The targets' CONCAT skips NULLs too
+    // (MySQL's gives NULL, its CONCAT_WS with an empty separator skips them)
+    // but gives '' there: NULLIF gives that back as NULL.
+    const bool mysql = g.targets(D::MySQL);
+    g.write(cased_name(g, "NULLIF"));
     g.write('(');
-    write_string_literal(g, "");
-    for (const Expression& a : args) {
+    g.write(cased_name(g, mysql ? "CONCAT_WS" : "CONCAT"));
+    g.write('(');
+    if (mysql) {
+      write_string_literal(g, "");
       g.write(", ");
-      VANTREL_TRY(generate_subexpression(g, a));
     }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, args[i]));
+    }
+    g.write("), ");
+    write_string_literal(g, "");
     g.write(')');
     return gen_ok();
   }
