@@ -1044,6 +1044,73 @@ GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
   return gen_ok();
 }
 
+// What an operand of T-SQL's "+" over text brings to the result's length.
+// The result of "+" is capped at 8,000 bytes unless an operand is of a MAX
+// type: a chain that may be longer needs one.
+struct PlusOperandWidth {
+  enum class Kind { Max, Bounded, Unknown };
+  Kind kind = Kind::Unknown;
+  std::uint64_t units = 0;  // characters, for a Bounded operand
+  bool national = false;
+};
+
+// A text type as the target spells it: MAX, a length (CAST's default of 30
+// where none is written), or unknown (TEXT and NTEXT, which "+" does not
+// take, or a type written otherwise).
+PlusOperandWidth tsql_text_type_width(const Generator& g, const ast::DataType& to) {
+  using W = PlusOperandWidth;
+  Generator scratch = scratch_generator_like(g);
+  if (!generate_data_type(scratch, to).ok()) return {};
+  const std::string spelled = vantrel::ascii::upper(std::string_view(scratch.output));
+  const std::size_t open = spelled.find('(');
+  const std::string_view word = std::string_view(spelled).substr(0, std::min(open, spelled.size()));
+  const bool national = word == "NCHAR" || word == "NVARCHAR";
+  if (!national && word != "CHAR" && word != "VARCHAR") return {};
+  if (open == std::string::npos) return {W::Kind::Bounded, 30, national};
+  const std::string_view inside = std::string_view(spelled).substr(open + 1);
+  if (inside == "MAX)") return {W::Kind::Max, 0, national};
+  std::uint64_t length = 0;
+  std::size_t i = 0;
+  for (; i < inside.size() && inside[i] >= '0' && inside[i] <= '9' && length < 100000; ++i)
+    length = length * 10 + static_cast<std::uint64_t>(inside[i] - '0');
+  if (i == 0 || inside.substr(i) != ")") return {};
+  return {W::Kind::Bounded, length, national};
+}
+
+PlusOperandWidth tsql_plus_operand_width(const Generator& g, const Expression& wrapped) {
+  using W = PlusOperandWidth;
+  // Cast to a MAX type by write_tsql_concat_operand.
+  if (!is_tsql_text_operand(wrapped)) return {W::Kind::Max, 0, !g.targets(D::Fabric)};
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const ast::DataType* to = cast_type(e)) return tsql_text_type_width(g, *to);
+  // A literal's UTF-8 bytes: no fewer than the characters, nor than the
+  // bytes of any code page's VARCHAR.
+  if (const auto* lit = e.get_if<ast::Literal>()) {
+    if (const auto* s = lit->get_if<ast::Literal::String>()) return {W::Kind::Bounded, s->value.size(), false};
+    if (const auto* s = lit->get_if<ast::Literal::NationalString>()) return {W::Kind::Bounded, s->value.size(), true};
+  }
+  return {};
+}
+
+// Whether a "+" chain over these operands might pass 8,000 bytes without a
+// MAX-typed operand; `national` tells whether its first operand is to be
+// cast to NVARCHAR(MAX) rather than VARCHAR(MAX).
+bool tsql_plus_needs_max(const Generator& g, std::span<const ConcatOperand> operands, bool& national) {
+  using W = PlusOperandWidth;
+  std::uint64_t units = 0;
+  bool known = true;
+  national = false;
+  for (const ConcatOperand& o : operands) {
+    const W w = tsql_plus_operand_width(g, *o.operand);
+    if (w.kind == W::Kind::Max) return false;
+    if (w.kind == W::Kind::Unknown) known = false;
+    national = national || w.national || w.kind == W::Kind::Unknown;
+    units += w.units;
+  }
+  // With a national operand the result is NVARCHAR: two bytes a character.
+  return !known || (national ? 2 * units : units) > 8000;
+}
+
 // Oracle's || chain as a call that skips NULLs: CONCAT, or for MySQL
 // CONCAT_WS with an empty separator. Where every operand is NULL or '' the
 // call gives '' and Oracle NULL (its '' is NULL): NULLIF around the
@@ -1092,10 +1159,22 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
                                     [](const ConcatOperand& o) { return is_known_non_text(*o.operand); });
   if (non_text) VANTREL_TRY(report_unsupported(g, "|| over operands that are not text is not supported by T-SQL"));
   if (!non_text && g.config().source_dialect == D::Oracle) return write_null_skipping_concat(g, operands);
+  // One MAX-typed operand makes the result MAX: the first, cast.
+  bool national = false;
+  const bool cast_first = !non_text && tsql_plus_needs_max(g, operands, national);
   for (std::size_t i = 0; i < operands.size(); ++i) {
     if (i) g.write(non_text ? " || " : " + ");
     if (non_text) {
       VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+    } else if (i == 0 && cast_first) {
+      write_keyword(g, "CAST");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+      g.write(' ');
+      write_keyword(g, "AS");
+      g.write(' ');
+      g.write(national && !g.targets(D::Fabric) ? "NVARCHAR(MAX)" : "VARCHAR(MAX)");
+      g.write(')');
     } else {
       VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
     }
