@@ -1122,7 +1122,7 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
   const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
   std::size_t calls = 1;
   if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
-  write_keyword(g, "NULLIF");
+  write_function_name(g, "NULLIF");
   g.write('(');
   for (std::size_t c = 0; c < calls; ++c) {
     write_keyword(g, mysql ? "CONCAT_WS" : "CONCAT");
