@@ -227,7 +227,7 @@ ParseResult<Expression> parse_execute(Parser& p) {
       break;
     }
     // OUT is T-SQL's short spelling of OUTPUT.
-    param.output = p.eat(T::Output) || match_word(p, Word::Out);
+    param.output = p.eat(T::Output) || (tsql_family(p) && match_word(p, Word::Out));
     if (param.output) keep_comments_after(p, param);
     const bool more = p.eat(T::Comma);
     if (more) keep_comments_after(p, param);

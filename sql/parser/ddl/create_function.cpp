@@ -359,10 +359,12 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
     VANTREL_TRY(read_set_option(p, f));
   } else if (p.check(T::As)) {
     VANTREL_TRY(read_as_body(p, f));
-    if (tsql_family(p)) {
+    // A body in quotes is another dialect's form, its clauses after it.
+    const bool quoted = f.body && (f.body->tag() == Body::Tag::StringLiteral || f.body->tag() == Body::Tag::DollarQuoted);
+    if (tsql_family(p) && !quoted) {
       // The body runs to the end of the batch: what follows it without a
       // ";" is more of it, never a clause or a second body.
-      if (!routine_body_ends(p)) keep_statement_as_text(p);
+      VANTREL_TRY(read_rest_of_routine_body(p));
       return Turn::Done;
     }
   } else if (p.check(T::Using)) {
@@ -459,7 +461,7 @@ ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool o
   f.if_not_exists = match_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(f.name, parse_qualified_name(p));
   if (p.eat(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(f.parameters, parse_procedure_parameters(p));
+    VANTREL_ASSIGN_OR_RETURN(f.parameters, parse_procedure_parameters(p, false));
     VANTREL_TRY(expect_kind(p, T::RParen));
     f.has_parens = true;
   }

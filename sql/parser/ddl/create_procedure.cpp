@@ -34,7 +34,7 @@ ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p)
       VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
       param.default_ = std::move(value);
     }
-    read_tsql_output_mode(p, param);
+    VANTREL_TRY(read_tsql_output_mode(p, param));
     out.push_back(std::move(param));
     if (!p.eat(T::Comma) || !p.check(T::Var)) return out;
   }
@@ -146,11 +146,11 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
   }
   if (p.check(T::As)) {
     VANTREL_TRY(read_as_body(p, proc));
-    if (!tsql_family(p)) return Turn::Again;
+    // A body in quotes is another dialect's form, its clauses after it.
+    if (!tsql_family(p) || proc.body->tag() == Body::Tag::StringLiteral) return Turn::Again;
     // T-SQL: the body runs to the end of the batch, so nothing after it is
-    // a clause; statements that follow it without a ";" belong to it, and
-    // the record holds one body statement or block: the text is kept.
-    if (!routine_body_ends(p)) keep_statement_as_text(p);
+    // a clause; statements that follow it without a ";" belong to it.
+    VANTREL_TRY(read_rest_of_routine_body(p));
     return Turn::Done;
   }
   if (p.check(T::Begin) && (p.is(DialectType::MySQL) || p.is(DialectType::BigQuery))) {
@@ -176,7 +176,7 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
   }
   VANTREL_ASSIGN_OR_RETURN(proc.name, parse_qualified_name(p));
   if (p.eat(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(proc.parameters, parse_procedure_parameters(p));
+    VANTREL_ASSIGN_OR_RETURN(proc.parameters, parse_procedure_parameters(p, true));
     VANTREL_TRY(expect_kind(p, T::RParen));
     proc.has_parens = true;
   } else if (p.check(T::Var)) {

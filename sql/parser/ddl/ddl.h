@@ -250,14 +250,20 @@ ast::ConstraintModifiers parse_index_options(Parser& p);
 ParseStatus read_index_keys_and_options(Parser& p, ast::TableConstraint::Index& index);
 
 // The parameters of a routine (cursor after "("), up to the closing ")",
-// which is left to the caller.
-ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
+// which is left to the caller. `takes_output`: a procedure's, where T-SQL
+// may write OUTPUT after a parameter; a T-SQL function has none.
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p, bool takes_output);
 // T-SQL: whether a routine's body ends at the cursor: at a ";", the end of
 // the input or the END of a block the statement stands in.
 bool routine_body_ends(const Parser& p);
+// T-SQL: the statements after a routine's body up to where it ends (a body
+// runs to the end of the batch), each read and checked; when there are any
+// the statement is kept as its text.
+ParseStatus read_rest_of_routine_body(Parser& p);
 // T-SQL: OUTPUT (or OUT) after a parameter's type and default, consumed and
 // kept as the parameter's mode with the word as written.
-void read_tsql_output_mode(Parser& p, ast::FunctionParameter& param);
+// Nothing outside T-SQL; an error after a mode word before the name.
+ParseStatus read_tsql_output_mode(Parser& p, ast::FunctionParameter& param);
 
 // CREATE [TABLE] FUNCTION and CREATE PROCEDURE (cursor on FUNCTION or
 // PROCEDURE), with the modifiers read after CREATE.

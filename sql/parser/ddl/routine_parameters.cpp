@@ -1,8 +1,10 @@
 // The parameter list of a routine (CREATE PROCEDURE, CREATE FUNCTION): mode,
 // name, type and default, where either the name or the type may be missing.
 #include "sql/ast/builders.h"
+#include "sql/ast/node_ops.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
@@ -53,7 +55,7 @@ bool ends_parameter(const Parser& p, bool eq_too) {
   return p.check(T::RParen) || p.check(T::Comma) || p.check(T::Default) || (eq_too && p.check(T::Eq));
 }
 
-ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p) {
+ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p, bool takes_output) {
   ast::FunctionParameter param;
   bool typed = false;
   if (auto mode = read_parameter_mode(p)) {
@@ -90,7 +92,7 @@ ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     param.default_ = std::move(value);
   }
-  if (tsql_family(p)) read_tsql_output_mode(p, param);
+  if (takes_output) VANTREL_TRY(read_tsql_output_mode(p, param));
   return param;
 }
 
@@ -100,19 +102,44 @@ bool routine_body_ends(const Parser& p) {
   return p.at_statement_end() || p.check(T::Eof) || (p.open_statement_blocks > 0 && p.check(T::End));
 }
 
-void read_tsql_output_mode(Parser& p, ast::FunctionParameter& param) {
-  if (!p.check(T::Output) && !check_plain_word_at(p, 0, Word::Out)) return;
+ParseStatus read_rest_of_routine_body(Parser& p) {
+  if (routine_body_ends(p)) return vantrel::ok_unit();
+  // Each statement is read as a block's would be, so that what starts none
+  // (a stray ELSE or END, an unbalanced parenthesis) stays an error; the
+  // record holds the one body it has read, so the statement keeps its text.
+  while (!routine_body_ends(p)) {
+    // An ELSE or END here has no IF or block to belong to; a lone value or
+    // name is no T-SQL statement.
+    if (p.check(T::Else) || (p.check(T::End) && !tsql_end_conversation_at(p, p.cursor)))
+      return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+    const std::size_t start = p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
+    if (!ast::is_statement(statement)) {
+      p.cursor = start;
+      return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+    }
+  }
+  keep_statement_as_text(p);
+  return vantrel::ok_unit();
+}
+
+ParseStatus read_tsql_output_mode(Parser& p, ast::FunctionParameter& param) {
+  if (!tsql_family(p) || (!p.check(T::Output) && !check_plain_word_at(p, 0, Word::Out))) return vantrel::ok_unit();
+  // A mode word before the name already says which way the value goes.
+  if (param.mode.has_value())
+    return vantrel::make_err(make_parse_error(p, "A parameter with a mode before its name takes no OUTPUT"));
   // The caller's value comes in as well and the procedure may read it: the
   // parameter goes both ways.
   param.mode = Mode::InOut;
   param.mode_text = std::string(token_text(p, p.tokens[p.cursor++]));
+  return vantrel::ok_unit();
 }
 
-ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p) {
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p, bool takes_output) {
   std::vector<ast::FunctionParameter> out;
   if (p.check(T::RParen)) return out;
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::FunctionParameter param, parse_procedure_parameter(p));
+    VANTREL_ASSIGN_OR_RETURN(ast::FunctionParameter param, parse_procedure_parameter(p, takes_output));
     out.push_back(std::move(param));
     if (!p.eat(T::Comma)) return out;
   }

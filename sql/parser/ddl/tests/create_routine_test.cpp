@@ -227,6 +227,22 @@ TEST(CreateProcedure, Forms) {
   expect_clauses(create_routine, cases);
 }
 
+// A T-SQL body runs on past its first statement: what follows is read as
+// statements, so a stray ELSE or END, a lone value or a parenthesis that
+// does not pair stays an error instead of passing inside the kept text.
+TEST(CreateProcedure, StatementsAfterTheBodyAreRead) {
+  const ClauseCase cases[] = {
+      {"tsql", "CREATE PROCEDURE p AS SELECT 1 ELSE", "ERR 1:36 [31,35) Invalid expression / Unexpected token"},
+      {"tsql", "CREATE PROCEDURE p AS SELECT 1 END", "ERR 1:35 [31,34) Invalid expression / Unexpected token"},
+      {"tsql", "CREATE PROCEDURE p AS BEGIN SELECT 1 END END", "ERR 1:45 [41,44) Invalid expression / Unexpected token"},
+      {"tsql", "CREATE FUNCTION f() RETURNS INT AS BEGIN RETURN 1 END ELSE",
+       "ERR 1:59 [54,58) Invalid expression / Unexpected token"},
+      {"tsql", "CREATE PROCEDURE p AS SELECT 1 2", "ERR 1:33 [31,32) Invalid expression / Unexpected token"},
+      {"tsql", "CREATE PROCEDURE p AS SELECT 1 SELECT 2)", "ERR 1:41 [39,40) Unexpected token: RParen"},
+  };
+  expect_clauses(create_routine, cases);
+}
+
 // The MySQL and BigQuery body without AS is kept whole as written; END IF
 // and END CASE and the END of a CASE expression do not close it, and a label
 // after its END goes with it.

@@ -7,7 +7,7 @@ namespace varilex::testing {
 namespace {
 
 TEST(RoutineParameters, ModesNamesTypesAndDefaults) {
-  auto read = [](Parser& p) { return parse_procedure_parameters(p); };
+  auto read = [](Parser& p) { return parse_procedure_parameters(p, true); };
   const ClauseCase cases[] = {
       {"", "IN a INT, OUT b TEXT, inout c INT)",
        R"([{"name":{"name":"a"},"data_type":{"data_type":"int"},"mode":"In","mode_text":"IN"},)"
@@ -36,6 +36,22 @@ TEST(RoutineParameters, ModesNamesTypesAndDefaults) {
       {"", "a INT DEFAULT)", "ERR 1:15 [13,14) Unexpected token: RParen"},
   };
   expect_clauses(read, cases);
+}
+
+// T-SQL writes OUTPUT (or OUT) after a procedure's parameter; a function
+// takes none, a mode word before the name cannot join it, and no other
+// dialect reads it there.
+TEST(RoutineParameters, OutputAfterTheType) {
+  const ClauseCase procedure[] = {
+      {"tsql", "IN @a INT OUTPUT)", "ERR 1:17 [10,16) A parameter with a mode before its name takes no OUTPUT"},
+      {"tsql", "OUT @a INT OUT)", "ERR 1:15 [11,14) A parameter with a mode before its name takes no OUTPUT"},
+      {"postgres", "a INT OUT)", R"([{"name":{"name":"a"},"data_type":{"data_type":"int"}}] @OUT)"},
+  };
+  expect_clauses([](Parser& p) { return parse_procedure_parameters(p, true); }, procedure);
+  const ClauseCase function[] = {
+      {"tsql", "@a INT OUTPUT)", R"([{"name":{"name":"@a"},"data_type":{"data_type":"int"}}] @OUTPUT)"},
+  };
+  expect_clauses([](Parser& p) { return parse_procedure_parameters(p, false); }, function);
 }
 
 }  // namespace
