@@ -143,10 +143,15 @@ ParseStatus take_fourth_name_part(Parser& p, ast::TableRef& name) {
   // Quoted server or database names have no single quoted form together:
   // the statement is kept as written.
   if (name.catalog->quoted || name.schema->quoted) keep_statement_as_text(p);
-  name.catalog = bare_identifier(name.catalog->name + "." + name.schema->name);
+  // The comments after the first two parts stay with the joined catalog,
+  // and those after the third before the fourth's: none is dropped.
+  ast::Identifier catalog = bare_identifier(name.catalog->name + "." + name.schema->name);
+  catalog.trailing_comments = name.catalog->trailing_comments;
+  for (const auto& c : name.schema->trailing_comments) catalog.trailing_comments.push_back(c);
+  name.catalog = std::move(catalog);
   name.schema = std::move(name.name);
   name.name = std::move(last);
-  name.trailing_comments = previous_token_trailing_comments(p);
+  for (const auto& c : previous_token_trailing_comments(p)) name.trailing_comments.push_back(c);
   return vantrel::ok_unit();
 }
 
