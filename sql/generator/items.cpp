@@ -123,15 +123,28 @@ GenStatus generate_statement_block(Generator& g, std::span<const Expression> sta
 
 namespace {
 
-// T-SQL writes no mode before the name: an OUTPUT parameter says so after
-// its type and default, and passes the caller's value in as well.
-bool tsql_output_parameter(const Generator& g, const ast::FunctionParameter& p) {
-  return tsql_family(g) && (p.mode == ast::ParameterMode::Out || p.mode == ast::ParameterMode::InOut);
-}
-
 // OUTPUT or OUT as T-SQL spells it after the type, not a mode word of the
 // dialects that write it first.
 bool tsql_output_word(std::string_view text) { return vantrel::ascii::iequals(text, "OUTPUT") || vantrel::ascii::iequals(text, "OUT"); }
+
+// Read after a T-SQL parameter's type: its word is written back as it was.
+bool read_as_tsql_output(const ast::FunctionParameter& p) {
+  return p.mode == ast::ParameterMode::InOut && p.mode_text.has_value() && tsql_output_word(*p.mode_text);
+}
+
+// T-SQL writes no mode before a parameter's name: an OUTPUT parameter says
+// so after its type and default, and passes the caller's value in as well;
+// IN is what every parameter is. A parameter without a name (no T-SQL
+// form) keeps its mode where it was read.
+enum class TsqlMode { Before, None, After };
+TsqlMode tsql_mode_place(const Generator& g, const ast::FunctionParameter& p) {
+  if (!tsql_family(g) || !p.name.has_value() || !p.mode.has_value()) return TsqlMode::Before;
+  switch (*p.mode) {
+    case ast::ParameterMode::In: return TsqlMode::None;
+    case ast::ParameterMode::Out: case ast::ParameterMode::InOut: return TsqlMode::After;
+    default: return TsqlMode::Before;
+  }
+}
 
 }  // namespace
 
@@ -139,9 +152,9 @@ GenStatus generate_function_parameter(Generator& g, std::span<const ast::Functio
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (i) g.write(", ");
     const auto& p = parameters[i];
-    const bool output_after = tsql_output_parameter(g, p);
-    if (p.mode.has_value() && !output_after) {
-      if (p.mode_text.has_value() && !(*p.mode == ast::ParameterMode::InOut && tsql_output_word(*p.mode_text))) {
+    const TsqlMode place = tsql_mode_place(g, p);
+    if (p.mode.has_value() && place == TsqlMode::Before) {
+      if (p.mode_text.has_value() && !read_as_tsql_output(p)) {
         g.write(*p.mode_text);
       } else {
         switch (*p.mode) {
@@ -165,9 +178,9 @@ GenStatus generate_function_parameter(Generator& g, std::span<const ast::Functio
       g.write(g.config().parameter_default_equals ? " = " : " DEFAULT ");
       VANTREL_TRY(generate_subexpression(g, *p.default_));
     }
-    if (output_after) {
+    if (place == TsqlMode::After) {
       g.write(' ');
-      if (p.mode_text.has_value() && tsql_output_word(*p.mode_text))
+      if (read_as_tsql_output(p))
         g.write(*p.mode_text);
       else
         write_keyword(g, "OUTPUT");
