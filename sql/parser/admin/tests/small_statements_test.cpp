@@ -110,6 +110,9 @@ TEST(SmallStatements, ExecutePositionalValues) {
       {"EXEC p GETDATE", "tsql", call({by_position(col("GETDATE"))})},
       // outside T-SQL the procedure form takes variables only
       {"EXECUTE p 1", "snowflake", "ERR Invalid expression / Unexpected token"},
+      // OUT is T-SQL's short OUTPUT; no other dialect reads it there
+      {"EXEC p @v OUT", "tsql", call({R"({"name":"@v","value":)" + col("@v") + R"(,"positional":true,"output":true})"})},
+      {"EXECUTE p @v OUT", "mysql", "ERR Invalid expression / Unexpected token"},
   });
 }
 

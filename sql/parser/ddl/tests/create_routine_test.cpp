@@ -219,6 +219,9 @@ TEST(CreateProcedure, Forms) {
             R"(,"mode":"InOut","mode_text":"OUTPUT"},{"name":{"name":"@b"},"data_type":)" + kInt +
             R"(,"mode":"InOut","default":)" + kOne + R"(,"mode_text":"out"}],"body":{"Expression":)" + kSelect1 + "}") +
            " @END"},
+      // Only T-SQL reads OUTPUT there.
+      {"mysql", "CREATE PROCEDURE p @a INT OUTPUT AS SELECT 1",
+       proc(std::string(R"(,"parameters":[{"name":{"name":"@a"},"data_type":)") + kInt + "}]") + " @OUTPUT"},
       {"tsql", "CREATE PROCEDURE p (@a INT OUT) AS SELECT 1",
        proc(std::string(R"(,"parameters":[{"name":{"name":"@a"},"data_type":)") + kInt +
             R"(,"mode":"InOut","mode_text":"OUT"}],"body":{"Expression":)" + kSelect1 + "}") +
