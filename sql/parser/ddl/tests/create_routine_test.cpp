@@ -242,6 +242,12 @@ TEST(CreateProcedure, StatementsAfterTheBodyAreRead) {
        "ERR 1:59 [54,58) Invalid expression / Unexpected token"},
       {"tsql", "CREATE PROCEDURE p AS SELECT 1 2", "ERR 1:33 [31,32) Invalid expression / Unexpected token"},
       {"tsql", "CREATE PROCEDURE p AS SELECT 1 SELECT 2)", "ERR 1:41 [39,40) Unexpected token: RParen"},
+      // A statement whose first word no reader knows runs to the next
+      // statement: what follows it is still read, its parentheses paired.
+      {"tsql", "CREATE PROCEDURE p AS BEGIN SELECT 1 END THROW 50000, 'x', 1 ELSE",
+       "ERR 1:66 [61,65) Invalid expression / Unexpected token"},
+      {"tsql", "CREATE PROCEDURE p AS BEGIN SELECT 1 END THROW 50000, 'x'), 1",
+       "ERR 1:59 [57,58) Invalid expression / Unexpected token"},
   };
   expect_clauses(create_routine, cases);
 }
