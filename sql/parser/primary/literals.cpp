@@ -48,6 +48,15 @@ Expression string_token_literal(OwnedToken t) {
   return Expression::make(K::Annotated, std::move(a));
 }
 
+Expression parameter_node(ast::Parameter param) { return Expression::make(K::Parameter, std::move(param)); }
+
+bool name_like(const Parser& p) {
+  const Token* t = p.current();
+  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+}
+
+}  // namespace
+
 // The comments after a typed literal's word, which the literal has no place
 // for between the word and its text: written after the literal.
 Expression keep_keyword_comments(Expression literal, OwnedToken& kw) {
@@ -57,15 +66,6 @@ Expression keep_keyword_comments(Expression literal, OwnedToken& kw) {
   a.trailing_comments = kw.trailing_comments.take();
   return Expression::make(K::Annotated, std::move(a));
 }
-
-Expression parameter_node(ast::Parameter param) { return Expression::make(K::Parameter, std::move(param)); }
-
-bool name_like(const Parser& p) {
-  const Token* t = p.current();
-  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
-}
-
-}  // namespace
 
 ParseResult<Expression> parse_string_literal_token(Parser& p) {
   // A lone plain string without comments, nearly every string literal: its

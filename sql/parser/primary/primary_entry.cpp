@@ -285,19 +285,6 @@ Expression keyword_column(const OwnedToken& t) {
   return parse_call_suffix(p, function_node("ROW", std::move(args)));
 }
 
-namespace {
-
-// DATE 'x' or TIME 'x': the comments after the word, which the literal has
-// no place for, go after it.
-Expression keyword_literal_comments(Expression lit, OwnedToken& kw) {
-  if (kw.trailing_comments.empty()) return lit;
-  ast::Annotated a;
-  a.this_ = std::move(lit);
-  a.trailing_comments = kw.trailing_comments.take();
-  return Expression::make(K::Annotated, std::move(a));
-}
-
-}  // namespace
 
 [[gnu::noinline]] ParseResult<Expression> parse_date_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
@@ -310,7 +297,7 @@ Expression keyword_literal_comments(Expression lit, OwnedToken& kw) {
     Expression lit = p.dialect() == kNoDialect
                          ? cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Tag::Date))
                          : Expression::make(K::Literal, ast::Literal(ast::Literal::Date{std::move(text)}));
-    return keyword_literal_comments(std::move(lit), kw);
+    return keep_keyword_comments(std::move(lit), kw);
   }
   return keyword_column(kw);
 }
@@ -323,7 +310,7 @@ Expression keyword_literal_comments(Expression lit, OwnedToken& kw) {
   }
   if (p.check(T::String)) {
     std::string text(token_text(p, p.tokens[p.cursor++]));
-    return keyword_literal_comments(Expression::make(K::Literal, ast::Literal(ast::Literal::Time{std::move(text)})), kw);
+    return keep_keyword_comments(Expression::make(K::Literal, ast::Literal(ast::Literal::Time{std::move(text)})), kw);
   }
   return parse_json_path_access(p, keyword_column(kw));
 }

@@ -60,6 +60,9 @@ ParseResult<Expression> parse_date_keyword(Parser& p);
 ParseResult<Expression> parse_time_keyword(Parser& p);
 ParseResult<Expression> parse_interval_keyword(Parser& p);
 ParseResult<Expression> parse_timestamptz_keyword(Parser& p);
+// A typed literal (DATE 'x', TIMESTAMP 'x') with the comments after its word,
+// which it has no place for between the word and its text, written after it.
+Expression keep_keyword_comments(Expression literal, OwnedToken& kw);
 // TIMESTAMPTZ at the cursor, as its token kind or as a word. Asked before
 // nearly every operand, so it reads the token once and stays inline.
 inline bool check_timestamptz_keyword(const Parser& p) {
