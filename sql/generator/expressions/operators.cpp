@@ -646,6 +646,16 @@ K operator_kind(std::string_view text, std::uint8_t code) {
   return K::Null;
 }
 
+// "||" and the bitwise and shift operators, whose ranks differ by dialect.
+bool is_ranked_apart(K kind) {
+  switch (kind) {
+    case K::Concat: case K::BitwiseAnd: case K::BitwiseOr: case K::BitwiseXor: case K::BitwiseLeftShift:
+    case K::BitwiseRightShift:
+      return true;
+    default: return false;
+  }
+}
+
 bool is_plain_arithmetic(K kind) {
   return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
 }
@@ -657,6 +667,8 @@ bool is_plain_arithmetic(K kind) {
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, std::string_view text,
                                   std::uint8_t code, bool right) {
   const K own = operator_kind(text, code);
+  // Most operators meet no member of the group: no rank to look up.
+  if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   if (is_plain_arithmetic(own) && is_plain_arithmetic(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);
   const int rank = operator_rank(g, operand.kind());
