@@ -63,10 +63,22 @@ ParseResult<Expression> read_cursor_query(Parser& p) {
 ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p) {
   using Out = std::optional<std::size_t>;
   if (!tsql_family(p)) return Out{};
+  // Only the option words stand before FOR: the scan never runs on into
+  // the statements after.
+  static constexpr std::string_view kOptions[] = {"LOCAL",    "GLOBAL",     "FORWARD_ONLY", "SCROLL",
+                                                  "STATIC",   "KEYSET",     "DYNAMIC",      "FAST_FORWARD",
+                                                  "READ_ONLY", "SCROLL_LOCKS", "OPTIMISTIC", "TYPE_WARNING"};
+  auto option_at = [&p](std::size_t k) {
+    const T kind = p.tokens[k].token_type;
+    if (kind == T::QuotedIdentifier || kind == T::String) return false;
+    const std::string word = ascii_upper(token_text(p, p.tokens[k]));
+    for (std::string_view o : kOptions)
+      if (word == o) return true;
+    return false;
+  };
   std::size_t i = p.cursor;
   while (p.holds(i) && p.tokens[i].token_type != T::For) {
-    const T k = p.tokens[i].token_type;
-    if (k == T::Eof || k == T::Semicolon || k == T::LParen || k == T::String || end_closes_block(p, i)) return Out{};
+    if (!option_at(i)) return Out{};
     ++i;
   }
   if (!p.holds(i)) return Out{};
@@ -163,6 +175,11 @@ ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
   if (match_plain_word(p, Word::Cursor)) {
     // CURSOR FOR query, or the T-SQL options before FOR, kept as written.
     item.kind = "CURSOR";
+    // T-SQL: @name CURSOR is a cursor variable, with no FOR; what follows
+    // is the next item or statement.
+    const ast::Identifier* id = item.this_.get_if<ast::Identifier>();
+    if (tsql_family(p) && id && !id->quoted && id->name.starts_with('@'))
+      return Out{Expression::make(K::DeclareItem, std::move(item))};
     VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, tsql_cursor_end(p));
     if (end) {
       *item.kind += " " + token_range_source_text(p, p.cursor, *end);

@@ -55,8 +55,36 @@ ParseResult<Expression> default_or_primary(Parser& p) {
   return guarded_primary(p);
 }
 
+// T-SQL's one characteristic: ISOLATION LEVEL {READ UNCOMMITTED | READ
+// COMMITTED | REPEATABLE READ | SNAPSHOT | SERIALIZABLE}, its words as
+// written; nothing (cursor kept) off that grammar. The statement ends after
+// it, so the next one may follow without a ";".
+std::optional<std::string> tsql_isolation_level(Parser& p) {
+  auto word = [&p](std::size_t offset, std::string_view w) {
+    const Token* t = p.peek(offset);
+    return t && t->token_type != T::QuotedIdentifier && t->token_type != T::String &&
+           ascii_upper(token_text(p, *t)) == w;
+  };
+  if (!word(0, "ISOLATION") || !word(1, "LEVEL")) return std::nullopt;
+  std::size_t words = 0;
+  if (word(2, "READ") && (word(3, "UNCOMMITTED") || word(3, "COMMITTED"))) words = 4;
+  else if (word(2, "REPEATABLE") && word(3, "READ")) words = 4;
+  else if (word(2, "SNAPSHOT") || word(2, "SERIALIZABLE")) words = 3;
+  else return std::nullopt;
+  std::string text;
+  for (std::size_t i = 0; i < words; ++i) {
+    if (!text.empty()) text += ' ';
+    text += token_text(p, p.tokens[p.cursor++]);
+  }
+  return text;
+}
+
 // TRANSACTION characteristics (cursor after TRANSACTION).
 ast::SetItem parse_set_transaction(Parser& p, std::optional<std::string> kind) {
+  if (tsql_family(p)) {
+    if (std::optional<std::string> level = tsql_isolation_level(p))
+      return make_item("TRANSACTION", text_identifier(std::move(*level)), std::move(kind), false);
+  }
   std::string value;
   while (true) {
     std::string run;
@@ -65,6 +93,8 @@ ast::SetItem parse_set_transaction(Parser& p, std::optional<std::string> kind) {
       if (k == T::Comma || k == T::Semicolon || k == T::Eof) break;
       // T-SQL: the END of the block the statement stands in is no option word.
       if (tsql_family(p) && end_closes_block(p, p.cursor)) break;
+      // Nor is a reserved word past the first (the next statement's start).
+      if (!run.empty() && tsql_reserved_at(p)) break;
       const bool word = is_name_token(k) || k == T::Only || k == T::Repeatable || token_can_be_alias(p);
       if (!word) break;
       if (!run.empty()) run += ' ';

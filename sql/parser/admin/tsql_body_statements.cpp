@@ -40,7 +40,7 @@ std::optional<std::size_t> global_cursor_name_end(const Parser& p, std::size_t a
 // of the reserved words that start an expression (CASE, NULL, the niladic
 // names and the calls spelt with a reserved word).
 bool return_value_at(const Parser& p) {
-  if (p.at_end() || p.check(T::Semicolon) || end_closes_block(p, p.cursor)) return false;
+  if (p.at_end() || p.check(T::Semicolon) || end_closes_block(p, p.cursor) || tsql_label_at(p, p.cursor)) return false;
   if (!tsql_reserved_at(p)) return true;
   for (std::string_view w : {"CASE", "NULL", "CURRENT_TIMESTAMP", "CURRENT_USER", "SESSION_USER", "SYSTEM_USER"})
     if (word_text_is(p, p.cursor, w)) return true;
@@ -61,12 +61,18 @@ ParseResult<std::optional<std::size_t>> expression_end(Parser& p) {
 }
 
 // RETURN [integer_expression]: a reserved word after RETURN (SELECT, END,
-// PRINT, ...) starts the next statement.
+// PRINT, ...) or a label starts the next statement. A value that reads but
+// is followed by more than a statement's start (RETURN 1 2) is an error.
 ParseResult<Expression> parse_return(Parser& p) {
   ++p.cursor;
   if (!return_value_at(p)) return command_through(p, "RETURN", p.cursor);
-  VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, expression_end(p));
-  if (!end) return command_from_keyword(p, "RETURN");
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, tsql_part_end(p, parse_expression_guarded));
+  if (end && *end > start && !tsql_statement_boundary_at(p, *end)) {
+    p.cursor = *end;
+    return vantrel::make_err(make_parse_error(p, "Expected the end of RETURN after its value"));
+  }
+  if (!end || *end == start) return command_from_keyword(p, "RETURN");
   return command_through(p, "RETURN", *end);
 }
 
@@ -78,13 +84,62 @@ ParseResult<Expression> parse_print(Parser& p) {
   return command_through(p, "PRINT", *end);
 }
 
-// OPEN, CLOSE, DEALLOCATE [GLOBAL] cursor. The key forms (OPEN SYMMETRIC
-// KEY ..., CLOSE MASTER KEY, CLOSE ALL SYMMETRIC KEYS) are kept whole.
+// One past the key forms' fixed words from token `at` (the word after OPEN or
+// CLOSE): CLOSE SYMMETRIC KEY name, CLOSE MASTER KEY, CLOSE ALL SYMMETRIC
+// KEYS, OPEN SYMMETRIC KEY name DECRYPTION BY {CERTIFICATE name [WITH
+// PASSWORD = 'p'] | ASYMMETRIC KEY name [WITH PASSWORD = 'p'] | SYMMETRIC KEY
+// name | PASSWORD = 'p'}, OPEN MASTER KEY DECRYPTION BY PASSWORD = 'p'.
+// Nothing when the words do not follow that grammar.
+std::optional<std::size_t> key_form_end(const Parser& p, std::size_t at, bool open) {
+  auto word = [&p](std::size_t i, std::string_view w) { return word_text_is(p, i, w); };
+  auto name = [&p](std::size_t i) { return cursor_name_at(p, i); };
+  auto password = [&](std::size_t i) -> std::optional<std::size_t> {
+    if (!word(i, "PASSWORD") || !p.holds(i + 2) || p.tokens[i + 1].token_type != T::Eq) return std::nullopt;
+    const T k = p.tokens[i + 2].token_type;
+    if (k != T::String && k != T::NationalString && k != T::Parameter && k != T::Var) return std::nullopt;
+    return i + 3;
+  };
+  auto with_password = [&](std::size_t i) -> std::optional<std::size_t> {
+    if (!p.holds(i) || p.tokens[i].token_type != T::With) return i;
+    return password(i + 1);
+  };
+  if (!open) {
+    if (word(at, "SYMMETRIC") && word(at + 1, "KEY") && name(at + 2)) return at + 3;
+    if (word(at, "MASTER") && word(at + 1, "KEY")) return at + 2;
+    if (word(at, "ALL") && word(at + 1, "SYMMETRIC") && word(at + 2, "KEYS")) return at + 3;
+    return std::nullopt;
+  }
+  std::size_t i = at;
+  if (word(i, "MASTER") && word(i + 1, "KEY")) {
+    i += 2;
+  } else if (word(i, "SYMMETRIC") && word(i + 1, "KEY") && name(i + 2)) {
+    i += 3;
+  } else {
+    return std::nullopt;
+  }
+  if (!word(i, "DECRYPTION") || !p.holds(i + 1) || p.tokens[i + 1].token_type != T::By) return std::nullopt;
+  i += 2;
+  if (word(i, "PASSWORD")) return password(i);
+  if (word(i, "CERTIFICATE") && name(i + 1)) return with_password(i + 2);
+  if (word(i, "ASYMMETRIC") && word(i + 1, "KEY") && name(i + 2)) return with_password(i + 3);
+  if (word(i, "SYMMETRIC") && word(i + 1, "KEY") && name(i + 2)) return i + 3;
+  return std::nullopt;
+}
+
+// OPEN, CLOSE, DEALLOCATE [GLOBAL] cursor, and the key forms of OPEN and
+// CLOSE, each ending where its words do. A key form off that grammar is kept
+// whole up to ";" or the block's END.
 std::optional<ParseResult<Expression>> parse_cursor_word(Parser& p, std::string keyword) {
   using Out = std::optional<ParseResult<Expression>>;
   const std::size_t at = p.cursor + 1;
   for (std::string_view w : {"SYMMETRIC", "MASTER", "ALL"}) {
     if (!word_text_is(p, at, w)) continue;
+    if (keyword == "DEALLOCATE") return std::nullopt;
+    const std::optional<std::size_t> end = key_form_end(p, at, keyword == "OPEN");
+    if (end && tsql_statement_boundary_at(p, *end)) {
+      p.cursor = at;
+      return Out{command_through(p, std::move(keyword), *end)};
+    }
     if (keyword != "CLOSE") return std::nullopt;  // read by the other readers as before
     p.cursor = at;
     return Out{command_from_keyword(p, std::move(keyword))};

@@ -262,7 +262,16 @@ bool tsql_statement_boundary_at(const Parser& p, std::size_t at) {
   const T k = p.tokens[at].token_type;
   if (k == T::Eof || k == T::Semicolon) return true;
   if (end_closes_block(p, at)) return true;
+  if (tsql_label_at(p, at)) return true;
   return at >= p.cursor && tsql_reserved_at(p, at - p.cursor);
+}
+
+bool tsql_label_at(const Parser& p, std::size_t at) {
+  if (!p.holds(at + 1)) return false;
+  const T k = p.tokens[at].token_type;
+  if (k != T::Var && k != T::Identifier) return false;
+  if (p.tokens[at + 1].token_type != T::Colon) return false;
+  return !p.holds(at + 2) || p.tokens[at + 2].token_type != T::Colon;
 }
 
 ParseResult<std::optional<std::size_t>> tsql_part_end(Parser& p, ParseResult<Expression> (*read)(Parser&)) {

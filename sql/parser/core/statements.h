@@ -83,9 +83,12 @@ TsqlTextEnd tsql_text_end(const Parser& p, std::size_t from, std::size_t not_bef
 // Moves the cursor to that end; an error when the input ends inside a block.
 ParseStatus skip_tsql_text(Parser& p, std::size_t from, std::size_t not_before, TsqlTextMode mode);
 // T-SQL: whether the next statement may start at token `at`: the end of the
-// input, a ";", the END closing a block, or a reserved word (which is no
+// input, a ";", the END closing a block, a label, or a reserved word (which is no
 // name or value). `at` is not before the cursor.
 bool tsql_statement_boundary_at(const Parser& p, std::size_t at);
+// T-SQL: whether token `at` starts a label (name:), which ends the statement
+// before it.
+bool tsql_label_at(const Parser& p, std::size_t at);
 // Where `read`, run from the cursor, would stop (nothing when it fails); the
 // parser is left as it was, for a caller that keeps those tokens as text. A
 // failure of the parse's limits is passed on.

@@ -146,6 +146,9 @@ TEST(StatementList, TsqlLabelsAndGoto) {
       {"lbl: SELECT 1; GOTO lbl", "tsql", label + " ; " + kSelect1 + R"( ; {"command":{"this":"GOTO lbl"}})"},
       // lbl is the alias of 1 here; the colon after it is refused.
       {"SELECT 1 lbl: SELECT 2", "tsql", "ERR 1:14 [12,13) Invalid expression / Unexpected token"},
+      // A value after RETURN's value is no statement's start.
+      {"RETURN 1 2", "tsql", "ERR 1:11 [9,10) Expected the end of RETURN after its value"},
+      {"RETURN @x @y SELECT 1", "tsql", "ERR 1:13 [10,12) Expected the end of RETURN after its value"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
 }
