@@ -388,31 +388,39 @@ ParseResult<std::vector<Expression>> read_block_statements(Parser& p, bool after
 }  // namespace
 
 ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name) {
+  // The matching END <name>, found first: a body that runs to the end of the
+  // tokens is an error there, where a text read a piece at a time looks for
+  // more of it.
+  const bool in_place = tsql_family(p);
   int open = 1;
   std::vector<OwnedToken> collected;
   bool closed = false;
+  const std::size_t body = p.cursor;
   while (p.cursor < p.tokens.size()) {
     const Token& t = p.tokens[p.cursor];
     const Token* n = p.peek(1);
     bool named = n && token_word(*n) == name;
     if (t.token_type == T::Begin && named) {
-      collected.push_back(owned_token(p, t));
-      collected.push_back(owned_token(p, *n));
+      if (!in_place) {
+        collected.push_back(owned_token(p, t));
+        collected.push_back(owned_token(p, *n));
+      }
       p.cursor += 2;
       ++open;
     } else if (t.token_type == T::End && named) {
       if (--open == 0) {
-        p.cursor += 2;
         closed = true;
         break;
       }
-      collected.push_back(owned_token(p, t));
-      collected.push_back(owned_token(p, *n));
+      if (!in_place) {
+        collected.push_back(owned_token(p, t));
+        collected.push_back(owned_token(p, *n));
+      }
       p.cursor += 2;
     } else if (t.token_type == T::Eof) {
       break;
     } else {
-      collected.push_back(owned_token(p, t));
+      if (!in_place) collected.push_back(owned_token(p, t));
       ++p.cursor;
     }
   }
@@ -421,22 +429,25 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
     msg += word_spelling(name);
     return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
   }
+  const std::size_t close = p.cursor;
+  if (in_place) {
+    // In T-SQL the body's statements read as a plain block's do, no ";"
+    // between them, in place: a copy of the body's tokens at every level
+    // made nested blocks quadratic. A block inside reads its own END.
+    p.cursor = body;
+    auto statements = read_block_statements(p, false);
+    if (!statements.ok()) return statements;
+    if (p.cursor != close) return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+    p.cursor += 2;
+    return statements;
+  }
+  p.cursor += 2;
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
   // The tokens keep their places in the outer text, so text kept raw inside
   // the block is sliced from the source as written.
   inner.source = p.source;
-  // In T-SQL the body's statements read as a plain block's do: no ";" is
-  // needed between them.
-  if (tsql_family(p)) {
-    auto statements = read_block_statements(inner, false);
-    p.steps += inner.steps;  // the block's work is this parse's
-    if (!statements.ok()) return statements;
-    if (!inner.at_end()) return vantrel::make_err(make_parse_error(inner, "Invalid expression / Unexpected token"));
-    VANTREL_TRY(check_ast_limits(statements.value(), inner.options.guard_limits));
-    return statements;
-  }
   auto statements = parse_statements(inner);
   p.steps += inner.steps;  // the block's work is this parse's
   return statements;
