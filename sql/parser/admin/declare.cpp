@@ -182,7 +182,11 @@ ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
       return Out{Expression::make(K::DeclareItem, std::move(item))};
     VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, tsql_cursor_end(p));
     if (end) {
-      *item.kind += " " + token_range_source_text(p, p.cursor, *end);
+      // From the word CURSOR on, so that a comment after it stays in its
+      // place in the text; the word itself is spelt as above.
+      const std::size_t word = p.cursor - 1;
+      const std::string text = token_range_source_text(p, word, *end);
+      *item.kind += text.substr(std::min(text.size(), token_text(p, p.tokens[word]).size()));
       p.cursor = *end;
     } else if (!p.at_statement_end() && !p.check(T::Comma)) {
       *item.kind += " " + rest_of_statement(p);
