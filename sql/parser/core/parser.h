@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -148,6 +149,11 @@ struct Parser {
   // BEGIN ... END statement blocks being read around the cursor: inside
   // one, a T-SQL statement kept as text ends at the END that closes it.
   std::uint32_t open_statement_blocks = 0;
+  // T-SQL: the END TRY or END CATCH closing each TRY or CATCH body (token
+  // index of the body's first token -> of that END), found by the scan of
+  // the outermost such block being read, so that the blocks inside it are
+  // not scanned again at every level.
+  std::unordered_map<std::size_t, std::size_t>* named_block_ends = nullptr;
   // Set by a reader that met a clause the tree has no field for: the
   // statement being read is returned as a Command holding its source text.
   bool keep_statement_text = false;

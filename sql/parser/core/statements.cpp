@@ -387,40 +387,98 @@ namespace {
 ParseResult<std::vector<Expression>> read_block_statements(Parser& p, bool after_begin_token);
 }  // namespace
 
+namespace {
+
+// T-SQL: the END <name> closing the body that starts at the cursor, the
+// cursor left there; the ends of the TRY and CATCH bodies inside it are
+// noted in `ends` on the way. Nothing (cursor at the end of the tokens) when
+// none closes it.
+std::optional<std::size_t> scan_named_block_end(Parser& p, Word name,
+                                                std::unordered_map<std::size_t, std::size_t>& ends) {
+  const Word names[2] = {Word::Try, Word::Catch};
+  std::vector<std::size_t> opened[2];  // the bodies inside, by name
+  while (p.cursor < p.tokens.size()) {
+    const Token& t = p.tokens[p.cursor];
+    if (t.token_type == T::Eof) break;
+    const Token* n = p.peek(1);
+    const Word w = n ? token_word(*n) : Word::NoWord;
+    const int which = w == names[0] ? 0 : w == names[1] ? 1 : -1;
+    if (which >= 0 && t.token_type == T::Begin) {
+      opened[which].push_back(p.cursor + 2);
+      p.cursor += 2;
+    } else if (which >= 0 && t.token_type == T::End) {
+      if (opened[which].empty()) {
+        if (w == name) return p.cursor;
+      } else {
+        ends[opened[which].back()] = p.cursor;
+        opened[which].pop_back();
+      }
+      p.cursor += 2;
+    } else {
+      ++p.cursor;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name) {
-  // The matching END <name>, found first: a body that runs to the end of the
-  // tokens is an error there, where a text read a piece at a time looks for
-  // more of it.
-  const bool in_place = tsql_family(p);
+  if (tsql_family(p)) {
+    // In T-SQL the body's statements read as a plain block's do, no ";"
+    // between them, in place: a copy of the body's tokens, or a new scan for
+    // the END, at every level made nested blocks quadratic. The END is found
+    // first: a body that runs to the end of the tokens is an error there,
+    // where a text read a piece at a time looks for more of it.
+    const std::size_t body = p.cursor;
+    std::unordered_map<std::size_t, std::size_t> own;
+    auto* const outer = p.named_block_ends;
+    std::unordered_map<std::size_t, std::size_t>& ends = outer ? *outer : own;
+    std::optional<std::size_t> close;
+    if (auto it = ends.find(body); it != ends.end()) {
+      close = it->second;
+    } else {
+      close = scan_named_block_end(p, name, ends);
+    }
+    if (!close) {
+      std::string msg = "Expected END ";
+      msg += word_spelling(name);
+      return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
+    }
+    p.named_block_ends = &ends;
+    p.cursor = body;
+    auto statements = read_block_statements(p, false);
+    p.named_block_ends = outer;
+    if (!statements.ok()) return statements;
+    if (p.cursor != *close) return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+    p.cursor += 2;
+    return statements;
+  }
   int open = 1;
   std::vector<OwnedToken> collected;
   bool closed = false;
-  const std::size_t body = p.cursor;
   while (p.cursor < p.tokens.size()) {
     const Token& t = p.tokens[p.cursor];
     const Token* n = p.peek(1);
     bool named = n && token_word(*n) == name;
     if (t.token_type == T::Begin && named) {
-      if (!in_place) {
-        collected.push_back(owned_token(p, t));
-        collected.push_back(owned_token(p, *n));
-      }
+      collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, *n));
       p.cursor += 2;
       ++open;
     } else if (t.token_type == T::End && named) {
       if (--open == 0) {
+        p.cursor += 2;
         closed = true;
         break;
       }
-      if (!in_place) {
-        collected.push_back(owned_token(p, t));
-        collected.push_back(owned_token(p, *n));
-      }
+      collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, *n));
       p.cursor += 2;
     } else if (t.token_type == T::Eof) {
       break;
     } else {
-      if (!in_place) collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, t));
       ++p.cursor;
     }
   }
@@ -429,19 +487,6 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
     msg += word_spelling(name);
     return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
   }
-  const std::size_t close = p.cursor;
-  if (in_place) {
-    // In T-SQL the body's statements read as a plain block's do, no ";"
-    // between them, in place: a copy of the body's tokens at every level
-    // made nested blocks quadratic. A block inside reads its own END.
-    p.cursor = body;
-    auto statements = read_block_statements(p, false);
-    if (!statements.ok()) return statements;
-    if (p.cursor != close) return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
-    p.cursor += 2;
-    return statements;
-  }
-  p.cursor += 2;
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
