@@ -1,5 +1,6 @@
 // The transaction statements: BEGIN / START TRANSACTION, COMMIT and ROLLBACK.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,18 @@ bool is_boolean(const std::optional<Expression>& e, bool value) {
   return e.has_value() && e->is(K::Boolean) && e->as<ast::BooleanLiteral>().value == value;
 }
 
-// The targets whose COMMIT and ROLLBACK read a name after TRANSACTION.
+// The dialects whose transaction statements read a name after TRANSACTION
+// (BEGIN, COMMIT and ROLLBACK), Snowflake's BEGIN after NAME aside.
+constexpr std::array kNamingDialects{D::TSQL, D::Fabric, D::SQLite};
+
+bool names_transactions(D d) {
+  return std::find(kNamingDialects.begin(), kNamingDialects.end(), d) != kNamingDialects.end();
+}
+
+// The targets whose COMMIT and ROLLBACK read a name after TRANSACTION; the
+// generic writer keeps whatever was read.
 bool reads_transaction_name(const Generator& g) {
-  return targets_any(g, {D::TSQL, D::Fabric, D::SQLite, D::Generic, kNoDialect});
+  return names_transactions(g.config().dialect) || targets_any(g, {D::Generic, kNoDialect});
 }
 
 // The targets whose COMMIT and ROLLBACK read no TRANSACTION word: WORK at
@@ -49,14 +59,18 @@ bool reads_no_transaction_word(const Generator& g) {
 
 // The first word of PostgreSQL's transaction modes, which the reader keeps
 // where a name would stand (BEGIN TRANSACTION ISOLATION LEVEL ...). Read
-// from T-SQL, SQLite or Snowflake that place holds a name, whatever it is.
-bool is_mode_word(const Generator& g, const Expression& e) {
+// from a dialect that names transactions (Snowflake after NAME) that place
+// holds a name, whatever it is. ISOLATION, READ and NOT begin a mode only with the rest of it
+// after them; DEFERRABLE is one alone.
+bool is_mode_word(const Generator& g, const ast::Transaction& t) {
   const D source = g.config().source_dialect;
-  if (source == D::TSQL || source == D::Fabric || source == D::SQLite || source == D::Snowflake) return false;
-  if (!e.is(K::Identifier)) return false;
-  const std::string& w = e.as<ast::Identifier>().name;
+  if (names_transactions(source) || source == D::Snowflake) return false;
+  if (!t.this_.has_value() || !t.this_->is(K::Identifier)) return false;
+  const auto& id = t.this_->as<ast::Identifier>();
+  if (id.quoted) return false;
   using vantrel::ascii::iequals;
-  return iequals(w, "ISOLATION") || iequals(w, "READ") || iequals(w, "DEFERRABLE") || iequals(w, "NOT");
+  if (iequals(id.name, "DEFERRABLE")) return true;
+  return t.modes.has_value() && (iequals(id.name, "ISOLATION") || iequals(id.name, "READ") || iequals(id.name, "NOT"));
 }
 
 // Transaction modes as the reader kept them: words, blanks and commas are
@@ -66,8 +80,7 @@ GenStatus write_modes(Generator& g, const Expression& modes) {
   if (modes.is(K::Identifier)) {
     const auto& id = modes.as<ast::Identifier>();
     const bool words = !id.quoted && !id.name.empty() && std::all_of(id.name.begin(), id.name.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ' ||
-             c == ',';
+      return c == ' ' || c == ',' || is_word(std::string_view(&c, 1));
     });
     if (words) {
       g.write(id.name);
@@ -75,6 +88,43 @@ GenStatus write_modes(Generator& g, const Expression& modes) {
     }
   }
   return generate_subexpression(g, modes);
+}
+
+// The modes of a transaction: PostgreSQL's first mode word, kept where a
+// name stands, then the rest. Each is written after a blank.
+GenStatus write_all_modes(Generator& g, const ast::Transaction& t, bool first_word) {
+  if (first_word) {
+    g.write(' ');
+    VANTREL_TRY(write_modes(g, *t.this_));
+  }
+  if (t.modes.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(write_modes(g, *t.modes));
+  }
+  return gen_ok();
+}
+
+// Whether every mode is READ ONLY or READ WRITE, the only ones MySQL's START
+// TRANSACTION reads (its isolation level is set apart).
+bool only_access_modes(const ast::Transaction& t, bool first_word) {
+  if (!t.modes.has_value() || !t.modes->is(K::Identifier)) return false;
+  std::string text = t.modes->as<ast::Identifier>().name;
+  if (first_word) text = t.this_->as<ast::Identifier>().name + " " + text;
+  using vantrel::ascii::iequals;
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t comma = rest.find(", ");
+    const std::string_view mode = rest.substr(0, comma);
+    if (!iequals(mode, "READ ONLY") && !iequals(mode, "READ WRITE")) return false;
+    if (comma == std::string_view::npos) return true;
+    rest = rest.substr(comma + 2);
+  }
+}
+
+// The targets that read transaction modes after BEGIN.
+bool begin_reads_modes(const Generator& g) {
+  return targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::DuckDB,
+                         D::Generic, kNoDialect});
 }
 
 // The TRANSACTION word and the name of COMMIT and ROLLBACK.
@@ -103,18 +153,19 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
   const bool start_marker = is_identifier_named(t.mark, "START");
   const std::string* mark_text = string_literal_text(t.mark);
   const bool transaction_word = is_identifier_named(t.mark, "TRANSACTION") || mark_text != nullptr;
-  if (start_marker || targets_any(g, {D::Trino, D::Presto, D::Athena})) {
-    if (t.this_.has_value() || mark_text != nullptr)
+  const bool mode_word = is_mode_word(g, t);
+  const bool has_modes = mode_word || t.modes.has_value();
+  // MySQL's BEGIN takes no modes; its START TRANSACTION reads the access
+  // modes.
+  const bool mysql_start = has_modes && g.targets(D::MySQL) && only_access_modes(t, mode_word);
+  if (start_marker || mysql_start || targets_any(g, {D::Trino, D::Presto, D::Athena})) {
+    if ((t.this_.has_value() && !mode_word) || mark_text != nullptr)
       VANTREL_TRY(report_unsupported(g, "START TRANSACTION takes no transaction name or mark"));
     write_keyword(g, "START TRANSACTION");
-    if (t.modes.has_value()) {
-      g.write(' ');
-      VANTREL_TRY(write_modes(g, *t.modes));
-    }
-    return gen_ok();
+    return write_all_modes(g, t, mode_word);
   }
   write_keyword(g, "BEGIN");
-  bool this_written = false;
+  bool this_written = mode_word;
   if (t.this_.has_value() && t.this_->is(K::Identifier)) {
     const auto& word = t.this_->as<ast::Identifier>().name;
     if (vantrel::ascii::iequals(word, "deferred") || vantrel::ascii::iequals(word, "immediate") ||
@@ -130,11 +181,7 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
     write_keyword(g, " TRANSACTION");
   // T-SQL's transaction name is a label only: a target that reads none
   // (PostgreSQL's BEGIN takes WORK or TRANSACTION, not a name) goes without.
-  const bool names = reads_transaction_name(g) || g.targets(D::Snowflake);
-  if (t.this_.has_value() && !this_written && !names && is_mode_word(g, *t.this_)) {
-    g.write(' ');
-    VANTREL_TRY(write_modes(g, *t.this_));
-  } else if (t.this_.has_value() && !this_written && names) {
+  if (t.this_.has_value() && !this_written && (reads_transaction_name(g) || g.targets(D::Snowflake))) {
     // Snowflake names the transaction after NAME; a bare name would not read.
     write_keyword(g, g.targets(D::Snowflake) ? " NAME " : " ");
     VANTREL_TRY(generate_subexpression(g, *t.this_));
@@ -152,11 +199,14 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
       write_string_literal(g, *mark_text);
     }
   }
-  if (t.modes.has_value()) {
+  if (!has_modes) return gen_ok();
+  // Elsewhere the modes would read as a name, or not at all: reported, and
+  // the transaction starts without them.
+  if (!begin_reads_modes(g)) {
     g.write(' ');
-    VANTREL_TRY(write_modes(g, *t.modes));
+    return report_unsupported_inline(g, "Transaction modes are not supported");
   }
-  return gen_ok();
+  return write_all_modes(g, t, mode_word);
 }
 
 GenStatus generate_commit(Generator& g, const ast::Commit& c) {
