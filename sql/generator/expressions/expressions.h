@@ -2,6 +2,7 @@
 // writers call directly, beside the dispatch.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -24,6 +25,12 @@ struct ConcatOperand {
 // to right, with the links' comments; a parenthesised concatenation stays
 // one operand. No recursion.
 std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link);
+// Whether Oracle's || and CONCAT are written by write_null_skipping_concat
+// for the target.
+bool writes_null_skipping_concat(const Generator& g);
+// Oracle's CONCAT or || chain over `operands` as a call that skips NULLs
+// and gives NULL where Oracle does (every operand NULL or '').
+GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 

@@ -544,13 +544,9 @@ bool is_word_operator(std::string_view text) {
   return true;
 }
 
-// Oracle holds '' for NULL, so its || skips a NULL operand where the
-// others' gives NULL: from Oracle it is a call that skips NULLs, where the
-// target has one (PostgreSQL's and DuckDB's CONCAT, MySQL's CONCAT_WS;
-// T-SQL's CONCAT is written by the T-SQL concatenation).
-bool oracle_concat_as_call(const Generator& g) {
-  return g.config().source_dialect == D::Oracle && targets_any(g, {D::PostgreSQL, D::DuckDB, D::MySQL});
-}
+// Oracle's || written by write_null_skipping_concat where the target is not
+// T-SQL (whose concatenation writer turns to it).
+bool oracle_concat_as_call(const Generator& g) { return writes_null_skipping_concat(g) && !tsql_family(g); }
 
 // A left operand written by the chain loop: arithmetic, and concatenation
 // where the target spells it "||" (elsewhere its own writer spells it).
@@ -1123,44 +1119,6 @@ bool tsql_plus_needs_max(const Generator& g, std::span<const ConcatOperand> oper
   return !known || (national ? 2 * units : units) > 8000;
 }
 
-// Oracle's || chain as a call that skips NULLs: CONCAT, or for MySQL
-// CONCAT_WS with an empty separator. Where every operand is NULL or '' the
-// call gives '' and Oracle NULL (its '' is NULL): NULLIF around the
-// outermost call gives that back. T-SQL's CONCAT takes at most 254
-// arguments and a PostgreSQL call 100: a longer chain nests, the inner call
-// the first argument of the next.
-GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
-  const bool mysql = g.targets(D::MySQL);
-  const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
-  std::size_t calls = 1;
-  if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
-  write_function_name(g, "NULLIF");
-  g.write('(');
-  for (std::size_t c = 0; c < calls; ++c) {
-    write_keyword(g, mysql ? "CONCAT_WS" : "CONCAT");
-    g.write('(');
-    if (mysql) {
-      write_string_literal(g, "");
-      g.write(", ");
-    }
-  }
-  std::size_t in_call = 0;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (in_call == most) {
-      g.write(')');
-      in_call = 1;
-    }
-    if (i) g.write(", ");
-    VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
-    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
-    ++in_call;
-  }
-  g.write("), ");
-  write_string_literal(g, "");
-  g.write(')');
-  return gen_ok();
-}
-
 // A || chain for T-SQL and Fabric. Oracle holds '' for NULL, so its ||
 // skips a NULL operand: that is CONCAT there. Elsewhere || gives NULL for a
 // NULL operand, as "+" over text does. An operand known to be no text
@@ -1170,7 +1128,7 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
   const bool non_text = std::any_of(operands.begin(), operands.end(),
                                     [](const ConcatOperand& o) { return is_known_non_text(*o.operand); });
   if (non_text) VANTREL_TRY(report_unsupported(g, "|| over operands that are not text is not supported by T-SQL"));
-  if (!non_text && g.config().source_dialect == D::Oracle) return write_null_skipping_concat(g, operands);
+  if (!non_text && writes_null_skipping_concat(g)) return write_null_skipping_concat(g, operands);
   // One MAX-typed operand makes the result MAX: the first, cast.
   bool national = false;
   const bool cast_first = !non_text && tsql_plus_needs_max(g, operands, national);
@@ -1196,6 +1154,53 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
 }
 
 }  // namespace
+
+// Oracle holds '' for NULL, so its || and CONCAT skip a NULL operand where
+// the others' || gives NULL: from Oracle they are a call that skips NULLs,
+// where the target has one (PostgreSQL's, DuckDB's and T-SQL's CONCAT,
+// MySQL's CONCAT_WS).
+bool writes_null_skipping_concat(const Generator& g) {
+  return g.config().source_dialect == D::Oracle &&
+         (targets_any(g, {D::PostgreSQL, D::DuckDB, D::MySQL}) || tsql_family(g));
+}
+
+// Oracle's CONCAT, or its || chain, as a call that skips NULLs: CONCAT, or
+// for MySQL CONCAT_WS with an empty separator. Where every operand is NULL
+// or '' the call gives '' and Oracle NULL (its '' is NULL): NULLIF around the
+// outermost call gives that back. T-SQL's CONCAT takes at most 254
+// arguments and a PostgreSQL call 100: a longer chain nests, the inner call
+// the first argument of the next.
+GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
+  const bool mysql = g.targets(D::MySQL);
+  const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
+  std::size_t calls = 1;
+  if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
+  write_function_name(g, "NULLIF");
+  g.write('(');
+  for (std::size_t c = 0; c < calls; ++c) {
+    write_function_name(g, mysql ? "CONCAT_WS" : "CONCAT");
+    g.write('(');
+    if (mysql) {
+      write_string_literal(g, "");
+      g.write(", ");
+    }
+  }
+  std::size_t in_call = 0;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (in_call == most) {
+      g.write(')');
+      in_call = 1;
+    }
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
+    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    ++in_call;
+  }
+  g.write("), ");
+  write_string_literal(g, "");
+  g.write(')');
+  return gen_ok();
+}
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
   if (oracle_concat_as_call(g)) return write_null_skipping_concat(g, concat_operands(op));

@@ -14,6 +14,7 @@
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/functions/calls.h"
 #include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/functions/functions.h"
@@ -518,29 +519,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     }
     return gen_ok();
   }
-  if (g.config().source_dialect == D::Oracle && n >= 2 && !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
-      (targets_any(g, {D::MySQL, D::PostgreSQL, D::DuckDB}) || tsql_family(g))) {
-    // Oracle holds '' for NULL: its CONCAT skips a NULL argument, and gives
-    // NULL where both are NULL or ''. The targets' CONCAT skips NULLs too
-    // (MySQL's gives NULL, its CONCAT_WS with an empty separator skips them)
-    // but gives '' there: NULLIF gives that back as NULL.
-    const bool mysql = g.targets(D::MySQL);
-    g.write(cased_name(g, "NULLIF"));
-    g.write('(');
-    g.write(cased_name(g, mysql ? "CONCAT_WS" : "CONCAT"));
-    g.write('(');
-    if (mysql) {
-      write_string_literal(g, "");
-      g.write(", ");
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i) g.write(", ");
-      VANTREL_TRY(generate_subexpression(g, args[i]));
-    }
-    g.write("), ");
-    write_string_literal(g, "");
-    g.write(')');
-    return gen_ok();
+  if (writes_null_skipping_concat(g) && n >= 2 && !f.quoted && !f.distinct && iequals(name, "CONCAT")) {
+    std::vector<ConcatOperand> operands;
+    operands.reserve(n);
+    for (const Expression& a : args) operands.push_back({&a, {}});
+    return write_null_skipping_concat(g, operands);
   }
   if (g.targets(D::Redshift) && n >= 2) {
     if (iequals(name, "CONCAT")) {
