@@ -548,12 +548,17 @@ bool is_word_operator(std::string_view text) {
 // T-SQL (whose concatenation writer turns to it).
 bool oracle_concat_as_call(const Generator& g) { return writes_null_skipping_concat(g) && !tsql_family(g); }
 
+// Whether the target gets Concat as "||": MySQL and Solr read it as OR,
+// T-SQL spells it "+", and Oracle's is a call elsewhere (generate_concat).
+bool concat_written_as_pipes(const Generator& g) {
+  return !(g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g) || oracle_concat_as_call(g));
+}
+
 // A left operand written by the chain loop: arithmetic, and concatenation
 // where the target spells it "||" (elsewhere its own writer spells it).
 bool is_chain_link(const Generator& g, K kind) {
-  if (kind == K::Concat)
-    return !(g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g) || oracle_concat_as_call(g));
-  return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
+  if (kind == K::Concat) return concat_written_as_pipes(g);
+  return is_arithmetic(kind_code(kind));
 }
 
 std::string_view link_text(const Generator& g, K kind) {
@@ -602,7 +607,7 @@ int operator_rank(const Generator& g, K kind) {
     case K::Mul: case K::Div: case K::Mod: return 6;
     case K::Add: case K::Sub: return 5;
     case K::Concat:
-      if (g.targets(D::MySQL) || g.targets(D::Solr) || tsql_family(g) || oracle_concat_as_call(g)) return 0;
+      if (!concat_written_as_pipes(g)) return 0;
       switch (concat_rank(d)) {
         case ConcatRank::Other: return 1;
         case ConcatRank::Multiplicative: return 6;
@@ -642,7 +647,9 @@ K operator_kind(std::string_view text, std::uint8_t code) {
   return K::Null;
 }
 
-// "||" and the bitwise and shift operators, whose ranks differ by dialect.
+// "||" and the bitwise and shift operators, whose ranks differ by dialect:
+// the kinds operator_rank ranks beside the arithmetic ones, to be kept in
+// step with its switch.
 bool is_ranked_apart(K kind) {
   switch (kind) {
     case K::Concat: case K::BitwiseAnd: case K::BitwiseOr: case K::BitwiseXor: case K::BitwiseLeftShift:
@@ -1203,11 +1210,11 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
 }
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
+  if (concat_written_as_pipes(g)) return generate_binary_operation(g, op, "||", kOpNone);
   if (oracle_concat_as_call(g)) return write_null_skipping_concat(g, concat_operands(op));
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
-  if (tsql_family(g)) return write_tsql_concat(g, concat_operands(op));
-  return generate_binary_operation(g, op, "||", kOpNone);
+  return write_tsql_concat(g, concat_operands(op));
 }
 
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
