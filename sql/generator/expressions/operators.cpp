@@ -659,10 +659,6 @@ bool is_ranked_apart(K kind) {
   }
 }
 
-bool is_plain_arithmetic(K kind) {
-  return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod;
-}
-
 // Parentheses around an operand where "||", a bitwise or a shift operator
 // meets another operator of that group or an arithmetic one: on the left
 // below the operator's rank, on the right up to it. Nothing where neither
@@ -672,13 +668,12 @@ std::optional<bool> ranked_parens(const Generator& g, const Expression& operand,
   const K own = operator_kind(text, code);
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
-  if (is_plain_arithmetic(own) && is_plain_arithmetic(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);
   const int rank = operator_rank(g, operand.kind());
   if (own_rank == 0 || rank == 0) return std::nullopt;
   // These operators are associative: the same one on the right needs none.
-  if (right && operand.kind() == own && !is_plain_arithmetic(own) && own != K::BitwiseLeftShift &&
-      own != K::BitwiseRightShift)
+  // (Both are of the group here: arithmetic alone returned above.)
+  if (right && operand.kind() == own && own != K::BitwiseLeftShift && own != K::BitwiseRightShift)
     return false;
   return right ? rank <= own_rank : rank < own_rank;
 }
