@@ -47,8 +47,10 @@ inline constexpr std::uint8_t kOpOr = 0, kOpXor = 1, kOpAnd = 2, kOpAdd = 3, kOp
 
 // left TEXT right with the parentheses the precedence needs and the
 // record's comments; left-deep arithmetic chains are written by a loop.
-GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::string_view text,
-                                    std::uint8_t code);
+// `kind` is the node's own kind, which the ranks of "||" and the bitwise
+// operators go by.
+GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, ExpressionKind kind,
+                                    std::string_view text, std::uint8_t code);
 // The operands of a comment-free AND (or OR) chain in source order, or
 // nothing when the chain cannot be flattened; no recursion.
 std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or);

@@ -96,7 +96,7 @@ FORMS = {
     'call': 'generate_named_function_call(g, {name_expr}, node.this_, node.expression)',
     'variadic': 'generate_variadic_function_call(g, {name_expr}, node.expressions)',
     'aggregate': 'generate_aggregate_function(g, "{name}", node)',
-    'operator': 'generate_binary_operation(g, node, "{name}", {code})',
+    'operator': 'generate_binary_operation(g, node, ExpressionKind::{kind}, "{name}", {code})',
 }
 
 
@@ -118,7 +118,7 @@ def form_call(fn, kind, spec):
     name_expr = f'"{name}"'
     if spec.get('stored_name'):
         name_expr = f'stored_or(node.original_name, "{name}")'
-    return '=' + FORMS[form].format(name=name, name_expr=name_expr, code=spec.get('code'))
+    return '=' + FORMS[form].format(name=name, name_expr=name_expr, code=spec.get('code'), kind=kind)
 
 
 def payload_expr(kind):

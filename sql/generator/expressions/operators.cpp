@@ -627,26 +627,6 @@ int operator_rank(const Generator& g, K kind) {
   }
 }
 
-// The kind of the node an operator text is written for.
-K operator_kind(std::string_view text, std::uint8_t code) {
-  switch (code) {
-    case kOpAdd: return K::Add;
-    case kOpSub: return K::Sub;
-    case kOpMul: return K::Mul;
-    case kOpDiv: return K::Div;
-    case kOpMod: return K::Mod;
-    default: break;
-  }
-  if (code != kOpNone) return K::Null;
-  if (text == "||") return K::Concat;
-  if (text == "&") return K::BitwiseAnd;
-  if (text == "|") return K::BitwiseOr;
-  if (text == "^" || text == "#") return K::BitwiseXor;
-  if (text == "<<") return K::BitwiseLeftShift;
-  if (text == ">>") return K::BitwiseRightShift;
-  return K::Null;
-}
-
 // "||" and the bitwise and shift operators, whose ranks differ by dialect:
 // the kinds operator_rank ranks beside the arithmetic ones, to be kept in
 // step with its switch.
@@ -663,9 +643,7 @@ bool is_ranked_apart(K kind) {
 // meets another operator of that group or an arithmetic one: on the left
 // below the operator's rank, on the right up to it. Nothing where neither
 // side is of that group (the arithmetic rules decide).
-std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, std::string_view text,
-                                  std::uint8_t code, bool right) {
-  const K own = operator_kind(text, code);
+std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);
@@ -680,7 +658,8 @@ std::optional<bool> ranked_parens(const Generator& g, const Expression& operand,
 
 // The operand's own kind decides, whatever comment wrappers it stands in: a
 // wrapper writes no parentheses of its own.
-bool needs_left_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
+bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
+                       std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
   if (left.is(K::Concat) && oracle_concat_as_call(g)) return false;
   // Arithmetic binds tighter than ||; operators of its own rank group from
@@ -688,17 +667,18 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, std::strin
   // too, but a chain before it is kept whole so as not to lean on that.
   if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code) || text == "#";
   if (is_tsql_plus_chain(g, left)) return is_arithmetic(code) || binds_as_pipe(text);
-  if (const std::optional<bool> ranked = ranked_parens(g, left, text, code, false)) return *ranked;
+  if (const std::optional<bool> ranked = ranked_parens(g, left, own, false)) return *ranked;
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
   return left.is(K::Not) && !is_logical_word(text);
 }
 
-bool needs_right_parens(const Generator& g, const Expression& wrapped, std::string_view text, std::uint8_t code) {
+bool needs_right_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
+                        std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
   if (right.is(K::Concat) && oracle_concat_as_call(g)) return false;
   if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
-  if (const std::optional<bool> ranked = ranked_parens(g, right, text, code, true)) return *ranked;
+  if (const std::optional<bool> ranked = ranked_parens(g, right, own, true)) return *ranked;
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {
     const int own = code_level(code);
@@ -772,6 +752,7 @@ void write_spaced_operator(Generator& g, std::string_view text) {
 
 struct Link {
   const ast::BinaryOp* op;
+  K kind;
   std::string_view text;
   std::uint8_t code;
   bool left_parens;
@@ -779,18 +760,18 @@ struct Link {
 
 }  // namespace
 
-GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::string_view text,
+GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, K kind, std::string_view text,
                                     std::uint8_t code) {
   // The left spine of arithmetic and concatenation links, outermost first:
   // written by a loop so that a long left-deep chain costs no recursion.
   ShortStack<Link, 8> spine;
-  spine.push_back({&op, text, code, needs_left_parens(g, op.left, text, code)});
+  spine.push_back({&op, kind, text, code, needs_left_parens(g, op.left, kind, text, code)});
   while (is_chain_link(g, spine.back().op->left.kind())) {
     const Expression& left = spine.back().op->left;
     const std::uint8_t c = kind_code(left.kind());
     const auto& rec = left.as<ast::BinaryOp>();
     const std::string_view t = link_text(g, left.kind());
-    spine.push_back({&rec, t, c, needs_left_parens(g, rec.left, t, c)});
+    spine.push_back({&rec, left.kind(), t, c, needs_left_parens(g, rec.left, left.kind(), t, c)});
   }
   for (std::size_t i = 0; i < spine.size(); ++i)
     if (spine[i].left_parens) g.write('(');
@@ -808,7 +789,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
       write_each_trailing_comment(g, rec.operator_comments);
       g.write(' ');
     }
-    const bool parens = needs_right_parens(g, rec.right, link.text, link.code);
+    const bool parens = needs_right_parens(g, rec.right, link.kind, link.text, link.code);
     if (parens) g.write('(');
     // Links below the top write column operands in place on both sides.
     VANTREL_TRY(write_operand(g, rec.right, i > 0, true));
@@ -861,7 +842,7 @@ std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::B
 
 GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or) {
   const std::string_view word = is_or ? "OR" : "AND";
-  if (!has_no_comments(op)) return generate_binary_operation(g, op, word, is_or ? kOpOr : kOpAnd);
+  if (!has_no_comments(op)) return generate_binary_operation(g, op, is_or ? K::Or : K::And, word, is_or ? kOpOr : kOpAnd);
   // Written as the operands are reached (a comment-free root has two at
   // least).
   bool first = true;
@@ -940,7 +921,7 @@ GenStatus generate_and(Generator& g, const ast::BinaryOp& op) { return generate_
 GenStatus generate_or(Generator& g, const ast::BinaryOp& op) { return generate_logical_chain(g, op, true); }
 
 GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
-  return generate_binary_operation(g, op, g.targets(D::Teradata) ? "MOD" : "%", kOpMod);
+  return generate_binary_operation(g, op, K::Mod, g.targets(D::Teradata) ? "MOD" : "%", kOpMod);
 }
 
 namespace {
@@ -1205,7 +1186,7 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
 }
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
-  if (concat_written_as_pipes(g)) return generate_binary_operation(g, op, "||", kOpNone);
+  if (concat_written_as_pipes(g)) return generate_binary_operation(g, op, K::Concat, "||", kOpNone);
   if (oracle_concat_as_call(g)) return write_null_skipping_concat(g, concat_operands(op));
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
@@ -1214,12 +1195,12 @@ GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
 
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_AND", op.left, op.right);
-  return generate_binary_operation(g, op, "&", kOpNone);
+  return generate_binary_operation(g, op, K::BitwiseAnd, "&", kOpNone);
 }
 
 GenStatus generate_bitwise_or(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_OR", op.left, op.right);
-  return generate_binary_operation(g, op, "|", kOpNone);
+  return generate_binary_operation(g, op, K::BitwiseOr, "|", kOpNone);
 }
 
 GenStatus generate_bitwise_xor(Generator& g, const ast::BinaryOp& op) {
@@ -1228,19 +1209,19 @@ GenStatus generate_bitwise_xor(Generator& g, const ast::BinaryOp& op) {
   // DuckDB, which also reads "^" as the power, spells it as a call.
   if (g.targets(D::DuckDB)) return write_operator_call(g, "XOR", op.left, op.right);
   const bool hash = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
-  return generate_binary_operation(g, op, hash ? "#" : "^", kOpNone);
+  return generate_binary_operation(g, op, K::BitwiseXor, hash ? "#" : "^", kOpNone);
 }
 
 GenStatus generate_bitwise_left_shift(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_LEFT_SHIFT", op.left, op.right);
   if (spark_family(g)) return write_operator_call(g, "SHIFTLEFT", op.left, op.right);
-  return generate_binary_operation(g, op, "<<", kOpNone);
+  return generate_binary_operation(g, op, K::BitwiseLeftShift, "<<", kOpNone);
 }
 
 GenStatus generate_bitwise_right_shift(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_RIGHT_SHIFT", op.left, op.right);
   if (spark_family(g)) return write_operator_call(g, "SHIFTRIGHT", op.left, op.right);
-  return generate_binary_operation(g, op, ">>", kOpNone);
+  return generate_binary_operation(g, op, K::BitwiseRightShift, ">>", kOpNone);
 }
 
 GenStatus generate_not(Generator& g, const ast::UnaryOp& op) { return generate_prefix_operator(g, op.this_, "NOT"); }
