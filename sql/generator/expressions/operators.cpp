@@ -1017,22 +1017,43 @@ bool is_tsql_text_operand(const Expression& wrapped) {
   return lit != nullptr && (lit->tag() == ast::Literal::Tag::String || lit->tag() == ast::Literal::Tag::NationalString);
 }
 
-// One operand of a T-SQL "+" concatenation. "+" adds numbers, and CONCAT
-// would turn a NULL into '': || converts its operands to text and gives
-// NULL for a NULL one, which is "+" over operands cast to text.
-GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
-  if (is_tsql_text_operand(operand)) return generate_subexpression(g, operand);
+// T-SQL's "+" over text gives at most 8,000 bytes unless an operand is of
+// a MAX type.
+constexpr std::uint64_t kTsqlPlusByteLimit = 8000;
+// The length of CHAR, VARCHAR and their national forms in a CAST that
+// writes none.
+constexpr std::uint64_t kTsqlCastDefaultLength = 30;
+// Lengths are read no further: far past any byte limit, and no overflow.
+constexpr std::uint64_t kLengthReadCut = 100000;
+
+// Whether the target has national text types (Fabric has none).
+bool tsql_national_types(const Generator& g) { return !g.targets(D::Fabric); }
+
+// The MAX text type: national where asked and the target has one. As the
+// type writer spells it, in either keyword case.
+std::string_view tsql_max_text_type(const Generator& g, bool national) {
+  return national && tsql_national_types(g) ? "NVARCHAR(MAX)" : "VARCHAR(MAX)";
+}
+
+// CAST(operand AS the MAX text type).
+GenStatus write_cast_to_text(Generator& g, const Expression& operand, bool national) {
   write_keyword(g, "CAST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
   g.write(' ');
   write_keyword(g, "AS");
   g.write(' ');
-  // As the type writer spells it, in either keyword case; Fabric has no
-  // national types.
-  g.write(g.targets(D::Fabric) ? "VARCHAR(MAX)" : "NVARCHAR(MAX)");
+  g.write(tsql_max_text_type(g, national));
   g.write(')');
   return gen_ok();
+}
+
+// One operand of a T-SQL "+" concatenation. "+" adds numbers, and CONCAT
+// would turn a NULL into '': || converts its operands to text and gives
+// NULL for a NULL one, which is "+" over operands cast to text.
+GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
+  if (is_tsql_text_operand(operand)) return generate_subexpression(g, operand);
+  return write_cast_to_text(g, operand, true);
 }
 
 // What an operand of T-SQL's "+" over text brings to the result's length.
@@ -1057,12 +1078,12 @@ PlusOperandWidth tsql_text_type_width(const Generator& g, const ast::DataType& t
   const std::string_view word = std::string_view(spelled).substr(0, std::min(open, spelled.size()));
   const bool national = word == "NCHAR" || word == "NVARCHAR";
   if (!national && word != "CHAR" && word != "VARCHAR") return {};
-  if (open == std::string::npos) return {W::Kind::Bounded, 30, national};
+  if (open == std::string::npos) return {W::Kind::Bounded, kTsqlCastDefaultLength, national};
   const std::string_view inside = std::string_view(spelled).substr(open + 1);
   if (inside == "MAX)") return {W::Kind::Max, 0, national};
   std::uint64_t length = 0;
   std::size_t i = 0;
-  for (; i < inside.size() && inside[i] >= '0' && inside[i] <= '9' && length < 100000; ++i)
+  for (; i < inside.size() && inside[i] >= '0' && inside[i] <= '9' && length < kLengthReadCut; ++i)
     length = length * 10 + static_cast<std::uint64_t>(inside[i] - '0');
   if (i == 0 || inside.substr(i) != ")") return {};
   return {W::Kind::Bounded, length, national};
@@ -1071,7 +1092,7 @@ PlusOperandWidth tsql_text_type_width(const Generator& g, const ast::DataType& t
 PlusOperandWidth tsql_plus_operand_width(const Generator& g, const Expression& wrapped) {
   using W = PlusOperandWidth;
   // Cast to a MAX type by write_tsql_concat_operand.
-  if (!is_tsql_text_operand(wrapped)) return {W::Kind::Max, 0, !g.targets(D::Fabric)};
+  if (!is_tsql_text_operand(wrapped)) return {W::Kind::Max, 0, tsql_national_types(g)};
   const Expression& e = ast::unwrap_annotated(wrapped);
   if (const ast::DataType* to = cast_type(e)) return tsql_text_type_width(g, *to);
   // A literal's UTF-8 bytes: no fewer than the characters, nor than the
@@ -1099,7 +1120,7 @@ bool tsql_plus_needs_max(const Generator& g, std::span<const ConcatOperand> oper
     units += w.units;
   }
   // With a national operand the result is NVARCHAR: two bytes a character.
-  return !known || (national ? 2 * units : units) > 8000;
+  return !known || (national ? 2 * units : units) > kTsqlPlusByteLimit;
 }
 
 // A || chain for T-SQL and Fabric. Oracle holds '' for NULL, so its ||
@@ -1120,14 +1141,7 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
     if (non_text) {
       VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
     } else if (i == 0 && cast_first) {
-      write_keyword(g, "CAST");
-      g.write('(');
-      VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
-      g.write(' ');
-      write_keyword(g, "AS");
-      g.write(' ');
-      g.write(national && !g.targets(D::Fabric) ? "NVARCHAR(MAX)" : "VARCHAR(MAX)");
-      g.write(')');
+      VANTREL_TRY(write_cast_to_text(g, *operands[i].operand, national));
     } else {
       VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
     }
