@@ -1123,6 +1123,19 @@ bool tsql_plus_needs_max(const Generator& g, std::span<const ConcatOperand> oper
   return !known || (national ? 2 * units : units) > kTsqlPlusByteLimit;
 }
 
+// An operand of a flattened || chain, written by `write` (as it stands by
+// default), then the comments its links kept after it.
+template <typename Write>
+GenStatus write_concat_operand(Generator& g, const ConcatOperand& o, Write&& write) {
+  VANTREL_TRY(write(*o.operand));
+  for (const vantrel::CommentList* c : o.after) write_each_trailing_comment(g, c->vec());
+  return gen_ok();
+}
+
+GenStatus write_concat_operand(Generator& g, const ConcatOperand& o) {
+  return write_concat_operand(g, o, [&g](const Expression& e) { return generate_subexpression(g, e); });
+}
+
 // A || chain for T-SQL and Fabric. Oracle holds '' for NULL, so its ||
 // skips a NULL operand: that is CONCAT there. Elsewhere || gives NULL for a
 // NULL operand, as "+" over text does. An operand known to be no text
@@ -1138,14 +1151,11 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
   const bool cast_first = !non_text && tsql_plus_needs_max(g, operands, national);
   for (std::size_t i = 0; i < operands.size(); ++i) {
     if (i) g.write(non_text ? " || " : " + ");
-    if (non_text) {
-      VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
-    } else if (i == 0 && cast_first) {
-      VANTREL_TRY(write_cast_to_text(g, *operands[i].operand, national));
-    } else {
-      VANTREL_TRY(write_tsql_concat_operand(g, *operands[i].operand));
-    }
-    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    VANTREL_TRY(write_concat_operand(g, operands[i], [&](const Expression& e) {
+      if (non_text) return generate_subexpression(g, e);
+      if (i == 0 && cast_first) return write_cast_to_text(g, e, national);
+      return write_tsql_concat_operand(g, e);
+    }));
   }
   return gen_ok();
 }
@@ -1189,8 +1199,7 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
       in_call = 1;
     }
     if (i) g.write(", ");
-    VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
-    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    VANTREL_TRY(write_concat_operand(g, operands[i]));
     ++in_call;
   }
   g.write("), ");
@@ -1437,8 +1446,7 @@ GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
   g.write('(');
   for (std::size_t i = 0; i < operands.size(); ++i) {
     if (i) g.write(", ");
-    VANTREL_TRY(generate_subexpression(g, *operands[i].operand));
-    for (const vantrel::CommentList* c : operands[i].after) write_each_trailing_comment(g, c->vec());
+    VANTREL_TRY(write_concat_operand(g, operands[i]));
   }
   g.write(')');
   return gen_ok();
@@ -1612,19 +1620,17 @@ GenStatus generate_operator(Generator& g, const ast::Operator& o) {
 }
 
 GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
-  if (g.targets(D::MySQL) || g.targets(D::Solr)) {
-    // MySQL and Solr read || as OR: the whole chain becomes one CONCAT.
-    std::vector<const Expression*> operands;
-    flatten_concat_chain(p.this_, operands);
-    flatten_concat_chain(p.expression, operands);
-    CallWriter call(g, "CONCAT");
-    for (const Expression* e : operands) VANTREL_TRY(call.arg(*e));
-    return call.close();
-  }
-  if (tsql_family(g)) {
+  const bool mysql = g.targets(D::MySQL) || g.targets(D::Solr);
+  if (mysql || tsql_family(g)) {
     std::vector<const Expression*> flat;
     flatten_concat_chain(p.this_, flat);
     flatten_concat_chain(p.expression, flat);
+    if (mysql) {
+      // MySQL and Solr read || as OR: the whole chain becomes one CONCAT.
+      CallWriter call(g, "CONCAT");
+      for (const Expression* e : flat) VANTREL_TRY(call.arg(*e));
+      return call.close();
+    }
     std::vector<ConcatOperand> operands;
     operands.reserve(flat.size());
     for (const Expression* e : flat) operands.push_back({e, {}});
