@@ -199,10 +199,10 @@ GenStatus generate_undrop(Generator& g, const ast::Undrop& u) {
   write_stored_phrase(g, u.kind);
   if (u.if_exists) write_keyword(g, " IF EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, u.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, u.name));
   if (u.rename_to.has_value()) {
     write_keyword(g, " RENAME TO ");
-    VANTREL_TRY(generate_table_reference(g, *u.rename_to));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *u.rename_to));
   }
   return gen_ok();
 }
@@ -211,7 +211,7 @@ GenStatus generate_split_table(Generator& g, const ast::SplitTable& s) {
   if (!g.targets(D::TiDB)) return report_unsupported_inline(g, "SPLIT TABLE is only supported by the TiDB dialect");
   using Scope = ast::SplitTablePartitionScope;
   write_keyword(g, s.partition_scope.tag() == Scope::Tag::Table ? "SPLIT TABLE " : "SPLIT PARTITION TABLE ");
-  VANTREL_TRY(generate_table_reference(g, s.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, s.table));
   if (const auto* parts = s.partition_scope.get_if<Scope::Partitions>()) {
     write_keyword(g, " PARTITION");
     g.write(" (");

@@ -252,7 +252,7 @@ GenStatus generate_alter_table(Generator& g, const ast::AlterTable& t) {
   write_keyword(g, " TABLE");
   if (t.if_exists) write_keyword(g, " IF EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, t.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, t.name));
   if (t.on_cluster.has_value()) {
     g.write(' ');
     VANTREL_TRY(generate_on_cluster(g, *t.on_cluster));
@@ -417,9 +417,9 @@ GenStatus write_rename_table(Generator& g, const ast::TableRef& to) {
     ast::TableRef bare = to;
     bare.schema.reset();
     bare.catalog.reset();
-    return generate_table_reference(g, bare);
+    return generate_table_with_leading_comments(g, bare);
   }
-  return generate_table_reference(g, to);
+  return generate_table_with_leading_comments(g, to);
 }
 
 GenStatus write_partition_spec(Generator& g, const std::vector<std::pair<ast::Identifier, Expression>>& spec) {
@@ -567,7 +567,7 @@ GenStatus generate_alter_table_table_action(Generator& g, const Action& action, 
       return write_rename_table(g, action.get_if<Action::RenameTable>()->value);
     case Action::Tag::SwapWith:
       write_keyword(g, "SWAP WITH ");
-      return generate_table_reference(g, action.get_if<Action::SwapWith>()->value);
+      return generate_table_with_leading_comments(g, action.get_if<Action::SwapWith>()->value);
     case Action::Tag::AddConstraint:
       if (!continues_add_run) write_keyword(g, "ADD ");
       return generate_table_constraint(g, action.get_if<Action::AddConstraint>()->value);
@@ -702,7 +702,7 @@ GenStatus write_view_action(Generator& g, const ViewAction& action) {
   switch (action.tag()) {
     case ViewAction::Tag::Rename:
       write_keyword(g, "RENAME TO ");
-      return generate_table_reference(g, action.get_if<ViewAction::Rename>()->value);
+      return generate_table_with_leading_comments(g, action.get_if<ViewAction::Rename>()->value);
     case ViewAction::Tag::OwnerTo:
       write_keyword(g, "OWNER TO ");
       return generate_identifier(g, action.get_if<ViewAction::OwnerTo>()->value);
@@ -762,7 +762,7 @@ GenStatus generate_alter_view(Generator& g, const ast::AlterView& v) {
     write_stored_keyword(g, *v.sql_security);
   }
   write_keyword(g, " VIEW ");
-  VANTREL_TRY(generate_table_reference(g, v.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, v.name));
   VANTREL_TRY(write_view_columns(g, v.columns));
   if (v.with_option.has_value()) {
     write_keyword(g, " WITH ");
@@ -781,7 +781,7 @@ GenStatus generate_alter_index(Generator& g, const ast::AlterIndex& i) {
   VANTREL_TRY(generate_identifier(g, i.name));
   if (i.table.has_value()) {
     write_keyword(g, " ON ");
-    VANTREL_TRY(generate_table_reference(g, *i.table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *i.table));
   }
   for (const A& action : i.actions) {
     g.write(' ');

@@ -200,7 +200,7 @@ GenStatus write_foreign_key(Generator& g, const TC::ForeignKey& f) {
     }
   } else {
     write_keyword(g, " REFERENCES ");
-    VANTREL_TRY(generate_table_reference(g, f.references->table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, f.references->table));
     VANTREL_TRY(write_reference_columns(g, f.references->columns));
     generate_foreign_key_reference(g, *f.references);
   }
@@ -296,7 +296,7 @@ GenStatus write_projection(Generator& g, const TC::Projection& p) {
 
 GenStatus write_like(Generator& g, const TC::Like& l) {
   write_keyword(g, "LIKE ");
-  VANTREL_TRY(generate_table_reference(g, l.source));
+  VANTREL_TRY(generate_table_with_leading_comments(g, l.source));
   for (const auto& [action, option] : l.options) {
     write_keyword(g, action == ast::LikeOptionAction::Including ? " INCLUDING " : " EXCLUDING ");
     write_stored_keyword(g, option);
@@ -433,7 +433,7 @@ GenStatus write_parenthesized(Generator& g, const Expression& e) {
 GenStatus generate_references_target(Generator& g, const ast::ForeignKeyRef& r) {
   if (r.has_foreign_key_keywords) write_keyword(g, "FOREIGN KEY ");
   write_keyword(g, "REFERENCES ");
-  VANTREL_TRY(generate_table_reference(g, r.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, r.table));
   if (r.columns.empty()) return gen_ok();
   g.write(' ');
   return generate_identifier_list(g, r.columns);

@@ -140,9 +140,7 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   // The comments go before "#", which is part of the name.
   write_leading_comments(g, t.name.leading_comments);
   if (t.temporary) g.write('#');
-  ast::TableRef name = t.name;
-  name.leading_comments.edit().clear();
-  VANTREL_TRY(generate_table_reference(g, name));
+  VANTREL_TRY(generate_table_without_leading_comments(g, t.name));
   write_keyword(g, " FROM");
   g.write(" (");
   VANTREL_TRY(generate_subexpression(g, query));
@@ -332,7 +330,7 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
   if (t.with_connection.has_value()) {
     write_line_separator(g);
     write_keyword(g, "WITH CONNECTION ");
-    VANTREL_TRY(generate_table_reference(g, *t.with_connection));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *t.with_connection));
   }
   const auto is_comment = [](const Expression& e) { return e.is(K::SchemaCommentProperty); };
   // Doris and StarRocks read the key model before COMMENT and DISTRIBUTED BY.
@@ -394,7 +392,7 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
     g.write(" (");
     for (std::size_t i = 0; i < t.inherits.size(); ++i) {
       if (i) g.write(", ");
-      VANTREL_TRY(generate_table_reference(g, t.inherits[i]));
+      VANTREL_TRY(generate_table_with_leading_comments(g, t.inherits[i]));
     }
     g.write(')');
   }
@@ -434,7 +432,7 @@ GenStatus write_clone(Generator& g, const ast::CreateTable& t) {
     write_keyword(g, "CLONE");
   }
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, *t.clone_source));
+  VANTREL_TRY(generate_table_with_leading_comments(g, *t.clone_source));
   if (t.clone_at_clause.has_value()) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *t.clone_at_clause));
@@ -477,7 +475,7 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
   if (!(t.table_modifier.has_value() && iequals(*t.table_modifier, "DICTIONARY"))) write_keyword(g, " TABLE");
   if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, t.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, t.name));
   if (t.uuid.has_value()) {
     write_keyword(g, " UUID ");
     write_string_literal(g, *t.uuid);
@@ -507,14 +505,14 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     // A table function's table is made AS the call; a table copied with its
     // rows is a CLONE AS (a bare AS copies the structure alone).
     write_keyword(g, t.clone_source->identifier_func.has_value() ? " AS " : " CLONE AS ");
-    VANTREL_TRY(generate_table_reference(g, *t.clone_source));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *t.clone_source));
   }
   if (clickhouse && t.columns.empty() && t.constraints.size() == 1) {
     const auto* like = t.constraints[0].get_if<ast::TableConstraint::Like>();
     if (like != nullptr && like->options.empty() && !t.clone_source.has_value()) {
       // ClickHouse's LIKE: the structure of another table.
       write_keyword(g, " AS ");
-      VANTREL_TRY(generate_table_reference(g, like->source));
+      VANTREL_TRY(generate_table_with_leading_comments(g, like->source));
       return generate_create_table_clauses(g, t);
     }
   }
@@ -551,7 +549,7 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
   }
   if (clickhouse && t.clone_source.has_value() && !no_list) {
     write_keyword(g, " AS ");
-    VANTREL_TRY(generate_table_reference(g, *t.clone_source));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *t.clone_source));
   }
   return generate_create_table_clauses(g, t);
 }

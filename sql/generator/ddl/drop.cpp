@@ -35,10 +35,12 @@ void write_cascade(Generator& g, bool cascade) {
 GenStatus write_on_table(Generator& g, const std::optional<ast::TableRef>& table) {
   if (!table.has_value()) return gen_ok();
   write_keyword(g, " ON ");
-  return generate_table_reference(g, *table);
+  return generate_table_with_leading_comments(g, *table);
 }
 
-GenStatus write_name_of(Generator& g, const ast::TableRef& name) { return generate_table_reference(g, name); }
+GenStatus write_name_of(Generator& g, const ast::TableRef& name) {
+  return generate_table_with_leading_comments(g, name);
+}
 GenStatus write_name_of(Generator& g, const ast::Identifier& name) { return generate_identifier(g, name); }
 
 // DROP ... [IF EXISTS] name [CASCADE].
@@ -53,7 +55,7 @@ GenStatus write_drop_named(Generator& g, std::string_view keywords, const R& r) 
 template <class R>
 GenStatus write_drop_routine(Generator& g, std::string_view keywords, const R& r) {
   write_drop_head(g, keywords, r.if_exists);
-  VANTREL_TRY(generate_table_reference(g, r.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, r.name));
   if (r.parameters.has_value()) {
     g.write(" (");
     for (std::size_t i = 0; i < r.parameters->size(); ++i) {
@@ -69,7 +71,7 @@ GenStatus write_drop_routine(Generator& g, std::string_view keywords, const R& r
 GenStatus write_table_list(Generator& g, std::span<const ast::TableRef> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) g.write(", ");
-    VANTREL_TRY(generate_table_reference(g, names[i]));
+    VANTREL_TRY(generate_table_with_leading_comments(g, names[i]));
   }
   return gen_ok();
 }
@@ -117,12 +119,12 @@ GenStatus generate_drop_type(Generator& g, const ast::DropType& d) { return writ
 
 GenStatus generate_drop_view(Generator& g, const ast::DropView& d) {
   write_drop_head(g, d.materialized ? "DROP MATERIALIZED VIEW" : "DROP VIEW", d.if_exists);
-  return generate_table_reference(g, d.name);
+  return generate_table_with_leading_comments(g, d.name);
 }
 
 GenStatus generate_drop_index(Generator& g, const ast::DropIndex& d) {
   write_drop_head(g, d.concurrently ? "DROP INDEX CONCURRENTLY" : "DROP INDEX", d.if_exists);
-  VANTREL_TRY(generate_table_reference(g, d.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, d.name));
   return write_on_table(g, d.table);
 }
 
@@ -166,7 +168,7 @@ GenStatus generate_drop_partition(Generator& g, const ast::DropPartition& d) {
 
 GenStatus generate_truncate(Generator& g, const ast::Truncate& t) {
   write_drop_head(g, t.target == ast::TruncateTarget::Database ? "TRUNCATE DATABASE" : "TRUNCATE TABLE", t.if_exists);
-  VANTREL_TRY(generate_table_reference(g, t.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, t.table));
   if (t.on_cluster.has_value()) {
     write_keyword(g, " ON CLUSTER ");
     VANTREL_TRY(generate_subexpression(g, t.on_cluster->this_));
@@ -182,7 +184,7 @@ GenStatus generate_truncate(Generator& g, const ast::Truncate& t) {
   }
   for (std::size_t i = first; i < t.extra_tables.size(); ++i) {
     g.write(", ");
-    VANTREL_TRY(generate_table_reference(g, t.extra_tables[i].table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, t.extra_tables[i].table));
     if (t.extra_tables[i].star && !no_star) g.write('*');
   }
   if (t.identity.has_value())
@@ -200,7 +202,7 @@ GenStatus generate_flashback_table(Generator& g, const ast::FlashbackTable& f) {
   if (!g.targets(DialectType::TiDB))
     return report_unsupported_inline(g, "FLASHBACK TABLE is only supported by the TiDB dialect");
   write_keyword(g, "FLASHBACK TABLE ");
-  VANTREL_TRY(generate_table_reference(g, f.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, f.table));
   if (!f.rename_to.has_value()) return gen_ok();
   write_keyword(g, " TO ");
   return generate_identifier(g, *f.rename_to);

@@ -94,7 +94,7 @@ GenStatus generate_create_index(Generator& g, const ast::CreateIndex& index) {
   }
   write_keyword(g, " ON ");
   if (g.targets(D::Hive)) write_keyword(g, "TABLE ");
-  VANTREL_TRY(generate_table_reference(g, index.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, index.table));
   if (!index.columns.empty() || !index.key_parts.empty() || index.using_.has_value()) {
     if (index.using_.has_value()) {
       write_keyword(g, " USING ");

@@ -390,7 +390,7 @@ GenStatus generate_create_function(Generator& g, const ast::CreateFunction& f) {
   write_keyword(g, f.is_table_function ? " TABLE FUNCTION" : " FUNCTION");
   if (f.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, f.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, f.name));
   VANTREL_TRY(write_parameters(g, f));
   const bool pretty = g.config().pretty;
   const char separator = pretty && (d == D::BigQuery || d == D::TSQL || d == D::Fabric) ? '\n' : ' ';
@@ -496,7 +496,7 @@ GenStatus generate_create_procedure(Generator& g, const ast::CreateProcedure& p)
   write_keyword(g, p.use_proc_keyword ? " PROC" : " PROCEDURE");
   if (p.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, p.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, p.name));
   if (p.has_parens) {
     g.write('(');
     VANTREL_TRY(generate_function_parameter(g, p.parameters));

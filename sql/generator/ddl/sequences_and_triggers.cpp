@@ -74,7 +74,7 @@ GenStatus write_sequence_property(Generator& g, const ast::CreateSequence& s, P 
       if (s.owned_by.has_value() && !s.owned_by_none) {
         write_word(g, "OWNED BY");
         g.write(' ');
-        VANTREL_TRY(generate_table_reference(g, *s.owned_by));
+        VANTREL_TRY(generate_table_with_leading_comments(g, *s.owned_by));
       }
       break;
     case P::Order: write_word(g, "ORDER"); break;
@@ -140,7 +140,7 @@ GenStatus generate_create_sequence(Generator& g, const ast::CreateSequence& s) {
   write_keyword(g, " SEQUENCE");
   if (s.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, s.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, s.name));
   if (s.as_type.has_value()) {
     write_keyword(g, " AS ");
     VANTREL_TRY(generate_data_type(g, *s.as_type));
@@ -157,7 +157,7 @@ GenStatus generate_create_sequence(Generator& g, const ast::CreateSequence& s) {
     if (s.owned_by.has_value()) {
       write_word(g, "OWNED BY");
       g.write(' ');
-      VANTREL_TRY(generate_table_reference(g, *s.owned_by));
+      VANTREL_TRY(generate_table_with_leading_comments(g, *s.owned_by));
     }
     return gen_ok();
   }
@@ -224,7 +224,7 @@ GenStatus generate_create_trigger(Generator& g, const ast::CreateTrigger& t) {
   write_keyword(g, kTimings[static_cast<int>(t.timing)]);
   VANTREL_TRY(write_trigger_events(g, t.events));
   write_keyword(g, " ON ");
-  VANTREL_TRY(generate_table_reference(g, t.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, t.table));
   if (t.referencing.has_value()) VANTREL_TRY(write_referencing(g, *t.referencing));
   if (t.deferrable.has_value()) write_keyword(g, *t.deferrable ? " DEFERRABLE" : " NOT DEFERRABLE");
   if (t.initially_deferred.has_value())
@@ -246,7 +246,7 @@ GenStatus generate_create_trigger(Generator& g, const ast::CreateTrigger& t) {
   }
   const auto& call = *t.body.get_if<ast::TriggerBody::Execute>();
   write_keyword(g, "EXECUTE FUNCTION ");
-  VANTREL_TRY(generate_table_reference(g, call.function));
+  VANTREL_TRY(generate_table_with_leading_comments(g, call.function));
   return write_parenthesized_list(g, call.args);
 }
 
@@ -283,7 +283,7 @@ GenStatus generate_alter_sequence(Generator& g, const ast::AlterSequence& s) {
   write_keyword(g, "ALTER SEQUENCE");
   if (s.if_exists) write_keyword(g, " IF EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, s.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, s.name));
   write_sequence_integer(g, " INCREMENT BY ", s.increment);
   write_sequence_bound(g, " NO MINVALUE", " MINVALUE ", s.minvalue);
   write_sequence_bound(g, " NO MAXVALUE", " MAXVALUE ", s.maxvalue);
@@ -293,7 +293,7 @@ GenStatus generate_alter_sequence(Generator& g, const ast::AlterSequence& s) {
   if (s.cycle.has_value()) write_keyword(g, *s.cycle ? " CYCLE" : " NO CYCLE");
   if (s.owned_by.has_value()) {
     write_keyword(g, " OWNED BY ");
-    VANTREL_TRY(generate_table_reference(g, *s.owned_by));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *s.owned_by));
   }
   return gen_ok();
 }

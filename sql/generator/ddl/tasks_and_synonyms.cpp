@@ -28,11 +28,11 @@ GenStatus generate_create_task(Generator& g, const ast::CreateTask& t) {
 GenStatus generate_create_synonym(Generator& g, const ast::CreateSynonym& s) {
   write_keyword(g, "CREATE SYNONYM");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, s.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, s.name));
   g.write(' ');
   write_keyword(g, "FOR");
   g.write(' ');
-  return generate_table_reference(g, s.target);
+  return generate_table_with_leading_comments(g, s.target);
 }
 
 }  // namespace varilex

@@ -125,7 +125,7 @@ GenStatus generate_create_type(Generator& g, const ast::CreateType& t) {
   write_keyword(g, t.definition.get_if<TD::Domain>() != nullptr ? "CREATE DOMAIN" : "CREATE TYPE");
   if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, t.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, t.name));
   const auto* base = t.definition.get_if<TD::Base>();
   if (base != nullptr && base->input.empty() && base->output.empty() && !base->internallength.has_value())
     return gen_ok();

@@ -136,14 +136,14 @@ GenStatus generate_create_view(Generator& g, const ast::CreateView& v) {
   write_keyword(g, " VIEW");
   if (v.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, v.name));
+  VANTREL_TRY(generate_table_with_leading_comments(g, v.name));
   if (v.on_cluster.has_value()) {
     write_keyword(g, " ON CLUSTER ");
     VANTREL_TRY(generate_subexpression(g, v.on_cluster->this_));
   }
   if (v.to_table.has_value()) {
     write_keyword(g, " TO ");
-    VANTREL_TRY(generate_table_reference(g, *v.to_table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, *v.to_table));
   }
   VANTREL_TRY(write_middle_clauses(g, v));
   if (v.row_access_policy.has_value()) {

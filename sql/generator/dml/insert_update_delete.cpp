@@ -255,7 +255,7 @@ GenStatus write_order_by_and_limit(Generator& g, const std::optional<ast::OrderB
 // One USING entry of a DELETE: a table, or a derived source kept in the
 // entry's hints with its alias after it.
 GenStatus write_delete_using_entry(Generator& g, const ast::TableRef& entry) {
-  if (!entry.name.name.empty() || entry.hints.empty()) return generate_table_reference(g, entry);
+  if (!entry.name.name.empty() || entry.hints.empty()) return generate_table_with_leading_comments(g, entry);
   VANTREL_TRY(generate_subexpression(g, entry.hints.front()));
   if (!entry.alias.has_value()) return gen_ok();
   g.write(' ');
@@ -272,7 +272,7 @@ GenStatus write_delete_using_entry(Generator& g, const ast::TableRef& entry) {
 GenStatus write_table_list(Generator& g, const std::vector<ast::TableRef>& tables) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (i) g.write(", ");
-    VANTREL_TRY(generate_table_reference(g, tables[i]));
+    VANTREL_TRY(generate_table_with_leading_comments(g, tables[i]));
   }
   return gen_ok();
 }
@@ -314,7 +314,7 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *ins.function_target));
   } else {
-    VANTREL_TRY(generate_table_reference(g, ins.table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, ins.table));
   }
   if (ins.alias.has_value()) {
     g.write(' ');
@@ -481,13 +481,13 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
   write_keyword(g, "UPDATE");
   VANTREL_TRY(write_optional_hint(g, u.hint));
   g.write(' ');
-  VANTREL_TRY(generate_table_reference(g, u.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, u.table));
 
   const bool early_from = g.targets(D::Teradata);
   const bool join_rewrite = targets_any(g, {D::MySQL, D::SingleStore}) && u.from_clause.has_value();
   for (const auto& t : u.extra_tables) {
     g.write(", ");
-    VANTREL_TRY(generate_table_reference(g, t));
+    VANTREL_TRY(generate_table_with_leading_comments(g, t));
   }
   for (const auto& j : u.table_joins) VANTREL_TRY(generate_join(g, j));
   if (join_rewrite) {
@@ -546,7 +546,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
     g.write(' ');
     write_keyword(g, "FROM");
     g.write(' ');
-    VANTREL_TRY(generate_table_reference(g, d.table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, d.table));
   } else if (!d.tables.empty()) {
     write_keyword(g, "FROM");
     g.write(' ');
@@ -556,7 +556,7 @@ GenStatus generate_delete(Generator& g, const ast::Delete& d) {
       write_keyword(g, "FROM");
       g.write(' ');
     }
-    VANTREL_TRY(generate_table_reference(g, d.table));
+    VANTREL_TRY(generate_table_with_leading_comments(g, d.table));
   }
   if (d.on_cluster.has_value()) {
     g.write(' ');
@@ -644,7 +644,7 @@ GenStatus generate_conditional_insert(Generator& g, const ast::ConditionalInsert
   // in it.
   const auto& insert = c.this_.as<ast::Insert>();
   write_keyword(g, "INTO ");
-  VANTREL_TRY(generate_table_reference(g, insert.table));
+  VANTREL_TRY(generate_table_with_leading_comments(g, insert.table));
   if (!insert.columns.empty()) {
     g.write(' ');
     VANTREL_TRY(generate_identifier_list(g, insert.columns));

@@ -320,7 +320,7 @@ GenStatus generate_load_data(Generator& g, const ast::LoadData& l) {
   write_keyword(g, " INTO TABLE ");
   // A table name writes those kept on the lines before it.
   if (l.table.is(ExpressionKind::Table)) {
-    VANTREL_TRY(generate_table_reference(g, l.table.as<ast::TableRef>()));
+    VANTREL_TRY(generate_table_with_leading_comments(g, l.table.as<ast::TableRef>()));
   } else {
     VANTREL_TRY(generate_subexpression(g, l.table));
   }

@@ -572,9 +572,10 @@ std::string_view link_text(const Generator& g, K kind) {
   }
 }
 
-// An operator of ||'s own rank (other symbols than comparisons): a chain
-// on its right would give its first item to it.
-bool binds_as_pipe(std::string_view text) {
+// An operator of the rank of a || chain, or of T-SQL's "+" chain written
+// for one (other symbols than comparisons): a chain on its right would give
+// its first item to it.
+bool binds_at_chain_rank(std::string_view text) {
   static constexpr std::string_view kComparisons[] = {"=", "==", "<>", "!=", "<", ">", "<=", ">=", "||"};
   if (text.empty() || is_word_operator(text)) return false;
   for (std::string_view c : kComparisons)
@@ -666,7 +667,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std
   // the left, so a chain on the left stays bare. XOR ("#") is of that rank
   // too, but a chain before it is kept whole so as not to lean on that.
   if (is_written_as_pipe_chain(g, left)) return is_arithmetic(code) || text == "#";
-  if (is_tsql_plus_chain(g, left)) return is_arithmetic(code) || binds_as_pipe(text);
+  if (is_tsql_plus_chain(g, left)) return is_arithmetic(code) || binds_at_chain_rank(text);
   if (const std::optional<bool> ranked = ranked_parens(g, left, own, false)) return *ranked;
   const int level = kind_level(g, left.kind());
   if (code != kOpNone && level != 0 && level < code_level(code)) return true;
@@ -677,7 +678,8 @@ bool needs_right_parens(const Generator& g, const Expression& wrapped, K own, st
                         std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
   if (right.is(K::Concat) && oracle_concat_as_call(g)) return false;
-  if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right)) return is_arithmetic(code) || binds_as_pipe(text);
+  if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right))
+    return is_arithmetic(code) || binds_at_chain_rank(text);
   if (const std::optional<bool> ranked = ranked_parens(g, right, own, true)) return *ranked;
   const int level = kind_level(g, right.kind());
   if (code != kOpNone && level != 0) {

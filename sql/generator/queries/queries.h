@@ -75,7 +75,13 @@ GenStatus generate_join(Generator& g, const ast::Join& join);
 GenStatus generate_join_condition(Generator& g, const Expression& condition);
 GenStatus generate_deferred_join_condition(Generator& g, const ast::Join& join);
 GenStatus generate_join_list(Generator& g, std::span<const ast::Join> joins);
-GenStatus generate_table_reference(Generator& g, const ast::TableRef& table);
+// A statement's table name, the comments on the lines before it written
+// before it.
+GenStatus generate_table_with_leading_comments(Generator& g, const ast::TableRef& table);
+// A table name without its leading comments: the dispatch's writer, for a
+// table among a query's sources, whose comments the FROM list writes after
+// it; also for a caller that writes them itself.
+GenStatus generate_table_without_leading_comments(Generator& g, const ast::TableRef& table);
 GenStatus generate_with_clause(Generator& g, const ast::With& with);
 // The WITH of a SELECT or a set operation, if it has one (else null).
 const ast::With* query_with(const Expression& query);

@@ -231,15 +231,17 @@ bool rebuilds_distinct_row_limit(const Generator& g, const ast::Select& select, 
 // Whether one of generate_select's rebuilds takes `select`, written with
 // the row-limit clauses `r`. The T-SQL ORDER BY rebuild is not asked here:
 // whether it applies is known only once it is built, so the dispatch
-// builds it once and asks then.
+// builds it and asks then (and builds it again on the copy given lent
+// parts).
 bool select_rebuilds(const Generator& g, const ast::Select& select, const SelectRowLimit& r) {
   return rebuilds_distinct_on(g, select) || rebuilds_distinct_null_ordering(g, select) ||
          rebuilds_exclude(g, select) || rebuilds_distinct_row_limit(g, select, r);
 }
 
 // The fields of a SELECT's clauses from FROM to WINDOW, listed once: a
-// copy given lent ones takes each of them, and the writer reads them only
-// through a FromToWindow, so a field read there but not lent is no member.
+// copy given lent ones takes each of them. Adding a FROM..WINDOW field means
+// adding it to this list; write_select reads those only through
+// FromToWindow, so a missing one fails to compile.
 #define VARILEX_FROM_TO_WINDOW(X)                                                                            \
   X(from) X(joins) X(lateral_views) X(prewhere) X(where_clause) X(connect) X(group_by) X(having) X(qualify) \
   X(windows) X(window_comments) X(qualify_after_window)

@@ -107,12 +107,12 @@ static std::array<const ast::Identifier*, 2> qualifiers(const ast::TableRef& t) 
 // A statement's table name keeps those on the lines before it before it; a
 // table among a query's sources (written through the dispatch) has them
 // written after it by the FROM list instead.
-GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
+GenStatus generate_table_with_leading_comments(Generator& g, const ast::TableRef& t) {
   write_leading_comments(g, t.leading_comments);
-  return generate_table_relation(g, t);
+  return generate_table_without_leading_comments(g, t);
 }
 
-GenStatus generate_table_relation(Generator& g, const ast::TableRef& t) {
+GenStatus generate_table_without_leading_comments(Generator& g, const ast::TableRef& t) {
   if (t.only) write_keyword(g, "ONLY ");
   if (t.identifier_func.has_value()) {
     VANTREL_TRY(generate_subexpression(g, *t.identifier_func));
