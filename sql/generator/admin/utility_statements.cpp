@@ -403,23 +403,34 @@ GenStatus generate_kill(Generator& g, const ast::Kill& k) {
   return generate_subexpression(g, k.this_);
 }
 
+namespace {
+
+// NAME = VALUE of EXECUTE: the comments read after the name sit on the
+// value's wrapper, and are written before "="; the wrapper's trailing ones
+// follow the bare value. Without them the value is written as it stands.
+GenStatus write_named_value(Generator& g, std::string_view name, const Expression& value) {
+  const ast::Annotated* note = value.is(K::Annotated) ? &value.as<ast::Annotated>() : nullptr;
+  g.write(name);
+  if (note == nullptr || note->leading_comments.empty()) {
+    g.write(" = ");
+    return generate_subexpression(g, value);
+  }
+  write_trailing_comments(g, note->leading_comments);
+  g.write(" = ");
+  VANTREL_TRY(generate_subexpression(g, note->this_));
+  write_trailing_comments(g, note->trailing_comments);
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
   write_keyword(g, "EXECUTE");
   g.write(' ');
   if (e.return_status.has_value()) {
     // The comments read around the status sit before the procedure's name:
     // written after the status, as those after a parameter's name are.
-    const ast::Annotated* note = e.this_.is(K::Annotated) ? &e.this_.as<ast::Annotated>() : nullptr;
-    g.write(*e.return_status);
-    if (note != nullptr && !note->leading_comments.empty()) {
-      write_trailing_comments(g, note->leading_comments);
-      g.write(" = ");
-      VANTREL_TRY(generate_subexpression(g, note->this_));
-      write_trailing_comments(g, note->trailing_comments);
-    } else {
-      g.write(" = ");
-      VANTREL_TRY(generate_subexpression(g, e.this_));
-    }
+    VANTREL_TRY(write_named_value(g, *e.return_status, e.this_));
   } else {
     VANTREL_TRY(generate_subexpression(g, e.this_));
   }
@@ -435,23 +446,17 @@ GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
     if (p.positional && p.name.empty()) {
       // a value passed by position names no variable
       VANTREL_TRY(generate_subexpression(g, p.value));
-    } else {
-      // The comments after the name sit on the value's wrapper: before the
-      // value when one is written, else all of them.
+    } else if (p.positional) {
+      // The comments after the name sit on the value's wrapper: all of
+      // them, where no value is written.
       const ast::Annotated* note = p.value.is(K::Annotated) ? &p.value.as<ast::Annotated>() : nullptr;
       g.write(p.name);
-      if (note != nullptr) write_trailing_comments(g, note->leading_comments);
-      if (p.positional) {
-        if (note != nullptr) write_trailing_comments(g, note->trailing_comments);
-      } else {
-        g.write(" = ");
-        if (note != nullptr && !note->leading_comments.empty()) {
-          VANTREL_TRY(generate_subexpression(g, note->this_));
-          write_trailing_comments(g, note->trailing_comments);
-        } else {
-          VANTREL_TRY(generate_subexpression(g, p.value));
-        }
+      if (note != nullptr) {
+        write_trailing_comments(g, note->leading_comments);
+        write_trailing_comments(g, note->trailing_comments);
       }
+    } else {
+      VANTREL_TRY(write_named_value(g, p.name, p.value));
     }
     if (p.output) {
       g.write(' ');
