@@ -125,7 +125,9 @@ namespace {
 
 // OUTPUT or OUT as T-SQL spells it after the type, not a mode word of the
 // dialects that write it first.
-bool tsql_output_word(std::string_view text) { return vantrel::ascii::iequals(text, "OUTPUT") || vantrel::ascii::iequals(text, "OUT"); }
+bool tsql_output_word(std::string_view text) {
+  return vantrel::ascii::iequals(text, "OUTPUT") || vantrel::ascii::iequals(text, "OUT");
+}
 
 // Read after a T-SQL parameter's type: its word is written back as it was.
 bool read_as_tsql_output(const ast::FunctionParameter& p) {

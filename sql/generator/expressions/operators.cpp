@@ -433,7 +433,8 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
 }  // namespace
 
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
-  VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_)));
+  VANTREL_TRY(
+      write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_)));
   g.write('[');
   // Arrays counted from 1 take BigQuery's positions as 1-based indexes.
   // Read from another dialect, a call of one of those names is a function
@@ -844,7 +845,8 @@ std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::B
 
 GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or) {
   const std::string_view word = is_or ? "OR" : "AND";
-  if (!has_no_comments(op)) return generate_binary_operation(g, op, is_or ? K::Or : K::And, word, is_or ? kOpOr : kOpAnd);
+  if (!has_no_comments(op))
+    return generate_binary_operation(g, op, is_or ? K::Or : K::And, word, is_or ? kOpOr : kOpAnd);
   // Written as the operands are reached (a comment-free root has two at
   // least).
   bool first = true;
