@@ -56,6 +56,7 @@ constexpr BitwiseRanks bitwise_ranks(DialectType d) {
     case DialectType::SQLite:
       return BitwiseRanks::Other;
     case DialectType::TSQL:
+    case DialectType::Fabric:
       return BitwiseRanks::Additive;
     default:
       return BitwiseRanks::Apart;

@@ -161,7 +161,7 @@ constexpr BindingTable make_binding_table(DialectType d) {
 // The dialects whose operator tokens differ from the generic ones.
 constexpr DialectType kOwnTableDialects[] = {
     DialectType::MySQL,  DialectType::Solr,   DialectType::PostgreSQL, DialectType::Redshift,
-    DialectType::DuckDB, DialectType::TSQL,   DialectType::SQLite,     DialectType::BigQuery,
+    DialectType::DuckDB, DialectType::TSQL,   DialectType::Fabric, DialectType::SQLite,     DialectType::BigQuery,
     DialectType::Trino,  DialectType::Presto, DialectType::Athena,
 };
 constexpr std::size_t kOwnTables = std::size(kOwnTableDialects);
