@@ -63,6 +63,47 @@ constexpr BitwiseRanks bitwise_ranks(DialectType d) {
   }
 }
 
+// The ranks of the operators above the comparisons, loosest first: the
+// parser reads by them and the generator brackets by them, so both count
+// with these numbers. None: no rank of its own (the operator is written in
+// another form, or bracketed by other rules).
+enum class OperatorRank : std::uint8_t {
+  None = 0,
+  BitOr = 1,  // also the shared rank of BitwiseRanks::Other and ConcatRank::Other
+  BitXor = 2,
+  BitAnd = 3,
+  Shift = 4,
+  Additive = 5,
+  AtTimeZone = 6,
+  Multiplicative = 7,
+  Exponent = 8,  // also "||" in SQLite and MySQL's tight "^"
+};
+
+constexpr OperatorRank concat_operator_rank(DialectType d) {
+  switch (concat_rank(d)) {
+    case ConcatRank::Other: return OperatorRank::BitOr;
+    case ConcatRank::Multiplicative: return OperatorRank::Multiplicative;
+    case ConcatRank::Tightest: return OperatorRank::Exponent;
+    case ConcatRank::Additive: break;
+  }
+  return OperatorRank::Additive;
+}
+
+// The rank of "|", "&" or the XOR operator, `apart` where each ranks apart.
+constexpr OperatorRank bitwise_operator_rank(DialectType d, OperatorRank apart) {
+  switch (bitwise_ranks(d)) {
+    case BitwiseRanks::Other: return OperatorRank::BitOr;
+    case BitwiseRanks::Additive: return OperatorRank::Additive;
+    case BitwiseRanks::Apart: break;
+  }
+  return apart;
+}
+
+// T-SQL's shifts keep their own rank: only "&", "^" and "|" rank with "+".
+constexpr OperatorRank shift_operator_rank(DialectType d) {
+  return bitwise_ranks(d) == BitwiseRanks::Other ? OperatorRank::BitOr : OperatorRank::Shift;
+}
+
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
 // a ^ b * c is (a ^ b) * c.
 constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }

@@ -600,31 +600,21 @@ bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(
 // and where the target writes the node as a call.
 int operator_rank(const Generator& g, K kind) {
   const D d = g.dialect();
-  const BitwiseRanks bitwise = bitwise_ranks(d);
-  // "|", "^" and "&" where each ranks apart.
-  const auto bitwise_rank = [bitwise](int apart) {
-    return bitwise == BitwiseRanks::Other ? 1 : bitwise == BitwiseRanks::Additive ? 5 : apart;
-  };
+  const auto rank = [](OperatorRank r) { return static_cast<int>(r); };
   switch (kind) {
-    case K::Mul: case K::Div: case K::Mod: return 6;
-    case K::Add: case K::Sub: return 5;
+    case K::Mul: case K::Div: case K::Mod: return rank(OperatorRank::Multiplicative);
+    case K::Add: case K::Sub: return rank(OperatorRank::Additive);
     case K::Concat:
       if (!concat_written_as_pipes(g)) return 0;
-      switch (concat_rank(d)) {
-        case ConcatRank::Other: return 1;
-        case ConcatRank::Multiplicative: return 6;
-        case ConcatRank::Tightest: return 7;
-        case ConcatRank::Additive: break;
-      }
-      return 5;
+      return rank(concat_operator_rank(d));
     case K::BitwiseLeftShift: case K::BitwiseRightShift:
       if (trino_family(g) || spark_family(g)) return 0;
-      return bitwise == BitwiseRanks::Other ? 1 : 4;
-    case K::BitwiseAnd: return trino_family(g) ? 0 : bitwise_rank(3);
+      return rank(shift_operator_rank(d));
+    case K::BitwiseAnd: return trino_family(g) ? 0 : rank(bitwise_operator_rank(d, OperatorRank::BitAnd));
     case K::BitwiseXor:
       if (trino_family(g) || g.targets(D::DuckDB)) return 0;
-      return caret_xor_binds_tight(d) ? 7 : bitwise_rank(2);
-    case K::BitwiseOr: return trino_family(g) ? 0 : bitwise_rank(1);
+      return rank(caret_xor_binds_tight(d) ? OperatorRank::Exponent : bitwise_operator_rank(d, OperatorRank::BitXor));
+    case K::BitwiseOr: return trino_family(g) ? 0 : rank(bitwise_operator_rank(d, OperatorRank::BitOr));
     default: return 0;
   }
 }

@@ -38,24 +38,29 @@ using namespace expr_detail;
 namespace {
 
 // Binding levels, loosest first. Levels 5 and 6 (comparisons and predicates)
-// are read by parse_comparison and read_predicates, between AND and "|".
+// are read by parse_comparison and read_predicates, between AND and "|"; the
+// levels from "|" to the exponent follow operator_ranks.h's ranks.
+constexpr std::uint8_t kRankBase = 6;
+constexpr std::uint8_t rank_level(OperatorRank r) { return static_cast<std::uint8_t>(kRankBase + static_cast<std::uint8_t>(r)); }
+
 enum Level : std::uint8_t {
   kNoLevel = 0,
   kOr = 2,
   kXor = 3,
   kAnd = 4,
-  kBitOr = 7,
-  kBitXor = 8,
-  kBitAnd = 9,
-  kShift = 10,
-  kAdditive = 11,
-  kAtTimeZone = 12,
-  kMultiplicative = 13,
-  kExponent = 14,
+  kBitOr = rank_level(OperatorRank::BitOr),
+  kBitXor = rank_level(OperatorRank::BitXor),
+  kBitAnd = rank_level(OperatorRank::BitAnd),
+  kShift = rank_level(OperatorRank::Shift),
+  kAdditive = rank_level(OperatorRank::Additive),
+  kAtTimeZone = rank_level(OperatorRank::AtTimeZone),
+  kMultiplicative = rank_level(OperatorRank::Multiplicative),
+  kExponent = rank_level(OperatorRank::Exponent),
   // AT TIME ZONE where it binds tighter than "*" and "^".
-  kTightAtTimeZone = 15,
+  kTightAtTimeZone = kExponent + 1,
   kTightest = kTightAtTimeZone,
 };
+constexpr Level level_of(OperatorRank r) { return static_cast<Level>(rank_level(r)); }
 
 using Levels = std::uint32_t;  // a set of levels, one bit each
 constexpr Levels levels(Level from, Level to) {
@@ -100,6 +105,7 @@ struct Binding {
   Op op = Op::None;
   Level low_level = kNoLevel;
   Op low_op = Op::None;
+  constexpr bool operator==(const Binding&) const = default;
 };
 
 using BindingTable = std::array<Binding, kTokenTypeCount>;
@@ -113,26 +119,16 @@ constexpr BindingTable make_binding_table(DialectType d) {
   // "^" is the power, or XOR where the power may no longer follow.
   const bool hash_xor = d == D::PostgreSQL || d == D::Redshift;
   const bool caret_power = hash_xor || d == D::DuckDB;
-  const BitwiseRanks bitwise = bitwise_ranks(d);
-  const auto bitwise_level = [bitwise](Level apart) {
-    return bitwise == BitwiseRanks::Other ? kBitOr : bitwise == BitwiseRanks::Additive ? kAdditive : apart;
-  };
-  // T-SQL's shifts keep their own rank: only "&", "^" and "|" rank with "+".
-  const Level shift_level = bitwise == BitwiseRanks::Other ? kBitOr : kShift;
-  Level concat_level = kAdditive;
-  switch (concat_rank(d)) {
-    case ConcatRank::Additive: concat_level = kAdditive; break;
-    case ConcatRank::Other: concat_level = kBitOr; break;
-    case ConcatRank::Multiplicative: concat_level = kMultiplicative; break;
-    case ConcatRank::Tightest: concat_level = kExponent; break;
-  }
+  const auto bitwise_level = [d](OperatorRank apart) { return level_of(bitwise_operator_rank(d, apart)); };
+  const Level shift_level = level_of(shift_operator_rank(d));
+  const Level concat_level = level_of(concat_operator_rank(d));
   BindingTable t{};
   auto set = [&t](T token, Level level, Op op) { t[token_type_value(token)] = Binding{level, op}; };
   set(T::Or, kOr, Op::Or);
   set(T::Xor, kXor, Op::Xor);
   set(T::And, kAnd, Op::And);
-  set(T::Pipe, bitwise_level(kBitOr), Op::BitOr);
-  set(T::Amp, bitwise_level(kBitAnd), Op::BitAnd);
+  set(T::Pipe, bitwise_level(OperatorRank::BitOr), Op::BitOr);
+  set(T::Amp, bitwise_level(OperatorRank::BitAnd), Op::BitAnd);
   set(T::LtLt, shift_level, Op::ShiftLeft);
   set(T::GtGt, shift_level, Op::ShiftRight);
   set(T::Plus, kAdditive, Op::Add);
@@ -148,47 +144,52 @@ constexpr BindingTable make_binding_table(DialectType d) {
   set(T::Identifier, kNoLevel, Op::Word);
   set(T::Var, kNoLevel, Op::Word);
   if (hash_xor) {
-    set(T::Hash, bitwise_level(kBitXor), Op::BitXor);
+    set(T::Hash, bitwise_level(OperatorRank::BitXor), Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
   } else if (caret_power) {
     t[token_type_value(T::Caret)] = Binding{kExponent, Op::Power, kBitXor, Op::BitXor};
   } else {
-    set(T::Caret, caret_xor_binds_tight(d) ? kExponent : bitwise_level(kBitXor), Op::BitXor);
+    set(T::Caret, caret_xor_binds_tight(d) ? kExponent : bitwise_level(OperatorRank::BitXor), Op::BitXor);
   }
   return t;
 }
 
-// The dialects whose operator tokens differ from the generic ones.
-constexpr DialectType kOwnTableDialects[] = {
-    DialectType::MySQL,  DialectType::Solr,   DialectType::PostgreSQL, DialectType::Redshift,
-    DialectType::DuckDB, DialectType::TSQL,   DialectType::Fabric, DialectType::SQLite,     DialectType::BigQuery,
-    DialectType::Trino,  DialectType::Presto, DialectType::Athena,
+// One table for Generic and one for each dialect whose operator tokens
+// differ from it, found by comparing the tables: no list to keep in step.
+constexpr std::size_t count_own_tables() {
+  const BindingTable generic = make_binding_table(DialectType::Generic);
+  std::size_t n = 0;
+  for (std::size_t d = 1; d < kDialectTypeCount; ++d)
+    if (make_binding_table(static_cast<DialectType>(d)) != generic) ++n;
+  return n;
+}
+constexpr std::size_t kOwnTables = count_own_tables();
+static_assert(kOwnTables < 256, "a table index is one byte");
+
+struct BindingTables {
+  std::array<BindingTable, kOwnTables + 1> tables{};
+  // The table of each dialect value (every byte, so no dialect needs a range
+  // test), looked up once per climb instead of tested case by case.
+  std::array<std::uint8_t, 256> index{};
 };
-constexpr std::size_t kOwnTables = std::size(kOwnTableDialects);
 
-constexpr std::array<BindingTable, kOwnTables + 1> make_binding_tables() {
-  std::array<BindingTable, kOwnTables + 1> t{};
-  t[0] = make_binding_table(DialectType::Generic);
-  for (std::size_t i = 0; i < kOwnTables; ++i) t[i + 1] = make_binding_table(kOwnTableDialects[i]);
+constexpr BindingTables make_binding_tables() {
+  BindingTables t{};
+  t.tables[0] = make_binding_table(DialectType::Generic);
+  std::size_t n = 0;
+  for (std::size_t d = 1; d < kDialectTypeCount; ++d) {
+    const BindingTable own = make_binding_table(static_cast<DialectType>(d));
+    if (own == t.tables[0]) continue;
+    t.tables[++n] = own;
+    t.index[d] = static_cast<std::uint8_t>(n);
+  }
   return t;
 }
 
-constexpr std::array<BindingTable, kOwnTables + 1> kBindingTables = make_binding_tables();
-
-// The table of each dialect value (every byte, so no dialect needs a range
-// test), looked up once per climb instead of tested case by case.
-constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
-  std::array<const BindingTable*, 256> t{};
-  for (auto& entry : t) entry = &kBindingTables[0];
-  for (std::size_t i = 0; i < kOwnTables; ++i)
-    t[static_cast<std::uint8_t>(kOwnTableDialects[i])] = &kBindingTables[i + 1];
-  return t;
-}
-
-constexpr std::array<const BindingTable*, 256> kDialectBindings = make_dialect_bindings();
+constexpr BindingTables kBindingTables = make_binding_tables();
 
 [[gnu::always_inline]] inline const BindingTable& binding_table(DialectType d) {
-  return *kDialectBindings[static_cast<std::uint8_t>(d)];
+  return kBindingTables.tables[kBindingTables.index[static_cast<std::uint8_t>(d)]];
 }
 
 struct Found {
