@@ -439,14 +439,19 @@ namespace {
     rf.ordinality = true;
   }
   // [AS] alias [(column, ...)]: the list names the columns, untyped. With
-  // a single call it may define the columns of the record the call returns
-  // instead, typed.
+  // a single call and no ordinality it may define the columns of the record
+  // the call returns instead, typed; elsewhere each call's own AS does.
   if (p.eat(T::As) || tables_detail::table_alias_at(p)) {
     ast::TableAlias ta;
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     ta.this_ = identifier_node(std::move(name));
     if (p.eat(T::LParen)) {
       if (tables_detail::column_definition_at(p)) {
+        if (rf.expressions.size() > 1)
+          return vantrel::make_err(
+              make_parse_error(p, "A column definition list after ROWS FROM with several calls belongs to each call"));
+        if (rf.ordinality)
+          return vantrel::make_err(make_parse_error(p, "A column definition list after WITH ORDINALITY belongs to the call"));
         VANTREL_TRY(parse_alias_column_definitions(p, ta));
         rf.alias = Expression::make(K::TableAlias, std::move(ta));
         return Expression::make(K::RowsFrom, std::move(rf));

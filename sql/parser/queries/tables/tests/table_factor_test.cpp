@@ -195,6 +195,14 @@ TEST(TableFactors, ReferenceFrame) {
     // With one call the alias may define the record's columns, typed.
     {"SELECT * FROM ROWS FROM (f()) AS t(a INT)", "",
      R"J({"rows_from":{"expressions":[{"function":{"name":"f"}}],"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"column_def":{"name":{"name":"a"},"data_type":{"data_type":"int"}}}]}}}})J"},
+    // Not with several calls or WITH ORDINALITY: each call's AS types its
+    // own record there.
+    {"SELECT * FROM ROWS FROM (f(), g()) AS t(a INT)", "",
+     "ERR A column definition list after ROWS FROM with several calls belongs to each call"},
+    {"SELECT * FROM ROWS FROM (f()) WITH ORDINALITY AS t(a INT, n BIGINT)", "",
+     "ERR A column definition list after WITH ORDINALITY belongs to the call"},
+    {"SELECT * FROM ROWS FROM (f(), g()) WITH ORDINALITY t(a, b, n)", "",
+     R"J({"rows_from":{"expressions":[{"function":{"name":"f"}},{"function":{"name":"g"}}],"ordinality":true,"alias":{"table_alias":{"this":{"identifier":{"name":"t"}},"columns":[{"identifier":{"name":"a"}},{"identifier":{"name":"b"}},{"identifier":{"name":"n"}}]}}}})J"},
     {"SELECT * FROM ROWS FROM ()", "", "ERR Expected identifier, got RParen"},
     {"SELECT * FROM ONLY ROWS FROM (f())", "", "ERR Unsupported syntax: ONLY before ROWS FROM"},
     // "AS u AT v" names the result with one alias text, "u AT v".
