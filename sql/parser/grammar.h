@@ -36,6 +36,10 @@ ParseResult<Expression> parse_primary_inner(Parser& p);
 inline ParseResult<Expression> guarded_primary(Parser& p) {
   return guarded_step(p, [&] { return parse_primary(p); });
 }
+// guarded_primary for a value after a keyword or "=>" whose reader keeps
+// none of the comments between them: those go on the value's wrapper, ahead
+// of any its reader kept, so none ends up after the statement.
+ParseResult<Expression> primary_with_comments_before(Parser& p);
 // The T-SQL IF statement forms (cursor after IF): a node, nothing, or an error.
 ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p);
 // IF condition THEN value [ELSE value] (cursor after IF).

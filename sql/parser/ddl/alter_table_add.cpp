@@ -55,12 +55,7 @@ ParseResult<Action> read_added_partition(Parser& p, bool if_not_exists) {
   add.partition = Expression::make(K::Partition, std::move(partition));
   add.if_not_exists = if_not_exists;
   if (match_words(p, {Word::Location})) {
-    // The string's reader keeps none of those on the lines before it.
-    std::vector<std::string> before;
-    if (!p.at_end()) before = token_comments(p, p.tokens[p.cursor]).vec();
-    VANTREL_ASSIGN_OR_RETURN(Expression location, guarded_primary(p));
-    if (!before.empty()) ast::wrapper_leading_comments(location) = std::move(before);
-    add.location = std::move(location);
+    VANTREL_ASSIGN_OR_RETURN(add.location, primary_with_comments_before(p));
   }
   return Action(std::move(add));
 }

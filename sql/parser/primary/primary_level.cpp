@@ -3,6 +3,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/support/internal_failure.h"
+#include "sql/ast/wrappers.h"
 
 #include "sql/ast/generated/records_generic_functions.h"
 #include "sql/ast/generated/records_operators.h"
@@ -121,6 +122,20 @@ ParseResult<Expression> parse_primary(Parser& p) {
       break;
   }
   return parse_primary_inner(p);
+}
+
+ParseResult<Expression> primary_with_comments_before(Parser& p) {
+  std::vector<std::string> before = previous_token_trailing_comments(p).copy();
+  if (!p.at_end()) {
+    const CommentList& leading = token_comments(p, p.tokens[p.cursor]);
+    before.insert(before.end(), leading.vec().begin(), leading.vec().end());
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
+  if (!before.empty()) {
+    std::vector<std::string>& kept = ast::wrapper_leading_comments(value).edit();
+    kept.insert(kept.begin(), std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+  }
+  return value;
 }
 
 // The expression reader for steps that may nest deeply: no depth unit of its

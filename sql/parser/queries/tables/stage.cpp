@@ -133,12 +133,8 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
       ++p.cursor;
       VANTREL_TRY(expect_kind(p, T::FArrow));
       const std::size_t value_at = p.cursor;
-      // The value's reader keeps none of those on the lines before it.
-      std::vector<std::string> before;
-      if (file_format && !p.at_end()) before = token_comments(p, p.tokens[p.cursor]).vec();
-      VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
+      VANTREL_ASSIGN_OR_RETURN(Expression value, file_format ? primary_with_comments_before(p) : guarded_primary(p));
       if (file_format) {
-        if (!before.empty()) ast::wrapper_leading_comments(value) = std::move(before);
         s.file_format = std::move(value);
       } else {
         // The pattern is kept as its text; only a string literal has one.
