@@ -359,9 +359,7 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
     VANTREL_TRY(read_set_option(p, f));
   } else if (p.check(T::As)) {
     VANTREL_TRY(read_as_body(p, f));
-    // A body in quotes is another dialect's form, its clauses after it.
-    const bool quoted = f.body && (f.body->tag() == Body::Tag::StringLiteral || f.body->tag() == Body::Tag::DollarQuoted);
-    if (tsql_family(p) && !quoted) {
+    if (tsql_body_runs_on(p, f.body)) {
       // The body runs to the end of the batch: what follows it without a
       // ";" is more of it, never a clause or a second body.
       VANTREL_TRY(read_rest_of_routine_body(p));

@@ -147,7 +147,7 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
   if (p.check(T::As)) {
     VANTREL_TRY(read_as_body(p, proc));
     // A body in quotes is another dialect's form, its clauses after it.
-    if (!tsql_family(p) || proc.body->tag() == Body::Tag::StringLiteral) return Turn::Again;
+    if (!tsql_body_runs_on(p, proc.body)) return Turn::Again;
     // T-SQL: the body runs to the end of the batch, so nothing after it is
     // a clause; statements that follow it without a ";" belong to it.
     VANTREL_TRY(read_rest_of_routine_body(p));

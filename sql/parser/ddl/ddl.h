@@ -253,9 +253,9 @@ ParseStatus read_index_keys_and_options(Parser& p, ast::TableConstraint::Index& 
 // which is left to the caller. `takes_output`: a procedure's, where T-SQL
 // may write OUTPUT after a parameter; a T-SQL function has none.
 ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p, bool takes_output);
-// T-SQL: whether a routine's body ends at the cursor: at a ";", the end of
-// the input or the END of a block the statement stands in.
-bool routine_body_ends(const Parser& p);
+// T-SQL: whether the body just read after AS runs to the end of the batch,
+// so that what follows it is more of it: every body but one in quotes.
+bool tsql_body_runs_on(const Parser& p, const std::optional<ast::FunctionBody>& body);
 // T-SQL: the statements after a routine's body up to where it ends (a body
 // runs to the end of the batch), each read and checked; when there are any
 // the statement is kept as its text.
