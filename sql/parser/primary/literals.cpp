@@ -39,13 +39,10 @@ Expression quoted_identifier_node(std::string_view text, const Span& span) {
 
 bool adjacent(const Token& a, const Token& b) { return a.span.end() == b.span.start(); }
 
+// A string's comments go after it as a typed literal's word's do.
 Expression string_token_literal(OwnedToken t) {
   Expression lit = string_literal(std::move(t.text));
-  if (t.trailing_comments.empty()) return lit;
-  ast::Annotated a;
-  a.this_ = std::move(lit);
-  a.trailing_comments = t.trailing_comments.take();
-  return Expression::make(K::Annotated, std::move(a));
+  return keep_keyword_comments(std::move(lit), t);
 }
 
 Expression parameter_node(ast::Parameter param) { return Expression::make(K::Parameter, std::move(param)); }
