@@ -264,8 +264,8 @@ ParseResult<Expression> take_simple_column(Parser& p, std::size_t width);
          kColumnEnds[token_type_value(p.tokens[c + 1].token_type)] && !p.is(DialectType::SingleStore);
 }
 [[gnu::always_inline]] inline bool simple_literal_at(const Parser& p) { return simple_literal_at(p, p.cursor); }
-// The literal simple_literal_at found, read by its reader; the depth unit
-// and steps of the primary are the caller's.
+// The literal simple_literal_at found: a plain number or lone string built
+// in place, other forms by their reader; depth and steps are the caller's.
 ParseResult<Expression> take_simple_literal(Parser& p);
 // After "(" of a call whose name is consumed: the arguments, ")" and the node.
 ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name);

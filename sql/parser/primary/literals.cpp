@@ -67,7 +67,7 @@ Expression keep_keyword_comments(Expression literal, OwnedToken& kw) {
 ParseResult<Expression> parse_string_literal_token(Parser& p) {
   // A lone plain string without comments, nearly every string literal: its
   // text is read in place, with no token of its own.
-  if (p.check(T::String) && lone_plain_string(p, p.tokens[p.cursor])) {
+  if (p.check(T::String) && lone_plain_string(p)) {
     const Token& t = p.tokens[p.cursor++];
     Expression literal = string_literal_of(token_text(p, t));
     if (!path_suffix_may_follow(p)) return literal;
@@ -444,7 +444,7 @@ ParseResult<Expression> take_simple_literal(Parser& p) {
     ++p.cursor;
     return ParseResult<Expression>(number_literal_of(text));
   }
-  if (!primary_detail::lone_plain_string(p, t)) return primary_detail::parse_string_literal_token(p);
+  if (!primary_detail::lone_plain_string(p)) return primary_detail::parse_string_literal_token(p);
   ++p.cursor;
   return ParseResult<Expression>(string_literal_of(token_text(p, t)));
 }

@@ -103,10 +103,10 @@ ParseResult<Expression> parse_primary_by_token(Parser& p);
   return !p.is(DialectType::MySQL) && !p.is(DialectType::Teradata) && !p.is(DialectType::ClickHouse) &&
          text.find("::") == std::string_view::npos;
 }
-// The string token `t` at the cursor stands alone (no string after it) and
-// has no comments: nearly every string literal, built from its text at once.
-[[gnu::always_inline]] inline bool lone_plain_string(const Parser& p, const Token& t) {
-  return kind_at(p, 1) != T::String && t.comment_entry == 0;
+// The string token at the cursor stands alone (no string after it) and has
+// no comments: nearly every string literal, built from its text at once.
+[[gnu::always_inline]] inline bool lone_plain_string(const Parser& p) {
+  return kind_at(p, 1) != T::String && p.tokens[p.cursor].comment_entry == 0;
 }
 ParseResult<Expression> parse_string_literal_token(Parser& p);
 ParseResult<Expression> parse_number_literal_token(Parser& p);

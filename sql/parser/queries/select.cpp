@@ -241,7 +241,8 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
 
 ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
                                  const std::vector<std::string>& item_trailing) {
-  // ClickHouse keeps the AS as written, and DuckDB reads AS '' apart.
+  // ClickHouse keeps the AS as written. bare_alias takes only a name token,
+  // so anything else after AS (DuckDB's AS '' among them) is read below.
   if (!p.is(DialectType::ClickHouse) && bare_alias(p, item, item_leading, item_trailing, p.cursor, p.cursor + 1)) {
     ++p.cursor;
     take_bare_alias(p, item, true);
