@@ -441,12 +441,12 @@ namespace {
   // [AS] alias [(column, ...)]: the list names the columns, untyped. With
   // a single call and no ordinality it may define the columns of the record
   // the call returns instead, typed; elsewhere each call's own AS does.
-  if (p.eat(T::As) || tables_detail::table_alias_at(p)) {
+  if (p.eat(T::As) || tables_detail::implicit_alias_at(p)) {
     ast::TableAlias ta;
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     ta.this_ = identifier_node(std::move(name));
     if (p.eat(T::LParen)) {
-      if (tables_detail::column_definition_at(p)) {
+      if (tables_detail::looks_like_column_definition(p)) {
         if (rf.expressions.size() > 1)
           return vantrel::make_err(
               make_parse_error(p, "A column definition list after ROWS FROM with several calls belongs to each call"));

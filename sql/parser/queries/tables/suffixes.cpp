@@ -130,9 +130,11 @@ ParseStatus read_pivot_or_unpivot(Parser& p, Expression& factor, bool pivot) {
   return vantrel::Unit{};
 }
 
+}  // namespace
+
 // ---- Alias --------------------------------------------------------------------
 
-bool looks_like_column_definition(const Parser& p) {
+bool tables_detail::looks_like_column_definition(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);
   if (!t || !n) return false;
@@ -142,6 +144,8 @@ bool looks_like_column_definition(const Parser& p) {
   return n->token_type == T::Identifier || n->token_type == T::Var || data_type_token_type(n->token_type) ||
          n->token_type == T::PseudoType || n->token_type == T::ObjectIdentifier || n->token_type == T::List;
 }
+
+namespace {
 
 // Keyword token types, as against names, strings, numbers and punctuation.
 bool keyword_type(TokenType t) {
@@ -204,7 +208,9 @@ bool var_is_not_alias(const Parser& p) {
   return false;
 }
 
-bool implicit_alias_at(const Parser& p) {
+}  // namespace
+
+bool tables_detail::implicit_alias_at(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::Eof) return false;
   const T type = t->token_type;
@@ -230,6 +236,8 @@ bool implicit_alias_at(const Parser& p) {
   if (type == T::Var || type == T::Identifier) return false;
   return keyword_type(type) && token_can_be_alias(p) && !clause_word(type);
 }
+
+namespace {
 
 struct AliasParts {
   ast::Identifier name;
@@ -561,6 +569,13 @@ void rewrite_information_schema(Expression& factor) {
   }
 }
 
+// The factor once its suffixes are read, BigQuery's INFORMATION_SCHEMA
+// names rewritten: the last step of every path.
+Expression finished_factor(const Parser& p, Expression factor) {
+  if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
+  return factor;
+}
+
 // Tokens that start no table suffix and no alias in any dialect: each is a
 // clause word (never an implicit alias) or punctuation, and no reader of
 // parse_table_factor_suffixes looks for it.
@@ -577,10 +592,6 @@ bool ends_table_suffixes(T t) {
 
 }  // namespace
 
-bool tables_detail::table_alias_at(const Parser& p) { return implicit_alias_at(p); }
-
-bool tables_detail::column_definition_at(const Parser& p) { return looks_like_column_definition(p); }
-
 ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor, bool only) {
   if (only) {
     // ONLY belongs to the table itself, whatever wraps it later.
@@ -594,8 +605,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // added below that starts at one of those tokens must leave
   // ends_table_suffixes.
   if (const Token* t = p.current(); t == nullptr || ends_table_suffixes(t->token_type)) {
-    if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
-    return factor;
+    return finished_factor(p, std::move(factor));
   }
   // "t x" with such a token after the x, the usual aliased source: no
   // reader below but the alias's starts at a name that spells no word (they
@@ -606,8 +616,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
       is_name_token(t.token_type) && t.word == Word::NoWord && p.holds(p.cursor + 1) &&
       ends_table_suffixes(p.tokens[p.cursor + 1].token_type) && !factor.is(K::Pivot) && !factor.is(K::Unpivot)) {
     VANTREL_TRY(read_alias(p, factor));
-    if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
-    return factor;
+    return finished_factor(p, std::move(factor));
   }
   // 1. A star after a table name (PostgreSQL's "t *") adds nothing.
   p.eat(T::Star);
@@ -731,8 +740,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     t->system_time = std::move(text);
   }
   // 29. BigQuery INFORMATION_SCHEMA names.
-  if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
-  return factor;
+  return finished_factor(p, std::move(factor));
 }
 
 }  // namespace varilex::queries

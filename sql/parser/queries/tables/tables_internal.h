@@ -9,9 +9,9 @@
 namespace varilex::queries::tables_detail {
 
 // A name at the cursor that can be a table alias written without AS.
-bool table_alias_at(const Parser& p);
+bool implicit_alias_at(const Parser& p);
 // A name followed by a type at the cursor: a column definition.
-bool column_definition_at(const Parser& p);
+bool looks_like_column_definition(const Parser& p);
 
 // FOR SYSTEM_TIME (or FOR SYSTEM TIME) at the cursor.
 bool for_system_time_at(const Parser& p);
