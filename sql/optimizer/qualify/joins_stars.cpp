@@ -80,6 +80,12 @@ bool merging_kind(JK kind) {
   return kind == JK::Natural || kind == JK::NaturalLeft || kind == JK::NaturalRight || kind == JK::NaturalFull;
 }
 
+bool has_unqualified_star(const ast::Select& s) {
+  return std::any_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) {
+    return p.is(K::Star) || (p.is(K::Column) && p.as<ast::Column>().name.name == "*" && !p.as<ast::Column>().table);
+  });
+}
+
 bool merges_columns(const ast::Join& j) { return merging_kind(j.kind) || !j.using_.empty(); }
 
 // Joins whose rows all match on both sides: a column either side gives for
@@ -225,6 +231,10 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
                                            DialectType dialect) {
   using qualify_detail::item_source_name;
   if (!has_merging_join(s)) return std::nullopt;
+  // A star over a merging join in parentheses stays (its relations' columns
+  // would list the merged ones twice): an outer USING turned into ON would
+  // make that star give the outer merged column twice too.
+  if (has_merging_join_inside(s) && qualify_detail::has_unqualified_star(s)) return std::nullopt;
   // The column an outer join in parentheses gives for a name is none of its
   // relations' own, where one side has no row: the USING stays as written.
   if (qualify_detail::select_open_join_holds(s, [](const ast::Join& j) { return !qualify_detail::inner_join(j); }))
