@@ -508,6 +508,62 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
   return out;
 }
 
+// The conditions of a join in parentheses see only its relations (and the
+// outer queries), not the items beside it nor an alias over it: each column
+// in them is mapped to the names of the SELECT's sources it may not read.
+struct JoinConditionScopes {
+  std::vector<std::unordered_set<std::string>> hidden;
+  std::unordered_map<const Expression*, std::size_t> columns;
+};
+
+JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select) {
+  JoinConditionScopes out;
+  // The nodes that stand for the relations of `item` as a join's conditions
+  // see them: an aliased join in parentheses by its alias only.
+  auto relation_nodes = [](auto& self, const Expression& item, std::unordered_set<const Expression*>& nodes) -> void {
+    for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
+      nodes.insert(node);
+      if (!node->is(ExpressionKind::Paren)) break;
+    }
+    const Expression& bare = ast::strip_paren_annotated(item);
+    nodes.insert(&bare);
+    const auto* jt = bare.get_if<ast::JoinedTable>();
+    if (jt == nullptr || jt->alias) return;
+    self(self, jt->left, nodes);
+    for (const auto& j : jt->joins) self(self, j.this_, nodes);
+  };
+  std::unordered_set<const Expression*> nodes;
+  std::vector<const Expression*> columns;
+  auto visit = [&](auto& self, const Expression& item) -> void {
+    const Expression& bare = ast::strip_paren_annotated(item);
+    const ast::JoinedTable* aliased = optimizer::aliased_joined_table(bare);
+    const auto* jt = aliased != nullptr ? aliased : bare.get_if<ast::JoinedTable>();
+    if (jt == nullptr) return;
+    columns.clear();
+    for (const auto& j : jt->joins) {
+      if (j.on) collect_columns(*j.on, columns);
+      if (j.match_condition) collect_columns(*j.match_condition, columns);
+    }
+    if (!columns.empty()) {
+      nodes.clear();
+      relation_nodes(relation_nodes, jt->left, nodes);
+      for (const auto& j : jt->joins) relation_nodes(relation_nodes, j.this_, nodes);
+      std::unordered_set<std::string> hidden;
+      for (const auto& [name, source] : scope.sources)
+        if (source.expression == nullptr || !nodes.contains(source.expression)) hidden.insert(name);
+      const std::size_t slot = out.hidden.size();
+      out.hidden.push_back(std::move(hidden));
+      for (const Expression* c : columns) out.columns.emplace(c, slot);
+    }
+    self(self, jt->left);
+    for (const auto& j : jt->joins) self(self, j.this_);
+  };
+  if (select.from)
+    for (const auto& e : select.from->expressions) visit(visit, e);
+  for (const auto& join : select.joins) visit(visit, join.this_);
+  return out;
+}
+
 bool is_nested_query(const Expression& e) {
   using K = ExpressionKind;
   return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
@@ -757,6 +813,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
   const UnnestArguments unnests = unnest_arguments(scope, select);
   const AliasedJoins aliased = aliased_joins(scope, select);
+  const JoinConditionScopes conditions = join_condition_scopes(scope, select);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
   optimizer::ExpressionWalk walk(*scope.expression, false);
@@ -766,7 +823,10 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     auto unnest = unnests.columns.find(node);
     const std::unordered_set<std::string>* hidden =
         unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr;
-    if (outside != nullptr) {
+    if (auto in_condition = conditions.columns.find(node); in_condition != conditions.columns.end()) {
+      // Seen from a join's conditions the SELECT is that join's relations.
+      hidden = &conditions.hidden[in_condition->second];
+    } else if (outside != nullptr) {
       const std::unordered_set<std::string>* unseen =
           aliased.inside.contains(node) ? &aliased.aliases : outside;
       if (hidden == nullptr) {
