@@ -98,8 +98,10 @@ bool lateral_join(const ast::Join& join) {
          join.kind == JK::Lateral || join.kind == JK::LeftLateral;
 }
 
-// A join in parentheses: the queries in it (in its conditions, a LATERAL
-// among its relations) read its relations and the items before it.
+// A join in parentheses: a LATERAL among its relations reads the relations
+// and the items before it. Its conditions' own columns read its relations
+// only (list_joined_columns); the queries in them are qualified in this
+// wider scope still.
 bool joined_item(const Expression& item) { return strip_paren_annotated(item).is(K::JoinedTable); }
 
 // A join in parentheses as its own conditions read it: its relations by
@@ -207,6 +209,9 @@ struct ClauseColumns {
   // with its place among the FROM items followed by the joins: those arrays
   // read only the sources before it.
   std::vector<std::pair<Range, std::size_t>> unnest_arrays;
+  // The slots in the conditions of a join in parentheses, each with its
+  // join: they read that join's relations only.
+  std::vector<std::pair<Range, const ast::JoinedTable*>> join_conditions;
 };
 
 // Appends the column slots of `clause` (queries left out) to `slots`; the
@@ -224,6 +229,28 @@ ClauseColumns::Range list_columns(Expression& clause, std::vector<Expression*>& 
   return {begin, slots.size()};
 }
 
+// The slots of a join in parentheses without an alias: those of its
+// relations as any relation's, those of each condition kept with the join
+// it belongs to.
+void list_joined_columns(Expression& item, ClauseColumns& out, transform_detail::SlotStack& pending) {
+  auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
+  if (jt == nullptr || jt->alias) {
+    (void)list_columns(item, out.slots, pending);
+    return;
+  }
+  list_joined_columns(jt->left, out, pending);
+  for (ast::Join& j : jt->joins) {
+    list_joined_columns(j.this_, out, pending);
+    auto add = [&](Expression& condition) {
+      const ClauseColumns::Range range = list_columns(condition, out.slots, pending);
+      if (range.first != range.second) out.join_conditions.emplace_back(range, jt);
+    };
+    if (j.on) add(*j.on);
+    if (j.match_condition) add(*j.match_condition);
+  }
+  for (ast::LateralView& lv : jt->lateral_views) (void)list_columns(lv.this_, out.slots, pending);
+}
+
 // Lists the column slots of a SELECT's sources after those of its other
 // clauses: the arrays of each UNNEST in the FROM list, each join's relation
 // (a joined MATCH_RECOGNIZE's or PIVOT's columns are its input's, as in the
@@ -238,6 +265,10 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
                                                    transform_detail::SlotStack& pending, On&& on) {
   for (std::size_t k = 0; k < from_items.size(); ++k) {
     Expression& item = from_items[k];
+    if (aliased_joined_table(item) == nullptr && strip_paren_annotated(item).is(K::JoinedTable)) {
+      list_joined_columns(item, out, pending);
+      continue;
+    }
     if (item_unnest(item) == nullptr) continue;
     const ClauseColumns::Range arrays = list_columns(item, out.slots, pending);
     if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, k);
@@ -251,7 +282,9 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
       if (join.on) VANTREL_TRY(on(*join.on));
       continue;
     }
-    if (!reads_own_input(join.this_)) {
+    if (strip_paren_annotated(join.this_).is(K::JoinedTable)) {
+      list_joined_columns(join.this_, out, pending);
+    } else if (!reads_own_input(join.this_)) {
       const ClauseColumns::Range relation = list_columns(join.this_, out.slots, pending);
       if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
         out.unnest_arrays.emplace_back(relation, from_items.size() + k);
@@ -411,6 +444,30 @@ std::unordered_set<std::string> sources_from_item(const QueryScope& scope, const
     if (source.expression && (nodes.contains(source.expression) ||
                               (source.expression->is(K::LateralView) && views.contains(name))))
       out.insert(name);
+  return out;
+}
+
+// The sources a condition of `join` (a join in parentheses) cannot read:
+// all but its relations, an aliased one among them known by its alias.
+std::unordered_set<std::string> sources_outside_join(const QueryScope& scope, const ast::JoinedTable& join) {
+  std::unordered_set<const Expression*> nodes;
+  auto add = [&](auto& self, const Expression& item) -> void {
+    const Expression* node = &item;
+    nodes.insert(node);
+    while (node->is(K::Paren) || node->is(K::Annotated)) {
+      node = &strip_paren_annotated(*node);
+      nodes.insert(node);
+    }
+    const auto* jt = node->get_if<ast::JoinedTable>();
+    if (jt == nullptr || jt->alias) return;
+    self(self, jt->left);
+    for (const auto& j : jt->joins) self(self, j.this_);
+  };
+  add(add, join.left);
+  for (const auto& j : join.joins) add(add, j.this_);
+  std::unordered_set<std::string> out;
+  for (const auto& [name, source] : scope.sources)
+    if (source.expression == nullptr || !nodes.contains(source.expression)) out.insert(name);
   return out;
 }
 
@@ -903,13 +960,22 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   hidden_sets.reserve(columns.unnest_arrays.size());
   for (const auto& [range, item] : columns.unnest_arrays)
     hidden_sets.push_back(sources_from_item(scope, select, item));
-  std::size_t next_unnest = 0;
+  std::vector<std::unordered_set<std::string>> condition_hidden;
+  condition_hidden.reserve(columns.join_conditions.size());
+  for (const auto& [range, join] : columns.join_conditions)
+    condition_hidden.push_back(sources_outside_join(scope, *join));
+  std::size_t next_unnest = 0, next_condition = 0;
   for (std::size_t i = 0; i < columns.slots.size(); ++i) {
     while (next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.second <= i)
       ++next_unnest;
+    while (next_condition < columns.join_conditions.size() &&
+           columns.join_conditions[next_condition].first.second <= i)
+      ++next_condition;
     const bool in_unnest =
         next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.first <= i;
-    hidden = in_unnest ? &hidden_sets[next_unnest] : nullptr;
+    const bool in_condition = next_condition < columns.join_conditions.size() &&
+                              columns.join_conditions[next_condition].first.first <= i;
+    hidden = in_condition ? &condition_hidden[next_condition] : in_unnest ? &hidden_sets[next_unnest] : nullptr;
     Expression* slot = columns.slots[i];
     VANTREL_TRY(slot->is(K::Column) ? qualify(*slot) : transform_clause(*slot, qualify));
   }
