@@ -548,9 +548,19 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
       nodes.clear();
       relation_nodes(relation_nodes, jt->left, nodes);
       for (const auto& j : jt->joins) relation_nodes(relation_nodes, j.this_, nodes);
+      // A relation named as an item beside the join is keyed apart from it
+      // (query_scope.cpp): its name is left to resolve, to that item.
+      std::vector<std::string_view> written;
+      for (const auto& [name, source] : scope.sources)
+        if (source.expression != nullptr && nodes.contains(source.expression))
+          if (const auto* table = source.expression->template get_if<ast::TableRef>())
+            written.push_back(table->alias ? table->alias->name : table->name.name);
       std::unordered_set<std::string> hidden;
       for (const auto& [name, source] : scope.sources)
-        if (source.expression == nullptr || !nodes.contains(source.expression)) hidden.insert(name);
+        if ((source.expression == nullptr || !nodes.contains(source.expression)) &&
+            std::none_of(written.begin(), written.end(),
+                         [&](std::string_view w) { return optimizer::ascii_iequals(w, name); }))
+          hidden.insert(name);
       const std::size_t slot = out.hidden.size();
       out.hidden.push_back(std::move(hidden));
       for (const Expression* c : columns) out.columns.emplace(c, slot);

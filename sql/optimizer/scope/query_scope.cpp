@@ -602,17 +602,37 @@ struct Collector {
 
   // A join in parentheses reads its relations as the SELECT's own items:
   // their names are visible to the whole query. An alias names the join's
-  // columns as one relation (`item` its node); the relations stay known,
-  // by name, to the join's own conditions.
+  // columns as one relation (`item` its node); the relations stay known to
+  // the join's own conditions, by name unless an item before the join has
+  // it.
   void add_joined_table_source(const ast::JoinedTable& jt, QueryScope& scope, bool applied, const std::string* alias,
                                const Expression& item) {
     const std::size_t first = scope.sources.size();
+    // Behind an alias a relation named as an item before the join takes
+    // that item's entry: the item is kept here to be put back.
+    std::vector<ScopeSource> earlier;
+    if (alias != nullptr) {
+      earlier.reserve(first);
+      for (const auto& entry : scope.sources) earlier.push_back(entry.second);
+    }
     add_from_source(jt.left, scope, applied);
     for (const auto& j : jt.joins) add_join_source(j, scope);
     for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
     if (alias == nullptr) return;
     for (std::size_t at = first; at < scope.sources.size(); ++at)
       scope.sources.begin()[static_cast<std::ptrdiff_t>(at)].second.behind_alias = true;
+    // The hidden relation goes under a key of its own; the item the SELECT
+    // sees by the name goes back to its place.
+    std::vector<std::pair<std::string, ScopeSource>> displaced;
+    for (std::size_t at = 0; at < first; ++at) {
+      auto& entry = scope.sources.begin()[static_cast<std::ptrdiff_t>(at)];
+      if (entry.second.expression == earlier[at].expression) continue;
+      ScopeSource hidden = std::move(entry.second);
+      hidden.behind_alias = true;
+      entry.second = std::move(earlier[at]);
+      displaced.emplace_back(entry.first, std::move(hidden));
+    }
+    for (auto& [name, hidden] : displaced) scope.sources.insert(unwritten_key(name, scope), std::move(hidden));
     ScopeSource s;
     s.expression = &item;
     s.owner = scope.owner;
