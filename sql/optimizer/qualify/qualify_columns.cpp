@@ -102,11 +102,19 @@ bool lateral_join(const ast::Join& join) {
 // and the items before it. Its conditions' own columns read its relations
 // only (list_joined_columns); the queries in them are qualified in this
 // wider scope still.
-bool joined_item(const Expression& item) { return strip_paren_annotated(item).is(K::JoinedTable); }
+bool joined_item(const Expression& item) {
+  return strip_paren_annotated(item).is(K::JoinedTable) || aliased_joined_table(item) != nullptr;
+}
 
 // A join in parentheses as its own conditions read it: its relations by
-// their names, its alias not yet there.
+// their names, its alias (on the join, or over it with a column list) not
+// yet there.
 Expression without_join_alias(Expression item) {
+  if (auto* a = strip_paren_annotated(item).get_if<ast::Alias>();
+      a != nullptr && strip_paren_annotated(a->this_).is(K::JoinedTable)) {
+    Expression join = std::move(a->this_);
+    item = std::move(join);
+  }
   if (auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>()) jt->alias.reset();
   return item;
 }
