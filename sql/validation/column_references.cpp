@@ -135,15 +135,12 @@ class ColumnChecker {
     for (std::size_t i = 0; i < select.joins.size(); ++i) {
       const ast::Join& join = select.joins[i];
       for (const auto& id : join.using_) ++using_names_[optimizer::unicode_lower(id.name)];
-      if (natural_kind(join.kind) && join.using_.empty()) {
-        std::unordered_set<std::string> left, right;
-        if (select.from)
-          for (const auto& item : select.from->expressions) relation_columns(item, left);
-        for (std::size_t k = 0; k < i; ++k) relation_columns(select.joins[k].this_, left);
-        relation_columns(join.this_, right);
-        for (const auto& c : right)
-          if (left.contains(c)) ++using_names_[c];
-      }
+      if (natural_kind(join.kind) && join.using_.empty())
+        count_natural_merges(join.this_, [&](std::unordered_set<std::string>& left) {
+          if (select.from)
+            for (const auto& item : select.from->expressions) relation_columns(item, left);
+          for (std::size_t k = 0; k < i; ++k) relation_columns(select.joins[k].this_, left);
+        });
     }
     if (select.from)
       for (const auto& item : select.from->expressions) add_joined_using_names(item);
@@ -335,17 +332,24 @@ class ColumnChecker {
     for (std::size_t i = 0; i < jt->joins.size(); ++i) {
       const ast::Join& join = jt->joins[i];
       for (const auto& id : join.using_) ++using_names_[optimizer::unicode_lower(id.name)];
-      if (natural_kind(join.kind) && join.using_.empty()) {
-        // A NATURAL join makes one of each name its two sides share.
-        std::unordered_set<std::string> left, right;
-        relation_columns(jt->left, left);
-        for (std::size_t k = 0; k < i; ++k) relation_columns(jt->joins[k].this_, left);
-        relation_columns(join.this_, right);
-        for (const auto& c : right)
-          if (left.contains(c)) ++using_names_[c];
-      }
+      if (natural_kind(join.kind) && join.using_.empty())
+        count_natural_merges(join.this_, [&](std::unordered_set<std::string>& left) {
+          relation_columns(jt->left, left);
+          for (std::size_t k = 0; k < i; ++k) relation_columns(jt->joins[k].this_, left);
+        });
       add_joined_using_names(join.this_);
     }
+  }
+
+  // A NATURAL join makes one column of each name its two sides share:
+  // `add_left` lists the left side's known columns.
+  template <class AddLeft>
+  void count_natural_merges(const Expression& right_item, const AddLeft& add_left) {
+    std::unordered_set<std::string> left, right;
+    add_left(left);
+    relation_columns(right_item, right);
+    for (const auto& c : right)
+      if (left.contains(c)) ++using_names_[c];
   }
 
   static bool natural_kind(ast::JoinKind k) {
@@ -353,7 +357,7 @@ class ColumnChecker {
            k == ast::JoinKind::NaturalFull;
   }
 
-  // The known columns of the tables under `item`, a join in parentheses
+  // The known columns of the relations under `item`, a join in parentheses
   // without an alias standing for its relations.
   void relation_columns(const Expression& item, std::unordered_set<std::string>& out) const {
     const Expression& e = ast::strip_paren_annotated(item);
@@ -362,9 +366,17 @@ class ColumnChecker {
       for (const auto& j : jt->joins) relation_columns(j.this_, out);
       return;
     }
-    if (!e.is(ExpressionKind::Table)) return;
-    const auto& t = e.as<ast::TableRef>();
-    auto found = find_scope_source(scope_, t.alias ? t.alias->name : t.name.name);
+    std::optional<std::string> found;
+    if (const auto* t = e.get_if<ast::TableRef>()) {
+      found = find_scope_source(scope_, t->alias ? t->alias->name : t->name.name);
+    } else {
+      // Any other relation (a derived table, a call) by its scope entry.
+      for (const auto& [name, source] : scope_.sources)
+        if (source.expression == &e || source.expression == &item) {
+          found = name;
+          break;
+        }
+    }
     if (!found) return;
     auto it = scopes_.front().sources.find(*found);
     if (it != scopes_.front().sources.end()) out.insert(it->second.columns.begin(), it->second.columns.end());
