@@ -313,10 +313,6 @@ std::uint32_t chain_depth(const Expression& top, const Expression* item) {
   }
 }
 
-bool is_natural(ast::JoinKind k) {
-  using J = ast::JoinKind;
-  return k == J::Natural || k == J::NaturalLeft || k == J::NaturalRight || k == J::NaturalFull;
-}
 
 // Where a select item's name stands in the text: its alias's place, else
 // its column's. Qualification and star expansion keep it (an alias they
@@ -356,7 +352,7 @@ bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) 
     needed = branch || s.where_clause || (s.group_by && !s.group_by->expressions.empty()) || s.having ||
              s.qualify || (s.windows && !s.windows->empty()) || (s.order_by && !s.order_by->expressions.empty());
     for (const auto& j : s.joins)
-      needed = needed || j.on || j.match_condition || !j.using_.empty() || is_natural(j.kind);
+      needed = needed || j.on || j.match_condition || !j.using_.empty() || ast::is_natural_join(j.kind);
   } else if (optimizer::is_set_operation(q)) {
     const Expression* order = nullptr;
     if (q.is(K::Union) && q.as<ast::Union>().order_by) order = &q;
@@ -1229,7 +1225,7 @@ struct Collector {
     const auto& s = q.as<ast::Select>();
     if (!s.from || s.from->expressions.size() != 1 || s.joins.empty()) return false;
     for (const auto& j : s.joins) {
-      if (is_natural(j.kind)) continue;
+      if (ast::is_natural_join(j.kind)) continue;
       if (!std::any_of(j.using_.begin(), j.using_.end(),
                        [&](const ast::Identifier& u) { return optimizer::ascii_iequals(u.name, name); }))
         return false;
@@ -1453,7 +1449,7 @@ struct Collector {
     // Only USING and NATURAL joins have uses here: without one, the names
     // of the joined sources are not gathered.
     if (std::none_of(q.joins.begin(), q.joins.end(),
-                     [](const ast::Join& j) { return is_natural(j.kind) || !j.using_.empty(); }))
+                     [](const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); }))
       return;
     std::vector<std::string> left;
     if (q.from)
@@ -1461,7 +1457,7 @@ struct Collector {
         if (auto n = target_name_text(item)) left.push_back(*n);
     for (std::size_t i = 0; i < q.joins.size(); ++i) {
       const auto& j = q.joins[i];
-      const bool natural = is_natural(j.kind);
+      const bool natural = ast::is_natural_join(j.kind);
       std::optional<std::string> right = target_name_text(j.this_);
       if (!natural && j.using_.empty()) {
         if (right) left.push_back(*right);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "sql/ast/node_ops.h"
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
@@ -118,10 +119,8 @@ bool merged_throughout(const Expression& item, std::string_view name) {
   const auto* jt = ast::strip_paren_annotated(item).get_if<ast::JoinedTable>();
   if (jt == nullptr) return true;
   if (jt->alias || !merged_throughout(jt->left, name)) return false;
-  using J = ast::JoinKind;
   for (const auto& j : jt->joins) {
-    const bool natural = j.kind == J::Natural || j.kind == J::NaturalLeft || j.kind == J::NaturalRight ||
-                         j.kind == J::NaturalFull;
+    const bool natural = ast::is_natural_join(j.kind);
     if (!natural && std::none_of(j.using_.begin(), j.using_.end(), [&](const ast::Identifier& u) {
           return optimizer::ascii_iequals(u.name, name);
         }))
@@ -139,10 +138,8 @@ bool is_merged_join_column(const Expression& query, std::string_view name) {
   if (s.joins.empty())
     return ast::strip_paren_annotated(s.from->expressions.front()).is(K::JoinedTable) &&
            merged_throughout(s.from->expressions.front(), name);
-  using J = ast::JoinKind;
   for (const auto& j : s.joins) {
-    if (j.kind == J::Natural || j.kind == J::NaturalLeft || j.kind == J::NaturalRight || j.kind == J::NaturalFull)
-      continue;
+    if (ast::is_natural_join(j.kind)) continue;
     bool listed = std::any_of(j.using_.begin(), j.using_.end(),
                               [&](const ast::Identifier& u) { return optimizer::ascii_iequals(u.name, name); });
     if (!listed) return false;

@@ -14,6 +14,18 @@
 
 namespace varilex::ast {
 
+// NATURAL joins, inner or outer: they merge the columns their sides share.
+constexpr bool is_natural_join(JoinKind k) noexcept {
+  return k == JoinKind::Natural || k == JoinKind::NaturalLeft || k == JoinKind::NaturalRight ||
+         k == JoinKind::NaturalFull;
+}
+
+// Semi and anti joins: their joined item gives the SELECT no columns.
+constexpr bool is_semi_or_anti_join(JoinKind k) noexcept {
+  return k == JoinKind::Semi || k == JoinKind::Anti || k == JoinKind::LeftSemi || k == JoinKind::LeftAnti ||
+         k == JoinKind::RightSemi || k == JoinKind::RightAnti;
+}
+
 // Statements, looking through `Alias` and `Annotated`.
 bool is_statement(const Expression& e) noexcept;
 

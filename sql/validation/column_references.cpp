@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
@@ -135,7 +136,7 @@ class ColumnChecker {
     for (std::size_t i = 0; i < select.joins.size(); ++i) {
       const ast::Join& join = select.joins[i];
       for (const auto& id : join.using_) ++using_names_[optimizer::unicode_lower(id.name)];
-      if (natural_kind(join.kind) && join.using_.empty())
+      if (ast::is_natural_join(join.kind) && join.using_.empty())
         count_natural_merges(join.this_, [&](std::unordered_set<std::string>& left) {
           if (select.from)
             for (const auto& item : select.from->expressions) relation_columns(item, left);
@@ -332,7 +333,7 @@ class ColumnChecker {
     for (std::size_t i = 0; i < jt->joins.size(); ++i) {
       const ast::Join& join = jt->joins[i];
       for (const auto& id : join.using_) ++using_names_[optimizer::unicode_lower(id.name)];
-      if (natural_kind(join.kind) && join.using_.empty())
+      if (ast::is_natural_join(join.kind) && join.using_.empty())
         count_natural_merges(join.this_, [&](std::unordered_set<std::string>& left) {
           relation_columns(jt->left, left);
           for (std::size_t k = 0; k < i; ++k) relation_columns(jt->joins[k].this_, left);
@@ -352,10 +353,6 @@ class ColumnChecker {
       if (left.contains(c)) ++using_names_[c];
   }
 
-  static bool natural_kind(ast::JoinKind k) {
-    return k == ast::JoinKind::Natural || k == ast::JoinKind::NaturalLeft || k == ast::JoinKind::NaturalRight ||
-           k == ast::JoinKind::NaturalFull;
-  }
 
   // The known columns of the relations under `item`, a join in parentheses
   // without an alias standing for its relations.

@@ -1,3 +1,4 @@
+#include "sql/ast/node_ops.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 
 #include "sql/analysis/tree_helpers.h"
@@ -26,19 +27,6 @@ bool starts_nested_query(const Expression& e) {
 
 }  // namespace
 
-bool is_semi_or_anti_join(ast::JoinKind kind) {
-  switch (kind) {
-    case ast::JoinKind::Semi:
-    case ast::JoinKind::Anti:
-    case ast::JoinKind::LeftSemi:
-    case ast::JoinKind::LeftAnti:
-    case ast::JoinKind::RightSemi:
-    case ast::JoinKind::RightAnti:
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
                                                       const std::vector<ast::NamedWindow>* windows) {
@@ -293,7 +281,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   if (s.from)
     for (const auto& item : s.from->expressions) add(item);
   for (const auto& j : s.joins)
-    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
+    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return names;
 }
@@ -328,7 +316,7 @@ std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
   if (s.from)
     for (const auto& f : s.from->expressions) add(f);
   for (const auto& j : s.joins)
-    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
+    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return out;
 }

@@ -83,9 +83,6 @@ std::optional<std::string> table_expression_name(const Expression& item);
 // around a query are looked through.
 std::vector<std::string> visible_source_names(const Expression& query);
 
-// Semi and anti joins: their joined item is no source of the SELECT.
-bool is_semi_or_anti_join(ast::JoinKind kind);
-
 // A FROM, join or lateral-view item of a SELECT: the name it is read by,
 // its match key (a table's name, lower-cased unless quoted; else the name
 // lower-cased), a table's dotted path, and whether the table name is quoted.

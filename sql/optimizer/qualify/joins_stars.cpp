@@ -3,6 +3,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
@@ -25,11 +26,6 @@ namespace {
 using K = ExpressionKind;
 using JK = ast::JoinKind;
 
-bool is_semi_or_anti(JK k) {
-  return k == JK::Semi || k == JK::Anti || k == JK::LeftSemi || k == JK::LeftAnti || k == JK::RightSemi ||
-         k == JK::RightAnti;
-}
-
 bool has_unknown(const ColumnList& columns) {
   for (const auto& c : columns)
     if (c == "*" || c.empty()) return true;
@@ -51,7 +47,7 @@ void for_each_joined_relation(const Expression& item, const F& f) {
   if (jt == nullptr || jt->alias) return f(item);
   for_each_joined_relation(jt->left, f);
   for (const auto& j : jt->joins)
-    if (!is_semi_or_anti(j.kind)) for_each_joined_relation(j.this_, f);
+    if (!ast::is_semi_or_anti_join(j.kind)) for_each_joined_relation(j.this_, f);
 }
 
 // Whether `item` is a join in parentheses without an alias, or holds one
@@ -76,17 +72,13 @@ bool select_open_join_holds(const ast::Select& s, const P& pick) {
   return false;
 }
 
-bool merging_kind(JK kind) {
-  return kind == JK::Natural || kind == JK::NaturalLeft || kind == JK::NaturalRight || kind == JK::NaturalFull;
-}
-
 bool has_unqualified_star(const ast::Select& s) {
   return std::any_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) {
     return p.is(K::Star) || (p.is(K::Column) && p.as<ast::Column>().name.name == "*" && !p.as<ast::Column>().table);
   });
 }
 
-bool merges_columns(const ast::Join& j) { return merging_kind(j.kind) || !j.using_.empty(); }
+bool merges_columns(const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); }
 
 // Joins whose rows all match on both sides: a column either side gives for
 // a USING name holds the same value.
@@ -122,7 +114,7 @@ std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
   if (s.from)
     for (const auto& f : s.from->expressions) add(f);
   for (const auto& j : s.joins)
-    if (!is_semi_or_anti(j.kind)) add(j.this_);
+    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
   return out;
 }
 
@@ -206,21 +198,13 @@ Expression using_coalesce(const ast::Identifier& column, const std::vector<std::
   return Expression::make(K::Coalesce, std::move(f));
 }
 
-namespace {
-
-bool natural_join(JK kind) {
-  return kind == JK::Natural || kind == JK::NaturalLeft || kind == JK::NaturalRight || kind == JK::NaturalFull;
-}
-
-}  // namespace
-
 }  // namespace varilex::optimizer::qualify_detail
 
 namespace varilex::optimizer {
 
 bool has_merging_join(const ast::Select& s) {
   return std::any_of(s.joins.begin(), s.joins.end(),
-                     [](const ast::Join& j) { return qualify_detail::natural_join(j.kind) || !j.using_.empty(); });
+                     [](const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); });
 }
 
 bool has_merging_join_inside(const ast::Select& s) {
@@ -273,7 +257,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
       left = ordered.back();
       merge(left);
     }
-    m.semi = qualify_detail::is_semi_or_anti(join.kind);
+    m.semi = ast::is_semi_or_anti_join(join.kind);
     m.right = item_source_name(join.this_).value_or("");
     ordered.push_back(m.right);
     const ColumnList* right_columns = columns_of(m.right);
@@ -287,7 +271,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
 
     const std::vector<ast::Identifier>* names = &join.using_;
     std::vector<ast::Identifier> common;
-    if (qualify_detail::natural_join(join.kind) && join.using_.empty() && !known.empty() && all_known &&
+    if (ast::is_natural_join(join.kind) && join.using_.empty() && !known.empty() && all_known &&
         !known_has_star && right_known) {
       for (const auto& c : known_list)
         if (right_keys.contains(c)) common.push_back(qualify_detail::column_identifier(c, dialect));
@@ -310,7 +294,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
           if (columns != nullptr && std::find(columns->begin(), columns->end(), k.key) != columns->end())
             k.left_sources.push_back(ordered[at]);
         }
-      if (!qualify_detail::is_semi_or_anti(join.kind)) {
+      if (!ast::is_semi_or_anti_join(join.kind)) {
         std::vector<std::string>* tables = out.using_columns.find(k.key);
         if (tables == nullptr) tables = &out.using_columns.insert(k.key, {});
         for (const std::string* t : {&k.left_table, &m.right})

@@ -187,8 +187,7 @@ ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
     ColumnList merged;
     if (!j.using_.empty()) {
       for (const auto& id : j.using_) merged.push_back(key_of(r, id));
-    } else if (j.kind == ast::JoinKind::Natural || j.kind == ast::JoinKind::NaturalLeft ||
-               j.kind == ast::JoinKind::NaturalRight || j.kind == ast::JoinKind::NaturalFull) {
+    } else if (ast::is_natural_join(j.kind)) {
       // The names both sides share are not known while either is not.
       if (has(out, "*") || has(right, "*")) return ColumnList{"*"};
       for (const auto& c : out)
