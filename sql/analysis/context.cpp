@@ -113,8 +113,9 @@ struct TableBuilder {
   }
 };
 
-// Whether every join of the join in parentheses `item` is, at any depth,
-// merges `name` (a NATURAL one may): a relation on its own does.
+// Whether every join of the join in parentheses `item`, at any depth,
+// merges `name`, a NATURAL one taken to (its shared names are not read
+// here); a relation on its own counts as merged.
 bool merged_throughout(const Expression& item, std::string_view name) {
   const auto* jt = ast::strip_paren_annotated(item).get_if<ast::JoinedTable>();
   if (jt == nullptr) return true;

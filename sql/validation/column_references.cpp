@@ -270,8 +270,10 @@ class ColumnChecker {
         if (!source.has_star && source.columns.contains(key)) ++count;
       }
       if (count == 0 && !open) continue;
-      // In this SELECT the merged columns count once; a name an outer
-      // query's merging joins share is not counted here.
+      // Each of this SELECT's joins that merges the name takes one source
+      // off the count. Found in an enclosing query instead, a name this
+      // SELECT merges is not reported ambiguous: that query's own merging
+      // joins are not counted here.
       std::size_t merged = 0;
       if (auto it = using_names_.find(message_name); it != using_names_.end())
         merged = lexical.scope == &scope_ ? it->second : count;

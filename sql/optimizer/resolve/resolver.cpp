@@ -114,6 +114,8 @@ const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
   for (const auto& [source, entry] : scope_->sources) {
+    // A relation behind a join's alias is read through the alias: only the
+    // join's own conditions see it, and they are not resolved here.
     if (entry.behind_alias) continue;
     // A schema table's columns are read where the schema holds them: no
     // copy, and the schema's own index answers each name.

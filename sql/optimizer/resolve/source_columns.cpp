@@ -113,11 +113,16 @@ ColumnList json_table_columns(Resolver& r, const ast::Alias& a) {
   return out;
 }
 
+// PostgreSQL's set-returning functions that always make one column (ROWS
+// FROM is PostgreSQL's); unnest does too with one array.
+constexpr std::string_view kPostgresOneColumnCalls[] = {"generate_series", "generate_subscripts",
+                                                        "regexp_split_to_table"};
+
 // Set-returning calls known to make one column of a base type, named
 // after the call (or after the alias of a lone call). Any other call may
 // return a record whose columns cannot be named here.
 bool single_column_call(const ast::Function& f) {
-  for (const char* name : {"generate_series", "generate_subscripts", "regexp_split_to_table"})
+  for (std::string_view name : kPostgresOneColumnCalls)
     if (ascii_iequals(f.name, name)) return true;
   return ascii_iequals(f.name, "unnest") && f.args.size() == 1;
 }

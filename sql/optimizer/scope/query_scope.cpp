@@ -589,8 +589,6 @@ struct Collector {
         return;
       }
       case K::JoinedTable: {
-        // A join in parentheses reads its relations as the SELECT's own
-        // items: their names are visible to the whole query.
         const auto& jt = item.as<ast::JoinedTable>();
         add_joined_table_source(jt, scope, applied, jt.alias ? &jt.alias->name : nullptr, item);
         return;
@@ -600,11 +598,11 @@ struct Collector {
     }
   }
 
-  // A join in parentheses reads its relations as the SELECT's own items:
-  // their names are visible to the whole query. An alias names the join's
-  // columns as one relation (`item` its node); the relations stay known to
-  // the join's own conditions, by name unless an item before the join has
-  // it.
+  // A join in parentheses adds its relations as the SELECT's own items;
+  // without an alias their names are visible to the whole query. An alias
+  // names the join's columns as one relation (`item` its node), and its
+  // relations are marked as behind it: known to the join's own conditions
+  // only, by name unless an item before the join has it.
   void add_joined_table_source(const ast::JoinedTable& jt, QueryScope& scope, bool applied, const std::string* alias,
                                const Expression& item) {
     const std::size_t first = scope.sources.size();
