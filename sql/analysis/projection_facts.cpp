@@ -105,14 +105,8 @@ CoreTerms core_terms(const Expression& core, std::vector<const Expression*>& sta
       case K::In:
         if (n->as<ast::In>().query) terms.has_query = true;
         break;
-      case K::Select:
-      case K::Union:
-      case K::Intersect:
-      case K::Except:
-      case K::Cte:
-        if (n != &core) terms.query_below_root = true;
-        break;
       default:
+        if (n != &core && (optimizer::is_query(*n) || n->is(K::Cte))) terms.query_below_root = true;
         break;
     }
   };
@@ -175,6 +169,16 @@ TransformKind transform_kind_of(const Expression& core, const CoreTerms& terms, 
 
 bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType::Tag::Unknown; }
 
+// The uncertainty the occurrences record for an ambiguous column; any
+// other value is an unknown one.
+constexpr std::uint8_t kAmbiguousColumn = 1;
+
+// Combines a part's uncertainty into `answer`: an ambiguous column anywhere
+// decides it, so parts combine in any order.
+void fold_uncertainty(std::optional<std::uint8_t>& answer, std::optional<std::uint8_t> found) {
+  if (found && answer != kAmbiguousColumn) answer = found;
+}
+
 // `walk`: a walk kept by the caller for its room, started over here.
 std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences,
                                                    std::optional<optimizer::ExpressionWalk>& walk) {
@@ -187,14 +191,13 @@ std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const Un
   else walk.emplace(e, true);
   while (const Expression* n = walk->next()) {
     if (!n->is(K::Column)) continue;
-    const auto found = column_uncertainty(n->as<ast::Column>(), *occurrences);
-    if (found && answer != std::uint8_t{1}) answer = found;
+    fold_uncertainty(answer, column_uncertainty(n->as<ast::Column>(), *occurrences));
   }
   return answer;
 }
 
 ReferenceConfidence confidence_of(std::uint8_t u) {
-  return u == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+  return u == kAmbiguousColumn ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
 }
 
 // The per-source path of a wide SELECT over one source: a plain column is
@@ -355,10 +358,7 @@ struct FactBuilder {
     if (added) {
       if (own_columns != nullptr && p == &e) {
         // As the walk combines them: any ambiguous column makes the answer.
-        for (const ast::Column* c : *own_columns) {
-          const auto found = column_uncertainty(*c, *cx.occurrences);
-          if (found && known != std::uint8_t{1}) known = found;
-        }
+        for (const ast::Column* c : *own_columns) fold_uncertainty(known, column_uncertainty(*c, *cx.occurrences));
       } else {
         known = expression_uncertainty(*p, cx.occurrences, uncertainty_walk);
       }
@@ -374,8 +374,7 @@ struct FactBuilder {
     if (uncertainty == nullptr || cx.occurrences == nullptr || cx.occurrences->empty())
       return lineage.leaf_sources(root, own_cte_reads);
     return lineage.leaf_sources_visiting(root, own_cte_reads, [&](const Expression& e) {
-      auto u = uncertainty_of(e);
-      if (u && *uncertainty != std::uint8_t{1}) *uncertainty = u;
+      fold_uncertainty(*uncertainty, uncertainty_of(e));
     });
   }
 
@@ -493,8 +492,9 @@ struct FactBuilder {
     const Expression& item = select.expressions[index];
     std::vector<LineageColumnRef>& refs = item_refs;
     // The item's columns as the lineage lists them, last operand first: the
-    // walk's list backwards. A named window adds its columns: it is read by
-    // the lineage's own walk.
+    // walk's list backwards. That holds while collect_lineage_sources lists
+    // columns in reverse walk order; the two change together. A named
+    // window adds its columns: it is read by the lineage's own walk.
     const bool walked = own_columns != nullptr && &item == &walked_item && !select.windows;
     if (walked) {
       refs.clear();
