@@ -62,10 +62,11 @@ bool is_lateral_of(const Expression& item, const QueryScope& child) {
 QueryScope sources_before(const QueryScope& working, const QueryScope& child) {
   const auto& select = working.expression->as<ast::Select>();
   std::vector<const Expression*> items;
-  // A join in parentheses lists its relations where it stands.
+  // A join in parentheses lists its relations where it stands; under an
+  // alias it is one item, its relations hidden behind the alias.
   auto add = [&](auto& self, const Expression& e) -> void {
     const auto* jt = ast::strip_paren_annotated(e).get_if<ast::JoinedTable>();
-    if (jt == nullptr) return items.push_back(&e);
+    if (jt == nullptr || jt->alias) return items.push_back(&e);
     self(self, jt->left);
     for (const auto& join : jt->joins) self(self, join.this_);
   };
