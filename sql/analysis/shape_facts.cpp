@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "sql/ast/node_ops.h"
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -601,9 +602,16 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
   if (!q->is(K::Select)) return out;
   const auto& select = q->as<ast::Select>();
   std::vector<std::string> order;
-  auto add_name = [&](const Expression& raw) {
+  auto add_name = [&](auto& self, const Expression& raw) -> void {
     const Expression& item = ast::strip_paren_annotated(raw);
-    if (item.is(K::Table)) {
+    if (const auto* jt = item.get_if<ast::JoinedTable>()) {
+      // A join in parentheses gives its relations' columns where it stands,
+      // under an alias the alias's.
+      if (jt->alias) return order.push_back(jt->alias->name);
+      self(self, jt->left);
+      for (const auto& j : jt->joins)
+        if (!ast::is_semi_or_anti_join(j.kind)) self(self, j.this_);
+    } else if (item.is(K::Table)) {
       const auto& t = item.as<ast::TableRef>();
       order.push_back(t.alias ? t.alias->name : t.name.name);
     } else if (item.is(K::Subquery) && item.as<ast::Subquery>().alias) {
@@ -617,8 +625,8 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     }
   };
   if (select.from)
-    for (const auto& f : select.from->expressions) add_name(f);
-  for (const auto& j : select.joins) add_name(j.this_);
+    for (const auto& f : select.from->expressions) add_name(add_name, f);
+  for (const auto& j : select.joins) add_name(add_name, j.this_);
   if (order.empty()) {
     for (const auto& [key, s] : scope->sources) order.push_back(key);
     std::sort(order.begin(), order.end());
