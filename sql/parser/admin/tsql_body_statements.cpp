@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/parser/admin/admin.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
@@ -36,18 +37,39 @@ std::optional<std::size_t> global_cursor_name_end(const Parser& p, std::size_t a
   return std::nullopt;
 }
 
-// RETURN's value starts at the cursor: anything but a reserved word, or one
-// of the reserved words that start an expression (CASE, NULL, the niladic
-// names and the calls spelt with a reserved word).
+// The statements that may begin with a word the function table also knows
+// (IF(...), INSERT(...), ...): there the word starts the next statement.
+bool statement_start_kind(T k) {
+  switch (k) {
+    case T::If: case T::Insert: case T::Update: case T::Delete: case T::Merge: case T::Set: case T::Select:
+    case T::Truncate: case T::Execute:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// RETURN's value starts at the cursor: anything but a reserved word, or a
+// reserved word that starts an expression: CASE, NULL, NOT, EXISTS, a name
+// called without parentheses (CURRENT_DATE, USER ...), or a known function's
+// name with its "(" (TRY_CONVERT(...), LEFT(...) ...). Any other reserved
+// word starts the next statement.
 bool return_value_at(const Parser& p) {
   if (p.at_end() || p.check(T::Semicolon) || end_closes_block(p, p.cursor) || tsql_label_at(p, p.cursor)) return false;
   if (!tsql_reserved_at(p)) return true;
-  for (std::string_view w : {"CASE", "NULL", "CURRENT_TIMESTAMP", "CURRENT_USER", "SESSION_USER", "SYSTEM_USER"})
-    if (word_text_is(p, p.cursor, w)) return true;
-  if (p.check_next(T::LParen))
-    for (std::string_view w : {"COALESCE", "CONVERT", "NULLIF", "LEFT", "RIGHT"})
-      if (word_text_is(p, p.cursor, w)) return true;
-  return false;
+  const Token& t = p.tokens[p.cursor];
+  const T k = t.token_type;
+  if (k == T::Case || k == T::Null || k == T::Not || k == T::Exists) return true;
+  if (statement_start_kind(k) || token_word(t) == Word::While) return false;
+  const std::string_view text = token_text(p, t);
+  // USER is called without parentheses in T-SQL alone, so the shared table
+  // of such names leaves it out.
+  if (niladic_token_type(k) || !niladic_function_name(text).empty() || token_word(t) == Word::User) return true;
+  // NULLIF, LEFT and RIGHT have readers of their own and no row in the
+  // function table.
+  if (!p.check_next(T::LParen)) return false;
+  const Word w = token_word(t);
+  return !function_name_info(text).spelling.empty() || w == Word::Nullif || w == Word::Left || w == Word::Right;
 }
 
 // The end of one expression from the cursor when a statement boundary
