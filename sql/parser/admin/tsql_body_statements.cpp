@@ -22,6 +22,18 @@ bool word_text_is(const Parser& p, std::size_t at, std::string_view upper) {
          ascii_upper(token_text(p, p.tokens[at])) == upper;
 }
 
+// The statement from its keyword through token `end`, its words as written
+// in the source (so that "-1" keeps its sign against the number); without
+// the source, the tokens' texts joined.
+Expression body_command(Parser& p, std::string keyword, std::size_t end) {
+  if (!p.source || p.cursor >= end) return command_through(p, std::move(keyword), end);
+  std::string text = std::move(keyword);
+  if (p.tokens[p.cursor].token_type != T::LParen) text += ' ';
+  text += token_range_source_text(p, p.cursor, end);
+  p.cursor = end;
+  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+}
+
 // A cursor's name: a (quoted) name or a variable, never a reserved word.
 bool cursor_name_at(const Parser& p, std::size_t at) {
   if (!p.holds(at)) return false;
@@ -87,7 +99,7 @@ ParseResult<std::optional<std::size_t>> expression_end(Parser& p) {
 // is followed by more than a statement's start (RETURN 1 2) is an error.
 ParseResult<Expression> parse_return(Parser& p) {
   ++p.cursor;
-  if (!return_value_at(p)) return command_through(p, "RETURN", p.cursor);
+  if (!return_value_at(p)) return body_command(p, "RETURN", p.cursor);
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, tsql_part_end(p, parse_expression_guarded));
   if (end && *end > start && !tsql_statement_boundary_at(p, *end)) {
@@ -95,7 +107,7 @@ ParseResult<Expression> parse_return(Parser& p) {
     return vantrel::make_err(make_parse_error(p, "Expected the end of RETURN after its value"));
   }
   if (!end || *end == start) return command_from_keyword(p, "RETURN");
-  return command_through(p, "RETURN", *end);
+  return body_command(p, "RETURN", *end);
 }
 
 // PRINT takes one expression; what follows it is the next statement.
@@ -103,7 +115,7 @@ ParseResult<Expression> parse_print(Parser& p) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, expression_end(p));
   if (!end) return command_from_keyword(p, "PRINT");
-  return command_through(p, "PRINT", *end);
+  return body_command(p, "PRINT", *end);
 }
 
 // One past the key forms' fixed words from token `at` (the word after OPEN or
@@ -160,7 +172,7 @@ std::optional<ParseResult<Expression>> parse_cursor_word(Parser& p, std::string 
     const std::optional<std::size_t> end = key_form_end(p, at, keyword == "OPEN");
     if (end && tsql_statement_boundary_at(p, *end)) {
       p.cursor = at;
-      return Out{command_through(p, std::move(keyword), *end)};
+      return Out{body_command(p, std::move(keyword), *end)};
     }
     if (keyword != "CLOSE") return std::nullopt;  // read by the other readers as before
     p.cursor = at;
@@ -169,7 +181,7 @@ std::optional<ParseResult<Expression>> parse_cursor_word(Parser& p, std::string 
   const std::optional<std::size_t> end = global_cursor_name_end(p, at);
   if (!end || !tsql_statement_boundary_at(p, *end)) return std::nullopt;
   p.cursor = at;
-  return Out{command_through(p, std::move(keyword), *end)};
+  return Out{body_command(p, std::move(keyword), *end)};
 }
 
 // FETCH [[NEXT | PRIOR | FIRST | LAST | ABSOLUTE n | RELATIVE n] FROM]
@@ -209,7 +221,7 @@ std::optional<ParseResult<Expression>> parse_fetch(Parser& p) {
   }
   if (!tsql_statement_boundary_at(p, i)) return std::nullopt;
   ++p.cursor;
-  return Out{command_through(p, "FETCH", i)};
+  return Out{body_command(p, "FETCH", i)};
 }
 
 // RAISERROR (message, severity, state [, argument ...]) WITH LOG | NOWAIT |
@@ -228,7 +240,7 @@ ParseResult<std::optional<Expression>> parse_raiserror_with(Parser& p) {
   } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
   if (!tsql_statement_boundary_at(p, i)) return Out{};
   ++p.cursor;
-  return Out{command_through(p, "RAISERROR", i)};
+  return Out{body_command(p, "RAISERROR", i)};
 }
 
 }  // namespace
