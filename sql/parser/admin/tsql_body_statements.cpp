@@ -17,10 +17,8 @@ namespace {
 
 using T = TokenType;
 
-bool word_text_is(const Parser& p, std::size_t at, std::string_view upper) {
-  return p.holds(at) && p.tokens[at].token_type != T::QuotedIdentifier && p.tokens[at].token_type != T::String &&
-         ascii_upper(token_text(p, p.tokens[at])) == upper;
-}
+// Whether token `at` (an index, not an offset from the cursor) is `word`.
+bool word_is(const Parser& p, std::size_t at, Word word) { return p.holds(at) && token_word(p.tokens[at]) == word; }
 
 // The statement from its keyword through token `end`, its words as written
 // in the source (so that "-1" keeps its sign against the number); without
@@ -44,7 +42,7 @@ bool cursor_name_at(const Parser& p, std::size_t at) {
 
 // [GLOBAL] name from token `at`: one past the name, or nothing.
 std::optional<std::size_t> global_cursor_name_end(const Parser& p, std::size_t at) {
-  if (word_text_is(p, at, "GLOBAL") && cursor_name_at(p, at + 1)) return at + 2;
+  if (word_is(p, at, Word::Global) && cursor_name_at(p, at + 1)) return at + 2;
   if (cursor_name_at(p, at)) return at + 1;
   return std::nullopt;
 }
@@ -125,10 +123,10 @@ ParseResult<Expression> parse_print(Parser& p) {
 // name | PASSWORD = 'p'}, OPEN MASTER KEY DECRYPTION BY PASSWORD = 'p'.
 // Nothing when the words do not follow that grammar.
 std::optional<std::size_t> key_form_end(const Parser& p, std::size_t at, bool open) {
-  auto word = [&p](std::size_t i, std::string_view w) { return word_text_is(p, i, w); };
+  auto word = [&p](std::size_t i, Word w) { return word_is(p, i, w); };
   auto name = [&p](std::size_t i) { return cursor_name_at(p, i); };
   auto password = [&](std::size_t i) -> std::optional<std::size_t> {
-    if (!word(i, "PASSWORD") || !p.holds(i + 2) || p.tokens[i + 1].token_type != T::Eq) return std::nullopt;
+    if (!word(i, Word::Password) || !p.holds(i + 2) || p.tokens[i + 1].token_type != T::Eq) return std::nullopt;
     const T k = p.tokens[i + 2].token_type;
     if (k != T::String && k != T::NationalString && k != T::Parameter && k != T::Var) return std::nullopt;
     return i + 3;
@@ -138,25 +136,25 @@ std::optional<std::size_t> key_form_end(const Parser& p, std::size_t at, bool op
     return password(i + 1);
   };
   if (!open) {
-    if (word(at, "SYMMETRIC") && word(at + 1, "KEY") && name(at + 2)) return at + 3;
-    if (word(at, "MASTER") && word(at + 1, "KEY")) return at + 2;
-    if (word(at, "ALL") && word(at + 1, "SYMMETRIC") && word(at + 2, "KEYS")) return at + 3;
+    if (word(at, Word::Symmetric) && word(at + 1, Word::Key) && name(at + 2)) return at + 3;
+    if (word(at, Word::Master) && word(at + 1, Word::Key)) return at + 2;
+    if (word(at, Word::All) && word(at + 1, Word::Symmetric) && word(at + 2, Word::Keys)) return at + 3;
     return std::nullopt;
   }
   std::size_t i = at;
-  if (word(i, "MASTER") && word(i + 1, "KEY")) {
+  if (word(i, Word::Master) && word(i + 1, Word::Key)) {
     i += 2;
-  } else if (word(i, "SYMMETRIC") && word(i + 1, "KEY") && name(i + 2)) {
+  } else if (word(i, Word::Symmetric) && word(i + 1, Word::Key) && name(i + 2)) {
     i += 3;
   } else {
     return std::nullopt;
   }
-  if (!word(i, "DECRYPTION") || !p.holds(i + 1) || p.tokens[i + 1].token_type != T::By) return std::nullopt;
+  if (!word(i, Word::Decryption) || !p.holds(i + 1) || p.tokens[i + 1].token_type != T::By) return std::nullopt;
   i += 2;
-  if (word(i, "PASSWORD")) return password(i);
-  if (word(i, "CERTIFICATE") && name(i + 1)) return with_password(i + 2);
-  if (word(i, "ASYMMETRIC") && word(i + 1, "KEY") && name(i + 2)) return with_password(i + 3);
-  if (word(i, "SYMMETRIC") && word(i + 1, "KEY") && name(i + 2)) return i + 3;
+  if (word(i, Word::Password)) return password(i);
+  if (word(i, Word::Certificate) && name(i + 1)) return with_password(i + 2);
+  if (word(i, Word::Asymmetric) && word(i + 1, Word::Key) && name(i + 2)) return with_password(i + 3);
+  if (word(i, Word::Symmetric) && word(i + 1, Word::Key) && name(i + 2)) return i + 3;
   return std::nullopt;
 }
 
@@ -166,8 +164,8 @@ std::optional<std::size_t> key_form_end(const Parser& p, std::size_t at, bool op
 std::optional<ParseResult<Expression>> parse_cursor_word(Parser& p, std::string keyword) {
   using Out = std::optional<ParseResult<Expression>>;
   const std::size_t at = p.cursor + 1;
-  for (std::string_view w : {"SYMMETRIC", "MASTER", "ALL"}) {
-    if (!word_text_is(p, at, w)) continue;
+  for (Word w : {Word::Symmetric, Word::Master, Word::All}) {
+    if (!word_is(p, at, w)) continue;
     if (keyword == "DEALLOCATE") return std::nullopt;
     const std::optional<std::size_t> end = key_form_end(p, at, keyword == "OPEN");
     if (end && tsql_statement_boundary_at(p, *end)) {
@@ -190,13 +188,13 @@ std::optional<ParseResult<Expression>> parse_fetch(Parser& p) {
   using Out = std::optional<ParseResult<Expression>>;
   std::size_t i = p.cursor + 1;
   bool oriented = false;
-  for (std::string_view w : {"NEXT", "PRIOR", "FIRST", "LAST"})
-    if (word_text_is(p, i, w)) {
+  for (Word w : {Word::Next, Word::Prior, Word::First, Word::Last})
+    if (word_is(p, i, w)) {
       ++i;
       oriented = true;
       break;
     }
-  if (!oriented && (word_text_is(p, i, "ABSOLUTE") || word_text_is(p, i, "RELATIVE"))) {
+  if (!oriented && (word_is(p, i, Word::Absolute) || word_is(p, i, Word::Relative))) {
     ++i;
     if (p.holds(i) && (p.tokens[i].token_type == T::Dash || p.tokens[i].token_type == T::Plus)) ++i;
     if (!p.holds(i) || (p.tokens[i].token_type != T::Number && p.tokens[i].token_type != T::Var &&
@@ -235,7 +233,7 @@ ParseResult<std::optional<Expression>> parse_raiserror_with(Parser& p) {
   std::size_t i = *call_end;
   do {
     ++i;
-    if (!word_text_is(p, i, "LOG") && !word_text_is(p, i, "NOWAIT") && !word_text_is(p, i, "SETERROR")) return Out{};
+    if (!word_is(p, i, Word::Log) && !word_is(p, i, Word::Nowait) && !word_is(p, i, Word::Seterror)) return Out{};
     ++i;
   } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
   if (!tsql_statement_boundary_at(p, i)) return Out{};
@@ -249,7 +247,7 @@ std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p) {
   using Out = std::optional<ParseResult<Expression>>;
   const Token& t = p.tokens[p.cursor];
   if (t.token_type == T::QuotedIdentifier || t.token_type == T::String) return std::nullopt;
-  if (word_text_is(p, p.cursor, "RAISERROR")) {
+  if (word_is(p, p.cursor, Word::Raiserror)) {
     ParseResult<std::optional<Expression>> with = parse_raiserror_with(p);
     if (!with.ok()) return Out{vantrel::make_err(std::move(with).error())};
     if (*with) return Out{std::move(**with)};
