@@ -60,10 +60,22 @@ ParseResult<Expression> parse_pragma(Parser& p);
 ParseResult<Expression> parse_kill_statement(Parser& p);
 // DEALLOCATE ... and GET ... (cursor on the word) as commands.
 ParseResult<Expression> parse_deallocate_statement(Parser& p);
-// T-SQL RETURN, PRINT and the cursor statements (OPEN, FETCH, CLOSE,
-// DEALLOCATE) at the cursor, each ending where its grammar does; nothing when
-// the words there take no such form.
+// T-SQL RETURN, PRINT, the cursor statements (OPEN, FETCH, CLOSE,
+// DEALLOCATE) and RAISERROR with its WITH options at the cursor, each ending
+// where its grammar does; nothing when the words there take no such form.
 std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p);
+
+// One past a list `item [, item ...]` whose first item is token `at`, each
+// item one token that `item` accepts; nothing when an item is missing.
+template <typename Item>
+std::optional<std::size_t> comma_list_end(const Parser& p, std::size_t at, Item item) {
+  for (;;) {
+    if (!p.holds(at) || !item(p.tokens[at])) return std::nullopt;
+    ++at;
+    if (!p.holds(at) || p.tokens[at].token_type != TokenType::Comma) return at;
+    ++at;
+  }
+}
 ParseResult<Expression> parse_get(Parser& p);
 // CACHE [LAZY] TABLE ... (cursor on CACHE).
 ParseResult<Expression> parse_cache(Parser& p);

@@ -89,18 +89,17 @@ ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p) {
   if (!query_end.ok()) return vantrel::make_err(std::move(query_end).error());
   if (!*query_end) return Out{};
   i = **query_end;
-  auto word_at = [&p](std::size_t k) { return p.holds(k) ? token_word(p.tokens[k]) : Word::NoWord; };
+  auto word_of = [&p](std::size_t k) { return p.holds(k) ? token_word(p.tokens[k]) : Word::NoWord; };
   if (p.holds(i) && p.tokens[i].token_type == T::For) {
-    if (word_at(i + 1) == Word::Read && word_at(i + 2) == Word::Only) {
+    if (word_of(i + 1) == Word::Read && word_of(i + 2) == Word::Only) {
       i += 3;
     } else if (p.holds(i + 1) && p.tokens[i + 1].token_type == T::Update) {
       i += 2;
-      if (word_at(i) == Word::Of) {
-        do {
-          ++i;
-          if (!p.holds(i) || !is_name_token(p.tokens[i].token_type)) return Out{};
-          ++i;
-        } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
+      if (word_of(i) == Word::Of) {
+        const std::optional<std::size_t> names_end =
+            comma_list_end(p, i + 1, [](const Token& t) { return is_name_token(t.token_type); });
+        if (!names_end) return Out{};
+        i = *names_end;
       }
     }
   }

@@ -37,7 +37,7 @@ bool cursor_name_at(const Parser& p, std::size_t at) {
   if (!p.holds(at)) return false;
   const T k = p.tokens[at].token_type;
   if (k == T::QuotedIdentifier) return true;
-  return k != T::End && is_name_token(k) && !tsql_reserved_at(p, at - p.cursor);
+  return k != T::End && is_name_token(k) && !tsql_reserved_token(p, at);
 }
 
 // [GLOBAL] name from token `at`: one past the name, or nothing.
@@ -210,12 +210,11 @@ std::optional<ParseResult<Expression>> parse_fetch(Parser& p) {
   if (!end) return std::nullopt;
   i = *end;
   if (p.holds(i) && p.tokens[i].token_type == T::Into) {
-    do {
-      ++i;
-      if (!p.holds(i) || !(p.tokens[i].token_type == T::Parameter || is_name_token(p.tokens[i].token_type)))
-        return std::nullopt;
-      ++i;
-    } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
+    end = comma_list_end(p, i + 1, [](const Token& t) {
+      return t.token_type == T::Parameter || is_name_token(t.token_type);
+    });
+    if (!end) return std::nullopt;
+    i = *end;
   }
   if (!tsql_statement_boundary_at(p, i)) return std::nullopt;
   ++p.cursor;
@@ -230,13 +229,12 @@ ParseResult<std::optional<Expression>> parse_raiserror_with(Parser& p) {
   if (!p.check_next(T::LParen)) return Out{};
   VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> call_end, tsql_part_end(p, parse_expression_guarded));
   if (!call_end || !p.holds(*call_end) || p.tokens[*call_end].token_type != T::With) return Out{};
-  std::size_t i = *call_end;
-  do {
-    ++i;
-    if (!word_is(p, i, Word::Log) && !word_is(p, i, Word::Nowait) && !word_is(p, i, Word::Seterror)) return Out{};
-    ++i;
-  } while (p.holds(i) && p.tokens[i].token_type == T::Comma);
-  if (!tsql_statement_boundary_at(p, i)) return Out{};
+  const std::optional<std::size_t> options_end = comma_list_end(p, *call_end + 1, [](const Token& t) {
+    const Word w = token_word(t);
+    return w == Word::Log || w == Word::Nowait || w == Word::Seterror;
+  });
+  if (!options_end || !tsql_statement_boundary_at(p, *options_end)) return Out{};
+  const std::size_t i = *options_end;
   ++p.cursor;
   return Out{body_command(p, "RAISERROR", i)};
 }

@@ -205,16 +205,19 @@ bool keyword_may_be_alias(const Parser& p) {
   }
 }
 
-bool tsql_reserved_at(const Parser& p, std::size_t offset) {
-  if (!tsql_family(p)) return false;
-  const Token* t = p.peek(offset);
-  if (!t) return false;
-  switch (t->token_type) {
+bool tsql_reserved_token(const Parser& p, std::size_t index) {
+  if (!tsql_family(p) || !p.holds(index)) return false;
+  const Token& t = p.tokens[index];
+  switch (t.token_type) {
     case T::QuotedIdentifier: case T::String: case T::Eof:
       return false;
     default:
-      return is_reserved_word_in(ReservedWordSet::TSQL, token_text(p, *t));
+      return is_reserved_word_in(ReservedWordSet::TSQL, token_text(p, t));
   }
+}
+
+bool tsql_reserved_at(const Parser& p, std::size_t offset) {
+  return tsql_reserved_token(p, p.cursor + offset);
 }
 
 bool token_is_name_keyword(const Parser& p) {

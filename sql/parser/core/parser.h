@@ -417,6 +417,8 @@ bool token_is_name_keyword(const Parser& p);
 // Such a word never stands as an implicit alias or a transaction's name or
 // mode, so where statements run on without ";" it starts the next one.
 bool tsql_reserved_at(const Parser& p, std::size_t offset = 0);
+// The same for token `index` of the list, before the cursor or after it.
+bool tsql_reserved_token(const Parser& p, std::size_t index);
 // T-SQL and Fabric, which read T-SQL's statements.
 inline bool tsql_family(const Parser& p) { return p.is(DialectType::TSQL) || p.is(DialectType::Fabric); }
 // A MySQL name that begins with digits (split by the tokenizer): a number

@@ -263,7 +263,7 @@ bool tsql_statement_boundary_at(const Parser& p, std::size_t at) {
   if (k == T::Eof || k == T::Semicolon) return true;
   if (end_closes_block(p, at)) return true;
   if (tsql_label_at(p, at)) return true;
-  return at >= p.cursor && tsql_reserved_at(p, at - p.cursor);
+  return tsql_reserved_token(p, at);
 }
 
 bool tsql_label_at(const Parser& p, std::size_t at) {
