@@ -1,7 +1,7 @@
 // T-SQL statements met in procedure bodies and blocks, kept as text: RETURN
 // with its optional value, PRINT, the cursor statements (OPEN, FETCH, CLOSE,
-// DEALLOCATE), RAISERROR with its options. Each ends where its grammar ends, so that the next statement
-// may follow it without a ";".
+// DEALLOCATE), RAISERROR with its options. Each ends where its grammar ends,
+// so that the next statement may follow it without a ";".
 #include <string>
 
 #include "sql/parser/admin/admin.h"
@@ -159,8 +159,9 @@ std::optional<std::size_t> key_form_end(const Parser& p, std::size_t at, bool op
 }
 
 // OPEN, CLOSE, DEALLOCATE [GLOBAL] cursor, and the key forms of OPEN and
-// CLOSE, each ending where its words do. A key form off that grammar is kept
-// whole up to ";" or the block's END.
+// CLOSE, each ending where its words do. A CLOSE key form off that grammar is
+// kept whole up to ";" or the block's END; an OPEN one, and DEALLOCATE before
+// SYMMETRIC, MASTER or ALL, are left to the other readers.
 std::optional<ParseResult<Expression>> parse_cursor_word(Parser& p, std::string keyword) {
   using Out = std::optional<ParseResult<Expression>>;
   const std::size_t at = p.cursor + 1;
