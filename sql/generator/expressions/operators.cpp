@@ -588,7 +588,8 @@ bool binds_at_chain_rank(std::string_view text) {
 // of that rank, where "+" would otherwise add or group otherwise. (From
 // Oracle it is a CONCAT call, whole as it stands.)
 bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
-  return tsql_family(g) && g.config().source_dialect != D::Oracle && (e.is(K::Concat) || e.is(K::DPipe));
+  // The kind first: every operand of every operator asks this.
+  return (e.is(K::Concat) || e.is(K::DPipe)) && tsql_family(g) && g.config().source_dialect != D::Oracle;
 }
 
 bool trino_family(const Generator& g) { return g.targets(D::Trino) || g.targets(D::Presto); }
