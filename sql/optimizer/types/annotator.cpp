@@ -168,8 +168,30 @@ void TypeAnnotator::write_finished() {
   memo_.clear();
 }
 
+namespace {
+
+// Stores `type` as the type of `target`. An alias or a column (the nodes
+// most typed items are) holds its slot itself: written in place, not found
+// through the per-kind table set_inferred_type reads.
+void store_type(Expression& target, T&& type) {
+  if (auto* alias = target.get_if<ast::Alias>()) alias->inferred_type = std::move(type);
+  else if (auto* column = target.get_if<ast::Column>()) column->inferred_type = std::move(type);
+  else ast::set_inferred_type(target, std::move(type));
+}
+
+}  // namespace
+
 void TypeAnnotator::write_evaluated(Expression& target, const Expression& of) {
-  if (TypeResult t = evaluate(of)) ast::set_inferred_type(target, std::move(*t));
+  // A column (most leaves) is typed by its schema alone where no typing
+  // mode speaks first: what evaluate would answer, without its dispatch.
+  TypeResult t;
+  if (of.is(K::Column) && !typing_mode(dialect)) {
+    ++evaluations_;
+    t = column_type(of);
+  } else {
+    t = evaluate(of);
+  }
+  if (t) store_type(target, std::move(*t));
   memo_.clear();
 }
 
@@ -183,7 +205,7 @@ void TypeAnnotator::write_alias_type(Expression& alias) {
   const Expression& named = alias.as<ast::Alias>().this_;
   if (ast::childless_kind(named.kind())) return write_evaluated(alias, named);
   const TypeResult& t = type_of(named);
-  if (t) ast::set_inferred_type(alias, std::move(**const_cast<TypeResult*>(&t)));
+  if (t) store_type(alias, std::move(**const_cast<TypeResult*>(&t)));
   memo_.clear();
 }
 

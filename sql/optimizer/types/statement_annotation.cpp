@@ -45,6 +45,17 @@ const Expression& strip_wrappers(const Expression& e) {
   return *p;
 }
 
+// The type stored in `e`. An alias or a column (most items and their
+// cores) is read in its own slot, not through the per-kind table
+// ast::inferred_type_of reads.
+const T* stored_type(const Expression& e) {
+  const std::optional<T>* slot = nullptr;
+  if (const auto* alias = e.get_if<ast::Alias>()) slot = &alias->inferred_type;
+  else if (const auto* column = e.get_if<ast::Column>()) slot = &column->inferred_type;
+  else return ast::inferred_type_of(e);
+  return slot->has_value() ? &**slot : nullptr;
+}
+
 // The children annotate_subtree enters first, by kind.
 void subtree_children(Expression& node, std::vector<Expression*>& out) {
   switch (node.kind()) {
@@ -108,8 +119,8 @@ T output_type(const Expression& p, DialectType dialect) {
     return T(Tag::Unknown);
   if (inner.is(K::Boolean)) return T(Tag::Boolean);
   if (inner.is(K::Literal)) return literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
-  if (const T* stored = ast::inferred_type_of(p)) return *stored;
-  if (const T* inner_stored = ast::inferred_type_of(inner)) return *inner_stored;
+  if (const T* stored = stored_type(p)) return *stored;
+  if (const T* inner_stored = stored_type(inner)) return *inner_stored;
   return T(Tag::Unknown);
 }
 
@@ -545,9 +556,9 @@ void projection_fact(Fact& f, const Expression& p, DialectType d, bool with_name
   }
   // An alias's type is that of what it names (the item typing writes no
   // other); else the type of the item's core.
-  const T* stored = named->is(K::Alias) ? ast::inferred_type_of(*named) : nullptr;
-  if (stored == nullptr) stored = ast::inferred_type_of(*before);
-  if (stored == nullptr) stored = ast::inferred_type_of(*e);
+  const T* stored = named->is(K::Alias) ? stored_type(*named) : nullptr;
+  if (stored == nullptr) stored = stored_type(*before);
+  if (stored == nullptr) stored = stored_type(*e);
   if (stored == nullptr || contains_unknown_type(*stored)) return;
   typed(*stored);
 }
