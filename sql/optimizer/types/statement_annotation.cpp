@@ -245,6 +245,63 @@ T element_of(const Expression& e) {
   return T(Tag::Unknown);
 }
 
+// The typed columns of the join in parentheses `jt`, read from its
+// relations as `sources` registered them, in the order the join gives
+// them: a USING or NATURAL join's merged columns first, once each (typed
+// as its left side's), then the others of its left side and of its right.
+// False where the columns of a relation are not known.
+bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, Typed& out) {
+  auto side = [&](const Expression& raw, Typed& columns) {
+    const Expression& item = strip_paren_annotated(raw);
+    const ast::Identifier* name = nullptr;
+    if (const auto* inner = item.get_if<ast::JoinedTable>()) {
+      if (!inner->alias) return vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, columns); });
+      name = &*inner->alias;
+    } else if (const auto* t = item.get_if<ast::TableRef>()) {
+      name = t->alias ? &*t->alias : &t->name;
+    } else if (const auto* sq = item.get_if<ast::Subquery>()) {
+      if (sq->alias) name = &*sq->alias;
+    } else if (const auto* a = item.get_if<ast::Alias>()) {
+      name = &a->alias;
+    }
+    if (name == nullptr) return false;
+    columns = sources.keyed_columns(render_identifier(*name));
+    return !columns.empty();
+  };
+  auto find = [](Typed& list, const std::string& key) -> const T* {
+    for (const auto& [name, type] : list)
+      if (name == key) return &type;
+    return nullptr;
+  };
+  if (!side(jt.left, out)) return false;
+  for (const auto& j : jt.joins) {
+    Typed right;
+    if (!side(j.this_, right)) return false;
+    std::vector<std::string> merged;
+    if (!j.using_.empty()) {
+      for (const auto& id : j.using_) merged.push_back(sources.column_key(render_identifier(id)));
+    } else if (ast::is_natural_join(j.kind)) {
+      for (const auto& c : out)
+        if (find(right, c.first) != nullptr) merged.push_back(c.first);
+    }
+    if (merged.empty()) {
+      for (auto& c : right) out.push_back(std::move(c));
+      continue;
+    }
+    Typed next;
+    for (const auto& m : merged) {
+      const T* type = find(out, m);
+      if (type == nullptr) type = find(right, m);
+      next.emplace_back(m, type != nullptr ? *type : T(Tag::Unknown));
+    }
+    for (Typed* list : {&out, &right})
+      for (auto& c : *list)
+        if (std::find(merged.begin(), merged.end(), c.first) == merged.end()) next.push_back(std::move(c));
+    out = std::move(next);
+  }
+  return true;
+}
+
 void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect, const SchemaLookup* outer,
                      TypeAnnotator& plain, AnnotationReach reach) {
   Expression& item = strip_paren_annotated(raw);
@@ -292,6 +349,16 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
           query = &inner.as<ast::Subquery>().this_;
         } else if (is_query(inner)) {
           query = &inner;
+        } else if (const auto* jt = strip_paren_annotated(a.this_).get_if<ast::JoinedTable>()) {
+          // A join in parentheses whose alias lists its columns' names.
+          register_source(a.this_, sources, dialect, outer, plain, reach);
+          Typed columns;
+          if (joined_typed_columns(*jt, sources, columns)) {
+            for (std::size_t i = 0; i < columns.size() && i < a.column_aliases.size(); ++i)
+              columns[i].first = sources.column_key(render_identifier(a.column_aliases[i]));
+            sources.add_keyed_table(render_identifier(a.alias), std::move(columns));
+          }
+          return;
         } else {
           annotate_subtree(plain, a.this_);
           if (inner.is(K::Unnest)) {
@@ -349,6 +416,10 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       auto& jt = item.as<ast::JoinedTable>();
       register_source(jt.left, sources, dialect, outer, plain, reach);
       for (auto& j : jt.joins) register_source(j.this_, sources, dialect, outer, plain, reach);
+      // Under an alias the SELECT reads the join's columns by it.
+      Typed columns;
+      if (jt.alias && joined_typed_columns(jt, sources, columns))
+        sources.add_keyed_table(render_identifier(*jt.alias), std::move(columns));
       return;
     }
     default:
