@@ -26,17 +26,6 @@ namespace {
 using K = ExpressionKind;
 using optimizer::QueryScope;
 
-bool extends_earlier(ast::JoinKind k) {
-  using J = ast::JoinKind;
-  return k == J::Right || k == J::Full || k == J::Outer || k == J::NaturalRight || k == J::NaturalFull ||
-         k == J::AsOfRight;
-}
-
-bool extends_joined(ast::JoinKind k) {
-  using J = ast::JoinKind;
-  return k == J::Left || k == J::Full || k == J::Outer || k == J::NaturalLeft || k == J::NaturalFull ||
-         k == J::OuterApply || k == J::AsOfLeft || k == J::LeftLateral || k == J::LeftArray;
-}
 
 struct TableBuilder {
   AnalysisContext& cx;
@@ -64,7 +53,7 @@ struct TableBuilder {
       // The names of the sources before a join are read only by a join that
       // makes them nullable (most queries have none).
       const bool any_earlier =
-          std::any_of(s.joins.begin(), s.joins.end(), [](const ast::Join& j) { return extends_earlier(j.kind); });
+          std::any_of(s.joins.begin(), s.joins.end(), [](const ast::Join& j) { return join_extends_earlier(j.kind); });
       std::vector<std::string> names;
       if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
@@ -73,13 +62,13 @@ struct TableBuilder {
       // joins adds each name once, not once per later join.
       std::size_t extended = 0;
       for (const auto& j : s.joins) {
-        if (!any_earlier && !extends_joined(j.kind)) continue;
+        if (!any_earlier && !join_extends_joined(j.kind)) continue;
         const ast::Identifier* n = from_item_name(j.this_);
-        if (extends_earlier(j.kind)) {
+        if (join_extends_earlier(j.kind)) {
           rec.null_extended.insert(names.begin() + static_cast<std::ptrdiff_t>(extended), names.end());
           extended = names.size();
         }
-        if (extends_joined(j.kind) && n) rec.null_extended.insert(source_key_of(*n));
+        if (join_extends_joined(j.kind) && n) rec.null_extended.insert(source_key_of(*n));
         if (any_earlier && n) names.push_back(source_key_of(*n));
       }
       // An old-style outer join: a column marked (+) in the WHERE clause

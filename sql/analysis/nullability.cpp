@@ -11,6 +11,8 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/support/stack_growth.h"
 
@@ -271,6 +273,20 @@ struct Inference {
       return out;
     };
     if (child) return outputs(*cx.records[*child].scope->expression);
+    if (entry.kind == optimizer::SourceKind::Query && entry.expression &&
+        optimizer::aliased_joined_table(*entry.expression) != nullptr) {
+      std::optional<optimizer::NamespaceSchema> none;
+      const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
+      optimizer::Resolver resolver(*rec.scope, *schema, false);
+      std::vector<ast::Identifier> out;
+      if (auto columns = joined_alias_columns(*rec.scope, *entry.expression, resolver))
+        for (auto& c : *columns) {
+          ast::Identifier id;
+          id.name = std::move(c.name);
+          out.push_back(std::move(id));
+        }
+      return out;
+    }
     if (entry.kind == optimizer::SourceKind::Table && cx.schema) {
       optimizer::Resolver resolver(*rec.scope, *cx.schema, false);
       auto cols = resolver.source_columns(name);
@@ -324,6 +340,8 @@ struct Inference {
     } else {
       int found = 0;
       for (const auto& [key, s] : read_sources(scope)) {
+        // A relation behind a join's alias is read through the alias.
+        if (s->behind_alias) continue;
         if (output_item(rec, *key, *s, folded)) {
           ++found;
           source_key = key;
@@ -338,9 +356,21 @@ struct Inference {
       const ast::Identifier* bound = from_item_name(*item);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
-    std::optional<std::size_t> child = named_source_scope(rec, *source_key, *source);
+    return source_column(r, *source_key, *source, name, folded, depth);
+  }
+
+  // The column `name` (its key `folded`) of the source `source` of record
+  // r, under the key `source_key`, past the joins around the source.
+  Nullability source_column(std::size_t r, const std::string& source_key, const ScopeSource& source_entry,
+                            const ast::Identifier& name, std::string_view folded, std::uint32_t depth) {
+    const ScopeRecord& rec = cx.records[r];
+    const ScopeSource* source = &source_entry;
+    if (source->kind == optimizer::SourceKind::Query && !source->has_scope && source->expression &&
+        optimizer::aliased_joined_table(*source->expression) != nullptr)
+      return joined_alias_column(r, *source, folded, depth);
+    std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
-      const std::optional<std::size_t> position = output_item(rec, *source_key, *source, folded);
+      const std::optional<std::size_t> position = output_item(rec, source_key, *source, folded);
       if (position && child) return projection(*child, *position, depth);
       return Nullability::Unknown;
     }
@@ -353,7 +383,7 @@ struct Inference {
     const std::string* column_name = &name.name;
     std::optional<std::vector<std::string>> schema_names;
     if (!table.as<ast::TableRef>().column_aliases.empty()) {
-      const auto position = output_position(source_output_columns(rec, *source_key, *source), folded);
+      const auto position = output_position(source_output_columns(rec, source_key, *source), folded);
       if (!position || cx.schema == nullptr) return Nullability::Unknown;
       auto names = cx.schema->schema_column_names(table_qualified_name(table));
       if (!names.ok() || *position >= names->size()) return Nullability::Unknown;
@@ -365,6 +395,44 @@ struct Inference {
     if (fact->first) return Nullability::NonNull;
     if (!fact->second) return Nullability::Unknown;
     return *fact->second ? Nullability::Nullable : Nullability::NonNull;
+  }
+
+  // A column of a join in parentheses under an alias: nullable where an
+  // outer join inside extends it, else as the relation column it reads
+  // its value from.
+  Nullability joined_alias_column(std::size_t r, const ScopeSource& source, std::string_view folded,
+                                  std::uint32_t depth) {
+    const QueryScope& scope = *cx.records[r].scope;
+    std::optional<optimizer::NamespaceSchema> none;
+    const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
+    optimizer::Resolver resolver(scope, *schema, false);
+    const auto columns = joined_alias_columns(scope, *source.expression, resolver);
+    if (!columns || depth > kDepthLimit) return Nullability::Unknown;
+    const JoinedAliasColumn* found = nullptr;
+    for (const auto& c : *columns) {
+      if (c.name != folded) continue;
+      if (found != nullptr) return Nullability::Unknown;
+      found = &c;
+    }
+    if (found == nullptr) return Nullability::Unknown;
+    if (found->null_extended) return Nullability::Nullable;
+    auto origin = [&](std::size_t at) {
+      const auto& [key, column] = found->origins[at];
+      const ScopeSource* relation = scope.sources.find(key);
+      if (relation == nullptr) return Nullability::Unknown;
+      ast::Identifier id;
+      id.name = column;
+      std::string plain;
+      id.quoted = optimizer::name_key_for_dialect(column, cx.dialect, false, plain) != column;
+      return vantrel::with_stack_growth([&] { return source_column(r, key, *relation, id, column, depth + 1); });
+    };
+    if (!found->either_side) return origin(found->value_origin);
+    // A FULL join's merged column is NULL only where every side it may
+    // come from is.
+    const Nullability first = origin(0);
+    for (std::size_t at = 1; at < found->origins.size(); ++at)
+      if (origin(at) != first) return Nullability::Unknown;
+    return first;
   }
 
   // `dropped`: the grouping keys of the record's SELECT that some grouping

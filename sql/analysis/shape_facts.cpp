@@ -14,8 +14,11 @@
 #include "sql/generator/part_writer.h"
 #include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
@@ -313,6 +316,17 @@ std::vector<std::string> listed_column_keys(const ScopeSource& s, const std::vec
 
 std::vector<std::string> scope_entry_column_names(const QueryScope& scope, const ScopeSource& s,
                                                   const optimizer::SchemaLookup* schema, DialectType dialect) {
+  if (s.expression && optimizer::aliased_joined_table(*s.expression) != nullptr) {
+    // A join in parentheses under an alias: its relations' columns, which
+    // the scope lists behind the alias.
+    std::optional<optimizer::NamespaceSchema> none;
+    if (schema == nullptr) schema = &none.emplace(dialect);
+    optimizer::Resolver resolver(scope, *schema, false);
+    std::vector<std::string> out;
+    if (auto columns = joined_alias_columns(scope, *s.expression, resolver))
+      for (auto& c : *columns) out.push_back(std::move(c.name));
+    return out;
+  }
   if (s.expression) {
     const Expression& e = strip_paren(*s.expression);
     if (e.is(K::Pivot) || e.is(K::Unpivot)) return table_operator_columns(scope, e, schema, dialect);

@@ -55,6 +55,8 @@ const Expression* leftmost_select(const Expression& e) {
 const ast::Identifier* from_item_name(const Expression& raw) {
   const Expression& item = ast::strip_paren_annotated(raw);
   if (const auto* cte = item.get_if<ast::Cte>()) return &cte->alias;
+  // A join in parentheses is named by its alias only.
+  if (const auto* jt = item.get_if<ast::JoinedTable>()) return jt->alias ? &*jt->alias : nullptr;
   return from_item_identifier(item);
 }
 

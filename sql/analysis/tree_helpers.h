@@ -32,8 +32,8 @@ const Expression& unwrap_query_wrappers(const Expression& e);
 const Expression* leftmost_select(const Expression& e);
 
 // The name a FROM item or join target is written under: a table's alias,
-// else its name; a subquery's alias; an Alias's or a CTE's alias. Read in
-// place; null when the item has none.
+// else its name; a subquery's alias; an Alias's, a CTE's or a join in
+// parentheses' alias. Read in place; null when the item has none.
 const ast::Identifier* from_item_name(const Expression& item);
 
 // The name a source is recorded under in its scope: a CTE's own name (a

@@ -1783,6 +1783,11 @@ struct Tracer {
         cx.truncate_nodes(mark);
       }
     }
+    // A join in parentheses under an alias: the column of the relations
+    // behind it that it is read from.
+    if (own && !own->has_scope && own->kind == optimizer::SourceKind::Query &&
+        trace_joined_alias(node, si, *own, column, quoted, node_name, ancestors, depth))
+      return;
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
@@ -1791,6 +1796,37 @@ struct Tracer {
       return;
     }
     leaf(node, si, qualifier, column);
+  }
+
+  // The column `column` of the aliased join `s` traced into the relations
+  // behind the alias (both sides of a merged column); false, with nothing
+  // traced, where the join is no such join, its columns are not all known
+  // or the name is none of them or more than one.
+  bool trace_joined_alias(NodeIndex node, ScopeIndex si, const ScopeSource& s, std::string_view column, bool quoted,
+                          std::string_view node_name, CteListId ancestors, std::uint32_t depth) {
+    if (!s.expression || optimizer::aliased_joined_table(*s.expression) == nullptr) return false;
+    const auto columns = joined_alias_columns(scope_of(si), *s.expression, cx.resolver_for(si));
+    if (!columns) return false;
+    std::string storage;
+    const std::string_view wanted = name_key(column, quoted, cx.dialect_, storage);
+    const JoinedAliasColumn* found = nullptr;
+    for (const auto& c : *columns) {
+      if (c.name != wanted) continue;
+      if (found != nullptr) return false;
+      found = &c;
+    }
+    if (found == nullptr || !may_descend(depth)) return false;
+    // A merged column lists its right side first, as the key of a USING
+    // join outside parentheses does.
+    for (auto it = found->origins.rbegin(); it != found->origins.rend(); ++it) {
+      const auto& [source, name] = *it;
+      // The relation lists its columns by their keys: one its dialect
+      // would fold otherwise was written quoted.
+      std::string plain;
+      const bool keyed_quoted = name_key(name, false, cx.dialect_, plain) != name;
+      trace_qualified(node, si, cx.keep(source), cx.keep(name), keyed_quoted, node_name, ancestors, depth + 1);
+    }
+    return true;
   }
 
   // A PIVOT statement (a CTE's body, say) read by name: a column it

@@ -8,11 +8,13 @@
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/scope/source_key.h"
+#include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -341,6 +343,128 @@ const std::vector<ast::Identifier>* alias_column_list(const optimizer::ScopeSour
   else if (e.is(ExpressionKind::Alias) && !e.as<ast::Alias>().this_.is(ExpressionKind::Unnest))
     list = &e.as<ast::Alias>().column_aliases;
   return list != nullptr && !list->empty() ? list : nullptr;
+}
+
+}  // namespace varilex::analysis
+
+namespace varilex::analysis {
+
+bool join_extends_earlier(ast::JoinKind k) {
+  using J = ast::JoinKind;
+  return k == J::Right || k == J::Full || k == J::Outer || k == J::NaturalRight || k == J::NaturalFull ||
+         k == J::AsOfRight;
+}
+
+bool join_extends_joined(ast::JoinKind k) {
+  using J = ast::JoinKind;
+  return k == J::Left || k == J::Full || k == J::Outer || k == J::NaturalLeft || k == J::NaturalFull ||
+         k == J::OuterApply || k == J::AsOfLeft || k == J::LeftLateral || k == J::LeftArray;
+}
+
+namespace {
+
+// The key of the relation `raw` of a join in parentheses under an alias,
+// as the scope lists it behind the alias: the entry over the very node,
+// else one of its name (under a key of its own where an item before the
+// join has the name).
+std::optional<std::string> behind_alias_key(const optimizer::QueryScope& scope, const Expression& raw) {
+  const Expression& bare = ast::strip_paren_annotated(raw);
+  for (const auto& [key, s] : scope.sources)
+    if (s.behind_alias && s.expression == &bare) return key;
+  std::string storage;
+  const std::string* name = table_expression_name_in_place(bare, storage);
+  if (const auto* jt = bare.get_if<ast::JoinedTable>(); jt != nullptr && jt->alias) name = &jt->alias->name;
+  if (name == nullptr) return std::nullopt;
+  // A CTE of the SELECT's WITH keeps its entry when the join reads it.
+  if (const optimizer::ScopeSource* s = scope.sources.find(*name);
+      s != nullptr && (s->behind_alias || s->kind == optimizer::SourceKind::Cte))
+    return *name;
+  const std::string numbered = *name + '\0';
+  for (const auto& [key, s] : scope.sources)
+    if (s.behind_alias && key.starts_with(numbered)) return key;
+  return std::nullopt;
+}
+
+bool joined_columns(const optimizer::QueryScope& scope, const ast::JoinedTable& jt, optimizer::Resolver& resolver,
+                    std::vector<JoinedAliasColumn>& out) {
+  auto side = [&](const Expression& raw, std::vector<JoinedAliasColumn>& columns) {
+    const Expression& bare = ast::strip_paren_annotated(raw);
+    if (const auto* inner = bare.get_if<ast::JoinedTable>(); inner != nullptr && !inner->alias)
+      return joined_columns(scope, *inner, resolver, columns);
+    const std::optional<std::string> key = behind_alias_key(scope, raw);
+    if (!key) return false;
+    auto names = resolver.source_columns(*key);
+    if (!names.ok() || names->empty()) return false;
+    for (const std::string& c : *names) {
+      if (c == "*") return false;
+      columns.push_back(JoinedAliasColumn{c, {{*key, c}}, 0, false, false});
+    }
+    return true;
+  };
+  auto find = [](std::vector<JoinedAliasColumn>& list, const std::string& name) -> JoinedAliasColumn* {
+    for (auto& c : list)
+      if (c.name == name) return &c;
+    return nullptr;
+  };
+  if (!side(jt.left, out)) return false;
+  for (const auto& j : jt.joins) {
+    std::vector<JoinedAliasColumn> right;
+    if (!side(j.this_, right)) return false;
+    const bool earlier = join_extends_earlier(j.kind), joined = join_extends_joined(j.kind);
+    std::vector<std::string> merged;
+    if (!j.using_.empty()) {
+      for (const auto& id : j.using_) merged.push_back(optimizer::identifier_match_key(id, resolver.dialect()));
+    } else if (ast::is_natural_join(j.kind)) {
+      for (const auto& c : out)
+        if (find(right, c.name) != nullptr) merged.push_back(c.name);
+    }
+    // A merged column reads both sides: the left one's value unless only
+    // the right side is kept whole; with both sides kept, either one's.
+    std::vector<JoinedAliasColumn> next;
+    for (const std::string& m : merged) {
+      JoinedAliasColumn* l = find(out, m);
+      JoinedAliasColumn* r = find(right, m);
+      if (l == nullptr || r == nullptr) return false;
+      JoinedAliasColumn c{m, l->origins, l->value_origin, l->null_extended, l->either_side};
+      c.origins.insert(c.origins.end(), r->origins.begin(), r->origins.end());
+      if (earlier && !joined) {
+        c.value_origin = l->origins.size() + r->value_origin;
+        c.null_extended = r->null_extended;
+        c.either_side = r->either_side;
+      }
+      if (earlier && joined) {
+        c.null_extended = l->null_extended && r->null_extended;
+        c.either_side = true;
+      }
+      next.push_back(std::move(c));
+    }
+    auto is_merged = [&](const std::string& name) {
+      return std::find(merged.begin(), merged.end(), name) != merged.end();
+    };
+    for (auto* list : {&out, &right})
+      for (auto& c : *list) {
+        if (is_merged(c.name)) continue;
+        c.null_extended = c.null_extended || (list == &out ? earlier : joined);
+        next.push_back(std::move(c));
+      }
+    out = std::move(next);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimizer::QueryScope& scope,
+                                                                   const Expression& item,
+                                                                   optimizer::Resolver& resolver) {
+  const ast::JoinedTable* jt = optimizer::aliased_joined_table(item);
+  if (jt == nullptr) return std::nullopt;
+  std::vector<JoinedAliasColumn> out;
+  if (!vantrel::with_stack_growth([&] { return joined_columns(scope, *jt, resolver, out); })) return std::nullopt;
+  if (const auto* a = ast::strip_paren_annotated(item).get_if<ast::Alias>())
+    for (std::size_t i = 0; i < out.size() && i < a->column_aliases.size(); ++i)
+      out[i].name = optimizer::identifier_match_key(a->column_aliases[i], resolver.dialect());
+  return out;
 }
 
 }  // namespace varilex::analysis

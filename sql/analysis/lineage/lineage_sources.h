@@ -113,3 +113,37 @@ const Expression& unwrap_query(const Expression& e);
 const std::vector<ast::Identifier>* alias_column_list(const optimizer::ScopeSource& s);
 
 }  // namespace varilex::analysis
+
+namespace varilex::optimizer {
+class Resolver;
+}
+
+namespace varilex::analysis {
+
+// Whether a join of the kind extends the relations before it, or the one
+// it joins, with NULLs where it finds no match.
+bool join_extends_earlier(ast::JoinKind kind);
+bool join_extends_joined(ast::JoinKind kind);
+
+// One column of a join in parentheses under an alias: its key under the
+// alias, the columns of the relations behind the alias it is read from
+// (their scope keys, the column's key there; two or more for a column a
+// USING or NATURAL join merges), which of those gives its value where the
+// join finds no match on one side, whether an outer join inside the
+// parentheses extends it with NULLs, and whether it is a merged column of
+// a FULL join (the value of whichever side has the row).
+struct JoinedAliasColumn {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> origins;
+  std::size_t value_origin = 0;
+  bool null_extended = false;
+  bool either_side = false;
+};
+// The columns of the aliased join `item` (a source of `scope`), in order,
+// renamed by the alias's column list; none when the columns of one of its
+// relations are not all known.
+std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimizer::QueryScope& scope,
+                                                                   const Expression& item,
+                                                                   optimizer::Resolver& resolver);
+
+}  // namespace varilex::analysis
