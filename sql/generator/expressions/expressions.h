@@ -28,8 +28,9 @@ std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link);
 // Whether Oracle's || and CONCAT are written by write_null_skipping_concat
 // for the target.
 bool writes_null_skipping_concat(const Generator& g);
-// Oracle's CONCAT or || chain over `operands` as a call that skips NULLs
-// and gives NULL where Oracle does (every operand NULL or '').
+// Oracle's CONCAT or || chain over `operands` as a call that skips NULLs,
+// or over operands the target never sees NULL, giving NULL where Oracle
+// does (every operand NULL or '').
 GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);

@@ -995,10 +995,11 @@ bool is_known_non_text(const Expression& wrapped) {
          tag == ast::Literal::Tag::ByteString;
 }
 
-// An operand T-SQL's "+" takes as text as it stands: a string literal, a
-// cast to a text type, a CONCAT call or a parenthesised concatenation
-// (written with "+" itself).
-bool is_tsql_text_operand(const Expression& wrapped) {
+// An operand known to be text as it stands: a string literal, a cast to a
+// text type, a CONCAT call or a parenthesised concatenation (written as
+// text itself). T-SQL's "+" and Oracle's concatenation written elsewhere
+// cast the others.
+bool is_text_operand(const Expression& wrapped) {
   const Expression& e = ast::unwrap_annotated(wrapped);
   if (e.is(K::Paren)) {
     const Expression& inner = ast::unwrap_annotated(e.as<ast::Paren>().this_);
@@ -1047,7 +1048,7 @@ GenStatus write_cast_to_text(Generator& g, const Expression& operand, bool natio
 // would turn a NULL into '': || converts its operands to text and gives
 // NULL for a NULL one, which is "+" over operands cast to text.
 GenStatus write_tsql_concat_operand(Generator& g, const Expression& operand) {
-  if (is_tsql_text_operand(operand)) return generate_subexpression(g, operand);
+  if (is_text_operand(operand)) return generate_subexpression(g, operand);
   return write_cast_to_text(g, operand, true);
 }
 
@@ -1087,7 +1088,7 @@ PlusOperandWidth tsql_text_type_width(const Generator& g, const ast::DataType& t
 PlusOperandWidth tsql_plus_operand_width(const Generator& g, const Expression& wrapped) {
   using W = PlusOperandWidth;
   // Cast to a MAX type by write_tsql_concat_operand.
-  if (!is_tsql_text_operand(wrapped)) return {W::Kind::Max, 0, tsql_national_types(g)};
+  if (!is_text_operand(wrapped)) return {W::Kind::Max, 0, tsql_national_types(g)};
   const Expression& e = ast::unwrap_annotated(wrapped);
   if (const ast::DataType* to = cast_type(e)) return tsql_text_type_width(g, *to);
   // A literal's UTF-8 bytes: no fewer than the characters, nor than the
@@ -1155,49 +1156,133 @@ GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operand
   return gen_ok();
 }
 
+// How a target writes Oracle's concatenation, which skips NULLs.
+enum class NullSkipping : std::uint8_t {
+  // A CONCAT that skips NULLs (PostgreSQL's, DuckDB's, Materialize's and
+  // T-SQL's), over the operands as they stand.
+  Concat,
+  // CONCAT_WS with an empty separator, which skips NULLs (MySQL's and its
+  // kin's), over the operands as they stand.
+  ConcatWs,
+  // The same over text: Spark's CONCAT_WS takes strings only.
+  ConcatWsOverText,
+  // The target's || (CONCAT where || is OR) over operands made text and
+  // never NULL.
+  Coalesced,
+};
+
+NullSkipping null_skipping_form(const Generator& g) {
+  if (targets_any(g, {D::PostgreSQL, D::DuckDB, D::Materialize}) || tsql_family(g)) return NullSkipping::Concat;
+  if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks})) return NullSkipping::ConcatWs;
+  if (spark_family(g)) return NullSkipping::ConcatWsOverText;
+  return NullSkipping::Coalesced;
+}
+
+// CAST(operand AS the target's unbounded text type).
+GenStatus write_cast_to_unbounded_text(Generator& g, const Expression& operand) {
+  const ast::DataType text(DT::Text);
+  write_keyword(g, "CAST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, operand));
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_data_type(g, text));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus write_as_text(Generator& g, const Expression& operand) {
+  if (is_text_operand(operand)) return generate_subexpression(g, operand);
+  return write_cast_to_unbounded_text(g, operand);
+}
+
+// A literal never NULL in the target: Oracle's '' is NULL, but it adds
+// nothing either way, as '' does there.
+bool is_literal_not_null(const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && (lit->tag() == ast::Literal::Tag::String ||
+                            lit->tag() == ast::Literal::Tag::NationalString || lit->tag() == ast::Literal::Tag::Number);
+}
+
+// One operand of the Coalesced form: text, '' for NULL. A bare NULL adds
+// nothing: ''.
+GenStatus write_coalesced_operand(Generator& g, const Expression& operand) {
+  if (operand.is(K::Null)) {
+    write_string_literal(g, "");
+    return gen_ok();
+  }
+  if (is_literal_not_null(operand)) return write_as_text(g, operand);
+  write_function_name(g, "COALESCE");
+  g.write('(');
+  VANTREL_TRY(write_as_text(g, operand));
+  g.write(", ");
+  write_string_literal(g, "");
+  g.write(')');
+  return gen_ok();
+}
+
 }  // namespace
 
 // Oracle holds '' for NULL, so its || and CONCAT skip a NULL operand where
-// the others' || gives NULL: from Oracle they are a call that skips NULLs,
-// where the target has one (PostgreSQL's, DuckDB's and T-SQL's CONCAT,
-// MySQL's CONCAT_WS).
+// the others' || gives NULL: from Oracle they are written so as to skip
+// NULLs, for every target but Exasol, whose '' is NULL as in Oracle: no ''
+// stands in for a NULL there, and its || is taken as Oracle's.
 bool writes_null_skipping_concat(const Generator& g) {
-  return g.config().source_dialect == D::Oracle &&
-         (targets_any(g, {D::PostgreSQL, D::DuckDB, D::MySQL}) || tsql_family(g));
+  return g.config().source_dialect == D::Oracle && !targets_any(g, {D::Oracle, D::Exasol});
 }
 
-// Oracle's CONCAT, or its || chain, as a call that skips NULLs: CONCAT, or
-// for MySQL CONCAT_WS with an empty separator. Where every operand is NULL
-// or '' the call gives '' and Oracle NULL (its '' is NULL): NULLIF around the
-// outermost call gives that back. T-SQL's CONCAT takes at most 254
-// arguments and a PostgreSQL call 100: a longer chain nests, the inner call
-// the first argument of the next.
+// Oracle's CONCAT, or its || chain, written so as to skip NULLs (see
+// NullSkipping). Where every operand is NULL or '' that gives '' and Oracle
+// NULL (its '' is NULL): NULLIF around the whole gives that back. T-SQL's
+// CONCAT takes at most 254 arguments and a PostgreSQL call 100: a longer
+// chain nests, the inner call the first argument of the next.
 GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
-  const bool mysql = g.targets(D::MySQL);
-  const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
-  std::size_t calls = 1;
-  if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
+  const NullSkipping form = null_skipping_form(g);
   write_function_name(g, "NULLIF");
   g.write('(');
-  for (std::size_t c = 0; c < calls; ++c) {
-    write_function_name(g, mysql ? "CONCAT_WS" : "CONCAT");
-    g.write('(');
-    if (mysql) {
-      write_string_literal(g, "");
-      g.write(", ");
+  if (form == NullSkipping::Coalesced) {
+    // Solr reads || as OR: CONCAT, the same over operands never NULL.
+    const bool as_call = g.targets(D::Solr);
+    if (as_call) {
+      write_function_name(g, "CONCAT");
+      g.write('(');
     }
-  }
-  std::size_t in_call = 0;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (in_call == most) {
-      g.write(')');
-      in_call = 1;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (i) g.write(as_call ? ", " : " || ");
+      VANTREL_TRY(write_concat_operand(g, operands[i], [&g](const Expression& e) {
+        return write_coalesced_operand(g, e);
+      }));
     }
-    if (i) g.write(", ");
-    VANTREL_TRY(write_concat_operand(g, operands[i]));
-    ++in_call;
+    if (as_call) g.write(')');
+  } else {
+    const bool with_separator = form != NullSkipping::Concat;
+    const bool over_text = form == NullSkipping::ConcatWsOverText;
+    const std::size_t most = tsql_family(g) ? 254 : g.targets(D::PostgreSQL) ? 100 : operands.size();
+    std::size_t calls = 1;
+    if (operands.size() > most) calls += (operands.size() - most + most - 2) / (most - 1);
+    for (std::size_t c = 0; c < calls; ++c) {
+      write_function_name(g, with_separator ? "CONCAT_WS" : "CONCAT");
+      g.write('(');
+      if (with_separator) {
+        write_string_literal(g, "");
+        g.write(", ");
+      }
+    }
+    std::size_t in_call = 0;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (in_call == most) {
+        g.write(')');
+        in_call = 1;
+      }
+      if (i) g.write(", ");
+      // A NULL is skipped as it stands.
+      VANTREL_TRY(write_concat_operand(g, operands[i], [&g, over_text](const Expression& e) {
+        return over_text && !e.is(K::Null) ? write_as_text(g, e) : generate_subexpression(g, e);
+      }));
+      ++in_call;
+    }
+    g.write(')');
   }
-  g.write("), ");
+  g.write(", ");
   write_string_literal(g, "");
   g.write(')');
   return gen_ok();
