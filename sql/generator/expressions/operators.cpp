@@ -1237,6 +1237,12 @@ bool writes_null_skipping_concat(const Generator& g) {
 // chain nests, the inner call the first argument of the next.
 GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
   const NullSkipping form = null_skipping_form(g);
+  // Cast to text, an operand known to be none (Oracle writes a RAW in hex)
+  // would not keep its meaning.
+  if ((form == NullSkipping::Coalesced || form == NullSkipping::ConcatWsOverText) &&
+      std::any_of(operands.begin(), operands.end(),
+                  [](const ConcatOperand& o) { return is_known_non_text(*o.operand); }))
+    VANTREL_TRY(report_unsupported(g, "|| over operands that are not text is not supported by this dialect"));
   write_function_name(g, "NULLIF");
   g.write('(');
   if (form == NullSkipping::Coalesced) {
