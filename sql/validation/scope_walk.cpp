@@ -1,6 +1,8 @@
 // The walk over a query's scope tree: per scope the query-scope checks, the
 // child scopes (correlated ones seeing this scope's sources), then the
 // unknown tables and the column references of the scope itself.
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sql/ast/records.h"
@@ -94,6 +96,111 @@ QueryScope sources_before(const QueryScope& working, const QueryScope& child) {
   return reduced;
 }
 
+// What the queries nested in a SELECT's clauses see of it where a join in
+// parentheses decides it: a query in a condition of such a join sees that
+// join's relations only (an aliased join among them by its alias), under
+// the names written for them; a query anywhere else sees an aliased join
+// by its alias only.
+class NestedQueryViews {
+ public:
+  NestedQueryViews(const Expression& query, const QueryScope& working) {
+    const auto* select = query.get_if<ast::Select>();
+    if (select == nullptr) return;
+    bool aliased = false;
+    auto visit = [&](auto& self, const Expression& item) -> void {
+      const Expression& bare = ast::strip_paren_annotated(item);
+      const ast::JoinedTable* named = optimizer::aliased_joined_table(bare);
+      const auto* jt = named != nullptr ? named : bare.get_if<ast::JoinedTable>();
+      if (jt == nullptr) return;
+      aliased = aliased || named != nullptr;
+      add_join(*jt, working);
+      self(self, jt->left);
+      for (const auto& j : jt->joins) self(self, j.this_);
+    };
+    if (select->from)
+      for (const auto& e : select->from->expressions) visit(visit, e);
+    for (const auto& join : select->joins) visit(visit, join.this_);
+    if (!aliased) return;
+    outside_ = working;
+    outside_->sources.erase_if([](const auto& entry) { return entry.second.behind_alias; });
+  }
+
+  // The scope `child`, a query nested in the SELECT's clauses, sees in
+  // place of the SELECT's; null when that is the SELECT's own.
+  const QueryScope* view_of(const QueryScope& child) const {
+    if (auto it = queries_.find(child.expression); it != queries_.end()) return &views_[it->second];
+    return outside_ ? &*outside_ : nullptr;
+  }
+
+ private:
+  void add_join(const ast::JoinedTable& jt, const QueryScope& working) {
+    std::vector<const Expression*> conditions;
+    for (const auto& j : jt.joins) {
+      if (j.on) conditions.push_back(&*j.on);
+      if (j.match_condition) conditions.push_back(&*j.match_condition);
+    }
+    const std::size_t slot = views_.size();
+    bool any = false;
+    for (const Expression* condition : conditions) {
+      optimizer::ExpressionWalk walk(*condition, false);
+      while (const Expression* node = walk.next()) {
+        // A query is yielded bare, or held by a subquery, EXISTS, IN, ANY
+        // or ALL (as the scope's collector meets it).
+        const Expression* query = node;
+        if (const auto* sq = node->get_if<ast::Subquery>()) query = &sq->this_;
+        else if (const auto* in = node->get_if<ast::In>(); in != nullptr && in->query) query = &*in->query;
+        else if (const auto* exists = node->get_if<ast::Exists>()) query = &exists->this_;
+        else if (node->is(K::Any) || node->is(K::All)) query = &node->as<ast::QuantifiedExpr>().subquery;
+        // ANY and ALL hold theirs as it stands, subquery or bare.
+        const auto* quantified = query->get_if<ast::Subquery>();
+        if (quantified != nullptr && query != node) {
+          queries_.emplace(query, slot);
+          query = &quantified->this_;
+        }
+        if (!is_query(optimizer::unwrap_annotated(*query))) continue;
+        queries_.emplace(&optimizer::unwrap_annotated(*query), slot);
+        any = true;
+      }
+    }
+    if (!any) return;
+    std::unordered_set<const Expression*> nodes;
+    relation_nodes(jt.left, nodes);
+    for (const auto& j : jt.joins) relation_nodes(j.this_, nodes);
+    QueryScope view = working;
+    view.sources = optimizer::SourceMap();
+    for (const auto& [name, source] : working.sources) {
+      if (source.expression == nullptr || !nodes.contains(source.expression)) continue;
+      // A relation named as an item beside the join is keyed apart from
+      // it: here it has its written name back.
+      const auto* table = source.expression->get_if<ast::TableRef>();
+      const std::string& key = table != nullptr ? (table->alias ? table->alias->name : table->name.name) : name;
+      optimizer::ScopeSource seen = source;
+      seen.behind_alias = false;
+      view.sources.insert(key, std::move(seen));
+    }
+    views_.push_back(std::move(view));
+  }
+
+  // The nodes that stand for the relations of `item` as a join's conditions
+  // see them.
+  static void relation_nodes(const Expression& item, std::unordered_set<const Expression*>& nodes) {
+    for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
+      nodes.insert(node);
+      if (!node->is(K::Paren)) break;
+    }
+    const Expression& bare = ast::strip_paren_annotated(item);
+    nodes.insert(&bare);
+    const auto* jt = bare.get_if<ast::JoinedTable>();
+    if (jt == nullptr || jt->alias) return;
+    relation_nodes(jt->left, nodes);
+    for (const auto& j : jt->joins) relation_nodes(j.this_, nodes);
+  }
+
+  std::unordered_map<const Expression*, std::size_t> queries_;
+  std::vector<QueryScope> views_;
+  std::optional<QueryScope> outside_;
+};
+
 struct Walk {
   const TableColumnIndex& index;
   const optimizer::NamespaceSchema& schema;
@@ -129,7 +236,15 @@ struct Walk {
       for (const QueryScope& child : *group) visit(child, outer, children);
     std::vector<const QueryScope*> inner_outer{&working};
     inner_outer.insert(inner_outer.end(), outer.begin(), outer.end());
-    for (const QueryScope& child : scope.subquery_scopes) visit(child, inner_outer, children);
+    if (!scope.subquery_scopes.empty()) {
+      const NestedQueryViews views(query, working);
+      std::vector<const QueryScope*> seen = inner_outer;
+      for (const QueryScope& child : scope.subquery_scopes) {
+        const QueryScope* view = views.view_of(child);
+        seen.front() = view != nullptr ? view : &working;
+        visit(child, seen, children);
+      }
+    }
     for (const QueryScope& child : scope.lateral_scopes) {
       if (child.kind != optimizer::ScopeKind::LateralSubquery || !working.expression->is(K::Select)) {
         visit(child, inner_outer, children);

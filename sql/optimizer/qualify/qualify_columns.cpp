@@ -99,9 +99,9 @@ bool lateral_join(const ast::Join& join) {
 }
 
 // A join in parentheses: a LATERAL among its relations reads the relations
-// and the items before it. Its conditions' own columns read its relations
-// only (list_joined_columns); the queries in them are qualified in this
-// wider scope still.
+// and the items before it. Its conditions read its relations only: their
+// own columns (list_joined_columns) and the queries in them
+// (qualify_joined_item) alike.
 bool joined_item(const Expression& item) {
   return strip_paren_annotated(item).is(K::JoinedTable) || aliased_joined_table(item) != nullptr;
 }
@@ -1007,6 +1007,95 @@ std::optional<std::size_t> group_position(const Expression& e) {
   return n;
 }
 
+// The join in parentheses `item` is, under an alias or not; null for any
+// other item.
+ast::JoinedTable* joined_table_of(Expression& item) {
+  Expression& bare = strip_paren_annotated(item);
+  if (auto* jt = bare.get_if<ast::JoinedTable>()) return jt;
+  if (auto* a = bare.get_if<ast::Alias>()) return strip_paren_annotated(a->this_).get_if<ast::JoinedTable>();
+  return nullptr;
+}
+
+// One condition of a join in parentheses, held aside while the rest of the
+// join is qualified.
+struct HeldCondition {
+  ast::JoinedTable* join = nullptr;
+  ast::Join* owner = nullptr;
+  bool match = false;
+  // Under an alias (its own join's or an enclosing one's): the SELECT's
+  // walk does not reach its columns.
+  bool behind_alias = false;
+  Expression condition;
+};
+
+void take_conditions(Expression& item, bool behind_alias, std::vector<HeldCondition>& out) {
+  ast::JoinedTable* jt = joined_table_of(item);
+  if (jt == nullptr) return;
+  behind_alias = behind_alias || aliased_joined_table(item) != nullptr;
+  take_conditions(jt->left, behind_alias, out);
+  for (ast::Join& j : jt->joins) {
+    take_conditions(j.this_, behind_alias, out);
+    if (j.on) {
+      out.push_back({jt, &j, false, behind_alias, std::move(*j.on)});
+      j.on.reset();
+    }
+    if (j.match_condition) {
+      out.push_back({jt, &j, true, behind_alias, std::move(*j.match_condition)});
+      j.match_condition = std::nullopt;
+    }
+  }
+}
+
+// A join in parentheses: its conditions, and the queries in them, read its
+// relations only (an aliased join among them by its alias), never the items
+// beside it; the rest of it (a LATERAL relation) is qualified with
+// `with_progress`, the items before it in view. The columns of a condition
+// under an alias are qualified here too: the SELECT sees that join only
+// through the alias, and its walk leaves them out.
+vantrel::Status<ResolverError> qualify_joined_item(Expression& item, const Context& ctx, const CteMap& ctes,
+                                                   const std::vector<const QueryScope*>& outer,
+                                                   const std::vector<const QueryScope*>& with_progress,
+                                                   transform_detail::SlotStack& pending) {
+  std::vector<HeldCondition> held;
+  take_conditions(item, false, held);
+  auto put_back = [&] {
+    for (HeldCondition& h : held) {
+      if (h.match) h.owner->match_condition = std::move(h.condition);
+      else h.owner->on = std::move(h.condition);
+    }
+  };
+  if (auto done = qualify_in_place(item, ctx, ctes, with_progress, pending); !done.ok()) {
+    put_back();
+    return done;
+  }
+  for (HeldCondition& h : held) {
+    // A SELECT of the join alone, its alias left off: the scope its
+    // conditions read.
+    Expression join = Expression::make(K::JoinedTable, *h.join);
+    join.as<ast::JoinedTable>().alias.reset();
+    Expression own = Expression::make_default<ast::Select>(K::Select);
+    own.as<ast::Select>().from.emplace();
+    own.as<ast::Select>().from->expressions.push_back(std::move(join));
+    const QueryScope scope = build_flat_query_scope(own, ctes, ctx.cte_dialect);
+    std::vector<const QueryScope*> inner = outer;
+    inner.push_back(&scope);
+    auto done = qualify_in_place(h.condition, ctx, ctes, inner, pending);
+    if (done.ok() && h.behind_alias) {
+      ClauseColumns columns;
+      (void)list_columns(h.condition, columns.slots, pending);
+      Resolver r(scope, ctx.schema, ctx.infer);
+      r.extra_scopes.assign(outer.rbegin(), outer.rend());
+      done = qualify_column_refs(columns, own.as<ast::Select>(), scope, r, ctx);
+    }
+    if (!done.ok()) {
+      put_back();
+      return done;
+    }
+  }
+  put_back();
+  return vantrel::ok_unit();
+}
+
 // The queries in the joins' ON conditions qualified, each in its place.
 vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& joins, const Context& ctx,
                                                        const CteMap& ctes,
@@ -1052,7 +1141,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
         QueryScope progress = build_flat_query_scope(snapshot, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
         with_progress.push_back(&progress);
-        VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
+        VANTREL_TRY(qualify_joined_item(item, ctx, ctes, outer, with_progress, pending));
       } else if (lateral_item(item)) {
         QueryScope progress = build_flat_query_scope(e, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
@@ -1075,7 +1164,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
         QueryScope progress = build_flat_query_scope(snapshot, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
         with_progress.push_back(&progress);
-        VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
+        VANTREL_TRY(qualify_joined_item(join.this_, ctx, ctes, outer, with_progress, pending));
       } else if (lateral_join(join)) {
         QueryScope progress = build_flat_query_scope(e, ctes, ctx.cte_dialect);
         std::vector<const QueryScope*> with_progress = outer;
