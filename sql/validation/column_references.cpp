@@ -13,6 +13,7 @@
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/other_clauses.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
@@ -197,6 +198,11 @@ class ColumnChecker {
   // and those after it.
   void hide(const std::unordered_set<std::string>* names) { hidden_ = names; }
 
+  // This SELECT's sources a qualifier names other than by their keys: in a
+  // join's conditions, a relation keyed apart from the item beside the join
+  // that has its name, by that name.
+  void rename(const std::vector<std::pair<std::string, std::string>>* names) { renamed_ = names; }
+
   // Whether a star's RENAME names stand for their columns where an alias
   // may: in GROUP BY, HAVING and QUALIFY, read after the select list, not
   // in WHERE or the select list itself.
@@ -232,8 +238,10 @@ class ColumnChecker {
     }
     const std::string qualifier = column.table->name;
     for (const auto& lexical : scopes_) {
-      auto found = column.table->quoted ? find_quoted_source(*lexical.scope, *column.table)
-                                        : find_scope_source(*lexical.scope, qualifier);
+      std::optional<std::string> found = lexical.scope == &scope_ ? renamed_key(*column.table) : std::nullopt;
+      if (!found)
+        found = column.table->quoted ? find_quoted_source(*lexical.scope, *column.table)
+                                     : find_scope_source(*lexical.scope, qualifier);
       if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
       if (optimizer::names_unnest_value(*lexical.scope, *found, flags_.dialect)) return;
@@ -249,6 +257,13 @@ class ColumnChecker {
   }
 
  private:
+  std::optional<std::string> renamed_key(const ast::Identifier& qualifier) const {
+    if (renamed_ == nullptr) return std::nullopt;
+    for (const auto& [written, key] : *renamed_)
+      if (qualifier.quoted ? written == qualifier.name : optimizer::ascii_iequals(written, qualifier.name)) return key;
+    return std::nullopt;
+  }
+
   // A quoted qualifier keeps its case where the dialect keeps quoted names'
   // case: it names the source whose name, as written, folds to its key.
   std::optional<std::string> find_quoted_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
@@ -385,6 +400,7 @@ class ColumnChecker {
   std::unordered_map<std::string, std::size_t> renamed_names_;
   bool renamed_visible_ = false;
   const std::unordered_set<std::string>* hidden_ = nullptr;
+  const std::vector<std::pair<std::string, std::string>>* renamed_ = nullptr;
   bool connect_by_ = false;
 };
 
@@ -393,6 +409,42 @@ void collect_columns(const Expression& root, std::vector<const Expression*>& out
   while (const Expression* node = walk.next())
     if (node->is(ExpressionKind::Column)) out.push_back(node);
 }
+
+// A SELECT with a WITH is checked as a copy without it, while its scope's
+// sources still point into the query as written: each node of the written
+// FROM and JOIN items mapped to the copy's, the same place in the same
+// shape, tells a source by the copy's nodes.
+class CopiedNodes {
+ public:
+  CopiedNodes(const ast::Select& select, const Expression& written) {
+    const auto* original = written.get_if<ast::Select>();
+    if (original == nullptr || original == &select) return;
+    auto pair = [&](const Expression& from, const Expression& to) {
+      optimizer::ExpressionWalk a(from, false), b(to, false);
+      for (;;) {
+        const Expression* x = a.next();
+        const Expression* y = b.next();
+        if (x == nullptr || y == nullptr) return;
+        map_.emplace(x, y);
+      }
+    };
+    if (original->from && select.from)
+      for (std::size_t i = 0; i < std::min(original->from->expressions.size(), select.from->expressions.size()); ++i)
+        pair(original->from->expressions[i], select.from->expressions[i]);
+    for (std::size_t i = 0; i < std::min(original->joins.size(), select.joins.size()); ++i)
+      pair(original->joins[i].this_, select.joins[i].this_);
+  }
+
+  // The copy's node for `node`, a source's; `node` itself when read in place.
+  const Expression* operator()(const Expression* node) const {
+    if (map_.empty() || node == nullptr) return node;
+    auto it = map_.find(node);
+    return it != map_.end() ? it->second : node;
+  }
+
+ private:
+  std::unordered_map<const Expression*, const Expression*> map_;
+};
 
 // The columns in the arrays of each UNNEST among a SELECT's FROM and JOIN
 // items, and in the call of each lateral view, with the names of the
@@ -411,7 +463,7 @@ const std::string* lateral_view_name(const ast::LateralView& lv) {
   return nullptr;
 }
 
-UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& select) {
+UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& select, const CopiedNodes& here) {
   UnnestArguments out;
   std::vector<const Expression*> items;
   if (select.from)
@@ -447,7 +499,7 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
         if (at != view_position.end() && at->second >= i) hidden.insert(name);
         continue;
       }
-      auto at = position.find(source.expression);
+      auto at = position.find(here(source.expression));
       if (at != position.end() && at->second >= i) hidden.insert(name);
     }
     return hidden;
@@ -483,7 +535,7 @@ struct AliasedJoins {
   std::unordered_set<std::string> aliases;
 };
 
-AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
+AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select, const CopiedNodes& here) {
   AliasedJoins out;
   std::unordered_set<const Expression*> nodes, aliased_nodes;
   auto visit = [&](auto& self, const Expression& item, bool under) -> void {
@@ -512,9 +564,10 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
   for (const auto& join : select.joins) visit(visit, join.this_, false);
   if (nodes.empty()) return out;
   for (const auto& [name, source] : scope.sources) {
-    if (source.expression == nullptr) continue;
-    if (aliased_nodes.contains(source.expression)) out.aliases.insert(name);
-    else if (nodes.contains(source.expression)) out.relations.insert(name);
+    const Expression* node = here(source.expression);
+    if (node == nullptr) continue;
+    if (aliased_nodes.contains(node)) out.aliases.insert(name);
+    else if (nodes.contains(node)) out.relations.insert(name);
   }
   return out;
 }
@@ -524,10 +577,14 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
 // in them is mapped to the names of the SELECT's sources it may not read.
 struct JoinConditionScopes {
   std::vector<std::unordered_set<std::string>> hidden;
+  // Per slot, a relation's written name and its key where an item beside
+  // the join holds that name.
+  std::vector<std::vector<std::pair<std::string, std::string>>> renamed;
   std::unordered_map<const Expression*, std::size_t> columns;
 };
 
-JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select) {
+JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select,
+                                          const CopiedNodes& here) {
   JoinConditionScopes out;
   // The nodes that stand for the relations of `item` as a join's conditions
   // see them: an aliased join in parentheses by its alias only.
@@ -559,21 +616,24 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
       nodes.clear();
       relation_nodes(relation_nodes, jt->left, nodes);
       for (const auto& j : jt->joins) relation_nodes(relation_nodes, j.this_, nodes);
-      // A relation named as an item beside the join is keyed apart from it
-      // (query_scope.cpp): its name is left to resolve, to that item.
-      std::vector<std::string_view> written;
-      for (const auto& [name, source] : scope.sources)
-        if (source.expression != nullptr && nodes.contains(source.expression))
-          if (const auto* table = source.expression->template get_if<ast::TableRef>())
-            written.push_back(table->alias ? table->alias->name : table->name.name);
+      // Every source but the join's relations is hidden, an item beside the
+      // join named like one of them too. That relation is keyed apart from
+      // the item (query_scope.cpp): here its written name is its own.
       std::unordered_set<std::string> hidden;
-      for (const auto& [name, source] : scope.sources)
-        if ((source.expression == nullptr || !nodes.contains(source.expression)) &&
-            std::none_of(written.begin(), written.end(),
-                         [&](std::string_view w) { return optimizer::ascii_iequals(w, name); }))
+      std::vector<std::pair<std::string, std::string>> renamed;
+      for (const auto& [name, source] : scope.sources) {
+        if (const Expression* node = here(source.expression); node == nullptr || !nodes.contains(node)) {
           hidden.insert(name);
+          continue;
+        }
+        const std::string_view written = optimizer::split_source_key(name).name;
+        if (written.size() == name.size()) continue;
+        const optimizer::ScopeSource* item = scope.sources.find(std::string(written));
+        if (item != nullptr && !nodes.contains(here(item->expression))) renamed.emplace_back(written, name);
+      }
       const std::size_t slot = out.hidden.size();
       out.hidden.push_back(std::move(hidden));
+      out.renamed.push_back(std::move(renamed));
       for (const Expression* c : columns) out.columns.emplace(c, slot);
     }
     self(self, jt->left);
@@ -800,9 +860,9 @@ std::string source_display_name(const QueryScope& scope, const std::string& name
   return optimizer::unicode_lower(name);
 }
 
-Diagnostics check_column_references(const QueryScope& scope, const std::vector<const QueryScope*>& outer,
-                                    const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
-                                    const WalkFlags& flags) {
+Diagnostics check_column_references(const QueryScope& scope, const Expression& written,
+                                    const std::vector<const QueryScope*>& outer, const TableColumnIndex& index,
+                                    const optimizer::NamespaceSchema& schema, const WalkFlags& flags) {
   Diagnostics out;
   if (!scope.expression->is(ExpressionKind::Select)) return out;
   ColumnChecker checker(scope, outer, index, schema, flags, out);
@@ -832,9 +892,10 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   // (see ColumnChecker::check): those read after the select list are told
   // apart by the one walk that lists the alias clauses' columns.
   const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
-  const UnnestArguments unnests = unnest_arguments(scope, select);
-  const AliasedJoins aliased = aliased_joins(scope, select);
-  const JoinConditionScopes conditions = join_condition_scopes(scope, select);
+  const CopiedNodes here(select, written);
+  const UnnestArguments unnests = unnest_arguments(scope, select, here);
+  const AliasedJoins aliased = aliased_joins(scope, select, here);
+  const JoinConditionScopes conditions = join_condition_scopes(scope, select, here);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
   optimizer::ExpressionWalk walk(*scope.expression, false);
@@ -844,9 +905,11 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     auto unnest = unnests.columns.find(node);
     const std::unordered_set<std::string>* hidden =
         unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr;
+    const std::vector<std::pair<std::string, std::string>>* renamed = nullptr;
     if (auto in_condition = conditions.columns.find(node); in_condition != conditions.columns.end()) {
       // Seen from a join's conditions the SELECT is that join's relations.
       hidden = &conditions.hidden[in_condition->second];
+      renamed = &conditions.renamed[in_condition->second];
     } else if (outside != nullptr) {
       const std::unordered_set<std::string>* unseen =
           aliased.inside.contains(node) ? &aliased.aliases : outside;
@@ -859,12 +922,14 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
       }
     }
     checker.hide(hidden);
+    checker.rename(renamed);
     const auto alias_clause = alias_clauses.find(node);
     const bool in_alias_clause = alias_clause != alias_clauses.end();
     checker.show_renamed(in_alias_clause && alias_clause->second);
     checker.check(*column, in_alias_clause ? 3 : 0);
   }
   checker.hide(outside);
+  checker.rename(nullptr);
   checker.show_renamed(false);
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;

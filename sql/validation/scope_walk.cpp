@@ -262,7 +262,8 @@ struct Walk {
     while (const Expression* node = walk.next())
       if (const auto* table = node->get_if<ast::TableRef>(); table && !names_visible_cte(working, *table))
         check_table_reference(*table, index, flags.strict, out);
-    Diagnostics columns = check_column_references(working, outer, index, schema, flags);
+    Diagnostics columns =
+        check_column_references(working, optimizer::scope_query_proper(scope), outer, index, schema, flags);
     out.insert(out.end(), std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
     out.insert(out.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
   }
