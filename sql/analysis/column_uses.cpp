@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -30,7 +31,9 @@
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/checks.h"
@@ -175,6 +178,35 @@ void mark_unqualified(std::span<UseItem> items) {
 }
 
 // One visited scope: what its references resolve against.
+// The joins in parentheses of a SELECT that have conditions: their
+// conditions, and the queries in them, read that join's relations only (an
+// aliased join among them by its alias), never the items beside it.
+struct ParenJoinViews {
+  using Relations = std::unordered_set<const optimizer::ScopeSource*>;
+  struct Join {
+    // The nodes that stand for its relations as its conditions see them.
+    std::unordered_set<const Expression*> nodes;
+    // Those of the scope's sources, listed on first use (the sources are
+    // ready by then).
+    std::optional<Relations> relations;
+  };
+  std::vector<Join> joins;
+  // Every node of a join's conditions, the queries in them included, with
+  // that join's place in `joins`.
+  std::unordered_map<const Expression*, std::size_t> nodes;
+  const Relations* of(const Expression* node, const optimizer::QueryScope& scope) {
+    auto it = nodes.find(node);
+    if (it == nodes.end()) return nullptr;
+    Join& join = joins[it->second];
+    if (!join.relations) {
+      join.relations.emplace();
+      for (const auto& [key, source] : scope.sources)
+        if (source.expression != nullptr && join.nodes.contains(source.expression)) join.relations->insert(&source);
+    }
+    return &*join.relations;
+  }
+};
+
 struct UseScope {
   std::string path;
   // Sources of the written query (empty when nothing here needs them): a
@@ -254,7 +286,14 @@ struct UseScope {
   // reads the scope's one list of sources, no copy of those before it.
   std::size_t visible_joins = kNoSource;
   bool joins_named = false;
-  bool visible(const NamedSource& source) const { return source.named_by_join <= visible_joins; }
+  // While a condition of a join in parentheses, or a query in one, is read:
+  // the sources it sees, that join's relations; all sources else.
+  const ParenJoinViews::Relations* only = nullptr;
+  bool visible(const NamedSource& source) const {
+    return source.named_by_join <= visible_joins && (only == nullptr || only->contains(source.source));
+  }
+  // Made only for a SELECT with a join in parentheses that has a condition.
+  std::unique_ptr<ParenJoinViews> paren_joins;
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
   // Each key is the output's name itself where that is its key, else its
@@ -1098,6 +1137,7 @@ struct Collector {
   UseScope::NamedSource* source_named(UseScope& x, const ast::Identifier& table, const std::string& key,
                                       const std::string& quoted_key) {
     std::vector<UseScope::NamedSource>& listed = listed_sources(x);
+    if (x.only != nullptr) return relation_named(x, table, key, quoted_key);
     if (!table.quoted && listed.size() > kScannedSources && ++x.qualifier_lookups > kScannedSources) {
       const std::size_t* at = sources_by_match_key(x).find(key);
       // The first source of the key that the clause sees.
@@ -1111,6 +1151,23 @@ struct Collector {
       if (table.quoted ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x.resolution(), *entry.key),
                                                          dialect) == quoted_key
                        : *entry.match_key == key)
+        return &entry;
+    }
+    return nullptr;
+  }
+
+  // source_named within a join in parentheses: a relation of it named
+  // like an item beside the join is keyed apart from that item
+  // (query_scope.cpp), and here its written name is its own.
+  UseScope::NamedSource* relation_named(UseScope& x, const ast::Identifier& table, const std::string& key,
+                                        const std::string& quoted_key) {
+    std::string storage;
+    for (auto& entry : x.sources) {
+      if (!x.visible(entry)) continue;
+      ast::Identifier written = optimizer::scope_source_identifier(x.resolution(), *entry.key);
+      written.name = std::string(optimizer::split_source_key(written.name).name);
+      if (table.quoted ? optimizer::identifier_match_key(written, dialect) == quoted_key
+                       : key_of(written.name, storage) == key)
         return &entry;
     }
     return nullptr;
@@ -1374,6 +1431,12 @@ struct Collector {
       items.count = static_cast<std::uint32_t>(c.result.items.size()) - items.first;
     }
     void read_clause(const ClauseExpression& clause, WrittenColumnUses::Use& items) {
+      // A condition of a join in parentheses sees that join's relations.
+      s.only = s.paren_joins ? s.paren_joins->of(clause.expression, s.resolution()) : nullptr;
+      read_clause_seen(clause, items);
+      s.only = nullptr;
+    }
+    void read_clause_seen(const ClauseExpression& clause, WrittenColumnUses::Use& items) {
       if (clause.join_restricted()) {
         // A join condition does not see the tables joined after it.
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
@@ -1561,6 +1624,69 @@ struct Collector {
     vantrel::with_stack_growth([&] { walk_here(w, path, ancestors, branch); });
   }
 
+  // The joins in parentheses of `select` with conditions, and the sources
+  // of `s` each one's conditions see; none when it has no such join.
+  void plan_paren_joins(const ast::Select& select, UseScope& s) {
+    // The nodes that stand for the relations of `item` as a join's
+    // conditions see them: an aliased join in parentheses by its alias only.
+    auto relation_nodes = [](auto& self, const Expression& item, std::unordered_set<const Expression*>& nodes) -> void {
+      for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
+        nodes.insert(node);
+        if (!node->is(K::Paren)) break;
+      }
+      const Expression& bare = ast::strip_paren_annotated(item);
+      nodes.insert(&bare);
+      const auto* jt = bare.get_if<ast::JoinedTable>();
+      if (jt == nullptr || jt->alias) return;
+      self(self, jt->left, nodes);
+      for (const auto& j : jt->joins) self(self, j.this_, nodes);
+    };
+    auto visit = [&](auto& self, const Expression& item) -> void {
+      const Expression& bare = ast::strip_paren_annotated(item);
+      const ast::JoinedTable* aliased = optimizer::aliased_joined_table(bare);
+      const auto* jt = aliased != nullptr ? aliased : bare.get_if<ast::JoinedTable>();
+      if (jt == nullptr) return;
+      std::size_t slot = kNoSlot;
+      auto add = [&](const Expression& condition) {
+        if (slot == kNoSlot) {
+          if (!s.paren_joins) s.paren_joins = std::make_unique<ParenJoinViews>();
+          slot = s.paren_joins->joins.size();
+          std::unordered_set<const Expression*>& nodes = s.paren_joins->joins.emplace_back().nodes;
+          relation_nodes(relation_nodes, jt->left, nodes);
+          for (const auto& k : jt->joins) relation_nodes(relation_nodes, k.this_, nodes);
+        }
+        optimizer::ExpressionWalk walk(condition, false);
+        while (const Expression* node = walk.next()) {
+          s.paren_joins->nodes.emplace(node, slot);
+          // The walk leaves the queries out: one held by a subquery,
+          // EXISTS, IN, ANY or ALL is marked through its holder.
+          const Expression* query = nullptr;
+          if (const auto* sq = node->get_if<ast::Subquery>()) query = &sq->this_;
+          else if (const auto* in = node->get_if<ast::In>(); in != nullptr && in->query) query = &*in->query;
+          else if (const auto* exists = node->get_if<ast::Exists>()) query = &exists->this_;
+          else if (node->is(K::Any) || node->is(K::All)) query = &node->as<ast::QuantifiedExpr>().subquery;
+          while (query != nullptr) {
+            s.paren_joins->nodes.emplace(query, slot);
+            const Expression& bare = optimizer::unwrap_annotated(*query);
+            s.paren_joins->nodes.emplace(&bare, slot);
+            const auto* held = bare.get_if<ast::Subquery>();
+            query = held != nullptr ? &held->this_ : nullptr;
+          }
+        }
+      };
+      for (const auto& j : jt->joins) {
+        if (j.on) add(*j.on);
+        if (j.match_condition) add(*j.match_condition);
+      }
+      self(self, jt->left);
+      for (const auto& j : jt->joins) self(self, j.this_);
+    };
+    if (select.from)
+      for (const auto& e : select.from->expressions) visit(visit, e);
+    for (const auto& join : select.joins) visit(visit, join.this_);
+  }
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
   void walk_here(const QueryScope& w, const std::string& path, const std::vector<UseScope*>& ancestors, bool branch) {
     const Expression& q = unwrap_query_wrappers(*w.expression);
     UseScope s;
@@ -1573,6 +1699,7 @@ struct Collector {
                       w.lateral_scopes.size(), w.set_operand_scopes.size()};
     if (needs_lineage(q, w, branch)) ready(s, w);
     for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(sub.expression);
+    if (q.is(K::Select)) plan_paren_joins(q.as<ast::Select>(), s);
     Sink sink(*this, s, w, ancestors);
     collect_clause_expressions(q, branch, sink, clause_walk_room);
     if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);
@@ -1601,7 +1728,13 @@ struct Collector {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
         child.append(digits, end).push_back(']');
+        // A query in a condition of a join in parentheses sees that join's
+        // relations of this scope.
+        s.only = s.paren_joins && &written == &w.subquery_scopes
+                     ? s.paren_joins->of(written[i].expression, s.resolution())
+                     : nullptr;
         walk(written[i], child, chain, flag);
+        s.only = nullptr;
       }
     };
     each(w.cte_scopes, "ctes", ancestors, false);
