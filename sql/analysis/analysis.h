@@ -44,6 +44,11 @@ struct QueryAnalysisOptions {
   // queries read one schema without copying it, and it must not change).
   std::shared_ptr<const optimizer::ValidationSchema> shared_schema;
   DialectType dialect = DialectType::Generic;
+  // Whether each CTE's output columns get facts of their own (the
+  // projections of a CteFact; its name, columns and body are listed
+  // anyway). The query's own projections read none of them: a caller after
+  // the query's column lineage alone leaves them out.
+  bool cte_projections = true;
 };
 
 // One source column of an output column.

@@ -430,8 +430,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
   }
   const std::vector<const QueryScope*> cte_scopes = cte_fact_scopes(analysis.cte_facts, root);
-  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, cte_scopes, cx);
-  else enrich_cte_facts(analysis.cte_facts, cte_scopes, cx);
+  if (options.cte_projections) {
+    if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, cte_scopes, cx);
+    else enrich_cte_facts(analysis.cte_facts, cte_scopes, cx);
+  }
   mark("cte_facts_enriched");
 
   if (mode != AnalysisMode::Projections) {

@@ -54,17 +54,19 @@ unsigned batch_threads(std::uint64_t workers, std::size_t items) {
   return static_cast<unsigned>(std::min<std::uint64_t>({workers, n, kMaxBatchThreads}));
 }
 
-Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request, AnalysisMode mode) {
+Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request, AnalysisMode mode,
+                                                        bool cte_projections) {
   auto dialect = validation::resolve_dialect(request.dialect);
   if (!dialect.ok()) return make_err(std::move(dialect.error()));
-  return run_request_analysis(request, dialect.value(), mode);
+  return run_request_analysis(request, dialect.value(), mode, cte_projections);
 }
 
 Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request, varilex::DialectType dialect,
-                                                        AnalysisMode mode) {
+                                                        AnalysisMode mode, bool cte_projections) {
   varilex::analysis::QueryAnalysisOptions options;
   options.shared_schema = request.schema;
   options.dialect = dialect;
+  options.cte_projections = cte_projections;
   auto analysis = varilex::analysis::analyze_query_sql(request.sql, std::move(options), mode);
   if (!analysis.ok()) return make_err(varilex::to_string(analysis.error()));
   return std::move(analysis).value();
@@ -88,7 +90,9 @@ Result<std::string, std::string> analyze_project_queries_json_impl(std::string_v
   const std::vector<ProjectAnalysisRequest>& requests = batch.value().requests;
   auto outcomes = map_outcomes<ProjectAnalysis>(
       requests.size(), batch.value().workers, [&](std::size_t i) -> Result<ProjectAnalysis, std::string> {
-        auto analysis = run_request_analysis(requests[i].query, AnalysisMode::Projections);
+        // The CTEs' own columns are read only where they are recovered.
+        auto analysis = run_request_analysis(requests[i].query, AnalysisMode::Projections,
+                                             requests[i].options.recover_cte_facts);
         if (!analysis.ok()) return make_err(std::move(analysis.error()));
         return build_project_analysis(analysis.value(), requests[i].options);
       });

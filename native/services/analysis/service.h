@@ -19,13 +19,16 @@ struct BindingCatalog;
 namespace vantrel::analysis {
 
 // The library's analysis of one request's SQL with its dialect and schema;
-// an unknown dialect or a library error is the message.
+// an unknown dialect or a library error is the message. Without
+// `cte_projections` the CTEs' output columns get no facts of their own.
 Result<varilex::analysis::QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request,
-                                                                           varilex::analysis::AnalysisMode mode);
+                                                                           varilex::analysis::AnalysisMode mode,
+                                                                           bool cte_projections = true);
 // The same with the request's dialect already resolved.
 Result<varilex::analysis::QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request,
                                                                            varilex::DialectType dialect,
-                                                                           varilex::analysis::AnalysisMode mode);
+                                                                           varilex::analysis::AnalysisMode mode,
+                                                                           bool cte_projections = true);
 
 // Threads of a batch: one when `workers` is 0, else at most `workers`, the
 // number of items (one for none) and four.

@@ -65,6 +65,40 @@ TEST(AnalysisEntry, UnwrapsOneSubquery) {
   EXPECT_EQ(to_string(nested.error()), "Internal error: analyze_query requires a SELECT or set operation query");
 }
 
+// Without the CTEs' own facts a CTE is still listed, and the query's
+// projections trace through it as before.
+TEST(AnalysisEntry, CteProjectionsLeftOut) {
+  for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::Projections}) {
+    QueryAnalysisOptions options;
+    options.schema = optimizer::ValidationSchema{};
+    optimizer::SchemaTable t;
+    t.name = "t";
+    t.columns.push_back({"a", "INT", {}, false, false, {}});
+    t.columns.push_back({"b", "INT", {}, false, false, {}});
+    options.schema->tables.push_back(t);
+    const char* sql = "WITH c AS (SELECT a, b + 1 AS d FROM t) SELECT a, d FROM c";
+    auto with = analyze_query_sql(sql, options, mode);
+    options.cte_projections = false;
+    auto without = analyze_query_sql(sql, options, mode);
+    ASSERT_TRUE(with.ok() && without.ok());
+    ASSERT_EQ(with->cte_facts.size(), 1u);
+    ASSERT_EQ(without->cte_facts.size(), 1u);
+    EXPECT_EQ(without->cte_facts[0].name, "c");
+    EXPECT_EQ(with->cte_facts[0].projections.size(), 2u);
+    EXPECT_TRUE(without->cte_facts[0].projections.empty());
+    ASSERT_EQ(without->projections.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const ProjectionFact& p = without->projections[i];
+      EXPECT_EQ(p.name, with->projections[i].name);
+      EXPECT_EQ(p.transform_kind, with->projections[i].transform_kind);
+      EXPECT_EQ(p.nullability, with->projections[i].nullability);
+      ASSERT_EQ(p.upstream.size(), 1u);
+      EXPECT_EQ(p.upstream[0].table, "t");
+      EXPECT_EQ(p.upstream[0].column, i == 0 ? "a" : "b");
+    }
+  }
+}
+
 TEST(AnalysisEntry, AnUnknownColumnDoesNotEndTheAnalysis) {
   QueryAnalysisOptions options;
   options.schema = optimizer::ValidationSchema{};
