@@ -66,6 +66,10 @@ void analyse_all(benchmark::State& state, const Workload& w, varilex::analysis::
       varilex::analysis::QueryAnalysisOptions options;
       options.dialect = varilex::DialectType::Spark;
       options.shared_schema = w.schema;
+      // The lineage-only runs do the work of the lineage-only service batch
+      // for a request that recovers no CTE facts (the peer's like-for-like
+      // work): the CTEs' own columns get no facts.
+      options.cte_projections = mode != varilex::analysis::AnalysisMode::Projections;
       auto result = varilex::analysis::analyze_query_sql(text, std::move(options), mode);
       if (!result.ok()) state.SkipWithError("a query did not analyse");
       benchmark::DoNotOptimize(result);
