@@ -322,6 +322,9 @@ struct AnalysisContext {
   // Lineage read without qualification: unqualified names over several
   // sources go to the one source the schema gives them.
   bool resolve_by_schema = false;
+  // Whether the facts list their direct sources (the projections mode's
+  // callers read none).
+  bool direct_sources = true;
   ScopeLineage& scope_lineage(const optimizer::QueryScope& scope);
   // (scope, source name, column, written quoted) -> the upstream traced for
   // that column of the source, for the per-source path of wide SELECTs. `own_reads`: the

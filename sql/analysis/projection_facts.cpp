@@ -686,7 +686,7 @@ struct FactBuilder {
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
       f.cast_type = type_sql(core.as<ast::Cast>().to);
     if (record) f.nullability = projection_nullability(cx, *record, index, 0);
-    f.direct_sources = direct_column_sources(core, reads);
+    if (cx.direct_sources) f.direct_sources = direct_column_sources(core, reads);
   }
 };
 

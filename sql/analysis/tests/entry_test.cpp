@@ -99,6 +99,36 @@ TEST(AnalysisEntry, CteProjectionsLeftOut) {
   }
 }
 
+// The direct sources are the full modes' only: the projections mode's
+// callers read none.
+TEST(AnalysisEntry, DirectSourcesInTheFullModesOnly) {
+  const char* sql = "WITH c AS (SELECT a FROM t) SELECT a, a + 1 AS b FROM c";
+  for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::FullEnriched, AnalysisMode::Projections}) {
+    auto result = analyze_query_sql(sql, QueryAnalysisOptions{}, mode);
+    ASSERT_TRUE(result.ok()) << to_string(result.error());
+    ASSERT_EQ(result->projections.size(), 2u);
+    ASSERT_EQ(result->cte_facts.size(), 1u);
+    ASSERT_EQ(result->cte_facts[0].projections.size(), 1u);
+    const std::vector<ProjectionSource>& outer = result->projections[0].direct_sources;
+    const std::vector<ProjectionSource>& inner = result->cte_facts[0].projections[0].direct_sources;
+    // An expression is no plain column in any mode.
+    EXPECT_TRUE(result->projections[1].direct_sources.empty());
+    if (mode == AnalysisMode::Projections) {
+      EXPECT_TRUE(outer.empty());
+      EXPECT_TRUE(inner.empty());
+      continue;
+    }
+    // a of c in the query, a of t in the CTE's body.
+    ASSERT_EQ(outer.size(), 1u);
+    EXPECT_EQ(outer[0].source_name, "c");
+    EXPECT_EQ(outer[0].source_kind, SourceKind::Cte);
+    EXPECT_EQ(outer[0].column, "a");
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].source_name, "t");
+    EXPECT_EQ(inner[0].source_kind, SourceKind::Table);
+  }
+}
+
 TEST(AnalysisEntry, AnUnknownColumnDoesNotEndTheAnalysis) {
   QueryAnalysisOptions options;
   options.schema = optimizer::ValidationSchema{};
