@@ -36,7 +36,8 @@ std::string_view transform_kind_text(TransformKind k);
 std::string_view nullability_text(Nullability n);
 
 // The projections mode is the query's column lineage alone: it leaves out
-// what its callers never read (the facts' direct sources among them).
+// what its callers never read (the facts' direct sources, a transform
+// function's arguments: it is named only).
 enum class AnalysisMode : std::uint8_t { Full = 0, FullEnriched = 1, Projections = 2 };
 
 struct QueryAnalysisOptions {

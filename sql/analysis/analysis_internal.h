@@ -322,9 +322,10 @@ struct AnalysisContext {
   // Lineage read without qualification: unqualified names over several
   // sources go to the one source the schema gives them.
   bool resolve_by_schema = false;
-  // Whether the facts list their direct sources (the projections mode's
-  // callers read none).
-  bool direct_sources = true;
+  // Whether the facts carry what only the full modes' callers read: their
+  // direct sources and a transform function's arguments (the projections
+  // mode's callers read the function's name alone).
+  bool fact_details = true;
   ScopeLineage& scope_lineage(const optimizer::QueryScope& scope);
   // (scope, source name, column, written quoted) -> the upstream traced for
   // that column of the source, for the per-source path of wide SELECTs. `own_reads`: the
@@ -470,6 +471,9 @@ std::optional<TransformFunction> classify_transform_function(const Expression& n
                                                              DialectType dialect);
 // Whether classify_transform_function recognises `node` (by its kind alone).
 bool is_transform_function(const Expression& node);
+// The name classify_transform_function gives the function `node`, read in
+// place; none where it recognises none.
+std::optional<std::string_view> transform_function_name(const Expression& node);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
                                                        const optimizer::QueryScope& scope);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, ScopeReads& scope);

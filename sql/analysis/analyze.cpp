@@ -395,7 +395,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // Without the qualification of the full mode the schema still decides
   // which joined source an unqualified name reads.
   cx.resolve_by_schema = mode == AnalysisMode::Projections;
-  cx.direct_sources = mode != AnalysisMode::Projections;
+  cx.fact_details = mode != AnalysisMode::Projections;
   // One layout of the whole scope tree serves the projections of every
   // scope (a CTE body keeps the CTEs before it) and the column uses.
   cx.statement_lineage = build_scope_lineage(root, dialect, lookup);

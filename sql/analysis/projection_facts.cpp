@@ -658,12 +658,15 @@ struct FactBuilder {
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
-    if (auto function = classify_transform_function(core, reads, cx.dialect))
-      f.transform_function.emplace(std::move(*function));
-    // Else the one function the core holds, if it holds exactly one.
-    if (!f.transform_function && terms.transform_functions == 1)
-      if (auto function = classify_transform_function(*terms.first_transform_function, reads, cx.dialect))
-        f.transform_function.emplace(std::move(*function));
+    // The core's function, else the one function the core holds, if it
+    // holds exactly one.
+    const Expression* function = nullptr;
+    if (is_transform_function(core)) function = &core;
+    else if (terms.transform_functions == 1) function = terms.first_transform_function;
+    if (function != nullptr && cx.fact_details)
+      f.transform_function = classify_transform_function(*function, reads, cx.dialect);
+    else if (function != nullptr)
+      f.transform_function.emplace().name = *transform_function_name(*function);
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
         return s.confidence != ReferenceConfidence::Resolved;
@@ -686,7 +689,7 @@ struct FactBuilder {
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
       f.cast_type = type_sql(core.as<ast::Cast>().to);
     if (record) f.nullability = projection_nullability(cx, *record, index, 0);
-    if (cx.direct_sources) f.direct_sources = direct_column_sources(core, reads);
+    if (cx.fact_details) f.direct_sources = direct_column_sources(core, reads);
   }
 };
 

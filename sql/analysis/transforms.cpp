@@ -207,22 +207,47 @@ std::optional<TransformFunction> classify_transform_function(const Expression& n
   return classify_transform_function(node, reads, dialect);
 }
 
+std::optional<std::string_view> transform_function_name(const Expression& node) {
+  switch (node.kind()) {
+    case K::Function: return node.as<ast::Function>().name;
+    case K::AggregateFunction: return node.as<ast::AggregateFunction>().name;
+    case K::DateAdd: return "DATE_ADD";
+    case K::DateSub: return "DATE_SUB";
+    case K::DateDiff: return "DATE_DIFF";
+    case K::DateTrunc: return "DATE_TRUNC";
+    case K::TimestampTrunc: return "TIMESTAMP_TRUNC";
+    case K::Extract: return "EXTRACT";
+    case K::Sum: return "SUM";
+    case K::Avg: return "AVG";
+    case K::Min: return "MIN";
+    case K::Max: return "MAX";
+    case K::StringAgg: return "STRING_AGG";
+    case K::ListAgg: return "LISTAGG";
+    case K::ObjectAgg: return "OBJECT_AGG";
+    case K::TimeTrunc: return "TIME_TRUNC";
+    default: return std::nullopt;
+  }
+}
+
 std::optional<TransformFunction> classify_transform_function(const Expression& node, ScopeReads& scope,
                                                              DialectType dialect) {
-  // The kinds below are those is_transform_function lists.
-  if (!is_transform_function(node)) return std::nullopt;
-  auto generic = [&](const std::string& name, const std::vector<Expression>& args) {
+  // The kinds transform_function_name names are those is_transform_function
+  // lists.
+  const std::optional<std::string_view> named = transform_function_name(node);
+  if (!named) return std::nullopt;
+  std::string name(*named);
+  auto generic = [&](const std::vector<Expression>& args) {
     std::vector<std::string> literals;
     std::vector<const Expression*> columns;
     for (const auto& a : args) {
       if (auto text = literal_argument_text(a, dialect)) literals.push_back(*text);
       columns.push_back(&a);
     }
-    return build(name, std::move(literals), columns, scope);
+    return build(std::move(name), std::move(literals), columns, scope);
   };
-  auto simple_aggregate = [&](const char* name) {
+  auto simple_aggregate = [&] {
     const Expression& arg = node.as<ast::AggFunc>().this_;
-    TransformFunction f = build_without_argument_sources(name, {}, {&arg}, scope);
+    TransformFunction f = build_without_argument_sources(std::move(name), {}, {&arg}, scope);
     // A plain column's sources are its direct sources: they are not looked
     // up twice.
     if (arg.is(K::Column)) f.argument_sources = f.column_args;
@@ -230,62 +255,54 @@ std::optional<TransformFunction> classify_transform_function(const Expression& n
     return f;
   };
   switch (node.kind()) {
-    case K::Function: {
-      const auto& f = node.as<ast::Function>();
-      return generic(f.name, f.args);
-    }
-    case K::AggregateFunction: {
-      const auto& f = node.as<ast::AggregateFunction>();
-      return generic(f.name, f.args);
-    }
+    case K::Function:
+      return generic(node.as<ast::Function>().args);
+    case K::AggregateFunction:
+      return generic(node.as<ast::AggregateFunction>().args);
     case K::DateAdd:
     case K::DateSub: {
       const auto& d = node.as<ast::DateAddFunc>();
-      return build(node.is(K::DateAdd) ? "DATE_ADD" : "DATE_SUB", {}, {&d.this_, &d.interval}, scope);
+      return build(std::move(name), {}, {&d.this_, &d.interval}, scope);
     }
     case K::DateDiff: {
       const auto& d = node.as<ast::DateDiffFunc>();
-      return build("DATE_DIFF", {}, {&d.this_, &d.expression}, scope);
+      return build(std::move(name), {}, {&d.this_, &d.expression}, scope);
     }
     case K::DateTrunc:
     case K::TimestampTrunc: {
       const auto& d = node.as<ast::DateTruncFunc>();
-      return build(node.is(K::DateTrunc) ? "DATE_TRUNC" : "TIMESTAMP_TRUNC", {date_part_text(d.unit)}, {&d.this_},
-                   scope);
+      return build(std::move(name), {date_part_text(d.unit)}, {&d.this_}, scope);
     }
     case K::Extract: {
       const auto& e = node.as<ast::ExtractFunc>();
-      return build("EXTRACT", {date_part_text(e.field)}, {&e.this_}, scope);
+      return build(std::move(name), {date_part_text(e.field)}, {&e.this_}, scope);
     }
     case K::Sum:
-      return simple_aggregate("SUM");
     case K::Avg:
-      return simple_aggregate("AVG");
     case K::Min:
-      return simple_aggregate("MIN");
     case K::Max:
-      return simple_aggregate("MAX");
+      return simple_aggregate();
     case K::StringAgg: {
       const auto& s = node.as<ast::StringAggFunc>();
       std::vector<const Expression*> args{&s.this_};
       if (s.separator) args.push_back(&*s.separator);
-      return build("STRING_AGG", {}, args, scope);
+      return build(std::move(name), {}, args, scope);
     }
     case K::ListAgg: {
       const auto& s = node.as<ast::ListAggFunc>();
       std::vector<const Expression*> args{&s.this_};
       if (s.separator) args.push_back(&*s.separator);
-      return build("LISTAGG", {}, args, scope);
+      return build(std::move(name), {}, args, scope);
     }
     case K::ObjectAgg: {
       const auto& o = node.as<ast::ObjectAgg>();
-      return build("OBJECT_AGG", {}, {&o.this_, &o.expression}, scope);
+      return build(std::move(name), {}, {&o.this_, &o.expression}, scope);
     }
     case K::TimeTrunc: {
       const auto& t = node.as<ast::TimeTrunc>();
       std::vector<const Expression*> args{&t.this_};
       if (t.zone) args.push_back(&*t.zone);
-      return build("TIME_TRUNC", {t.unit}, args, scope);
+      return build(std::move(name), {t.unit}, args, scope);
     }
     default:
       return std::nullopt;

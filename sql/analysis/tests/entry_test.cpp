@@ -99,6 +99,37 @@ TEST(AnalysisEntry, CteProjectionsLeftOut) {
   }
 }
 
+// A transform function's arguments are the full modes' only: the
+// projections mode names the function alone.
+TEST(AnalysisEntry, TransformArgumentsInTheFullModesOnly) {
+  const char* sql = "SELECT SUM(a) AS s, ROUND(b, 2) AS r, DATE_TRUNC('month', c) AS m, a + 1 AS p FROM t";
+  for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::FullEnriched, AnalysisMode::Projections}) {
+    QueryAnalysisOptions options;
+    options.dialect = DialectType::PostgreSQL;
+    auto result = analyze_query_sql(sql, options, mode);
+    ASSERT_TRUE(result.ok()) << to_string(result.error());
+    ASSERT_EQ(result->projections.size(), 4u);
+    const std::vector<std::string> names{"SUM", "ROUND", "DATE_TRUNC"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::optional<TransformFunction>& f = result->projections[i].transform_function;
+      ASSERT_TRUE(f.has_value()) << i;
+      EXPECT_EQ(f->name, names[i]);
+      if (mode == AnalysisMode::Projections) {
+        EXPECT_TRUE(f->literal_args.empty() && f->column_args.empty() && f->argument_sources.empty()) << i;
+        continue;
+      }
+      ASSERT_EQ(f->column_args.size(), 1u) << i;
+      EXPECT_EQ(f->column_args[0].column, std::string(1, static_cast<char>('a' + i)));
+    }
+    EXPECT_FALSE(result->projections[3].transform_function.has_value());
+    if (mode == AnalysisMode::Projections) continue;
+    const TransformFunction& round = *result->projections[1].transform_function;
+    EXPECT_EQ(round.literal_args, std::vector<std::string>{"2"});
+    EXPECT_EQ(result->projections[0].transform_function->argument_sources.size(), 1u);
+    EXPECT_EQ(result->projections[2].transform_function->literal_args, std::vector<std::string>{"month"});
+  }
+}
+
 // The direct sources are the full modes' only: the projections mode's
 // callers read none.
 TEST(AnalysisEntry, DirectSourcesInTheFullModesOnly) {
