@@ -224,6 +224,12 @@ std::vector<std::string> unnest_output_names(const ast::UnnestFunc& u) {
 std::vector<std::string> aliased_output_names(const ast::Alias& a) {
   std::vector<std::string> out;
   for (const auto& c : a.column_aliases) out.push_back(c.name);
+  // JSON_TABLE's are those it declares, the column aliases renaming them.
+  if (const Expression& inner = strip_paren(a.this_); inner.is(K::JSONTable)) {
+    const auto declared = optimizer::json_table_declared_columns(inner.as<ast::JSONTable>());
+    for (std::size_t i = out.size(); i < declared.size(); ++i) out.push_back(declared[i].name->name);
+    return out;
+  }
   // FLATTEN's columns are fixed (Snowflake's TABLE(FLATTEN(...)) AS f).
   if (out.empty() && optimizer::is_flatten_call(strip_paren(a.this_)))
     return {"seq", "key", "path", "index", "value", "this"};
@@ -263,6 +269,19 @@ std::vector<std::string> virtual_source_output_names(const ScopeSource& s) {
     case K::LateralView: {
       std::vector<std::string> out;
       for (const auto& c : e.as<ast::LateralView>().column_aliases) out.push_back(c.name);
+      return out;
+    }
+    case K::RowsFrom: {
+      const auto& rf = e.as<ast::RowsFrom>();
+      std::vector<optimizer::RowsFromColumn> layout;
+      if (!optimizer::rows_from_layout(rf, layout)) return {};
+      std::vector<std::string> out;
+      const ast::TableAlias* alias = optimizer::rows_from_alias(rf);
+      if (alias != nullptr && !optimizer::rows_from_alias_defines(rf))
+        for (const Expression& c : alias->columns)
+          if (c.is(K::Identifier) && out.size() < layout.size()) out.push_back(c.as<ast::Identifier>().name);
+      for (std::size_t i = out.size(); i < layout.size(); ++i)
+        out.push_back(layout[i].name != nullptr ? layout[i].name->name : layout[i].plain_name);
       return out;
     }
     default:
@@ -2345,6 +2364,29 @@ struct Tracer {
     return nullptr;
   }
 
+  // Of a ROWS FROM, the call that makes `column`: f(x) for p of
+  // ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
+  // column (numbering the rows of all the calls) or a name it does not give.
+  static const Expression* rows_from_call_of(const Expression& source, std::string_view column) {
+    const Expression& e = ast::strip_paren_annotated(source);
+    if (!e.is(K::RowsFrom)) return nullptr;
+    const auto& rf = e.as<ast::RowsFrom>();
+    std::vector<optimizer::RowsFromColumn> layout;
+    if (!optimizer::rows_from_layout(rf, layout)) return nullptr;
+    const ast::TableAlias* alias = optimizer::rows_from_alias(rf);
+    std::size_t renamed = 0;
+    if (alias != nullptr && !optimizer::rows_from_alias_defines(rf))
+      for (const Expression& c : alias->columns) {
+        if (!c.is(K::Identifier) || renamed >= layout.size()) continue;
+        layout[renamed].name = &c.as<ast::Identifier>();
+        ++renamed;
+      }
+    for (const auto& c : layout)
+      if (optimizer::ascii_iequals(c.name != nullptr ? std::string_view(c.name->name) : c.plain_name, column))
+        return c.call;
+    return nullptr;
+  }
+
   void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
                                       const ScopeSource& s, CteListId ancestors,
                                       std::uint32_t depth) {
@@ -2353,6 +2395,7 @@ struct Tracer {
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
     const Expression* array = unnest_array_of(*s.expression, column);
+    if (array == nullptr) array = rows_from_call_of(*s.expression, column);
     for (const auto& ref : collect_lineage_sources(array != nullptr ? *array : *s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;

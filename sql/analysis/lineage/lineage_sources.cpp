@@ -211,6 +211,10 @@ const std::string* table_expression_name_in_place(const Expression& raw, std::st
       if (l.alias) return &*l.alias;
       return nullptr;
     }
+    case K::RowsFrom:
+      // Named by its alias, else by its first call's function.
+      storage = optimizer::rows_from_source_name(item.as<ast::RowsFrom>());
+      return storage.empty() ? nullptr : &storage;
     default:
       return nullptr;
   }

@@ -90,79 +90,20 @@ ColumnList aliased_call_columns(Resolver& r, const ast::Alias& a) {
   return ColumnList();
 }
 
-// The columns a JSON_TABLE's COLUMNS clause declares, a NESTED PATH's in
-// their place.
-void json_schema_columns(Resolver& r, const Expression* schema, ColumnList& out) {
-  if (schema == nullptr || !schema->is(K::JSONSchema)) return;
-  for (const Expression& e : schema->as<ast::JSONSchema>().expressions) {
-    if (!e.is(K::JSONColumnDef)) continue;
-    const auto& def = e.as<ast::JSONColumnDef>();
-    if (def.nested_schema) {
-      json_schema_columns(r, &*def.nested_schema, out);
-    } else if (def.this_ && def.this_->is(K::Identifier)) {
-      out.push_back(key_of(r, def.this_->as<ast::Identifier>()));
-    }
-  }
-}
-
 ColumnList json_table_columns(Resolver& r, const ast::Alias& a) {
   ColumnList out;
-  const auto& jt = strip_paren(a.this_).as<ast::JSONTable>();
-  json_schema_columns(r, jt.schema ? &*jt.schema : nullptr, out);
+  for (const JsonTableColumn& c : json_table_declared_columns(strip_paren(a.this_).as<ast::JSONTable>()))
+    out.push_back(key_of(r, *c.name));
   apply_column_aliases(out, texts(r, a.column_aliases));
   return out;
 }
 
-// PostgreSQL's set-returning functions that always make one column (ROWS
-// FROM is PostgreSQL's); unnest does too with one array.
-constexpr std::string_view kPostgresOneColumnCalls[] = {"generate_series", "generate_subscripts",
-                                                        "regexp_split_to_table"};
-
-// Set-returning calls known to make one column of a base type, named
-// after the call (or after the alias of a lone call). Any other call may
-// return a record whose columns cannot be named here.
-bool single_column_call(const ast::Function& f) {
-  for (std::string_view name : kPostgresOneColumnCalls)
-    if (ascii_iequals(f.name, name)) return true;
-  return ascii_iequals(f.name, "unnest") && f.args.size() == 1;
-}
-
-// ROWS FROM: a call's definition list names its columns; a call known to
-// make one column names it after itself, or after the alias when it is the
-// only call; WITH ORDINALITY adds "ordinality"; the alias's column list
-// then renames them in order. With one call the alias may instead define
-// them, typed. A call whose columns are unknown leaves them all unknown.
 ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
-  const ast::TableAlias* alias = rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
-  if (alias != nullptr && !alias->columns.empty() && alias->columns.front().is(K::ColumnDef)) {
-    ColumnList out;
-    for (const Expression& c : alias->columns)
-      if (c.is(K::ColumnDef)) out.push_back(key_of(r, c.as<ast::ColumnDef>().name));
-    return out;
-  }
-  const bool lone = rf.expressions.size() == 1;
+  std::vector<RowsFromColumn> layout;
+  if (!rows_from_layout(rf, layout)) return ColumnList();
   ColumnList out;
-  for (const Expression& item : rf.expressions) {
-    const Expression* call = &item;
-    const ast::TableAlias* defs = nullptr;
-    if (item.is(K::Tuple) && item.as<ast::Tuple>().expressions.size() == 2) {
-      call = &item.as<ast::Tuple>().expressions[0];
-      defs = item.as<ast::Tuple>().expressions[1].get_if<ast::TableAlias>();
-    }
-    if (defs != nullptr && !defs->columns.empty()) {
-      for (const Expression& c : defs->columns)
-        if (c.is(K::ColumnDef)) out.push_back(key_of(r, c.as<ast::ColumnDef>().name));
-    } else if (call->is(K::Function) && single_column_call(call->as<ast::Function>())) {
-      if (lone && alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
-        out.push_back(key_of(r, alias->this_->as<ast::Identifier>()));
-      else
-        out.push_back(plain_key(r, call->as<ast::Function>().name));
-    } else {
-      return ColumnList();
-    }
-  }
-  if (rf.ordinality) out.push_back(plain_key(r, "ordinality"));
-  if (alias != nullptr) {
+  for (const RowsFromColumn& c : layout) out.push_back(c.name ? key_of(r, *c.name) : plain_key(r, c.plain_name));
+  if (const ast::TableAlias* alias = rows_from_alias(rf); alias != nullptr && !rows_from_alias_defines(rf)) {
     ColumnList names;
     for (const Expression& c : alias->columns)
       if (c.is(K::Identifier)) names.push_back(key_of(r, c.as<ast::Identifier>()));
@@ -1013,6 +954,85 @@ ColumnList output_column_name_list(const Expression& query, DialectType dialect)
     }
   }
   return out;
+}
+
+namespace {
+
+void json_schema_columns(const Expression* schema, std::vector<JsonTableColumn>& out) {
+  if (schema == nullptr || !schema->is(K::JSONSchema)) return;
+  for (const Expression& e : schema->as<ast::JSONSchema>().expressions) {
+    if (!e.is(K::JSONColumnDef)) continue;
+    const auto& def = e.as<ast::JSONColumnDef>();
+    if (def.nested_schema) {
+      vantrel::with_stack_growth([&] { json_schema_columns(&*def.nested_schema, out); });
+    } else if (def.this_ && def.this_->is(K::Identifier)) {
+      out.push_back({&def.this_->as<ast::Identifier>(), def.kind ? &*def.kind : nullptr, def.ordinality.has_value()});
+    }
+  }
+}
+
+// PostgreSQL's set-returning functions that always make one column (ROWS
+// FROM is PostgreSQL's); unnest does too with one array.
+constexpr std::string_view kPostgresOneColumnCalls[] = {"generate_series", "generate_subscripts",
+                                                        "regexp_split_to_table"};
+
+// Set-returning calls known to make one column of a base type, named
+// after the call (or after the alias of a lone call). Any other call may
+// return a record whose columns cannot be named here.
+bool single_column_call(const ast::Function& f) {
+  for (std::string_view name : kPostgresOneColumnCalls)
+    if (ascii_iequals(f.name, name)) return true;
+  return ascii_iequals(f.name, "unnest") && f.args.size() == 1;
+}
+
+}  // namespace
+
+std::vector<JsonTableColumn> json_table_declared_columns(const ast::JSONTable& jt) {
+  std::vector<JsonTableColumn> out;
+  json_schema_columns(jt.schema ? &*jt.schema : nullptr, out);
+  return out;
+}
+
+const ast::TableAlias* rows_from_alias(const ast::RowsFrom& rf) {
+  return rf.alias ? rf.alias->get_if<ast::TableAlias>() : nullptr;
+}
+
+bool rows_from_alias_defines(const ast::RowsFrom& rf) {
+  const ast::TableAlias* alias = rows_from_alias(rf);
+  return alias != nullptr && !alias->columns.empty() && alias->columns.front().is(K::ColumnDef);
+}
+
+bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out) {
+  const ast::TableAlias* alias = rows_from_alias(rf);
+  if (rows_from_alias_defines(rf)) {
+    const Expression* call = rf.expressions.empty() ? nullptr : &rf.expressions.front();
+    for (const Expression& c : alias->columns)
+      if (c.is(K::ColumnDef)) out.push_back({&c.as<ast::ColumnDef>().name, {}, &c.as<ast::ColumnDef>().data_type, call});
+    return true;
+  }
+  const bool lone = rf.expressions.size() == 1;
+  for (const Expression& item : rf.expressions) {
+    const Expression* call = &item;
+    const ast::TableAlias* defs = nullptr;
+    if (item.is(K::Tuple) && item.as<ast::Tuple>().expressions.size() == 2) {
+      call = &item.as<ast::Tuple>().expressions[0];
+      defs = item.as<ast::Tuple>().expressions[1].get_if<ast::TableAlias>();
+    }
+    if (defs != nullptr && !defs->columns.empty()) {
+      for (const Expression& c : defs->columns)
+        if (c.is(K::ColumnDef)) out.push_back({&c.as<ast::ColumnDef>().name, {}, &c.as<ast::ColumnDef>().data_type, call});
+    } else if (call->is(K::Function) && single_column_call(call->as<ast::Function>())) {
+      if (lone && alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
+        out.push_back({&alias->this_->as<ast::Identifier>(), {}, nullptr, call});
+      else
+        out.push_back({nullptr, call->as<ast::Function>().name, nullptr, call});
+    } else {
+      out.clear();
+      return false;
+    }
+  }
+  if (rf.ordinality) out.push_back({nullptr, "ordinality", nullptr, nullptr});
+  return true;
 }
 
 }  // namespace varilex::optimizer

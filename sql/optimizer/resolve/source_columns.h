@@ -43,6 +43,35 @@ std::vector<ast::Identifier> cte_outputs_past_list(const ast::Cte& cte, DialectT
 // are fixed.
 bool is_flatten_call(const Expression& call);
 
+// A column a JSON_TABLE's COLUMNS clause declares, a NESTED PATH's in their
+// place: its name, the type text it declares (none for FOR ORDINALITY).
+struct JsonTableColumn {
+  const ast::Identifier* name = nullptr;
+  const std::string* type_text = nullptr;
+  bool ordinality = false;
+};
+std::vector<JsonTableColumn> json_table_declared_columns(const ast::JSONTable& jt);
+
+// A column of ROWS FROM before its alias's column list renames it: named by
+// a definition (or by the alias, for a lone call known to make one column),
+// else plainly after its function or "ordinality"; the type a definition
+// declares; the call that makes it (none for the ordinality column).
+struct RowsFromColumn {
+  const ast::Identifier* name = nullptr;
+  std::string plain_name;
+  const ast::DataType* declared = nullptr;
+  const Expression* call = nullptr;
+};
+// A call's definition list names its columns; a call known to make one
+// column names it after itself, or after the alias when it is the only
+// call; WITH ORDINALITY adds "ordinality". With one call the alias may
+// instead define them, typed. False (and nothing) when a call's columns are
+// unknown: it may return a record.
+bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out);
+const ast::TableAlias* rows_from_alias(const ast::RowsFrom& rf);
+// Whether the alias defines the columns (typed) rather than renaming them.
+bool rows_from_alias_defines(const ast::RowsFrom& rf);
+
 // catalog.schema.name of a table, absent parts left out.
 std::string table_path_text(const Expression& table);
 // The same path as a view: a one-part name read in place, a longer path

@@ -15,6 +15,7 @@
 #include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/source_columns.h"
+#include "sql/parser/core/entries.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/annotator.h"
@@ -240,6 +241,26 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
   }
 }
 
+// The columns a JSON_TABLE declares, typed as declared (the type text read
+// as the dialect reads a type); a FOR ORDINALITY counter is a BIGINT.
+Columns json_table_typed_columns(const ast::JSONTable& jt, DialectType dialect) {
+  Columns out;
+  std::optional<Dialect> handle;
+  for (const JsonTableColumn& c : json_table_declared_columns(jt)) {
+    T type(Tag::Unknown);
+    if (c.ordinality) {
+      type = T(T::BigInt{});
+    } else if (c.type_text != nullptr && !c.type_text->empty()) {
+      if (!handle) handle.emplace(dialect_from_type(dialect == kNoDialect ? DialectType::Generic : dialect));
+      auto node = parse_data_type_guarded(*handle, *c.type_text, std::nullopt);
+      if (node.ok())
+        if (const auto* t = node->get_if<T>()) type = *t;
+    }
+    out.push_back(OutputColumn{render_identifier(*c.name), std::move(type)});
+  }
+  return out;
+}
+
 T element_of(const Expression& e) {
   if (const T* t = ast::inferred_type_of(e); t && t->tag() == Tag::Array) return t->get_if<T::Array>()->element_type;
   return T(Tag::Unknown);
@@ -361,6 +382,12 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
           return;
         } else {
           annotate_subtree(plain, a.this_);
+          if (inner.is(K::JSONTable)) {
+            sources.add_table(render_identifier(a.alias),
+                              named_columns(json_table_typed_columns(inner.as<ast::JSONTable>(), dialect),
+                                            a.column_aliases));
+            return;
+          }
           if (inner.is(K::Unnest)) {
             const auto& u = inner.as<ast::UnnestFunc>();
             Typed columns;
@@ -408,6 +435,31 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
         if (u.offset_alias) columns.emplace_back(render_identifier(*u.offset_alias), T(T::BigInt{}));
         sources.add_table(render_identifier(*u.alias), std::move(columns));
       }
+      return;
+    }
+    case K::RowsFrom: {
+      annotate_subtree(plain, item);
+      const auto& rf = item.as<ast::RowsFrom>();
+      const ast::TableAlias* alias = rows_from_alias(rf);
+      // Named by its alias, else by its first call's function.
+      const bool named = alias != nullptr && alias->this_ && alias->this_->is(K::Identifier);
+      std::string name = named ? render_identifier(alias->this_->as<ast::Identifier>()) : rows_from_source_name(rf);
+      std::vector<RowsFromColumn> layout;
+      if (name.empty() || !rows_from_layout(rf, layout)) return;
+      // A definition's type is the column's; a call's own column has the
+      // call's type, the ordinality column a BIGINT's.
+      Typed columns;
+      for (const RowsFromColumn& c : layout) {
+        T type = c.declared != nullptr ? *c.declared
+                 : c.call == nullptr   ? T(T::BigInt{})
+                                       : output_type(*c.call, dialect);
+        columns.emplace_back(c.name != nullptr ? render_identifier(*c.name) : c.plain_name, std::move(type));
+      }
+      if (alias != nullptr && !rows_from_alias_defines(rf))
+        for (std::size_t i = 0, k = 0; i < alias->columns.size() && k < columns.size(); ++i)
+          if (alias->columns[i].is(K::Identifier))
+            columns[k++].first = render_identifier(alias->columns[i].as<ast::Identifier>());
+      sources.add_table(name, std::move(columns));
       return;
     }
     case K::JoinedTable: {
