@@ -474,6 +474,9 @@ bool is_transform_function(const Expression& node);
 // The name classify_transform_function gives the function `node`, read in
 // place; none where it recognises none.
 std::optional<std::string_view> transform_function_name(const Expression& node);
+// `s` names the scope's source `entry` under `key`: its kind, alias, and
+// table (a table's path, else the key), resolved.
+void fill_entry_source(ProjectionSource& s, const std::string& key, const optimizer::ScopeSource& entry);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
                                                        const optimizer::QueryScope& scope);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, ScopeReads& scope);

@@ -88,6 +88,10 @@ struct Inference {
 
   std::size_t record_of(const ScopeRecord& rec) const { return static_cast<std::size_t>(&rec - cx.records.data()); }
 
+  static std::optional<std::size_t> optional_record(const std::size_t* record) {
+    return record != nullptr ? std::optional<std::size_t>(*record) : std::nullopt;
+  }
+
   std::optional<std::size_t> find_source_scope(const ScopeRecord& rec, const std::string& name,
                                                const ScopeSource& entry) {
     if (const Expression* found = rec.from_join_item(name)) {
@@ -99,6 +103,10 @@ struct Inference {
         }
       }
       if (!(entry.kind == optimizer::SourceKind::Query && entry.has_scope)) return std::nullopt;
+    } else if (entry.kind == optimizer::SourceKind::Cte && entry.expression && entry.expression->is(K::Cte)) {
+      // A CTE no FROM item or join of the SELECT names itself: one inside
+      // a join in parentheses, read through the join's alias.
+      return optional_record(rec.visible_cte(optimizer::cte_name_key(entry.expression->as<ast::Cte>().alias, cx.dialect)));
     }
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);

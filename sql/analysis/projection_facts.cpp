@@ -13,8 +13,10 @@
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/statement_annotation.h"
@@ -530,6 +532,68 @@ struct FactBuilder {
     return out;
   }
 
+  // A column read through a join in parentheses' alias names the relation
+  // column behind it (both sides of a merged one, the right first as the
+  // trace lists them), as a column of that relation read directly does:
+  // a constant of a CTE there ends at the CTE's column, not at the alias.
+  // A name the join gives no column or two stays as it is.
+  std::vector<ProjectionSource> through_joined_aliases(std::vector<ProjectionSource> sources) {
+    std::vector<ProjectionSource> out;
+    out.reserve(sources.size());
+    // Nested aliased joins are followed one level per round, within the
+    // trace's own depth.
+    bool any = false;
+    for (std::uint32_t round = 0; round < 64; ++round) {
+      bool changed = false;
+      for (auto& s : sources) {
+        const ScopeSource* entry = s.source_kind == SourceKind::DerivedTable && s.source_name
+                                       ? scope.sources.find(*s.source_name)
+                                       : nullptr;
+        std::optional<std::vector<JoinedAliasColumn>> columns;
+        if (entry != nullptr && entry->kind == optimizer::SourceKind::Query && !entry->has_scope &&
+            entry->expression && optimizer::aliased_joined_table(*entry->expression) != nullptr)
+        {
+          std::optional<optimizer::NamespaceSchema> none;
+          const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
+          optimizer::Resolver resolver(scope, *schema, false);
+          columns = joined_alias_columns(scope, *entry->expression, resolver);
+        }
+        const JoinedAliasColumn* found = nullptr;
+        bool twice = false;
+        if (columns) {
+          std::string storage;
+          const std::string_view wanted = optimizer::identifier_key_view(s.column, s.quoted, cx.dialect, storage);
+          for (const auto& c : *columns) {
+            if (c.name != wanted) continue;
+            twice = found != nullptr;
+            found = &c;
+          }
+        }
+        if (found == nullptr || twice) {
+          out.push_back(std::move(s));
+          continue;
+        }
+        changed = true;
+        for (auto it = found->origins.rbegin(); it != found->origins.rend(); ++it) {
+          const ScopeSource* relation = scope.sources.find(it->first);
+          if (relation == nullptr) continue;
+          ProjectionSource& r = out.emplace_back();
+          r.column = it->second;
+          std::string plain;
+          r.quoted = optimizer::name_key_for_dialect(it->second, cx.dialect, false, plain) != it->second;
+          r.unqualified = false;
+          fill_entry_source(r, it->first, *relation);
+        }
+      }
+      sources = std::move(out);
+      out.clear();
+      if (!changed) break;
+      any = true;
+    }
+    if (any) dedup_sources(sources);
+    return sources;
+  }
+
   // `core_uncertainty`: the core's own, read once for the fact.
   std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& item, const Expression& core,
                                             const CoreTerms& terms, std::optional<std::uint8_t> core_uncertainty,
@@ -540,7 +604,7 @@ struct FactBuilder {
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
-    auto fallback = [&] { return column_reference_sources(core, reads); };
+    auto fallback = [&] { return through_joined_aliases(column_reference_sources(core, reads)); };
     if (marks && index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");

@@ -107,6 +107,20 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
   return *text;
 }
 
+void fill_entry_source(ProjectionSource& s, const std::string& key, const optimizer::ScopeSource& entry) {
+  s.source_name = key;
+  s.source_alias = entry.alias;
+  s.source_kind = analysis_source_kind(entry);
+  if (entry.expression && strip_paren(*entry.expression).is(K::Table)) {
+    // A one-part path is read in place.
+    std::string joined;
+    s.table.emplace(optimizer::table_path_view(strip_paren(*entry.expression), joined));
+  } else {
+    s.table = key;
+  }
+  s.confidence = ReferenceConfidence::Resolved;
+}
+
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
   ScopeReads reads(scope);
   return column_reference_sources(expression, reads);
@@ -126,19 +140,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     s.column = c.name.name;
     s.quoted = c.name.quoted;
     s.unqualified = !c.table;
-    auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) {
-      s.source_name = key;
-      s.source_alias = entry.alias;
-      s.source_kind = analysis_source_kind(entry);
-      if (entry.expression && strip_paren(*entry.expression).is(K::Table)) {
-        // A one-part path is read in place.
-        std::string joined;
-        s.table.emplace(optimizer::table_path_view(strip_paren(*entry.expression), joined));
-      } else {
-        s.table = key;
-      }
-      s.confidence = ReferenceConfidence::Resolved;
-    };
+    auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) { fill_entry_source(s, key, entry); };
     if (c.table) {
       if (const auto* entry = scope.sources.find(c.table->name)) {
         fill(c.table->name, *entry);
