@@ -63,20 +63,24 @@ constexpr BitwiseRanks bitwise_ranks(DialectType d) {
   }
 }
 
-// The ranks of the operators above the comparisons, loosest first: the
+// The ranks of the operators from the comparisons up, loosest first: the
 // parser reads by them and the generator brackets by them, so both count
 // with these numbers. None: no rank of its own (the operator is written in
 // another form, or bracketed by other rules).
 enum class OperatorRank : std::uint8_t {
   None = 0,
-  BitOr = 1,  // also the shared rank of BitwiseRanks::Other and ConcatRank::Other
-  BitXor = 2,
-  BitAnd = 3,
-  Shift = 4,
-  Additive = 5,
-  AtTimeZone = 6,
-  Multiplicative = 7,
-  Exponent = 8,  // also "||" in SQLite and MySQL's tight "^"
+  // The comparisons and predicates (=, LIKE, IN, ...), and the operators
+  // read with them where they have no rank above them (see
+  // regex_match_rank and symbolic_operator_rank).
+  Predicate = 1,
+  BitOr = 2,  // also the shared rank of BitwiseRanks::Other and ConcatRank::Other
+  BitXor = 3,
+  BitAnd = 4,
+  Shift = 5,
+  Additive = 6,
+  AtTimeZone = 7,
+  Multiplicative = 8,
+  Exponent = 9,  // also "||" in SQLite and MySQL's tight "^"
 };
 
 constexpr OperatorRank concat_operator_rank(DialectType d) {
@@ -102,6 +106,21 @@ constexpr OperatorRank bitwise_operator_rank(DialectType d, OperatorRank apart) 
 // T-SQL's shifts keep their own rank: only "&", "^" and "|" rank with "+".
 constexpr OperatorRank shift_operator_rank(DialectType d) {
   return bitwise_ranks(d) == BitwiseRanks::Other ? OperatorRank::BitOr : OperatorRank::Shift;
+}
+
+// Where the regular-expression matches "~", "!~", "~*" and "!~*" rank.
+// PostgreSQL and Redshift give every operator without a rank of its own one
+// rank, with "||" and the bitwise operators: a ~ b || c is (a ~ b) || c and
+// x = y ~ z is x = (y ~ z). Elsewhere they are read with the comparisons.
+constexpr OperatorRank regex_match_rank(DialectType d) {
+  return d == DialectType::PostgreSQL || d == DialectType::Redshift ? OperatorRank::BitOr : OperatorRank::Predicate;
+}
+
+// Where PostgreSQL's further symbolic operators rank: "@>", "<@", "&&",
+// "@@", "@?", "?", "?&", "?|", "-|-", "^@", "<->", "&<", "&>" and "#-".
+// Redshift has none of them; other dialects read them with the comparisons.
+constexpr OperatorRank symbolic_operator_rank(DialectType d) {
+  return d == DialectType::PostgreSQL ? OperatorRank::BitOr : OperatorRank::Predicate;
 }
 
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:

@@ -51,6 +51,10 @@ inline constexpr std::uint8_t kOpOr = 0, kOpXor = 1, kOpAnd = 2, kOpAdd = 3, kOp
 // operators go by.
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, ExpressionKind kind,
                                     std::string_view text, std::uint8_t code);
+// An operand of an infix operator of kind `own` written by its own writer
+// ("~", "~*", "?", "<->"), in parentheses where the target's operator ranks
+// would read it otherwise; `right` for the operand after the operator.
+GenStatus write_ranked_operand(Generator& g, const Expression& operand, ExpressionKind own, bool right);
 // The operands of a comment-free AND (or OR) chain in source order, or
 // nothing when the chain cannot be flattened; no recursion.
 std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or);

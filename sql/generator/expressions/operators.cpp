@@ -595,11 +595,21 @@ bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
 bool trino_family(const Generator& g) { return g.targets(D::Trino) || g.targets(D::Presto); }
 bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(D::Databricks); }
 
+// Where the target reads "~", "~*", "@>", "&&" and the other symbolic
+// operators: above the comparisons or with them (operator_ranks.h).
+int symbolic_rank(const Generator& g, bool regex_match) {
+  const D d = g.dialect();
+  return static_cast<int>(regex_match ? regex_match_rank(d) : symbolic_operator_rank(d));
+}
+
 // The rank of an operator written between its operands, by the target's
-// reading (higher binds tighter), for the ranks of "||" and the bitwise and
-// shift operators against each other and the arithmetic; 0 for other nodes
-// and where the target writes the node as a call.
-int operator_rank(const Generator& g, K kind) {
+// reading (higher binds tighter), for the ranks of "||", the bitwise and
+// shift operators and the symbolic operators against each other, the
+// arithmetic and the comparisons; 0 for other nodes and where the target
+// writes the node as a call. `node`, where given, is the operand itself,
+// whose fields may make the target write it as a call; without it the node
+// is the operator being written between its operands.
+int operator_rank(const Generator& g, K kind, const Expression* node = nullptr) {
   const D d = g.dialect();
   const auto rank = [](OperatorRank r) { return static_cast<int>(r); };
   switch (kind) {
@@ -616,36 +626,71 @@ int operator_rank(const Generator& g, K kind) {
       if (trino_family(g) || g.targets(D::DuckDB)) return 0;
       return rank(caret_xor_binds_tight(d) ? OperatorRank::Exponent : bitwise_operator_rank(d, OperatorRank::BitXor));
     case K::BitwiseOr: return trino_family(g) ? 0 : rank(bitwise_operator_rank(d, OperatorRank::BitOr));
+    // As generate_regexp_like and generate_regexp_ilike write them: "~" and
+    // "~*" in PostgreSQL (and Redshift's "~*"), infix words read with the
+    // comparisons, or calls.
+    case K::RegexpLike:
+      if (node != nullptr && node->as<ast::RegexpFunc>().flags) return 0;
+      if (g.targets(D::PostgreSQL)) return symbolic_rank(g, true);
+      return targets_any(g, {D::Exasol, D::Hive, D::Spark, D::Databricks, D::SingleStore})
+                 ? rank(OperatorRank::Predicate)
+                 : 0;
+    case K::RegexpILike: {
+      const bool flag = node != nullptr && node->as<ast::RegexpILike>().flag.has_value();
+      if (!flag && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) return symbolic_rank(g, true);
+      if (g.targets(D::Snowflake) || (!flag && g.targets(D::ClickHouse))) return 0;
+      return rank(OperatorRank::Predicate);
+    }
+    case K::EuclideanDistance:
+      return g.targets(D::PostgreSQL) || g.targets(D::Redshift) ? symbolic_rank(g, false) : 0;
+    case K::ArrayContainsAll: case K::ArrayContainedBy: case K::ArrayOverlaps: case K::TsMatch: case K::Adjacent:
+    case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
+    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight:
+      return symbolic_rank(g, false);
+    // The comparisons and predicates, below all of these.
+    case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
+    case K::Like: case K::ILike: case K::Glob: case K::Match: case K::SimilarTo: case K::In: case K::Between:
+    case K::Is:
+      return rank(OperatorRank::Predicate);
     default: return 0;
   }
 }
 
-// "||" and the bitwise and shift operators, whose ranks differ by dialect:
-// the kinds operator_rank ranks beside the arithmetic ones, to be kept in
-// step with its switch.
+// The operators whose ranks differ by dialect ("||", the bitwise and shift
+// operators, "~" and the other symbolic ones): the kinds operator_rank ranks
+// beside the arithmetic ones and the comparisons, to be kept in step with
+// its switch.
 bool is_ranked_apart(K kind) {
   switch (kind) {
     case K::Concat: case K::BitwiseAnd: case K::BitwiseOr: case K::BitwiseXor: case K::BitwiseLeftShift:
-    case K::BitwiseRightShift:
+    case K::BitwiseRightShift: case K::RegexpLike: case K::RegexpILike: case K::EuclideanDistance:
+    case K::ArrayContainsAll: case K::ArrayContainedBy: case K::ArrayOverlaps: case K::TsMatch: case K::Adjacent:
+    case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
+    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight:
       return true;
     default: return false;
   }
 }
 
-// Parentheses around an operand where "||", a bitwise or a shift operator
-// meets another operator of that group or an arithmetic one: on the left
-// below the operator's rank, on the right up to it. Nothing where neither
-// side is of that group (the arithmetic rules decide).
+// a OP (b OP c) is (a OP b) OP c: the same operator on the right needs no
+// parentheses.
+bool is_associative(K kind) {
+  return kind == K::Concat || kind == K::BitwiseAnd || kind == K::BitwiseOr || kind == K::BitwiseXor;
+}
+
+// Parentheses around an operand where one of the operators ranked apart
+// meets another of them, an arithmetic operator or a comparison: on the
+// left below the operator's rank, on the right up to it. Nothing where
+// neither side is of that group (the arithmetic rules decide).
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);
-  const int rank = operator_rank(g, operand.kind());
+  const int rank = operator_rank(g, operand.kind(), &operand);
   if (own_rank == 0 || rank == 0) return std::nullopt;
   // These operators are associative: the same one on the right needs none.
   // (Both are of the group here: arithmetic alone returned above.)
-  if (right && operand.kind() == own && own != K::BitwiseLeftShift && own != K::BitwiseRightShift)
-    return false;
+  if (right && operand.kind() == own && is_associative(own)) return false;
   return right ? rank <= own_rank : rank < own_rank;
 }
 
@@ -753,6 +798,15 @@ struct Link {
 };
 
 }  // namespace
+
+GenStatus write_ranked_operand(Generator& g, const Expression& operand, K own, bool right) {
+  const std::optional<bool> parens = ranked_parens(g, ast::unwrap_annotated(operand), own, right);
+  if (!parens.value_or(false)) return generate_subexpression(g, operand);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, operand));
+  g.write(')');
+  return gen_ok();
+}
 
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, K kind, std::string_view text,
                                     std::uint8_t code) {
@@ -1375,11 +1429,11 @@ GenStatus generate_int_div(Generator& g, const ast::BinaryFunc& f) {
 }
 
 GenStatus generate_jsonb_contains(Generator& g, const ast::BinaryFunc& f) {
-  VANTREL_TRY(generate_subexpression(g, f.this_));
+  VANTREL_TRY(write_ranked_operand(g, f.this_, K::JSONBContains, false));
   g.write(' ');
   g.write(stored_or(f.original_name, "?"));
   g.write(' ');
-  return generate_subexpression(g, f.expression);
+  return write_ranked_operand(g, f.expression, K::JSONBContains, true);
 }
 
 }  // namespace varilex

@@ -63,9 +63,9 @@ GenStatus write_case_insensitive_pattern(Generator& g, const Expression& pattern
 GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
   const bool flag = r.flag.has_value();
   if (!flag && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) {
-    VANTREL_TRY(generate_subexpression(g, r.this_));
+    VANTREL_TRY(write_ranked_operand(g, r.this_, K::RegexpILike, false));
     g.write(" ~* ");
-    return generate_subexpression(g, r.expression);
+    return write_ranked_operand(g, r.expression, K::RegexpILike, true);
   }
   if (!flag && g.targets(D::ClickHouse)) {
     // ClickHouse function names are case-sensitive.
@@ -91,9 +91,9 @@ GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
     g.write(')');
     return gen_ok();
   }
-  VANTREL_TRY(generate_subexpression(g, r.this_));
+  VANTREL_TRY(write_ranked_operand(g, r.this_, K::RegexpILike, false));
   write_keyword(g, " REGEXP_ILIKE ");
-  VANTREL_TRY(generate_subexpression(g, r.expression));
+  VANTREL_TRY(write_ranked_operand(g, r.expression, K::RegexpILike, true));
   if (flag) {
     g.write(", ");
     VANTREL_TRY(generate_subexpression(g, *r.flag));
@@ -148,9 +148,9 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
     if (g.targets(D::Exasol)) infix = " REGEXP_LIKE ";
     if (targets_any(g, {D::Hive, D::Spark, D::Databricks, D::SingleStore})) infix = " RLIKE ";
     if (!infix.empty()) {
-      VANTREL_TRY(generate_subexpression(g, f.this_));
+      VANTREL_TRY(write_ranked_operand(g, f.this_, K::RegexpLike, false));
       write_keyword(g, infix);
-      return generate_subexpression(g, f.pattern);
+      return write_ranked_operand(g, f.pattern, K::RegexpLike, true);
     }
     if (g.targets(D::ClickHouse)) {
       // ClickHouse names are case-sensitive.

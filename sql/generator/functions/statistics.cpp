@@ -219,9 +219,9 @@ GenStatus generate_cosine_distance(Generator& g, const ast::CosineDistance& f) {
 
 GenStatus generate_euclidean_distance(Generator& g, const ast::EuclideanDistance& f) {
   if (g.targets(D::PostgreSQL) || g.targets(D::Redshift)) {
-    VANTREL_TRY(generate_subexpression(g, f.this_));
+    VANTREL_TRY(write_ranked_operand(g, f.this_, ExpressionKind::EuclideanDistance, false));
     g.write(" <-> ");
-    return generate_subexpression(g, f.expression);
+    return write_ranked_operand(g, f.expression, ExpressionKind::EuclideanDistance, true);
   }
   return generate_call(g, "EUCLIDEAN_DISTANCE", {&f.this_, &f.expression});
 }

@@ -114,6 +114,10 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);
 // The predicate operators after `left` (with the comments of its first
 // token), on `left` where it stands: each node built replaces it.
 ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments);
+// The node of a symbolic operator token between two operands ("~", "!~",
+// "~*", "!~*", "@>", "&&", "?", "<->" and the like): the same node whether
+// the operator is read with the comparisons or above them.
+Expression symbolic_operator_node(TokenType token, Expression left, Expression right);
 // A query statement wrapped in a Subquery; any other node unchanged.
 Expression wrap_query_in_subquery(Expression statement);
 

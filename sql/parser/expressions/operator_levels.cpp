@@ -39,8 +39,8 @@ namespace {
 
 // Binding levels, loosest first. Levels 5 and 6 (comparisons and predicates)
 // are read by parse_comparison and read_predicates, between AND and "|"; the
-// levels from "|" to the exponent follow operator_ranks.h's ranks.
-constexpr std::uint8_t kRankBase = 6;
+// levels from the predicates to the exponent follow operator_ranks.h's ranks.
+constexpr std::uint8_t kRankBase = 5;
 constexpr std::uint8_t rank_level(OperatorRank r) { return static_cast<std::uint8_t>(kRankBase + static_cast<std::uint8_t>(r)); }
 
 enum Level : std::uint8_t {
@@ -95,6 +95,9 @@ enum class Op : std::uint8_t {
   Power,       // "^" where it is the power
   PowerStars,  // "**"
   Word,        // MOD, DIV or AT: decided by the text
+  // "~" and its kin, "@>", "&&" and the like, where they rank above the
+  // comparisons: the node is the one the predicate level builds for them.
+  Symbolic,
 };
 
 // What a token means between two operands: its level and operator, and for
@@ -143,6 +146,13 @@ constexpr BindingTable make_binding_table(DialectType d) {
   set(T::DStar, kExponent, Op::PowerStars);
   set(T::Identifier, kNoLevel, Op::Word);
   set(T::Var, kNoLevel, Op::Word);
+  // The operators the comparison level reads elsewhere.
+  if (const Level regex = level_of(regex_match_rank(d)); regex != level_of(OperatorRank::Predicate))
+    for (T token : {T::Tilde, T::NotRLike, T::IRLike, T::NotIRLike}) set(token, regex, Op::Symbolic);
+  if (const Level symbolic = level_of(symbolic_operator_rank(d)); symbolic != level_of(OperatorRank::Predicate))
+    for (T token : {T::AtGt, T::LtAt, T::DAmp, T::AtAt, T::AtQMark, T::QMarkAmp, T::QMarkPipe, T::Adjacent,
+                    T::CaretAt, T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash, T::Parameter})
+      set(token, symbolic, Op::Symbolic);
   if (hash_xor) {
     set(T::Hash, bitwise_level(OperatorRank::BitXor), Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
@@ -692,6 +702,17 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
     case Op::Mod:
     case Op::IntDiv:
       return multiplicative_link(p, std::move(left), op.op);
+    case Op::Symbolic: {
+      const std::size_t at = p.cursor;
+      const T token = p.tokens[p.cursor].token_type;
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, op.level));
+      Expression node = symbolic_operator_node(token, std::move(left), std::move(right));
+      // Comments after the operator that no reader took go after the node,
+      // as where the comparison level reads it.
+      keep_untaken_comments(p, at, node);
+      return node;
+    }
     // Built in place by apply_operator, or no operator at all; every case is
     // listed so that a new operator without a node is a compiler warning.
     case Op::Or:

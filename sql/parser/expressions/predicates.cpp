@@ -177,22 +177,32 @@ Handled parse_glob(Parser& p, Expression& left) {
 }
 
 // RLIKE, "~" and Exasol's REGEXP_LIKE; negation is always a Not around it.
-Handled parse_rlike(Parser& p, Expression& left, bool negated) {
-  ++p.cursor;
+Expression rlike_node(Expression left, Expression pattern, bool negated) {
   ast::RegexpFunc f;
-  VANTREL_ASSIGN_OR_RETURN(f.pattern, parse_bitwise_operand(p));
+  f.pattern = std::move(pattern);
   f.this_ = std::move(left);
   Expression e = Expression::make(K::RegexpLike, std::move(f));
-  return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
+  return negated ? unary(K::Not, std::move(e)) : std::move(e);
+}
+
+Expression irlike_node(Expression left, Expression pattern, bool negated) {
+  ast::RegexpILike f;
+  f.expression = std::move(pattern);
+  f.this_ = std::move(left);
+  Expression e = Expression::make(K::RegexpILike, std::move(f));
+  return negated ? unary(K::Not, std::move(e)) : std::move(e);
+}
+
+Handled parse_rlike(Parser& p, Expression& left, bool negated) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_bitwise_operand(p));
+  return built(rlike_node(std::move(left), std::move(pattern), negated));
 }
 
 Handled parse_irlike(Parser& p, Expression& left, bool negated) {
   ++p.cursor;
-  ast::RegexpILike f;
-  VANTREL_ASSIGN_OR_RETURN(f.expression, parse_bitwise_operand(p));
-  f.this_ = std::move(left);
-  Expression e = Expression::make(K::RegexpILike, std::move(f));
-  return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_bitwise_operand(p));
+  return built(irlike_node(std::move(left), std::move(pattern), negated));
 }
 
 // The infix REGEXP_ILIKE the writer gives targets without a case-insensitive
@@ -265,29 +275,16 @@ std::optional<K> containment_kind(T t) {
   }
 }
 
-Handled parse_containment_operator(Parser& p, Expression& left, K kind) {
+Handled parse_containment_operator(Parser& p, Expression& left, T t) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  if (kind == K::JSONBContains) return built(binary_func(kind, std::move(left), std::move(right), "@?"));
-  return built(binary_node(kind, std::move(left), std::move(right)));
+  return built(symbolic_operator_node(t, std::move(left), std::move(right)));
 }
 
 Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  switch (t) {
-    case T::CaretAt: return built(binary_func(K::StartsWith, std::move(left), std::move(right), "^@"));
-    case T::Parameter: return built(binary_func(K::JSONBContains, std::move(left), std::move(right), "?"));
-    case T::LrArrow: {
-      ast::EuclideanDistance d;
-      d.this_ = std::move(left);
-      d.expression = std::move(right);
-      return built(Expression::make(K::EuclideanDistance, std::move(d)));
-    }
-    case T::AmpLt: return built(binary_node(K::ExtendsLeft, std::move(left), std::move(right)));
-    case T::AmpGt: return built(binary_node(K::ExtendsRight, std::move(left), std::move(right)));
-    default: return built(binary_node(K::JSONBDeleteAtPath, std::move(left), std::move(right)));
-  }
+  return built(symbolic_operator_node(t, std::move(left), std::move(right)));
 }
 
 Handled parse_member_of(Parser& p, Expression& left) {
@@ -359,7 +356,7 @@ Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global) {
       return parse_symbolic_operator(p, left, t);
     case T::Operator: return parse_explicit_operator(p, left);
     default:
-      if (auto kind = containment_kind(t)) return parse_containment_operator(p, left, *kind);
+      if (containment_kind(t)) return parse_containment_operator(p, left, t);
       return declined();
   }
 }
@@ -397,6 +394,31 @@ Expression sqlite_negated_in(const Parser& p, Expression node) {
 }
 
 }  // namespace
+
+Expression symbolic_operator_node(T t, Expression left, Expression right) {
+  switch (t) {
+    case T::Tilde: case T::RLike: return rlike_node(std::move(left), std::move(right), false);
+    case T::NotRLike: return rlike_node(std::move(left), std::move(right), true);
+    case T::IRLike: return irlike_node(std::move(left), std::move(right), false);
+    case T::NotIRLike: return irlike_node(std::move(left), std::move(right), true);
+    case T::CaretAt: return binary_func(K::StartsWith, std::move(left), std::move(right), "^@");
+    case T::Parameter: return binary_func(K::JSONBContains, std::move(left), std::move(right), "?");
+    case T::LrArrow: {
+      ast::EuclideanDistance d;
+      d.this_ = std::move(left);
+      d.expression = std::move(right);
+      return Expression::make(K::EuclideanDistance, std::move(d));
+    }
+    case T::AmpLt: return binary_node(K::ExtendsLeft, std::move(left), std::move(right));
+    case T::AmpGt: return binary_node(K::ExtendsRight, std::move(left), std::move(right));
+    case T::HashDash: return binary_node(K::JSONBDeleteAtPath, std::move(left), std::move(right));
+    default: break;
+  }
+  const std::optional<K> kind = containment_kind(t);
+  if (!kind) vantrel::internal_failure("a token without a symbolic operator node");
+  if (*kind == K::JSONBContains) return binary_func(*kind, std::move(left), std::move(right), "@?");
+  return binary_node(*kind, std::move(left), std::move(right));
+}
 
 Expression wrap_query_in_subquery(Expression statement) {
   switch (statement.kind()) {
