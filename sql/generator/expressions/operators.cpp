@@ -800,8 +800,10 @@ struct Link {
 }  // namespace
 
 GenStatus write_ranked_operand(Generator& g, const Expression& operand, K own, bool right) {
-  const std::optional<bool> parens = ranked_parens(g, ast::unwrap_annotated(operand), own, right);
-  if (!parens.value_or(false)) return generate_subexpression(g, operand);
+  const Expression& bare = ast::unwrap_annotated(operand);
+  // NOT binds looser than any symbol: as generate_binary_operation keeps it.
+  const bool parens = bare.is(K::Not) || ranked_parens(g, bare, own, right).value_or(false);
+  if (!parens) return generate_subexpression(g, operand);
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
   g.write(')');
