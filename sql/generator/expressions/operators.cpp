@@ -1524,7 +1524,10 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
     if (star.except.has_value() && !star.except->empty())
       return write_clickhouse_star_like(g, op, star, word, negated);
   }
-  VANTREL_TRY(generate_subexpression(g, op.left));
+  // The operands keep their grouping beside LIKE where the target ranks
+  // an operator in them with it ("~" and its kin outside PostgreSQL).
+  const K own = word == "ILIKE" ? K::ILike : K::Like;
+  VANTREL_TRY(write_ranked_operand(g, op.left, own, false));
   g.write(' ');
   if (negated) write_keyword(g, "NOT ");
   if (g.targets(D::Drill) && word == "ILIKE") {
@@ -1537,7 +1540,7 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
     expr_detail::write_stored_word(g, *op.quantifier);
   }
   if (!(op.quantifier.has_value() && is_any_or_some(*op.quantifier) && op.right.is(K::Paren))) g.write(' ');
-  VANTREL_TRY(generate_subexpression(g, op.right));
+  VANTREL_TRY(write_ranked_operand(g, op.right, own, true));
   if (op.escape.has_value()) {
     write_keyword(g, " ESCAPE ");
     VANTREL_TRY(generate_subexpression(g, *op.escape));

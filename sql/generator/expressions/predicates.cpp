@@ -239,14 +239,16 @@ GenStatus generate_exists(Generator& g, const ast::Exists& e) {
 GenStatus generate_between(Generator& g, const ast::Between& b) {
   const bool prefix = b.not_ && (g.targets(D::Generic) || g.targets(kNoDialect));
   if (prefix) write_keyword(g, "NOT ");
-  VANTREL_TRY(generate_subexpression(g, b.this_));
+  // The operands keep their grouping where the target ranks an operator in
+  // them with BETWEEN ("~" and its kin outside PostgreSQL).
+  VANTREL_TRY(write_ranked_operand(g, b.this_, ExpressionKind::Between, false));
   if (b.not_ && !prefix) write_keyword(g, " NOT");
   write_keyword(g, " BETWEEN");
   if (b.symmetric.has_value()) g.write(*b.symmetric ? " SYMMETRIC" : " ASYMMETRIC");
   g.write(' ');
-  VANTREL_TRY(generate_subexpression(g, b.low));
+  VANTREL_TRY(write_ranked_operand(g, b.low, ExpressionKind::Between, true));
   write_keyword(g, " AND ");
-  return generate_subexpression(g, b.high);
+  return write_ranked_operand(g, b.high, ExpressionKind::Between, true);
 }
 
 GenStatus generate_overlaps(Generator& g, const ast::OverlapsExpr& o) {
