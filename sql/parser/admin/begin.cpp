@@ -2,6 +2,7 @@
 // SQLite mode words), the T-SQL TRY ... CATCH blocks and plain BEGIN ... END
 // blocks, and any other BEGIN (a procedural block) kept as a command.
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
@@ -78,6 +79,32 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
 // T-SQL: the block (cursor after BEGIN) kept as text up to and with its END.
 Expression block_as_text(Parser& p) { return command_from_keyword(p, "BEGIN", true); }
 
+// The block's text holds no comments, and the reading of its statements
+// that failed took those it met: all of them, from those after BEGIN to
+// those before its END, follow the text, in the order written (those after
+// the END are the statement's, as after any other).
+void keep_block_text_comments(const Parser& p, std::size_t after_begin, Expression& text) {
+  if (p.tokens.comment_entry_count() == 0 || after_begin == 0) [[likely]]
+    return;
+  std::vector<std::string> inside;
+  const std::vector<std::uint32_t>& at = p.tokens.commented_positions();
+  for (auto it = std::lower_bound(at.begin(), at.end(), after_begin - 1); it != at.end() && *it < p.cursor; ++it) {
+    const Token& t = p.tokens[*it];
+    if (t.comment_entry == 0) continue;
+    if (*it >= after_begin) {
+      const CommentList& before = token_comments(p, t);
+      inside.insert(inside.end(), before.begin(), before.end());
+    }
+    if (*it + 1 < p.cursor) {
+      const CommentList& after = token_trailing_comments(p, t);
+      inside.insert(inside.end(), after.begin(), after.end());
+    }
+  }
+  if (inside.empty()) return;
+  auto& kept = ast::wrapper_comments(text).edit();
+  kept.insert(kept.end(), inside.begin(), inside.end());
+}
+
 // T-SQL: a plain block (cursor after BEGIN) as its statements; a block
 // holding a statement that does not read is kept as text, as a whole, unless
 // it never closes or the parse as a whole is failing.
@@ -100,6 +127,7 @@ ParseResult<Expression> parse_tsql_block(Parser& p) {
                          p.tokens[last - 1].token_type == T::End;
   const bool closed = p.cursor > after_begin && (end_closes_block(p, last) || named_end);
   if (!closed) return vantrel::make_err(std::move(statements).error());
+  keep_block_text_comments(p, after_begin, text);
   return text;
 }
 

@@ -208,6 +208,18 @@ ParseResult<Expression> parse_execute(Parser& p) {
   }
   for (;;) {
     ast::ExecuteParameter param;
+    const bool at_parameter = positional_value_at(p) || (variable_at(p) && !tsql_reserved_at(p));
+    if (at_parameter && p.tokens[p.cursor].comment_entry != 0) {
+      // The comments on the lines before a parameter: no value reader keeps
+      // those, so they go after what comes before it, the procedure's name
+      // or the parameter before.
+      const auto& before = token_comments(p, p.tokens[p.cursor]).vec();
+      if (!before.empty()) {
+        Expression& last = ex.parameters.empty() ? ex.this_ : ex.parameters.back().value;
+        auto& kept = ast::wrapper_comments(last).edit();
+        kept.insert(kept.end(), before.begin(), before.end());
+      }
+    }
     if (positional_value_at(p)) {
       // no variable is named, so the name stays empty and the value stands alone
       param.positional = true;

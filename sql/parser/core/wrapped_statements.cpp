@@ -11,6 +11,7 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/core/statement_forms.h"
 
+#include "sql/ast/wrappers.h"
 #include "sql/ast/generated/records_create_table.h"
 #include "sql/ast/generated/records_dml.h"
 #include "sql/ast/generated/records_literals.h"
@@ -203,11 +204,15 @@ ParseResult<Expression> parse_expression_statement(Parser& p) {
       std::vector<std::string> kept;
       append_untaken_comments(p, start, p.cursor - 1, kept);
       kept.insert(kept.end(), after_expr.begin(), after_expr.end());
-      return annotated(std::move(expr), std::move(kept));
+      expr = annotated(std::move(expr), std::move(kept));
     }
-    return expr;
+  } else if (!leading.empty() && !statement && !expr.is(K::DropTable)) {
+    return annotated(std::move(expr), std::move(leading));
   }
-  if (!leading.empty()) return annotated(std::move(expr), std::move(leading));
+  // A statement met in primary position starts at its first word: the
+  // comments before that are written before it, as for any other.
+  if (!leading.empty() && (statement || ast::unwrap_annotated(expr).is(K::DropTable)))
+    ast::wrapper_leading_comments(expr) = std::move(leading);
   return expr;
 }
 

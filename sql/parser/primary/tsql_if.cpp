@@ -46,14 +46,21 @@ std::string text_up_to_cursor(const Parser& p, std::size_t first) {
 }
 
 // The same with the comments after the last token (a condition's, or the
-// governed statement's), which no other part of the IF keeps.
-std::string text_with_comments_up_to_cursor(const Parser& p, std::size_t first) {
+// governed statement's), which no other part of the IF keeps. With
+// `last_part`, the text ends the IF: the comments on the lines before the
+// next statement are that statement's, which keeps them before itself (only
+// those before the END of the block around the IF are left to the text).
+std::string text_with_comments_up_to_cursor(const Parser& p, std::size_t first, bool last_part = false) {
   if (p.cursor <= first) return {};
   // The comments on the lines before a ";" go with the statement list's
   // separator, which writes them: the text stops before them.
   const bool before_commented_separator = p.cursor < p.size() && p.tokens[p.cursor].token_type == T::Semicolon &&
                                           !token_comments(p, p.tokens[p.cursor]).empty();
-  if (p.cursor < p.size() && !before_commented_separator)
+  const bool before_commented_statement = last_part && p.cursor < p.size() &&
+                                          p.tokens[p.cursor].token_type != T::Eof &&
+                                          !end_closes_block(p, p.cursor) &&
+                                          !p.tokens.comments(p.tokens[p.cursor]).empty();
+  if (p.cursor < p.size() && !before_commented_separator && !before_commented_statement)
     return tokens_text(p, first, p.cursor, p.tokens[p.cursor].span.start());
   // At the end of the tokens (or before such a ";") no token marks where
   // the comments end: they are written again from the list, a line comment
@@ -139,7 +146,7 @@ ParseResult<std::string> read_branches(Parser& p) {
   const std::size_t first = p.cursor;
   VANTREL_TRY(skip_branch(p));
   if (p.eat(T::Else)) VANTREL_TRY(skip_branch(p));
-  return text_with_comments_up_to_cursor(p, first);
+  return text_with_comments_up_to_cursor(p, first, true);
 }
 
 Expression if_command(std::string condition, std::string branches) {
@@ -173,8 +180,13 @@ ParseResult<Expression> read_parenthesized_if(Parser& p) {
     std::uint64_t cond_stop = close < p.size() ? p.tokens[close].span.start()
                                                : (close > open + 1 ? p.tokens[close - 1].span.end() : 0);
     // The condition keeps its parentheses: without them the text is not an
-    // IF this reader knows, and "IF 1 , 2" would not read back.
-    condition = "(" + tokens_text(p, open + 1, close, cond_stop);
+    // IF this reader knows, and "IF 1 , 2" would not read back. With
+    // comments after "(" the text starts at it, so that they keep their
+    // place.
+    if (p.tokens.trailing_comments(p.tokens[open]).empty())
+      condition = "(" + tokens_text(p, open + 1, close, cond_stop);
+    else
+      condition = tokens_text(p, open, close, cond_stop);
     // ")" with the comments after it.
     condition += close + 1 < p.size() ? tokens_text(p, close, close + 1, p.tokens[close + 1].span.start()) : ")";
     p.cursor = close < p.size() ? close + 1 : close;
