@@ -1,6 +1,8 @@
 // ClickHouse call forms outside the name dispatch: OVERLAY in its keyword
 // and comma forms, and the parametric call name(parameters)(arguments).
+#include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
@@ -69,24 +71,46 @@ ParseResult<Expression> parse_clickhouse_overlay_call(Parser& p, std::string nam
 
 ParseResult<Expression> parse_aggregate_arguments(Parser& p, Expression call) {
   if (!p.is(DialectType::ClickHouse) || !p.check(T::LParen)) return call;
+  // The comments after the name or the parameters' ")" (on the call's
+  // wrapper, or the plain call's own) follow the parametric call.
+  std::vector<std::string> after_call;
+  if (call.is(K::Annotated) && call.as<ast::Annotated>().leading_comments.empty()) {
+    const ast::Annotated& a = call.as<ast::Annotated>();
+    if (a.this_.is(K::Function) || a.this_.is(K::AggregateFunction)) {
+      after_call = a.trailing_comments.copy();
+      Expression inner = std::move(call.as<ast::Annotated>().this_);
+      call = std::move(inner);
+    }
+  }
+  auto keep_after_call = [&after_call](Expression e) {
+    if (!after_call.empty()) {
+      auto& kept = ast::wrapper_comments(e).edit();
+      kept.insert(kept.begin(), after_call.begin(), after_call.end());
+    }
+    return e;
+  };
   std::string name;
   std::vector<Expression> params;
   bool quoted = false;
   bool distinct = false;
   if (call.is(K::Function)) {
     auto& f = call.as<ast::Function>();
+    const auto& own = f.trailing_comments.vec();
+    after_call.insert(after_call.begin(), own.begin(), own.end());
     name = std::move(f.name);
     params = std::move(f.args);
     quoted = f.quoted;
     distinct = f.distinct;
   } else if (call.is(K::AggregateFunction)) {
+    // Its record has no place for those after its ")".
+    append_unkept_comments(p, after_call, &call);
     auto& f = call.as<ast::AggregateFunction>();
-    if (f.filter || !f.order_by.empty() || f.limit || f.ignore_nulls) return call;
+    if (f.filter || !f.order_by.empty() || f.limit || f.ignore_nulls) return keep_after_call(std::move(call));
     name = std::move(f.name);
     params = std::move(f.args);
     distinct = f.distinct;
   } else {
-    return call;
+    return keep_after_call(std::move(call));
   }
   // The parametric node has no DISTINCT; refuse it rather than drop it.
   if (distinct) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: DISTINCT in a parametric call"));
@@ -101,7 +125,7 @@ ParseResult<Expression> parse_aggregate_arguments(Parser& p, Expression call) {
   id.quoted = quoted;
   agg.this_ = identifier_node(std::move(id));
   agg.params = std::move(params);
-  return Expression::make(K::CombinedParameterizedAgg, std::move(agg));
+  return keep_after_call(Expression::make(K::CombinedParameterizedAgg, std::move(agg)));
 }
 
 }  // namespace varilex

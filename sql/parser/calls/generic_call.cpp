@@ -161,6 +161,18 @@ namespace {
   VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<std::string> trailing_comments = previous_token_trailing_comments(p);
   if (!inside.empty()) trailing_comments.insert(trailing_comments.begin(), inside.begin(), inside.end());
+  // An aggregate's record has no place for the comments after its ")": the
+  // reader of what the call stands in finds them after the last token read,
+  // but not once a WITHIN GROUP, FILTER or NULL treatment follows; then
+  // they follow the call on its wrapper, after that part.
+  const std::size_t close = p.cursor - 1;
+  auto keep_after_call = [&p, &trailing_comments, close](Expression e) {
+    if (!trailing_comments.empty() && p.cursor - 1 != close) {
+      auto& kept = ast::wrapper_comments(e).edit();
+      kept.insert(kept.begin(), trailing_comments.begin(), trailing_comments.end());
+    }
+    return e;
+  };
 
   // WITHIN GROUP in the dialects that tokenize both words as names. WITHIN
   // is taken only when GROUP follows, so a following alias spelled "within"
@@ -179,12 +191,12 @@ namespace {
     wg.this_ = Expression::make(K::AggregateFunction, std::move(inner));
     Expression within = Expression::make(K::WithinGroup, std::move(wg));
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
-    if (!filter) return within;
+    if (!filter) return keep_after_call(std::move(within));
     ast::AggregateFunction outer;
     outer.name = "__WITHIN_GROUP_" + name;
     outer.args.push_back(std::move(within));
     outer.args.push_back(std::move(*filter));
-    return Expression::make(K::AggregateFunction, std::move(outer));
+    return keep_after_call(Expression::make(K::AggregateFunction, std::move(outer)));
   }
 
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
@@ -201,7 +213,7 @@ namespace {
     f.order_by = std::move(order_by);
     f.limit = std::move(limit);
     f.ignore_nulls = ignore_nulls;
-    return Expression::make(K::AggregateFunction, std::move(f));
+    return keep_after_call(Expression::make(K::AggregateFunction, std::move(f)));
   }
   if (!distinct) {
     if (std::optional<Expression> cast = clickhouse_cast_or_null(p, name, args, trailing_comments))

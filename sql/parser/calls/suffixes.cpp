@@ -3,6 +3,7 @@
 // and the OVER clause itself.
 #include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_intervals.h"
@@ -230,6 +231,13 @@ ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
   // the call is handed back at once.
   if (!call_suffix_may_follow(p)) return call;
   Expression e = std::move(call);
+  // The comments after the call's last token that its record has no place
+  // for (an aggregate's ")"): the reader around it looks for comments after
+  // a WITHIN GROUP or FILTER that follows only, so they are kept after that
+  // part, on its wrapper (the call itself stays bare: what checks
+  // aggregates looks at it).
+  std::vector<std::string> after_call;
+  if (p.check(T::Within) || p.check(T::Filter)) append_unkept_comments(p, after_call, &e);
   if (path_suffix_may_follow(p)) {
     VANTREL_ASSIGN_OR_RETURN(e, parse_json_path_access(p, std::move(e)));
   }
@@ -253,6 +261,10 @@ ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
     VANTREL_TRY(expect_kind(p, T::RParen));
     f.this_ = std::move(e);
     e = Expression::make(K::Filter, std::move(f));
+  }
+  if (!after_call.empty()) {
+    auto& kept = ast::wrapper_comments(e).edit();
+    kept.insert(kept.begin(), after_call.begin(), after_call.end());
   }
   if (p.is(DialectType::ClickHouse) && (p.check(T::Ignore) || p.check(T::Respect)) && kind_at(p, 1) == T::Nulls) {
     VANTREL_TRY(record_clickhouse_null_treatment(p, e));
