@@ -120,15 +120,18 @@ bool sided_set_operation_at(const Parser& p) {
   }
   if (sided_set_operation_at(p) || p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except)) {
     VANTREL_ASSIGN_OR_RETURN(r, parse_set_operations(p, std::move(r)));
-  } else if (p.check(T::Join) || p.check(T::Inner) || p.check(T::Left) || p.check(T::Right) || p.check(T::Full) ||
-             p.check(T::Outer) || p.check(T::Cross)) {
+  } else {
+    // Every join form the join reader knows may follow the inner pair, as
+    // after a bare name: ((a NATURAL JOIN b) NATURAL JOIN c).
     VANTREL_ASSIGN_OR_RETURN(auto joins, parse_joins(p));
     VANTREL_ASSIGN_OR_RETURN(auto views, parse_lateral_views(p));
-    ast::JoinedTable jt;
-    jt.left = std::move(r);
-    jt.joins = std::move(joins);
-    jt.lateral_views = std::move(views);
-    r = Expression::make(K::JoinedTable, std::move(jt));
+    if (!joins.empty() || !views.empty()) {
+      ast::JoinedTable jt;
+      jt.left = std::move(r);
+      jt.joins = std::move(joins);
+      jt.lateral_views = std::move(views);
+      r = Expression::make(K::JoinedTable, std::move(jt));
+    }
   }
   ast::Subquery mods;
   VANTREL_ASSIGN_OR_RETURN(const bool limited, read_subquery_row_limits(p, mods));
