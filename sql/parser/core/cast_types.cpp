@@ -206,6 +206,12 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::binary(n)}};
   }
+  if (U == "BIT" || U == "VARBIT") {
+    // A bit string's length, as after CAST ... AS: x::BIT(3), x::BIT VARYING(5).
+    const bool varying = U == "VARBIT" || match_plain_word(p, Word::Varying);
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
+    return Out{CastOutcome{varying ? tb::varbit(n) : tb::bit(n)}};
+  }
   if (U == "STRING") {
     // The type the data-type reader gives STRING, so that x::STRING and
     // CAST(x AS STRING) hold one type.

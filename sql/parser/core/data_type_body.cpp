@@ -432,8 +432,10 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   if (v == "BINARY_FLOAT") return tb::float_(std::nullopt, std::nullopt, false);
   if (v == "BINARY_DOUBLE") return tb::double_(std::nullopt, std::nullopt);
   if (v == "BIT") {
+    // BIT VARYING is written as two words.
+    const bool varying = match_plain_word(p, Word::Varying);
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
-    return tb::bit(n);
+    return varying ? tb::varbit(n) : tb::bit(n);
   }
   if (v == "VARBIT" || v == "BIT VARYING") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
