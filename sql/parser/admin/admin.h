@@ -61,8 +61,9 @@ ParseResult<Expression> parse_kill_statement(Parser& p);
 // DEALLOCATE ... and GET ... (cursor on the word) as commands.
 ParseResult<Expression> parse_deallocate_statement(Parser& p);
 // T-SQL RETURN, PRINT, the cursor statements (OPEN, FETCH, CLOSE,
-// DEALLOCATE) and RAISERROR with its WITH options at the cursor, each ending
-// where its grammar does; nothing when the words there take no such form.
+// DEALLOCATE), RAISERROR with its WITH options and DBCC at the cursor, each
+// ending where its grammar does; nothing when the words there take no such
+// form.
 std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p);
 
 // One past a list `item [, item ...]` whose first item is token `at`, each

@@ -1,7 +1,7 @@
 // T-SQL statements met in procedure bodies and blocks, kept as text: RETURN
 // with its optional value, PRINT, the cursor statements (OPEN, FETCH, CLOSE,
-// DEALLOCATE), RAISERROR with its options. Each ends where its grammar ends,
-// so that the next statement may follow it without a ";".
+// DEALLOCATE), RAISERROR with its options, DBCC. Each ends where its grammar
+// ends, so that the next statement may follow it without a ";".
 #include <string>
 
 #include "sql/parser/admin/admin.h"
@@ -240,6 +240,53 @@ ParseResult<std::optional<Expression>> parse_raiserror_with(Parser& p) {
   return Out{body_command(p, "RAISERROR", i)};
 }
 
+// One past the ")" that closes the "(" at token `at`; nothing when the
+// statement ends before it.
+std::optional<std::size_t> group_end(const Parser& p, std::size_t at) {
+  std::size_t depth = 0;
+  for (std::size_t i = at; p.holds(i); ++i) {
+    const T k = p.tokens[i].token_type;
+    if (k == T::Eof || k == T::Semicolon) return std::nullopt;
+    if (k == T::LParen) ++depth;
+    if (k == T::RParen && --depth == 0) return i + 1;
+  }
+  return std::nullopt;
+}
+
+// One past `option [= value] [, ...]` from token `at`; nothing when an item
+// is off that form.
+std::optional<std::size_t> dbcc_options_end(const Parser& p, std::size_t at) {
+  for (;;) {
+    if (!p.holds(at) || !is_name_token(p.tokens[at].token_type)) return std::nullopt;
+    ++at;
+    if (p.holds(at + 1) && p.tokens[at].token_type == T::Eq) {
+      const T v = p.tokens[at + 1].token_type;
+      if (v != T::Number && v != T::String && v != T::NationalString && v != T::Parameter && !is_name_token(v))
+        return std::nullopt;
+      at += 2;
+    }
+    if (!p.holds(at) || p.tokens[at].token_type != T::Comma) return at;
+    ++at;
+  }
+}
+
+// DBCC command [(argument, ...)] [WITH option [= value], ...]: a command the
+// syntax tree has no form for, kept as written. It ends after its options,
+// so that the next statement may follow without a ";"; words off that form
+// are kept with it up to the ";" or the block's END.
+std::optional<ParseResult<Expression>> parse_dbcc(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  std::size_t i = p.cursor + 1;
+  if (!p.holds(i) || !is_name_token(p.tokens[i].token_type)) return std::nullopt;
+  ++i;
+  std::optional<std::size_t> end = i;
+  if (p.holds(i) && p.tokens[i].token_type == T::LParen) end = group_end(p, i);
+  if (end && p.holds(*end) && p.tokens[*end].token_type == T::With) end = dbcc_options_end(p, *end + 1);
+  ++p.cursor;
+  if (!end || !tsql_statement_boundary_at(p, *end)) return Out{command_from_keyword(p, "DBCC")};
+  return Out{body_command(p, "DBCC", *end)};
+}
+
 }  // namespace
 
 std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p) {
@@ -265,6 +312,8 @@ std::optional<ParseResult<Expression>> parse_tsql_body_statement(Parser& p) {
       return parse_cursor_word(p, "DEALLOCATE");
     case Word::Fetch:
       return parse_fetch(p);
+    case Word::Dbcc:
+      return parse_dbcc(p);
     default:
       return std::nullopt;
   }
