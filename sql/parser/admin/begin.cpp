@@ -142,7 +142,8 @@ bool is_compound_end_word(const Token& t) {
 
 ParseResult<Expression> parse_begin_statement(Parser& p) {
   VANTREL_TRY(expect_kind(p, T::Begin));
-  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) ||
+  const bool semicolon_with = tsql_family(p) && p.check(T::Semicolon) && p.check_next(T::With);
+  if (p.at_end() || (p.check(T::Semicolon) && !semicolon_with) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) ||
       check_plain_word(p, Word::Work) || snowflake_name_at(p))
     return parse_transaction_form(p, std::nullopt);
   if (check_plain_word(p, Word::Deferred) || check_plain_word(p, Word::Immediate) || check_plain_word(p, Word::Exclusive))

@@ -54,8 +54,8 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
 ParseResult<std::vector<Expression>> parse_statement_block(Parser& p);
 // Whether the BEGIN at token `at` opens no block that an END closes: it
 // starts a transaction (BEGIN TRAN, BEGIN DISTRIBUTED TRANSACTION, a BEGIN
-// alone) or is a statement of its own (BEGIN DIALOG, BEGIN CONVERSATION
-// TIMER).
+// alone, but for BEGIN ;WITH) or is a statement of its own (BEGIN DIALOG,
+// BEGIN CONVERSATION TIMER).
 bool begin_opens_no_block(const Parser& p, std::size_t at);
 // Whether the token at `at` starts a T-SQL END CONVERSATION statement: END,
 // CONVERSATION, then the conversation's handle.

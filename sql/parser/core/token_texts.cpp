@@ -132,7 +132,10 @@ std::string token_sql_text(const Parser& p, const Token& t) {
 bool begin_opens_no_block(const Parser& p, std::size_t at) {
   if (!p.holds(at + 1)) return true;
   const Token& n = p.tokens[at + 1];
-  if (n.token_type == T::Transaction || n.token_type == T::Semicolon || n.token_type == T::Eof) return true;
+  // BEGIN ;WITH ...: a block whose first statement starts with the ";" that
+  // T-SQL writes before WITH.
+  if (n.token_type == T::Semicolon) return !p.holds(at + 2) || p.tokens[at + 2].token_type != T::With;
+  if (n.token_type == T::Transaction || n.token_type == T::Eof) return true;
   const Word w = token_word(n);
   return w == Word::Tran || w == Word::Distributed || w == Word::Dialog || w == Word::Conversation;
 }
