@@ -43,6 +43,11 @@ ParseResult<std::optional<Expression>> parse_declare(Parser& p);
 // One DECLARE item: [VAR | VARIABLE] name [AS] [CURSOR ... | TABLE [(...)] |
 // type] [= value | DEFAULT value]; nothing when no name stands here.
 ParseResult<std::optional<Expression>> parse_declare_item(Parser& p);
+// T-SQL: the end of a cursor's options, FOR query and FOR READ ONLY or FOR
+// UPDATE [OF columns] (cursor after the word CURSOR), when the next
+// statement may start there, so that no ";" has to end the statement;
+// nothing otherwise.
+ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p);
 
 // DESCRIBE, DESC or EXPLAIN (cursor on the word).
 ParseResult<Expression> parse_describe(Parser& p);

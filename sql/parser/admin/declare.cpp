@@ -57,9 +57,8 @@ ParseResult<Expression> read_cursor_query(Parser& p) {
   return parse_single_statement(p);
 }
 
-// T-SQL: the end of a cursor's options, FOR query and FOR READ ONLY or FOR
-// UPDATE [OF columns] (cursor after CURSOR), when the next statement may
-// start there, so that no ";" has to end the declaration.
+}  // namespace
+
 ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p) {
   using Out = std::optional<std::size_t>;
   if (!tsql_family(p)) return Out{};
@@ -106,6 +105,8 @@ ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p) {
   if (!tsql_statement_boundary_at(p, i)) return Out{};
   return Out{i};
 }
+
+namespace {
 
 // "= value" or "DEFAULT value"; nothing when neither follows.
 ParseResult<std::optional<Expression>> read_default(Parser& p) {

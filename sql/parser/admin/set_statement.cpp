@@ -9,6 +9,7 @@
 
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
 #include "sql/ast/generated/records_session_statements.h"
 #include "sql/ast/generated/records_table_refs.h"
 
@@ -225,6 +226,20 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
       return vantrel::make_err(make_parse_error(p, "Expected user name or DEFAULT after SET SESSION AUTHORIZATION"));
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));
     return set_statement({make_item("SESSION AUTHORIZATION", std::move(value), std::move(auth_kind), true)});
+  }
+  if (tsql_family(p) && p.check(T::Var) && next_is(p, 1, T::Eq) && p.peek(2) &&
+      token_word(*p.peek(2)) == Word::Cursor && p.peek(2)->token_type != T::QuotedIdentifier) {
+    // SET @c = CURSOR [options] FOR query: a cursor variable's cursor, as
+    // DECLARE c CURSOR keeps it: as written, ending after its query.
+    const std::size_t variable = p.cursor;
+    p.cursor += 3;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> end, tsql_cursor_end(p));
+    if (!end) {
+      p.cursor = variable;
+      return command_from_keyword(p, "SET");
+    }
+    p.cursor = *end;
+    return Expression::make(K::Command, ast::Command{"SET " + token_range_source_text(p, variable, *end)});
   }
   if (p.is(DialectType::TSQL)) {
     if (check_plain_word(p, Word::Statistics)) return make_raw_command(p, start);
