@@ -21,8 +21,8 @@ using Body = ast::FunctionBody;
 
 bool at_execute(const Parser& p) { return p.check(T::Execute) || check_word(p, Word::Execute); }
 
-// The T-SQL list without parentheses: @name [AS] type [= default]
-// [OUTPUT], ...
+// The T-SQL list without parentheses: @name [AS] type [VARYING] [= default]
+// [OUTPUT] [READONLY], ...
 ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p) {
   std::vector<ast::FunctionParameter> out;
   while (true) {
@@ -30,11 +30,13 @@ ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p)
     param.name = bare_identifier(token_text_string(p, p.tokens[p.cursor++]));
     p.eat(T::As);
     VANTREL_ASSIGN_OR_RETURN(param.data_type, parse_data_type(p));
+    read_tsql_varying(p);
     if (p.eat(T::Eq) || p.eat(T::Default)) {
       VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
       param.default_ = std::move(value);
     }
     VANTREL_TRY(read_tsql_output_mode(p, param));
+    read_tsql_readonly(p);
     out.push_back(std::move(param));
     if (!p.eat(T::Comma) || !p.check(T::Var)) return out;
   }

@@ -264,6 +264,11 @@ ParseStatus read_rest_of_routine_body(Parser& p);
 // kept as the parameter's mode with the word as written.
 // Nothing outside T-SQL; an error after a mode word before the name.
 ParseStatus read_tsql_output_mode(Parser& p, ast::FunctionParameter& param);
+// T-SQL: VARYING after a parameter's CURSOR type, READONLY after the last of
+// its words (a table-valued parameter), each consumed; a statement holding
+// one is kept as its source text. Nothing outside T-SQL.
+void read_tsql_varying(Parser& p);
+void read_tsql_readonly(Parser& p);
 
 // CREATE [TABLE] FUNCTION and CREATE PROCEDURE (cursor on FUNCTION or
 // PROCEDURE), with the modifiers read after CREATE.

@@ -88,15 +88,26 @@ ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p, bool ta
       param.name = std::move(name);
     }
   }
+  read_tsql_varying(p);
   if (p.eat(T::Eq) || p.eat(T::Default)) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     param.default_ = std::move(value);
   }
   if (takes_output) VANTREL_TRY(read_tsql_output_mode(p, param));
+  read_tsql_readonly(p);
   return param;
 }
 
 }  // namespace
+
+// The parameter's record has no place for these words.
+void read_tsql_varying(Parser& p) {
+  if (tsql_family(p) && match_plain_word(p, Word::Varying)) keep_statement_as_text(p);
+}
+
+void read_tsql_readonly(Parser& p) {
+  if (tsql_family(p) && match_plain_word(p, Word::Readonly)) keep_statement_as_text(p);
+}
 
 ParseStatus read_tsql_output_mode(Parser& p, ast::FunctionParameter& param) {
   if (!tsql_family(p) || (!p.check(T::Output) && !check_plain_word_at(p, 0, Word::Out))) return vantrel::ok_unit();
