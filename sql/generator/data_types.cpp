@@ -223,6 +223,23 @@ void write_text(Generator& g) {
   write_keyword(g, "TEXT");
 }
 
+}  // namespace
+
+bool has_unbounded_text_type(const Generator& g) { return !in(g, {D::Teradata, D::Tableau}); }
+
+GenStatus write_unbounded_text_type(Generator& g) {
+  // Druid's and Solr's SQL and Dune's engine cast to VARCHAR; TEXT is no
+  // type of theirs.
+  if (in(g, {D::Druid, D::Solr, D::Dune})) {
+    write_keyword(g, "VARCHAR");
+    return gen_ok();
+  }
+  // Through the type writer, for ClickHouse's Nullable wrapper.
+  return generate_data_type(g, ast::DataType(T::Text));
+}
+
+namespace {
+
 // One verbatim template: the length is always written in decimal.
 void write_text_with_length(Generator& g, std::uint32_t length) {
   if (g.targets(D::ClickHouse)) return write_clickhouse_type_name(g, "String");

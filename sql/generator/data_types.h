@@ -22,6 +22,11 @@ struct ConvertFunc;
 bool is_string_data_type(const ast::DataType& type);
 
 GenStatus generate_data_type(Generator& g, const ast::DataType& type);
+// Whether the target has a type for text of any length to cast to:
+// Teradata's VARCHAR needs a length, Tableau converts by function.
+bool has_unbounded_text_type(const Generator& g);
+// That type, as a CAST writes it (has_unbounded_text_type first).
+GenStatus write_unbounded_text_type(Generator& g);
 // A ClickHouse type written without its Nullable( wrapper.
 GenStatus bare_type(Generator& g, const ast::DataType& type);
 // A type known only by its name, translated where the target spells it

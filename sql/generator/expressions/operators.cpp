@@ -1234,14 +1234,15 @@ NullSkipping null_skipping_form(const Generator& g) {
   return NullSkipping::Coalesced;
 }
 
-// CAST(operand AS the target's unbounded text type).
+// CAST(operand AS the target's unbounded text type); the operand as it
+// stands where the target has none (reported by the caller).
 GenStatus write_cast_to_unbounded_text(Generator& g, const Expression& operand) {
-  const ast::DataType text(DT::Text);
+  if (!has_unbounded_text_type(g)) return generate_subexpression(g, operand);
   write_keyword(g, "CAST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
   write_keyword(g, " AS ");
-  VANTREL_TRY(generate_data_type(g, text));
+  VANTREL_TRY(write_unbounded_text_type(g));
   g.write(')');
   return gen_ok();
 }
@@ -1299,6 +1300,13 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
       std::any_of(operands.begin(), operands.end(),
                   [](const ConcatOperand& o) { return is_known_non_text(*o.operand); }))
     VANTREL_TRY(report_unsupported(g, "|| over operands that are not text is not supported by this dialect"));
+  // Without a type to cast to, an operand that may be no text keeps no
+  // meaning either (a number would be added, or converted otherwise).
+  if (form == NullSkipping::Coalesced && !has_unbounded_text_type(g) &&
+      std::any_of(operands.begin(), operands.end(), [](const ConcatOperand& o) {
+        return !o.operand->is(K::Null) && !is_text_operand(*o.operand);
+      }))
+    VANTREL_TRY(report_unsupported(g, "|| over operands that may not be text is not supported by this dialect"));
   write_function_name(g, "NULLIF");
   g.write('(');
   if (form == NullSkipping::Coalesced) {
