@@ -1037,13 +1037,18 @@ const ast::DataType* cast_type(const Expression& e) {
   return nullptr;
 }
 
-// An operand known to be no text: a cast to or literal of a JSON, array,
-// byte or bit string type, or an array built in place.
+// An operand known to be no text, in parentheses or not: a cast to or
+// literal of a JSON, array, byte or bit string type, an array built in
+// place, or a call of Oracle's that gives a RAW or a BLOB.
 bool is_known_non_text(const Expression& wrapped) {
-  const Expression& e = ast::unwrap_annotated(wrapped);
+  const Expression& e = ast::strip_paren_annotated(wrapped);
   if (const ast::DataType* to = cast_type(e)) return is_non_text_type(*to);
   if (e.is(K::Array) || e.is(K::ArrayFunc)) return true;
-  if (const auto* f = e.get_if<ast::Function>()) return vantrel::ascii::iequals(f->name, "ARRAY");
+  if (const auto* f = e.get_if<ast::Function>()) {
+    for (std::string_view name : {"ARRAY", "HEXTORAW", "SYS_GUID", "STANDARD_HASH", "TO_BLOB", "EMPTY_BLOB"})
+      if (vantrel::ascii::iequals(f->name, name)) return true;
+    return false;
+  }
   const auto* lit = e.get_if<ast::Literal>();
   if (lit == nullptr) return false;
   const auto tag = lit->tag();
