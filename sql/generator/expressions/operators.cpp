@@ -1257,10 +1257,10 @@ GenStatus write_as_text(Generator& g, const Expression& operand) {
   return write_cast_to_unbounded_text(g, operand);
 }
 
-// A literal never NULL in the target: Oracle's '' is NULL, but it adds
-// nothing either way, as '' does there.
+// A literal never NULL in the target, under its comments or not: Oracle's
+// '' is NULL, but it adds nothing either way, as '' does there.
 bool is_literal_not_null(const Expression& e) {
-  const auto* lit = e.get_if<ast::Literal>();
+  const auto* lit = ast::unwrap_annotated(e).get_if<ast::Literal>();
   return lit != nullptr && (lit->tag() == ast::Literal::Tag::String ||
                             lit->tag() == ast::Literal::Tag::NationalString || lit->tag() == ast::Literal::Tag::Number);
 }
