@@ -269,14 +269,15 @@ T element_of(const Expression& e) {
 // The typed columns of the join in parentheses `jt`, read from its
 // relations as `sources` registered them, in the order the join gives
 // them: a USING or NATURAL join's merged columns first, once each (typed
-// as its left side's), then the others of its left side and of its right.
-// False where the columns of a relation are not known.
-bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, Typed& out) {
+// as the COALESCE of its sides' columns the merged one stands for), then
+// the others of its left side and of its right. False where the columns of
+// a relation are not known.
+bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, DialectType dialect, Typed& out) {
   auto side = [&](const Expression& raw, Typed& columns) {
     const Expression& item = strip_paren_annotated(raw);
     const ast::Identifier* name = nullptr;
     if (const auto* inner = item.get_if<ast::JoinedTable>()) {
-      if (!inner->alias) return vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, columns); });
+      if (!inner->alias) return vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, dialect, columns); });
       name = &*inner->alias;
     } else if (const auto* t = item.get_if<ast::TableRef>()) {
       name = t->alias ? &*t->alias : &t->name;
@@ -311,9 +312,10 @@ bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources
     }
     Typed next;
     for (const auto& m : merged) {
-      const T* type = find(out, m);
-      if (type == nullptr) type = find(right, m);
-      next.emplace_back(m, type != nullptr ? *type : T(Tag::Unknown));
+      TypeResult type;
+      for (const T* side_type : {find(out, m), find(right, m)})
+        if (side_type != nullptr) type = coalesce_step(dialect, type, *side_type);
+      next.emplace_back(m, type ? std::move(*type) : T(Tag::Unknown));
     }
     for (Typed* list : {&out, &right})
       for (auto& c : *list)
@@ -374,7 +376,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
           // A join in parentheses whose alias lists its columns' names.
           register_source(a.this_, sources, dialect, outer, plain, reach);
           Typed columns;
-          if (joined_typed_columns(*jt, sources, columns)) {
+          if (joined_typed_columns(*jt, sources, dialect, columns)) {
             for (std::size_t i = 0; i < columns.size() && i < a.column_aliases.size(); ++i)
               columns[i].first = sources.column_key(render_identifier(a.column_aliases[i]));
             sources.add_keyed_table(render_identifier(a.alias), std::move(columns));
@@ -470,7 +472,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       for (auto& j : jt.joins) register_source(j.this_, sources, dialect, outer, plain, reach);
       // Under an alias the SELECT reads the join's columns by it.
       Typed columns;
-      if (jt.alias && joined_typed_columns(jt, sources, columns))
+      if (jt.alias && joined_typed_columns(jt, sources, dialect, columns))
         sources.add_keyed_table(render_identifier(*jt.alias), std::move(columns));
       return;
     }

@@ -531,13 +531,9 @@ struct Rules {
           literals.push_back(*v);
           continue;
         }
-      TypeResult t = operand(e);
+      const TypeResult& t = a.type_of(e);
       if (!t) return std::nullopt;
-      if (!acc) {
-        acc = t;
-        continue;
-      }
-      acc = common_set_operation_type(*acc, *t, dialect(), 0);
+      acc = coalesce_step(dialect(), acc, *t);
       if (!acc) return std::nullopt;
     }
     for (i128 v : literals) {
@@ -594,6 +590,14 @@ T normalize_type_for_mode(M m, const T& t) {
   if (const auto* d = t.get_if<T::Decimal>())
     return T(T::Decimal{d->precision.value_or(18), d->scale.value_or(d->precision ? 0u : 3u)});
   return t;
+}
+
+TypeResult coalesce_step(DialectType dialect, const TypeResult& before, const T& next) {
+  const std::optional<M> m = typing_mode(dialect);
+  if (!m) return before ? common_type(dialect, *before, next) : next;
+  T n = normalize_type_for_mode(*m, next);
+  if (!before) return n;
+  return common_set_operation_type(*before, n, dialect, 0);
 }
 
 TypeResult mode_literal_type(M m, const Expression& e) {

@@ -30,5 +30,12 @@ ModeAnswer dialect_function_type_of(TypeAnnotator& a, TypingMode mode, const Exp
 ast::DataType normalize_type_for_mode(TypingMode mode, const ast::DataType& type);
 // The literal typing of the mode.
 TypeResult mode_literal_type(TypingMode mode, const Expression& literal);
+// One step of COALESCE's typing over its operands that are no literals:
+// the type of those before (`before`, none for the first) with the next,
+// of type `next`. By the dialect's typing mode (its normalization, then
+// the set operation's common type; none where there is no common type),
+// else by common_type. A USING or NATURAL join's merged column is typed
+// so, as the COALESCE of its sides it stands for.
+TypeResult coalesce_step(DialectType dialect, const TypeResult& before, const ast::DataType& next);
 
 }  // namespace varilex::optimizer
