@@ -325,6 +325,15 @@ bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources
   return true;
 }
 
+// Registers under `alias` the columns of a join in parentheses: a name two
+// of them have is ambiguous read through the alias, and typed by none.
+void add_joined_table(ScopeSchema& sources, std::string_view alias, Typed columns) {
+  for (std::size_t i = 1; i < columns.size(); ++i)
+    for (std::size_t k = 0; k < i; ++k)
+      if (columns[k].first == columns[i].first) columns[k].second = columns[i].second = T(Tag::Unknown);
+  sources.add_keyed_table(alias, std::move(columns));
+}
+
 void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect, const SchemaLookup* outer,
                      TypeAnnotator& plain, AnnotationReach reach) {
   Expression& item = strip_paren_annotated(raw);
@@ -379,7 +388,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
           if (joined_typed_columns(*jt, sources, dialect, columns)) {
             for (std::size_t i = 0; i < columns.size() && i < a.column_aliases.size(); ++i)
               columns[i].first = sources.column_key(render_identifier(a.column_aliases[i]));
-            sources.add_keyed_table(render_identifier(a.alias), std::move(columns));
+            add_joined_table(sources, render_identifier(a.alias), std::move(columns));
           }
           return;
         } else {
@@ -473,7 +482,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       // Under an alias the SELECT reads the join's columns by it.
       Typed columns;
       if (jt.alias && joined_typed_columns(jt, sources, dialect, columns))
-        sources.add_keyed_table(render_identifier(*jt.alias), std::move(columns));
+        add_joined_table(sources, render_identifier(*jt.alias), std::move(columns));
       return;
     }
     default:
