@@ -166,6 +166,17 @@ Expression* plain_select(Expression& query) {
   return q->is(K::Select) ? q : nullptr;
 }
 
+// plain_select where its columns can be read from its items as they are
+// typed: none where it lists a star, whose columns only its output lists
+// (a star over a join in parentheses under an alias stands for them).
+Expression* select_read_in_place(Expression& query) {
+  Expression* select = plain_select(query);
+  if (select == nullptr) return nullptr;
+  const auto& items = select->as<ast::Select>().expressions;
+  return std::any_of(items.begin(), items.end(), [](const Expression& p) { return ast::is_star_item(p); }) ? nullptr
+                                                                                                           : select;
+}
+
 // The columns under the names a column alias list gives them; the names
 // and types of `columns` are taken over. A name is written as the output
 // columns' are, a quoted one in its quotes, so that it is folded as the
@@ -214,7 +225,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
     }
     // A SELECT (most bodies) is typed in place and its columns read from
     // it as they are registered.
-    if (Expression* select = anchor ? nullptr : plain_select(cte.this_)) {
+    if (Expression* select = anchor ? nullptr : select_read_in_place(cte.this_)) {
       (void)annotate_query_types(*select, &ctes, dialect, outer, false, reach);
       add_select_table(ctes, name, select->as<ast::Select>(), cte.columns, dialect);
       continue;
@@ -426,7 +437,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       // tables) has its columns read from it as they are registered, and
       // none are built for a derived table without a name.
       const SchemaLookup* sees = lateral ? &*lateral_copy : outer;
-      if (Expression* select = plain_select(*query); select != nullptr || !*alias) {
+      if (Expression* select = select_read_in_place(*query); select != nullptr || !*alias) {
         (void)annotate_query_types(select != nullptr ? *select : *query, plain.nested_schema, dialect, sees, false,
                                    reach);
         if (*alias)
@@ -503,6 +514,67 @@ void annotate_joined_conditions(TypeAnnotator& annotator, Expression& item) {
   }
 }
 
+// The output columns of `s` with its stars over joins in parentheses under
+// aliases in their columns, typed by the relations behind the alias: the
+// qualification keeps such a star where a name repeats among the columns
+// (no list of columns could name them through the alias), as the join
+// without the alias would list them. An unqualified star is so only over
+// one such join alone; any other star stays one column.
+Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& sources, DialectType dialect) {
+  Columns out = select_output(s, dialect);
+  if (std::none_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) { return ast::is_star_item(p); }))
+    return out;
+  std::vector<const Expression*> items;
+  if (s.from)
+    for (const auto& item : s.from->expressions) items.push_back(&item);
+  for (const auto& j : s.joins) items.push_back(&j.this_);
+  // The join an item of the FROM clause is under an alias, with that alias.
+  auto aliased = [](const Expression& item, const ast::Identifier*& alias,
+                    const std::vector<ast::Identifier>*& names) -> const ast::JoinedTable* {
+    const ast::JoinedTable* jt = aliased_joined_table(item);
+    if (jt == nullptr) return nullptr;
+    const Expression& bare = strip_paren_annotated(item);
+    if (const auto* a = bare.get_if<ast::Alias>()) {
+      alias = &a->alias;
+      names = &a->column_aliases;
+    } else {
+      alias = &*jt->alias;
+    }
+    return jt;
+  };
+  Columns expanded;
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    const Expression& p = unwrap_annotated(s.expressions[i]);
+    const ast::Identifier* qualifier = nullptr;
+    if (p.is(K::Star) && p.as<ast::Star>().table) qualifier = &*p.as<ast::Star>().table;
+    if (p.is(K::Column) && p.as<ast::Column>().table) qualifier = &*p.as<ast::Column>().table;
+    const ast::JoinedTable* jt = nullptr;
+    const std::vector<ast::Identifier>* names = nullptr;
+    if (ast::is_star_item(p) && (qualifier != nullptr || items.size() == 1))
+      for (const Expression* item : items) {
+        const ast::Identifier* alias = nullptr;
+        const std::vector<ast::Identifier>* listed = nullptr;
+        const ast::JoinedTable* found = aliased(*item, alias, listed);
+        if (found == nullptr || (qualifier != nullptr && identifier_match_key(*alias, dialect, true) !=
+                                                             identifier_match_key(*qualifier, dialect, true)))
+          continue;
+        jt = found;
+        names = listed;
+        break;
+      }
+    Typed columns;
+    if (jt == nullptr || !joined_typed_columns(*jt, sources, dialect, columns)) {
+      expanded.push_back(std::move(out[i]));
+      continue;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      std::string name = names != nullptr && c < names->size() ? render_identifier((*names)[c]) : columns[c].first;
+      expanded.push_back(OutputColumn{std::move(name), std::move(columns[c].second)});
+    }
+  }
+  return expanded;
+}
+
 // The output columns are built only when `wanted`: a set operation's arms
 // are typed for their trees, and the operation reads their columns itself.
 Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
@@ -531,7 +603,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
     else annotate_subtree(annotator, p);
   }
   // No output column reads the types of the other clauses.
-  if (projections_only) return wanted ? select_output(s, dialect) : Columns();
+  if (projections_only) return wanted ? select_output_over_joins(s, sources, dialect) : Columns();
   if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
   if (s.qualify) annotate_subtree(annotator, s.qualify->this_);
   if (s.where_clause) annotate_subtree(annotator, s.where_clause->this_);
@@ -547,7 +619,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
     if (j.on) annotate_subtree(annotator, *j.on);
     if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
   }
-  return wanted ? select_output(s, dialect) : Columns();
+  return wanted ? select_output_over_joins(s, sources, dialect) : Columns();
 }
 
 Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
