@@ -284,6 +284,14 @@ std::vector<std::string> virtual_source_output_names(const ScopeSource& s) {
         out.push_back(layout[i].name != nullptr ? layout[i].name->name : layout[i].plain_name);
       return out;
     }
+    case K::Tuple: {
+      // A call whose alias defines its columns.
+      std::vector<optimizer::RowsFromColumn> layout;
+      if (!optimizer::call_definition_layout(e, layout)) return {};
+      std::vector<std::string> out;
+      for (const auto& c : layout) out.push_back(c.name->name);
+      return out;
+    }
     default:
       if (s.alias) return {*s.alias};
       return {};
@@ -2364,14 +2372,20 @@ struct Tracer {
     return nullptr;
   }
 
-  // Of a ROWS FROM, the call that makes `column`: f(x) for p of
-  // ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
+  // Of a ROWS FROM (or a call whose alias defines its columns), the call
+  // that makes `column`: f(x) for p of ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
   // column (numbering the rows of all the calls) or a name it does not give.
   static const Expression* rows_from_call_of(const Expression& source, std::string_view column) {
     const Expression& e = ast::strip_paren_annotated(source);
+    std::vector<optimizer::RowsFromColumn> layout;
+    // A call whose alias defines its columns makes them all.
+    if (optimizer::call_definition_layout(e, layout)) {
+      for (const auto& c : layout)
+        if (optimizer::ascii_iequals(c.name->name, column)) return c.call;
+      return nullptr;
+    }
     if (!e.is(K::RowsFrom)) return nullptr;
     const auto& rf = e.as<ast::RowsFrom>();
-    std::vector<optimizer::RowsFromColumn> layout;
     if (!optimizer::rows_from_layout(rf, layout)) return nullptr;
     const ast::TableAlias* alias = optimizer::rows_from_alias(rf);
     std::size_t renamed = 0;

@@ -215,6 +215,10 @@ const std::string* table_expression_name_in_place(const Expression& raw, std::st
       // Named by its alias, else by its first call's function.
       storage = optimizer::rows_from_source_name(item.as<ast::RowsFrom>());
       return storage.empty() ? nullptr : &storage;
+    case K::Tuple:
+      if (const ast::TableAlias* alias = optimizer::call_definition_alias(item))
+        return &alias->this_->as<ast::Identifier>().name;
+      return nullptr;
     default:
       return nullptr;
   }

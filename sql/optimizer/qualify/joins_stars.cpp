@@ -13,6 +13,7 @@
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/qualify/star_modifiers.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -187,6 +188,9 @@ std::optional<std::string> item_source_name(const Expression& raw) {
       if (name.empty()) return std::nullopt;
       return name;
     }
+    case K::Tuple:
+      if (const ast::TableAlias* alias = call_definition_alias(item)) return alias->this_->as<ast::Identifier>().name;
+      return std::nullopt;
     default:
       return std::nullopt;
   }

@@ -557,6 +557,13 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return lateral_output_columns(r, node.as<ast::Lateral>());
     case K::RowsFrom:
       return rows_from_columns(r, node.as<ast::RowsFrom>());
+    case K::Tuple: {
+      std::vector<RowsFromColumn> layout;
+      if (!call_definition_layout(node, layout)) return ColumnList();
+      ColumnList out;
+      for (const RowsFromColumn& c : layout) out.push_back(key_of(r, *c.name));
+      return out;
+    }
     case K::JoinedTable:
       return joined_table_columns(r, node.as<ast::JoinedTable>());
     default:
@@ -1002,12 +1009,38 @@ bool rows_from_alias_defines(const ast::RowsFrom& rf) {
   return alias != nullptr && !alias->columns.empty() && alias->columns.front().is(K::ColumnDef);
 }
 
+namespace {
+
+// The columns a definition list declares, each made by `call`.
+void defined_columns(const ast::TableAlias& defs, const Expression* call, std::vector<RowsFromColumn>& out) {
+  for (const Expression& c : defs.columns)
+    if (c.is(K::ColumnDef)) out.push_back({&c.as<ast::ColumnDef>().name, {}, &c.as<ast::ColumnDef>().data_type, call});
+}
+
+}  // namespace
+
+const ast::TableAlias* call_definition_alias(const Expression& item) {
+  const auto* pair = item.get_if<ast::Tuple>();
+  if (pair == nullptr || pair->expressions.size() != 2) return nullptr;
+  const auto* alias = pair->expressions[1].get_if<ast::TableAlias>();
+  if (alias == nullptr || !alias->this_ || !alias->this_->is(K::Identifier)) return nullptr;
+  const Expression& call = pair->expressions[0];
+  const Expression& made = call.is(K::Lateral) ? call.as<ast::Lateral>().this_ : call;
+  return made.is(K::Function) || made.is(K::Unnest) ? alias : nullptr;
+}
+
+bool call_definition_layout(const Expression& item, std::vector<RowsFromColumn>& out) {
+  const ast::TableAlias* alias = call_definition_alias(item);
+  if (alias == nullptr) return false;
+  const Expression& call = item.as<ast::Tuple>().expressions[0];
+  defined_columns(*alias, call.is(K::Lateral) ? &call.as<ast::Lateral>().this_ : &call, out);
+  return true;
+}
+
 bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out) {
   const ast::TableAlias* alias = rows_from_alias(rf);
   if (rows_from_alias_defines(rf)) {
-    const Expression* call = rf.expressions.empty() ? nullptr : &rf.expressions.front();
-    for (const Expression& c : alias->columns)
-      if (c.is(K::ColumnDef)) out.push_back({&c.as<ast::ColumnDef>().name, {}, &c.as<ast::ColumnDef>().data_type, call});
+    defined_columns(*alias, rf.expressions.empty() ? nullptr : &rf.expressions.front(), out);
     return true;
   }
   const bool lone = rf.expressions.size() == 1;
@@ -1019,8 +1052,7 @@ bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out)
       defs = item.as<ast::Tuple>().expressions[1].get_if<ast::TableAlias>();
     }
     if (defs != nullptr && !defs->columns.empty()) {
-      for (const Expression& c : defs->columns)
-        if (c.is(K::ColumnDef)) out.push_back({&c.as<ast::ColumnDef>().name, {}, &c.as<ast::ColumnDef>().data_type, call});
+      defined_columns(*defs, call, out);
     } else if (call->is(K::Function) && single_column_call(call->as<ast::Function>())) {
       if (lone && alias != nullptr && alias->this_ && alias->this_->is(K::Identifier))
         out.push_back({&alias->this_->as<ast::Identifier>(), {}, nullptr, call});

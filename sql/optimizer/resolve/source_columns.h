@@ -69,6 +69,13 @@ struct RowsFromColumn {
 // unknown: it may return a record.
 bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out);
 const ast::TableAlias* rows_from_alias(const ast::RowsFrom& rf);
+// A call whose alias defines its columns, typed (f(x) AS r(a INT, b TEXT),
+// under LATERAL too): the pair the call is held in with that alias. Null for
+// any other item.
+const ast::TableAlias* call_definition_alias(const Expression& item);
+// The columns of such a pair, laid out as ROWS FROM's; false for any other
+// item.
+bool call_definition_layout(const Expression& item, std::vector<RowsFromColumn>& out);
 // Whether the alias defines the columns (typed) rather than renaming them.
 bool rows_from_alias_defines(const ast::RowsFrom& rf);
 

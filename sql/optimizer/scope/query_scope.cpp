@@ -8,6 +8,7 @@
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
@@ -593,6 +594,11 @@ struct Collector {
         add_joined_table_source(jt, scope, applied, jt.alias ? &jt.alias->name : nullptr, item);
         return;
       }
+      case K::Tuple:
+        // A call whose alias defines its columns (f(x) AS r(a INT)).
+        if (const ast::TableAlias* alias = call_definition_alias(item))
+          add_table_function_source(scope, alias->this_->as<ast::Identifier>().name, item);
+        return;
       default:
         return;
     }
@@ -956,6 +962,9 @@ bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
       break;
     case K::Cte:
       written = &e.get_if<ast::Cte>()->alias;
+      break;
+    case K::Tuple:
+      if (const ast::TableAlias* alias = call_definition_alias(e)) written = &alias->this_->as<ast::Identifier>();
       break;
     case K::Values:
       written = optional_alias(e.get_if<ast::Values>()->alias);

@@ -484,6 +484,17 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       sources.add_table(name, std::move(columns));
       return;
     }
+    case K::Tuple: {
+      // A call whose alias defines its columns: each typed as declared.
+      annotate_subtree(plain, item);
+      std::vector<RowsFromColumn> layout;
+      if (!call_definition_layout(item, layout)) return;
+      Typed columns;
+      for (const RowsFromColumn& c : layout) columns.emplace_back(render_identifier(*c.name), *c.declared);
+      sources.add_table(render_identifier(call_definition_alias(item)->this_->as<ast::Identifier>()),
+                        std::move(columns));
+      return;
+    }
     case K::JoinedTable: {
       // A join in parentheses: its relations are the level's sources; its
       // conditions are typed with the level's other clauses.

@@ -375,6 +375,24 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(alias, parse_identifier(p));
   }
   if (alias) {
+    // A column definition list (AS r(a INT, b TEXT)) is held as it is after
+    // a call without LATERAL: the call, then its alias with the definitions.
+    if (p.check(T::LParen) && p.cursor + 1 < p.tokens.size()) {
+      const std::size_t open_at = p.cursor;
+      ++p.cursor;
+      if (looks_like_column_definition(p)) {
+        ast::TableAlias ta;
+        VANTREL_TRY(parse_alias_column_definitions(p, ta));
+        ta.this_ = identifier_node(std::move(*alias));
+        if (call.is(K::Unnest)) keep_unnest_comments(p, name_at - 1, call.as<ast::UnnestFunc>(), {});
+        lat.this_ = std::move(call);
+        ast::Tuple tup;
+        tup.expressions.push_back(Expression::make(K::Lateral, std::move(lat)));
+        tup.expressions.push_back(Expression::make(K::TableAlias, std::move(ta)));
+        return Expression::make(K::Tuple, std::move(tup));
+      }
+      p.cursor = open_at;
+    }
     lat.alias = alias->name;
     lat.alias_quoted = alias->quoted;
     if (p.eat(T::LParen)) {
