@@ -118,6 +118,13 @@ TEST(TableFactors, LateralFactors) {
      R"J({"lateral":{"this":{"unnest":{"this":{"column":{"name":{"name":"arr"}}},"with_ordinality":true}},"alias":"u")J"},
     {"SELECT * FROM LATERAL UNNEST(arr) WITH OFFSET AS off", "bigquery",
      R"J({"lateral":{"this":{"unnest":{"this":{"column":{"name":{"name":"arr"}}},"with_ordinality":true,"offset_alias":{"name":"off"}}},"ordinality":{"boolean":{"value":true}}}})J"},
+    // A column definition list pairs the call, unaliased (no alias key
+    // follows its call), with the alias that defines its columns, as it does
+    // without LATERAL.
+    {"SELECT * FROM LATERAL f(x) AS g(a INT, b TEXT)", "",
+     R"J({"tuple":{"expressions":[{"lateral":{"this":{"function":{"name":"f","args":[{"column":{"name":{"name":"x"}}}]}}}},{"table_alias":{"this":{"identifier":{"name":"g"}},"columns":[{"column_def":{"name":{"name":"a"},"data_type":{"data_type":"int"}}},{"column_def":{"name":{"name":"b"},"data_type":{"data_type":"text"}}}]}}]}})J"},
+    {"SELECT * FROM LATERAL f(x) g(a INT)", "",
+     R"J({"lateral":{"this":{"function":{"name":"f","args":[{"column":{"name":{"name":"x"}}}]}}}},{"table_alias":{"this":{"identifier":{"name":"g"}},"columns":[{"column_def":{"name":{"name":"a"},"data_type":{"data_type":"int"}}}]}})J"},
     {"SELECT * FROM LATERAL f(x) WITH t", "", "ERR Invalid expression / Unexpected token"},
     {"SELECT * FROM LATERAL f", "", "ERR Expected LParen, got end of input ('') near [FROM LATERAL f]"},
     {"SELECT * FROM LATERAL UNNEST()", "", "ERR Expected expression in UNNEST"},
