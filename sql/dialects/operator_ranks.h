@@ -123,6 +123,15 @@ constexpr OperatorRank symbolic_operator_rank(DialectType d) {
   return d == DialectType::PostgreSQL ? OperatorRank::BitOr : OperatorRank::Predicate;
 }
 
+// Where the JSON arrows "->", "->>", "#>" and "#>>" rank. PostgreSQL gives
+// them the rank of every operator without one of its own, with "||":
+// j -> 'a'::text is j -> ('a'::text), a + b -> 'k' is (a + b) -> 'k' and
+// j -> 'a' || 'b' is (j -> 'a') || 'b'. None elsewhere: the arrow is read as
+// a suffix right after the value it applies to, as "::" is.
+constexpr OperatorRank json_arrow_rank(DialectType d) {
+  return d == DialectType::PostgreSQL ? OperatorRank::BitOr : OperatorRank::None;
+}
+
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
 // a ^ b * c is (a ^ b) * c.
 constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }

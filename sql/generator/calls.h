@@ -55,6 +55,14 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, Expre
 // ("~", "~*", "?", "<->"), in parentheses where the target's operator ranks
 // would read it otherwise; `right` for the operand after the operator.
 GenStatus write_ranked_operand(Generator& g, const Expression& operand, ExpressionKind own, bool right);
+// Whether the target gets `e` (a JSON extraction) as "->", "->>", "#>" or
+// "#>>" between its operands.
+bool written_as_json_arrow(const Generator& g, const Expression& e);
+// An operand of a JSON arrow, in parentheses where the target would read it
+// otherwise: by its operator ranks where the arrow has one, else (the arrow
+// read as a suffix) any operator on the left, and on the right anything but
+// a literal, a name or a parenthesised form.
+GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right);
 // The operands of a comment-free AND (or OR) chain in source order, or
 // nothing when the chain cannot be flattened; no recursion.
 std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or);

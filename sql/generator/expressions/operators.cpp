@@ -602,6 +602,14 @@ int symbolic_rank(const Generator& g, bool regex_match) {
   return static_cast<int>(regex_match ? regex_match_rank(d) : symbolic_operator_rank(d));
 }
 
+// A JSON arrow the target reads as a suffix binds tighter than any operator.
+constexpr int kSuffixRank = static_cast<int>(OperatorRank::Exponent) + 1;
+
+int json_arrow_operator_rank(const Generator& g) {
+  const OperatorRank r = json_arrow_rank(g.dialect());
+  return r == OperatorRank::None ? kSuffixRank : static_cast<int>(r);
+}
+
 // The rank of an operator written between its operands, by the target's
 // reading (higher binds tighter), for the ranks of "||", the bitwise and
 // shift operators and the symbolic operators against each other, the
@@ -647,6 +655,9 @@ int operator_rank(const Generator& g, K kind, const Expression* node = nullptr) 
     case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
     case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight:
       return symbolic_rank(g, false);
+    case K::JsonExtract: case K::JsonExtractScalar: case K::JsonExtractPath:
+      if (node != nullptr && !written_as_json_arrow(g, *node)) return 0;
+      return json_arrow_operator_rank(g);
     // The comparisons and predicates, below all of these.
     case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
     case K::Like: case K::ILike: case K::Glob: case K::Match: case K::SimilarTo: case K::In: case K::Between:
@@ -666,7 +677,8 @@ bool is_ranked_apart(K kind) {
     case K::BitwiseRightShift: case K::RegexpLike: case K::RegexpILike: case K::EuclideanDistance:
     case K::ArrayContainsAll: case K::ArrayContainedBy: case K::ArrayOverlaps: case K::TsMatch: case K::Adjacent:
     case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
-    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight:
+    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight: case K::JsonExtract:
+    case K::JsonExtractScalar: case K::JsonExtractPath:
       return true;
     default: return false;
   }
@@ -810,6 +822,39 @@ GenStatus write_ranked_operand(Generator& g, const Expression& operand, K own, b
   return gen_ok();
 }
 
+namespace {
+
+// What the suffix reading of an arrow takes as its path: a string, a
+// number (negative too), a name with at most a qualifier, or a form in
+// parentheses.
+bool is_arrow_path_primary(const Expression& e) {
+  if (expr_detail::string_literal_text(e) != nullptr || expr_detail::number_literal_text(e) != nullptr) return true;
+  if (e.is(K::Neg)) return expr_detail::number_literal_text(e.as<ast::UnaryOp>().this_) != nullptr;
+  if (e.is(K::Column)) return !e.as<ast::Column>().join_mark;
+  return e.is(K::Paren);
+}
+
+bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right) {
+  if (e.is(K::Not) || e.is(K::And) || e.is(K::Or) || e.is(K::Xor)) return true;
+  if (json_arrow_rank(g.dialect()) != OperatorRank::None)
+    return ranked_parens(g, e, K::JsonExtract, right).value_or(false);
+  if (right) return !is_arrow_path_primary(e);
+  if (e.is(K::Neg) || e.is(K::BitwiseNot) || kind_level(g, e.kind()) != 0) return true;
+  const int rank = operator_rank(g, e.kind(), &e);
+  return rank != 0 && rank < kSuffixRank;
+}
+
+}  // namespace
+
+GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right) {
+  if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right))
+    return generate_subexpression(g, operand);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, operand));
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, K kind, std::string_view text,
                                     std::uint8_t code) {
   // The left spine of arithmetic and concatenation links, outermost first:
@@ -930,7 +975,10 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
   }
   bool parens = false;
   if (text != "NOT") {
-    parens = is_written_as_pipe_chain(g, operand);
+    // An arrow with an operator rank binds looser than the prefix.
+    parens = is_written_as_pipe_chain(g, operand) ||
+             (json_arrow_rank(g.dialect()) != OperatorRank::None && operator_rank(g, operand.kind(), &operand) != 0 &&
+              (operand.is(K::JsonExtract) || operand.is(K::JsonExtractScalar) || operand.is(K::JsonExtractPath)));
   } else {
     parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor);
     if (g.targets(D::ClickHouse) && (operand.is(K::Like) || operand.is(K::ILike)))

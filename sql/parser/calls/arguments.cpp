@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/operator_ranks.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expr_internal.h"
@@ -352,7 +353,8 @@ namespace {
         p.cursor = start;
         VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
       }
-    } else if (p.eat(T::Arrow)) {
+    } else if (json_arrow_rank(p.dialect()) == OperatorRank::None && p.eat(T::Arrow)) {
+      // Where "->" is an operator with a rank, j -> 'k' is an extraction.
       const std::size_t body_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       arg = lambda_node(name, std::move(body), std::nullopt);

@@ -98,6 +98,8 @@ enum class Op : std::uint8_t {
   // "~" and its kin, "@>", "&&" and the like, where they rank above the
   // comparisons: the node is the one the predicate level builds for them.
   Symbolic,
+  // The JSON arrows where they have a rank (json_arrow_rank).
+  JsonArrow,
 };
 
 // What a token means between two operands: its level and operator, and for
@@ -153,6 +155,8 @@ constexpr BindingTable make_binding_table(DialectType d) {
     for (T token : {T::AtGt, T::LtAt, T::DAmp, T::AtAt, T::AtQMark, T::QMarkAmp, T::QMarkPipe, T::Adjacent,
                     T::CaretAt, T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash, T::Parameter})
       set(token, symbolic, Op::Symbolic);
+  if (const OperatorRank arrows = json_arrow_rank(d); arrows != OperatorRank::None)
+    for (T token : {T::Arrow, T::DArrow, T::HashArrow, T::DHashArrow}) set(token, level_of(arrows), Op::JsonArrow);
   if (hash_xor) {
     set(T::Hash, bitwise_level(OperatorRank::BitXor), Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
@@ -710,6 +714,15 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       Expression node = symbolic_operator_node(token, std::move(left), std::move(right));
       // Comments after the operator that no reader took go after the node,
       // as where the comparison level reads it.
+      keep_untaken_comments(p, at, node);
+      return node;
+    }
+    case Op::JsonArrow: {
+      const std::size_t at = p.cursor;
+      const T token = p.tokens[p.cursor].token_type;
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression path, arithmetic_operand(p, op.level));
+      Expression node = json_arrow_node(token, std::move(left), std::move(path));
       keep_untaken_comments(p, at, node);
       return node;
     }

@@ -3,6 +3,7 @@
 // double-colon extraction, COLLATE, the outer-join mark, member access after
 // a dot, and the bracket suffixes (subscripts, slices, LIST/ARRAY/MAP
 // constructors). Suffixes apply left to right.
+#include "sql/dialects/operator_ranks.h"
 #include "sql/parser/expressions/expr_internal.h"
 #include "sql/tokens/tokenizer.h"
 
@@ -76,18 +77,7 @@ namespace {
   const T op = p.tokens[p.cursor].token_type;
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_arrow_path_operand(p));
-  if (op == T::HashArrow) {
-    ast::JsonPathFunc f;
-    f.this_ = std::move(value);
-    f.paths.push_back(std::move(operand));
-    return Expression::make(K::JsonExtractPath, std::move(f));
-  }
-  ast::JsonExtractFunc f;
-  f.this_ = std::move(value);
-  f.path = std::move(operand);
-  f.arrow_syntax = op != T::DHashArrow;
-  f.hash_arrow_syntax = op == T::DHashArrow;
-  return Expression::make(op == T::Arrow ? K::JsonExtract : K::JsonExtractScalar, std::move(f));
+  return json_arrow_node(op, std::move(value), std::move(operand));
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_collation_suffix(Parser& p, Expression value) {
@@ -436,6 +426,21 @@ ParseResult<Expression> parse_array_constructor(Parser& p, bool list) {
 
 }  // namespace expr_detail
 
+Expression json_arrow_node(T op, Expression value, Expression path) {
+  if (op == T::HashArrow) {
+    ast::JsonPathFunc f;
+    f.this_ = std::move(value);
+    f.paths.push_back(std::move(path));
+    return Expression::make(K::JsonExtractPath, std::move(f));
+  }
+  ast::JsonExtractFunc f;
+  f.this_ = std::move(value);
+  f.path = std::move(path);
+  f.arrow_syntax = op != T::DHashArrow;
+  f.hash_arrow_syntax = op == T::DHashArrow;
+  return Expression::make(op == T::Arrow ? K::JsonExtract : K::JsonExtractScalar, std::move(f));
+}
+
 ParseResult<Expression> parse_json_path_access(Parser& p, Expression value) {
   while (true) {
     if (p.is(DialectType::ClickHouse) && at_empty_brackets(p)) {
@@ -469,9 +474,10 @@ ParseResult<Expression> parse_json_path_access(Parser& p, Expression value) {
         break;
       case T::Arrow:
         if (p.is(DialectType::ClickHouse)) return value;
-        next = parse_json_arrow(p, std::move(value));
-        break;
+        [[fallthrough]];
       case T::DArrow: case T::HashArrow: case T::DHashArrow:
+        // Where the arrows have an operator rank, the operator climb reads them.
+        if (json_arrow_rank(p.dialect()) != OperatorRank::None) return value;
         next = parse_json_arrow(p, std::move(value));
         break;
       case T::LParen:

@@ -2,6 +2,7 @@
 // expressions, tuples, arrow lambdas and parenthesised queries with their
 // set operations.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/dialects/operator_ranks.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/query_readers.h"
@@ -340,7 +341,14 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     annotate_unkept_comments(p, first, {});
   VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).copy(), previous_token_trailing_comments(p));
-  if (p.eat(T::Arrow)) return parse_single_lambda(p, first, open);
+  // Where "->" is an operator with a rank, (j) -> 'k' is an extraction; so
+  // it is where what stands in the parentheses cannot name a parameter,
+  // (a + b) -> 'k', except in ClickHouse, whose "->" is only the lambda's.
+  if (json_arrow_rank(p.dialect()) == OperatorRank::None && p.check(T::Arrow) &&
+      (p.is(DialectType::ClickHouse) || lambda_parameter(first))) {
+    ++p.cursor;
+    return parse_single_lambda(p, first, open);
+  }
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 

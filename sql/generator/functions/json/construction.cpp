@@ -334,9 +334,9 @@ GenStatus write_json_modify_call(Generator& g, std::string_view name, const ast:
 
 GenStatus generate_json_extract_path(Generator& g, const ast::JsonPathFunc& f) {
   if (!(g.targets(D::PostgreSQL) || g.targets(D::Redshift))) return write_json_path_call(g, "JSON_EXTRACT_PATH", f);
-  VANTREL_TRY(generate_subexpression(g, f.this_));
+  VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
   g.write(" #> ");
-  if (f.paths.size() == 1) return generate_subexpression(g, f.paths[0]);
+  if (f.paths.size() == 1) return write_json_arrow_operand(g, f.paths[0], true);
   write_keyword(g, "ARRAY");
   g.write('[');
   VANTREL_TRY(generate_list(g, f.paths));

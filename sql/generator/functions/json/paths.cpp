@@ -438,14 +438,14 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
   const bool pg = g.targets(D::PostgreSQL);
   const bool redshift = g.targets(D::Redshift);
   if (f.arrow_syntax && arrow_target(g)) {
-    VANTREL_TRY(generate_subexpression(g, f.this_));
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(name == "JSON_EXTRACT_SCALAR" ? " ->> " : " -> ");
-    return generate_subexpression(g, f.path);
+    return write_json_arrow_operand(g, f.path, true);
   }
   if (f.hash_arrow_syntax && (pg || redshift)) {
-    VANTREL_TRY(generate_subexpression(g, f.this_));
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(" #>> ");
-    return generate_subexpression(g, f.path);
+    return write_json_arrow_operand(g, f.path, true);
   }
   if (pg && name == "JSON_EXTRACT") {
     name = "JSON_EXTRACT_PATH";
@@ -489,6 +489,14 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
 }
 
 }  // namespace
+
+bool written_as_json_arrow(const Generator& g, const Expression& e) {
+  const bool pg_family = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
+  if (e.is(K::JsonExtractPath)) return pg_family;
+  if (!e.is(K::JsonExtract) && !e.is(K::JsonExtractScalar)) return false;
+  const auto& f = e.as<ast::JsonExtractFunc>();
+  return (f.arrow_syntax && arrow_target(g)) || (e.is(K::JsonExtractScalar) && f.hash_arrow_syntax && pg_family);
+}
 
 GenStatus generate_json_extract_call(Generator& g, const ast::JsonExtractFunc& f) {
   return generate_json_extract_function(g, "JSON_EXTRACT", f);

@@ -31,6 +31,8 @@ const CallCase kSingleArgument[] = {
     {R"x(model ))x", "", R"x({"column":{"name":{"name":"model"}}} REST ))x"},
     {R"x(model + 1)x", "", R"x({"add":{"left":{"column":{"name":{"name":"model"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})x"},
     {R"x(x -> x + 1)x", "", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})x"},
+    // PostgreSQL has no lambdas: a name before "->" starts a JSON extraction.
+    {R"x(j -> 'a')x", "postgres", R"x({"json_extract":{"this":{"column":{"name":{"name":"j"}}},"path":{"literal":{"literal_type":"string","value":"a"}},"arrow_syntax":true}})x"},
     {R"x(x INT -> x + 1)x", "", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"parameter_types":[{"data_type":"int"}]}})x"},
     {R"x(x INT)x", "", R"x({"column":{"name":{"name":"x"}}} REST INT)x"},
     // Snowflake types a parameter with any of its types; without the arrow

@@ -55,7 +55,7 @@ const CallCase kNameLed[] = {
     {R"x(RowId)x", "oracle", R"x({"pseudocolumn":{"kind":"Rowid"}})x"},
     {R"x(levels)x", "oracle", R"x({"column":{"name":{"name":"levels"}}})x"},
     {R"x(x -> x + 1)x", "duckdb", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})x"},
-    {R"x(x -> x + 1)x", "postgres", R"x({"add":{"left":{"json_extract":{"this":{"column":{"name":{"name":"x"}}},"path":{"column":{"name":{"name":"x"}}},"arrow_syntax":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})x"},
+    {R"x(x -> x + 1)x", "postgres", R"x({"json_extract":{"this":{"column":{"name":{"name":"x"}}},"path":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"arrow_syntax":true}})x"},
     {R"x(t.*)x", "", R"x({"star":{"table":{"name":"t"}}})x"},
     {R"x(t.* APPLY(sum) EXCEPT (a, b))x", "clickhouse", R"x(ERR 1:22 Unsupported syntax: EXCEPT after APPLY)x"},
     {R"x(t.* EXCEPT (a, b) REPLACE (a + 1 AS a))x", "clickhouse", R"x({"star":{"table":{"name":"t"},"except":[{"name":"a"},{"name":"b"}],"replace":[{"this":{"add":{"left":{"column":{"name":{"name":"a"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"alias":{"name":"a"}}]}})x"},

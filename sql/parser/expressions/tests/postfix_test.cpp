@@ -41,14 +41,27 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"postgres", R"sql(a #> ('x'))sql", R"js({"json_extract_path":{"this":{"column":{"name":{"name":"a"}}},"paths":[{"paren":{"this":{"literal":{"literal_type":"string","value":"x"}}}}]}})js"},
       {"postgres", R"sql(a #>> '{a}')sql", R"js({"json_extract_scalar":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"string","value":"{a}"}},"hash_arrow_syntax":true}})js"},
       {"postgres", R"sql(a -> -1)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"neg":{"this":{"literal":{"literal_type":"number","value":"1"}}}},"arrow_syntax":true}})js"},
-      {"postgres", R"sql(a -> - x)sql", R"js(ERR 1:7 [5,6) Unexpected token in JSON path: Dash)js"},
+      // Read as a suffix, the arrow takes one path operand; PostgreSQL reads
+      // it as an operator whose right operand is any tighter expression.
+      {"redshift", R"sql(a -> - x)sql", R"js(ERR 1:7 [5,6) Unexpected token in JSON path: Dash)js"},
+      {"postgres", R"sql(a -> - x)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"neg":{"this":{"column":{"name":{"name":"x"}}}}},"arrow_syntax":true}})js"},
       {"postgres", R"sql(a -> b.c)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"column":{"name":{"name":"c"},"table":{"name":"b"}}},"arrow_syntax":true}})js"},
-      {"postgres", R"sql(a -> b.from)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"column":{"name":{"name":"b"}}},"arrow_syntax":true}} | rest: From)js"},
+      {"redshift", R"sql(a -> b.from)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"column":{"name":{"name":"b"}}},"arrow_syntax":true}} | rest: From)js"},
+      {"postgres", R"sql(a -> b.from)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"column":{"name":{"name":"from"},"table":{"name":"b"}}},"arrow_syntax":true}})js"},
       {"postgres", R"sql(a -> (x || y))sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"paren":{"this":{"concat":{"left":{"column":{"name":{"name":"x"}}},"right":{"column":{"name":{"name":"y"}}}}}}},"arrow_syntax":true}})js"},
       {"postgres", R"sql(a -> [])sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"array_func":{"bracket_notation":true}},"arrow_syntax":true}})js"},
       {"postgres", R"sql(a -> [1, 2,])sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"array_func":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}],"bracket_notation":true}},"arrow_syntax":true}})js"},
       {"postgres", R"sql(a -> 0)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"number","value":"0"}},"arrow_syntax":true}})js"},
-      {"postgres", R"sql(a -> ,)sql", R"js(ERR 1:7 [5,6) Unexpected token in JSON path: Comma)js"},
+      {"redshift", R"sql(a -> ,)sql", R"js(ERR 1:7 [5,6) Unexpected token in JSON path: Comma)js"},
+      {"postgres", R"sql(a -> ,)sql", R"js(ERR 1:7 [5,6) Unexpected token: Comma)js"},
+      // PostgreSQL ranks the arrows with "||", below "::", unary minus and
+      // the arithmetic, grouping from the left.
+      {"postgres", R"sql(a -> 'k'::text)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"cast":{"this":{"literal":{"literal_type":"string","value":"k"}},"to":{"data_type":"text"},"double_colon_syntax":true}},"arrow_syntax":true}})js"},
+      {"duckdb", R"sql(a -> 'k'::text)sql", R"js({"cast":{"this":{"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}},"to":{"data_type":"text"},"double_colon_syntax":true}})js"},
+      {"postgres", R"sql(-a #>> 'k')sql", R"js({"json_extract_scalar":{"this":{"neg":{"this":{"column":{"name":{"name":"a"}}}}},"path":{"literal":{"literal_type":"string","value":"k"}},"hash_arrow_syntax":true}})js"},
+      {"postgres", R"sql(a || b #> c)sql", R"js({"json_extract_path":{"this":{"concat":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"paths":[{"column":{"name":{"name":"c"}}}]}})js"},
+      {"postgres", R"sql(a -> 'k' || b)sql", R"js({"concat":{"left":{"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}},"right":{"column":{"name":{"name":"b"}}}}})js"},
+      {"postgres", R"sql(a -> 'k' = b)sql", R"js({"eq":{"left":{"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}},"right":{"column":{"name":{"name":"b"}}}}})js"},
       {"oracle", R"sql(t.c(+) = 1)sql", R"js({"eq":{"left":{"column":{"name":{"name":"c"},"table":{"name":"t"},"join_mark":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"oracle", R"sql(t.c(+)::INT)sql", R"js({"cast":{"this":{"column":{"name":{"name":"c"},"table":{"name":"t"},"join_mark":true}},"to":{"data_type":"int"},"double_colon_syntax":true}})js"},
       // Unqualified, the mark gives the same column as the qualified form

@@ -108,8 +108,12 @@ const Case kParenthesized[] = {
     {R"x(/* é */ ('é', 1) -> 2)x", "", R"x({"raw":{"sql":"('é', 1) -> 2"}})x"},
     {R"x((a, 1) -> 2)x", "", R"x({"raw":{"sql":"(a, 1) -> 2"}})x"},
     {R"x((x) -> x)x", "", R"x({"lambda":{"parameters":[{"name":"x","span":{"start":1,"end":2,"line":1,"column":3}}],"body":{"column":{"name":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}}})x"},
-    {R"x((1) -> 2)x", "", R"x(ERR 1:9 [7,8) Expected identifier as lambda parameter)x"},
-    {R"x((col) -> 'k')x", "postgres", R"x({"lambda":{"parameters":[{"name":"col","span":{"start":1,"end":4,"line":1,"column":5}}],"body":{"literal":{"literal_type":"string","value":"k"}}}})x"},
+    // No name in the parentheses: no lambda, the arrow is the JSON one.
+    {R"x((1) -> 2)x", "", R"x({"json_extract":{"this":{"paren":{"this":{"literal":{"literal_type":"number","value":"1"}}}},"path":{"literal":{"literal_type":"number","value":"2"}},"arrow_syntax":true}})x"},
+    {R"x((1) -> 2)x", "clickhouse", R"x(ERR 1:9 [7,8) Expected identifier as lambda parameter)x"},
+    {R"x((col) -> 'k')x", "duckdb", R"x({"lambda":{"parameters":[{"name":"col","span":{"start":1,"end":4,"line":1,"column":5}}],"body":{"literal":{"literal_type":"string","value":"k"}}}})x"},
+    // PostgreSQL has no lambdas: its "->" is the JSON operator.
+    {R"x((col) -> 'k')x", "postgres", R"x({"json_extract":{"this":{"paren":{"this":{"column":{"name":{"name":"col","span":{"start":1,"end":4,"line":1,"column":5}},"span":{"start":1,"end":4,"line":1,"column":5}}}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}})x"},
     {R"x((x -> x + 1))x", "clickhouse", R"x({"paren":{"this":{"lambda":{"parameters":[{"name":"x","span":{"start":1,"end":2,"line":1,"column":3}}],"body":{"add":{"left":{"column":{"name":{"name":"x","span":{"start":6,"end":7,"line":1,"column":8}},"span":{"start":6,"end":7,"line":1,"column":8}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}}}})x"},
     {R"x((a, b) -> a)x", "clickhouse", R"x({"lambda":{"parameters":[{"name":"a","span":{"start":1,"end":2,"line":1,"column":3}},{"name":"b","span":{"start":4,"end":5,"line":1,"column":6}}],"body":{"column":{"name":{"name":"a","span":{"start":10,"end":11,"line":1,"column":12}},"span":{"start":10,"end":11,"line":1,"column":12}}}}})x"},
     {R"x((x INT, y INT) -> x > y)x", "snowflake", R"x({"lambda":{"parameters":[{"name":"x","span":{"start":1,"end":2,"line":1,"column":3}},{"name":"y","span":{"start":8,"end":9,"line":1,"column":10}}],"body":{"gt":{"left":{"column":{"name":{"name":"x","span":{"start":18,"end":19,"line":1,"column":20}},"span":{"start":18,"end":19,"line":1,"column":20}}},"right":{"column":{"name":{"name":"y","span":{"start":22,"end":23,"line":1,"column":24}},"span":{"start":22,"end":23,"line":1,"column":24}}}}},"parameter_types":[{"data_type":"int"},{"data_type":"int"}]}})x"},
