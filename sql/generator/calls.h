@@ -58,6 +58,9 @@ GenStatus write_ranked_operand(Generator& g, const Expression& operand, Expressi
 // Whether the target gets `e` (a JSON extraction) as "->", "->>", "#>" or
 // "#>>" between its operands.
 bool written_as_json_arrow(const Generator& g, const Expression& e);
+// Whether `e` is a JSON arrow the target ranks as an operator (PostgreSQL):
+// bracketed under a prefix, a suffix or AT TIME ZONE, which bind tighter.
+bool is_ranked_json_arrow(const Generator& g, const Expression& e);
 // An operand of a JSON arrow, in parentheses where the target would read it
 // otherwise: by its operator ranks where the arrow has one, else (the arrow
 // read as a suffix) any operator on the left, and on the right anything but

@@ -145,7 +145,8 @@ GenStatus generate_relation(Generator& g, const Expression& e) {
 // ---- collations ---------------------------------------------------------------
 
 GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
-  VANTREL_TRY(write_parenthesised_if(g, c.this_, is_written_as_pipe_chain(g, c.this_)));
+  VANTREL_TRY(
+      write_parenthesised_if(g, c.this_, is_written_as_pipe_chain(g, c.this_) || is_ranked_json_arrow(g, c.this_)));
   write_keyword(g, " COLLATE ");
   // Stored text between quotes is escaped for those quotes.
   if (c.quoted) {
@@ -434,7 +435,8 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
 
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
   VANTREL_TRY(
-      write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_)));
+      write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_) ||
+                                             is_ranked_json_arrow(g, s.this_)));
   g.write('[');
   // Arrays counted from 1 take BigQuery's positions as 1-based indexes.
   // Read from another dialect, a call of one of those names is a function
@@ -457,7 +459,7 @@ GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
 }
 
 GenStatus generate_array_slice(Generator& g, const ast::ArraySlice& s) {
-  VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, true)));
+  VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, true) || is_ranked_json_arrow(g, s.this_)));
   g.write('[');
   if (s.start.has_value()) VANTREL_TRY(generate_subexpression(g, *s.start));
   g.write(':');
@@ -467,7 +469,7 @@ GenStatus generate_array_slice(Generator& g, const ast::ArraySlice& s) {
 }
 
 GenStatus generate_dot(Generator& g, const ast::DotAccess& d) {
-  VANTREL_TRY(generate_subexpression(g, d.this_));
+  VANTREL_TRY(write_parenthesised_if(g, d.this_, is_ranked_json_arrow(g, d.this_)));
   const bool cast = d.this_.is(K::Cast) || d.this_.is(K::TryCast) || d.this_.is(K::SafeCast);
   g.write(g.targets(D::Snowflake) && cast ? ':' : '.');
   return generate_identifier(g, d.field);
@@ -846,6 +848,11 @@ bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bo
 
 }  // namespace
 
+bool is_ranked_json_arrow(const Generator& g, const Expression& e) {
+  if (!e.is(K::JsonExtract) && !e.is(K::JsonExtractScalar) && !e.is(K::JsonExtractPath)) return false;
+  return json_arrow_rank(g.dialect()) != OperatorRank::None && written_as_json_arrow(g, e);
+}
+
 GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right) {
   if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right))
     return generate_subexpression(g, operand);
@@ -975,10 +982,7 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
   }
   bool parens = false;
   if (text != "NOT") {
-    // An arrow with an operator rank binds looser than the prefix.
-    parens = is_written_as_pipe_chain(g, operand) ||
-             (json_arrow_rank(g.dialect()) != OperatorRank::None && operator_rank(g, operand.kind(), &operand) != 0 &&
-              (operand.is(K::JsonExtract) || operand.is(K::JsonExtractScalar) || operand.is(K::JsonExtractPath)));
+    parens = is_written_as_pipe_chain(g, operand) || is_ranked_json_arrow(g, operand);
   } else {
     parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor);
     if (g.targets(D::ClickHouse) && (operand.is(K::Like) || operand.is(K::ILike)))

@@ -379,7 +379,7 @@ namespace {
 // first would be the zone.
 bool at_time_zone_operand_needs_parens(const Generator& g, bool tight, const Expression& e) {
   using K = ExpressionKind;
-  if (is_written_as_pipe_chain(g, e)) return true;
+  if (is_written_as_pipe_chain(g, e) || is_ranked_json_arrow(g, e)) return true;
   switch (e.kind()) {
     case K::Mul:
     case K::Div:
