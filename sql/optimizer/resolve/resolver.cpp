@@ -184,10 +184,10 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   entry.text_size = column.size();
   provider_text_.append(column);
   Providers& found = entry.found;
-  const std::uint64_t bit = name_hash_bit(key.hash);
+  const NameBits::Name bits = NameBits::of(key.hash);
   for (const SourceColumns& source : all) {
     // Most sources lack the name, and their bits tell so without a call.
-    if ((source.bits & bit) == 0) continue;
+    if (!source.bits.may_hold(bits)) continue;
     const std::size_t n = source.count(key);
     if (n == 0) continue;
     found.listed += n;
@@ -254,34 +254,34 @@ std::vector<std::string> Resolver::sources_with_column(std::string_view column) 
   return out;
 }
 
-std::uint64_t Resolver::shared_key_bits() {
+const NameBits& Resolver::shared_key_bits() {
   if (shared_key_bits_) return *shared_key_bits_;
-  std::uint64_t seen = 0;
-  std::uint64_t shared = 0;
+  NameBits seen;
+  NameBits shared;
   sources();
   for (SourceColumns& source : *sources_) {
     if (!source.table) {
-      source.bits = 0;
-      for (const std::string& column : *source.list) source.bits |= name_hash_bit(NameHash{}(column));
+      source.bits = NameBits();
+      for (const std::string& column : *source.list) source.bits.add(NameBits::of(NameHash{}(column)));
     }
     shared |= seen & source.bits;
     seen |= source.bits;
   }
-  shared_key_bits_ = shared;
-  return shared;
+  return shared_key_bits_.emplace(shared);
 }
 
 bool Resolver::is_ambiguous(std::string_view column) {
   if (!is_column_match_key(column, dialect_)) return providers(column).provider_count() > 1;
   // A name that is its own key is asked of the sources as it is, with no
   // entry kept for it: most names of a scope are listed by one source at
-  // most, and a name whose bit no two sources share is told apart by that.
+  // most, and a name some of whose bits no two sources share is told apart
+  // by that.
   const HashedName key(column);
-  const std::uint64_t bit = name_hash_bit(key.hash);
-  if ((shared_key_bits() & bit) == 0) return false;
+  const NameBits::Name bits = NameBits::of(key.hash);
+  if (!shared_key_bits().may_hold(bits)) return false;
   bool listed = false;
   for (const SourceColumns& source : *sources_) {
-    if ((source.bits & bit) == 0 || source.count(key) == 0) continue;
+    if (!source.bits.may_hold(bits) || source.count(key) == 0) continue;
     if (listed) return true;
     listed = true;
   }

@@ -110,11 +110,11 @@ class Resolver {
     const std::string* name;
     const ColumnList* list;
     std::optional<SchemaColumnView> table;
-    // The bit (name_hash_bit) of each listed key, every bit while unknown: a
+    // The bits (NameBits) of the listed keys, every bit while unknown: a
     // table's from the schema, any other source's once shared_key_bits has
     // hashed its list. A name whose bit is clear is not listed, told
     // without a count.
-    std::uint64_t bits = ~std::uint64_t{0};
+    NameBits bits = NameBits::every();
     // How often each name is listed, made once a long list has been
     // scanned for sixteen names: a SELECT of n columns over a source of n
     // columns would scan n² names, while most sources are asked for a few.
@@ -136,11 +136,11 @@ class Resolver {
   // test, with no call.
   const std::vector<SourceColumns>& sources() { return sources_ ? *sources_ : make_sources(); }
   const std::vector<SourceColumns>& make_sources();
-  // The bits (name_hash_bit) of the keys two sources or more may list, made
+  // The bits (NameBits) of the keys two sources or more may list, made
   // on first need (filling in each source's bits): a key whose bit is clear
   // has one provider at most.
-  std::optional<std::uint64_t> shared_key_bits_;
-  std::uint64_t shared_key_bits();
+  std::optional<NameBits> shared_key_bits_;
+  const NameBits& shared_key_bits();
   // A column as written -> the sources that list its normalised name (in
   // scope order) and how often it is listed (a name listed once names its
   // single source), found on the name's first lookup and kept. Nearly every name has one provider:

@@ -19,8 +19,8 @@ struct NamespaceSchema::Node {
   // `match_key_dialect`, the schema's dialect when the table was added.
   bool match_keys = false;
   DialectType match_key_dialect = kNoDialect;
-  // The name_hash_bit of every column key.
-  std::uint64_t hash_bits = 0;
+  // The bits of its column keys.
+  NameBits hash_bits;
 };
 
 bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType dialect) {
@@ -157,7 +157,7 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   table->columns.reserve(columns.size());
   for (const auto& [name, type] : columns) {
     std::string key = schema_normalize_name(name, false);
-    table->hash_bits |= name_hash_bit(NameHash{}(key));
+    table->hash_bits.add(NameBits::of(NameHash{}(key)));
     order.push_back(key);
     table->columns.insert(std::move(key), type);
   }
@@ -206,7 +206,7 @@ std::shared_ptr<const ColumnList> NamespaceSchema::schema_shared_column_names(st
 }
 
 const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path,
-                                                                              std::uint64_t* hash_bits) const {
+                                                                              NameBits* hash_bits) const {
   auto table = find_table_node(path);
   if (!table.ok()) return nullptr;
   const Node& node = **table;
@@ -223,7 +223,7 @@ std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_
 }
 
 std::size_t SchemaColumnView::count(const HashedName& key) const {
-  if ((hash_bits_ & name_hash_bit(key.hash)) == 0) return 0;
+  if (!hash_bits_.may_hold(NameBits::of(key.hash))) return 0;
   // A key listed once is the common case: the map answers it; only a table
   // that lists some key twice is counted along its list.
   if (map_->size() == keys_->size()) return map_->find(key) != nullptr ? 1 : 0;

@@ -31,15 +31,65 @@ struct SchemaError {
 
 using ColumnList = std::vector<std::string>;
 
+// A set of names told by bits their hashes (NameHash) pick: a name some of
+// whose bits are clear is none of the set's, told without a lookup. A name is
+// asked of every table of its level and most tables lack it; tables of a few
+// dozen columns are common, so the bits are many and each name sets two: a
+// name a table lacks passes for one of its keys far less often than with one
+// bit of 64.
+class NameBits {
+ public:
+  // The two bits one name picks, out of 256.
+  struct Name {
+    std::uint8_t first;
+    std::uint8_t second;
+  };
+  // The bits of the name whose hash is `hash`.
+  static constexpr Name of(std::size_t hash) {
+    return {static_cast<std::uint8_t>(hash), static_cast<std::uint8_t>(hash >> 8)};
+  }
+
+  // No name.
+  constexpr NameBits() = default;
+  // Every bit: a set whose names are unknown, where no name is ruled out.
+  static constexpr NameBits every() {
+    NameBits all;
+    for (auto& word : all.words_) word = ~std::uint64_t{0};
+    return all;
+  }
+  constexpr void add(Name name) {
+    set(name.first);
+    set(name.second);
+  }
+  constexpr NameBits& operator|=(const NameBits& other) {
+    for (std::size_t i = 0; i < kWords; ++i) words_[i] |= other.words_[i];
+    return *this;
+  }
+  constexpr NameBits operator&(const NameBits& other) const {
+    NameBits both = *this;
+    for (std::size_t i = 0; i < kWords; ++i) both.words_[i] &= other.words_[i];
+    return both;
+  }
+  // Whether `name` may be in the set: false where it surely is not.
+  constexpr bool may_hold(Name name) const { return (bit(name.first) & bit(name.second)) != 0; }
+
+ private:
+  static constexpr std::size_t kWords = 4;
+  constexpr std::uint64_t bit(std::uint8_t at) const { return (words_[at / 64] >> (at % 64)) & 1U; }
+  constexpr void set(std::uint8_t at) { words_[at / 64] |= std::uint64_t{1} << (at % 64); }
+  std::uint64_t words_[kWords] = {};
+};
+
 // A table's columns read in place: its column keys in order, and how often
 // one key is listed (a key may be listed twice).
 class SchemaColumnView {
  public:
-  // `hash_bits`: the bit of each key (name_hash_bit), or every bit.
-  SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map, std::uint64_t hash_bits = ~0ULL)
+  // `hash_bits`: the bits of its keys, or every bit.
+  SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map,
+                   const NameBits& hash_bits = NameBits::every())
       : keys_(&keys), map_(&map), hash_bits_(hash_bits) {}
   const ColumnList& keys() const { return *keys_; }
-  std::uint64_t hash_bits() const { return hash_bits_; }
+  const NameBits& hash_bits() const { return hash_bits_; }
   // The key's hash is made once by the caller, which asks several tables.
   std::size_t count(const HashedName& key) const;
 
@@ -47,12 +97,11 @@ class SchemaColumnView {
   const ColumnList* keys_;
   const OrderedMap<ast::DataType>* map_;
   // A name is asked of every table of a scope and most tables lack it: a
-  // name whose bit is clear is no key of the table, found without a lookup.
-  std::uint64_t hash_bits_;
+  // name whose bits are not all set is no key of the table, found without a
+  // lookup.
+  NameBits hash_bits_;
 };
 
-// One of 64 bits, picked by a name's hash (NameHash).
-inline std::uint64_t name_hash_bit(std::size_t hash) { return std::uint64_t{1} << (hash & 63U); }
 
 // The nine schema operations every semantic pass uses.
 class SchemaLookup {
@@ -117,9 +166,9 @@ class NamespaceSchema final : public SchemaLookup {
   // The column map of the table at `path` when every column key is a match
   // key of the schema's dialect (is_column_match_key: folding leaves it as
   // it is), else null; the answer is kept per table when it is added.
-  // `hash_bits`, when given, receives the table's bits (name_hash_bit of
-  // every column key).
-  const ColumnMap* schema_find_match_key_table(std::string_view path, std::uint64_t* hash_bits = nullptr) const;
+  // `hash_bits`, when given, receives the table's bits (NameBits of its
+  // column keys).
+  const ColumnMap* schema_find_match_key_table(std::string_view path, NameBits* hash_bits = nullptr) const;
 
  private:
   std::vector<std::string> normalized_parts(std::string_view path) const;

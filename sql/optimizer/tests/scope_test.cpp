@@ -460,8 +460,8 @@ TEST(OrderedMapSizes, CopyWithRoomIsAnIndependentCopy) {
 // The name hash reads every byte of a name whatever its length: names that
 // differ in one byte, at any place, or only in length (a shorter name's
 // bytes overlap in the loads) hash apart. A hash that skipped the middle of
-// a short name or the tail of a long one would collide here. Its low six
-// bits pick a table's column bit, so they must spread too.
+// a short name or the tail of a long one would collide here. Its low two
+// bytes pick a table's column bits (NameBits), so they must spread too.
 TEST(NameHash, EveryByteCountsAndTheLowBitsSpread) {
   std::vector<std::string> names{""};
   for (std::size_t n = 1; n <= 40; ++n) {
@@ -474,17 +474,42 @@ TEST(NameHash, EveryByteCountsAndTheLowBitsSpread) {
     }
   }
   std::unordered_set<std::size_t> hashes;
-  std::unordered_set<std::uint64_t> bits;
+  std::unordered_set<std::size_t> low_bytes;
+  std::unordered_set<std::size_t> second_bytes;
   for (const auto& name : names) {
     const std::size_t h = NameHash{}(name);
     // A name with its hash made beforehand carries the same hash.
     EXPECT_EQ(HashedName(name).hash, h) << name;
     hashes.insert(h);
-    bits.insert(name_hash_bit(h));
+    low_bytes.insert(h & 0xFFU);
+    second_bytes.insert((h >> 8) & 0xFFU);
   }
   EXPECT_EQ(hashes.size(), names.size());
-  // 861 names over 64 bits: a sound hash leaves hardly a bit unused.
-  EXPECT_GE(bits.size(), 60u);
+  // 861 names over 256 values: a sound hash leaves about 9 unused.
+  EXPECT_GE(low_bytes.size(), 235u);
+  EXPECT_GE(second_bytes.size(), 235u);
+}
+
+// The bits of a table's column keys never rule out one of its keys, and
+// rule out nearly every other name, even for a table of 40 columns: each
+// name that passes costs a lookup in the table.
+TEST(NameBits, KeepEveryKeyAndRuleOutMostOtherNames) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 40; ++i) keys.push_back("col_" + std::to_string(i));
+  NameBits table;
+  for (const auto& key : keys) table.add(NameBits::of(name_hash(key)));
+  for (const auto& key : keys) EXPECT_TRUE(table.may_hold(NameBits::of(name_hash(key)))) << key;
+  int passed = 0;
+  constexpr int kOthers = 2000;
+  for (int i = 0; i < kOthers; ++i)
+    if (table.may_hold(NameBits::of(name_hash("other_" + std::to_string(i))))) ++passed;
+  // Two bits of 256 per name: about 7% of absent names pass; one bit of 64
+  // let 47% through.
+  EXPECT_LT(passed, kOthers / 8);
+  // No name is ruled out of a set whose names are unknown, and every name
+  // is ruled out of an empty one.
+  EXPECT_TRUE(NameBits::every().may_hold(NameBits::of(name_hash("x"))));
+  EXPECT_FALSE(NameBits().may_hold(NameBits::of(name_hash("x"))));
 }
 
 // A copy finds its keys on its own, and a change to it leaves the original

@@ -49,10 +49,10 @@ class MatchKey {
 // Local tables are keyed as names, not as parts of a schema's table path.
 constexpr bool kLocalTablePart = false;
 
-// The bits (name_hash_bit) of a table's column keys.
-std::uint64_t column_key_bits(const OrderedMap<ast::DataType>& columns) {
-  std::uint64_t bits = 0;
-  for (const auto& [key, type] : columns) bits |= name_hash_bit(name_hash(key));
+// The bits of a table's column keys.
+NameBits column_key_bits(const OrderedMap<ast::DataType>& columns) {
+  NameBits bits;
+  for (const auto& [key, type] : columns) bits.add(NameBits::of(name_hash(key)));
   return bits;
 }
 
@@ -163,7 +163,7 @@ std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(st
 bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   const DialectType dialect = schema_dialect();
   const Columns* found = nullptr;
-  std::uint64_t found_bits = ~std::uint64_t{0};
+  NameBits found_bits = NameBits::every();
   MatchKey key(path, kLocalTablePart);
   const SchemaLookup* cur = this;
   for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
@@ -239,9 +239,10 @@ ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::st
     // An unqualified name: the one local table of a level that holds it.
     for (; s != nullptr; next_level()) {
       const HashedName& key = column_key.hashed_in(s->schema_dialect());
+      const NameBits::Name bits = NameBits::of(key.hash);
       std::size_t holders = 0;
       for (const auto& [name, table] : s->local_tables_)
-        if (const auto* type = table.find(key)) {
+        if (const auto* type = table.find(key, bits)) {
           ++holders;
           out.type = type;
         }

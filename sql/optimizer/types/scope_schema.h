@@ -84,14 +84,17 @@ class ScopeSchema final : public SchemaLookup {
   struct LocalTable {
     const Columns* shared = nullptr;
     std::shared_ptr<const Columns> own;
-    // The bits (name_hash_bit) of the column keys: a name whose bit is
-    // clear is no column here, told without a lookup (a name is asked of
-    // every table of its level, and most tables lack it).
-    std::uint64_t hash_bits = ~std::uint64_t{0};
+    // The bits of the column keys: a name whose bits are not all set is no
+    // column here, told without a lookup (a name is asked of every table of
+    // its level, and most tables lack it).
+    NameBits hash_bits = NameBits::every();
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
-    const ast::DataType* find(const HashedName& key) const {
-      return (hash_bits & name_hash_bit(key.hash)) == 0 ? nullptr : columns().find(key);
+    // `bits`: the key's (NameBits::of its hash), made once for the several
+    // tables asked.
+    const ast::DataType* find(const HashedName& key, NameBits::Name bits) const {
+      return hash_bits.may_hold(bits) ? columns().find(key) : nullptr;
     }
+    const ast::DataType* find(const HashedName& key) const { return find(key, NameBits::of(key.hash)); }
   };
 
   std::string table_key(std::string_view path) const;
