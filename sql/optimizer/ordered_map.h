@@ -164,6 +164,21 @@ class OrderedMap {
     return {&entries_.back().second, true};
   }
 
+  // Inserts `key`, whose hash is `hash`, known to be absent (its caller
+  // told so without a lookup, e.g. by bits its keys set): no key is
+  // compared on the way.
+  template <class Key = KeyType, class Value = V>
+  V& insert_absent(Key&& key, Value&& value, std::size_t hash) {
+    entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
+    if (index_.empty()) {
+      if (entries_.size() > kScanned) build_index();
+      return entries_.back().second;
+    }
+    put(index_, slot_of(tag_of(hash), entries_.size() - 1));
+    if (2 * entries_.size() > index_.size()) grow_index();
+    return entries_.back().second;
+  }
+
   // Removes the entries `drop` selects, keeping the others in order.
   template <class Pred>
   void erase_if(Pred drop) {

@@ -699,6 +699,30 @@ TEST(ScopeSchema, KeyedColumnsKeepTheKeys) {
   EXPECT_EQ(keys(over_unfolded.keyed_columns("t")), (Keys{{"a", Tag::Boolean}}));
 }
 
+// A key listed twice is one column, at its first place, with the type listed
+// last; keys that only look alike (close hashes aside, names one letter or
+// one character apart) stay apart, however many columns the table has.
+TEST(ScopeSchema, KeyedTableListingAKeyTwiceKeepsOneColumn) {
+  using Tag = ast::DataType::Tag;
+  for (int width : {3, 16, 40}) {
+    std::vector<std::pair<std::string, ast::DataType>> columns;
+    for (int i = 0; i < width; ++i) columns.emplace_back("c" + std::to_string(i), type(Tag::Unknown));
+    columns.emplace_back("c1", type(Tag::Date));
+    columns.emplace_back("c1_", type(Tag::Boolean));
+    ScopeSchema scope(nullptr, nullptr, D::PostgreSQL);
+    scope.add_keyed_table("t", std::move(columns));
+    auto names = scope.schema_column_names("t");
+    ASSERT_TRUE(names.ok());
+    ASSERT_EQ(names->size(), static_cast<std::size_t>(width + 1)) << width;
+    EXPECT_EQ((*names)[1], "c1");
+    EXPECT_EQ(names->back(), "c1_");
+    EXPECT_EQ(scope.schema_column_type("t", "c1")->tag(), Tag::Date) << width;
+    EXPECT_EQ(scope.schema_column_type("", "c1_")->tag(), Tag::Boolean) << width;
+    EXPECT_EQ(scope.schema_column_type("", "c0")->tag(), Tag::Unknown) << width;
+    EXPECT_FALSE(scope.schema_column_type("", "c").ok()) << width;
+  }
+}
+
 TEST(ScopeSchema, ExactCastTellsTheSchemaClass) {
   NamespaceSchema names(D::DuckDB);
   ScopeSchema scope(&names, nullptr, D::DuckDB);

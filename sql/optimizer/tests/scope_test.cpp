@@ -339,6 +339,43 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
   }
 }
 
+// Keys known to be absent, added without a lookup between keys added the
+// usual way, on either side of the index and across its growth: each is
+// found at its place, and a later insert of one of them replaces its value
+// in place instead of adding it again.
+TEST(OrderedMapSizes, KeysAddedAsAbsentAreFoundAndReplaced) {
+  for (int n : {0, 1, 15, 16, 17, 33, 40, 200}) {
+    OrderedMap<int> map;
+    for (int i = 0; i < n; ++i) {
+      std::string key = "k" + std::to_string(i);
+      if (i % 2 == 1)
+        map.insert_absent(key, i, name_hash(key));
+      else
+        map.insert(key, i);
+    }
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      EXPECT_EQ(map.place(key), static_cast<std::size_t>(i)) << n << " " << key;
+      EXPECT_EQ(std::as_const(map).find(HashedName(key)), map.find(key)) << n << " " << key;
+    }
+    EXPECT_EQ(map.find("k"), nullptr) << n;
+    for (int i = 1; i < n; i += 2) {
+      const auto [value, added] = map.try_insert("k" + std::to_string(i), -1);
+      EXPECT_FALSE(added) << n << " " << i;
+      EXPECT_EQ(*value, i) << n;
+      map.insert("k" + std::to_string(i), 1000 + i);
+    }
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(n));
+    int at = 0;
+    for (const auto& [key, value] : map) {
+      EXPECT_EQ(key, "k" + std::to_string(at)) << n;
+      EXPECT_EQ(value, at % 2 == 1 ? 1000 + at : at) << n;
+      ++at;
+    }
+  }
+}
+
 // A map far past its first index grows it many times over: every key is
 // found at its place after each growth, and names it does not hold (close
 // to its keys, or of other lengths) are not, however the slots wrap.

@@ -49,13 +49,6 @@ class MatchKey {
 // Local tables are keyed as names, not as parts of a schema's table path.
 constexpr bool kLocalTablePart = false;
 
-// The bits of a table's column keys.
-NameBits column_key_bits(const OrderedMap<ast::DataType>& columns) {
-  NameBits bits;
-  for (const auto& [key, type] : columns) bits.add(NameBits::of(name_hash(key)));
-  return bits;
-}
-
 }  // namespace
 
 ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fallback,
@@ -105,10 +98,20 @@ void ScopeSchema::add_keyed_table(std::string_view path,
                                   std::vector<std::pair<std::string, ast::DataType>>&& columns) {
   auto own = std::make_shared<Columns>();
   own->reserve(columns.size());
-  for (auto& [key, type] : columns)
-    if (!key.empty()) own->insert(std::move(key), std::move(type));
   LocalTable table;
-  table.hash_bits = column_key_bits(*own);
+  table.hash_bits = NameBits();
+  for (auto& [key, type] : columns) {
+    if (key.empty()) continue;
+    const std::size_t hash = name_hash(key);
+    const NameBits::Name bits = NameBits::of(hash);
+    // A key whose bits the keys before it have not all set is none of
+    // them: added without looking for it among them.
+    if (table.hash_bits.may_hold(bits))
+      own->insert(std::move(key), std::move(type));
+    else
+      own->insert_absent(std::move(key), std::move(type), hash);
+    table.hash_bits.add(bits);
+  }
   table.own = std::move(own);
   local_tables_.insert(table_key(path), std::move(table));
 }
