@@ -135,6 +135,9 @@ struct Collector {
   // How many PIVOT, UNPIVOT or MATCH_RECOGNIZE items read a CTE as their
   // input: a SELECT with none has no CTE source to drop.
   std::size_t cte_inputs = 0;
+  // How many relations behind a join's alias were added so far: without
+  // any no later item can take one's name.
+  std::size_t hidden_relations = 0;
   // The SELECT whose items are being added.
   const ast::Select* select_ = nullptr;
   // Whether only the subqueries of the select items, FROM calls and lateral
@@ -194,10 +197,10 @@ struct Collector {
     const std::size_t outer_cte_inputs = std::exchange(cte_inputs, 0);
     const ast::Select* outer_select = std::exchange(select_, &s);
     if (s.from)
-      for (const auto& item : s.from->expressions) add_from_source(item, scope);
+      for (const auto& item : s.from->expressions) keeping_hidden(scope, [&] { add_from_source(item, scope); });
     // A join that applies its relation to each row before it (CROSS APPLY,
     // OUTER APPLY, a LATERAL join) makes a query there a lateral one.
-    for (const auto& j : s.joins) add_join_source(j, scope);
+    for (const auto& j : s.joins) keeping_hidden(scope, [&] { add_join_source(j, scope); });
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
@@ -604,6 +607,23 @@ struct Collector {
     }
   }
 
+  // Runs `add`, which adds an item to the scope. A relation behind a join's
+  // alias whose name the item takes keeps its entry under a key of its own,
+  // as one named like an item before the join does: the join still reads it.
+  template <class Add>
+  void keeping_hidden(QueryScope& scope, Add&& add) {
+    if (hidden_relations == 0) return add();
+    std::vector<std::pair<std::string, ScopeSource>> hidden;
+    for (const auto& [key, entry] : scope.sources)
+      if (entry.behind_alias) hidden.emplace_back(key, entry);
+    add();
+    for (auto& [key, entry] : hidden) {
+      const ScopeSource* now = scope.sources.find(key);
+      if (now == nullptr || now->behind_alias) continue;
+      scope.sources.insert(unwritten_key(key, scope), std::move(entry));
+    }
+  }
+
   // A join in parentheses adds its relations as the SELECT's own items;
   // without an alias their names are visible to the whole query. An alias
   // names the join's columns as one relation (`item` its node), and its
@@ -620,11 +640,12 @@ struct Collector {
       for (const auto& entry : scope.sources) earlier.push_back(entry.second);
     }
     add_from_source(jt.left, scope, applied);
-    for (const auto& j : jt.joins) add_join_source(j, scope);
+    for (const auto& j : jt.joins) keeping_hidden(scope, [&] { add_join_source(j, scope); });
     for (const auto& lv : jt.lateral_views) add_lateral_view_source(lv, scope);
     if (alias == nullptr) return;
     for (std::size_t at = first; at < scope.sources.size(); ++at)
       scope.sources.begin()[static_cast<std::ptrdiff_t>(at)].second.behind_alias = true;
+    hidden_relations += scope.sources.size() - first;
     // The hidden relation goes under a key of its own; the item the SELECT
     // sees by the name goes back to its place.
     std::vector<std::pair<std::string, ScopeSource>> displaced;
