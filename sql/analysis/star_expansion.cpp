@@ -16,6 +16,7 @@
 #include "sql/analysis/star_listing.h"
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/core/guard.h"
 #include "sql/optimizer/qualify/join_merges.h"
@@ -272,6 +273,16 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
                                       [](const Expression& e) { return is_star_item(e); });
     if (any_star) {
       std::vector<SelectSource> sources = collect_select_sources(select);
+      // A join in parentheses under an alias lists no source here: an
+      // unqualified star over it and other items stays whole rather than
+      // lose its columns (the facts list them over the join alone).
+      auto aliased_join = [](const Expression& item) { return optimizer::aliased_joined_table(item) != nullptr; };
+      const bool over_aliased_join =
+          (select.from && std::any_of(select.from->expressions.begin(), select.from->expressions.end(),
+                                      aliased_join)) ||
+          std::any_of(select.joins.begin(), select.joins.end(), [&](const ast::Join& j) {
+            return !ast::is_semi_or_anti_join(j.kind) && aliased_join(j.this_);
+          });
       // Read once, for the first unqualified star.
       std::optional<std::optional<optimizer::JoinMerges>> merges;
       std::vector<Expression> projections;
@@ -283,6 +294,11 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           continue;
         }
         std::optional<ast::Identifier> qualifier = star_qualifier(p);
+        if (!qualifier && over_aliased_join) {
+          if (named) names.emplace_back("*");
+          projections.push_back(std::move(p));
+          continue;
+        }
         // An unqualified star lists a column the joins merge once, where the
         // joins put it (first, in their key order), as the value both sides
         // give: x.* and y.* keep each side's own.
