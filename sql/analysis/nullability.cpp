@@ -423,6 +423,38 @@ struct Inference {
       found = &c;
     }
     if (found == nullptr) return Nullability::Unknown;
+    return joined_alias_entry(r, *found, depth);
+  }
+
+  // The column at `position` of the join in parentheses the scope of
+  // record r lists under `key`, the outer joins around the alias included:
+  // a star over the alias lists its columns by position, as a name two of
+  // them have cannot.
+  Nullability joined_alias_position(std::size_t r, const std::string& key, std::size_t position) {
+    const ScopeRecord& rec = cx.records[r];
+    const QueryScope& scope = *rec.scope;
+    const ScopeSource* source = scope.sources.find(key);
+    if (source == nullptr || source->kind != optimizer::SourceKind::Query || source->has_scope ||
+        !source->expression || optimizer::aliased_joined_table(*source->expression) == nullptr)
+      return Nullability::Unknown;
+    if (const Expression* item = rec.from_join_item(key)) {
+      const ast::Identifier* bound = from_item_name(*item);
+      if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
+    }
+    std::optional<optimizer::NamespaceSchema> none;
+    const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
+    optimizer::Resolver resolver(scope, *schema, false);
+    const auto columns = joined_alias_columns(scope, *source->expression, resolver);
+    if (!columns || position >= columns->size()) return Nullability::Unknown;
+    return joined_alias_entry(r, (*columns)[position], 1);
+  }
+
+  // The column `entry` of a join in parentheses under an alias in record
+  // r: nullable where an outer join inside extends it, else as the
+  // relation column it reads its value from.
+  Nullability joined_alias_entry(std::size_t r, const JoinedAliasColumn& entry, std::uint32_t depth) {
+    const QueryScope& scope = *cx.records[r].scope;
+    const JoinedAliasColumn* found = &entry;
     if (found->null_extended) return Nullability::Nullable;
     auto origin = [&](std::size_t at) {
       const auto& [key, column] = found->origins[at];
@@ -553,6 +585,11 @@ struct Inference {
 Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std::size_t position,
                                    std::uint32_t depth) {
   return Inference{cx}.projection(record, position, depth);
+}
+
+Nullability joined_alias_column_nullability(AnalysisContext& cx, std::size_t record, const std::string& key,
+                                            std::size_t position) {
+  return Inference{cx}.joined_alias_position(record, key, position);
 }
 
 }  // namespace varilex::analysis

@@ -12,6 +12,7 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
@@ -20,6 +21,7 @@
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/statement_annotation.h"
+#include "sql/optimizer/types/typing_modes.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -396,6 +398,12 @@ struct FactBuilder {
     };
     std::stable_sort(direct.begin(), direct.end(),
                      [&](const ProjectionSource& a, const ProjectionSource& b) { return rank(a) < rank(b); });
+    return traced_sources(std::move(direct));
+  }
+
+  // The columns `direct` read, each traced through its source once per
+  // scope.
+  std::vector<ProjectionSource> traced_sources(std::vector<ProjectionSource> direct) {
     std::vector<ProjectionSource> out;
     for (auto& s : direct) {
       if (!s.source_name || s.source_kind == SourceKind::Unknown) {
@@ -594,6 +602,108 @@ struct FactBuilder {
     return sources;
   }
 
+  // A star over a join in parentheses under an alias that stayed a star
+  // (the qualification keeps it where a name repeats among the join's
+  // columns, and without qualification nothing lists them): the scope's
+  // key of the alias and the join's columns, in order; none for any other
+  // item. An unqualified star is so only over that join alone, and one
+  // with EXCEPT, REPLACE or RENAME lists is left whole.
+  std::optional<std::pair<std::string, std::vector<JoinedAliasColumn>>> joined_alias_star(const Expression& item,
+                                                                                          const ast::Select& select) {
+    const Expression& core = strip_item_wrappers(item);
+    if (!is_star_item(core) || optimizer::has_star_modifiers(core)) return std::nullopt;
+    const std::optional<ast::Identifier> qualifier = star_qualifier(core);
+    const Expression* only = nullptr;
+    if (!qualifier) {
+      if (!select.from || select.from->expressions.size() != 1 || !select.joins.empty() ||
+          !select.lateral_views.empty())
+        return std::nullopt;
+      only = &ast::strip_paren_annotated(select.from->expressions.front());
+    }
+    std::string wanted_storage;
+    const std::string_view wanted =
+        qualifier ? optimizer::identifier_key_view(qualifier->name, qualifier->quoted, cx.dialect, wanted_storage)
+                  : std::string_view();
+    const std::string* key = nullptr;
+    const ScopeSource* entry = nullptr;
+    for (const auto& [k, source] : scope.sources) {
+      if (source.behind_alias || source.kind != optimizer::SourceKind::Query || source.has_scope ||
+          !source.expression || optimizer::aliased_joined_table(*source.expression) == nullptr)
+        continue;
+      if (only != nullptr && source.expression != only) continue;
+      if (qualifier) {
+        // The alias as written, quoted or not.
+        const Expression& bare = ast::strip_paren_annotated(*source.expression);
+        const ast::Identifier* alias = nullptr;
+        if (const auto* a = bare.get_if<ast::Alias>()) alias = &a->alias;
+        else if (const auto* jt = bare.get_if<ast::JoinedTable>(); jt != nullptr && jt->alias) alias = &*jt->alias;
+        std::string storage;
+        if (alias == nullptr ||
+            optimizer::identifier_key_view(alias->name, alias->quoted, cx.dialect, storage) != wanted)
+          continue;
+      }
+      if (key != nullptr) return std::nullopt;
+      key = &k;
+      entry = &source;
+    }
+    if (entry == nullptr) return std::nullopt;
+    std::optional<optimizer::NamespaceSchema> none;
+    const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
+    optimizer::Resolver resolver(scope, *schema, false);
+    auto columns = joined_alias_columns(scope, *entry->expression, resolver);
+    if (!columns || columns->empty()) return std::nullopt;
+    return std::make_pair(*key, std::move(*columns));
+  }
+
+  // The fact of the column at `position` of such a star (the alias's scope
+  // key `key`): read from the relation columns behind the alias, as a
+  // column read through the alias by its name is, with the nullability of
+  // the outer joins inside and around the alias.
+  void fill_joined_star_column(ProjectionFact& f, std::size_t index, const std::string& key,
+                               const std::vector<JoinedAliasColumn>& columns, std::size_t position) {
+    const JoinedAliasColumn& c = columns[position];
+    f.index = index;
+    f.name.emplace(c.name);
+    f.transform_kind = TransformKind::Direct;
+    std::vector<ProjectionSource> direct;
+    // A merged column lists its right side first, as the trace of one read
+    // by its name does.
+    for (auto it = c.origins.rbegin(); it != c.origins.rend(); ++it) {
+      const ScopeSource* relation = scope.sources.find(it->first);
+      if (relation == nullptr) continue;
+      ProjectionSource& r = direct.emplace_back();
+      r.column = it->second;
+      std::string plain;
+      r.quoted = optimizer::name_key_for_dialect(it->second, cx.dialect, false, plain) != it->second;
+      r.unqualified = false;
+      fill_entry_source(r, it->first, *relation);
+    }
+    if (cx.fact_details) f.direct_sources = direct;
+    // Typed as the column read through the alias by its name is, a merged
+    // one as the COALESCE of its sides: where each is a schema table's.
+    optimizer::TypeResult type;
+    for (const auto& [source_key, column] : c.origins) {
+      const ScopeSource* relation = scope.sources.find(source_key);
+      if (cx.schema == nullptr || relation == nullptr || relation->kind != optimizer::SourceKind::Table ||
+          !relation->expression || !strip_paren(*relation->expression).is(K::Table)) {
+        type.reset();
+        break;
+      }
+      std::string joined;
+      auto t = cx.schema->schema_column_type(optimizer::table_path_view(strip_paren(*relation->expression), joined),
+                                             column);
+      if (t.ok()) type = optimizer::coalesce_step(cx.dialect, type, *t);
+      if (!t.ok() || !type) {
+        type.reset();
+        break;
+      }
+    }
+    if (type && !contains_unknown(*type)) f.type_hint = type_sql(*type);
+    f.upstream = traced_sources(std::move(direct));
+    if (!f.upstream.empty()) check_schema_columns(f.upstream);
+    if (record) f.nullability = joined_alias_column_nullability(cx, *record, key, position);
+  }
+
   // `core_uncertainty`: the core's own, read once for the fact.
   std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& item, const Expression& core,
                                             const CoreTerms& terms, std::optional<std::uint8_t> core_uncertainty,
@@ -782,8 +892,10 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
         }
     }
   }
+  const ast::Select* plain_select = nullptr;
   if (!aligned) {
     if (const Expression* select = leftmost_select(*query)) {
+      if (select == query) plain_select = &select->as<ast::Select>();
       const auto& items = select->as<ast::Select>().expressions;
       sources.reserve(items.size());
       for (const auto& item : items) sources.push_back({&item, false});
@@ -806,20 +918,36 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   FactBuilder builder(cx, scope, cache ? &*cache : nullptr, marks, record, set_operation_scope);
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
-  for (std::size_t index = 0; index < sources.size(); ++index) {
+  // The output column the item stands at: a star over a join in
+  // parentheses under an alias stands for as many as the join has.
+  std::size_t position = 0;
+  auto wanted = [&](std::size_t at, const std::optional<std::string>& name) {
+    if (filter == nullptr) return true;
+    std::optional<std::string> chosen_by =
+        at < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[at]) : name;
+    return chosen_by && filter->wanted.contains(optimizer::unicode_lower(*chosen_by));
+  };
+  for (std::size_t index = 0; index < sources.size(); ++index, ++position) {
+    if (plain_select != nullptr)
+      if (auto star = builder.joined_alias_star(*sources[index].item, *plain_select)) {
+        const auto& [key, columns] = *star;
+        for (std::size_t c = 0; c < columns.size(); ++c, ++position) {
+          if (!wanted(position, columns[c].name)) continue;
+          builder.fill_joined_star_column(facts.emplace_back(), position, key, columns, c);
+        }
+        --position;
+        continue;
+      }
     std::optional<std::string> name = index < names.size() && names[index] && !names[index]->empty()
                                           ? names[index]
                                           : projection_output_name(*sources[index].item);
-    if (filter != nullptr) {
-      std::optional<std::string> chosen_by =
-          index < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[index]) : name;
-      if (!chosen_by || !filter->wanted.contains(optimizer::unicode_lower(*chosen_by))) continue;
-    }
+    if (!wanted(position, name)) continue;
     // The mark's text is built only when marks are written: this loop is hot.
     if (marks && index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
     ProjectionFact& f = facts.emplace_back();
     // The name is not read again here: the fact takes it.
     builder.fill_fact(f, index, std::move(name), *sources[index].item);
+    f.index = position;
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
     if (set_operation) {
       f.type_hint.reset();

@@ -371,6 +371,15 @@ bool join_extends_joined(ast::JoinKind k) {
 
 namespace {
 
+// The columns of a join in parentheses from `first` on renamed in order by
+// the column list of its alias `item`, when it has one.
+void rename_by_alias_list(const Expression& item, DialectType dialect, std::vector<JoinedAliasColumn>& columns,
+                          std::size_t first) {
+  if (const auto* a = ast::strip_paren_annotated(item).get_if<ast::Alias>())
+    for (std::size_t i = 0; first + i < columns.size() && i < a->column_aliases.size(); ++i)
+      columns[first + i].name = optimizer::identifier_match_key(a->column_aliases[i], dialect);
+}
+
 // The key of the relation `raw` of a join in parentheses under an alias,
 // as the scope lists it behind the alias: the entry over the very node,
 // else one of its name (under a key of its own where an item before the
@@ -398,7 +407,17 @@ bool joined_columns(const optimizer::QueryScope& scope, const ast::JoinedTable& 
   auto side = [&](const Expression& raw, std::vector<JoinedAliasColumn>& columns) {
     const Expression& bare = ast::strip_paren_annotated(raw);
     if (const auto* inner = bare.get_if<ast::JoinedTable>(); inner != nullptr && !inner->alias)
-      return joined_columns(scope, *inner, resolver, columns);
+      return vantrel::with_stack_growth([&] { return joined_columns(scope, *inner, resolver, columns); });
+    // An aliased join inside: its columns by position, each from the
+    // relation column behind it and extended by the joins inside it, as
+    // its alias cannot name two columns of one name apart.
+    if (const ast::JoinedTable* inner = optimizer::aliased_joined_table(bare)) {
+      const std::size_t first = columns.size();
+      if (!vantrel::with_stack_growth([&] { return joined_columns(scope, *inner, resolver, columns); }))
+        return false;
+      rename_by_alias_list(bare, resolver.dialect(), columns, first);
+      return true;
+    }
     const std::optional<std::string> key = behind_alias_key(scope, raw);
     if (!key) return false;
     auto names = resolver.source_columns(*key);
@@ -469,9 +488,7 @@ std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimiz
   if (jt == nullptr) return std::nullopt;
   std::vector<JoinedAliasColumn> out;
   if (!vantrel::with_stack_growth([&] { return joined_columns(scope, *jt, resolver, out); })) return std::nullopt;
-  if (const auto* a = ast::strip_paren_annotated(item).get_if<ast::Alias>())
-    for (std::size_t i = 0; i < out.size() && i < a->column_aliases.size(); ++i)
-      out[i].name = optimizer::identifier_match_key(a->column_aliases[i], resolver.dialect());
+  rename_by_alias_list(item, resolver.dialect(), out, 0);
   return out;
 }
 
