@@ -183,8 +183,20 @@ namespace {
                                                                  std::size_t start) {
   std::size_t first = start;
   while (first < p.cursor && p.tokens[first].token_type == T::Semicolon) ++first;
-  if (first < p.tokens.size()) return make_raw_command(p, first);
-  return std::move(read);
+  if (first >= p.tokens.size()) return std::move(read);
+  ParseResult<Expression> command = make_raw_command(p, first);
+  if (!command.ok() || p.cursor <= first) return command;
+  // The comments after the text's last word are outside the text, and the
+  // reading let go may have taken them: the text keeps them after it.
+  const Token& last = p.tokens[p.cursor - 1];
+  if (last.comment_entry != 0) {
+    const CommentList& after = taken_trailing_comments(p, last);
+    if (!after.empty()) {
+      auto& kept = ast::wrapper_comments(command.value()).edit();
+      kept.insert(kept.end(), after.begin(), after.end());
+    }
+  }
+  return command;
 }
 
 // The statement on a fresh stack segment; out of line, so that the frame of
