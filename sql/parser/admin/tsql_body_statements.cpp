@@ -254,16 +254,20 @@ std::optional<std::size_t> group_end(const Parser& p, std::size_t at) {
 }
 
 // One past `option [= value] [, ...]` from token `at`; nothing when an item
-// is off that form.
+// is off that form. A value is a name, a string, a parameter or a number,
+// signed or not (MAXDOP = -1).
 std::optional<std::size_t> dbcc_options_end(const Parser& p, std::size_t at) {
   for (;;) {
     if (!p.holds(at) || !is_name_token(p.tokens[at].token_type)) return std::nullopt;
     ++at;
     if (p.holds(at + 1) && p.tokens[at].token_type == T::Eq) {
-      const T v = p.tokens[at + 1].token_type;
+      ++at;
+      T v = p.tokens[at].token_type;
+      if ((v == T::Dash || v == T::Plus) && p.holds(at + 1) && p.tokens[at + 1].token_type == T::Number)
+        v = p.tokens[++at].token_type;
       if (v != T::Number && v != T::String && v != T::NationalString && v != T::Parameter && !is_name_token(v))
         return std::nullopt;
-      at += 2;
+      ++at;
     }
     if (!p.holds(at) || p.tokens[at].token_type != T::Comma) return at;
     ++at;
