@@ -306,18 +306,41 @@ void write_binary(Generator& g, const ast::DataType& t) {
       if (g.targets(D::ClickHouse)) return g.write("Nullable(String)");
       if (g.targets(D::Exasol)) return write_keyword(g, "VARCHAR");
       return write_keyword(g, "BLOB");
-    case T::Bit:
-      if (in(g, {D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::ClickHouse,
-                 D::Databricks, D::Dremio}))
-        return write_keyword(g, "BOOLEAN");
-      write_keyword(g, "BIT");
-      return write_length(g, t.get_if<ast::DataType::Bit>()->length);
-    case T::VarBit:
-      write_keyword(g, "VARBIT");
-      return write_length(g, t.get_if<ast::DataType::VarBit>()->length);
     default:
       return;
   }
+}
+
+// The targets whose BIT is a single bit, written as their boolean.
+bool bit_is_boolean(const Generator& g) {
+  return in(g, {D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::ClickHouse,
+                D::Databricks, D::Dremio});
+}
+
+// BIT [(n)] and VARBIT [(n)]. A single bit may be the target's boolean; a
+// string of several bits, or of varying length, is no boolean and no T-SQL
+// BIT (which takes no length): for a target without bit strings the type is
+// reported and kept as written, never turned into a type of another meaning.
+GenStatus write_bit_string(Generator& g, const ast::DataType& t) {
+  const bool varying = t.tag() == T::VarBit;
+  const std::optional<std::uint32_t>& length =
+      varying ? t.get_if<ast::DataType::VarBit>()->length : t.get_if<ast::DataType::Bit>()->length;
+  const bool several = varying || (length.has_value() && *length > 1);
+  if (!several && bit_is_boolean(g)) {
+    write_keyword(g, "BOOLEAN");
+    return gen_ok();
+  }
+  const bool has_bit_strings =
+      varying ? in(g, {kNoDialect, D::Generic, D::PostgreSQL, D::CockroachDB})
+              : !(bit_is_boolean(g) || in(g, {D::TSQL, D::Fabric}));
+  write_keyword(g, varying ? "VARBIT" : "BIT");
+  write_length(g, length);
+  if (several && !has_bit_strings) {
+    std::string spelled = varying ? "VARBIT" : "BIT";
+    if (length.has_value()) spelled += "(" + std::to_string(*length) + ")";
+    return report_unsupported(g, "the bit string type " + spelled + " is not supported by this dialect");
+  }
+  return gen_ok();
 }
 
 void write_time(Generator& g, const ast::DataType::Time& t) {
@@ -741,9 +764,9 @@ GenStatus generate_data_type(Generator& g, const ast::DataType& type) {
     case T::TextWithLength: write_text_with_length(g, type.get_if<DT::TextWithLength>()->length); break;
     case T::Binary:
     case T::VarBinary:
-    case T::Blob:
+    case T::Blob: write_binary(g, type); break;
     case T::Bit:
-    case T::VarBit: write_binary(g, type); break;
+    case T::VarBit: return write_bit_string(g, type);
     case T::Date: write_keyword(g, "DATE"); break;
     case T::Time: write_time(g, *type.get_if<DT::Time>()); break;
     case T::Timestamp: write_timestamp(g, *type.get_if<DT::Timestamp>()); break;
