@@ -66,7 +66,7 @@ ParseResult<DataType> cast_varchar(Parser& p, VarKind kind) {
     return tb::custom(kind == VarKind::Plain ? "VARCHAR(MAX)" : kind == VarKind::National ? "NVARCHAR(MAX)"
                                                                                             : "VARBINARY(MAX)");
   }
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
   switch (kind) {
     case VarKind::Plain: return tb::varchar(low32(n), false);
@@ -108,11 +108,11 @@ ParseResult<DataType> cast_vector(Parser& p) {
   if (!p.check(T::Number)) {
     VANTREL_ASSIGN_OR_RETURN(DataType element, parse_data_type(p));
     VANTREL_TRY(expect_kind(p, T::Comma));
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::vector(std::move(element), low32(n));
   }
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   std::optional<DataType> element;
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));

@@ -3,6 +3,7 @@
 // composite and spatial words, and the custom-type rule for every other name.
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,16 @@
 
 namespace varilex {
 
+ParseResult<std::int64_t> expect_type_number(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  if (n > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()))
+    return vantrel::make_err(make_parse_error_owned(p, "Type argument out of range: " + std::to_string(n)));
+  return n;
+}
+
 ParseResult<tb::U32> optional_paren_number(Parser& p) {
   if (!p.eat(TokenType::LParen)) return tb::U32{};
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   VANTREL_TRY(expect_kind(p, TokenType::RParen));
   return tb::U32{low32(n)};
 }
@@ -24,10 +32,10 @@ ParseResult<tb::U32> optional_paren_number(Parser& p) {
 ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p) {
   std::pair<tb::U32, tb::U32> out;
   if (!p.eat(TokenType::LParen)) return out;
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_type_number(p));
   out.first = low32(precision);
   if (p.eat(TokenType::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t scale, expect_number(p));
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t scale, expect_type_number(p));
     out.second = low32(scale);
   }
   VANTREL_TRY(expect_kind(p, TokenType::RParen));
@@ -103,7 +111,7 @@ ParseResult<DataType> parse_fixed_char(Parser& p, bool national) {
   tb::U32 length;
   if (p.check(T::LParen) && !p.check_next(T::RParen)) {
     ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
     length = low32(n);
   } else {
@@ -127,7 +135,7 @@ ParseResult<DataType> parse_varying_char(Parser& p, bool national) {
     return tb::custom(national ? "NVARCHAR(MAX)" : "VARCHAR(MAX)");
   }
   bool doubled = p.eat(T::LParen);
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   if (doubled) VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_TRY(expect_kind(p, T::RParen));
   if (national) return tb::custom("NVARCHAR(" + std::to_string(low32(n)) + ")");
@@ -156,7 +164,7 @@ ParseResult<DataType> parse_varbinary(Parser& p) {
     VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom("VARBINARY(MAX)");
   }
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::varbinary(low32(n));
 }
@@ -312,7 +320,7 @@ DataType vector_element(std::string written) {
 ParseResult<DataType> parse_vector_type(Parser& p) {
   if (!p.eat(T::LParen)) return tb::custom("VECTOR");
   if (p.check(T::Number)) {
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
     std::optional<DataType> element;
     if (p.eat(T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
@@ -323,7 +331,7 @@ ParseResult<DataType> parse_vector_type(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(DataType element, parse_data_type(p));
   VANTREL_TRY(expect_kind(p, T::Comma));
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::vector(std::move(element), low32(n));
 }

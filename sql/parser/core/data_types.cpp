@@ -69,7 +69,7 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
         tb::U32 length;
         if (p.eat(T::LParen)) {
           if (!p.eat(T::RParen)) {
-            VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+            VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
             VANTREL_TRY(expect_kind(p, T::RParen));
             length = static_cast<std::uint32_t>(n);
           }

@@ -17,9 +17,12 @@ namespace varilex {
 
 using ast::DataType;
 
-// Type arguments are stored in 32 bits; larger numbers wrap as the readers of
-// both the type body and the cast targets have always done.
+// Type arguments are stored in 32 bits; a negative one keeps its low 32 bits
+// (VARCHAR(-1) is the largest length), a larger one is refused when read.
 inline std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
+// A type's length, precision, scale or dimension: a number as expect_number
+// reads it, refused past 32 bits rather than stored as another length.
+ParseResult<std::int64_t> expect_type_number(Parser& p);
 // (n): present only when "(" follows.
 ParseResult<tb::U32> optional_paren_number(Parser& p);
 // (p) or (p, s): present only when "(" follows.

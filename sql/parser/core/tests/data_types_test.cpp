@@ -54,6 +54,11 @@ TEST(DataTypes, EntryAndStructure) {
       {"", "national char(10)", R"j({"data_type":"custom","name":"NCHAR(10)"})j"},
       {"", "pg_catalog.int4", R"j({"data_type":"custom","name":"pg_catalog.int4"})j"},
       {"", "VARCHAR(-1)", R"j({"data_type":"var_char","length":4294967295})j"},
+      // A length past 32 bits is refused, not stored as another length.
+      {"", "VARCHAR(4294967295)", R"j({"data_type":"var_char","length":4294967295})j"},
+      {"", "VARCHAR(99999999999)", "ERR 1:21 [19,20) Type argument out of range: 99999999999"},
+      {"", "BIT(4294967296)", "ERR 1:16 [14,15) Type argument out of range: 4294967296"},
+      {"", "DECIMAL(10, 4294967296)", "ERR 1:24 [22,23) Type argument out of range: 4294967296"},
       {"", "INT[3][]",
        R"j({"data_type":"array","element_type":{"data_type":"array","element_type":{"data_type":"int"},"dimension":3}})j"},
       {"materialize", "INT LIST LIST",

@@ -35,6 +35,9 @@ TEST(StatementList, SeparatorsAndStatementShapes) {
       {"SELECT 1;;; SELECT 2;", "", kSelect1 + " ; " + kSelect2},
       {";;", "", "ERR 1:3 [1,2) Unexpected end of input"},
       {"SELECT 1 SELECT 2", "postgres", "ERR 1:16 [9,15) Invalid expression / Unexpected token"},
+      // A cast's type refuses a length past 32 bits, after "::" as after AS.
+      {"SELECT x::bit(99999999999)", "postgres", "ERR 1:27 [25,26) Type argument out of range: 99999999999"},
+      {"SELECT CAST(x AS VARCHAR(99999999999))", "", "ERR 1:38 [36,37) Type argument out of range: 99999999999"},
       {"(SELECT 1)", "", R"({"subquery":{"this":)" + kSelect1 + "}}"},
       {"(SELECT 1) ORDER BY 1 LIMIT 2", "",
        R"({"subquery":{"this":)" + kSelect1 +
