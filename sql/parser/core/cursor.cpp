@@ -124,14 +124,19 @@ ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected) {
   return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
 }
 
+// The ">" that closes a type's arguments: no reader of a type keeps
+// comments, so those around it are left untaken for the reader of what
+// holds the type, or else the statement, to keep.
 ParseResult<OwnedToken> expect_gt(Parser& p) {
-  if (p.check(TokenType::Gt)) return advance_token(p);
+  if (p.check(TokenType::Gt)) {
+    const Token& t = p.tokens[p.cursor++];
+    return OwnedToken(t.token_type, t.span, token_text(p, t));
+  }
   if (p.check(TokenType::GtGt)) {
     if (!p.failed_if_positions.empty()) p.failed_if_positions.clear();
     Token& old = p.tokens[p.cursor];
     OwnedToken first;
     first.text = ">";
-    first.comments = token_comments(p, old);
     const Span& s = old.span;
     first.span = Span{s.start(), s.start() + 1, s.line(), s.column(), s.unit()};
     first.token_type = TokenType::Gt;
@@ -139,6 +144,8 @@ ParseResult<OwnedToken> expect_gt(Parser& p) {
     p.tokens.set_owned_text(second, ">");
     second.span = Span{s.start() + 1, s.end(), s.line(), s.column() + 1, s.unit()};
     second.token_type = TokenType::Gt;
+    // The second ">" keeps the comments around both.
+    second.comment_entry = old.comment_entry;
     old = std::move(second);
     return first;
   }

@@ -24,8 +24,22 @@ using D = DialectType;
 // so that no part of it is lost.
 ast::Identifier index_column_name(const Parser& p, std::size_t from, Expression e) {
   if (e.is(K::Identifier)) return std::move(e.as<ast::Identifier>());
-  if (e.is(K::Column)) return std::move(e.as<ast::Column>().name);
-  return bare_identifier(token_range_source_text(p, from, p.cursor));
+  if (e.is(K::Column)) {
+    // The comments after the column stay after its name.
+    ast::Column& c = e.as<ast::Column>();
+    if (!c.trailing_comments.empty()) {
+      auto& kept = c.name.trailing_comments.edit();
+      kept.insert(kept.end(), c.trailing_comments.vec().begin(), c.trailing_comments.vec().end());
+    }
+    return std::move(c.name);
+  }
+  // The text, a slice of the source, holds the comments among its tokens
+  // but not those after its last, which the dropped expression kept: they
+  // follow the name.
+  ast::Identifier name = bare_identifier(token_range_source_text(p, from, p.cursor));
+  if (p.cursor > from && p.tokens[p.cursor - 1].comment_entry != 0) [[unlikely]]
+    name.trailing_comments = token_trailing_comments(p, p.tokens[p.cursor - 1]);
+  return name;
 }
 
 // name[.name ...] after the column: the operator class, names as written.

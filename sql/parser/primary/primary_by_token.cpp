@@ -31,14 +31,38 @@ void apply_join_mark(Parser& p, Expression& column) {
   }
 }
 
+// The comments after a keyword used as a qualifier, or on the lines before
+// the "." after it (the cursor): its name keeps none.
+std::vector<std::string> comments_before_dot(const Parser& p, OwnedToken& kw) {
+  std::vector<std::string> before_dot = kw.trailing_comments.take();
+  if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
+    const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
+    before_dot.insert(before_dot.end(), leading.begin(), leading.end());
+  }
+  return before_dot;
+}
+
+// Those follow the qualified name, as after a table's name: on a column,
+// ahead of its own; on the wrapper of anything else.
+void keep_comments_before_dot(Expression& qualified, std::vector<std::string> before_dot) {
+  if (before_dot.empty()) [[likely]]
+    return;
+  auto& kept = qualified.is(K::Column) ? qualified.as<ast::Column>().trailing_comments.edit()
+                                       : ast::wrapper_comments(qualified).edit();
+  kept.insert(kept.begin(), before_dot.begin(), before_dot.end());
+}
+
 // keyword . * | keyword . name, with the keyword as the table qualifier.
 [[gnu::noinline]] ParseResult<Expression> parse_keyword_qualifier(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  std::vector<std::string> before_dot = comments_before_dot(p, kw);
   VANTREL_TRY(expect_kind(p, T::Dot));
   ast::Identifier table = bare_identifier(std::move(kw.text));
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(table), {}));
-    return Expression::make(K::Star, std::move(star));
+    Expression qualified = Expression::make(K::Star, std::move(star));
+    keep_comments_before_dot(qualified, std::move(before_dot));
+    return qualified;
   }
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
   ast::Column c;
@@ -46,6 +70,7 @@ void apply_join_mark(Parser& p, Expression& column) {
   c.table = std::move(table);
   c.trailing_comments = previous_token_trailing_comments(p);
   Expression col = Expression::make(K::Column, std::move(c));
+  keep_comments_before_dot(col, std::move(before_dot));
   apply_join_mark(p, col);
   return parse_json_path_access(p, std::move(col));
 }
@@ -117,27 +142,9 @@ void keep_keyword_call_comments(const Parser& p, std::size_t name_at, OwnedToken
   kept.insert(kept.begin(), held.begin(), held.end());
 }
 
-// A keyword that may serve as a name: a call, a qualified name, a qualified
-// star or a column.
-[[gnu::noinline]] ParseResult<Expression> parse_keyword_as_name(Parser& p) {
-  const std::size_t name_at = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
-  if (p.check(T::LParen) && !(p.is(DialectType::Teradata) && next_is(p, 1, T::Format))) {
-    ++p.cursor;
-    std::string upper = ascii_upper(kw.text);
-    Expression call;
-    if (p.is(DialectType::ClickHouse) && upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
-      VANTREL_ASSIGN_OR_RETURN(call, parse_clickhouse_overlay_call(p, kw.text, upper));
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(call, parse_call_body(p, kw.text, upper));
-      VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
-    }
-    VANTREL_ASSIGN_OR_RETURN(call, parse_call_suffix(p, std::move(call)));
-    keep_keyword_call_comments(p, name_at, kw, call);
-    return call;
-  }
-  if (!p.check(T::Dot)) return parse_json_path_access(p, column_from_token(kw, true));
-  ++p.cursor;
+// What follows "keyword ." (cursor after the dot): a star, a field, a call
+// or a column.
+[[gnu::noinline]] ParseResult<Expression> keyword_qualified_rest(Parser& p, OwnedToken kw) {
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, bare_identifier(std::move(kw.text)), {}));
     return Expression::make(K::Star, std::move(star));
@@ -177,6 +184,33 @@ void keep_keyword_call_comments(const Parser& p, std::size_t name_at, OwnedToken
   Expression col = Expression::make(K::Column, std::move(c));
   apply_join_mark(p, col);
   return parse_json_path_access(p, std::move(col));
+}
+
+// A keyword that may serve as a name: a call, a qualified name, a qualified
+// star or a column.
+[[gnu::noinline]] ParseResult<Expression> parse_keyword_as_name(Parser& p) {
+  const std::size_t name_at = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  if (p.check(T::LParen) && !(p.is(DialectType::Teradata) && next_is(p, 1, T::Format))) {
+    ++p.cursor;
+    std::string upper = ascii_upper(kw.text);
+    Expression call;
+    if (p.is(DialectType::ClickHouse) && upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
+      VANTREL_ASSIGN_OR_RETURN(call, parse_clickhouse_overlay_call(p, kw.text, upper));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(call, parse_call_body(p, kw.text, upper));
+      VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
+    }
+    VANTREL_ASSIGN_OR_RETURN(call, parse_call_suffix(p, std::move(call)));
+    keep_keyword_call_comments(p, name_at, kw, call);
+    return call;
+  }
+  if (!p.check(T::Dot)) return parse_json_path_access(p, column_from_token(kw, true));
+  std::vector<std::string> before_dot = comments_before_dot(p, kw);
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression qualified, keyword_qualified_rest(p, std::move(kw)));
+  keep_comments_before_dot(qualified, std::move(before_dot));
+  return qualified;
 }
 
 bool is_current_keyword(T t) {

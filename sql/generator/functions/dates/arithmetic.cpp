@@ -409,6 +409,8 @@ GenStatus generate_at_time_zone(Generator& g, const ast::AtTimeZone& a) {
   if (zone != nullptr && vantrel::ascii::iequals(zone->name, "local")) {
     VANTREL_TRY(write_at_time_zone_operand(g, a.this_, at_time_zone_binds_tight(g.dialect())));
     write_keyword(g, " AT LOCAL");
+    // The comments the zone's name kept follow the words that stand for it.
+    if (a.zone.is(ExpressionKind::Column)) write_trailing_comments(g, a.zone.as<ast::Column>().trailing_comments.vec());
     return gen_ok();
   }
   if (g.targets(D::Exasol)) {

@@ -1,6 +1,7 @@
 // Hierarchical queries: START WITH and CONNECT BY [NOCYCLE], the condition
 // with its PRIOR and CONNECT_BY_ROOT operands.
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
@@ -91,11 +92,22 @@ ParseResult<std::optional<Expression>> parse_connect_by_root(Parser& p) {
   } else {
     // A clause keyword is no operand, even where a word could be a name.
     Out read;
+    // The comments after the word or on the lines before the operand, which
+    // the operand's reader does not keep, stay before it.
+    std::vector<std::string> before = previous_token_trailing_comments(p).copy();
+    if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
+      const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
+      before.insert(before.end(), leading.begin(), leading.end());
+    }
     if (!interval_value_ends(p)) {
       VANTREL_ASSIGN_OR_RETURN(read, parse_connect_by_root_operand(p));
     }
     if (!read) return vantrel::make_err(make_parse_error(p, "Expected expression or column after CONNECT_BY_ROOT"));
     operand = std::move(*read);
+    if (!before.empty()) {
+      auto& kept = ast::wrapper_leading_comments(operand).edit();
+      kept.insert(kept.begin(), before.begin(), before.end());
+    }
   }
   return Out{Expression::make(K::ConnectByRoot, ast::ConnectByRoot{std::move(operand)})};
 }

@@ -1,6 +1,9 @@
 // Stage references: @stage[/path] [(FILE_FORMAT => ..., PATTERN => ...)],
 // @~, @%table and the quoted '@stage/path' form.
+#include <algorithm>
+
 #include "sql/ast/wrappers.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
@@ -126,6 +129,9 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
     }
     s.path = read_path(p);
   }
+  // The pattern is kept as its text, which holds no comments: those around
+  // it follow the reference.
+  std::vector<std::string> pattern_comments;
   if (p.eat(T::LParen)) {
     while (true) {
       const bool file_format = check_plain_word_at(p, 0, Word::FileFormat);
@@ -133,10 +139,37 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
       ++p.cursor;
       VANTREL_TRY(expect_kind(p, T::FArrow));
       const std::size_t value_at = p.cursor;
+      // The value's reader takes the comments before it without keeping
+      // them all: those are read first.
+      std::vector<std::string> before;
+      if (!file_format) {
+        before = previous_token_trailing_comments(p).copy();
+        if (!p.at_end()) {
+          const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
+          before.insert(before.end(), leading.begin(), leading.end());
+        }
+      }
       VANTREL_ASSIGN_OR_RETURN(Expression value, file_format ? primary_with_comments_before(p) : guarded_primary(p));
       if (file_format) {
         s.file_format = std::move(value);
       } else {
+        // Those it kept on its wrapper, but those read first, come after.
+        pattern_comments.insert(pattern_comments.end(), before.begin(), before.end());
+        if (value.is(K::Annotated)) {
+          const auto& a = value.as<ast::Annotated>();
+          for (const auto* list : {&a.leading_comments, &a.trailing_comments}) {
+            for (const std::string& c : list->vec()) {
+              auto seen = std::find(before.begin(), before.end(), c);
+              if (seen != before.end())
+                before.erase(seen);
+              else
+                pattern_comments.push_back(c);
+            }
+          }
+          Expression inner = std::move(ast::unwrap_annotated(value));
+          value = std::move(inner);
+        }
+        append_untaken_comments_around(p, value_at - 1, p.cursor, false, pattern_comments);
         // The pattern is kept as its text; only a string literal has one.
         const auto* lit = value.is(K::Literal) ? value.as<ast::Literal>().get_if<ast::Literal::String>() : nullptr;
         if (!lit) {
@@ -149,7 +182,12 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
   }
-  return Expression::make(K::StageReference, std::move(s));
+  Expression stage = Expression::make(K::StageReference, std::move(s));
+  if (!pattern_comments.empty()) {
+    auto& kept = ast::wrapper_comments(stage).edit();
+    kept.insert(kept.end(), pattern_comments.begin(), pattern_comments.end());
+  }
+  return stage;
 }
 
 }  // namespace tables_detail
