@@ -2,6 +2,7 @@
 // name | ROW [FOR | IN] lock type [OVERRIDE], then the SELECT or WITH query
 // it applies to.
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
@@ -41,7 +42,15 @@ ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p) {
     return Out{};
   }
   if (lock.kind != "ROW") {
+    // The comments after the kind or on the lines before the name, which
+    // the name's reader does not keep, stay before it.
+    std::vector<std::string> before = previous_token_trailing_comments(p).copy();
+    if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
+      const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
+      before.insert(before.end(), leading.begin(), leading.end());
+    }
     VANTREL_ASSIGN_OR_RETURN(lock.this_, parse_dotted_reference(p));
+    if (!before.empty() && lock.this_) ast::wrapper_leading_comments(*lock.this_) = std::move(before);
   }
   if (p.eat(T::For)) {
     lock.for_or_in = var_node("FOR");

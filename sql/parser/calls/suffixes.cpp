@@ -273,12 +273,21 @@ ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
   if (p.check(T::Keep) && kind_at(p, 1) == T::LParen) {
     VANTREL_ASSIGN_OR_RETURN(keep, parse_keep(p));
   }
-  if (p.eat(T::Over)) {
+  if (p.check(T::Over)) {
+    // Those after the call's ")" that it has no place for follow the
+    // window, on its wrapper: the call stays bare, as what checks window
+    // calls looks at it.
+    std::vector<std::string> before_over;
+    if (!keep) append_unkept_comments(p, before_over, &e);
+    ++p.cursor;
     ast::WindowFunction wf;
     VANTREL_ASSIGN_OR_RETURN(wf.over, parse_over_clause(p));
     wf.this_ = std::move(e);
     wf.keep = std::move(keep);
-    return Expression::make(K::WindowFunction, std::move(wf));
+    Expression window = Expression::make(K::WindowFunction, std::move(wf));
+    if (!before_over.empty()) [[unlikely]]
+      ast::wrapper_comments(window) = std::move(before_over);
+    return window;
   }
   if (keep) {
     ast::WindowFunction wf;

@@ -4,6 +4,7 @@
 // INTERVAL and TIMESTAMPTZ).
 #include <array>
 
+#include "sql/ast/wrappers.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
@@ -240,7 +241,17 @@ Expression keyword_column(const OwnedToken& t) {
   VANTREL_ASSIGN_OR_RETURN(e, parse_bitwise_and_rest(p, std::move(e)));
   VANTREL_ASSIGN_OR_RETURN(e, parse_bitwise_xor_rest(p, std::move(e)));
   VANTREL_ASSIGN_OR_RETURN(e, parse_bitwise_or_rest(p, std::move(e)));
-  return Out{Expression::make(K::Variadic, ast::Variadic{std::move(e)})};
+  // The comments after the operand's last token: the node has no place for
+  // them and its readers do not look into it, so its wrapper holds them, not
+  // the operand as well.
+  std::vector<std::string> after;
+  if (previous_token_has_comments(p)) [[unlikely]] {
+    after = previous_token_trailing_comments(p).copy();
+    if (!after.empty() && release_trailing_comments(e, after, Holders::Any) != Release::Released) after.clear();
+  }
+  Expression variadic = Expression::make(K::Variadic, ast::Variadic{std::move(e)});
+  if (!after.empty()) ast::wrapper_comments(variadic) = std::move(after);
+  return Out{std::move(variadic)};
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_exists(Parser& p) {

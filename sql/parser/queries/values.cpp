@@ -31,7 +31,7 @@ ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression item, parse_value_item(p));
     const std::vector<std::string>& comments = previous_token_trailing_comments(p);
-    if (!comments.empty() && (item.is(K::Literal) || item.is(K::Boolean) || item.is(K::Null))) {
+    if (!comments.empty() && (item.is(K::Literal) || item.is(K::Boolean) || item.is(K::Null) || item.is(K::Star))) {
       ast::Annotated a;
       a.this_ = std::move(item);
       a.trailing_comments = comments;
