@@ -543,8 +543,13 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
 
 GenStatus write_trailing_clauses(Generator& g, const ast::Select& s, const RowLimitState&) {
   const bool clickhouse = g.targets(D::ClickHouse);
-  if (!clickhouse && (s.settings.has_value() || s.format.has_value()))
+  if (!clickhouse && (s.settings.has_value() || s.format.has_value())) {
     VANTREL_TRY(report_unsupported(g, "SETTINGS and FORMAT clauses are not supported by this dialect"));
+    // The clauses go; the comments they held stay.
+    if (s.settings.has_value())
+      for (const Expression& setting : *s.settings) write_trailing_comments(g, comments_in(setting));
+    if (s.format.has_value()) write_trailing_comments(g, comments_in(*s.format));
+  }
   if (clickhouse && s.settings.has_value()) {
     write_separator(g);
     write_keyword(g, "SETTINGS ");

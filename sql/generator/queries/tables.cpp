@@ -21,6 +21,7 @@
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
+#include "sql/traversal/comment_walks.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex {
@@ -578,6 +579,32 @@ GenStatus write_oracle_pattern_input(Generator& g, const ast::MatchRecognize& m,
   return generate_subexpression(g, input);
 }
 
+// Every comment in the clause (not its input), in the order written.
+std::vector<std::string> match_recognize_comments(const ast::MatchRecognize& m) {
+  std::vector<std::string> out;
+  const auto add = [&out](const Expression& e) {
+    std::vector<std::string> held = comments_in(e);
+    out.insert(out.end(), held.begin(), held.end());
+  };
+  const auto add_name = [&out](const ast::Identifier& id) {
+    out.insert(out.end(), id.trailing_comments.vec().begin(), id.trailing_comments.vec().end());
+  };
+  if (m.partition_by)
+    for (const Expression& e : *m.partition_by) add(e);
+  if (m.order_by)
+    for (const ast::Ordered& o : *m.order_by) add(o.this_);
+  if (m.measures)
+    for (const ast::MatchRecognizeMeasure& measure : *m.measures) add(measure.this_);
+  if (m.define) {
+    for (const auto& [name, condition] : *m.define) {
+      add_name(name);
+      add(condition);
+    }
+  }
+  if (m.alias) add_name(*m.alias);
+  return out;
+}
+
 }  // namespace
 
 GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
@@ -587,8 +614,12 @@ GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
     if (g.targets(DialectType::Oracle)) VANTREL_TRY(write_oracle_pattern_input(g, m, moved_alias));
     else VANTREL_TRY(generate_subexpression(g, *m.this_));
   }
-  if (!targets_any(g, {DialectType::Snowflake, DialectType::Trino, DialectType::Presto, DialectType::Oracle}))
-    return report_unsupported_inline(g, "MATCH_RECOGNIZE not supported in this dialect");
+  if (!targets_any(g, {DialectType::Snowflake, DialectType::Trino, DialectType::Presto, DialectType::Oracle})) {
+    VANTREL_TRY(report_unsupported_inline(g, "MATCH_RECOGNIZE not supported in this dialect"));
+    // The comments the clause held are not dropped with it.
+    write_trailing_comments(g, match_recognize_comments(m));
+    return gen_ok();
+  }
   const bool pretty = g.config().pretty;
   g.write(pretty ? '\n' : ' ');
   write_keyword(g, "MATCH_RECOGNIZE");
