@@ -5,6 +5,7 @@
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/traversal/comment_walks.h"
 
 namespace varilex {
 
@@ -122,9 +123,20 @@ bool is_row_count(const Expression& size) {
 GenStatus write_sample_size(Generator& g, const ast::Sample& s, const Expression& size, bool unit_after_size,
                             bool is_percent_unit);
 
+GenStatus write_sample_clause(Generator& g, const ast::Sample& s);
+
 }  // namespace
 
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
+  VANTREL_TRY(write_sample_clause(g, s));
+  // An offset not written leaves its comments.
+  if (!g.targets(D::ClickHouse) && s.offset.has_value()) write_trailing_comments(g, comments_in(*s.offset));
+  return gen_ok();
+}
+
+namespace {
+
+GenStatus write_sample_clause(Generator& g, const ast::Sample& s) {
   if (s.clickhouse_size && !g.targets(D::ClickHouse) && s.method != M::Bucket) {
     // Elsewhere a bare size is a percentage or a row count by the target's
     // own rule: say which ClickHouse meant.
@@ -134,12 +146,13 @@ GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
       VANTREL_TRY(report_unsupported(g, "a ClickHouse sample ratio without an exact constant percentage is not supported by this dialect"));
       return write_sample_size(g, s, s.size, s.unit_after_size, s.is_percent);
     }
-    return write_sample_size(g, s, number_literal(std::move(percent)), !bare_size_is_percent(g), true);
+    VANTREL_TRY(write_sample_size(g, s, number_literal(std::move(percent)), !bare_size_is_percent(g), true));
+    // The ratio written as a percentage: the comments it held follow.
+    write_trailing_comments(g, comments_in(s.size));
+    return gen_ok();
   }
   return write_sample_size(g, s, s.size, s.unit_after_size, s.is_percent);
 }
-
-namespace {
 
 GenStatus write_sample_size(Generator& g, const ast::Sample& s, const Expression& size, bool unit_after_size,
                             bool is_percent_unit) {
