@@ -692,11 +692,51 @@ bool is_associative(K kind) {
   return kind == K::Concat || kind == K::BitwiseAnd || kind == K::BitwiseOr || kind == K::BitwiseXor;
 }
 
+// Spark, Databricks and Hive read the comparisons inside the operands of
+// LIKE, RLIKE, BETWEEN, IN and IS, and take one of those predicates to an
+// operand: a RLIKE b = c is a RLIKE (b = c), and a RLIKE b LIKE c does not
+// read at all.
+bool comparisons_above_predicates(const Generator& g) { return spark_family(g) || g.targets(D::Hive); }
+
+enum class PredicateClass : std::uint8_t { None, Comparison, Predicate };
+
+// `node`, where given, is the operand, whose fields may make the target
+// write it as a call; without it the kind is of the operator being written.
+PredicateClass predicate_class(const Generator& g, K kind, const Expression* node) {
+  switch (kind) {
+    case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
+    case K::NullSafeNeq:
+      return PredicateClass::Comparison;
+    case K::Like: case K::ILike: case K::SimilarTo: case K::In: case K::Between: case K::Is: case K::IsNull:
+    case K::IsTrue: case K::IsFalse:
+      return PredicateClass::Predicate;
+    // Written infix, or as calls.
+    case K::RegexpLike: case K::RegexpILike:
+      return operator_rank(g, kind, node) != 0 ? PredicateClass::Predicate : PredicateClass::None;
+    default: return PredicateClass::None;
+  }
+}
+
+// Parentheses where a comparison or predicate is an operand of another in
+// such a target: always around a predicate; around a comparison on the
+// right, which Spark would read without them but other readers (ours among
+// them) rank with the predicates.
+std::optional<bool> spark_predicate_parens(const Generator& g, const Expression& operand, K own, bool right) {
+  if (!comparisons_above_predicates(g)) return std::nullopt;
+  const PredicateClass cls = predicate_class(g, operand.kind(), &operand);
+  const PredicateClass own_cls = predicate_class(g, own, nullptr);
+  if (cls == PredicateClass::None || own_cls == PredicateClass::None) return std::nullopt;
+  if (cls == PredicateClass::Predicate || right) return true;
+  // Hive ranks LIKE and RLIKE above "=" as well: x = y LIKE z is x = (y LIKE z).
+  return own_cls == PredicateClass::Predicate && g.targets(D::Hive);
+}
+
 // Parentheses around an operand where one of the operators ranked apart
 // meets another of them, an arithmetic operator or a comparison: on the
 // left below the operator's rank, on the right up to it. Nothing where
 // neither side is of that group (the arithmetic rules decide).
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
+  if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);

@@ -93,7 +93,7 @@ GenStatus generate_in(Generator& g, const ast::In& in) {
   const bool prefix_not =
       in.not_ && (g.targets(D::Generic) || g.dialect() == kNoDialect) && !g.config().infix_not_in;
   if (prefix_not) write_keyword(g, "NOT ");
-  VANTREL_TRY(generate_subexpression(g, in.this_));
+  VANTREL_TRY(write_ranked_operand(g, in.this_, ExpressionKind::In, false));
   if (in.global) write_keyword(g, " GLOBAL");
   if (in.not_ && !prefix_not) write_keyword(g, " NOT");
   write_keyword(g, " IN");
@@ -168,9 +168,9 @@ GenStatus generate_case(Generator& g, const ast::Case& c) {
 }
 
 GenStatus generate_is(Generator& g, const ast::BinaryOp& op) {
-  VANTREL_TRY(generate_subexpression(g, op.left));
+  VANTREL_TRY(write_ranked_operand(g, op.left, ExpressionKind::Is, false));
   write_keyword(g, " IS ");
-  return generate_subexpression(g, op.right);
+  return write_ranked_operand(g, op.right, ExpressionKind::Is, true);
 }
 
 GenStatus generate_is_null(Generator& g, const ast::IsNull& n) {
@@ -178,7 +178,7 @@ GenStatus generate_is_null(Generator& g, const ast::IsNull& n) {
   const bool prefix =
       n.not_ && (d == D::Generic || d == kNoDialect || (d != D::PostgreSQL && n.postfix_form));
   if (prefix) write_keyword(g, "NOT ");
-  VANTREL_TRY(generate_subexpression(g, n.this_));
+  VANTREL_TRY(write_ranked_operand(g, n.this_, ExpressionKind::IsNull, false));
   write_keyword(g, n.not_ && !prefix ? " IS NOT NULL" : " IS NULL");
   return gen_ok();
 }
@@ -186,7 +186,7 @@ GenStatus generate_is_null(Generator& g, const ast::IsNull& n) {
 namespace {
 
 GenStatus write_is_truth(Generator& g, const ast::IsTrueFalse& t, std::string_view value) {
-  VANTREL_TRY(generate_subexpression(g, t.this_));
+  VANTREL_TRY(write_ranked_operand(g, t.this_, value == "TRUE" ? ExpressionKind::IsTrue : ExpressionKind::IsFalse, false));
   write_keyword(g, t.not_ ? " IS NOT " : " IS ");
   write_keyword(g, value);
   return gen_ok();
