@@ -731,12 +731,31 @@ std::optional<bool> spark_predicate_parens(const Generator& g, const Expression&
   return own_cls == PredicateClass::Predicate && g.targets(D::Hive);
 }
 
+// PostgreSQL ranks LIKE, ILIKE, SIMILAR TO, BETWEEN and IN above the
+// comparisons, and neither group associates: a = b LIKE c is a = (b LIKE c),
+// a = b = c and a LIKE b LIKE c do not read. One of them as an operand of
+// another stands in parentheses.
+std::optional<bool> postgres_predicate_parens(const Generator& g, const Expression& operand, K own) {
+  if (!g.targets(D::PostgreSQL)) return std::nullopt;
+  const auto ranked = [](K kind) {
+    switch (kind) {
+      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::Like: case K::ILike:
+      case K::SimilarTo: case K::In: case K::Between:
+        return true;
+      default: return false;
+    }
+  };
+  if (!ranked(own) || !ranked(operand.kind())) return std::nullopt;
+  return true;
+}
+
 // Parentheses around an operand where one of the operators ranked apart
 // meets another of them, an arithmetic operator or a comparison: on the
 // left below the operator's rank, on the right up to it. Nothing where
 // neither side is of that group (the arithmetic rules decide).
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
+  if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own)) return postgres;
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);
