@@ -151,10 +151,17 @@ constexpr BindingTable make_binding_table(DialectType d) {
   // The operators the comparison level reads elsewhere.
   if (const Level regex = level_of(regex_match_rank(d)); regex != level_of(OperatorRank::Predicate))
     for (T token : {T::Tilde, T::NotRLike, T::IRLike, T::NotIRLike}) set(token, regex, Op::Symbolic);
-  if (const Level symbolic = level_of(symbolic_operator_rank(d)); symbolic != level_of(OperatorRank::Predicate))
+  if (const Level symbolic = level_of(symbolic_operator_rank(d)); symbolic != level_of(OperatorRank::Predicate)) {
     for (T token : {T::AtGt, T::LtAt, T::DAmp, T::AtAt, T::AtQMark, T::QMarkAmp, T::QMarkPipe, T::Adjacent,
                     T::CaretAt, T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash, T::Parameter})
       set(token, symbolic, Op::Symbolic);
+    // "~~" and "~~*" are operators of that rank too, where LIKE and ILIKE,
+    // of the same token, are predicates: the text decides (word_operator).
+    set(T::Like, kNoLevel, Op::Word);
+    set(T::ILike, kNoLevel, Op::Word);
+    set(T::NotLike, symbolic, Op::Symbolic);
+    set(T::NotILike, symbolic, Op::Symbolic);
+  }
   if (const OperatorRank arrows = json_arrow_rank(d); arrows != OperatorRank::None)
     for (T token : {T::Arrow, T::DArrow, T::HashArrow, T::DHashArrow}) set(token, level_of(arrows), Op::JsonArrow);
   if (hash_xor) {
@@ -219,6 +226,14 @@ Level at_time_zone_level(DialectType d) { return at_time_zone_binds_tight(d) ? k
 // operators only in these spellings. A DIV written as a plain word before
 // the end of an item is a name (an alias), not the operator.
 Found word_operator(const Parser& p, const Token& t) {
+  if (t.token_type == T::Like || t.token_type == T::ILike) {
+    // "~~" and "~~*" where they rank with the symbolic operators; a
+    // quantified one (a ~~ ANY (...)) is read by the predicate level.
+    const std::string_view text = token_text(p, t);
+    const T after = kind_at(p, 1);
+    if (text.empty() || text[0] != '~' || after == T::Any || after == T::All || after == T::Some) return {};
+    return {level_of(symbolic_operator_rank(p.dialect())), Op::Symbolic};
+  }
   const Word w = token_word(t);
   if (w == Word::Mod) return {kMultiplicative, Op::Mod};
   if (w == Word::Div) {

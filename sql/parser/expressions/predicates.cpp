@@ -412,6 +412,14 @@ Expression symbolic_operator_node(T t, Expression left, Expression right) {
     case T::AmpLt: return binary_node(K::ExtendsLeft, std::move(left), std::move(right));
     case T::AmpGt: return binary_node(K::ExtendsRight, std::move(left), std::move(right));
     case T::HashDash: return binary_node(K::JSONBDeleteAtPath, std::move(left), std::move(right));
+    // "~~", "~~*", "!~~" and "!~~*".
+    case T::Like: case T::ILike: case T::NotLike: case T::NotILike: {
+      ast::LikeOp op;
+      op.left = std::move(left);
+      op.right = std::move(right);
+      op.negated = t == T::NotLike || t == T::NotILike;
+      return Expression::make(t == T::Like || t == T::NotLike ? K::Like : K::ILike, std::move(op));
+    }
     default: break;
   }
   const std::optional<K> kind = containment_kind(t);
