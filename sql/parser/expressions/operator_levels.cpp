@@ -29,6 +29,7 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_other_statements.h"
 #include "sql/ast/generated/records_regexp_hash_xml_functions.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
 #include "sql/ast/generated/records_string_functions.h"
 
 namespace varilex {
@@ -1085,6 +1086,16 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
     } else if (n->is(K::IntDiv) || n->is(K::Power)) {
       // DIV, "^" and "**" are read as operators: the right operand ends them.
       n = &n->as<ast::BinaryFunc>().expression;
+    } else if (auto* f = n->get_if<ast::BinaryFunc>();
+               f != nullptr && (n->is(K::JSONBContains) || n->is(K::StartsWith)) && f->original_name &&
+               (*f->original_name == "?" || *f->original_name == "@?" || *f->original_name == "^@")) {
+      // PostgreSQL's "?", "@?" and "^@", read as operators (the calls keep
+      // their names): the right operand ends them.
+      n = &f->expression;
+    } else if (n->is(K::EuclideanDistance)) {
+      // "<->" ends with its right operand, as the call's ")" holds none of
+      // that operand's comments.
+      n = &n->as<ast::EuclideanDistance>().expression;
     } else if (auto* rlike = n->get_if<ast::RegexpFunc>(); rlike != nullptr && n->is(K::RegexpLike) && !rlike->flags) {
       // "~" and RLIKE, read as operators, end with the pattern (a call's
       // ")" holds no comment of the pattern's).
