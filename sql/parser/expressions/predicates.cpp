@@ -39,6 +39,24 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
   }
 }
 
+Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global);
+bool at_similar_to(const Parser& p);
+
+// PostgreSQL ranks LIKE, ILIKE, SIMILAR TO, BETWEEN and IN, and their NOT
+// forms, above the comparisons: a = b LIKE c is a = (b LIKE c).
+bool at_predicate_above_comparisons(const Parser& p) {
+  if (!p.is(DialectType::PostgreSQL) || p.cursor >= p.size()) return false;
+  switch (kind_at(p)) {
+    case T::Like: case T::ILike: case T::Between: case T::In: return true;
+    case T::Not: {
+      const T next = kind_at(p, 1);
+      return next == T::Like || next == T::ILike || next == T::Between || next == T::In ||
+             (check_plain_word_at(p, 1, Word::Similar) && next_is(p, 2, T::To));
+    }
+    default: return at_similar_to(p);
+  }
+}
+
 // The plain form (operator consumed): a bitwise operand on the right, with
 // the trailing comments of its last token. The node replaces `left` in
 // place: the most common operator of the level passes no handler result.
@@ -46,6 +64,16 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   const std::size_t operator_at = p.cursor - 1;
   ParseResult<Expression> right = parse_bitwise_operand(p);
   if (!right.ok()) return std::move(right).take_error();
+  if (at_predicate_above_comparisons(p)) [[unlikely]] {
+    const std::size_t at = p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> predicate, dispatch_predicate_operator(p, right.value(), false));
+    if (predicate) {
+      right = std::move(*predicate);
+      keep_untaken_comments(p, at, right.value());
+    } else {
+      p.cursor = at;
+    }
+  }
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   // A comment after the operator is written after it.
