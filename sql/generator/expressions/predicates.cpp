@@ -186,7 +186,8 @@ GenStatus generate_is_null(Generator& g, const ast::IsNull& n) {
 namespace {
 
 GenStatus write_is_truth(Generator& g, const ast::IsTrueFalse& t, std::string_view value) {
-  VANTREL_TRY(write_ranked_operand(g, t.this_, value == "TRUE" ? ExpressionKind::IsTrue : ExpressionKind::IsFalse, false));
+  const ExpressionKind own = value == "TRUE" ? ExpressionKind::IsTrue : ExpressionKind::IsFalse;
+  VANTREL_TRY(write_ranked_operand(g, t.this_, own, false));
   write_keyword(g, t.not_ ? " IS NOT " : " IS ");
   write_keyword(g, value);
   return gen_ok();
