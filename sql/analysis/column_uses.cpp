@@ -177,7 +177,6 @@ void mark_unqualified(std::span<UseItem> items) {
   }
 }
 
-// One visited scope: what its references resolve against.
 // The joins in parentheses of a SELECT that have conditions: their
 // conditions, and the queries in them, read that join's relations only (an
 // aliased join among them by its alias), never the items beside it.
@@ -201,12 +200,13 @@ struct ParenJoinViews {
     if (!join.relations) {
       join.relations.emplace();
       for (const auto& [key, source] : scope.sources)
-        if (source.expression != nullptr && join.nodes.contains(source.expression)) join.relations->insert(&source);
+        if (optimizer::read_by_one_of(source, join.nodes)) join.relations->insert(&source);
     }
     return &*join.relations;
   }
 };
 
+// One visited scope: what its references resolve against.
 struct UseScope {
   std::string path;
   // Sources of the written query (empty when nothing here needs them): a
@@ -1627,20 +1627,6 @@ struct Collector {
   // The joins in parentheses of `select` with conditions, and the sources
   // of `s` each one's conditions see; none when it has no such join.
   void plan_paren_joins(const ast::Select& select, UseScope& s) {
-    // The nodes that stand for the relations of `item` as a join's
-    // conditions see them: an aliased join in parentheses by its alias only.
-    auto relation_nodes = [](auto& self, const Expression& item, std::unordered_set<const Expression*>& nodes) -> void {
-      for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
-        nodes.insert(node);
-        if (!node->is(K::Paren)) break;
-      }
-      const Expression& bare = ast::strip_paren_annotated(item);
-      nodes.insert(&bare);
-      const auto* jt = bare.get_if<ast::JoinedTable>();
-      if (jt == nullptr || jt->alias) return;
-      self(self, jt->left, nodes);
-      for (const auto& j : jt->joins) self(self, j.this_, nodes);
-    };
     auto visit = [&](auto& self, const Expression& item) -> void {
       const Expression& bare = ast::strip_paren_annotated(item);
       const ast::JoinedTable* aliased = optimizer::aliased_joined_table(bare);
@@ -1651,9 +1637,7 @@ struct Collector {
         if (slot == kNoSlot) {
           if (!s.paren_joins) s.paren_joins = std::make_unique<ParenJoinViews>();
           slot = s.paren_joins->joins.size();
-          std::unordered_set<const Expression*>& nodes = s.paren_joins->joins.emplace_back().nodes;
-          relation_nodes(relation_nodes, jt->left, nodes);
-          for (const auto& k : jt->joins) relation_nodes(relation_nodes, k.this_, nodes);
+          s.paren_joins->joins.emplace_back().nodes = optimizer::paren_join_relation_nodes(*jt);
         }
         optimizer::ExpressionWalk walk(condition, false);
         while (const Expression* node = walk.next()) {

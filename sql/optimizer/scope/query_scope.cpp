@@ -488,6 +488,7 @@ struct Collector {
           if (cte != nullptr) {
             // Copied straight into the entry, then renamed there.
             ScopeSource& s = scope.sources.insert(name, *cte);
+            s.item = &item;
             if (!t.column_aliases.empty()) s.renamed_columns = &t.column_aliases;
             return;
           }
@@ -1027,6 +1028,30 @@ const ast::JoinedTable* aliased_joined_table(const Expression& item) {
   if (const auto* jt = bare.get_if<ast::JoinedTable>()) return jt->alias ? jt : nullptr;
   if (const auto* a = bare.get_if<ast::Alias>()) return strip_paren_annotated(a->this_).get_if<ast::JoinedTable>();
   return nullptr;
+}
+
+namespace {
+void add_relation_nodes(const Expression& item, std::unordered_set<const Expression*>& nodes) {
+  for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
+    nodes.insert(node);
+    if (!node->is(K::Paren)) break;
+  }
+  const Expression& bare = strip_paren_annotated(item);
+  nodes.insert(&bare);
+  const auto* jt = bare.get_if<ast::JoinedTable>();
+  if (jt == nullptr || jt->alias) return;
+  vantrel::with_stack_growth([&] {
+    add_relation_nodes(jt->left, nodes);
+    for (const auto& j : jt->joins) add_relation_nodes(j.this_, nodes);
+  });
+}
+}  // namespace
+
+std::unordered_set<const Expression*> paren_join_relation_nodes(const ast::JoinedTable& jt) {
+  std::unordered_set<const Expression*> nodes;
+  add_relation_nodes(jt.left, nodes);
+  for (const auto& j : jt.joins) add_relation_nodes(j.this_, nodes);
+  return nodes;
 }
 
 std::string rows_from_source_name(const ast::RowsFrom& rf) {

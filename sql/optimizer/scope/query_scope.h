@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -158,6 +159,18 @@ std::string pivot_source_name(const Expression& pivot_or_unpivot);
 // The join in parentheses `item` is, under an alias of its own or one with
 // a column list around it; null for any other item.
 const ast::JoinedTable* aliased_joined_table(const Expression& item);
+
+// The nodes that stand for the relations of the join in parentheses `jt` as
+// its conditions see them: each relation's item, with the parentheses around
+// it; an aliased join in parentheses among them by its alias only.
+std::unordered_set<const Expression*> paren_join_relation_nodes(const ast::JoinedTable& jt);
+// Whether `source` is read by one of `nodes` (paren_join_relation_nodes):
+// told by the item that reads it, the same for a table, a CTE, a derived
+// table, VALUES, a LATERAL subquery and a table function.
+inline bool read_by_one_of(const ScopeSource& source, const std::unordered_set<const Expression*>& nodes) {
+  const Expression* item = source.item != nullptr ? source.item : source.expression;
+  return item != nullptr && nodes.contains(item);
+}
 
 // The name a ROWS FROM item is read under: its alias, else its first
 // call's function name.

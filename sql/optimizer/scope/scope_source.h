@@ -20,6 +20,9 @@ struct ScopeSource {
   std::optional<std::string> alias;
   // The node that defines the source; never null once registered.
   const Expression* expression = nullptr;
+  // The FROM or JOIN item that reads it where that is not `expression`: a
+  // CTE's source points at its definition, and this at the table naming it.
+  const Expression* item = nullptr;
   // Keeps `expression` alive when the scope built it.
   std::shared_ptr<const Expression> owner;
   // For a CTE read under an alias with a column list: that list, which
