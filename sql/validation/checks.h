@@ -47,9 +47,7 @@ void check_table_reference(const ast::TableRef& table, const TableColumnIndex& i
 std::optional<std::string> find_scope_source(const optimizer::QueryScope& scope, std::string_view name);
 // The lower-cased display name of a table source, else the name lower-cased.
 std::string source_display_name(const optimizer::QueryScope& scope, const std::string& name);
-// `written` is the query as written, whose nodes the scope's sources point
-// at: the scope's own query may be a copy without its WITH.
-Diagnostics check_column_references(const optimizer::QueryScope& scope, const Expression& written,
+Diagnostics check_column_references(const optimizer::QueryScope& scope,
                                     const std::vector<const optimizer::QueryScope*>& outer,
                                     const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
                                     const WalkFlags& flags);

@@ -410,42 +410,6 @@ void collect_columns(const Expression& root, std::vector<const Expression*>& out
     if (node->is(ExpressionKind::Column)) out.push_back(node);
 }
 
-// A SELECT with a WITH is checked as a copy without it, while its scope's
-// sources still point into the query as written: each node of the written
-// FROM and JOIN items mapped to the copy's, the same place in the same
-// shape, tells a source by the copy's nodes.
-class CopiedNodes {
- public:
-  CopiedNodes(const ast::Select& select, const Expression& written) {
-    const auto* original = written.get_if<ast::Select>();
-    if (original == nullptr || original == &select) return;
-    auto pair = [&](const Expression& from, const Expression& to) {
-      optimizer::ExpressionWalk a(from, false), b(to, false);
-      for (;;) {
-        const Expression* x = a.next();
-        const Expression* y = b.next();
-        if (x == nullptr || y == nullptr) return;
-        map_.emplace(x, y);
-      }
-    };
-    if (original->from && select.from)
-      for (std::size_t i = 0; i < std::min(original->from->expressions.size(), select.from->expressions.size()); ++i)
-        pair(original->from->expressions[i], select.from->expressions[i]);
-    for (std::size_t i = 0; i < std::min(original->joins.size(), select.joins.size()); ++i)
-      pair(original->joins[i].this_, select.joins[i].this_);
-  }
-
-  // The copy's node for `node`, a source's; `node` itself when read in place.
-  const Expression* operator()(const Expression* node) const {
-    if (map_.empty() || node == nullptr) return node;
-    auto it = map_.find(node);
-    return it != map_.end() ? it->second : node;
-  }
-
- private:
-  std::unordered_map<const Expression*, const Expression*> map_;
-};
-
 // The columns in the arrays of each UNNEST among a SELECT's FROM and JOIN
 // items, and in the call of each lateral view, with the names of the
 // sources they cannot see: the item's own and every later item's. An
@@ -463,7 +427,7 @@ const std::string* lateral_view_name(const ast::LateralView& lv) {
   return nullptr;
 }
 
-UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& select, const CopiedNodes& here) {
+UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& select) {
   UnnestArguments out;
   std::vector<const Expression*> items;
   if (select.from)
@@ -499,7 +463,7 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
         if (at != view_position.end() && at->second >= i) hidden.insert(name);
         continue;
       }
-      auto at = position.find(here(source.expression));
+      auto at = position.find(source.item != nullptr ? source.item : source.expression);
       if (at != position.end() && at->second >= i) hidden.insert(name);
     }
     return hidden;
@@ -535,7 +499,7 @@ struct AliasedJoins {
   std::unordered_set<std::string> aliases;
 };
 
-AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select, const CopiedNodes& here) {
+AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
   AliasedJoins out;
   std::unordered_set<const Expression*> nodes, aliased_nodes;
   auto visit = [&](auto& self, const Expression& item, bool under) -> void {
@@ -564,10 +528,8 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select, c
   for (const auto& join : select.joins) visit(visit, join.this_, false);
   if (nodes.empty()) return out;
   for (const auto& [name, source] : scope.sources) {
-    const Expression* node = here(source.expression);
-    if (node == nullptr) continue;
-    if (aliased_nodes.contains(node)) out.aliases.insert(name);
-    else if (nodes.contains(node)) out.relations.insert(name);
+    if (optimizer::read_by_one_of(source, aliased_nodes)) out.aliases.insert(name);
+    else if (optimizer::read_by_one_of(source, nodes)) out.relations.insert(name);
   }
   return out;
 }
@@ -583,24 +545,8 @@ struct JoinConditionScopes {
   std::unordered_map<const Expression*, std::size_t> columns;
 };
 
-JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select,
-                                          const CopiedNodes& here) {
+JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select) {
   JoinConditionScopes out;
-  // The nodes that stand for the relations of `item` as a join's conditions
-  // see them: an aliased join in parentheses by its alias only.
-  auto relation_nodes = [](auto& self, const Expression& item, std::unordered_set<const Expression*>& nodes) -> void {
-    for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
-      nodes.insert(node);
-      if (!node->is(ExpressionKind::Paren)) break;
-    }
-    const Expression& bare = ast::strip_paren_annotated(item);
-    nodes.insert(&bare);
-    const auto* jt = bare.get_if<ast::JoinedTable>();
-    if (jt == nullptr || jt->alias) return;
-    self(self, jt->left, nodes);
-    for (const auto& j : jt->joins) self(self, j.this_, nodes);
-  };
-  std::unordered_set<const Expression*> nodes;
   std::vector<const Expression*> columns;
   auto visit = [&](auto& self, const Expression& item) -> void {
     const Expression& bare = ast::strip_paren_annotated(item);
@@ -613,23 +559,21 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
       if (j.match_condition) collect_columns(*j.match_condition, columns);
     }
     if (!columns.empty()) {
-      nodes.clear();
-      relation_nodes(relation_nodes, jt->left, nodes);
-      for (const auto& j : jt->joins) relation_nodes(relation_nodes, j.this_, nodes);
+      const std::unordered_set<const Expression*> nodes = optimizer::paren_join_relation_nodes(*jt);
       // Every source but the join's relations is hidden, an item beside the
       // join named like one of them too. That relation is keyed apart from
       // the item (query_scope.cpp): here its written name is its own.
       std::unordered_set<std::string> hidden;
       std::vector<std::pair<std::string, std::string>> renamed;
       for (const auto& [name, source] : scope.sources) {
-        if (const Expression* node = here(source.expression); node == nullptr || !nodes.contains(node)) {
+        if (!optimizer::read_by_one_of(source, nodes)) {
           hidden.insert(name);
           continue;
         }
         const std::string_view written = optimizer::split_source_key(name).name;
         if (written.size() == name.size()) continue;
         const optimizer::ScopeSource* item = scope.sources.find(std::string(written));
-        if (item != nullptr && !nodes.contains(here(item->expression))) renamed.emplace_back(written, name);
+        if (item != nullptr && !optimizer::read_by_one_of(*item, nodes)) renamed.emplace_back(written, name);
       }
       const std::size_t slot = out.hidden.size();
       out.hidden.push_back(std::move(hidden));
@@ -860,9 +804,9 @@ std::string source_display_name(const QueryScope& scope, const std::string& name
   return optimizer::unicode_lower(name);
 }
 
-Diagnostics check_column_references(const QueryScope& scope, const Expression& written,
-                                    const std::vector<const QueryScope*>& outer, const TableColumnIndex& index,
-                                    const optimizer::NamespaceSchema& schema, const WalkFlags& flags) {
+Diagnostics check_column_references(const QueryScope& scope, const std::vector<const QueryScope*>& outer,
+                                    const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
+                                    const WalkFlags& flags) {
   Diagnostics out;
   if (!scope.expression->is(ExpressionKind::Select)) return out;
   ColumnChecker checker(scope, outer, index, schema, flags, out);
@@ -892,10 +836,9 @@ Diagnostics check_column_references(const QueryScope& scope, const Expression& w
   // (see ColumnChecker::check): those read after the select list are told
   // apart by the one walk that lists the alias clauses' columns.
   const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
-  const CopiedNodes here(select, written);
-  const UnnestArguments unnests = unnest_arguments(scope, select, here);
-  const AliasedJoins aliased = aliased_joins(scope, select, here);
-  const JoinConditionScopes conditions = join_condition_scopes(scope, select, here);
+  const UnnestArguments unnests = unnest_arguments(scope, select);
+  const AliasedJoins aliased = aliased_joins(scope, select);
+  const JoinConditionScopes conditions = join_condition_scopes(scope, select);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
   optimizer::ExpressionWalk walk(*scope.expression, false);

@@ -163,37 +163,21 @@ class NestedQueryViews {
       }
     }
     if (!any) return;
-    std::unordered_set<const Expression*> nodes;
-    relation_nodes(jt.left, nodes);
-    for (const auto& j : jt.joins) relation_nodes(j.this_, nodes);
+    const std::unordered_set<const Expression*> nodes = optimizer::paren_join_relation_nodes(jt);
     QueryScope view = working;
     view.sources = optimizer::SourceMap();
     for (const auto& [name, source] : working.sources) {
-      if (source.expression == nullptr || !nodes.contains(source.expression)) continue;
+      if (!optimizer::read_by_one_of(source, nodes)) continue;
       // A relation named as an item beside the join is keyed apart from
       // it: here it has its written name back.
-      const auto* table = source.expression->get_if<ast::TableRef>();
+      const Expression* read = source.item != nullptr ? source.item : source.expression;
+      const auto* table = read->get_if<ast::TableRef>();
       const std::string& key = table != nullptr ? (table->alias ? table->alias->name : table->name.name) : name;
       optimizer::ScopeSource seen = source;
       seen.behind_alias = false;
       view.sources.insert(key, std::move(seen));
     }
     views_.push_back(std::move(view));
-  }
-
-  // The nodes that stand for the relations of `item` as a join's conditions
-  // see them.
-  static void relation_nodes(const Expression& item, std::unordered_set<const Expression*>& nodes) {
-    for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {
-      nodes.insert(node);
-      if (!node->is(K::Paren)) break;
-    }
-    const Expression& bare = ast::strip_paren_annotated(item);
-    nodes.insert(&bare);
-    const auto* jt = bare.get_if<ast::JoinedTable>();
-    if (jt == nullptr || jt->alias) return;
-    relation_nodes(jt->left, nodes);
-    for (const auto& j : jt->joins) relation_nodes(j.this_, nodes);
   }
 
   std::unordered_map<const Expression*, std::size_t> queries_;
@@ -220,12 +204,12 @@ struct Walk {
         for (const QueryScope& child : *group) visit(child, outer, out);
       return;
     }
-    QueryScope working = optimizer::build_query_scope(scope);
+    // Over the query as written, its WITH kept (the walks of its clauses
+    // pass the CTEs by): the sources point at its own nodes.
+    QueryScope working = optimizer::build_query_scope_in_place(scope);
     if (context && working.expression->is(K::Select)) {
       ++context->checked_scopes;
       const auto& select = working.expression->as<ast::Select>();
-      // The working scope's query has its WITH taken out: the CTEs come from
-      // the query as written.
       const ast::Select* written = query.get_if<ast::Select>();
       const ast::With* with = written && written->with ? &*written->with : select.with ? &*select.with : nullptr;
       validate_query_scope(*working.expression, select, with, working,
@@ -263,7 +247,7 @@ struct Walk {
       if (const auto* table = node->get_if<ast::TableRef>(); table && !names_visible_cte(working, *table))
         check_table_reference(*table, index, flags.strict, out);
     Diagnostics columns =
-        check_column_references(working, optimizer::scope_query_proper(scope), outer, index, schema, flags);
+        check_column_references(working, outer, index, schema, flags);
     out.insert(out.end(), std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
     out.insert(out.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
   }
