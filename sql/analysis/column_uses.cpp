@@ -257,6 +257,10 @@ struct UseScope {
     // 1 + the place of the last join that names the source, once a join
     // condition of the scope was read; 0 when no join names it.
     std::size_t named_by_join = 0;
+    // Within a join in parentheses (relation_named): the match keys of the
+    // name it was written under, as a plain qualifier and as a quoted one
+    // compares them, once asked.
+    std::optional<std::pair<std::string, std::string>> written_keys;
   };
   static constexpr std::size_t kNoSource = static_cast<std::size_t>(-1);
   std::vector<NamedSource> sources;
@@ -1161,13 +1165,15 @@ struct Collector {
   // (query_scope.cpp), and here its written name is its own.
   UseScope::NamedSource* relation_named(UseScope& x, const ast::Identifier& table, const std::string& key,
                                         const std::string& quoted_key) {
-    std::string storage;
     for (auto& entry : x.sources) {
       if (!x.visible(entry)) continue;
-      ast::Identifier written = optimizer::scope_source_identifier(x.resolution(), *entry.key);
-      written.name = std::string(optimizer::split_source_key(written.name).name);
-      if (table.quoted ? optimizer::identifier_match_key(written, dialect) == quoted_key
-                       : key_of(written.name, storage) == key)
+      if (!entry.written_keys) {
+        // Its written name's keys, made once: as a plain name and as quoted.
+        const ast::Identifier written = optimizer::written_source_identifier(*entry.source, *entry.key);
+        std::string storage;
+        entry.written_keys.emplace(key_of(written.name, storage), optimizer::identifier_match_key(written, dialect));
+      }
+      if ((table.quoted ? entry.written_keys->second : entry.written_keys->first) == (table.quoted ? quoted_key : key))
         return &entry;
     }
     return nullptr;

@@ -120,6 +120,16 @@ std::optional<Span> name_span(const ast::Column& column) {
   return column.name.span ? column.name.span : column.span;
 }
 
+// A relation of a join in parentheses as its conditions name it: its
+// written name, that name folded as a quoted qualifier is compared, and its
+// key in the scope.
+struct NamedRelation {
+  std::string written;
+  std::string folded;
+  std::string key;
+};
+using NamedRelations = std::vector<NamedRelation>;
+
 class ColumnChecker {
  public:
   ColumnChecker(const QueryScope& scope, const std::vector<const QueryScope*>& outer, const TableColumnIndex& index,
@@ -198,10 +208,9 @@ class ColumnChecker {
   // and those after it.
   void hide(const std::unordered_set<std::string>* names) { hidden_ = names; }
 
-  // This SELECT's sources a qualifier names other than by their keys: in a
-  // join's conditions, a relation keyed apart from the item beside the join
-  // that has its name, by that name.
-  void rename(const std::vector<std::pair<std::string, std::string>>* names) { renamed_ = names; }
+  // In a join's conditions: the join's relations, which a qualifier names
+  // by their written names, never an item beside the join of that name.
+  void name_relations(const NamedRelations* relations) { relations_ = relations; }
 
   // Whether a star's RENAME names stand for their columns where an alias
   // may: in GROUP BY, HAVING and QUALIFY, read after the select list, not
@@ -238,7 +247,7 @@ class ColumnChecker {
     }
     const std::string qualifier = column.table->name;
     for (const auto& lexical : scopes_) {
-      std::optional<std::string> found = lexical.scope == &scope_ ? renamed_key(*column.table) : std::nullopt;
+      std::optional<std::string> found = lexical.scope == &scope_ ? relation_key(*column.table) : std::nullopt;
       if (!found)
         found = column.table->quoted ? find_quoted_source(*lexical.scope, *column.table)
                                      : find_scope_source(*lexical.scope, qualifier);
@@ -257,10 +266,21 @@ class ColumnChecker {
   }
 
  private:
-  std::optional<std::string> renamed_key(const ast::Identifier& qualifier) const {
-    if (renamed_ == nullptr) return std::nullopt;
-    for (const auto& [written, key] : *renamed_)
-      if (qualifier.quoted ? written == qualifier.name : optimizer::ascii_iequals(written, qualifier.name)) return key;
+  // The key of the relation `qualifier` names, by the rules the scope's
+  // own lookups follow: find_quoted_source's for a quoted one,
+  // find_scope_source's else.
+  std::optional<std::string> relation_key(const ast::Identifier& qualifier) const {
+    if (relations_ == nullptr) return std::nullopt;
+    if (qualifier.quoted) {
+      const std::string wanted = optimizer::fold_identifier_case(qualifier, flags_.dialect);
+      for (const NamedRelation& r : *relations_)
+        if (r.folded == wanted) return r.key;
+      return std::nullopt;
+    }
+    for (const NamedRelation& r : *relations_)
+      if (r.written == qualifier.name) return r.key;
+    for (const NamedRelation& r : *relations_)
+      if (optimizer::ascii_iequals(r.written, qualifier.name)) return r.key;
     return std::nullopt;
   }
 
@@ -400,7 +420,7 @@ class ColumnChecker {
   std::unordered_map<std::string, std::size_t> renamed_names_;
   bool renamed_visible_ = false;
   const std::unordered_set<std::string>* hidden_ = nullptr;
-  const std::vector<std::pair<std::string, std::string>>* renamed_ = nullptr;
+  const NamedRelations* relations_ = nullptr;
   bool connect_by_ = false;
 };
 
@@ -539,13 +559,12 @@ AliasedJoins aliased_joins(const QueryScope& scope, const ast::Select& select) {
 // in them is mapped to the names of the SELECT's sources it may not read.
 struct JoinConditionScopes {
   std::vector<std::unordered_set<std::string>> hidden;
-  // Per slot, a relation's written name and its key where an item beside
-  // the join holds that name.
-  std::vector<std::vector<std::pair<std::string, std::string>>> renamed;
+  // Per slot, the join's relations by their written names.
+  std::vector<NamedRelations> relations;
   std::unordered_map<const Expression*, std::size_t> columns;
 };
 
-JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select) {
+JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select, DialectType dialect) {
   JoinConditionScopes out;
   std::vector<const Expression*> columns;
   auto visit = [&](auto& self, const Expression& item) -> void {
@@ -561,23 +580,22 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
     if (!columns.empty()) {
       const std::unordered_set<const Expression*> nodes = optimizer::paren_join_relation_nodes(*jt);
       // Every source but the join's relations is hidden, an item beside the
-      // join named like one of them too. That relation is keyed apart from
-      // the item (query_scope.cpp): here its written name is its own.
+      // join named like one of them too. A relation may be keyed apart from
+      // such an item (query_scope.cpp): here its written name is its own.
       std::unordered_set<std::string> hidden;
-      std::vector<std::pair<std::string, std::string>> renamed;
+      NamedRelations relations;
       for (const auto& [name, source] : scope.sources) {
         if (!optimizer::read_by_one_of(source, nodes)) {
           hidden.insert(name);
           continue;
         }
-        const std::string_view written = optimizer::split_source_key(name).name;
-        if (written.size() == name.size()) continue;
-        const optimizer::ScopeSource* item = scope.sources.find(std::string(written));
-        if (item != nullptr && !optimizer::read_by_one_of(*item, nodes)) renamed.emplace_back(written, name);
+        ast::Identifier written = optimizer::written_source_identifier(source, name);
+        std::string folded = optimizer::fold_identifier_case(written, dialect);
+        relations.push_back({std::move(written.name), std::move(folded), name});
       }
       const std::size_t slot = out.hidden.size();
       out.hidden.push_back(std::move(hidden));
-      out.renamed.push_back(std::move(renamed));
+      out.relations.push_back(std::move(relations));
       for (const Expression* c : columns) out.columns.emplace(c, slot);
     }
     self(self, jt->left);
@@ -838,7 +856,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
   const UnnestArguments unnests = unnest_arguments(scope, select);
   const AliasedJoins aliased = aliased_joins(scope, select);
-  const JoinConditionScopes conditions = join_condition_scopes(scope, select);
+  const JoinConditionScopes conditions = join_condition_scopes(scope, select, flags.dialect);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
   optimizer::ExpressionWalk walk(*scope.expression, false);
@@ -848,11 +866,11 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     auto unnest = unnests.columns.find(node);
     const std::unordered_set<std::string>* hidden =
         unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr;
-    const std::vector<std::pair<std::string, std::string>>* renamed = nullptr;
+    const NamedRelations* relations = nullptr;
     if (auto in_condition = conditions.columns.find(node); in_condition != conditions.columns.end()) {
       // Seen from a join's conditions the SELECT is that join's relations.
       hidden = &conditions.hidden[in_condition->second];
-      renamed = &conditions.renamed[in_condition->second];
+      relations = &conditions.relations[in_condition->second];
     } else if (outside != nullptr) {
       const std::unordered_set<std::string>* unseen =
           aliased.inside.contains(node) ? &aliased.aliases : outside;
@@ -865,14 +883,14 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
       }
     }
     checker.hide(hidden);
-    checker.rename(renamed);
+    checker.name_relations(relations);
     const auto alias_clause = alias_clauses.find(node);
     const bool in_alias_clause = alias_clause != alias_clauses.end();
     checker.show_renamed(in_alias_clause && alias_clause->second);
     checker.check(*column, in_alias_clause ? 3 : 0);
   }
   checker.hide(outside);
-  checker.rename(nullptr);
+  checker.name_relations(nullptr);
   checker.show_renamed(false);
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;

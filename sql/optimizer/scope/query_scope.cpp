@@ -1016,6 +1016,14 @@ bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
   return quoted || !is_plain_identifier(name);
 }
 
+ast::Identifier written_source_identifier(const ScopeSource& source, std::string_view key) {
+  ast::Identifier id{.name = std::string(split_source_key(key).name), .quoted = false, .trailing_comments = {}, .span = {}};
+  const auto* table = source.item != nullptr ? source.item->get_if<ast::TableRef>() : nullptr;
+  const ast::Identifier* written = table == nullptr ? nullptr : table->alias ? &*table->alias : &table->name;
+  id.quoted = written != nullptr && written->name == id.name ? written->quoted : scope_source_quoted(source, id.name);
+  return id;
+}
+
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
   // The name copied in as the identifier is made, not assigned after.
   ast::Identifier id{.name = name, .quoted = false, .trailing_comments = {}, .span = {}};

@@ -206,6 +206,10 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
 // named `name`: for a caller that holds the entry, no lookup of it by name
 // and no identifier built.
 bool scope_source_quoted(const ScopeSource& source, std::string_view name);
+// The name a source of key `key` was written under, quoted as written: the
+// key without the mark a second item of the name gets (source_key.h), its
+// quoting that of the item reading it (a CTE's, the table naming it).
+ast::Identifier written_source_identifier(const ScopeSource& source, std::string_view key);
 
 // The wrapper-stripping helpers live with the tree so every layer shares
 // them; the optimizer keeps its names for them.
