@@ -183,17 +183,22 @@ void mark_unqualified(std::span<UseItem> items) {
 struct ParenJoinViews {
   using Relations = std::unordered_set<const optimizer::ScopeSource*>;
   struct Join {
+    const ast::JoinedTable* join = nullptr;
     // The nodes that stand for its relations as its conditions see them.
     std::unordered_set<const Expression*> nodes;
     // Those of the scope's sources, listed on first use (the sources are
     // ready by then).
     std::optional<Relations> relations;
+    // What its own USING and NATURAL joins merge, planned on first use.
+    std::optional<std::optional<optimizer::JoinMerges>> merges;
   };
   std::vector<Join> joins;
   // Every node of a join's conditions, the queries in them included, with
   // that join's place in `joins`.
   std::unordered_map<const Expression*, std::size_t> nodes;
-  const Relations* of(const Expression* node, const optimizer::QueryScope& scope) {
+  // The join whose conditions hold `node`, its relations listed; null for
+  // a node of no such condition.
+  Join* of(const Expression* node, const optimizer::QueryScope& scope) {
     auto it = nodes.find(node);
     if (it == nodes.end()) return nullptr;
     Join& join = joins[it->second];
@@ -202,7 +207,7 @@ struct ParenJoinViews {
       for (const auto& [key, source] : scope.sources)
         if (optimizer::read_by_one_of(source, join.nodes)) join.relations->insert(&source);
     }
-    return &*join.relations;
+    return &join;
   }
 };
 
@@ -292,9 +297,9 @@ struct UseScope {
   bool joins_named = false;
   // While a condition of a join in parentheses, or a query in one, is read:
   // the sources it sees, that join's relations; all sources else.
-  const ParenJoinViews::Relations* only = nullptr;
+  ParenJoinViews::Join* only = nullptr;
   bool visible(const NamedSource& source) const {
-    return source.named_by_join <= visible_joins && (only == nullptr || only->contains(source.source));
+    return source.named_by_join <= visible_joins && (only == nullptr || only->relations->contains(source.source));
   }
   // Made only for a SELECT with a join in parentheses that has a condition.
   std::unique_ptr<ParenJoinViews> paren_joins;
@@ -807,12 +812,47 @@ struct Collector {
   // joins come between, the plan merges it from each of those sources.
   bool joins_merge(UseScope& x, const std::string& name, std::string_view key,
                    const std::vector<UseScope::NamedSource*>& known) {
+    if (x.only != nullptr) return paren_join_merges(x, *x.only, key, known);
     if (join_key_rule(x.query(), name)) return true;
     const optimizer::JoinMerges* plan = join_merges_of(x);
     if (plan == nullptr) return false;
     const std::vector<std::string>* tables = plan->using_columns.find(key);
     return tables != nullptr && std::all_of(known.begin(), known.end(), [&](const UseScope::NamedSource* source) {
              return std::find(tables->begin(), tables->end(), *source->key) != tables->end();
+           });
+  }
+
+  // joins_merge within a condition of the join in parentheses `join`: its
+  // own USING and NATURAL joins merge, planned as those of a SELECT of its
+  // relations, each by the name it was written under.
+  bool paren_join_merges(UseScope& x, ParenJoinViews::Join& join, std::string_view key,
+                         const std::vector<UseScope::NamedSource*>& known) {
+    auto written = [](const UseScope::NamedSource& source) { return optimizer::split_source_key(*source.key).name; };
+    if (!join.merges) {
+      join.merges.emplace();
+      Expression query = Expression::make_default<ast::Select>(K::Select);
+      auto& select = query.as<ast::Select>();
+      select.joins = join.join->joins;
+      if (optimizer::has_merging_join(select)) {
+        select.from.emplace();
+        select.from->expressions.push_back(join.join->left);
+        std::map<std::string, optimizer::ColumnList, std::less<>> columns;
+        for (const UseScope::NamedSource& source : named_sources(x))
+          if (source.names != nullptr && join.relations->contains(source.source))
+            columns.try_emplace(std::string(written(source)), source.names->begin(), source.names->end());
+        *join.merges = optimizer::plan_join_merges(
+            select,
+            [&columns](const std::string& name) -> const optimizer::ColumnList* {
+              auto it = columns.find(name);
+              return it == columns.end() ? nullptr : &it->second;
+            },
+            dialect);
+      }
+    }
+    if (!*join.merges) return false;
+    const std::vector<std::string>* tables = (*join.merges)->using_columns.find(key);
+    return tables != nullptr && std::all_of(known.begin(), known.end(), [&](const UseScope::NamedSource* source) {
+             return std::find(tables->begin(), tables->end(), written(*source)) != tables->end();
            });
   }
 
@@ -1643,7 +1683,9 @@ struct Collector {
         if (slot == kNoSlot) {
           if (!s.paren_joins) s.paren_joins = std::make_unique<ParenJoinViews>();
           slot = s.paren_joins->joins.size();
-          s.paren_joins->joins.emplace_back().nodes = optimizer::paren_join_relation_nodes(*jt);
+          ParenJoinViews::Join& added = s.paren_joins->joins.emplace_back();
+          added.join = jt;
+          added.nodes = optimizer::paren_join_relation_nodes(*jt);
         }
         optimizer::ExpressionWalk walk(condition, false);
         while (const Expression* node = walk.next()) {
