@@ -458,24 +458,10 @@ std::unordered_set<std::string> sources_from_item(const QueryScope& scope, const
 // The sources a condition of `join` (a join in parentheses) cannot read:
 // all but its relations, an aliased one among them known by its alias.
 std::unordered_set<std::string> sources_outside_join(const QueryScope& scope, const ast::JoinedTable& join) {
-  std::unordered_set<const Expression*> nodes;
-  auto add = [&](auto& self, const Expression& item) -> void {
-    const Expression* node = &item;
-    nodes.insert(node);
-    while (node->is(K::Paren) || node->is(K::Annotated)) {
-      node = &strip_paren_annotated(*node);
-      nodes.insert(node);
-    }
-    const auto* jt = node->get_if<ast::JoinedTable>();
-    if (jt == nullptr || jt->alias) return;
-    self(self, jt->left);
-    for (const auto& j : jt->joins) self(self, j.this_);
-  };
-  add(add, join.left);
-  for (const auto& j : join.joins) add(add, j.this_);
+  const std::unordered_set<const Expression*> nodes = paren_join_relation_nodes(join);
   std::unordered_set<std::string> out;
   for (const auto& [name, source] : scope.sources)
-    if (source.expression == nullptr || !nodes.contains(source.expression)) out.insert(name);
+    if (!read_by_one_of(source, nodes)) out.insert(name);
   return out;
 }
 
