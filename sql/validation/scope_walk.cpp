@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/column_uses.h"
 #include "sql/validation/checks.h"
@@ -170,9 +171,7 @@ class NestedQueryViews {
       if (!optimizer::read_by_one_of(source, nodes)) continue;
       // A relation named as an item beside the join is keyed apart from
       // it: here it has its written name back.
-      const Expression* read = source.item != nullptr ? source.item : source.expression;
-      const auto* table = read->get_if<ast::TableRef>();
-      const std::string& key = table != nullptr ? (table->alias ? table->alias->name : table->name.name) : name;
+      const std::string key(optimizer::split_source_key(name).name);
       optimizer::ScopeSource seen = source;
       seen.behind_alias = false;
       view.sources.insert(key, std::move(seen));
