@@ -337,6 +337,24 @@ struct FactBuilder {
   // list per SELECT on top of it cost more than it saved).
   const std::optional<std::string>& type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
 
+  // Whether a source of the scope is a join in parentheses under an alias,
+  // looked up on first need: without one, no column is read through such
+  // an alias and no star stands over one, so neither is looked for.
+  std::optional<bool> joined_alias_seen;
+  bool has_joined_alias() {
+    if (!joined_alias_seen) {
+      joined_alias_seen = false;
+      for (const auto& [k, source] : scope.sources)
+        if (source.kind == optimizer::SourceKind::Query && !source.has_scope && source.expression &&
+            optimizer::aliased_joined_table(*source.expression) != nullptr)
+        {
+          joined_alias_seen = true;
+          break;
+        }
+    }
+    return *joined_alias_seen;
+  }
+
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
   // ambiguous (1) tells one answer from another, so answers of parts
@@ -546,6 +564,7 @@ struct FactBuilder {
   // a constant of a CTE there ends at the CTE's column, not at the alias.
   // A name the join gives no column or two stays as it is.
   std::vector<ProjectionSource> through_joined_aliases(std::vector<ProjectionSource> sources) {
+    if (!has_joined_alias()) return sources;
     std::vector<ProjectionSource> out;
     out.reserve(sources.size());
     // Nested aliased joins are followed one level per round, within the
@@ -610,6 +629,7 @@ struct FactBuilder {
   // with EXCEPT, REPLACE or RENAME lists is left whole.
   std::optional<std::pair<std::string, std::vector<JoinedAliasColumn>>> joined_alias_star(const Expression& item,
                                                                                           const ast::Select& select) {
+    if (!has_joined_alias()) return std::nullopt;
     const Expression& core = strip_item_wrappers(item);
     if (!is_star_item(core) || optimizer::has_star_modifiers(core)) return std::nullopt;
     const std::optional<ast::Identifier> qualifier = star_qualifier(core);
