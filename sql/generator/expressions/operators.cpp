@@ -3,6 +3,7 @@
 // LIKE and ILIKE with quantifiers, IS DISTINCT FROM, collections, structs,
 // lambdas, safe casts, collations and the access forms.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -673,18 +674,20 @@ int operator_rank(const Generator& g, K kind, const Expression* node = nullptr) 
 // operators, "~" and the other symbolic ones): the kinds operator_rank ranks
 // beside the arithmetic ones and the comparisons, to be kept in step with
 // its switch.
-bool is_ranked_apart(K kind) {
-  switch (kind) {
-    case K::Concat: case K::BitwiseAnd: case K::BitwiseOr: case K::BitwiseXor: case K::BitwiseLeftShift:
-    case K::BitwiseRightShift: case K::RegexpLike: case K::RegexpILike: case K::EuclideanDistance:
-    case K::ArrayContainsAll: case K::ArrayContainedBy: case K::ArrayOverlaps: case K::TsMatch: case K::Adjacent:
-    case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
-    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight: case K::JsonExtract:
-    case K::JsonExtractScalar: case K::JsonExtractPath:
-      return true;
-    default: return false;
-  }
-}
+// A table by kind: asked of both sides of every operator written, where
+// the switch over these scattered kinds was a chain of compares.
+constexpr auto kRankedApart = [] {
+  std::array<bool, kExpressionKindCount> apart{};
+  for (const K kind :
+       {K::Concat, K::BitwiseAnd, K::BitwiseOr, K::BitwiseXor, K::BitwiseLeftShift, K::BitwiseRightShift,
+        K::RegexpLike, K::RegexpILike, K::EuclideanDistance, K::ArrayContainsAll, K::ArrayContainedBy,
+        K::ArrayOverlaps, K::TsMatch, K::Adjacent, K::JSONBContains, K::JSONBContainsAllTopKeys,
+        K::JSONBContainsAnyTopKeys, K::JSONBDeleteAtPath, K::ExtendsLeft, K::ExtendsRight, K::JsonExtract,
+        K::JsonExtractScalar, K::JsonExtractPath})
+    apart[static_cast<std::size_t>(kind)] = true;
+  return apart;
+}();
+bool is_ranked_apart(K kind) { return kRankedApart[static_cast<std::size_t>(kind)]; }
 
 // a OP (b OP c) is (a OP b) OP c: the same operator on the right needs no
 // parentheses.
