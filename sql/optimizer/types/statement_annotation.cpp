@@ -140,8 +140,8 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
 // already, under the names `names` (a column alias list) gives them: what
 // add_table(name, named_columns(select_output(s), names)) registers, each
 // column keyed as it is made.
-void add_select_table(ScopeSchema& tables, std::string_view name, const ast::Select& s,
-                      const std::vector<ast::Identifier>& names, DialectType dialect) {
+Typed select_keyed_columns(const ScopeSchema& tables, const ast::Select& s, const std::vector<ast::Identifier>& names,
+                           DialectType dialect) {
   Typed columns;
   columns.reserve(s.expressions.size());
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
@@ -155,7 +155,12 @@ void add_select_table(ScopeSchema& tables, std::string_view name, const ast::Sel
                                            : tables.column_key(named->name);
     columns.emplace_back(std::move(key), output_type(p, dialect));
   }
-  tables.add_keyed_table(name, std::move(columns));
+  return columns;
+}
+
+void add_select_table(ScopeSchema& tables, std::string_view name, const ast::Select& s,
+                      const std::vector<ast::Identifier>& names, DialectType dialect) {
+  tables.add_keyed_table(name, select_keyed_columns(tables, s, names, dialect));
 }
 
 // The SELECT that `query` is through the parentheses (and the CTE) that
@@ -175,6 +180,10 @@ Expression* select_read_in_place(Expression& query) {
   const auto& items = select->as<ast::Select>().expressions;
   return std::any_of(items.begin(), items.end(), [](const Expression& p) { return ast::is_star_item(p); }) ? nullptr
                                                                                                            : select;
+}
+
+const Expression* select_read_in_place(const Expression& query) {
+  return select_read_in_place(const_cast<Expression&>(query));
 }
 
 // The columns under the names a column alias list gives them; the names
@@ -286,19 +295,41 @@ T element_of(const Expression& e) {
 bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, DialectType dialect, Typed& out) {
   auto side = [&](const Expression& raw, Typed& columns) {
     const Expression& item = strip_paren_annotated(raw);
+    // A join inside, under an alias or not, and a derived SELECT listing no
+    // star give their columns by position: registered by name, two columns
+    // of one name would be read as one.
+    if (const auto* inner = item.get_if<ast::JoinedTable>(); inner != nullptr || aliased_joined_table(item) != nullptr) {
+      if (inner == nullptr) inner = aliased_joined_table(item);
+      if (!vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, dialect, columns); }))
+        return false;
+      if (const auto* a = item.get_if<ast::Alias>())
+        for (std::size_t i = 0; i < columns.size() && i < a->column_aliases.size(); ++i)
+          columns[i].first = sources.column_key(render_identifier(a->column_aliases[i]));
+      return true;
+    }
     const ast::Identifier* name = nullptr;
-    if (const auto* inner = item.get_if<ast::JoinedTable>()) {
-      if (!inner->alias) return vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, dialect, columns); });
-      name = &*inner->alias;
-    } else if (const auto* t = item.get_if<ast::TableRef>()) {
+    const Expression* query = nullptr;
+    const std::vector<ast::Identifier>* renamed = nullptr;
+    if (const auto* t = item.get_if<ast::TableRef>()) {
       name = t->alias ? &*t->alias : &t->name;
     } else if (const auto* sq = item.get_if<ast::Subquery>()) {
       if (sq->alias) name = &*sq->alias;
+      query = &sq->this_;
+      renamed = &sq->column_aliases;
     } else if (const auto* a = item.get_if<ast::Alias>()) {
       name = &a->alias;
+      const Expression& inner = strip_paren(a->this_);
+      if (inner.is(K::Subquery)) query = &inner.as<ast::Subquery>().this_;
+      else if (is_query(inner)) query = &inner;
+      renamed = &a->column_aliases;
+    } else if (const ast::TableAlias* defs = call_definition_alias(item)) {
+      name = &defs->this_->as<ast::Identifier>();
     }
     if (name == nullptr) return false;
-    columns = sources.keyed_columns(render_identifier(*name));
+    if (const Expression* select = query != nullptr ? select_read_in_place(*query) : nullptr)
+      columns = select_keyed_columns(sources, select->as<ast::Select>(), *renamed, dialect);
+    else
+      columns = sources.keyed_columns(render_identifier(*name));
     return !columns.empty();
   };
   auto find = [](Typed& list, const std::string& key) -> const T* {
