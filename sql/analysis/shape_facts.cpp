@@ -149,6 +149,22 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       if (!optimizer::is_query(inner) && !inner.is(K::Subquery)) return {};
       return renamed(optimizer::output_column_name_list(a.this_, dialect), a.column_aliases);
     }
+    case K::Tuple:
+    case K::RowsFrom: {
+      // A call whose alias defines its columns, and ROWS FROM: the columns
+      // laid out, where each is known, under the names the alias gives.
+      std::vector<optimizer::RowsFromColumn> layout;
+      const bool known = source.is(K::Tuple) ? optimizer::call_definition_layout(source, layout)
+                                             : optimizer::rows_from_layout(source.as<ast::RowsFrom>(), layout);
+      if (!known) return {};
+      std::vector<std::string> out;
+      for (const auto& c : layout) out.push_back(c.name != nullptr ? c.name->name : c.plain_name);
+      if (const auto* rf = source.get_if<ast::RowsFrom>(); rf != nullptr && !optimizer::rows_from_alias_defines(*rf))
+        if (const ast::TableAlias* alias = optimizer::rows_from_alias(*rf))
+          for (std::size_t i = 0, k = 0; i < alias->columns.size() && k < out.size(); ++i)
+            if (alias->columns[i].is(K::Identifier)) out[k++] = alias->columns[i].as<ast::Identifier>().name;
+      return out;
+    }
     case K::MatchRecognize: {
       const auto& m = source.as<ast::MatchRecognize>();
       const auto outputs = optimizer::match_recognize_outputs(m);
@@ -636,6 +652,10 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       order.push_back(item.as<ast::Cte>().alias.name);
     } else if (item.is(K::Pivot) || item.is(K::Unpivot)) {
       order.push_back(optimizer::pivot_source_name(item));
+    } else if (const ast::TableAlias* defs = optimizer::call_definition_alias(item)) {
+      order.push_back(defs->this_->as<ast::Identifier>().name);
+    } else if (item.is(K::RowsFrom)) {
+      order.push_back(optimizer::rows_from_source_name(item.as<ast::RowsFrom>()));
     }
   };
   if (select.from)
