@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/query_rules.h"
 #include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -150,10 +151,16 @@ void check_ctes(const Expression& query, const ast::With& with, const optimizer:
 std::unordered_set<std::string> check_duplicate_aliases(const ast::Select& select, DialectType dialect,
                                                         Diagnostics& out) {
   std::unordered_set<std::string> keys;
-  for (const Expression* item : from_items(select))
-    if (const ast::Identifier* name = from_item_identifier(*item))
-      if (!keys.insert(fold_identifier_case(*name, dialect)).second)
-        out.push_back(scope_diagnostic(MessageId::duplicate_table_alias, *item, {name->name}));
+  for (const Expression* item : from_items(select)) {
+    const ast::Identifier* name = from_item_identifier(*item);
+    // A call whose alias defines its columns is named by that alias too,
+    // reported at the alias: the call before it reads other sources.
+    const ast::TableAlias* defs = name == nullptr ? optimizer::call_definition_alias(*item) : nullptr;
+    if (defs != nullptr) name = &defs->this_->as<ast::Identifier>();
+    if (name == nullptr || keys.insert(fold_identifier_case(*name, dialect)).second) continue;
+    out.push_back(defs != nullptr ? make_diagnostic(MessageId::duplicate_table_alias, true, name->span, {name->name})
+                                  : scope_diagnostic(MessageId::duplicate_table_alias, *item, {name->name}));
+  }
   return keys;
 }
 
