@@ -455,9 +455,9 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
   for (const auto& join : select.joins) items.push_back(&join.this_);
   // Most SELECTs read no UNNEST and no lateral view: no map of item
   // positions for them.
-  if (select.lateral_views.empty() &&
-      std::none_of(items.begin(), items.end(),
-                   [](const Expression* item) { return optimizer::item_unnest(*item) != nullptr; }))
+  if (select.lateral_views.empty() && std::none_of(items.begin(), items.end(), [](const Expression* item) {
+        return optimizer::item_unnest(*item) != nullptr || optimizer::call_definition_alias(*item) != nullptr;
+      }))
     return out;
   std::unordered_map<const Expression*, std::size_t> position;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -495,6 +495,14 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
   };
   std::vector<const Expression*> columns;
   for (std::size_t i = 0; i < items.size(); ++i) {
+    // A call whose alias defines its columns reads, like an UNNEST, only
+    // the sources before it: its alias names what it makes.
+    if (optimizer::call_definition_alias(*items[i]) != nullptr) {
+      columns.clear();
+      collect_columns(items[i]->as<ast::Tuple>().expressions[0], columns);
+      if (!columns.empty()) add(hidden_from(i), columns);
+      continue;
+    }
     const ast::UnnestFunc* u = optimizer::item_unnest(*items[i]);
     if (!u) continue;
     columns.clear();
