@@ -700,10 +700,24 @@ struct FactBuilder {
     }
     if (cx.fact_details) f.direct_sources = direct;
     // Typed as the column read through the alias by its name is, a merged
-    // one as the COALESCE of its sides: where each is a schema table's.
+    // one as the COALESCE of its sides: where each is a schema table's or
+    // declared by a call's alias.
     optimizer::TypeResult type;
     for (const auto& [source_key, column] : c.origins) {
       const ScopeSource* relation = scope.sources.find(source_key);
+      std::vector<optimizer::RowsFromColumn> layout;
+      if (relation != nullptr && relation->expression &&
+          optimizer::call_definition_layout(*relation->expression, layout)) {
+        const optimizer::RowsFromColumn* declared = nullptr;
+        for (const auto& d : layout)
+          if (optimizer::identifier_match_key(*d.name, cx.dialect) == column) declared = &d;
+        if (declared != nullptr) type = optimizer::coalesce_step(cx.dialect, type, *declared->declared);
+        if (declared == nullptr || !type) {
+          type.reset();
+          break;
+        }
+        continue;
+      }
       if (cx.schema == nullptr || relation == nullptr || relation->kind != optimizer::SourceKind::Table ||
           !relation->expression || !strip_paren(*relation->expression).is(K::Table)) {
         type.reset();
