@@ -21,6 +21,7 @@
 #include "sql/ast/generated/fields.h"
 #include "sql/ast/wrappers.h"
 
+#include "sql/ast/generated/records_array_struct_json_functions.h"
 #include "sql/ast/generated/records_date_numeric_functions.h"
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_generic_functions.h"
@@ -738,6 +739,17 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       const T token = p.tokens[p.cursor].token_type;
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression path, arithmetic_operand(p, op.level));
+      // The comments after the arrow stay before the path, where they stood.
+      if (p.tokens[at].comment_entry != 0) [[unlikely]] {
+        std::vector<std::string> after_arrow;
+        append_untaken_comments(p, at, at + 1, after_arrow);
+        if (!after_arrow.empty()) {
+          ast::Annotated a;
+          a.this_ = std::move(path);
+          a.leading_comments = std::move(after_arrow);
+          path = Expression::make(K::Annotated, std::move(a));
+        }
+      }
       Expression node = json_arrow_node(token, std::move(left), std::move(path));
       keep_untaken_comments(p, at, node);
       return node;
@@ -1083,6 +1095,17 @@ Expression* trailing_holder(Expression& e, const std::vector<std::string>& comme
       n = &named->value;
     } else if (auto* zone = n->get_if<ast::AtTimeZone>()) {
       n = &zone->zone;
+    } else if (auto* arrow = n->get_if<ast::JsonExtractFunc>();
+               arrow != nullptr && (arrow->arrow_syntax || arrow->hash_arrow_syntax)) {
+      // A JSON arrow ends with its path.
+      n = &arrow->path;
+    } else if (auto* hash = n->get_if<ast::JsonPathFunc>(); hash != nullptr && n->is(K::JsonExtractPath) &&
+                                                            hash->paths.size() == 1) {
+      n = &hash->paths.front();
+    } else if (n->is(K::Annotated)) {
+      // Comments before the node only (an arrow's path): its text ends with
+      // the node's.
+      n = &n->as<ast::Annotated>().this_;
     } else if (n->is(K::IntDiv) || n->is(K::Power)) {
       // DIV, "^" and "**" are read as operators: the right operand ends them.
       n = &n->as<ast::BinaryFunc>().expression;
