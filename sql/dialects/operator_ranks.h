@@ -136,6 +136,13 @@ constexpr OperatorRank json_arrow_rank(DialectType d) {
   return d == DialectType::PostgreSQL ? OperatorRank::BitOr : OperatorRank::None;
 }
 
+// Whether "->" may start a lambda's body (x -> x + 1, (x) -> x). PostgreSQL,
+// MySQL and SQLite have no lambdas: their "->" is only the JSON arrow, also
+// after a name or a name in parentheses.
+constexpr bool arrow_lambdas(DialectType d) {
+  return d != DialectType::PostgreSQL && d != DialectType::MySQL && d != DialectType::SQLite;
+}
+
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
 // a ^ b * c is (a ^ b) * c.
 constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }

@@ -916,6 +916,14 @@ bool is_ranked_json_arrow(const Generator& g, const Expression& e) {
 }
 
 GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right) {
+  // A target with lambdas reads (j) -> 'k' as one: the name goes bare.
+  if (const Expression& e = ast::unwrap_annotated(operand);
+      !right && arrow_lambdas(g.dialect()) && e.is(K::Paren) &&
+      ast::unwrap_annotated(e.as<ast::Paren>().this_).is(K::Column) && &e == &operand) {
+    VANTREL_TRY(generate_subexpression(g, e.as<ast::Paren>().this_));
+    write_trailing_comments(g, e.as<ast::Paren>().trailing_comments);
+    return gen_ok();
+  }
   if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right))
     return generate_subexpression(g, operand);
   g.write('(');

@@ -353,8 +353,9 @@ namespace {
         p.cursor = start;
         VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
       }
-    } else if (json_arrow_rank(p.dialect()) == OperatorRank::None && p.eat(T::Arrow)) {
-      // Where "->" is an operator with a rank, j -> 'k' is an extraction.
+    } else if (arrow_lambdas(p.dialect()) && json_arrow_rank(p.dialect()) == OperatorRank::None && p.eat(T::Arrow)) {
+      // Where "->" is an operator with a rank, or no lambda, j -> 'k' is an
+      // extraction.
       const std::size_t body_start = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       arg = lambda_node(name, std::move(body), std::nullopt);

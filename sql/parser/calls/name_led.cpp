@@ -1,6 +1,7 @@
 // Expressions led by a name: functions without parentheses, columns and
 // qualified names, qualified stars with the ClickHouse transformers,
 // pseudocolumns, lambdas, method calls, and the entry of every call.
+#include "sql/dialects/operator_ranks.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/expressions/expressions.h"
@@ -327,8 +328,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   if (!name.quoted && (p.is(DialectType::Oracle) || p.dialect() == kNoDialect)) {
     if (auto kind = pseudocolumn_kind_of(name.name)) return Expression::make(K::Pseudocolumn, ast::Pseudocolumn{*kind});
   }
-  if (p.check(T::Arrow) && !p.is(DialectType::PostgreSQL) && !p.is(DialectType::Redshift) &&
-      kind_at(p, 1) != T::String)
+  if (p.check(T::Arrow) && arrow_lambdas(p.dialect()) && !p.is(DialectType::Redshift) && kind_at(p, 1) != T::String)
     return parse_one_parameter_lambda(p, std::move(name));
   return parse_json_path_access(p, column_of_name(p, std::move(name)));
 }

@@ -305,7 +305,7 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
       return std::move(rest).take_error();
     }
     items = std::move(rest).value();
-    if (p.eat(T::Arrow)) {
+    if (arrow_lambdas(p.dialect()) && p.eat(T::Arrow)) {
       std::vector<ast::Identifier> params;
       bool all_names = true;
       for (const auto& item : items) {
@@ -344,7 +344,7 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
   // Where "->" is an operator with a rank, (j) -> 'k' is an extraction; so
   // it is where what stands in the parentheses cannot name a parameter,
   // (a + b) -> 'k', except in ClickHouse, whose "->" is only the lambda's.
-  if (json_arrow_rank(p.dialect()) == OperatorRank::None && p.check(T::Arrow) &&
+  if (arrow_lambdas(p.dialect()) && json_arrow_rank(p.dialect()) == OperatorRank::None && p.check(T::Arrow) &&
       (p.is(DialectType::ClickHouse) || lambda_parameter(first))) {
     ++p.cursor;
     return parse_single_lambda(p, first, open);
