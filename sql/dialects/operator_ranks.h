@@ -130,10 +130,17 @@ constexpr OperatorRank symbolic_operator_rank(DialectType d) {
 // Where the JSON arrows "->", "->>", "#>" and "#>>" rank. PostgreSQL gives
 // them the rank of every operator without one of its own, with "||":
 // j -> 'a'::text is j -> ('a'::text), a + b -> 'k' is (a + b) -> 'k' and
-// j -> 'a' || 'b' is (j -> 'a') || 'b'. None elsewhere: the arrow is read as
-// a suffix right after the value it applies to, as "::" is.
+// j -> 'a' || 'b' is (j -> 'a') || 'b'. SQLite ranks "->" and "->>" with its
+// "||" too, below unary minus and COLLATE, above "*": 'b' || j -> 'a' is
+// ('b' || j) -> 'a' and j -> 'a' COLLATE x is j -> ('a' COLLATE x). None
+// elsewhere: the arrow is read as a suffix right after the value it applies
+// to, as "::" is.
 constexpr OperatorRank json_arrow_rank(DialectType d) {
-  return d == DialectType::PostgreSQL ? OperatorRank::BitOr : OperatorRank::None;
+  switch (d) {
+    case DialectType::PostgreSQL: return OperatorRank::BitOr;
+    case DialectType::SQLite: return OperatorRank::Exponent;
+    default: return OperatorRank::None;
+  }
 }
 
 // Whether "->" may start a lambda's body (x -> x + 1, (x) -> x). PostgreSQL,
