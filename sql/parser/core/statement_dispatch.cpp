@@ -32,7 +32,7 @@ ParseResult<Expression> keyword_command(Parser& p) {
   return parse_command_statement(p);
 }
 
-// The keyword at the cursor, then the rest of the input joined as a Command.
+// The keyword at the cursor, then the rest of the statement joined as a Command.
 ParseResult<Expression> joined_command(Parser& p) {
   ++p.cursor;
   return join_token_texts(p);

@@ -61,7 +61,8 @@ bool check_hyphenated_name_part(const Parser& p);
 bool check_function_call_start(const Parser& p);
 // Tokens [first, end) written back as SQL text.
 std::string render_token_range(const TokenList& tokens, std::size_t first, std::size_t end);
-// The token just consumed and the rest of the input as a Command.
+// The token just consumed and the rest of its statement (up to its ";", not
+// consumed) as a Command.
 Expression join_token_texts(Parser& p);
 // One statement up to ";" (not consumed) as a Command, its first word upper-cased.
 ParseResult<Expression> capture_command_until_semicolon(Parser& p);

@@ -113,12 +113,33 @@ std::string render_token_range(const TokenList& tokens, std::size_t first, std::
   return out;
 }
 
+namespace {
+
+// Where a statement kept as text ends: its ";" (a ";" inside parentheses is
+// part of it), or in T-SQL also the END of the block that holds it; the
+// statements after it are read on their own.
+std::size_t command_text_end(const Parser& p) {
+  if (tsql_family(p)) return tsql_text_end(p, p.cursor, p.cursor, {}).end;
+  std::size_t depth = 0;
+  std::size_t i = p.cursor;
+  for (; i < p.size(); ++i) {
+    const T k = p.tokens[i].token_type;
+    if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
+    if (k == T::LParen) ++depth;
+    if (k == T::RParen && depth > 0) --depth;
+  }
+  return i;
+}
+
+}  // namespace
+
 Expression join_token_texts(Parser& p) {
   std::string first = p.cursor > 0 ? std::string(token_text(p, p.tokens[p.cursor - 1])) : std::string();
   std::string rest;
   const Token* prev = nullptr;
   auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };
-  while (p.cursor < p.size() && !p.check(T::Eof)) {
+  const std::size_t end = command_text_end(p);
+  while (p.cursor < end) {
     const Token& t = p.tokens[p.cursor++];
     if (prev) {
       const bool gap = t.span.start() > prev->span.end() || t.span.line() != prev->span.line();

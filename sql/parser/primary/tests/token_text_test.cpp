@@ -41,6 +41,28 @@ TEST(TokenText, JoinTokenTexts) {
   EXPECT_EQ(compact_json(join_token_texts(r)), R"({"command":{"this":"VACUUM"}})");
 }
 
+// The text ends with its statement: at the ";" outside parentheses (left for
+// the statement list), or in T-SQL at the END of the block around it.
+TEST(TokenText, JoinTokenTextsStopsAtItsStatementEnd) {
+  const std::tuple<std::string_view, std::string_view, std::string_view, std::string_view> cases[] = {
+      {"VACUUM t; SELECT 2", "", "VACUUM t", ";"},
+      {"RESET ALL;", "postgres", "RESET ALL", ";"},
+      {"VACUUM (a; b) c; d", "", "VACUUM ( a ; b ) c", ";"},
+      {"VACUUM a) b; c", "", "VACUUM a ) b", ";"},
+      {"RESTORE DATABASE d END SELECT 1", "tsql", "RESTORE DATABASE d", "END"},
+      {"RESTORE DATABASE d; SELECT 1", "tsql", "RESTORE DATABASE d", ";"},
+  };
+  for (const auto& [sql, dialect, text, next] : cases) {
+    Parser p = parser_for(sql, dialect);
+    if (dialect == "tsql") ++p.open_statement_blocks;  // read inside BEGIN ... END
+    ++p.cursor;
+    EXPECT_EQ(compact_json(join_token_texts(p)), std::string(R"({"command":{"this":")") + std::string(text) + "\"}}")
+        << sql;
+    ASSERT_LT(p.cursor, p.tokens.size()) << sql;
+    EXPECT_EQ(token_text(p, p.tokens[p.cursor]), next) << sql;
+  }
+}
+
 TEST(TokenText, CaptureCommandUntilSemicolon) {
   Parser p = parser_for("lock tables t; select 1");
   auto cmd = capture_command_until_semicolon(p);
