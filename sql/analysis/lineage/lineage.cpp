@@ -1818,7 +1818,7 @@ struct Tracer {
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(si, qualifier, column, *own, quoted);
       if (own->kind == optimizer::SourceKind::TableFunction)
-        trace_table_function_arguments(n, si, qualifier, column, *own, ancestors, depth);
+        trace_table_function_arguments(n, si, qualifier, column, quoted, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
@@ -2375,7 +2375,9 @@ struct Tracer {
   // Of a ROWS FROM (or a call whose alias defines its columns), the call
   // that makes `column`: f(x) for p of ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
   // column (numbering the rows of all the calls) or a name it does not give.
-  static const Expression* rows_from_call_of(const Expression& source, std::string_view column) {
+  // Names are compared by the dialect's keys: "P" and p are two columns.
+  static const Expression* rows_from_call_of(const Expression& source, std::string_view column, bool quoted,
+                                             DialectType dialect) {
     const Expression& e = ast::strip_paren_annotated(source);
     std::vector<optimizer::RowsFromColumn> layout;
     // A call whose alias defines its columns makes them all.
@@ -2395,21 +2397,24 @@ struct Tracer {
         layout[renamed].name = &c.as<ast::Identifier>();
         ++renamed;
       }
+    std::string wanted_storage;
+    std::string storage;
+    const std::string_view wanted = name_key(column, quoted, dialect, wanted_storage);
     for (const auto& c : layout)
-      if (optimizer::ascii_iequals(c.name != nullptr ? std::string_view(c.name->name) : c.plain_name, column))
+      if ((c.name != nullptr ? name_key(*c.name, dialect, storage) : name_key(c.plain_name, dialect, storage)) == wanted)
         return c.call;
     return nullptr;
   }
 
   void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
-                                      const ScopeSource& s, CteListId ancestors,
+                                      bool quoted, const ScopeSource& s, CteListId ancestors,
                                       std::uint32_t depth) {
     if (!s.expression || !may_descend(depth)) return;
     const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
     const Expression* array = unnest_array_of(*s.expression, column);
-    if (array == nullptr) array = rows_from_call_of(*s.expression, column);
+    if (array == nullptr) array = rows_from_call_of(*s.expression, column, quoted, cx.dialect_);
     for (const auto& ref : collect_lineage_sources(array != nullptr ? *array : *s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;
