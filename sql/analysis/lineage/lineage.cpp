@@ -2508,7 +2508,11 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
   std::size_t function_matches = 0;
   for (const auto& [name, s] : listed.functions)
     if (virtual_source_has_column(*s, column, dialect_) && ++function_matches == 1) function_match = name;
-  if (function_matches == 1) return *function_match;
+  // A name another source lists as well is as ambiguous as any: it keeps
+  // the form such a name has, not the function's.
+  if (function_matches == 1 &&
+      (names.size() == 1 || !resolver_for(at).is_ambiguous(resolver_for(at).normalize_column(column))))
+    return *function_match;
   if (names.size() == 1) return names[0];
   // Qualification leaves a column of a source no written name reaches (a
   // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
