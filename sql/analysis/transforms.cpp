@@ -12,6 +12,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -121,6 +122,27 @@ void fill_entry_source(ProjectionSource& s, const std::string& key, const optimi
   s.confidence = ReferenceConfidence::Resolved;
 }
 
+namespace {
+
+// The key of the scope's source a column's qualifier names, or null.
+const std::string* source_key_for_qualifier(const QueryScope& scope, const ast::Identifier& qualifier) {
+  if (scope.sources.find(qualifier.name) != nullptr) return &qualifier.name;
+  // Written otherwise than the source's name (`J.q` reading `j` where names
+  // fold): the one source whose key is the qualifier's by the dialect's rule.
+  std::string storage;
+  const std::string_view wanted = optimizer::identifier_key_view(qualifier.name, qualifier.quoted, scope.dialect, storage);
+  const std::string* found = nullptr;
+  std::string key_storage;
+  for (const auto& [key, source] : scope.sources) {
+    if (optimizer::name_key_for_dialect(key, scope.dialect, false, key_storage) != wanted) continue;
+    if (found != nullptr) return nullptr;
+    found = &key;
+  }
+  return found;
+}
+
+}  // namespace
+
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
   ScopeReads reads(scope);
   return column_reference_sources(expression, reads);
@@ -142,8 +164,8 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     s.unqualified = !c.table;
     auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) { fill_entry_source(s, key, entry); };
     if (c.table) {
-      if (const auto* entry = scope.sources.find(c.table->name)) {
-        fill(c.table->name, *entry);
+      if (const std::string* key = source_key_for_qualifier(scope, *c.table)) {
+        fill(*key, *scope.sources.find(*key));
       } else {
         s.source_name = c.table->name;
         s.table = c.table->name;
