@@ -421,6 +421,15 @@ bool joined_columns(const optimizer::QueryScope& scope, const ast::JoinedTable& 
     const std::optional<std::string> key = behind_alias_key(scope, raw);
     if (!key) return false;
     auto names = resolver.source_columns(*key);
+    const bool listed = names.ok() && !names->empty() && std::find(names->begin(), names->end(), "*") == names->end();
+    if (!listed && optimizer::aliased_joined_table(raw) != nullptr) {
+      // An aliased join inside: the resolver names no column of a CTE read
+      // within it, where the scope's entry for the CTE does.
+      const auto nested = joined_alias_columns(scope, raw, resolver);
+      if (!nested) return false;
+      for (const JoinedAliasColumn& c : *nested) columns.push_back(JoinedAliasColumn{c.name, {{*key, c.name}}, 0, false, false});
+      return true;
+    }
     if (!names.ok() || names->empty()) return false;
     for (const std::string& c : *names) {
       if (c == "*") return false;
