@@ -587,9 +587,10 @@ struct FactBuilder {
         }
         const JoinedAliasColumn* found = nullptr;
         bool twice = false;
+        std::string storage;
+        std::string_view wanted;
         if (columns) {
-          std::string storage;
-          const std::string_view wanted = optimizer::identifier_key_view(s.column, s.quoted, cx.dialect, storage);
+          wanted = optimizer::identifier_key_view(s.column, s.quoted, cx.dialect, storage);
           for (const auto& c : *columns) {
             if (c.name != wanted) continue;
             twice = found != nullptr;
@@ -605,9 +606,16 @@ struct FactBuilder {
           const ScopeSource* relation = scope.sources.find(it->first);
           if (relation == nullptr) continue;
           ProjectionSource& r = out.emplace_back();
-          r.column = it->second;
-          std::string plain;
-          r.quoted = optimizer::name_key_for_dialect(it->second, cx.dialect, false, plain) != it->second;
+          if (it->second == wanted) {
+            // Not renamed by the alias: named as written, as when read
+            // from the relation directly.
+            r.column = s.column;
+            r.quoted = s.quoted;
+          } else {
+            r.column = it->second;
+            std::string plain;
+            r.quoted = optimizer::name_key_for_dialect(it->second, cx.dialect, false, plain) != it->second;
+          }
           r.unqualified = false;
           fill_entry_source(r, it->first, *relation);
         }

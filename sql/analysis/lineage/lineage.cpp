@@ -1847,6 +1847,12 @@ struct Tracer {
     // join outside parentheses does.
     for (auto it = found->origins.rbegin(); it != found->origins.rend(); ++it) {
       const auto& [source, name] = *it;
+      // A column the alias does not rename is the one written, named as
+      // written (as read from its relation directly), not by its key.
+      if (name == wanted) {
+        trace_qualified(node, si, cx.keep(source), column, quoted, node_name, ancestors, depth + 1);
+        continue;
+      }
       // The relation lists its columns by their keys: one its dialect
       // would fold otherwise was written quoted.
       std::string plain;
