@@ -570,6 +570,9 @@ struct FactBuilder {
     // Nested aliased joins are followed one level per round, within the
     // trace's own depth.
     bool any = false;
+    // One resolver for the whole call, made on first need.
+    std::optional<optimizer::NamespaceSchema> none;
+    std::optional<optimizer::Resolver> resolver;
     for (std::uint32_t round = 0; round < 64; ++round) {
       bool changed = false;
       for (auto& s : sources) {
@@ -580,10 +583,8 @@ struct FactBuilder {
         if (entry != nullptr && entry->kind == optimizer::SourceKind::Query && !entry->has_scope &&
             entry->expression && optimizer::aliased_joined_table(*entry->expression) != nullptr)
         {
-          std::optional<optimizer::NamespaceSchema> none;
-          const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
-          optimizer::Resolver resolver(scope, *schema, false);
-          columns = joined_alias_columns(scope, *entry->expression, resolver);
+          if (!resolver) resolver.emplace(scope, cx.schema != nullptr ? *cx.schema : none.emplace(cx.dialect), false);
+          columns = joined_alias_columns(scope, *entry->expression, *resolver);
         }
         const JoinedAliasColumn* found = nullptr;
         bool twice = false;

@@ -201,29 +201,7 @@ std::vector<ProjectionSource> direct_column_sources(const Expression& expression
   return column_reference_sources(*p, reads);
 }
 
-bool is_transform_function(const Expression& node) {
-  switch (node.kind()) {
-    case K::Function:
-    case K::AggregateFunction:
-    case K::DateAdd:
-    case K::DateSub:
-    case K::DateDiff:
-    case K::DateTrunc:
-    case K::TimestampTrunc:
-    case K::Extract:
-    case K::Sum:
-    case K::Avg:
-    case K::Min:
-    case K::Max:
-    case K::StringAgg:
-    case K::ListAgg:
-    case K::ObjectAgg:
-    case K::TimeTrunc:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_transform_function(const Expression& node) { return transform_function_name(node).has_value(); }
 
 std::optional<TransformFunction> classify_transform_function(const Expression& node, const QueryScope& scope,
                                                              DialectType dialect) {
@@ -255,8 +233,6 @@ std::optional<std::string_view> transform_function_name(const Expression& node) 
 
 std::optional<TransformFunction> classify_transform_function(const Expression& node, ScopeReads& scope,
                                                              DialectType dialect) {
-  // The kinds transform_function_name names are those is_transform_function
-  // lists.
   const std::optional<std::string_view> named = transform_function_name(node);
   if (!named) return std::nullopt;
   std::string name(*named);

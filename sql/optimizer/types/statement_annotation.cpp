@@ -15,7 +15,6 @@
 #include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/source_columns.h"
-#include "sql/parser/core/entries.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/annotator.h"
@@ -23,6 +22,7 @@
 #include "sql/optimizer/types/scope_schema.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
+#include "sql/parser/core/entries.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
