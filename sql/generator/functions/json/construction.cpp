@@ -146,7 +146,12 @@ GenStatus generate_json_column_def(Generator& g, const ast::JSONColumnDef& c) {
     g.write(' ');
     g.write(*c.kind);
   }
+  if (c.character_set.has_value()) {
+    write_keyword(g, " CHARACTER SET ");
+    g.write(*c.character_set);
+  }
   if (c.format_json) write_keyword(g, " FORMAT JSON");
+  if (c.exists) write_keyword(g, " EXISTS");
   if (c.path.has_value()) {
     write_keyword(g, " PATH ");
     VANTREL_TRY(generate_subexpression(g, *c.path));

@@ -1,5 +1,5 @@
-// The COLUMNS clause of JSON_TABLE: named columns with a type or FOR
-// ORDINALITY, FORMAT JSON and PATH, and NESTED PATH groups with a COLUMNS
+// The COLUMNS clause of JSON_TABLE: named columns with a type (MySQL's with
+// a character set) or FOR ORDINALITY, FORMAT JSON, EXISTS and PATH, and NESTED PATH groups with a COLUMNS
 // clause of their own. Nested groups recurse through the guarded entry.
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
@@ -40,8 +40,16 @@ ParseResult<std::optional<Expression>> parse_json_column_def(Parser& p) {
   } else if (!no_type_follows(p)) {
     VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
     col.kind = tb::format_data_type_name(type);
+    // MySQL's character set of a string column.
+    if (check_plain_word(p, Word::Character) && p.check_next(T::Set)) {
+      p.cursor += 2;
+      VANTREL_ASSIGN_OR_RETURN(std::string charset, expect_identifier(p));
+      col.character_set = std::move(charset);
+    }
   }
   col.format_json = match_words(p, {Word::Format, Word::Json});
+  // EXISTS PATH: whether the path finds anything, as the declared type.
+  col.exists = p.eat(T::Exists);
   if (match_word(p, Word::Path)) col.path = take_string_literal(p);
   // DEFAULT ... ON EMPTY and the other per-column options have no field.
   if (check_word(p, Word::Default) || check_word(p, Word::Null) || check_word(p, Word::Error) ||
