@@ -759,6 +759,7 @@ GenStatus generate_prior(Generator& g, const ast::Prior& p) {
 }
 
 GenStatus generate_rows_from(Generator& g, const ast::RowsFrom& r) {
+  if (r.lateral) write_keyword(g, "LATERAL ");
   write_keyword(g, "ROWS FROM");
   g.write(" (");
   for (std::size_t i = 0; i < r.expressions.size(); ++i) {

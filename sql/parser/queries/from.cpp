@@ -400,10 +400,12 @@ ParseStatus parse_alias_column_definitions(Parser& p, ast::TableAlias& alias) {
 namespace {
 
 // ROWS FROM ( f(...) [AS alias(columns)], ... ) [WITH ORDINALITY] [AS alias].
-[[gnu::noinline]] ParseResult<Expression> parse_rows_from(Parser& p, bool only) {
+// `lateral`: written after LATERAL (which its calls are anyway), kept.
+[[gnu::noinline]] ParseResult<Expression> parse_rows_from(Parser& p, bool only, bool lateral) {
   if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before ROWS FROM"));
   VANTREL_TRY(expect_kind(p, T::LParen));
   ast::RowsFrom rf;
+  rf.lateral = lateral;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
     VANTREL_TRY(expect_kind(p, T::LParen));
@@ -499,7 +501,11 @@ namespace {
   const Token* after_only = p.peek(1);
   const bool only = p.check(T::Only) && after_only && after_only->token_type != T::Dot &&
                     after_only->token_type != T::Eof && after_only->token_type != T::Comma && p.eat(T::Only);
-  if (match_words(p, {Word::Rows, Word::From})) return parse_rows_from(p, only);
+  if (match_words(p, {Word::Rows, Word::From})) return parse_rows_from(p, only, false);
+  if (!only && p.check(T::Lateral) && check_word_at(p, 1, Word::Rows) && check_word_at(p, 2, Word::From)) {
+    p.cursor += 3;
+    return parse_rows_from(p, false, true);
+  }
   // UNPIVOT source; UNPIVOT with no source after it names a table.
   const Token* after = p.peek(1);
   if (p.check(T::Unpivot) && after &&
