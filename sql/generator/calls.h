@@ -66,6 +66,12 @@ bool is_ranked_json_arrow(const Generator& g, const Expression& e);
 // read as a suffix) any operator on the left, and on the right anything but
 // a literal, a name or a parenthesised form.
 GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right);
+// A column name (no outer-join mark), the only operand some targets take
+// before a JSON arrow.
+bool is_plain_arrow_column(const Expression& e);
+// The parentheses of "(name)" before an arrow, which may be written bare;
+// null for any other operand.
+const ast::Paren* parenthesised_arrow_name(const Expression& operand);
 // The operands of a comment-free AND (or OR) chain in source order, or
 // nothing when the chain cannot be flattened; no recursion.
 std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or);

@@ -915,13 +915,21 @@ bool is_ranked_json_arrow(const Generator& g, const Expression& e) {
   return json_arrow_rank(g.dialect()) != OperatorRank::None && written_as_json_arrow(g, e);
 }
 
+bool is_plain_arrow_column(const Expression& e) { return e.is(K::Column) && !e.as<ast::Column>().join_mark; }
+
+const ast::Paren* parenthesised_arrow_name(const Expression& operand) {
+  if (!operand.is(K::Paren)) return nullptr;
+  const auto& paren = operand.as<ast::Paren>();
+  return is_plain_arrow_column(ast::unwrap_annotated(paren.this_)) ? &paren : nullptr;
+}
+
 GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right) {
-  // A target with lambdas reads (j) -> 'k' as one: the name goes bare.
-  if (const Expression& e = ast::unwrap_annotated(operand);
-      !right && arrow_lambdas(g.dialect()) && e.is(K::Paren) &&
-      ast::unwrap_annotated(e.as<ast::Paren>().this_).is(K::Column) && &e == &operand) {
-    VANTREL_TRY(generate_subexpression(g, e.as<ast::Paren>().this_));
-    write_trailing_comments(g, e.as<ast::Paren>().trailing_comments);
+  // A target with lambdas reads (j) -> 'k' as one, and MySQL takes only a
+  // bare name before the arrow: the name goes bare.
+  if (const ast::Paren* paren = parenthesised_arrow_name(operand);
+      paren != nullptr && !right && (arrow_lambdas(g.dialect()) || g.targets(D::MySQL))) {
+    VANTREL_TRY(generate_subexpression(g, paren->this_));
+    write_trailing_comments(g, paren->trailing_comments);
     return gen_ok();
   }
   if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right))

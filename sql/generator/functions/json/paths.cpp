@@ -8,6 +8,7 @@
 
 #include "sql/ast/builders.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -434,9 +435,29 @@ GenStatus generate_on_condition(Generator& g, const ast::OnCondition& c) {
 
 namespace {
 
+// MySQL reads "->" and "->>" only between a column name and a string:
+// any other operand takes the function form. A name in parentheses is
+// written bare.
+bool mysql_arrow_fits(const Generator& g, const ast::JsonExtractFunc& f) {
+  if (!g.targets(D::MySQL)) return true;
+  if (expr_detail::string_literal_text(ast::unwrap_annotated(f.path)) == nullptr) return false;
+  return is_plain_arrow_column(ast::unwrap_annotated(f.this_)) || parenthesised_arrow_name(f.this_) != nullptr;
+}
+
 GenStatus generate_json_extract_function(Generator& g, std::string_view name, const ast::JsonExtractFunc& f) {
   const bool pg = g.targets(D::PostgreSQL);
   const bool redshift = g.targets(D::Redshift);
+  if (f.arrow_syntax && !mysql_arrow_fits(g, f)) {
+    // The path is kept as written, as the arrow form keeps it.
+    const bool unquote = name == "JSON_EXTRACT_SCALAR";
+    if (unquote) {
+      write_keyword(g, "JSON_UNQUOTE");
+      g.write('(');
+    }
+    VANTREL_TRY(generate_call(g, "JSON_EXTRACT", {&f.this_, &f.path}));
+    if (unquote) g.write(')');
+    return gen_ok();
+  }
   if (f.arrow_syntax && arrow_target(g)) {
     VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(name == "JSON_EXTRACT_SCALAR" ? " ->> " : " -> ");
@@ -495,7 +516,7 @@ bool written_as_json_arrow(const Generator& g, const Expression& e) {
   if (e.is(K::JsonExtractPath)) return pg_family;
   if (!e.is(K::JsonExtract) && !e.is(K::JsonExtractScalar)) return false;
   const auto& f = e.as<ast::JsonExtractFunc>();
-  return (f.arrow_syntax && arrow_target(g)) || (e.is(K::JsonExtractScalar) && f.hash_arrow_syntax && pg_family);
+  return (f.arrow_syntax && arrow_target(g) && mysql_arrow_fits(g, f)) || (e.is(K::JsonExtractScalar) && f.hash_arrow_syntax && pg_family);
 }
 
 GenStatus generate_json_extract_call(Generator& g, const ast::JsonExtractFunc& f) {
