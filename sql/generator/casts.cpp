@@ -60,6 +60,11 @@ bool unnamed_struct_literal(const Expression& e) {
 GenStatus write_cast_type(Generator& g, const ast::DataType& to) {
   const D d = g.dialect();
   if (d == D::MySQL || d == D::TiDB) {
+    // BIT is a column type there, not a type CAST converts to.
+    if (to.tag() == T::Bit) {
+      VANTREL_TRY(generate_data_type(g, to));
+      return report_unsupported(g, "a cast to a bit type is not supported by this dialect");
+    }
     if (const auto* v = to.get_if<ast::DataType::VarChar>()) {
       write_keyword(g, "CHAR");
       if (v->length.has_value()) g.write("(" + std::to_string(*v->length) + ")");

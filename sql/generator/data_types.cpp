@@ -321,6 +321,7 @@ bool bit_is_boolean(const Generator& g) {
 // string of several bits, or of varying length, is no boolean and no T-SQL
 // BIT (which takes no length): for a target without bit strings the type is
 // reported and kept as written, never turned into a type of another meaning.
+// Oracle has no bit type at all.
 GenStatus write_bit_string(Generator& g, const ast::DataType& t) {
   const bool varying = t.tag() == T::VarBit;
   const std::optional<std::uint32_t>& length =
@@ -330,12 +331,14 @@ GenStatus write_bit_string(Generator& g, const ast::DataType& t) {
     write_keyword(g, "BOOLEAN");
     return gen_ok();
   }
+  const bool single_bit_only = in(g, {D::TSQL, D::Fabric});
   const bool has_bit_strings =
       varying ? in(g, {kNoDialect, D::Generic, D::PostgreSQL, D::CockroachDB})
-              : !(bit_is_boolean(g) || in(g, {D::TSQL, D::Fabric}));
+              : !(bit_is_boolean(g) || single_bit_only);
   write_keyword(g, varying ? "VARBIT" : "BIT");
-  write_length(g, length);
-  if (several && !has_bit_strings) {
+  // BIT(1) is T-SQL's BIT, which takes no length.
+  if (several || !single_bit_only) write_length(g, length);
+  if ((several && !has_bit_strings) || g.targets(D::Oracle)) {
     std::string spelled = varying ? "VARBIT" : "BIT";
     if (length.has_value()) spelled += "(" + std::to_string(*length) + ")";
     return report_unsupported(g, "the bit string type " + spelled + " is not supported by this dialect");
