@@ -148,18 +148,30 @@ void check_ctes(const Expression& query, const ast::With& with, const optimizer:
   }
 }
 
+// The name a FROM item is known by at its level: from_item_identifier, or
+// the alias of a call whose alias defines its columns (then `by_call`).
+struct ItemName {
+  const ast::Identifier* name = nullptr;
+  bool by_call = false;
+};
+
+ItemName item_name(const Expression& item) {
+  if (const ast::Identifier* name = from_item_identifier(item)) return {name, false};
+  if (const ast::TableAlias* defs = optimizer::call_definition_alias(item))
+    return {&defs->this_->as<ast::Identifier>(), true};
+  return {};
+}
+
 std::unordered_set<std::string> check_duplicate_aliases(const ast::Select& select, DialectType dialect,
                                                         Diagnostics& out) {
   std::unordered_set<std::string> keys;
   for (const Expression* item : from_items(select)) {
-    const ast::Identifier* name = from_item_identifier(*item);
-    // A call whose alias defines its columns is named by that alias too,
-    // reported at the alias: the call before it reads other sources.
-    const ast::TableAlias* defs = name == nullptr ? optimizer::call_definition_alias(*item) : nullptr;
-    if (defs != nullptr) name = &defs->this_->as<ast::Identifier>();
+    const auto [name, by_call] = item_name(*item);
     if (name == nullptr || keys.insert(fold_identifier_case(*name, dialect)).second) continue;
-    out.push_back(defs != nullptr ? make_diagnostic(MessageId::duplicate_table_alias, true, name->span, {name->name})
-                                  : scope_diagnostic(MessageId::duplicate_table_alias, *item, {name->name}));
+    // A call's alias is reported at the alias: the call before it reads
+    // other sources.
+    out.push_back(by_call ? make_diagnostic(MessageId::duplicate_table_alias, true, name->span, {name->name})
+                          : scope_diagnostic(MessageId::duplicate_table_alias, *item, {name->name}));
   }
   return keys;
 }
@@ -169,9 +181,9 @@ void check_join_order(const ast::Select& select, const std::unordered_set<std::s
   std::unordered_set<std::string> visible;
   if (select.from)
     for (const auto& item : select.from->expressions)
-      if (const ast::Identifier* name = from_item_identifier(item)) visible.insert(fold_identifier_case(*name, dialect));
+      if (const ast::Identifier* name = item_name(item).name) visible.insert(fold_identifier_case(*name, dialect));
   for (const ast::Join& join : select.joins) {
-    if (const ast::Identifier* name = from_item_identifier(join.this_)) visible.insert(fold_identifier_case(*name, dialect));
+    if (const ast::Identifier* name = item_name(join.this_).name) visible.insert(fold_identifier_case(*name, dialect));
     if (!join.on || join.deferred_condition) continue;
     optimizer::ExpressionWalk walk(*join.on, false);
     while (const Expression* node = walk.next()) {
