@@ -120,13 +120,13 @@ std::string ScopeSchema::column_key(std::string_view name) const {
   return owned_name_key(name, schema_dialect(), false);
 }
 
-std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(std::string_view path) const {
+std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(std::string_view path, bool past_own) const {
   using Tag = ast::DataType::Tag;
   const DialectType dialect = schema_dialect();
   std::vector<std::pair<std::string, ast::DataType>> out;
   MatchKey key(path, kLocalTablePart);
-  const SchemaLookup* cur = this;
-  for (const ScopeSchema* s = this; s != nullptr;) {
+  const SchemaLookup* cur = past_own ? enclosing_ : this;
+  for (const ScopeSchema* s = past_own ? enclosing_scope_ : this; s != nullptr;) {
     const DialectType here = s->schema_dialect();
     if (const auto* table = s->local_tables_.find(key.in(here))) {
       out.reserve(table->columns().size());

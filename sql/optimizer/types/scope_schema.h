@@ -59,8 +59,11 @@ class ScopeSchema final : public SchemaLookup {
   std::string column_key(std::string_view name) const;
 
   // The columns of the table `path` names, in order, under their keys here
-  // and with their types; empty when the table is not found.
-  std::vector<std::pair<std::string, ast::DataType>> keyed_columns(std::string_view path) const;
+  // and with their types; empty when the table is not found. `past_own`
+  // skips this level's own tables: a table named in a FROM clause is read
+  // there, whatever item of the level took its name.
+  std::vector<std::pair<std::string, ast::DataType>> keyed_columns(std::string_view path,
+                                                                   bool past_own = false) const;
 
   // The type of `column` as schema_column_type finds it, or none where that
   // fails; no error is built on the way.

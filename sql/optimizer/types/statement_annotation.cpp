@@ -311,8 +311,15 @@ bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources
     const Expression* query = nullptr;
     const std::vector<ast::Identifier>* renamed = nullptr;
     if (const auto* t = item.get_if<ast::TableRef>()) {
-      name = t->alias ? &*t->alias : &t->name;
-    } else if (const auto* sq = item.get_if<ast::Subquery>()) {
+      // Read where the table is, not by the name it has here: an item
+      // outside the join may have taken that name.
+      std::string path_storage;
+      columns = sources.keyed_columns(table_path_view(item, path_storage), true);
+      for (std::size_t i = 0; i < columns.size() && i < t->column_aliases.size(); ++i)
+        columns[i].first = sources.column_key(render_identifier(t->column_aliases[i]));
+      return !columns.empty();
+    }
+    if (const auto* sq = item.get_if<ast::Subquery>()) {
       if (sq->alias) name = &*sq->alias;
       query = &sq->this_;
       renamed = &sq->column_aliases;
@@ -322,8 +329,10 @@ bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources
       if (inner.is(K::Subquery)) query = &inner.as<ast::Subquery>().this_;
       else if (is_query(inner)) query = &inner;
       renamed = &a->column_aliases;
-    } else if (const ast::TableAlias* defs = call_definition_alias(item)) {
-      name = &defs->this_->as<ast::Identifier>();
+    } else if (std::vector<RowsFromColumn> layout; call_definition_layout(item, layout)) {
+      for (const RowsFromColumn& c : layout)
+        columns.emplace_back(sources.column_key(render_identifier(*c.name)), *c.declared);
+      return !columns.empty();
     }
     if (name == nullptr) return false;
     if (const Expression* select = query != nullptr ? select_read_in_place(*query) : nullptr)
