@@ -464,11 +464,16 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       return column_node(column_identifier(c, r.dialect()), qualifier);
     });
   };
+  // Set when a star is given up on its own: it stays as written, the
+  // other stars of the list are expanded still.
+  bool keep_star = false;
   // The columns of a source, or null when they are not known (it lists
   // nothing); false: the whole step is given up (the fields of a value of
-  // unknown type, a source without columns or with a star among them).
+  // unknown type, a source without columns or with a star among them), or
+  // only the star (keep_star).
   auto columns_of = [&](const std::string& source, const ColumnList*& columns) -> bool {
     columns = nullptr;
+    keep_star = false;
     if (is_unnest_value(r, source)) return false;
     // Read where the resolver keeps them: no copy.
     columns = r.source_columns_in_place(source);
@@ -485,7 +490,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       return true;
     std::unordered_set<std::string_view> seen;
     for (const auto& c : *columns)
-      if (!seen.insert(c).second) return false;
+      if (!seen.insert(c).second) return !(keep_star = true);
     return true;
   };
   // Each column of the source on its own: a qualified star, or no USING
@@ -556,18 +561,41 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     ++stars;
     StarModifiers star_mods(p, r.dialect());
     mods = &star_mods;
+    const std::size_t plan_before = plan.size();
+    const std::uint64_t made_before = made;
+    // The star stays as written in its place; what it had added is undone.
+    auto keep_as_written = [&] {
+      plan.resize(plan_before);
+      made = made_before;
+      --stars;
+      plan.push_back({i, Expression()});
+      mods = nullptr;
+    };
     if (table == nullptr) {
       // A source without a name would lose its columns from the list: the
       // star stays as written.
       if (unnamed || merged_inside) return vantrel::ok_unit();
       std::size_t before = plan.size();
       if (merges != nullptr && !merges->using_columns.empty()) {
-        if (!emit_merged()) return vantrel::ok_unit();
+        if (!emit_merged()) {
+          if (!keep_star) return vantrel::ok_unit();
+          keep_as_written();
+          continue;
+        }
         if (too_large()) return budget_error();
       } else {
+        bool kept = false;
         for (const auto& source : sources) {
-          if (!emit(source)) return vantrel::ok_unit();
+          if (!emit(source)) {
+            if (!keep_star) return vantrel::ok_unit();
+            kept = true;
+            break;
+          }
           if (too_large()) return budget_error();
+        }
+        if (kept) {
+          keep_as_written();
+          continue;
         }
       }
       // A star over sources none of which can be named (VALUES, UNNEST)
@@ -582,7 +610,11 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (std::find(sources.begin(), sources.end(), table->name) == sources.end())
       return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
     const std::size_t before = plan.size();
-    if (!emit(table->name)) return vantrel::ok_unit();
+    if (!emit(table->name)) {
+      if (!keep_star) return vantrel::ok_unit();
+      keep_as_written();
+      continue;
+    }
     if (too_large()) return budget_error();
     if (!star_mods.all_matched()) return vantrel::ok_unit();
     // Every column excluded: no list of columns says that; keep the star.
