@@ -110,6 +110,9 @@ std::optional<std::vector<std::string>> source_columns(const SelectSource& s, co
   if (s.table_operator != nullptr) return operator_columns(*s.table_operator, ctes, schema, dialect);
   // Its name is its input's, not its columns.
   if (s.matched) return std::nullopt;
+  // Only a table reads a CTE or the schema by its name: a derived table, a
+  // call or a join under an alias only shares the name it is read by.
+  if (s.table_name == nullptr) return std::nullopt;
   if (auto it = ctes.find(source_cte_key(s, dialect)); it != ctes.end()) return it->second;
   return schema_table_columns(schema, s.qualified_name);
 }
