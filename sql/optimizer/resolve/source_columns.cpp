@@ -119,7 +119,9 @@ ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
 ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
   auto columns_of = [&](const Expression& relation) {
     const Expression& item = strip_paren_annotated(relation);
+    // A table is read as the level reads it: a CTE of its name first.
     auto columns = item.is(K::JoinedTable) ? ColumnsResult(joined_table_columns(r, item.as<ast::JoinedTable>()))
+                   : item.is(K::Table)     ? ColumnsResult(expression_output_columns(r, item))
                                            : resolver_compute_source_columns(r, item);
     if (!columns.ok() || columns->empty()) return ColumnList{"*"};
     return std::move(*columns);
