@@ -150,6 +150,35 @@ constexpr bool arrow_lambdas(DialectType d) {
   return d != DialectType::PostgreSQL && d != DialectType::MySQL && d != DialectType::SQLite;
 }
 
+// How LIKE, ILIKE, SIMILAR TO, BETWEEN and IN (MySQL's REGEXP too) rank
+// against the comparisons (=, <, ...).
+enum class PredicateRank : std::uint8_t {
+  // One rank, read from the left: a = b LIKE c is (a = b) LIKE c.
+  WithComparisons,
+  // Above them: a = b LIKE c is a = (b LIKE c), a IN (1) = b IN (2) is
+  // (a IN (1)) = (b IN (2)). PostgreSQL and DuckDB, whose grammar is
+  // PostgreSQL's; MySQL ("bool_pri comp_op predicate") and the engines that
+  // keep its grammar, TiDB and SingleStore.
+  AboveComparisons,
+  // Below them: a predicate's operands are read with their comparisons, so
+  // a LIKE b = c is a LIKE (b = c) and a BETWEEN b AND c = d is
+  // a BETWEEN b AND (c = d); a = b LIKE c stays (a = b) LIKE c. Spark and
+  // Databricks.
+  BelowComparisons,
+};
+
+constexpr PredicateRank predicate_rank(DialectType d) {
+  switch (d) {
+    case DialectType::PostgreSQL:
+      return PredicateRank::AboveComparisons;
+    case DialectType::Spark:
+    case DialectType::Databricks:
+      return PredicateRank::BelowComparisons;
+    default:
+      return PredicateRank::WithComparisons;
+  }
+}
+
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
 // a ^ b * c is (a ^ b) * c.
 constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }

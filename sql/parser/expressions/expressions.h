@@ -105,6 +105,9 @@ Expression box_column_expression(ast::Column column);
 // One operand of the arithmetic and bitwise chain (no predicates); failures
 // are returned unchanged.
 ParseResult<Expression> parse_bitwise_operand(Parser& p);
+// A predicate's pattern or bound: a bitwise operand, with the comparisons
+// after it where the dialect ranks them above the predicates.
+ParseResult<Expression> parse_predicate_operand(Parser& p);
 // The multiplicative, additive and bitwise OR steps after an operand already
 // read (the DuckDB absolute-value prefix).
 ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);

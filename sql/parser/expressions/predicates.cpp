@@ -10,6 +10,7 @@
 #include "sql/ast/generated/records_set_operations.h"
 #include "sql/ast/generated/records_similarity_array_string_functions.h"
 #include "sql/ast/generated/records_string_functions.h"
+#include "sql/dialects/operator_ranks.h"
 
 namespace varilex {
 
@@ -42,10 +43,10 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
 Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global);
 bool at_similar_to(const Parser& p);
 
-// PostgreSQL ranks LIKE, ILIKE, SIMILAR TO, BETWEEN and IN, and their NOT
-// forms, above the comparisons: a = b LIKE c is a = (b LIKE c).
+// Where LIKE, ILIKE, SIMILAR TO, BETWEEN and IN, and their NOT forms, rank
+// above the comparisons (PostgreSQL): a = b LIKE c is a = (b LIKE c).
 bool at_predicate_above_comparisons(const Parser& p) {
-  if (!p.is(DialectType::PostgreSQL) || p.cursor >= p.size()) return false;
+  if (predicate_rank(p.options.dialect) != PredicateRank::AboveComparisons || p.cursor >= p.size()) return false;
   switch (kind_at(p)) {
     case T::Like: case T::ILike: case T::Between: case T::In: return true;
     case T::Not: {
@@ -147,6 +148,30 @@ Handled parse_nullsafe_equality(Parser& p, Expression& left) {
   return parse_plain_comparison(p, left, K::NullSafeEq);
 }
 
+}  // namespace
+
+// Where the comparisons rank above the predicates (Spark), a predicate's
+// pattern or bound is read with its comparisons: a LIKE b = c is
+// a LIKE (b = c), a BETWEEN b AND c = d is a BETWEEN b AND (c = d).
+ParseResult<Expression> parse_predicate_operand(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_bitwise_operand(p));
+  if (predicate_rank(p.options.dialect) != PredicateRank::BelowComparisons) return operand;
+  while (p.cursor < p.size()) {
+    if (p.check(T::NullsafeEq)) {
+      ++p.cursor;
+      VANTREL_TRY(build_plain_comparison(p, operand, K::NullSafeEq));
+      continue;
+    }
+    const K kind = plain_comparison_at(p);
+    if (kind == K::Null) break;
+    ++p.cursor;
+    VANTREL_TRY(build_plain_comparison(p, operand, kind));
+  }
+  return operand;
+}
+
+namespace {
+
 // ---- SOUNDS LIKE and MATCH ----------------------------------------------------------
 
 bool at_sounds_like(const Parser& p) { return check_plain_word_at(p, 0, Word::Sounds) && next_is(p, 1, T::Like); }
@@ -191,7 +216,7 @@ Handled parse_like(Parser& p, Expression& left, K kind, bool negated, bool quant
       ++p.cursor;
     }
   }
-  VANTREL_ASSIGN_OR_RETURN(op.right, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(op.right, parse_predicate_operand(p));
   VANTREL_ASSIGN_OR_RETURN(op.escape, parse_optional_escape(p));
   op.negated = negated;
   op.left = std::move(left);
@@ -223,13 +248,13 @@ Expression irlike_node(Expression left, Expression pattern, bool negated) {
 
 Handled parse_rlike(Parser& p, Expression& left, bool negated) {
   ++p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_predicate_operand(p));
   return built(rlike_node(std::move(left), std::move(pattern), negated));
 }
 
 Handled parse_irlike(Parser& p, Expression& left, bool negated) {
   ++p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_predicate_operand(p));
   return built(irlike_node(std::move(left), std::move(pattern), negated));
 }
 

@@ -62,9 +62,9 @@ Handled parse_between(Parser& p, Expression& left, bool negated) {
     b.symmetric = true;
   else if (match_word(p, Word::Asymmetric))
     b.symmetric = false;
-  VANTREL_ASSIGN_OR_RETURN(b.low, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(b.low, parse_predicate_operand(p));
   VANTREL_TRY(expect_kind(p, T::And));
-  VANTREL_ASSIGN_OR_RETURN(b.high, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(b.high, parse_predicate_operand(p));
   b.this_ = std::move(left);
   b.not_ = negated;
   return built(Expression::make(K::Between, std::move(b)));
