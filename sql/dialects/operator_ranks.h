@@ -156,9 +156,9 @@ enum class PredicateRank : std::uint8_t {
   // One rank, read from the left: a = b LIKE c is (a = b) LIKE c.
   WithComparisons,
   // Above them: a = b LIKE c is a = (b LIKE c), a IN (1) = b IN (2) is
-  // (a IN (1)) = (b IN (2)). PostgreSQL and DuckDB, whose grammar is
-  // PostgreSQL's; MySQL ("bool_pri comp_op predicate") and the engines that
-  // keep its grammar, TiDB and SingleStore.
+  // (a IN (1)) = (b IN (2)). PostgreSQL; MySQL ("bool_pri comp_op
+  // predicate", IS with the comparisons) and the engines that keep its
+  // grammar, TiDB and SingleStore.
   AboveComparisons,
   // Below them: a predicate's operands are read with their comparisons, so
   // a LIKE b = c is a LIKE (b = c) and a BETWEEN b AND c = d is
@@ -170,6 +170,9 @@ enum class PredicateRank : std::uint8_t {
 constexpr PredicateRank predicate_rank(DialectType d) {
   switch (d) {
     case DialectType::PostgreSQL:
+    case DialectType::MySQL:
+    case DialectType::TiDB:
+    case DialectType::SingleStore:
       return PredicateRank::AboveComparisons;
     case DialectType::Spark:
     case DialectType::Databricks:

@@ -752,6 +752,23 @@ std::optional<bool> postgres_predicate_parens(const Generator& g, const Expressi
   return true;
 }
 
+// MySQL and the engines of its grammar read LIKE, IN, BETWEEN and REGEXP
+// above the comparisons and IS ("bool_pri comp_op predicate"), and take
+// neither a comparison nor another predicate to their operands: a = b LIKE c
+// is a = (b LIKE c) there, so (a = b) LIKE c and (a LIKE b) LIKE c keep
+// their parentheses; a LIKE b = c and (a = b) IS NULL need none.
+std::optional<bool> mysql_predicate_parens(const Generator& g, const Expression& operand, K own) {
+  const D d = g.dialect();
+  if (predicate_rank(d) != PredicateRank::AboveComparisons || d == D::PostgreSQL) return std::nullopt;
+  switch (own) {
+    case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse: return std::nullopt;
+    default: break;
+  }
+  if (predicate_class(g, own, nullptr) != PredicateClass::Predicate) return std::nullopt;
+  if (predicate_class(g, operand.kind(), &operand) == PredicateClass::None) return std::nullopt;
+  return true;
+}
+
 // Parentheses around an operand where one of the operators ranked apart
 // meets another of them, an arithmetic operator or a comparison: on the
 // left below the operator's rank, on the right up to it. Nothing where
@@ -759,6 +776,7 @@ std::optional<bool> postgres_predicate_parens(const Generator& g, const Expressi
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
   if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own)) return postgres;
+  if (const std::optional<bool> mysql = mysql_predicate_parens(g, operand, own)) return mysql;
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);

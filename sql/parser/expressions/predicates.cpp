@@ -43,15 +43,17 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
 Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global);
 bool at_similar_to(const Parser& p);
 
-// Where LIKE, ILIKE, SIMILAR TO, BETWEEN and IN, and their NOT forms, rank
-// above the comparisons (PostgreSQL): a = b LIKE c is a = (b LIKE c).
+// Where LIKE, ILIKE, SIMILAR TO, BETWEEN, IN and REGEXP, and their NOT
+// forms, rank above the comparisons (PostgreSQL, MySQL): a = b LIKE c is
+// a = (b LIKE c).
 bool at_predicate_above_comparisons(const Parser& p) {
   if (predicate_rank(p.options.dialect) != PredicateRank::AboveComparisons || p.cursor >= p.size()) return false;
   switch (kind_at(p)) {
-    case T::Like: case T::ILike: case T::Between: case T::In: return true;
+    // RLIKE: MySQL's REGEXP.
+    case T::Like: case T::ILike: case T::Between: case T::In: case T::RLike: return true;
     case T::Not: {
       const T next = kind_at(p, 1);
-      return next == T::Like || next == T::ILike || next == T::Between || next == T::In ||
+      return next == T::Like || next == T::ILike || next == T::Between || next == T::In || next == T::RLike ||
              (check_plain_word_at(p, 1, Word::Similar) && next_is(p, 2, T::To));
     }
     default: return at_similar_to(p);
