@@ -156,7 +156,8 @@ enum class PredicateRank : std::uint8_t {
   // One rank, read from the left: a = b LIKE c is (a = b) LIKE c.
   WithComparisons,
   // Above them: a = b LIKE c is a = (b LIKE c), a IN (1) = b IN (2) is
-  // (a IN (1)) = (b IN (2)). PostgreSQL; MySQL ("bool_pri comp_op
+  // (a IN (1)) = (b IN (2)). PostgreSQL and DuckDB, whose grammar is
+  // PostgreSQL's; MySQL ("bool_pri comp_op
   // predicate", IS with the comparisons) and the engines that keep its
   // grammar, TiDB and SingleStore.
   AboveComparisons,
@@ -170,6 +171,7 @@ enum class PredicateRank : std::uint8_t {
 constexpr PredicateRank predicate_rank(DialectType d) {
   switch (d) {
     case DialectType::PostgreSQL:
+    case DialectType::DuckDB:
     case DialectType::MySQL:
     case DialectType::TiDB:
     case DialectType::SingleStore:

@@ -734,12 +734,12 @@ std::optional<bool> spark_predicate_parens(const Generator& g, const Expression&
   return own_cls == PredicateClass::Predicate && g.targets(D::Hive);
 }
 
-// PostgreSQL ranks LIKE, ILIKE, SIMILAR TO, BETWEEN and IN above the
-// comparisons, and neither group associates: a = b LIKE c is a = (b LIKE c),
+// PostgreSQL and DuckDB rank LIKE, ILIKE, SIMILAR TO, BETWEEN and IN above
+// the comparisons, and neither group associates: a = b LIKE c is a = (b LIKE c),
 // a = b = c and a LIKE b LIKE c do not read. One of them as an operand of
 // another stands in parentheses.
 std::optional<bool> postgres_predicate_parens(const Generator& g, const Expression& operand, K own) {
-  if (!g.targets(D::PostgreSQL)) return std::nullopt;
+  if (!g.targets(D::PostgreSQL) && !g.targets(D::DuckDB)) return std::nullopt;
   const auto ranked = [](K kind) {
     switch (kind) {
       case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::Like: case K::ILike:
@@ -759,7 +759,8 @@ std::optional<bool> postgres_predicate_parens(const Generator& g, const Expressi
 // their parentheses; a LIKE b = c and (a = b) IS NULL need none.
 std::optional<bool> mysql_predicate_parens(const Generator& g, const Expression& operand, K own) {
   const D d = g.dialect();
-  if (predicate_rank(d) != PredicateRank::AboveComparisons || d == D::PostgreSQL) return std::nullopt;
+  if (predicate_rank(d) != PredicateRank::AboveComparisons || d == D::PostgreSQL || d == D::DuckDB)
+    return std::nullopt;
   switch (own) {
     case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse: return std::nullopt;
     default: break;
