@@ -770,6 +770,19 @@ std::optional<bool> mysql_predicate_parens(const Generator& g, const Expression&
   return true;
 }
 
+// Where the comparisons and predicates share one rank, read from the left,
+// one on the right of another stands in parentheses: PostgreSQL's
+// a = b LIKE c is a = (b LIKE c), which would read as (a = b) LIKE c.
+std::optional<bool> shared_rank_predicate_parens(const Generator& g, const Expression& operand, K own, bool right) {
+  if (!right || predicate_rank(g.dialect()) != PredicateRank::WithComparisons) return std::nullopt;
+  if (predicate_class(g, own, nullptr) == PredicateClass::None) return std::nullopt;
+  if (predicate_class(g, operand.kind(), &operand) == PredicateClass::None) return std::nullopt;
+  // Redshift's "~" family ranks above the comparisons (regex_match_rank).
+  constexpr int kShared = static_cast<int>(OperatorRank::Predicate);
+  if (operator_rank(g, own) > kShared || operator_rank(g, operand.kind(), &operand) > kShared) return std::nullopt;
+  return true;
+}
+
 // Parentheses around an operand where one of the operators ranked apart
 // meets another of them, an arithmetic operator or a comparison: on the
 // left below the operator's rank, on the right up to it. Nothing where
@@ -778,6 +791,7 @@ std::optional<bool> ranked_parens(const Generator& g, const Expression& operand,
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
   if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own)) return postgres;
   if (const std::optional<bool> mysql = mysql_predicate_parens(g, operand, own)) return mysql;
+  if (const std::optional<bool> shared = shared_rank_predicate_parens(g, operand, own, right)) return shared;
   // Most operators meet no member of the group: no rank to look up.
   if (!is_ranked_apart(own) && !is_ranked_apart(operand.kind())) return std::nullopt;
   const int own_rank = operator_rank(g, own);
