@@ -748,7 +748,11 @@ std::optional<bool> postgres_predicate_parens(const Generator& g, const Expressi
       default: return false;
     }
   };
-  if (!ranked(own) || !ranked(operand.kind())) return std::nullopt;
+  if (!ranked(own)) return std::nullopt;
+  // IS [NOT] DISTINCT FROM ranks below them all: Spark's a LIKE b <=> c is
+  // a LIKE (b IS NOT DISTINCT FROM c).
+  if (operand.is(K::NullSafeEq) || operand.is(K::NullSafeNeq)) return true;
+  if (!ranked(operand.kind())) return std::nullopt;
   return true;
 }
 
