@@ -143,6 +143,16 @@ constexpr OperatorRank json_arrow_rank(DialectType d) {
   }
 }
 
+// How DuckDB's writer ranks its arrows. Its "->" shares the lambda arrow's
+// rank, below the comparisons, "||" and the arithmetic (and below AND and
+// OR): j -> 'a' = 1 is j -> ('a' = 1). Its "->>" ranks as PostgreSQL's,
+// with the symbolic operators. (Its reader here still takes both as
+// suffixes.)
+constexpr bool json_arrow_loosest(DialectType d) { return d == DialectType::DuckDB; }
+constexpr OperatorRank json_double_arrow_write_rank(DialectType d) {
+  return d == DialectType::DuckDB ? OperatorRank::BitOr : json_arrow_rank(d);
+}
+
 // Whether "->" may start a lambda's body (x -> x + 1, (x) -> x). PostgreSQL,
 // MySQL and SQLite have no lambdas: their "->" is only the JSON arrow, also
 // after a name or a name in parentheses.

@@ -58,14 +58,19 @@ GenStatus write_ranked_operand(Generator& g, const Expression& operand, Expressi
 // Whether the target gets `e` (a JSON extraction) as "->", "->>", "#>" or
 // "#>>" between its operands.
 bool written_as_json_arrow(const Generator& g, const Expression& e);
-// Whether `e` is a JSON arrow the target ranks as an operator (PostgreSQL):
+// Whether `e` is DuckDB's "->", which ranks below every operator: bracketed
+// as the operand of any.
+bool is_loosest_json_arrow(const Generator& g, const Expression& e);
+// Whether `e` is a JSON arrow the target ranks as an operator (PostgreSQL,
+// DuckDB):
 // bracketed under a prefix, a suffix or AT TIME ZONE, which bind tighter.
 bool is_ranked_json_arrow(const Generator& g, const Expression& e);
 // An operand of a JSON arrow, in parentheses where the target would read it
 // otherwise: by its operator ranks where the arrow has one, else (the arrow
 // read as a suffix) any operator on the left, and on the right anything but
-// a literal, a name or a parenthesised form.
-GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right);
+// a literal, a name or a parenthesised form. `double_arrow`: the operand of
+// "->>" or "#>>", which DuckDB ranks apart from its "->".
+GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right, bool double_arrow = false);
 // A column name (no outer-join mark), the only operand some targets take
 // before a JSON arrow.
 bool is_plain_arrow_column(const Expression& e);

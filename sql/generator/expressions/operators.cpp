@@ -608,8 +608,9 @@ int symbolic_rank(const Generator& g, bool regex_match) {
 // A JSON arrow the target reads as a suffix binds tighter than any operator.
 constexpr int kSuffixRank = static_cast<int>(OperatorRank::Exponent) + 1;
 
-int json_arrow_operator_rank(const Generator& g) {
-  const OperatorRank r = json_arrow_rank(g.dialect());
+int json_arrow_operator_rank(const Generator& g, K kind) {
+  const OperatorRank r =
+      kind == K::JsonExtractScalar ? json_double_arrow_write_rank(g.dialect()) : json_arrow_rank(g.dialect());
   return r == OperatorRank::None ? kSuffixRank : static_cast<int>(r);
 }
 
@@ -660,7 +661,7 @@ int operator_rank(const Generator& g, K kind, const Expression* node = nullptr) 
       return symbolic_rank(g, false);
     case K::JsonExtract: case K::JsonExtractScalar: case K::JsonExtractPath:
       if (node != nullptr && !written_as_json_arrow(g, *node)) return 0;
-      return json_arrow_operator_rank(g);
+      return json_arrow_operator_rank(g, kind);
     // The comparisons and predicates, below all of these.
     case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
     case K::Like: case K::ILike: case K::Glob: case K::Match: case K::SimilarTo: case K::In: case K::Between:
@@ -792,6 +793,9 @@ std::optional<bool> shared_rank_predicate_parens(const Generator& g, const Expre
 // left below the operator's rank, on the right up to it. Nothing where
 // neither side is of that group (the arithmetic rules decide).
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
+  // DuckDB's "->" ranks below every operator: whatever stands beside it
+  // would be read into its path (or take it as an operand).
+  if (is_loosest_json_arrow(g, operand)) return true;
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
   if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own)) return postgres;
   if (const std::optional<bool> mysql = mysql_predicate_parens(g, operand, own)) return mysql;
@@ -935,8 +939,12 @@ bool is_arrow_path_primary(const Expression& e) {
   return e.is(K::Paren);
 }
 
-bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right) {
+bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right, bool double_arrow) {
   if (e.is(K::Not) || e.is(K::And) || e.is(K::Or) || e.is(K::Xor)) return true;
+  // DuckDB: a chain of arrows groups from the left, but its "->" before a
+  // "->>" would take the "->>" into its path.
+  if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e))
+    return double_arrow && is_loosest_json_arrow(g, e);
   if (json_arrow_rank(g.dialect()) != OperatorRank::None)
     return ranked_parens(g, e, K::JsonExtract, right).value_or(false);
   if (right) return !is_arrow_path_primary(e);
@@ -947,9 +955,14 @@ bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bo
 
 }  // namespace
 
+bool is_loosest_json_arrow(const Generator& g, const Expression& e) {
+  return e.is(K::JsonExtract) && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e);
+}
+
 bool is_ranked_json_arrow(const Generator& g, const Expression& e) {
   if (!e.is(K::JsonExtract) && !e.is(K::JsonExtractScalar) && !e.is(K::JsonExtractPath)) return false;
-  return json_arrow_rank(g.dialect()) != OperatorRank::None && written_as_json_arrow(g, e);
+  return (json_arrow_rank(g.dialect()) != OperatorRank::None || json_arrow_loosest(g.dialect())) &&
+         written_as_json_arrow(g, e);
 }
 
 bool is_plain_arrow_column(const Expression& e) { return e.is(K::Column) && !e.as<ast::Column>().join_mark; }
@@ -960,7 +973,7 @@ const ast::Paren* parenthesised_arrow_name(const Expression& operand) {
   return is_plain_arrow_column(ast::unwrap_annotated(paren.this_)) ? &paren : nullptr;
 }
 
-GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right) {
+GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right, bool double_arrow) {
   // A target with lambdas reads (j) -> 'k' as one, and MySQL takes only a
   // bare name before the arrow: the name goes bare.
   if (const ast::Paren* paren = parenthesised_arrow_name(operand);
@@ -969,7 +982,7 @@ GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool
     write_trailing_comments(g, paren->trailing_comments);
     return gen_ok();
   }
-  if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right))
+  if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right, double_arrow))
     return generate_subexpression(g, operand);
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
@@ -1081,6 +1094,8 @@ GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Express
   } else {
     parens = operand.is(K::And) && g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse;
   }
+  // DuckDB's "->" ranks below AND and OR.
+  parens = parens || is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
   if (parens) g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
   if (parens) g.write(')');
@@ -1099,7 +1114,8 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
   if (text != "NOT") {
     parens = is_written_as_pipe_chain(g, operand) || is_ranked_json_arrow(g, operand);
   } else {
-    parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor);
+    parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor) ||
+             is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
     if (g.targets(D::ClickHouse) && (operand.is(K::Like) || operand.is(K::ILike)))
       parens = parens || operand.as<ast::LikeOp>().quantifier.has_value();
   }
@@ -1783,7 +1799,7 @@ namespace {
 // the comments read after it.
 GenStatus write_null_safe_comparison(Generator& g, const ast::BinaryOp& op, bool mysql_operator,
                                      std::string_view keyword) {
-  VANTREL_TRY(generate_subexpression(g, op.left));
+  VANTREL_TRY(write_parenthesised_if(g, op.left, is_loosest_json_arrow(g, ast::unwrap_annotated(op.left))));
   write_each_trailing_comment(g, op.left_comments);
   g.write(' ');
   if (mysql_operator) {
@@ -1793,7 +1809,7 @@ GenStatus write_null_safe_comparison(Generator& g, const ast::BinaryOp& op, bool
   }
   write_each_trailing_comment(g, op.operator_comments);
   g.write(' ');
-  VANTREL_TRY(generate_subexpression(g, op.right));
+  VANTREL_TRY(write_parenthesised_if(g, op.right, is_loosest_json_arrow(g, ast::unwrap_annotated(op.right))));
   write_each_trailing_comment(g, op.trailing_comments);
   return gen_ok();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -279,7 +280,7 @@ GenStatus generate_overlaps(Generator& g, const ast::OverlapsExpr& o) {
 namespace {
 
 GenStatus write_quantified(Generator& g, std::string_view keyword, const ast::QuantifiedExpr& q) {
-  VANTREL_TRY(generate_subexpression(g, q.this_));
+  VANTREL_TRY(write_parenthesised_if(g, q.this_, is_loosest_json_arrow(g, ast::unwrap_annotated(q.this_))));
   g.write(' ');
   if (q.op.has_value()) {
     // In the order of ast::QuantifiedComparison.

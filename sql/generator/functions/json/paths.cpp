@@ -459,14 +459,15 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
     return gen_ok();
   }
   if (f.arrow_syntax && arrow_target(g)) {
-    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
-    g.write(name == "JSON_EXTRACT_SCALAR" ? " ->> " : " -> ");
-    return write_json_arrow_operand(g, f.path, true);
+    const bool double_arrow = name == "JSON_EXTRACT_SCALAR";
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false, double_arrow));
+    g.write(double_arrow ? " ->> " : " -> ");
+    return write_json_arrow_operand(g, f.path, true, double_arrow);
   }
   if (f.hash_arrow_syntax && (pg || redshift)) {
-    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false, true));
     g.write(" #>> ");
-    return write_json_arrow_operand(g, f.path, true);
+    return write_json_arrow_operand(g, f.path, true, true);
   }
   if (pg && name == "JSON_EXTRACT") {
     name = "JSON_EXTRACT_PATH";
