@@ -360,6 +360,12 @@ inline const CommentList& previous_token_trailing_comments(const Parser& p, bool
   return taken_trailing_comments(p, *t);
 }
 
+// Strings other than a plain '...' one: prefixed (N'', E'', X'', B'', U&'',
+// raw), dollar-quoted, heredoc and triple-quoted strings.
+bool is_prefixed_string_token(TokenType t);
+// Such a string token as written (prefix, delimiters and escapes), from
+// the text the tokens were read from; empty when that text is not held.
+std::string written_string_token(const TokenList& tokens, const Token& t);
 // Source text between two span offsets in the given unit; empty when out of
 // range or when the parser holds no source.
 std::string source_text_slice(const SharedSource& source, std::uint64_t start, std::uint64_t end,

@@ -195,7 +195,11 @@ std::string format_token_context(const TokenList& tokens, std::size_t from, std:
     } else if (!out.empty() && prev && t.span.start() > prev->span.end()) {
       out += ' ';
     }
-    if (t.token_type == TokenType::String)
+    std::string written;
+    if (is_prefixed_string_token(t.token_type)) written = written_string_token(tokens, t);
+    if (!written.empty())
+      out += written;
+    else if (t.token_type == TokenType::String)
       append_quoted(out, text, '\'');
     else if (name_quote && t.token_type == TokenType::QuotedIdentifier)
       append_quoted(out, text, name_quote);

@@ -49,17 +49,6 @@ bool glued(const std::vector<Item>& items, std::size_t i) {
   return false;
 }
 
-bool is_string_like(T t) {
-  switch (t) {
-    case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::RawString:
-    case T::HeredocString: case T::HeredocStringAlternative: case T::DollarString: case T::EscapeString:
-    case T::UnicodeString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
-      return true;
-    default:
-      return false;
-  }
-}
-
 char identifier_quote(const Parser& p) {
   switch (p.dialect()) {
     case DialectType::MySQL: case DialectType::Doris: case DialectType::StarRocks: case DialectType::SingleStore:
@@ -72,6 +61,17 @@ char identifier_quote(const Parser& p) {
 }
 
 }  // namespace
+
+bool is_prefixed_string_token(T t) {
+  switch (t) {
+    case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::RawString:
+    case T::HeredocString: case T::HeredocStringAlternative: case T::DollarString: case T::EscapeString:
+    case T::UnicodeString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end) {
   if (end > p.tokens.size()) end = p.tokens.size();
@@ -107,26 +107,35 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p) {
 
 std::string token_sql_text(const Parser& p, const Token& t) {
   std::string text;
-  if (t.token_type == T::String && p.source) {
+  const SharedSource& source = p.source;
+  if (t.token_type == T::String && source) {
     // The string as written: its escapes mean what the dialect reads them as.
-    text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
+    text = source_text_slice(source, t.span.start(), t.span.end(), t.span.unit());
   } else if (t.token_type == T::String) {
     // Inner quotes are doubled so that the kept text reads back as one string.
     append_quoted(text, token_text(p, t), '\'');
   } else if (t.token_type == T::QuotedIdentifier) {
     // The name's own quotes as written (backticks, brackets, double quotes);
     // without the source, the dialect's usual quote.
-    if (p.source)
-      text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
+    if (source)
+      text = source_text_slice(source, t.span.start(), t.span.end(), t.span.unit());
     else
       append_quoted(text, token_text(p, t), identifier_quote(p));
-  } else if (is_string_like(t.token_type) && p.source) {
+  } else if (is_prefixed_string_token(t.token_type) && source) {
     // Prefixed and dollar-quoted strings keep their written form.
-    text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
+    text = source_text_slice(source, t.span.start(), t.span.end(), t.span.unit());
+  } else if (is_prefixed_string_token(t.token_type) && p.tokens.source()) {
+    // A parser over a token list of its own reads it from the list's text.
+    text = written_string_token(p.tokens, t);
   } else {
     text = std::string(token_text(p, t));
   }
   return text;
+}
+
+std::string written_string_token(const TokenList& tokens, const Token& t) {
+  if (!tokens.source()) return {};
+  return source_text_slice(tokens.source(), t.span.start(), t.span.end(), t.span.unit());
 }
 
 bool begin_opens_no_block(const Parser& p, std::size_t at) {

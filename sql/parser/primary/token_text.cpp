@@ -101,7 +101,11 @@ std::string render_token_range(const TokenList& tokens, std::size_t first, std::
       if (blank || gap) out += ' ';
     }
     std::string_view text = tokens.text(t);
-    if (t.token_type == T::String)
+    std::string written;
+    if (is_prefixed_string_token(t.token_type)) written = written_string_token(tokens, t);
+    if (!written.empty())
+      out += written;
+    else if (t.token_type == T::String)
       append_quoted(out, text, '\'');
     else if (t.token_type == T::QuotedIdentifier)
       append_quoted(out, text, '"');
@@ -145,7 +149,9 @@ Expression join_token_texts(Parser& p) {
       const bool gap = t.span.start() > prev->span.end() || t.span.line() != prev->span.line();
       if (gap || (!breaks(prev->token_type) && !breaks(t.token_type))) rest += ' ';
     }
-    if (t.token_type == T::String)
+    // Every kind of string keeps its prefix, delimiters and escapes as
+    // written: the bare contents would not read back as the same statement.
+    if (t.token_type == T::String || is_prefixed_string_token(t.token_type))
       rest += token_sql_text(p, t);
     else if (t.token_type == T::QuotedIdentifier)
       append_quoted(rest, token_text(p, t), '"');

@@ -41,6 +41,29 @@ TEST(TokenText, JoinTokenTexts) {
   EXPECT_EQ(compact_json(join_token_texts(r)), R"({"command":{"this":"VACUUM"}})");
 }
 
+// Strings of every kind keep their prefix, delimiters and escapes as written.
+TEST(TokenText, JoinTokenTextsKeepsStringDelimiters) {
+  const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+      {"RESTORE DATABASE d FROM DISK = N'a''b'", "tsql", "RESTORE DATABASE d FROM DISK = N'a''b'"},
+      {"LIST @s PATTERN = $$.*;x$$", "snowflake", "LIST @s PATTERN = $$.*;x$$"},
+      {R"(VACUUM $t$a;b$t$ E'c\'d' U&'e' X'ff' B'01')", "postgres", R"(VACUUM $t$a;b$t$ E'c\'d' U&'e' X'ff' B'01')"},
+      {R"(VACUUM r'a\b' b'x' '''q''')", "bigquery", R"(VACUUM r'a\b' b'x' '''q''')"},
+  };
+  for (const auto& [sql, dialect, text] : cases) {
+    Parser p = parser_for(sql, dialect);
+    ++p.cursor;
+    const Expression e = join_token_texts(p);
+    ASSERT_TRUE(e.is(ExpressionKind::Command)) << sql;
+    EXPECT_EQ(e.as<ast::Command>().this_, text) << sql;
+    EXPECT_EQ(p.cursor, p.tokens.size()) << sql;
+  }
+}
+
+TEST(TokenText, RenderTokenRangeKeepsStringDelimiters) {
+  EXPECT_EQ(rendered("AS OF N'a''b'", "tsql"), "AS OF N'a''b'");
+  EXPECT_EQ(rendered("AT $$x;y$$", "snowflake"), "AT $$x;y$$");
+}
+
 // The text ends with its statement: at the ";" outside parentheses (left for
 // the statement list), or in T-SQL at the END of the block around it.
 TEST(TokenText, JoinTokenTextsStopsAtItsStatementEnd) {
