@@ -163,13 +163,14 @@ std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(st
   return out;
 }
 
-bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
+bool ScopeSchema::add_table_view(std::string_view name, std::string_view path, bool past_own) {
   const DialectType dialect = schema_dialect();
   const Columns* found = nullptr;
   NameBits found_bits = NameBits::every();
   MatchKey key(path, kLocalTablePart);
-  const SchemaLookup* cur = this;
-  for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
+  if (past_own && !use_enclosing) return false;
+  const SchemaLookup* cur = past_own ? enclosing_ : this;
+  for (const ScopeSchema* s = past_own ? enclosing_scope_ : this; s != nullptr; s = s->enclosing_scope_) {
     // Names and types would be looked up along two different chains.
     if (!s->use_enclosing) return false;
     const DialectType here = s->schema_dialect();

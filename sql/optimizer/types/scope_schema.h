@@ -73,8 +73,9 @@ class ScopeSchema final : public SchemaLookup {
   // they are instead of copied, under the keys they have there. For a table
   // of the schema, what schema_add_table(name, the columns with their types)
   // would register; false (and nothing registered) when the table is not
-  // found or its column keys are not surely this schema's.
-  bool add_table_view(std::string_view name, std::string_view path);
+  // found or its column keys are not surely this schema's. `past_own` as
+  // for keyed_columns.
+  bool add_table_view(std::string_view name, std::string_view path, bool past_own = false);
 
  private:
   using Columns = OrderedMap<ast::DataType>;

@@ -399,11 +399,12 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       const std::string_view name =
           named.quoted ? std::string_view(name_storage = render_identifier(named)) : std::string_view(named.name);
       // A table read under its own column names is read from the schema in
-      // place rather than copied into this level's.
-      if (t.column_aliases.empty() && sources.add_table_view(name, path)) return;
+      // place rather than copied into this level's. A table's name is a CTE
+      // or the schema's, never another item of this level that took it.
+      if (t.column_aliases.empty() && sources.add_table_view(name, path, true)) return;
       // The table's columns come keyed: folded once more, a quoted name's
       // kept case would be lost. Only the names of the alias list are folded.
-      Typed columns = sources.keyed_columns(path);
+      Typed columns = sources.keyed_columns(path, true);
       for (std::size_t i = 0; i < columns.size() && i < t.column_aliases.size(); ++i)
         columns[i].first = sources.column_key(render_identifier(t.column_aliases[i]));
       sources.add_keyed_table(name, std::move(columns));
