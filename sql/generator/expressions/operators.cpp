@@ -704,6 +704,19 @@ bool comparisons_above_predicates(const Generator& g) { return spark_family(g) |
 
 enum class PredicateClass : std::uint8_t { None, Comparison, Predicate };
 
+// The kinds predicate_class may class as a comparison or predicate, to be
+// kept in step with its switch: one of them on each side is what the
+// per-target predicate rules below look at.
+constexpr auto kMaybePredicate = [] {
+  std::array<bool, kExpressionKindCount> maybe{};
+  for (const K kind : {K::Eq, K::Neq, K::Lt, K::Lte, K::Gt, K::Gte, K::NullSafeEq, K::NullSafeNeq, K::Like, K::ILike,
+                       K::SimilarTo, K::In, K::Between, K::Is, K::IsNull, K::IsTrue, K::IsFalse, K::RegexpLike,
+                       K::RegexpILike})
+    maybe[static_cast<std::size_t>(kind)] = true;
+  return maybe;
+}();
+bool maybe_predicate(K kind) { return kMaybePredicate[static_cast<std::size_t>(kind)]; }
+
 // `node`, where given, is the operand, whose fields may make the target
 // write it as a call; without it the kind is of the operator being written.
 PredicateClass predicate_class(const Generator& g, K kind, const Expression* node) {
@@ -793,6 +806,12 @@ std::optional<bool> shared_rank_predicate_parens(const Generator& g, const Expre
 // left below the operator's rank, on the right up to it. Nothing where
 // neither side is of that group (the arithmetic rules decide).
 std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
+  // Most operands meet their operator with neither of the group, nor a
+  // comparison or predicate on both sides (a column beside "="): no target's
+  // rule applies, so none is asked.
+  const K kind = operand.kind();
+  if (!is_ranked_apart(own) && !is_ranked_apart(kind) && !(maybe_predicate(own) && maybe_predicate(kind)))
+    return std::nullopt;
   // DuckDB's "->" ranks below every operator: whatever stands beside it
   // would be read into its path (or take it as an operand).
   if (is_loosest_json_arrow(g, operand)) return true;
