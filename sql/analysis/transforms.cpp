@@ -1,6 +1,8 @@
 // The recognised function an output column is computed by, with its literal
 // arguments as text and the source columns of its other arguments.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 
 #include "sql/analysis/analysis_internal.h"
@@ -201,7 +203,21 @@ std::vector<ProjectionSource> direct_column_sources(const Expression& expression
   return column_reference_sources(*p, reads);
 }
 
-bool is_transform_function(const Expression& node) { return transform_function_name(node).has_value(); }
+// The kinds transform_function_name names, to be kept in step with its
+// switch: asked of every node of every projection, a table by kind is one
+// load where the name's switch was a chain of compares.
+constexpr auto kTransformKinds = [] {
+  std::array<bool, kExpressionKindCount> named{};
+  for (const K kind : {K::Function, K::AggregateFunction, K::DateAdd, K::DateSub, K::DateDiff, K::DateTrunc,
+                       K::TimestampTrunc, K::Extract, K::Sum, K::Avg, K::Min, K::Max, K::StringAgg, K::ListAgg,
+                       K::ObjectAgg, K::TimeTrunc})
+    named[static_cast<std::size_t>(kind)] = true;
+  return named;
+}();
+
+bool is_transform_function(const Expression& node) {
+  return kTransformKinds[static_cast<std::size_t>(node.kind())];
+}
 
 std::optional<TransformFunction> classify_transform_function(const Expression& node, const QueryScope& scope,
                                                              DialectType dialect) {
