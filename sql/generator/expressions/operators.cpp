@@ -805,13 +805,7 @@ std::optional<bool> shared_rank_predicate_parens(const Generator& g, const Expre
 // meets another of them, an arithmetic operator or a comparison: on the
 // left below the operator's rank, on the right up to it. Nothing where
 // neither side is of that group (the arithmetic rules decide).
-std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own, bool right) {
-  // Most operands meet their operator with neither of the group, nor a
-  // comparison or predicate on both sides (a column beside "="): no target's
-  // rule applies, so none is asked.
-  const K kind = operand.kind();
-  if (!is_ranked_apart(own) && !is_ranked_apart(kind) && !(maybe_predicate(own) && maybe_predicate(kind)))
-    return std::nullopt;
+std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& operand, K own, bool right) {
   // DuckDB's "->" ranks below every operator: whatever stands beside it
   // would be read into its path (or take it as an operand).
   if (is_loosest_json_arrow(g, operand)) return true;
@@ -828,6 +822,17 @@ std::optional<bool> ranked_parens(const Generator& g, const Expression& operand,
   // (Both are of the group here: arithmetic alone returned above.)
   if (right && operand.kind() == own && is_associative(own)) return false;
   return right ? rank <= own_rank : rank < own_rank;
+}
+
+// Most operands meet their operator with neither of the group, nor a
+// comparison or predicate on both sides (a column beside "="): no target's
+// rule applies, so none is asked, and the test is made where it is called.
+[[gnu::always_inline]] inline std::optional<bool> ranked_parens(const Generator& g, const Expression& operand, K own,
+                                                                bool right) {
+  const K kind = operand.kind();
+  if (!is_ranked_apart(own) && !is_ranked_apart(kind) && !(maybe_predicate(own) && maybe_predicate(kind)))
+    return std::nullopt;
+  return ranked_parens_asked(g, operand, own, right);
 }
 
 // The operand's own kind decides, whatever comment wrappers it stands in: a
