@@ -194,6 +194,13 @@ constexpr PredicateRank predicate_rank(DialectType d) {
   }
 }
 
+// Where IS [NOT] DISTINCT FROM ranks below the comparisons and LIKE, IN,
+// BETWEEN ("a_expr IS DISTINCT FROM a_expr %prec IS"): its right operand
+// takes them, a IS DISTINCT FROM b LIKE c is a IS DISTINCT FROM (b LIKE c).
+constexpr bool distinct_from_below_comparisons(DialectType d) {
+  return d == DialectType::PostgreSQL || d == DialectType::DuckDB;
+}
+
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
 // a ^ b * c is (a ^ b) * c.
 constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }

@@ -1819,11 +1819,31 @@ GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
 
 namespace {
 
+// Parentheses around an operand of a null-safe comparison. PostgreSQL and
+// DuckDB rank IS [NOT] DISTINCT FROM below the comparisons, LIKE, IN and
+// BETWEEN, which its operands take bare, with the other IS forms, which do
+// not associate: a IS DISTINCT FROM (b IS NULL) keeps its pair. Elsewhere it
+// is a comparison: one on its right stands in parentheses (MySQL's
+// a <=> b = c is (a <=> b) = c), as the ranks decide for a predicate.
+bool null_safe_operand_parens(const Generator& g, const Expression& wrapped, K own, bool right) {
+  const Expression& operand = ast::unwrap_annotated(wrapped);
+  if (is_loosest_json_arrow(g, operand)) return true;
+  if (g.targets(D::PostgreSQL) || g.targets(D::DuckDB)) {
+    switch (operand.kind()) {
+      case K::NullSafeEq: case K::NullSafeNeq: case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse:
+        return true;
+      default: return false;
+    }
+  }
+  if (right && predicate_class(g, operand.kind(), &operand) == PredicateClass::Comparison) return true;
+  return ranked_parens(g, operand, own, right).value_or(false);
+}
+
 // A null-safe comparison: each operand and the operator word followed by
 // the comments read after it.
 GenStatus write_null_safe_comparison(Generator& g, const ast::BinaryOp& op, bool mysql_operator,
-                                     std::string_view keyword) {
-  VANTREL_TRY(write_parenthesised_if(g, op.left, is_loosest_json_arrow(g, ast::unwrap_annotated(op.left))));
+                                     std::string_view keyword, K own) {
+  VANTREL_TRY(write_parenthesised_if(g, op.left, null_safe_operand_parens(g, op.left, own, false)));
   write_each_trailing_comment(g, op.left_comments);
   g.write(' ');
   if (mysql_operator) {
@@ -1833,7 +1853,7 @@ GenStatus write_null_safe_comparison(Generator& g, const ast::BinaryOp& op, bool
   }
   write_each_trailing_comment(g, op.operator_comments);
   g.write(' ');
-  VANTREL_TRY(write_parenthesised_if(g, op.right, is_loosest_json_arrow(g, ast::unwrap_annotated(op.right))));
+  VANTREL_TRY(write_parenthesised_if(g, op.right, null_safe_operand_parens(g, op.right, own, true)));
   write_each_trailing_comment(g, op.trailing_comments);
   return gen_ok();
 }
@@ -1841,7 +1861,7 @@ GenStatus write_null_safe_comparison(Generator& g, const ast::BinaryOp& op, bool
 }  // namespace
 
 GenStatus generate_null_safe_neq(Generator& g, const ast::BinaryOp& op) {
-  return write_null_safe_comparison(g, op, false, "IS DISTINCT FROM");
+  return write_null_safe_comparison(g, op, false, "IS DISTINCT FROM", K::NullSafeNeq);
 }
 
 GenStatus generate_map_constructor(Generator& g, const ast::MapConstructor& m) {
@@ -1931,7 +1951,7 @@ GenStatus generate_braced_wildcard(Generator& g, const Expression& content) {
 }
 
 GenStatus generate_null_safe_eq(Generator& g, const ast::BinaryOp& op) {
-  return write_null_safe_comparison(g, op, g.targets(D::MySQL), "IS NOT DISTINCT FROM");
+  return write_null_safe_comparison(g, op, g.targets(D::MySQL), "IS NOT DISTINCT FROM", K::NullSafeEq);
 }
 
 GenStatus generate_xor(Generator& g, const ast::Xor& x) {

@@ -108,6 +108,12 @@ ParseResult<Expression> parse_bitwise_operand(Parser& p);
 // A predicate's pattern or bound: a bitwise operand, with the comparisons
 // after it where the dialect ranks them above the predicates.
 ParseResult<Expression> parse_predicate_operand(Parser& p);
+// After an operand read, the one LIKE, IN, BETWEEN, ... the dialect ranks
+// above the comparisons, if one follows, built over it.
+ParseStatus read_predicate_above_comparisons(Parser& p, Expression& operand);
+// The right operand of IS [NOT] DISTINCT FROM where it ranks below the
+// comparisons and predicates: a bitwise operand with those after it.
+ParseResult<Expression> parse_distinct_from_operand(Parser& p);
 // The multiplicative, additive and bitwise OR steps after an operand already
 // read (the DuckDB absolute-value prefix).
 ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);

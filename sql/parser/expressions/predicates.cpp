@@ -67,16 +67,7 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   const std::size_t operator_at = p.cursor - 1;
   ParseResult<Expression> right = parse_bitwise_operand(p);
   if (!right.ok()) return std::move(right).take_error();
-  if (at_predicate_above_comparisons(p)) [[unlikely]] {
-    const std::size_t at = p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> predicate, dispatch_predicate_operator(p, right.value(), false));
-    if (predicate) {
-      right = std::move(*predicate);
-      keep_untaken_comments(p, at, right.value());
-    } else {
-      p.cursor = at;
-    }
-  }
+  VANTREL_TRY(read_predicate_above_comparisons(p, right.value()));
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   // A comment after the operator is written after it.
@@ -151,6 +142,32 @@ Handled parse_nullsafe_equality(Parser& p, Expression& left) {
 }
 
 }  // namespace
+
+ParseStatus read_predicate_above_comparisons(Parser& p, Expression& operand) {
+  if (!at_predicate_above_comparisons(p)) [[likely]] return vantrel::ok_unit();
+  const std::size_t at = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> predicate, dispatch_predicate_operator(p, operand, false));
+  if (predicate) {
+    operand = std::move(*predicate);
+    keep_untaken_comments(p, at, operand);
+  } else {
+    p.cursor = at;
+  }
+  return vantrel::ok_unit();
+}
+
+ParseResult<Expression> parse_distinct_from_operand(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_bitwise_operand(p));
+  if (!distinct_from_below_comparisons(p.options.dialect)) return operand;
+  VANTREL_TRY(read_predicate_above_comparisons(p, operand));
+  while (p.cursor < p.size()) {
+    const K kind = plain_comparison_at(p);
+    if (kind == K::Null) break;
+    ++p.cursor;
+    VANTREL_TRY(build_plain_comparison(p, operand, kind));
+  }
+  return operand;
+}
 
 // Where the comparisons rank above the predicates (Spark), a predicate's
 // pattern or bound is read with its comparisons: a LIKE b = c is

@@ -5,6 +5,7 @@
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_set_operations.h"
+#include "sql/dialects/operator_ranks.h"
 
 namespace varilex::expr_detail {
 
@@ -129,7 +130,7 @@ Handled parse_is(Parser& p, Expression& left) {
     case T::Distinct: {
       ++p.cursor;
       VANTREL_TRY(expect_kind(p, T::From));
-      VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+      VANTREL_ASSIGN_OR_RETURN(Expression right, parse_distinct_from_operand(p));
       return built(binary_node(negated ? K::NullSafeEq : K::NullSafeNeq, std::move(left), std::move(right)));
     }
     case T::True:
