@@ -201,6 +201,14 @@ constexpr bool distinct_from_below_comparisons(DialectType d) {
   return d == DialectType::PostgreSQL || d == DialectType::DuckDB;
 }
 
+// Where the upper bound of BETWEEN is a predicate ("bit_expr BETWEEN
+// bit_expr AND predicate"): a BETWEEN b AND c LIKE d is
+// a BETWEEN b AND (c LIKE d); a BETWEEN b AND c = d stays
+// (a BETWEEN b AND c) = d.
+constexpr bool between_bound_takes_predicate(DialectType d) {
+  return d == DialectType::MySQL || d == DialectType::TiDB || d == DialectType::SingleStore;
+}
+
 // Whether "^" is a bitwise XOR that binds tighter than "*", as in MySQL:
 // a ^ b * c is (a ^ b) * c.
 constexpr bool caret_xor_binds_tight(DialectType d) { return d == DialectType::MySQL; }

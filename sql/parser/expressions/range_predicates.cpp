@@ -66,6 +66,7 @@ Handled parse_between(Parser& p, Expression& left, bool negated) {
   VANTREL_ASSIGN_OR_RETURN(b.low, parse_predicate_operand(p));
   VANTREL_TRY(expect_kind(p, T::And));
   VANTREL_ASSIGN_OR_RETURN(b.high, parse_predicate_operand(p));
+  if (between_bound_takes_predicate(p.options.dialect)) VANTREL_TRY(read_predicate_above_comparisons(p, b.high));
   b.this_ = std::move(left);
   b.not_ = negated;
   return built(Expression::make(K::Between, std::move(b)));
