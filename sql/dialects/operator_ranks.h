@@ -169,7 +169,9 @@ enum class PredicateRank : std::uint8_t {
   // (a IN (1)) = (b IN (2)). PostgreSQL and DuckDB, whose grammar is
   // PostgreSQL's; MySQL ("bool_pri comp_op
   // predicate", IS with the comparisons) and the engines that keep its
-  // grammar, TiDB and SingleStore.
+  // grammar, TiDB and SingleStore; Hive (precedenceEqualExpression over
+  // precedenceSimilarExpression), whose IS NULL is a suffix of its operand:
+  // a IS NULL = b IS NULL is (a IS NULL) = (b IS NULL).
   AboveComparisons,
   // Below them: a predicate's operands are read with their comparisons, so
   // a LIKE b = c is a LIKE (b = c) and a BETWEEN b AND c = d is
@@ -185,6 +187,7 @@ constexpr PredicateRank predicate_rank(DialectType d) {
     case DialectType::MySQL:
     case DialectType::TiDB:
     case DialectType::SingleStore:
+    case DialectType::Hive:
       return PredicateRank::AboveComparisons;
     case DialectType::Spark:
     case DialectType::Databricks:

@@ -752,7 +752,7 @@ std::optional<bool> spark_predicate_parens(const Generator& g, const Expression&
 // the comparisons, and neither group associates: a = b LIKE c is a = (b LIKE c),
 // a = b = c and a LIKE b LIKE c do not read. One of them as an operand of
 // another stands in parentheses.
-std::optional<bool> postgres_predicate_parens(const Generator& g, const Expression& operand, K own) {
+std::optional<bool> postgres_predicate_parens(const Generator& g, const Expression& operand, K own, bool right) {
   if (!g.targets(D::PostgreSQL) && !g.targets(D::DuckDB)) return std::nullopt;
   const auto ranked = [](K kind) {
     switch (kind) {
@@ -766,6 +766,13 @@ std::optional<bool> postgres_predicate_parens(const Generator& g, const Expressi
   // IS [NOT] DISTINCT FROM ranks below them all: Spark's a LIKE b <=> c is
   // a LIKE (b IS NOT DISTINCT FROM c).
   if (operand.is(K::NullSafeEq) || operand.is(K::NullSafeNeq)) return true;
+  // IS NULL, IS TRUE and IS FALSE rank there too: Hive's a = b IS NULL is
+  // a = (b IS NULL); on the left, (a IS NULL) = b needs none.
+  switch (operand.kind()) {
+    case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse:
+      return right ? std::optional<bool>{true} : std::nullopt;
+    default: break;
+  }
   if (!ranked(operand.kind())) return std::nullopt;
   return true;
 }
@@ -810,7 +817,7 @@ std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& op
   // would be read into its path (or take it as an operand).
   if (is_loosest_json_arrow(g, operand)) return true;
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
-  if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own)) return postgres;
+  if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own, right)) return postgres;
   if (const std::optional<bool> mysql = mysql_predicate_parens(g, operand, own)) return mysql;
   if (const std::optional<bool> shared = shared_rank_predicate_parens(g, operand, own, right)) return shared;
   // Most operators meet no member of the group: no rank to look up.
