@@ -327,19 +327,21 @@ GenStatus write_bit_string(Generator& g, const ast::DataType& t) {
   const std::optional<std::uint32_t>& length =
       varying ? t.get_if<ast::DataType::VarBit>()->length : t.get_if<ast::DataType::Bit>()->length;
   const bool several = varying || (length.has_value() && *length > 1);
-  if (!several && bit_is_boolean(g)) {
+  const bool boolean = bit_is_boolean(g);
+  if (!several && boolean) {
     write_keyword(g, "BOOLEAN");
     return gen_ok();
   }
   const bool single_bit_only = in(g, {D::TSQL, D::Fabric});
   const bool has_bit_strings =
       varying ? in(g, {kNoDialect, D::Generic, D::PostgreSQL, D::CockroachDB})
-              : !(bit_is_boolean(g) || single_bit_only);
-  write_keyword(g, varying ? "VARBIT" : "BIT");
+              : !(boolean || single_bit_only);
+  const std::string_view word = varying ? "VARBIT" : "BIT";
+  write_keyword(g, word);
   // BIT(1) is T-SQL's BIT, which takes no length.
   if (several || !single_bit_only) write_length(g, length);
   if ((several && !has_bit_strings) || g.targets(D::Oracle)) {
-    std::string spelled = varying ? "VARBIT" : "BIT";
+    std::string spelled(word);
     if (length.has_value()) spelled += "(" + std::to_string(*length) + ")";
     return report_unsupported(g, "the bit string type " + spelled + " is not supported by this dialect");
   }

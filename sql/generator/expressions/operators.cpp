@@ -592,7 +592,7 @@ bool binds_at_chain_rank(std::string_view text) {
 // Oracle it is a CONCAT call, whole as it stands.)
 bool is_tsql_plus_chain(const Generator& g, const Expression& e) {
   // The kind first: every operand of every operator asks this.
-  return (e.is(K::Concat) || e.is(K::DPipe)) && tsql_family(g) && g.config().source_dialect != D::Oracle;
+  return (e.is(K::Concat) || e.is(K::DPipe)) && tsql_family(g) && !writes_null_skipping_concat(g);
 }
 
 bool trino_family(const Generator& g) { return g.targets(D::Trino) || g.targets(D::Presto); }
@@ -847,7 +847,6 @@ std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& op
 bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
                        std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
-  if (left.is(K::Concat) && oracle_concat_as_call(g)) return false;
   // Arithmetic binds tighter than ||; operators of its own rank group from
   // the left, so a chain on the left stays bare. XOR ("#") is of that rank
   // too, but a chain before it is kept whole so as not to lean on that.
@@ -862,7 +861,6 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std
 bool needs_right_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
                         std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
-  if (right.is(K::Concat) && oracle_concat_as_call(g)) return false;
   if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right))
     return is_arithmetic(code) || binds_at_chain_rank(text);
   if (const std::optional<bool> ranked = ranked_parens(g, right, own, true)) return *ranked;
@@ -951,11 +949,7 @@ GenStatus write_ranked_operand(Generator& g, const Expression& operand, K own, b
   const Expression& bare = ast::unwrap_annotated(operand);
   // NOT binds looser than any symbol: as generate_binary_operation keeps it.
   const bool parens = bare.is(K::Not) || ranked_parens(g, bare, own, right).value_or(false);
-  if (!parens) return generate_subexpression(g, operand);
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, operand));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesised_if(g, operand, parens);
 }
 
 namespace {
@@ -1013,12 +1007,8 @@ GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool
     write_trailing_comments(g, paren->trailing_comments);
     return gen_ok();
   }
-  if (!json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right, double_arrow))
-    return generate_subexpression(g, operand);
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, operand));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesised_if(g, operand,
+                                json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right, double_arrow));
 }
 
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, K kind, std::string_view text,
@@ -1306,17 +1296,24 @@ std::string_view tsql_max_text_type(const Generator& g, bool national) {
   return national && tsql_national_types(g) ? "NVARCHAR(MAX)" : "VARCHAR(MAX)";
 }
 
-// CAST(operand AS the MAX text type).
-GenStatus write_cast_to_text(Generator& g, const Expression& operand, bool national) {
+// CAST(operand AS type), the type written by write_type.
+template <typename WriteType>
+GenStatus write_cast_as(Generator& g, const Expression& operand, WriteType&& write_type) {
   write_keyword(g, "CAST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
-  g.write(' ');
-  write_keyword(g, "AS");
-  g.write(' ');
-  g.write(tsql_max_text_type(g, national));
+  write_keyword(g, " AS ");
+  VANTREL_TRY(write_type());
   g.write(')');
   return gen_ok();
+}
+
+// CAST(operand AS the MAX text type).
+GenStatus write_cast_to_text(Generator& g, const Expression& operand, bool national) {
+  return write_cast_as(g, operand, [&]() -> GenStatus {
+    g.write(tsql_max_text_type(g, national));
+    return gen_ok();
+  });
 }
 
 // One operand of a T-SQL "+" concatenation. "+" adds numbers, and CONCAT
@@ -1457,13 +1454,7 @@ NullSkipping null_skipping_form(const Generator& g) {
 // stands where the target has none (reported by the caller).
 GenStatus write_cast_to_unbounded_text(Generator& g, const Expression& operand) {
   if (!has_unbounded_text_type(g)) return generate_subexpression(g, operand);
-  write_keyword(g, "CAST");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, operand));
-  write_keyword(g, " AS ");
-  VANTREL_TRY(write_unbounded_text_type(g));
-  g.write(')');
-  return gen_ok();
+  return write_cast_as(g, operand, [&] { return write_unbounded_text_type(g); });
 }
 
 GenStatus write_as_text(Generator& g, const Expression& operand) {
