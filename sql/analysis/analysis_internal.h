@@ -371,10 +371,11 @@ void build_scope_table(AnalysisContext& cx, const optimizer::QueryScope& root);
 
 Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std::size_t position,
                                    std::uint32_t depth);
-// The nullability of the column at `position` of the join in parentheses
-// under an alias that the scope of `record` lists under `key`.
+struct JoinedAliasColumn;
+// The nullability of `column`, one of the columns of the join in
+// parentheses under an alias that the scope of `record` lists under `key`.
 Nullability joined_alias_column_nullability(AnalysisContext& cx, std::size_t record, const std::string& key,
-                                            std::size_t position);
+                                            const JoinedAliasColumn& column);
 
 // Replaces stars by the columns they stand for where every source they
 // cover is known (the statement's CTEs, the schema's tables). Fails with the

@@ -1674,9 +1674,7 @@ struct Collector {
   // of `s` each one's conditions see; none when it has no such join.
   void plan_paren_joins(const ast::Select& select, UseScope& s) {
     auto visit = [&](auto& self, const Expression& item) -> void {
-      const Expression& bare = ast::strip_paren_annotated(item);
-      const ast::JoinedTable* aliased = optimizer::aliased_joined_table(bare);
-      const auto* jt = aliased != nullptr ? aliased : bare.get_if<ast::JoinedTable>();
+      const ast::JoinedTable* jt = optimizer::paren_joined_table(item);
       if (jt == nullptr) return;
       std::size_t slot = kNoSlot;
       auto add = [&](const Expression& condition) {

@@ -283,11 +283,8 @@ struct Inference {
     if (child) return outputs(*cx.records[*child].scope->expression);
     if (entry.kind == optimizer::SourceKind::Query && entry.expression &&
         optimizer::aliased_joined_table(*entry.expression) != nullptr) {
-      std::optional<optimizer::NamespaceSchema> none;
-      const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
-      optimizer::Resolver resolver(*rec.scope, *schema, false);
       std::vector<ast::Identifier> out;
-      if (auto columns = joined_alias_columns(*rec.scope, *entry.expression, resolver))
+      if (auto columns = joined_alias_columns(*rec.scope, *entry.expression, cx.schema, cx.dialect))
         for (auto& c : *columns) {
           ast::Identifier id;
           id.name = std::move(c.name);
@@ -411,10 +408,7 @@ struct Inference {
   Nullability joined_alias_column(std::size_t r, const ScopeSource& source, std::string_view folded,
                                   std::uint32_t depth) {
     const QueryScope& scope = *cx.records[r].scope;
-    std::optional<optimizer::NamespaceSchema> none;
-    const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
-    optimizer::Resolver resolver(scope, *schema, false);
-    const auto columns = joined_alias_columns(scope, *source.expression, resolver);
+    const auto columns = joined_alias_columns(scope, *source.expression, cx.schema, cx.dialect);
     if (!columns || depth > kDepthLimit) return Nullability::Unknown;
     const JoinedAliasColumn* found = nullptr;
     for (const auto& c : *columns) {
@@ -426,27 +420,17 @@ struct Inference {
     return joined_alias_entry(r, *found, depth);
   }
 
-  // The column at `position` of the join in parentheses the scope of
-  // record r lists under `key`, the outer joins around the alias included:
-  // a star over the alias lists its columns by position, as a name two of
-  // them have cannot.
-  Nullability joined_alias_position(std::size_t r, const std::string& key, std::size_t position) {
+  // The column `entry` of the join in parentheses the scope of record r
+  // lists under `key`, the outer joins around the alias included: a star
+  // over the alias lists its columns by position, as a name two of them
+  // have cannot.
+  Nullability joined_alias_star_entry(std::size_t r, const std::string& key, const JoinedAliasColumn& entry) {
     const ScopeRecord& rec = cx.records[r];
-    const QueryScope& scope = *rec.scope;
-    const ScopeSource* source = scope.sources.find(key);
-    if (source == nullptr || source->kind != optimizer::SourceKind::Query || source->has_scope ||
-        !source->expression || optimizer::aliased_joined_table(*source->expression) == nullptr)
-      return Nullability::Unknown;
     if (const Expression* item = rec.from_join_item(key)) {
       const ast::Identifier* bound = from_item_name(*item);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
-    std::optional<optimizer::NamespaceSchema> none;
-    const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
-    optimizer::Resolver resolver(scope, *schema, false);
-    const auto columns = joined_alias_columns(scope, *source->expression, resolver);
-    if (!columns || position >= columns->size()) return Nullability::Unknown;
-    return joined_alias_entry(r, (*columns)[position], 1);
+    return joined_alias_entry(r, entry, 1);
   }
 
   // The column `entry` of a join in parentheses under an alias in record
@@ -588,8 +572,8 @@ Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std:
 }
 
 Nullability joined_alias_column_nullability(AnalysisContext& cx, std::size_t record, const std::string& key,
-                                            std::size_t position) {
-  return Inference{cx}.joined_alias_position(record, key, position);
+                                            const JoinedAliasColumn& column) {
+  return Inference{cx}.joined_alias_star_entry(record, key, column);
 }
 
 }  // namespace varilex::analysis

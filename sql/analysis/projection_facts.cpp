@@ -676,10 +676,7 @@ struct FactBuilder {
       entry = &source;
     }
     if (entry == nullptr) return std::nullopt;
-    std::optional<optimizer::NamespaceSchema> none;
-    const optimizer::SchemaLookup* schema = cx.schema != nullptr ? cx.schema : &none.emplace(cx.dialect);
-    optimizer::Resolver resolver(scope, *schema, false);
-    auto columns = joined_alias_columns(scope, *entry->expression, resolver);
+    auto columns = joined_alias_columns(scope, *entry->expression, cx.schema, cx.dialect);
     if (!columns || columns->empty()) return std::nullopt;
     return std::make_pair(*key, std::move(*columns));
   }
@@ -744,7 +741,7 @@ struct FactBuilder {
     if (type && !contains_unknown(*type)) f.type_hint = type_sql(*type);
     f.upstream = traced_sources(std::move(direct));
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
-    if (record) f.nullability = joined_alias_column_nullability(cx, *record, key, position);
+    if (record) f.nullability = joined_alias_column_nullability(cx, *record, key, c);
   }
 
   // `core_uncertainty`: the core's own, read once for the fact.

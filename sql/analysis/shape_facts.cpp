@@ -335,11 +335,8 @@ std::vector<std::string> scope_entry_column_names(const QueryScope& scope, const
   if (s.expression && optimizer::aliased_joined_table(*s.expression) != nullptr) {
     // A join in parentheses under an alias: its relations' columns, which
     // the scope lists behind the alias.
-    std::optional<optimizer::NamespaceSchema> none;
-    if (schema == nullptr) schema = &none.emplace(dialect);
-    optimizer::Resolver resolver(scope, *schema, false);
     std::vector<std::string> out;
-    if (auto columns = joined_alias_columns(scope, *s.expression, resolver))
+    if (auto columns = joined_alias_columns(scope, *s.expression, schema, dialect))
       for (auto& c : *columns) out.push_back(std::move(c.name));
     return out;
   }

@@ -576,9 +576,7 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
   JoinConditionScopes out;
   std::vector<const Expression*> columns;
   auto visit = [&](auto& self, const Expression& item) -> void {
-    const Expression& bare = ast::strip_paren_annotated(item);
-    const ast::JoinedTable* aliased = optimizer::aliased_joined_table(bare);
-    const auto* jt = aliased != nullptr ? aliased : bare.get_if<ast::JoinedTable>();
+    const ast::JoinedTable* jt = optimizer::paren_joined_table(item);
     if (jt == nullptr) return;
     columns.clear();
     for (const auto& j : jt->joins) {

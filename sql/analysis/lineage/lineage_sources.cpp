@@ -10,6 +10,7 @@
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -499,6 +500,16 @@ std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimiz
   if (!vantrel::with_stack_growth([&] { return joined_columns(scope, *jt, resolver, out); })) return std::nullopt;
   rename_by_alias_list(item, resolver.dialect(), out, 0);
   return out;
+}
+
+std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimizer::QueryScope& scope,
+                                                                   const Expression& item,
+                                                                   const optimizer::SchemaLookup* schema,
+                                                                   DialectType dialect) {
+  std::optional<optimizer::NamespaceSchema> none;
+  if (schema == nullptr) schema = &none.emplace(dialect);
+  optimizer::Resolver resolver(scope, *schema, false);
+  return joined_alias_columns(scope, item, resolver);
 }
 
 }  // namespace varilex::analysis

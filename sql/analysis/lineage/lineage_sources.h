@@ -116,6 +116,7 @@ const std::vector<ast::Identifier>* alias_column_list(const optimizer::ScopeSour
 
 namespace varilex::optimizer {
 class Resolver;
+class SchemaLookup;
 }
 
 namespace varilex::analysis {
@@ -145,5 +146,11 @@ struct JoinedAliasColumn {
 std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimizer::QueryScope& scope,
                                                                    const Expression& item,
                                                                    optimizer::Resolver& resolver);
+// The same with a resolver of its own over `schema`, or over an empty
+// schema when there is none.
+std::optional<std::vector<JoinedAliasColumn>> joined_alias_columns(const optimizer::QueryScope& scope,
+                                                                   const Expression& item,
+                                                                   const optimizer::SchemaLookup* schema,
+                                                                   DialectType dialect);
 
 }  // namespace varilex::analysis

@@ -207,8 +207,7 @@ Expression using_coalesce(const ast::Identifier& column, const std::vector<std::
 namespace varilex::optimizer {
 
 bool has_merging_join(const ast::Select& s) {
-  return std::any_of(s.joins.begin(), s.joins.end(),
-                     [](const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); });
+  return std::any_of(s.joins.begin(), s.joins.end(), qualify_detail::merges_columns);
 }
 
 bool has_merging_join_inside(const ast::Select& s) {

@@ -993,15 +993,6 @@ std::optional<std::size_t> group_position(const Expression& e) {
   return n;
 }
 
-// The join in parentheses `item` is, under an alias or not; null for any
-// other item.
-ast::JoinedTable* joined_table_of(Expression& item) {
-  Expression& bare = strip_paren_annotated(item);
-  if (auto* jt = bare.get_if<ast::JoinedTable>()) return jt;
-  if (auto* a = bare.get_if<ast::Alias>()) return strip_paren_annotated(a->this_).get_if<ast::JoinedTable>();
-  return nullptr;
-}
-
 // One condition of a join in parentheses, held aside while the rest of the
 // join is qualified.
 struct HeldCondition {
@@ -1015,7 +1006,7 @@ struct HeldCondition {
 };
 
 void take_conditions(Expression& item, bool behind_alias, std::vector<HeldCondition>& out) {
-  ast::JoinedTable* jt = joined_table_of(item);
+  ast::JoinedTable* jt = paren_joined_table(item);
   if (jt == nullptr) return;
   behind_alias = behind_alias || aliased_joined_table(item) != nullptr;
   take_conditions(jt->left, behind_alias, out);

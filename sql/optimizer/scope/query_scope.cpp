@@ -1038,6 +1038,18 @@ const ast::JoinedTable* aliased_joined_table(const Expression& item) {
   return nullptr;
 }
 
+const ast::JoinedTable* paren_joined_table(const Expression& item) {
+  const Expression& bare = strip_paren_annotated(item);
+  if (const auto* jt = bare.get_if<ast::JoinedTable>()) return jt;
+  if (const auto* a = bare.get_if<ast::Alias>()) return strip_paren_annotated(a->this_).get_if<ast::JoinedTable>();
+  return nullptr;
+}
+
+ast::JoinedTable* paren_joined_table(Expression& item) {
+  // The node is the caller's own, mutable one.
+  return const_cast<ast::JoinedTable*>(paren_joined_table(std::as_const(item)));
+}
+
 namespace {
 void add_relation_nodes(const Expression& item, std::unordered_set<const Expression*>& nodes) {
   for (const Expression* node = &item;; node = &node->as<ast::Paren>().this_) {

@@ -159,6 +159,10 @@ std::string pivot_source_name(const Expression& pivot_or_unpivot);
 // The join in parentheses `item` is, under an alias of its own or one with
 // a column list around it; null for any other item.
 const ast::JoinedTable* aliased_joined_table(const Expression& item);
+// The join in parentheses `item` is, under an alias or not; null for any
+// other item.
+const ast::JoinedTable* paren_joined_table(const Expression& item);
+ast::JoinedTable* paren_joined_table(Expression& item);
 
 // The nodes that stand for the relations of the join in parentheses `jt` as
 // its conditions see them: each relation's item, with the parentheses around
