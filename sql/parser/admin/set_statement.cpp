@@ -227,8 +227,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));
     return set_statement({make_item("SESSION AUTHORIZATION", std::move(value), std::move(auth_kind), true)});
   }
-  if (tsql_family(p) && p.check(T::Var) && next_is(p, 1, T::Eq) && p.peek(2) &&
-      token_word(*p.peek(2)) == Word::Cursor && p.peek(2)->token_type != T::QuotedIdentifier) {
+  if (tsql_family(p) && p.check(T::Var) && next_is(p, 1, T::Eq) && check_word_at(p, 2, Word::Cursor)) {
     // SET @c = CURSOR [options] FOR query: a cursor variable's cursor, as
     // DECLARE c CURSOR keeps it: as written, ending after its query.
     const std::size_t variable = p.cursor;

@@ -21,6 +21,17 @@ using namespace calls_detail;
 
 namespace {
 
+// Here and in the parenthesised lambda, arrow_lambdas alone decides whether
+// "->" opens a lambda: a dialect whose arrow has a rank has no lambdas.
+constexpr bool ranked_arrows_have_no_lambdas() {
+  for (std::size_t i = 0; i < kDialectTypeCount; ++i) {
+    const auto d = static_cast<DialectType>(i);
+    if (json_arrow_rank(d) != OperatorRank::None && arrow_lambdas(d)) return false;
+  }
+  return true;
+}
+static_assert(ranked_arrows_have_no_lambdas());
+
 std::optional<K> clickhouse_alias_operator(T t) {
   switch (t) {
     case T::Plus: return K::Add;
@@ -353,7 +364,7 @@ namespace {
         p.cursor = start;
         VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
       }
-    } else if (arrow_lambdas(p.dialect()) && json_arrow_rank(p.dialect()) == OperatorRank::None && p.eat(T::Arrow)) {
+    } else if (arrow_lambdas(p.dialect()) && p.eat(T::Arrow)) {
       // Where "->" is an operator with a rank, or no lambda, j -> 'k' is an
       // extraction.
       const std::size_t body_start = p.cursor;

@@ -161,16 +161,30 @@ ParseStatus read_predicate_above_comparisons(Parser& p, Expression& operand) {
   return vantrel::ok_unit();
 }
 
+namespace {
+
+// Folds the comparisons that follow into operand, left to right; with
+// nullsafe_eq, "<=>" among them (the operands that take it with the others).
+ParseStatus read_plain_comparisons(Parser& p, Expression& operand, bool nullsafe_eq) {
+  while (p.cursor < p.size()) {
+    K kind = K::NullSafeEq;
+    if (!nullsafe_eq || !p.check(T::NullsafeEq)) {
+      kind = plain_comparison_at(p);
+      if (kind == K::Null) break;
+    }
+    ++p.cursor;
+    VANTREL_TRY(build_plain_comparison(p, operand, kind));
+  }
+  return vantrel::ok_unit();
+}
+
+}  // namespace
+
 ParseResult<Expression> parse_distinct_from_operand(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_bitwise_operand(p));
   if (!distinct_from_below_comparisons(p.options.dialect)) return operand;
   VANTREL_TRY(read_predicate_above_comparisons(p, operand));
-  while (p.cursor < p.size()) {
-    const K kind = plain_comparison_at(p);
-    if (kind == K::Null) break;
-    ++p.cursor;
-    VANTREL_TRY(build_plain_comparison(p, operand, kind));
-  }
+  VANTREL_TRY(read_plain_comparisons(p, operand, false));
   return operand;
 }
 
@@ -180,17 +194,7 @@ ParseResult<Expression> parse_distinct_from_operand(Parser& p) {
 ParseResult<Expression> parse_predicate_operand(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_bitwise_operand(p));
   if (predicate_rank(p.options.dialect) != PredicateRank::BelowComparisons) return operand;
-  while (p.cursor < p.size()) {
-    if (p.check(T::NullsafeEq)) {
-      ++p.cursor;
-      VANTREL_TRY(build_plain_comparison(p, operand, K::NullSafeEq));
-      continue;
-    }
-    const K kind = plain_comparison_at(p);
-    if (kind == K::Null) break;
-    ++p.cursor;
-    VANTREL_TRY(build_plain_comparison(p, operand, kind));
-  }
+  VANTREL_TRY(read_plain_comparisons(p, operand, true));
   return operand;
 }
 
@@ -352,12 +356,6 @@ std::optional<K> containment_kind(T t) {
   }
 }
 
-Handled parse_containment_operator(Parser& p, Expression& left, T t) {
-  ++p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  return built(symbolic_operator_node(t, std::move(left), std::move(right)));
-}
-
 Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
@@ -433,7 +431,7 @@ Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global) {
       return parse_symbolic_operator(p, left, t);
     case T::Operator: return parse_explicit_operator(p, left);
     default:
-      if (containment_kind(t)) return parse_containment_operator(p, left, t);
+      if (containment_kind(t)) return parse_symbolic_operator(p, left, t);
       return declined();
   }
 }

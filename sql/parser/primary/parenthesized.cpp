@@ -344,8 +344,7 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
   // Where "->" is an operator with a rank, (j) -> 'k' is an extraction; so
   // it is where what stands in the parentheses cannot name a parameter,
   // (a + b) -> 'k', except in ClickHouse, whose "->" is only the lambda's.
-  if (arrow_lambdas(p.dialect()) && json_arrow_rank(p.dialect()) == OperatorRank::None && p.check(T::Arrow) &&
-      (p.is(DialectType::ClickHouse) || lambda_parameter(first))) {
+  if (arrow_lambdas(p.dialect()) && p.check(T::Arrow) && (p.is(DialectType::ClickHouse) || lambda_parameter(first))) {
     ++p.cursor;
     return parse_single_lambda(p, first, open);
   }
