@@ -681,6 +681,35 @@ struct FactBuilder {
     return std::make_pair(*key, std::move(*columns));
   }
 
+  // The type of the column `column` (its key in the scope's list) of the
+  // derived table or CTE `relation`: its query's output at that position,
+  // as the typing of the tree found it; none where a star of the query
+  // leaves the position unknown or the type is not known.
+  std::optional<ast::DataType> query_column_type(const std::string& key, const ScopeSource& relation,
+                                                 const std::string& column) {
+    std::optional<optimizer::NamespaceSchema> none;
+    optimizer::Resolver resolver(scope, cx.schema != nullptr ? *cx.schema : none.emplace(cx.dialect), false);
+    const optimizer::ColumnList* names = resolver.source_columns_in_place(key);
+    if (names == nullptr || std::count(names->begin(), names->end(), column) != 1) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(std::find(names->begin(), names->end(), column) - names->begin());
+    const Expression& query = unwrap_query(*relation.expression);
+    if (optimizer::is_set_operation(query)) {
+      const std::vector<optimizer::OutputColumn> outputs = optimizer::set_operation_column_types(query, cx.dialect);
+      if (at >= outputs.size() || contains_unknown(outputs[at].type)) return std::nullopt;
+      return outputs[at].type;
+    }
+    const auto* select = query.get_if<ast::Select>();
+    if (select == nullptr || at >= select->expressions.size() ||
+        std::any_of(select->expressions.begin(), select->expressions.end(),
+                    [](const Expression& e) { return is_star_item(e); }))
+      return std::nullopt;
+    const Expression& item = select->expressions[at];
+    const ast::DataType* type = ast::inferred_type_of(item);
+    if (type == nullptr) type = ast::inferred_type_of(strip_item_wrappers(item));
+    if (type == nullptr || contains_unknown(*type)) return std::nullopt;
+    return *type;
+  }
+
   // The fact of the column at `position` of such a star (the alias's scope
   // key `key`): read from the relation columns behind the alias, as a
   // column read through the alias by its name is, with the nullability of
@@ -719,6 +748,16 @@ struct FactBuilder {
           if (optimizer::identifier_match_key(*d.name, cx.dialect) == column) declared = &d;
         if (declared != nullptr) type = optimizer::coalesce_step(cx.dialect, type, *declared->declared);
         if (declared == nullptr || !type) {
+          type.reset();
+          break;
+        }
+        continue;
+      }
+      if (relation != nullptr && relation->expression &&
+          (relation->has_scope || relation->kind == optimizer::SourceKind::Cte)) {
+        const std::optional<ast::DataType> own = query_column_type(source_key, *relation, column);
+        if (own) type = optimizer::coalesce_step(cx.dialect, type, *own);
+        if (!own || !type) {
           type.reset();
           break;
         }

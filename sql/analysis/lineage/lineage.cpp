@@ -124,6 +124,28 @@ vantrel::Err<SqlError> not_found(const LineageTarget& t, ResolveFailure f = Reso
   return vantrel::make_err(SqlError::cannot_resolve(std::move(rt), f));
 }
 
+// A join in parentheses under an alias is one source a star covers, named
+// by its alias (the trace of its column finds the relation behind it).
+void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sources) {
+  auto add = [&](const Expression& item) {
+    if (optimizer::aliased_joined_table(item) == nullptr) return;
+    const Expression& bare = ast::strip_paren_annotated(item);
+    const ast::Identifier* alias = nullptr;
+    if (const auto* a = bare.get_if<ast::Alias>()) alias = &a->alias;
+    else if (const auto* jt = bare.get_if<ast::JoinedTable>(); jt != nullptr && jt->alias) alias = &*jt->alias;
+    if (alias == nullptr) return;
+    SelectSource& s = sources.emplace_back();
+    s.display_name = alias->name;
+    s.qualified_name = alias->name;
+    s.quoted = alias->quoted;
+    s.key = alias->quoted ? alias->name : optimizer::unicode_lower(alias->name);
+  };
+  if (select.from)
+    for (const auto& f : select.from->expressions) add(f);
+  for (const auto& j : select.joins)
+    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
+}
+
 // The projection of a SELECT with stars that supplies `target` (an item of
 // the query), or a column reference synthesised into `synthesized` for a
 // name that only one star's source can supply.
@@ -165,6 +187,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
   // Star fallback: exactly one source that a star covers can supply it.
   std::vector<SelectSource> sources = collect_select_sources(select);
+  add_aliased_joins(select, sources);
   std::vector<std::string> contributed;
   bool gave_up = false;
   for (const auto& slot : slots) {
@@ -1822,7 +1845,29 @@ struct Tracer {
       at(node).downstream.push_back(n);
       return;
     }
+    // A VALUES list's rows name no column: a column of its alias's list
+    // ends at the relation itself.
+    if (own && own->kind == optimizer::SourceKind::Query && values_lists_column(si, *own, qualifier, column, quoted)) {
+      at(node).downstream.push_back(source_column_node(si, qualifier, column, *own, quoted));
+      return;
+    }
     leaf(node, si, qualifier, column);
+  }
+
+  // Whether the source `s` (under the key `key`) is a VALUES list whose
+  // columns, as the scope lists them (by their keys), name `column` once.
+  bool values_lists_column(ScopeIndex si, const ScopeSource& s, std::string_view key, std::string_view column,
+                           bool quoted) {
+    if (!s.expression) return false;
+    const Expression* e = &ast::strip_paren_annotated(*s.expression);
+    if (const auto* a = e->get_if<ast::Alias>()) e = &ast::strip_paren_annotated(a->this_);
+    if (!unwrap_query(*e).is(K::Values)) return false;
+    const optimizer::ColumnList* names = cx.resolver_for(si).source_columns_in_place(std::string(key));
+    if (names == nullptr) return false;
+    std::string storage;
+    const std::string_view wanted = name_key(column, quoted, cx.dialect_, storage);
+    if (std::find(names->begin(), names->end(), "*") != names->end()) return false;
+    return std::count(names->begin(), names->end(), wanted) == 1;
   }
 
   // The column `column` of the aliased join `s` traced into the relations
