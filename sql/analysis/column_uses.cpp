@@ -196,18 +196,27 @@ struct ParenJoinViews {
   // Every node of a join's conditions, the queries in them included, with
   // that join's place in `joins`.
   std::unordered_map<const Expression*, std::size_t> nodes;
-  // The join whose conditions hold `node`, its relations listed; null for
-  // a node of no such condition.
-  Join* of(const Expression* node, const optimizer::QueryScope& scope) {
-    auto it = nodes.find(node);
-    if (it == nodes.end()) return nullptr;
-    Join& join = joins[it->second];
+  // The entry of the join `join`, its relations listed; null for a join
+  // with neither conditions nor USING or NATURAL joins.
+  Join* of_join(const ast::JoinedTable* join, const optimizer::QueryScope& scope) {
+    for (Join& j : joins)
+      if (j.join == join) return list_relations(j, scope);
+    return nullptr;
+  }
+  Join* list_relations(Join& join, const optimizer::QueryScope& scope) {
     if (!join.relations) {
       join.relations.emplace();
       for (const auto& [key, source] : scope.sources)
         if (optimizer::read_by_one_of(source, join.nodes)) join.relations->insert(&source);
     }
     return &join;
+  }
+  // The join whose conditions hold `node`, its relations listed; null for
+  // a node of no such condition.
+  Join* of(const Expression* node, const optimizer::QueryScope& scope) {
+    auto it = nodes.find(node);
+    if (it == nodes.end()) return nullptr;
+    return list_relations(joins[it->second], scope);
   }
 };
 
@@ -301,7 +310,8 @@ struct UseScope {
   bool visible(const NamedSource& source) const {
     return source.named_by_join <= visible_joins && (only == nullptr || only->relations->contains(source.source));
   }
-  // Made only for a SELECT with a join in parentheses that has a condition.
+  // Made only for a SELECT with a join in parentheses that has a condition
+  // or a USING or NATURAL join.
   std::unique_ptr<ParenJoinViews> paren_joins;
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
@@ -393,6 +403,19 @@ const ast::OrderBy* query_order_by(const Expression& q) {
   return nullptr;
 }
 
+// Whether a join in parentheses within `item` holds a USING or NATURAL join.
+bool merges_in_parentheses(const Expression& item) {
+  const ast::JoinedTable* jt = optimizer::paren_joined_table(item);
+  if (jt == nullptr) return false;
+  if (std::any_of(jt->joins.begin(), jt->joins.end(),
+                  [](const ast::Join& j) { return !j.using_.empty() || ast::is_natural_join(j.kind); }))
+    return true;
+  if (vantrel::with_stack_growth([&] { return merges_in_parentheses(jt->left); })) return true;
+  return std::any_of(jt->joins.begin(), jt->joins.end(), [](const ast::Join& j) {
+    return vantrel::with_stack_growth([&] { return merges_in_parentheses(j.this_); });
+  });
+}
+
 bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) {
   bool needed = false;
   if (q.is(K::Select)) {
@@ -400,7 +423,11 @@ bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) 
     needed = branch || s.where_clause || (s.group_by && !s.group_by->expressions.empty()) || s.having ||
              s.qualify || (s.windows && !s.windows->empty()) || (s.order_by && !s.order_by->expressions.empty());
     for (const auto& j : s.joins)
-      needed = needed || j.on || j.match_condition || !j.using_.empty() || ast::is_natural_join(j.kind);
+      needed = needed || j.on || j.match_condition || !j.using_.empty() || ast::is_natural_join(j.kind) ||
+               merges_in_parentheses(j.this_);
+    if (!needed && s.from)
+      needed = std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
+                           [](const Expression& item) { return merges_in_parentheses(item); });
   } else if (optimizer::is_set_operation(q)) {
     const Expression* order = nullptr;
     if (q.is(K::Union) && q.as<ast::Union>().order_by) order = &q;
@@ -783,18 +810,46 @@ struct Collector {
     return it == s.star_column_names->end() ? 0 : it->second;
   }
 
+  // The SELECT `s` whose one FROM item is a join in parentheses without an
+  // alias (nested on its left alike) written without the parentheses: its
+  // innermost relation, then the joins inside, then its own; none for any
+  // other SELECT.
+  static std::optional<Expression> flattened_paren_joins(const ast::Select& s) {
+    if (!s.from || s.from->expressions.size() != 1) return std::nullopt;
+    std::vector<const ast::JoinedTable*> nested;
+    const Expression* item = &s.from->expressions.front();
+    while (const auto* jt = ast::strip_paren_annotated(*item).get_if<ast::JoinedTable>()) {
+      if (jt->alias) break;
+      nested.push_back(jt);
+      item = &jt->left;
+    }
+    if (nested.empty()) return std::nullopt;
+    Expression query = Expression::make_default<ast::Select>(K::Select);
+    auto& flat = query.as<ast::Select>();
+    flat.from.emplace();
+    flat.from->expressions.push_back(*item);
+    for (auto it = nested.rbegin(); it != nested.rend(); ++it)
+      flat.joins.insert(flat.joins.end(), (*it)->joins.begin(), (*it)->joins.end());
+    flat.joins.insert(flat.joins.end(), s.joins.begin(), s.joins.end());
+    return query;
+  }
+
   // What the USING and NATURAL joins of the SELECT `x` merge, by the plan
   // qualification rewrites them by; null when they merge nothing.
   const optimizer::JoinMerges* join_merges_of(UseScope& x) {
     if (!x.join_merges) {
       x.join_merges.emplace();
       const Expression& q = unwrap_query(x.query());
-      if (q.is(K::Select) && optimizer::has_merging_join(q.as<ast::Select>())) {
+      // A join in parentheses without an alias, the one FROM item, merges
+      // for the clauses outside it as its joins would written bare.
+      const std::optional<Expression> flat = q.is(K::Select) ? flattened_paren_joins(q.as<ast::Select>()) : std::nullopt;
+      const Expression& planned = flat ? *flat : q;
+      if (planned.is(K::Select) && optimizer::has_merging_join(planned.as<ast::Select>())) {
         std::map<std::string, optimizer::ColumnList, std::less<>> columns;
         for (const UseScope::NamedSource& source : named_sources(x))
           if (source.names != nullptr) columns.try_emplace(*source.key, source.names->begin(), source.names->end());
         *x.join_merges = optimizer::plan_join_merges(
-            q.as<ast::Select>(),
+            planned.as<ast::Select>(),
             [&columns](const std::string& name) -> const optimizer::ColumnList* {
               auto it = columns.find(name);
               return it == columns.end() ? nullptr : &it->second;
@@ -1164,6 +1219,9 @@ struct Collector {
     const UseScope::NamedSource* const named_end = named_sources(x).data() + x.named_end;
     for (auto& entry : x.sources) {
       if (!x.visible(entry)) continue;
+      // A relation behind a join's alias lends its columns to the alias
+      // outside the join's conditions: a bare name there is the alias's.
+      if (x.only == nullptr && entry.source->behind_alias) continue;
       if (!entry.names) {
         open.push_back(&entry);
         if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
@@ -1312,14 +1370,29 @@ struct Collector {
         for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out, c.name.quoted);
         return;
       }
-      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key)))
+      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key))) {
+        if (names_twice(*x, *known[0], hashed.text))
+          return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         return trace_source(*x, *known[0], name, span, true, true, out, c.name.quoted);
+      }
       if (known.empty() && open.size() == 1)
         return trace_source(*x, *open[0], name, span, true, false, out, c.name.quoted);
       if (known.empty() && open.empty()) continue;
       return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
     }
     out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
+  }
+
+  // Whether the source is a join in parentheses under an alias that has
+  // two columns of the key `key` (each relation's own, not merged): a
+  // bare name reads neither.
+  bool names_twice(UseScope& x, const UseScope::NamedSource& source, std::string_view key) {
+    const optimizer::ScopeSource& s = *source.source;
+    if (s.kind != optimizer::SourceKind::Query || s.has_scope || !s.expression ||
+        optimizer::aliased_joined_table(*s.expression) == nullptr)
+      return false;
+    const optimizer::ColumnList* cols = resolver_of(x).source_columns_in_place(*source.key);
+    return cols != nullptr && std::count(cols->begin(), cols->end(), key) > 1;
   }
 
   static bool join_key_rule(const Expression& query, const std::string& name) {
@@ -1555,21 +1628,81 @@ struct Collector {
   };
 
   void join_uses(const ast::Select& q, UseScope& s, const std::vector<UseScope*>& ancestors) {
+    std::vector<std::pair<const Expression*, std::string>> items;
+    if (q.from)
+      for (std::size_t k = 0; k < q.from->expressions.size(); ++k)
+        items.emplace_back(&q.from->expressions[k], "from.expressions[" + std::to_string(k) + "]");
+    joins_uses_of(items, q.joins, "", s, ancestors, nullptr);
+  }
+
+  // The relation names a FROM item or join target gives the USING and
+  // NATURAL joins after it: its name, or those of the relations of a join
+  // in parentheses without an alias.
+  static void left_names(const Expression& item, std::vector<std::string>& out) {
+    if (const ast::JoinedTable* jt = optimizer::paren_joined_table(item); jt != nullptr && !optimizer::aliased_joined_table(item)) {
+      vantrel::with_stack_growth([&] { left_names(jt->left, out); });
+      for (const auto& j : jt->joins)
+        if (!ast::is_semi_or_anti_join(j.kind)) vantrel::with_stack_growth([&] { left_names(j.this_, out); });
+      return;
+    }
+    if (auto n = target_name_text(item)) out.push_back(*n);
+  }
+
+  // The uses of the joins in parentheses within `item` (at `path`): the
+  // USING and NATURAL joins inside read the join's own relations.
+  void paren_join_uses(const Expression& item, std::string path, UseScope& s, const std::vector<UseScope*>& ancestors) {
+    const Expression* e = &item;
+    while (true) {
+      if (const auto* p = e->get_if<ast::Paren>()) e = &p->this_;
+      else if (const auto* a = e->get_if<ast::Alias>()) e = &a->this_;
+      else break;
+      path += ".this";
+    }
+    const auto* jt = e->get_if<ast::JoinedTable>();
+    if (jt == nullptr) return;
+    ParenJoinViews::Join* view = s.paren_joins ? s.paren_joins->of_join(jt, s.resolution()) : nullptr;
+    vantrel::with_stack_growth(
+        [&] { joins_uses_of({{&jt->left, path + ".left"}}, jt->joins, path + ".", s, ancestors, view); });
+  }
+
+  // The uses of the USING and NATURAL joins `joins` after the items
+  // `items` (each with its path), those inside joins in parentheses
+  // first; `prefix` is the path of the node holding the joins, `view` the
+  // join in parentheses they belong to (null for the SELECT's own).
+  void joins_uses_of(const std::vector<std::pair<const Expression*, std::string>>& items,
+                     const std::vector<ast::Join>& joins, const std::string& prefix, UseScope& s,
+                     const std::vector<UseScope*>& ancestors, ParenJoinViews::Join* view) {
+    for (const auto& [item, path] : items) paren_join_uses(*item, path, s, ancestors);
     // Only USING and NATURAL joins have uses here: without one, the names
     // of the joined sources are not gathered.
-    if (std::none_of(q.joins.begin(), q.joins.end(),
-                     [](const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); }))
+    if (std::none_of(joins.begin(), joins.end(),
+                     [](const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); })) {
+      for (std::size_t i = 0; i < joins.size(); ++i)
+        paren_join_uses(joins[i].this_, prefix + "joins[" + std::to_string(i) + "].this", s, ancestors);
       return;
+    }
     std::vector<std::string> left;
-    if (q.from)
-      for (const auto& item : q.from->expressions)
-        if (auto n = target_name_text(item)) left.push_back(*n);
-    for (std::size_t i = 0; i < q.joins.size(); ++i) {
-      const auto& j = q.joins[i];
+    for (const auto& [item, path] : items) left_names(*item, left);
+    // A relation's columns; within a join in parentheses the relation of
+    // the name there, not an item beside the join that has it too.
+    auto known_columns = [&](UseScope& scope, const std::string& candidate) {
+      if (view == nullptr) return this->known_columns(scope, candidate);
+      listed_sources(scope);
+      ast::Identifier id;
+      id.name = candidate;
+      std::string storage;
+      scope.only = view;
+      const UseScope::NamedSource* found = relation_named(scope, id, key_of(candidate, storage), "");
+      scope.only = nullptr;
+      return found != nullptr ? this->known_columns(scope, *found->key) : std::nullopt;
+    };
+    for (std::size_t i = 0; i < joins.size(); ++i) {
+      const auto& j = joins[i];
+      paren_join_uses(j.this_, prefix + "joins[" + std::to_string(i) + "].this", s, ancestors);
       const bool natural = ast::is_natural_join(j.kind);
       std::optional<std::string> right = target_name_text(j.this_);
       if (!natural && j.using_.empty()) {
-        if (right) left.push_back(*right);
+        left_names(j.this_, left);
         continue;
       }
       std::vector<ast::Identifier> columns(j.using_.begin(), j.using_.end());
@@ -1609,7 +1742,7 @@ struct Collector {
       items.first = static_cast<std::uint32_t>(result.items.size());
       use.context = ColumnUseContext::Join;
       use.scope_path = s.path;
-      use.expression_path = "joins[" + std::to_string(i) + "]." + (natural ? "natural" : "using");
+      use.expression_path = prefix + "joins[" + std::to_string(i) + "]." + (natural ? "natural" : "using");
       std::vector<std::string> candidates = left;
       if (right) candidates.push_back(*right);
       for (const auto& col : columns) {
@@ -1624,7 +1757,9 @@ struct Collector {
           table.name = candidate;
           column.table = std::move(table);
           const std::size_t added = result.items.size();
+          s.only = view;
           resolve(column, ColumnUseContext::Join, s, ancestors, result.items);
+          s.only = nullptr;
           mark_unqualified(std::span<UseItem>(result.items).subspan(added));
         }
       }
@@ -1646,7 +1781,7 @@ struct Collector {
       items.count = static_cast<std::uint32_t>(result.items.size()) - items.first;
       result.uses.push_back(std::move(use));
       result.pending.push_back(items);
-      if (right) left.push_back(*right);
+      left_names(j.this_, left);
     }
   }
 
@@ -1677,7 +1812,7 @@ struct Collector {
       const ast::JoinedTable* jt = optimizer::paren_joined_table(item);
       if (jt == nullptr) return;
       std::size_t slot = kNoSlot;
-      auto add = [&](const Expression& condition) {
+      auto ensure = [&] {
         if (slot == kNoSlot) {
           if (!s.paren_joins) s.paren_joins = std::make_unique<ParenJoinViews>();
           slot = s.paren_joins->joins.size();
@@ -1685,6 +1820,9 @@ struct Collector {
           added.join = jt;
           added.nodes = optimizer::paren_join_relation_nodes(*jt);
         }
+      };
+      auto add = [&](const Expression& condition) {
+        ensure();
         optimizer::ExpressionWalk walk(condition, false);
         while (const Expression* node = walk.next()) {
           s.paren_joins->nodes.emplace(node, slot);
@@ -1707,6 +1845,8 @@ struct Collector {
       for (const auto& j : jt->joins) {
         if (j.on) add(*j.on);
         if (j.match_condition) add(*j.match_condition);
+        // A USING or NATURAL join's use reads the join's relations too.
+        if (!j.using_.empty() || ast::is_natural_join(j.kind)) ensure();
       }
       self(self, jt->left);
       for (const auto& j : jt->joins) self(self, j.this_);
