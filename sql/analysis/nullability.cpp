@@ -9,6 +9,7 @@
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/namespace_schema.h"
@@ -377,6 +378,8 @@ struct Inference {
     if (child || source->kind != optimizer::SourceKind::Table) {
       const std::optional<std::size_t> position = output_item(rec, source_key, *source, folded);
       if (position && child) return projection(*child, *position, depth);
+      if (child)
+        if (const std::optional<Nullability> through = star_over_joined_alias(*child, folded, depth)) return *through;
       return Nullability::Unknown;
     }
     const SchemaColumnFacts* facts = cx.column_facts();
@@ -400,6 +403,26 @@ struct Inference {
     if (fact->first) return Nullability::NonNull;
     if (!fact->second) return Nullability::Unknown;
     return *fact->second ? Nullability::Nullable : Nullability::NonNull;
+  }
+
+  // The column `folded` of the query of record r when that query's one
+  // item is a star over its one FROM item, a join in parentheses under an
+  // alias (the star stays whole where a name repeats among the join's
+  // columns): the join's column of that name; none for any other query.
+  std::optional<Nullability> star_over_joined_alias(std::size_t r, std::string_view folded, std::uint32_t depth) {
+    const QueryScope& scope = *cx.records[r].scope;
+    const auto* select = unwrap_query_wrappers(*scope.expression).get_if<ast::Select>();
+    if (select == nullptr || select->expressions.size() != 1 || !select->from ||
+        select->from->expressions.size() != 1 || !select->joins.empty() || !select->lateral_views.empty())
+      return std::nullopt;
+    const Expression& item = ast::unwrap_annotated(select->expressions.front());
+    if (!is_star_item(item) || optimizer::has_star_modifiers(item)) return std::nullopt;
+    const Expression& from = ast::strip_paren_annotated(select->from->expressions.front());
+    if (optimizer::aliased_joined_table(from) == nullptr) return std::nullopt;
+    for (const auto& [key, s] : scope.sources)
+      if (s.expression == &from && s.kind == optimizer::SourceKind::Query && !s.has_scope)
+        return joined_alias_column(r, s, folded, depth + 1);
+    return std::nullopt;
   }
 
   // A column of a join in parentheses under an alias: nullable where an
