@@ -143,13 +143,14 @@ constexpr OperatorRank json_arrow_rank(DialectType d) {
   }
 }
 
-// How DuckDB's writer ranks its arrows. Its "->" shares the lambda arrow's
-// rank, below the comparisons, "||" and the arithmetic (and below AND and
-// OR): j -> 'a' = 1 is j -> ('a' = 1). Its "->>" ranks as PostgreSQL's,
-// with the symbolic operators. (Its reader here still takes both as
-// suffixes.)
+// How DuckDB ranks its arrows. Its "->" is read as its lambda arrow is,
+// below every other operator, the comparisons, "||", the arithmetic, AND and
+// OR too: j -> 'a' = 1 is j -> ('a' = 1), a OR j -> 'k' is (a OR j) -> 'k',
+// and a chain groups from the left. Its "->>" ranks as PostgreSQL's, with
+// the symbolic operators: j ->> 'a' = 'x' is (j ->> 'a') = 'x',
+// j ->> 'a' * 2 is j ->> ('a' * 2), j -> 'a' ->> 'b' is j -> ('a' ->> 'b').
 constexpr bool json_arrow_loosest(DialectType d) { return d == DialectType::DuckDB; }
-constexpr OperatorRank json_double_arrow_write_rank(DialectType d) {
+constexpr OperatorRank json_double_arrow_rank(DialectType d) {
   return d == DialectType::DuckDB ? OperatorRank::BitOr : json_arrow_rank(d);
 }
 

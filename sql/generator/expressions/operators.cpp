@@ -610,7 +610,7 @@ constexpr int kSuffixRank = static_cast<int>(OperatorRank::Exponent) + 1;
 
 int json_arrow_operator_rank(const Generator& g, K kind) {
   const OperatorRank r =
-      kind == K::JsonExtractScalar ? json_double_arrow_write_rank(g.dialect()) : json_arrow_rank(g.dialect());
+      kind == K::JsonExtractScalar ? json_double_arrow_rank(g.dialect()) : json_arrow_rank(g.dialect());
   return r == OperatorRank::None ? kSuffixRank : static_cast<int>(r);
 }
 

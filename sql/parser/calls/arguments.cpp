@@ -23,6 +23,8 @@ namespace {
 
 // Here and in the parenthesised lambda, arrow_lambdas alone decides whether
 // "->" opens a lambda: a dialect whose arrow has a rank has no lambdas.
+// DuckDB's loosest "->" (json_arrow_loosest) is read as its lambda arrow,
+// so a lambda's body is the whole expression after it either way.
 constexpr bool ranked_arrows_have_no_lambdas() {
   for (std::size_t i = 0; i < kDialectTypeCount; ++i) {
     const auto d = static_cast<DialectType>(i);

@@ -129,7 +129,7 @@ ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string
 Expression symbolic_operator_node(TokenType token, Expression left, Expression right);
 // The node of a JSON arrow token ("->", "->>", "#>", "#>>") between a value
 // and its path: the same node whether the arrow is read as a suffix or at
-// an operator rank (json_arrow_rank).
+// an operator rank (json_arrow_rank, json_arrow_loosest).
 Expression json_arrow_node(TokenType token, Expression value, Expression path);
 // A query statement wrapped in a Subquery; any other node unchanged.
 Expression wrap_query_in_subquery(Expression statement);

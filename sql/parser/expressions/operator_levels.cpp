@@ -47,6 +47,8 @@ constexpr std::uint8_t rank_level(OperatorRank r) { return static_cast<std::uint
 
 enum Level : std::uint8_t {
   kNoLevel = 0,
+  // DuckDB's "->", below OR (json_arrow_loosest).
+  kLoosestArrow = 1,
   kOr = 2,
   kXor = 3,
   kAnd = 4,
@@ -166,6 +168,10 @@ constexpr BindingTable make_binding_table(DialectType d) {
   }
   if (const OperatorRank arrows = json_arrow_rank(d); arrows != OperatorRank::None)
     for (T token : {T::Arrow, T::DArrow, T::HashArrow, T::DHashArrow}) set(token, level_of(arrows), Op::JsonArrow);
+  if (json_arrow_loosest(d)) {
+    set(T::Arrow, kLoosestArrow, Op::JsonArrow);
+    set(T::DArrow, level_of(json_double_arrow_rank(d)), Op::JsonArrow);
+  }
   if (hash_xor) {
     set(T::Hash, bitwise_level(OperatorRank::BitXor), Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
@@ -738,7 +744,9 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       const std::size_t at = p.cursor;
       const T token = p.tokens[p.cursor].token_type;
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(Expression path, arithmetic_operand(p, op.level));
+      // Below OR the path is a whole condition, AND and OR included.
+      VANTREL_ASSIGN_OR_RETURN(Expression path, op.level < kOr ? boolean_operand(p, op.level)
+                                                                : arithmetic_operand(p, op.level));
       // The comments after the arrow stay before the path, where they stood.
       if (p.tokens[at].comment_entry != 0) [[unlikely]] {
         std::vector<std::string> after_arrow;
@@ -808,7 +816,8 @@ ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::siz
     }
     allowed &= up_to(op.level);
     // A run of ANDs takes every AND up to the next looser operator, a run
-    // of ORs every operator left: nothing else links onto the tree it built.
+    // of ORs every operator left but DuckDB's "->": nothing else links onto
+    // the tree it built, which that arrow takes whole as its operand.
     if ((op.op == Op::And && !left.is(K::And)) || (op.op == Op::Or && !left.is(K::Or))) {
       VANTREL_ASSIGN_OR_RETURN(const bool balanced, read_boolean_run(p, left, op.level, table));
       (op.op == Op::And ? and_balanced : or_balanced) = balanced;
@@ -886,11 +895,11 @@ ParseResult<Expression> parse_comparison(Parser& p) {
 
 ParseResult<Expression> expr_detail::parse_boolean_levels(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
-  return climb(p, std::move(e), levels(kOr, kAnd), p.cursor);
+  return climb(p, std::move(e), levels(kLoosestArrow, kAnd), p.cursor);
 }
 
 ParseResult<Expression> parse_or_rest(Parser& p, Expression left) {
-  return climb(p, std::move(left), level_bit(kOr), p.cursor);
+  return climb(p, std::move(left), levels(kLoosestArrow, kOr), p.cursor);
 }
 
 ParseResult<Expression> parse_xor_rest(Parser& p, Expression left) {
@@ -1284,8 +1293,8 @@ namespace {
     }
   }
   // The boolean climb also rebalances an AND or OR chain it is handed.
-  if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
-    climb_result(p, read, levels(kOr, kAnd), p.cursor);
+  if (may_bind(p, table, levels(kLoosestArrow, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
+    climb_result(p, read, levels(kLoosestArrow, kAnd), p.cursor);
     if (!read.ok()) return;
   }
   if (expression_rest_may_follow(p)) read = parse_expression_rest(p, std::move(read.value()));
