@@ -842,11 +842,24 @@ std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& op
   return ranked_parens_asked(g, operand, own, right);
 }
 
+// An IS [NOT] NULL, TRUE or FALSE test as an operand of an operator above
+// the comparisons: Hive reads the test as a suffix of the operand right
+// before it (a + b IS NULL is a + (b IS NULL)), other targets read the
+// operator into the test's operand. In parentheses it reads alike in both.
+bool is_test_under_operator(const Generator& g, const Expression& operand, K own, std::uint8_t code) {
+  switch (operand.kind()) {
+    case K::IsNull: case K::IsTrue: case K::IsFalse: break;
+    default: return false;
+  }
+  return is_arithmetic(code) || (is_ranked_apart(own) && operator_rank(g, own) > static_cast<int>(OperatorRank::Predicate));
+}
+
 // The operand's own kind decides, whatever comment wrappers it stands in: a
 // wrapper writes no parentheses of its own.
 bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
                        std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
+  if (is_test_under_operator(g, left, own, code)) return true;
   // Arithmetic binds tighter than ||; operators of its own rank group from
   // the left, so a chain on the left stays bare. XOR ("#") is of that rank
   // too, but a chain before it is kept whole so as not to lean on that.
@@ -861,6 +874,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std
 bool needs_right_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
                         std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
+  if (is_test_under_operator(g, right, own, code)) return true;
   if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right))
     return is_arithmetic(code) || binds_at_chain_rank(text);
   if (const std::optional<bool> ranked = ranked_parens(g, right, own, true)) return *ranked;
@@ -945,10 +959,26 @@ struct Link {
 
 }  // namespace
 
+namespace {
+
+// Hive reads IS [NOT] NULL, TRUE and FALSE as a suffix of the operand right
+// before it, after its prefix operators: a + b IS NULL is a + (b IS NULL),
+// -a IS NULL is (-a) IS NULL. An operand written between operands of its
+// own stands in parentheses there.
+bool hive_is_test_operand_parens(const Generator& g, const Expression& operand, K own) {
+  if (!g.targets(D::Hive) || (own != K::IsNull && own != K::IsTrue && own != K::IsFalse)) return false;
+  const K kind = operand.kind();
+  return kind_level(g, kind) != 0 || operator_rank(g, kind, &operand) != 0 ||
+         predicate_class(g, kind, &operand) != PredicateClass::None || kind == K::IntDiv || kind == K::DPipe;
+}
+
+}  // namespace
+
 GenStatus write_ranked_operand(Generator& g, const Expression& operand, K own, bool right) {
   const Expression& bare = ast::unwrap_annotated(operand);
   // NOT binds looser than any symbol: as generate_binary_operation keeps it.
-  const bool parens = bare.is(K::Not) || ranked_parens(g, bare, own, right).value_or(false);
+  const bool parens = bare.is(K::Not) || hive_is_test_operand_parens(g, bare, own) ||
+                      ranked_parens(g, bare, own, right).value_or(false);
   return write_parenthesised_if(g, operand, parens);
 }
 
@@ -1622,19 +1652,23 @@ GenStatus generate_bitwise_not(Generator& g, const ast::UnaryOp& op) {
 }
 
 GenStatus generate_int_div(Generator& g, const ast::BinaryFunc& f) {
+  // Written between its operands, it ranks with "*".
+  const auto operand = [&g](const Expression& e) {
+    return write_parenthesised_if(g, e, is_test_under_operator(g, ast::unwrap_annotated(e), K::IntDiv, kOpMul));
+  };
   switch (g.dialect()) {
     case D::DuckDB:
-      VANTREL_TRY(generate_subexpression(g, f.this_));
+      VANTREL_TRY(operand(f.this_));
       g.write(" // ");
-      return generate_subexpression(g, f.expression);
+      return operand(f.expression);
     case D::Hive:
     case D::Spark:
     case D::Databricks:
-      VANTREL_TRY(generate_subexpression(g, f.this_));
+      VANTREL_TRY(operand(f.this_));
       g.write(' ');
       write_keyword(g, "DIV");
       g.write(' ');
-      return generate_subexpression(g, f.expression);
+      return operand(f.expression);
     case D::ClickHouse:
       // ClickHouse function names are case-sensitive: never keyword case.
       g.write("intDiv(");

@@ -62,7 +62,10 @@ enum Level : std::uint8_t {
   kExponent = rank_level(OperatorRank::Exponent),
   // AT TIME ZONE where it binds tighter than "*" and "^".
   kTightAtTimeZone = kExponent + 1,
-  kTightest = kTightAtTimeZone,
+  // Hive's IS [NOT] NULL, TRUE or FALSE, a suffix of the operand right
+  // before it, prefix operators included: a + b IS NULL is a + (b IS NULL).
+  kIsTest = kTightAtTimeZone + 1,
+  kTightest = kIsTest,
 };
 constexpr Level level_of(OperatorRank r) { return static_cast<Level>(rank_level(r)); }
 
@@ -98,12 +101,13 @@ enum class Op : std::uint8_t {
   AtTimeZone,
   Power,       // "^" where it is the power
   PowerStars,  // "**"
-  Word,        // MOD, DIV or AT: decided by the text
+  Word,        // MOD, DIV, AT or Hive's IS: decided by the text
   // "~" and its kin, "@>", "&&" and the like, where they rank above the
   // comparisons: the node is the one the predicate level builds for them.
   Symbolic,
   // The JSON arrows where they have a rank (json_arrow_rank).
   JsonArrow,
+  IsTest,  // Hive's IS [NOT] NULL, TRUE or FALSE
 };
 
 // What a token means between two operands: its level and operator, and for
@@ -168,6 +172,7 @@ constexpr BindingTable make_binding_table(DialectType d) {
   }
   if (const OperatorRank arrows = json_arrow_rank(d); arrows != OperatorRank::None)
     for (T token : {T::Arrow, T::DArrow, T::HashArrow, T::DHashArrow}) set(token, level_of(arrows), Op::JsonArrow);
+  if (d == D::Hive) set(T::Is, kNoLevel, Op::Word);
   if (json_arrow_loosest(d)) {
     set(T::Arrow, kLoosestArrow, Op::JsonArrow);
     set(T::DArrow, level_of(json_double_arrow_rank(d)), Op::JsonArrow);
@@ -234,6 +239,11 @@ Level at_time_zone_level(DialectType d) { return at_time_zone_binds_tight(d) ? k
 // operators only in these spellings. A DIV written as a plain word before
 // the end of an item is a name (an alias), not the operator.
 Found word_operator(const Parser& p, const Token& t) {
+  if (t.token_type == T::Is) {
+    // Hive's IS tests; IS [NOT] DISTINCT FROM is read with the comparisons.
+    const T what = kind_at(p, next_is(p, 1, T::Not) ? 2 : 1);
+    return what == T::Null || what == T::True || what == T::False ? Found{kIsTest, Op::IsTest} : Found{};
+  }
   if (t.token_type == T::Like || t.token_type == T::ILike) {
     // "~~" and "~~*" where they rank with the symbolic operators; a
     // quantified one (a ~~ ANY (...)) is read by the predicate level.
@@ -761,6 +771,13 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       Expression node = json_arrow_node(token, std::move(left), std::move(path));
       keep_untaken_comments(p, at, node);
       return node;
+    }
+    case Op::IsTest: {
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> test, parse_is(p, left));
+      // word_operator saw NULL, TRUE or FALSE after the IS, which parse_is
+      // always takes.
+      if (!test) vantrel::internal_failure("IS test not read");
+      return std::move(*test);
     }
     // Built in place by apply_operator, or no operator at all; every case is
     // listed so that a new operator without a node is a compiler warning.

@@ -56,11 +56,6 @@ bool at_predicate_above_comparisons(const Parser& p) {
       return next == T::Like || next == T::ILike || next == T::Between || next == T::In || next == T::RLike ||
              (check_plain_word_at(p, 1, Word::Similar) && next_is(p, 2, T::To));
     }
-    // Hive's IS NULL is a suffix of its operand: a IS NULL = b IS NULL is
-    // (a IS NULL) = (b IS NULL).
-    case T::Is:
-      return p.is(DialectType::Hive) &&
-             (next_is(p, 1, T::Null) || (next_is(p, 1, T::Not) && next_is(p, 2, T::Null)));
     default: return at_similar_to(p);
   }
 }
