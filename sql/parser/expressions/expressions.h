@@ -117,6 +117,11 @@ ParseResult<Expression> parse_distinct_from_operand(Parser& p);
 // The multiplicative, additive and bitwise OR steps after an operand already
 // read (the DuckDB absolute-value prefix).
 ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);
+// The operand of a prefix operator that ranks with the symbolic operators
+// (PostgreSQL's "@"): it takes the operators that bind tighter than those,
+// not the symbolic ones, "||" or the arrows: @ a + b is @(a + b),
+// @ j -> 'k' is (@ j) -> 'k'.
+ParseResult<Expression> parse_symbolic_prefix_operand(Parser& p);
 
 // ---- Predicate level ---------------------------------------------------------
 

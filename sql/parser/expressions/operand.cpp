@@ -140,9 +140,11 @@ bool continues_duckdb_absolute(T t) {
 [[gnu::noinline]] ParseResult<std::optional<Expression>> parse_special_operand(Parser& p, T t) {
   using Out = std::optional<Expression>;
   const bool postgres = p.is(DialectType::PostgreSQL), duckdb = p.is(DialectType::DuckDB);
+  // "@" ranks with the symbolic operators there: @ a + b is @(a + b),
+  // @ j -> 'k' is (@ j) -> 'k'.
   if (t == T::DAt && (postgres || duckdb)) {
     ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_bitwise_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_step(p, [&] { return parse_symbolic_prefix_operand(p); }));
     return Out{abs_node(std::move(e))};
   }
   if (t == T::Var && (postgres || duckdb)) {

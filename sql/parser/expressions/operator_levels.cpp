@@ -1262,6 +1262,10 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
   return climb(p, std::move(operand), kContinued, p.cursor, false);
 }
 
+ParseResult<Expression> parse_symbolic_prefix_operand(Parser& p) {
+  return arithmetic_operand(p, level_of(symbolic_operator_rank(p.dialect())));
+}
+
 // ---- Expression entry ----------------------------------------------------------
 
 namespace {

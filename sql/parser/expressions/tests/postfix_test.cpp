@@ -141,10 +141,14 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"", R"sql((x).*)sql", R"js({"dot":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}},"field":{"name":"*"}}})js"},
       {"", R"sql((x).)sql", R"js(ERR 1:5 [3,4) Expected field name after dot)js"},
       // PostgreSQL: "@x" is one variable token whose absolute value takes no
-      // operator, while a lone "@" takes the whole bitwise expression after it.
+      // operator, while a lone "@" ranks with the symbolic operators: it
+      // takes the arithmetic after it, not "||", "&" or an arrow.
       {"postgres", R"sql(@x)sql", R"js({"abs":{"this":{"column":{"name":{"name":"x"}}}}})js"},
       {"postgres", R"sql(@x + 1)sql", R"js({"add":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"postgres", R"sql(@ x + 1)sql", R"js({"abs":{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})js"},
+      {"postgres", R"sql(@ x -> 'k')sql", R"js({"json_extract":{"this":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}})js"},
+      {"postgres", R"sql(@ x || y)sql", R"js({"concat":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"column":{"name":{"name":"y"}}}}})js"},
+      {"duckdb", R"sql(@ x ->> 'k')sql", R"js({"json_extract_scalar":{"this":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}})js"},
       {"duckdb", R"sql(@x + 1)sql", R"js({"abs":{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})js"},
       {"duckdb", R"sql(@x = 1)sql", R"js({"eq":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"duckdb", R"sql(@x * 2 MOD 3)sql", R"js({"mod":{"left":{"abs":{"this":{"mul":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"2"}}}}}},"right":{"literal":{"literal_type":"number","value":"3"}}}})js"},
