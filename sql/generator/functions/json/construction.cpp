@@ -130,7 +130,36 @@ GenStatus generate_json_strip_nulls(Generator& g, const ast::JSONStripNulls& f) 
   return generate_call(g, "JSON_STRIP_NULLS", {&f.this_, opt(f.expression)});
 }
 
+namespace {
+
+// The targets with the JSON_TABLE table function. DuckDB, Snowflake,
+// BigQuery, T-SQL (OPENJSON), SQLite (json_each), Spark, ClickHouse and
+// the engines of MySQL's grammar other than MySQL itself have none, and
+// Teradata's takes other arguments.
+bool has_json_table(const Generator& g) {
+  switch (g.dialect()) {
+    case D::Generic: case D::MySQL: case D::Oracle: case D::PostgreSQL: case D::Trino: return true;
+    default: return g.dialect() == kNoDialect;
+  }
+}
+
+// Column forms that only some of those take: EXISTS PATH (not Trino's),
+// CHARACTER SET on the type (MySQL's alone) and FORMAT JSON (not MySQL's).
+GenStatus report_json_column_forms(Generator& g, const ast::JSONColumnDef& c) {
+  const D d = g.dialect();
+  if (d == D::Generic || d == kNoDialect || !has_json_table(g)) return gen_ok();
+  if (c.exists && d == D::Trino) VANTREL_TRY(report_unsupported(g, "an EXISTS column of JSON_TABLE is not supported by this dialect"));
+  if (c.character_set.has_value() && d != D::MySQL)
+    VANTREL_TRY(report_unsupported(g, "CHARACTER SET on a JSON_TABLE column is not supported by this dialect"));
+  if (c.format_json && d == D::MySQL)
+    VANTREL_TRY(report_unsupported(g, "a FORMAT JSON column of JSON_TABLE is not supported by this dialect"));
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_json_column_def(Generator& g, const ast::JSONColumnDef& c) {
+  VANTREL_TRY(report_json_column_forms(g, c));
   if (c.nested_schema.has_value()) {
     write_keyword(g, "NESTED");
     if (c.path.has_value()) {
@@ -230,6 +259,7 @@ GenStatus generate_open_json(Generator& g, const ast::OpenJSON& o) {
 }
 
 GenStatus generate_json_table(Generator& g, const ast::JSONTable& t) {
+  if (!has_json_table(g)) VANTREL_TRY(report_unsupported(g, "JSON_TABLE is not supported by this dialect"));
   CallWriter call(g, "JSON_TABLE");
   VANTREL_TRY(call.arg(t.this_));
   VANTREL_TRY(call.arg(t.path));
