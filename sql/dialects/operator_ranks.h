@@ -134,7 +134,7 @@ constexpr OperatorRank symbolic_operator_rank(DialectType d) {
 // "||" too, below unary minus and COLLATE, above "*": 'b' || j -> 'a' is
 // ('b' || j) -> 'a' and j -> 'a' COLLATE x is j -> ('a' COLLATE x). None
 // elsewhere: the arrow is read as a suffix right after the value it applies
-// to, as "::" is.
+// to, as "::" is, but in DuckDB (json_arrow_loosest).
 constexpr OperatorRank json_arrow_rank(DialectType d) {
   switch (d) {
     case DialectType::PostgreSQL: return OperatorRank::BitOr;
