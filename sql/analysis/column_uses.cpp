@@ -271,10 +271,9 @@ struct UseScope {
     // 1 + the place of the last join that names the source, once a join
     // condition of the scope was read; 0 when no join names it.
     std::size_t named_by_join = 0;
-    // Within a join in parentheses (relation_named): the match keys of the
-    // name it was written under, as a plain qualifier and as a quoted one
-    // compares them, once asked.
-    std::optional<std::pair<std::string, std::string>> written_keys;
+    // Within a join in parentheses (relation_named): the match key of the
+    // name it was written under, quoted as written, once asked.
+    std::optional<std::string> written_key;
   };
   static constexpr std::size_t kNoSource = static_cast<std::size_t>(-1);
   std::vector<NamedSource> sources;
@@ -1234,8 +1233,9 @@ struct Collector {
   }
 
   // The first source of `x` the clause sees that the qualifier `table`
-  // names: compared by its match key `key`, or, written quoted, by
-  // `quoted_key` with each source's name as written. Null when none.
+  // names (written_as_named); a plain qualifier's match key `key` finds the
+  // candidates first. `quoted_key`, a quoted qualifier's key, serves a join
+  // in parentheses. Null when none.
   UseScope::NamedSource* source_named(UseScope& x, const ast::Identifier& table, const std::string& key,
                                       const std::string& quoted_key) {
     std::vector<UseScope::NamedSource>& listed = listed_sources(x);
@@ -1244,18 +1244,24 @@ struct Collector {
       const std::size_t* at = sources_by_match_key(x).find(key);
       // The first source of the key that the clause sees.
       std::size_t i = at != nullptr ? *at : UseScope::kNoSource;
-      while (i != UseScope::kNoSource && !x.visible(listed[i])) i = listed[i].next_same_key;
+      while (i != UseScope::kNoSource && (!x.visible(listed[i]) || !written_as_named(table, listed[i])))
+        i = listed[i].next_same_key;
       return i == UseScope::kNoSource ? nullptr : &listed[i];
     }
     for (auto& entry : listed) {
       if (!x.visible(entry)) continue;
       if (entry.match_key == nullptr) entry.match_key = &key_of(*entry.key, entry.match_storage);
-      if (table.quoted ? optimizer::identifier_match_key(optimizer::scope_source_identifier(x.resolution(), *entry.key),
-                                                         dialect) == quoted_key
-                       : *entry.match_key == key)
-        return &entry;
+      if ((table.quoted || *entry.match_key == key) && written_as_named(table, entry)) return &entry;
     }
     return nullptr;
+  }
+
+  // Whether a plain qualifier whose match key is the source's name folded
+  // names the source as its name was written: a name written quoted keeps
+  // its case where the dialect keeps quoted names' case (in PostgreSQL J is
+  // not "J"). Most sources are written as their qualifiers: nothing built.
+  bool written_as_named(const ast::Identifier& qualifier, const UseScope::NamedSource& entry) const {
+    return optimizer::qualifier_names_scope_source(qualifier, *entry.source, *entry.key, dialect);
   }
 
   // source_named within a join in parentheses: a relation of it named
@@ -1265,14 +1271,10 @@ struct Collector {
                                         const std::string& quoted_key) {
     for (auto& entry : x.sources) {
       if (!x.visible(entry)) continue;
-      if (!entry.written_keys) {
-        // Its written name's keys, made once: as a plain name and as quoted.
-        const ast::Identifier written = optimizer::written_source_identifier(*entry.source, *entry.key);
-        std::string storage;
-        entry.written_keys.emplace(key_of(written.name, storage), optimizer::identifier_match_key(written, dialect));
-      }
-      if ((table.quoted ? entry.written_keys->second : entry.written_keys->first) == (table.quoted ? quoted_key : key))
-        return &entry;
+      if (!entry.written_key)
+        entry.written_key = optimizer::identifier_match_key(
+            optimizer::written_source_identifier(*entry.source, *entry.key), dialect);
+      if (*entry.written_key == (table.quoted ? quoted_key : key)) return &entry;
     }
     return nullptr;
   }
@@ -2052,7 +2054,7 @@ struct UseTracer {
       // Quoted names are matched by the lineage, which knows the dialect's
       // rule for them.
       if (ref.table == nullptr || ref.table->quoted || ref.quoted || *ref.column == "*") return nullptr;
-      if (!add_plain_table_column(scope.sources.find(ref.table->name), ref, list.sources)) return nullptr;
+      if (!add_plain_table_column(scope.sources.find(ref.table->name), ref, dialect, list.sources)) return nullptr;
     }
     if (uncertainty)
       for (ProjectionSource& source : list.sources)

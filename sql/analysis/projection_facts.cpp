@@ -209,6 +209,7 @@ ReferenceConfidence confidence_of(std::uint8_t u) {
 // per output position.
 struct ProjectionSourceCache {
   std::string source_name;
+  const ScopeSource* source = nullptr;
   std::optional<std::string> source_alias;
   // The select items' aliases, folded for the dialect: a bare name that is
   // one of them may mean the alias rather than the source's column.
@@ -229,6 +230,7 @@ std::optional<ProjectionSourceCache> projection_source_cache(const Expression& q
   for (const auto& item : q->as<ast::Select>().expressions)
     if (item.is(K::Alias)) cache.alias_names.insert(optimizer::fold_identifier_case(item.as<ast::Alias>().alias, cx.dialect));
   cache.source_name = *read.front().first;
+  cache.source = read.front().second;
   cache.source_alias = read.front().second->alias;
   for (auto& c : source_entry_column_names(*read.front().second, cx.schema, cx.dialect)) {
     cache.lower_columns.insert(optimizer::ascii_lower(c));
@@ -257,6 +259,11 @@ bool projection_cache_accepts(const ProjectionSourceCache& cache, const Expressi
                !(cache.source_alias && optimizer::ascii_iequals(c.table->name, *cache.source_alias))) {
       return false;
     }
+    // Beyond the spelling, the qualifier must name the source by the
+    // dialect's rule (in PostgreSQL J is not the alias "J"); else the trace
+    // decides.
+    if (c.table && !optimizer::qualifier_names_scope_source(*c.table, *cache.source, cache.source_name, cache.dialect))
+      return false;
   }
   return true;
 }
@@ -306,7 +313,7 @@ std::pair<const std::string*, const ScopeSource*> column_source(const ast::Colum
     return read.front();
   }
   for (const auto& [k, s] : reads.scope().sources)
-    if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) return {&k, &s};
+    if (optimizer::qualifier_names_scope_source(*c.table, s, k, reads.scope().dialect)) return {&k, &s};
   return {nullptr, nullptr};
 }
 
@@ -549,7 +556,7 @@ struct FactBuilder {
         source = scope.sources.find(ref.table->name);
       }
       // As the trace's end, the column keeps how it was written.
-      if (!add_plain_table_column(source, ref, out)) return std::nullopt;
+      if (!add_plain_table_column(source, ref, cx.dialect, out)) return std::nullopt;
     }
     // Each column is read from a plain table of the scope as the trace
     // would find it (an unqualified one where it resolves it): the item is

@@ -128,15 +128,15 @@ namespace {
 
 // The key of the scope's source a column's qualifier names, or null.
 const std::string* source_key_for_qualifier(const QueryScope& scope, const ast::Identifier& qualifier) {
-  if (scope.sources.find(qualifier.name) != nullptr) return &qualifier.name;
+  if (const optimizer::ScopeSource* entry = scope.sources.find(qualifier.name);
+      entry != nullptr && optimizer::qualifier_names_scope_source(qualifier, *entry, qualifier.name, scope.dialect))
+    return &qualifier.name;
   // Written otherwise than the source's name (`J.q` reading `j` where names
-  // fold): the one source whose key is the qualifier's by the dialect's rule.
-  std::string storage;
-  const std::string_view wanted = optimizer::identifier_key_view(qualifier.name, qualifier.quoted, scope.dialect, storage);
+  // fold): the one source the qualifier names by the dialect's rule, quoting
+  // counted where the dialect keeps quoted names' case.
   const std::string* found = nullptr;
-  std::string key_storage;
   for (const auto& [key, source] : scope.sources) {
-    if (optimizer::name_key_for_dialect(key, scope.dialect, false, key_storage) != wanted) continue;
+    if (!optimizer::qualifier_names_scope_source(qualifier, source, key, scope.dialect)) continue;
     if (found != nullptr) return nullptr;
     found = &key;
   }

@@ -117,9 +117,13 @@ bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionS
   return true;
 }
 
-bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref,
+bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref, DialectType dialect,
                             std::vector<ProjectionSource>& out) {
   if (source == nullptr || plain_table_source(*source) == nullptr) return false;
+  // Found under the qualifier's text, the source is named by it only by the
+  // dialect's rule: in PostgreSQL J is not the alias "J".
+  if (ref.table != nullptr && !optimizer::qualifier_names_scope_source(*ref.table, *source, ref.table->name, dialect))
+    return false;
   // Filled in place at the end of the list, dropped again if the list has
   // it already: a source is large to move.
   ProjectionSource& s = out.emplace_back();

@@ -9,6 +9,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/dialect_type.h"
 
 namespace varilex::optimizer {
 struct ScopeSource;
@@ -82,8 +83,9 @@ bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionS
 // The column `ref` reads of `source` when that is such a source, added to
 // `out` unless there already: read qualified, with the column as written
 // (its quoting kept, for the schema's list to be searched as written).
-// False, `out` as it is, for no source or any other.
-bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref,
+// False, `out` as it is, for no source or any other, or when the qualifier
+// does not name the source by the dialect's rule.
+bool add_plain_table_column(const optimizer::ScopeSource* source, const LineageColumnRef& ref, DialectType dialect,
                             std::vector<ProjectionSource>& out);
 
 }  // namespace varilex::analysis

@@ -45,6 +45,12 @@ void check_table_reference(const ast::TableRef& table, const TableColumnIndex& i
 // The key of the scope source named `name`: exact, else ASCII
 // case-insensitive; none when the scope has no such source.
 std::optional<std::string> find_scope_source(const optimizer::QueryScope& scope, std::string_view name);
+// The key of the scope source a qualifier names: the one whose name, as
+// written and quoted, the qualifier matches by the dialect's rule
+// (optimizer::qualifier_names_source); the source keyed by the qualifier's
+// own text is asked first.
+std::optional<std::string> find_named_source(const optimizer::QueryScope& scope, const ast::Identifier& qualifier,
+                                             DialectType dialect);
 // The lower-cased display name of a table source, else the name lower-cased.
 std::string source_display_name(const optimizer::QueryScope& scope, const std::string& name);
 Diagnostics check_column_references(const optimizer::QueryScope& scope,

@@ -121,11 +121,9 @@ std::optional<Span> name_span(const ast::Column& column) {
 }
 
 // A relation of a join in parentheses as its conditions name it: its
-// written name, that name folded as a quoted qualifier is compared, and its
-// key in the scope.
+// written name, quoted as written, and its key in the scope.
 struct NamedRelation {
-  std::string written;
-  std::string folded;
+  ast::Identifier written;
   std::string key;
 };
 using NamedRelations = std::vector<NamedRelation>;
@@ -180,7 +178,7 @@ class ColumnChecker {
         const auto& star = item.as<ast::Star>();
         if (!star.rename) continue;
         std::optional<std::string> only;
-        if (star.table) only = find_scope_source(scope, star.table->name);
+        if (star.table) only = find_named_source(scope, *star.table, dialect_);
         for (const auto& pair : *star.rename) {
           const std::string from = normalized(pair.first, dialect_);
           std::size_t count = 0;
@@ -248,9 +246,7 @@ class ColumnChecker {
     const std::string qualifier = column.table->name;
     for (const auto& lexical : scopes_) {
       std::optional<std::string> found = lexical.scope == &scope_ ? relation_key(*column.table) : std::nullopt;
-      if (!found)
-        found = column.table->quoted ? find_quoted_source(*lexical.scope, *column.table)
-                                     : find_scope_source(*lexical.scope, qualifier);
+      if (!found) found = find_named_source(*lexical.scope, *column.table, flags_.dialect);
       if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
       if (optimizer::names_unnest_value(*lexical.scope, *found, flags_.dialect)) return;
@@ -266,33 +262,15 @@ class ColumnChecker {
   }
 
  private:
-  // The key of the relation `qualifier` names, by the rules the scope's
-  // own lookups follow: find_quoted_source's for a quoted one,
-  // find_scope_source's else.
+  // The key of the relation `qualifier` names, by the rule the scope's
+  // own lookups follow (find_named_source).
   std::optional<std::string> relation_key(const ast::Identifier& qualifier) const {
     if (relations_ == nullptr) return std::nullopt;
-    if (qualifier.quoted) {
-      const std::string wanted = optimizer::fold_identifier_case(qualifier, flags_.dialect);
-      for (const NamedRelation& r : *relations_)
-        if (r.folded == wanted) return r.key;
-      return std::nullopt;
-    }
     for (const NamedRelation& r : *relations_)
-      if (r.written == qualifier.name) return r.key;
-    for (const NamedRelation& r : *relations_)
-      if (optimizer::ascii_iequals(r.written, qualifier.name)) return r.key;
+      if (optimizer::qualifier_names_source(qualifier, r.written, flags_.dialect)) return r.key;
     return std::nullopt;
   }
 
-  // A quoted qualifier keeps its case where the dialect keeps quoted names'
-  // case: it names the source whose name, as written, folds to its key.
-  std::optional<std::string> find_quoted_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
-    const std::string wanted = optimizer::fold_identifier_case(qualifier, flags_.dialect);
-    for (const auto& [key, source] : scope.sources)
-      if (optimizer::fold_identifier_case(optimizer::scope_source_identifier(scope, key), flags_.dialect) == wanted)
-        return key;
-    return std::nullopt;
-  }
 
   void check_unqualified(const ast::Column& column, const std::string& key, const std::string& message_name,
                          bool output_name) {
@@ -572,7 +550,7 @@ struct JoinConditionScopes {
   std::unordered_map<const Expression*, std::size_t> columns;
 };
 
-JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select, DialectType dialect) {
+JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Select& select) {
   JoinConditionScopes out;
   std::vector<const Expression*> columns;
   auto visit = [&](auto& self, const Expression& item) -> void {
@@ -595,9 +573,7 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
           hidden.insert(name);
           continue;
         }
-        ast::Identifier written = optimizer::written_source_identifier(source, name);
-        std::string folded = optimizer::fold_identifier_case(written, dialect);
-        relations.push_back({std::move(written.name), std::move(folded), name});
+        relations.push_back({optimizer::written_source_identifier(source, name), name});
       }
       const std::size_t slot = out.hidden.size();
       out.hidden.push_back(std::move(hidden));
@@ -821,6 +797,16 @@ std::optional<std::string> find_scope_source(const QueryScope& scope, std::strin
   return std::nullopt;
 }
 
+std::optional<std::string> find_named_source(const QueryScope& scope, const ast::Identifier& qualifier,
+                                             DialectType dialect) {
+  if (const optimizer::ScopeSource* source = scope.sources.find(qualifier.name);
+      source != nullptr && optimizer::qualifier_names_scope_source(qualifier, *source, qualifier.name, dialect))
+    return qualifier.name;
+  for (const auto& [key, source] : scope.sources)
+    if (optimizer::qualifier_names_scope_source(qualifier, source, key, dialect)) return key;
+  return std::nullopt;
+}
+
 std::string source_display_name(const QueryScope& scope, const std::string& name) {
   if (const auto* source = scope.sources.find(name); source && source->expression)
     if (const auto* table = source->expression->get_if<ast::TableRef>())
@@ -862,7 +848,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const std::unordered_map<const Expression*, bool> alias_clauses = lateral_alias_columns(select, flags.dialect);
   const UnnestArguments unnests = unnest_arguments(scope, select);
   const AliasedJoins aliased = aliased_joins(scope, select);
-  const JoinConditionScopes conditions = join_condition_scopes(scope, select, flags.dialect);
+  const JoinConditionScopes conditions = join_condition_scopes(scope, select);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
   optimizer::ExpressionWalk walk(*scope.expression, false);

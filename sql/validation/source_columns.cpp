@@ -117,7 +117,7 @@ std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star&
   std::unordered_set<std::string> keys;
   std::optional<std::string> only;
   if (star.table) {
-    only = find_scope_source(scope, star.table->name);
+    only = find_named_source(scope, *star.table, dialect);
     if (!only) return std::nullopt;
   } else if (!sources_cover_items(select, scope)) {
     return std::nullopt;
@@ -138,7 +138,7 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
                 DialectType dialect, Diagnostics& out) {
   const auto* star = item.get_if<ast::Star>();
   if (!star) return false;
-  if (star->table && !find_scope_source(scope, star->table->name))
+  if (star->table && !find_named_source(scope, *star->table, dialect))
     out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
   if (!star->except && !star->replace && !star->rename) return false;
   const auto keys = star_column_keys(*star, select, scope, resolver, dialect);

@@ -1125,26 +1125,28 @@ struct Tracer {
   void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, std::string_view node_name,
               CteListId visible, std::uint32_t depth) {
     if (!ref.table) return trace_unqualified(self, si, *ref.column, ref.quoted, node_name, visible, depth);
-    if (ref.table->quoted) {
-      // A quoted qualifier keeps its case where the dialect keeps quoted
-      // names' case: a source whose name only folds to it is not named.
-      const QueryScope& scope = scope_of(si);
-      if (const std::string* key = quoted_qualifier_source(scope, *ref.table))
-        return trace_qualified(self, si, *key, *ref.column, ref.quoted, node_name, visible, depth);
-      if (scope.cte_sources.find(ref.table->name) == nullptr &&
-          (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
-        return leaf(self, si, ref.table->name, *ref.column);
-    }
+    // The quoting of the qualifier and of the source's name counts where the
+    // dialect keeps quoted names' case: a source whose name only folds to
+    // the qualifier, or whose quoted name the qualifier only spells, is not
+    // named by it.
+    const QueryScope& scope = scope_of(si);
+    if (const std::string* key = named_source(scope, *ref.table))
+      return trace_qualified(self, si, *key, *ref.column, ref.quoted, node_name, visible, depth);
+    if (scope.cte_sources.find(ref.table->name) == nullptr &&
+        (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
+      return leaf(self, si, ref.table->name, *ref.column);
     trace_qualified(self, si, ref.table->name, *ref.column, ref.quoted, node_name, visible, depth);
   }
 
-  // The source of `scope` a quoted qualifier names, compared as the dialect
-  // compares a quoted name with each source's name as written.
-  const std::string* quoted_qualifier_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
-    const std::string wanted = optimizer::identifier_match_key(qualifier, cx.dialect_, true);
+  // The source of `scope` a qualifier names (qualifier_names_scope_source).
+  // The source keyed by the qualifier's own text is the common case: found
+  // without a scan.
+  const std::string* named_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
+    if (const ScopeSource* entry = scope.sources.find(qualifier.name);
+        entry != nullptr && optimizer::qualifier_names_scope_source(qualifier, *entry, qualifier.name, cx.dialect_))
+      return &qualifier.name;
     for (const auto& [key, source] : scope.sources)
-      if (optimizer::identifier_match_key(optimizer::scope_source_identifier(scope, key), cx.dialect_, true) == wanted)
-        return &key;
+      if (optimizer::qualifier_names_scope_source(qualifier, source, key, cx.dialect_)) return &key;
     return nullptr;
   }
 

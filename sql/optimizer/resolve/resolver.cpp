@@ -56,7 +56,7 @@ namespace {
 // reads now.
 std::string_view source_key(const std::string& source, const ScopeSource& entry, DialectType dialect,
                             std::string& storage) {
-  return identifier_key_view(source, scope_source_quoted(entry, source), dialect, storage, true);
+  return identifier_key_view(source, scope_source_quoted(entry, source), dialect, storage, false);
 }
 
 }  // namespace
@@ -290,7 +290,10 @@ bool Resolver::is_ambiguous(std::string_view column) {
 
 const std::string* Resolver::source_named(std::string_view qualifier) {
   std::string storage;
-  const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
+  // Keyed as a name, not a table-path part: an alias or a table read as a
+  // qualifier matches as the dialect matches qualifiers
+  // (qualifier_names_source), BigQuery's without regard to case.
+  const std::string_view key = name_key_for_dialect(qualifier, dialect_, false, storage);
   if (keyed_sources_ == 0) source_keys_.reserve(scope_->sources.size());
   if (const std::string* const* source = source_keys_.find(key)) return *source;
   // The sources not keyed yet, in the scope's order, each keyed as the
@@ -348,7 +351,7 @@ bool EnclosingSourceIndex::names(const QueryScope& scope, DialectType dialect, s
 
 bool Resolver::is_extra_source(std::string_view name) const {
   std::string storage;
-  const std::string key(name_key_for_dialect(name, dialect_, true, storage));
+  const std::string key(name_key_for_dialect(name, dialect_, false, storage));
   // A scope of a few sources is scanned: an index costs more to make than
   // the scans it saves there.
   constexpr std::size_t kScannedSources = 32;

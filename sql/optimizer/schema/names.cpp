@@ -198,8 +198,10 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
 }
 
 std::string quoted_name_key(std::string_view name, DialectType dialect) {
-  // MySQL ignores the case of column names however written.
-  if (dialect == DialectType::MySQL) return unicode_lower(name);
+  // MySQL ignores the case of column names however written; T-SQL compares
+  // every name by the database's collation, case-insensitive by default,
+  // so [Col], "Col" and col are one name there.
+  if (dialect == DialectType::MySQL || dialect == DialectType::TSQL) return unicode_lower(name);
   switch (normalization_strategy(dialect)) {
     case NormalizationStrategy::LowerAll: return unicode_lower(name);
     case NormalizationStrategy::UpperAll: return unicode_upper(name);
@@ -221,6 +223,13 @@ bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType
   // Folding ASCII to either case gives equal keys exactly when the names
   // are equal without regard to case.
   return ascii_iequals(a, b);
+}
+
+bool qualifier_names_source(const ast::Identifier& qualifier, const ast::Identifier& source, DialectType dialect) {
+  // Most qualifiers are written as their source: no key built.
+  if (qualifier.quoted == source.quoted && qualifier.name == source.name) return true;
+  if (!qualifier.quoted && !source.quoted) return names_equal_for_dialect(qualifier.name, source.name, dialect, false);
+  return identifier_match_key(qualifier, dialect) == identifier_match_key(source, dialect);
 }
 
 std::string cte_name_key(std::string_view name, bool quoted, DialectType dialect) {

@@ -63,9 +63,10 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
                                        bool enabled = true);
 
 // The match key of a name written quoted (delimiters already removed):
-// the dialect's strategy decides, except that MySQL folds it as a plain
-// name. normalize_name_for_dialect of the delimited text, without writing
-// the delimiters; the same for a column and a table-path part.
+// the dialect's strategy decides, except that MySQL and T-SQL, which match
+// names without regard to case, fold it as a plain name.
+// normalize_name_for_dialect of the delimited text, without writing the
+// delimiters; the same for a column and a table-path part.
 std::string quoted_name_key(std::string_view name, DialectType dialect);
 
 // The match key of an identifier as parsed, by its quoted flag: the one
@@ -214,6 +215,14 @@ bool cte_name_matches(std::string_view cte, bool cte_quoted, std::string_view re
 inline bool cte_name_matches(const ast::Identifier& cte, const ast::Identifier& reference, DialectType dialect) {
   return cte_name_matches(cte.name, cte.quoted, reference.name, reference.quoted, dialect);
 }
+
+// Whether `qualifier` names the source whose name was written as `source`:
+// their match keys (identifier_match_key, not as table-path parts) agree.
+// The quoting of either side counts only where the dialect keeps quoted
+// names' case: in PostgreSQL J does not name "J", in Snowflake it does, in
+// T-SQL or DuckDB any case names it. Validation, qualification and the
+// analysis all tie qualifiers to sources by this.
+bool qualifier_names_source(const ast::Identifier& qualifier, const ast::Identifier& source, DialectType dialect);
 
 // The key under which validation compares one identifier: ASCII case only;
 // BigQuery and DuckDB lower-case quoted names too, Snowflake upper-cases

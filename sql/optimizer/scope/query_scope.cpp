@@ -962,7 +962,11 @@ QueryScope build_flat_query_scope(const Expression& select, CteMap ctes, Dialect
   return scope;
 }
 
-bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
+namespace {
+
+// Whether the query wrote source `name` quoted: the quoting of the alias or
+// name that reads it, when that is `name`; false otherwise.
+bool written_quoted(const ScopeSource& source, std::string_view name) {
   if (!source.expression) return false;
   const Expression& e = strip_paren(*source.expression);
   bool quoted = false;
@@ -1013,7 +1017,23 @@ bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
       break;
   }
   if (written != nullptr && written->name == name) quoted = written->quoted;
-  return quoted || !is_plain_identifier(name);
+  return quoted;
+}
+
+}  // namespace
+
+bool scope_source_quoted(const ScopeSource& source, std::string_view name) {
+  return written_quoted(source, name) || !is_plain_identifier(name);
+}
+
+bool qualifier_names_scope_source(const ast::Identifier& qualifier, const ScopeSource& source, std::string_view key,
+                                  DialectType dialect) {
+  // Written plain and spelled as the qualifier: the common case, no key built.
+  const bool quoted = written_quoted(source, key);
+  if (!qualifier.quoted && !quoted && qualifier.name == key) return true;
+  return qualifier_names_source(
+      qualifier, ast::Identifier{.name = std::string(key), .quoted = quoted, .trailing_comments = {}, .span = {}},
+      dialect);
 }
 
 ast::Identifier written_source_identifier(const ScopeSource& source, std::string_view key) {

@@ -210,6 +210,12 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
 // named `name`: for a caller that holds the entry, no lookup of it by name
 // and no identifier built.
 bool scope_source_quoted(const ScopeSource& source, std::string_view name);
+// Whether `qualifier` names the source `source` of key `key`: its name as
+// the query wrote it, quoted or plain, compared by qualifier_names_source
+// (names.h). The one rule validation, qualification and the analysis tie a
+// qualifier to a source by.
+bool qualifier_names_scope_source(const ast::Identifier& qualifier, const ScopeSource& source, std::string_view key,
+                                  DialectType dialect);
 // The name a source of key `key` was written under, quoted as written: the
 // key without the mark a second item of the name gets (source_key.h), its
 // quoting that of the item reading it (a CTE's, the table naming it).

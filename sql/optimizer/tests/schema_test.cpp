@@ -42,7 +42,9 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"MyCol", D::ClickHouse, false, "MyCol"},
       {"\"ID\"", D::Oracle, false, "ID"},
       {"id", D::Exasol, false, "ID"},
-      {"[My Col]", D::TSQL, false, "My Col"},
+      // T-SQL's default collation ignores case, delimited names' too.
+      {"[My Col]", D::TSQL, false, "my col"},
+      {"\"My Col\"", D::TSQL, true, "my col"},
       {"My_Col", D::TSQL, false, "my_col"},
       {"\"", D::PostgreSQL, false, "\""},
       {"\"a]", D::PostgreSQL, false, "\"a]"},
@@ -189,8 +191,10 @@ TEST(NameRules, IdentifierMatchKey) {
       // Strategies that fold every name fold quoted ones too.
       {"MyCol", true, D::BigQuery, "mycol"},    {"MyCol", true, D::Spark, "mycol"},
       {"MyCol", true, D::Exasol, "MyCol"},
-      // MySQL ignores the case of a column name however it is written.
+      // MySQL ignores the case of a column name however it is written, and
+      // T-SQL's default collation the case of every name.
       {"MyCol", true, D::MySQL, "mycol"},       {"MyCol", false, D::MySQL, "mycol"},
+      {"MyCol", true, D::TSQL, "mycol"},
       // A quote inside the name is part of it, not a delimiter.
       {"a\"B", true, D::PostgreSQL, "a\"B"},    {"", true, D::PostgreSQL, ""},
   };
@@ -204,6 +208,52 @@ TEST(NameRules, IdentifierMatchKey) {
     // The same key as the name written back with its delimiters.
     EXPECT_EQ(identifier_match_key(id, c.dialect), normalize_name_for_dialect(ast::render_identifier(id), c.dialect, false))
         << c.name;
+  }
+}
+
+// A qualifier names a source when their match keys agree: a plain name is
+// folded first, a quoted one only where the dialect ignores case.
+TEST(NameRules, QualifierNamesSource) {
+  struct Case {
+    const char* qualifier;
+    bool qualifier_quoted;
+    const char* source;
+    bool source_quoted;
+    D dialect;
+    bool names;
+  };
+  const Case cases[] = {
+      // PostgreSQL folds plain names down: J is j, never "J".
+      {"J", false, "J", true, D::PostgreSQL, false},
+      {"j", false, "J", true, D::PostgreSQL, false},
+      {"J", false, "j", true, D::PostgreSQL, true},
+      {"J", true, "J", true, D::PostgreSQL, true},
+      {"J", true, "j", false, D::PostgreSQL, false},
+      {"T", false, "t", false, D::PostgreSQL, true},
+      // Snowflake and Oracle fold them up: J and j are J.
+      {"J", false, "J", true, D::Snowflake, true},
+      {"j", false, "J", true, D::Snowflake, true},
+      {"j", false, "j", true, D::Snowflake, false},
+      {"J", true, "j", false, D::Oracle, true},
+      {"j", true, "j", false, D::Oracle, false},
+      // Where case never counts, quoting does not either.
+      {"J", true, "j", false, D::TSQL, true},
+      {"j", false, "J", true, D::TSQL, true},
+      {"\xc3\x89", true, "\xc3\xa9", false, D::TSQL, true},
+      {"J", true, "j", false, D::MySQL, true},
+      {"J", true, "j", false, D::DuckDB, true},
+      {"J", true, "j", false, D::Spark, true},
+      {"J", true, "j", false, D::BigQuery, true},
+      // ClickHouse keeps every name as written.
+      {"T", false, "t", false, D::ClickHouse, false},
+      {"t", true, "t", false, D::ClickHouse, true},
+  };
+  for (const Case& c : cases) {
+    const ast::Identifier qualifier{.name = c.qualifier, .quoted = c.qualifier_quoted, .trailing_comments = {}, .span = {}};
+    const ast::Identifier source{.name = c.source, .quoted = c.source_quoted, .trailing_comments = {}, .span = {}};
+    EXPECT_EQ(qualifier_names_source(qualifier, source, c.dialect), c.names)
+        << c.qualifier << (c.qualifier_quoted ? " quoted" : "") << " / " << c.source
+        << (c.source_quoted ? " quoted" : "") << " in dialect " << static_cast<int>(c.dialect);
   }
 }
 
