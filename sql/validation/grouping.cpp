@@ -9,6 +9,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/traversal/walk.h"
+#include "sql/validation/checks.h"
 #include "sql/validation/select_checks.h"
 
 namespace varilex::validation {
@@ -58,13 +59,25 @@ class Grouping {
            const LateralAliases& aliases, DialectType dialect)
       : select_(select), scope_(scope), resolver_(scope, schema, false), aliases_(aliases), dialect_(dialect) {}
 
+  // A column's key: the source it reads and its name, each folded, so that
+  // j.a and "J".A are one column where the dialect folds both to J (Oracle)
+  // and two where it keeps the quoted name's case. A qualifier stands for
+  // the source it names by the rule every qualifier follows
+  // (find_named_source).
   ColumnKey key_of(const ast::Column& column) {
     const std::string name = fold_identifier_case(column.name, dialect_);
-    if (column.table) return {fold_identifier_case(*column.table, dialect_), name};
+    if (column.table) {
+      if (auto source = find_named_source(scope_, *column.table, dialect_)) return {source_key(*source), name};
+      return {fold_identifier_case(*column.table, dialect_), name};
+    }
     if (auto source = resolver_.resolve_column_source(ast::render_identifier(column.name)))
-      return {fold_identifier_case(optimizer::parse_identifier_text(*source), dialect_), name};
-    if (scope_.sources.size() == 1) return {scope_.sources.begin()->first, name};
+      return {source_key(*source), name};
+    if (scope_.sources.size() == 1) return {source_key(scope_.sources.begin()->first), name};
     return {std::nullopt, name};
+  }
+
+  std::string source_key(const std::string& source) const {
+    return fold_identifier_case(optimizer::parse_identifier_text(source), dialect_);
   }
 
   void collect_keys() {

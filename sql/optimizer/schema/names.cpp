@@ -250,15 +250,9 @@ bool cte_name_matches(std::string_view cte, bool cte_quoted, std::string_view re
 }
 
 std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect) {
-  switch (dialect) {
-    case DialectType::BigQuery:
-    case DialectType::DuckDB:
-      return ascii_lower(id.name);
-    case DialectType::Snowflake:
-      return id.quoted ? id.name : ascii_upper(id.name);
-    default:
-      return id.quoted ? id.name : ascii_lower(id.name);
-  }
+  // The match key every other comparison of names uses: one rule, so that a
+  // name validation finds is the name qualification and the analysis find.
+  return identifier_match_key(id, dialect);
 }
 
 }  // namespace varilex::optimizer

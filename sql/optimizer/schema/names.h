@@ -224,10 +224,12 @@ inline bool cte_name_matches(const ast::Identifier& cte, const ast::Identifier& 
 // analysis all tie qualifiers to sources by this.
 bool qualifier_names_source(const ast::Identifier& qualifier, const ast::Identifier& source, DialectType dialect);
 
-// The key under which validation compares one identifier: ASCII case only;
-// BigQuery and DuckDB lower-case quoted names too, Snowflake upper-cases
-// unquoted ones and keeps quoted ones, every other dialect lower-cases
-// unquoted ones and keeps quoted ones.
+// The key under which validation compares one identifier: its match key
+// (identifier_match_key, not as a table-path part). A plain name folds as
+// the dialect folds plain names (up in Snowflake, Oracle and Exasol, kept
+// in ClickHouse, down elsewhere); a quoted one keeps its case unless the
+// dialect ignores case (BigQuery, DuckDB, Spark and the other dialects that
+// fold every name, MySQL, T-SQL).
 std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect);
 
 }  // namespace varilex::optimizer

@@ -172,8 +172,16 @@ TEST(NameRules, FoldIdentifierCase) {
   EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::Snowflake), "MYCOL");
   EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::TSQL), "mycol");
   EXPECT_EQ(fold_identifier_case(id("", false), D::Generic), "");
-  // Only ASCII letters change, so the length stays.
+  // The match key of every other comparison: Oracle folds plain names up,
+  // ClickHouse keeps them, T-SQL and Spark ignore the quotes' case.
+  EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::Oracle), "MYCOL");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::ClickHouse), "MyCol");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::TSQL), "mycol");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::Spark), "mycol");
+  // Letters outside ASCII fold as well.
   EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::Snowflake), "ÄBC");
+  EXPECT_EQ(fold_identifier_case(id("äbC", false), D::PostgreSQL), "äbc");
+  EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::PostgreSQL), "äbc");
 }
 
 TEST(NameRules, IdentifierMatchKey) {
