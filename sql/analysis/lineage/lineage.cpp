@@ -1135,6 +1135,17 @@ struct Tracer {
     if (scope.cte_sources.find(ref.table->name) == nullptr &&
         (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
       return leaf(self, si, ref.table->name, *ref.column);
+    // Read by correlation, the qualifier names a source of a query around
+    // by the same rule; one it only spells names nothing.
+    if (scope.cte_sources.find(ref.table->name) == nullptr && !cx.cte_named(visible, ref.table->name)) {
+      if (auto owner = correlated_owner(si, ref.table->name, [&](const QueryScope& outer) {
+            const std::string* key = named_source(outer, *ref.table);
+            return key != nullptr ? std::optional<std::string_view>(*key) : std::nullopt;
+          }))
+        return trace_qualified(self, owner->first, owner->second, *ref.column, ref.quoted, node_name, visible,
+                               depth + 1);
+      if (correlated_owner(si, ref.table->name)) return leaf(self, si, ref.table->name, *ref.column);
+    }
     trace_qualified(self, si, ref.table->name, *ref.column, ref.quoted, node_name, visible, depth);
   }
 
@@ -1594,6 +1605,17 @@ struct Tracer {
   // set operand sees what its set operation sees.
   std::optional<std::pair<ScopeIndex, std::string_view>> correlated_owner(ScopeIndex si,
                                                                          std::string_view qualifier) const {
+    return correlated_owner(si, qualifier, [&](const QueryScope& outer) -> std::optional<std::string_view> {
+      if (outer.sources.contains(qualifier)) return qualifier;
+      if (const std::string* key = source_key_as_compared(outer, qualifier)) return std::string_view(*key);
+      return std::nullopt;
+    });
+  }
+  // The same walk, the source of each query on the way up found by `named`
+  // (its key, or none); a CTE of the name on the way ends the walk.
+  template <class Named>
+  std::optional<std::pair<ScopeIndex, std::string_view>> correlated_owner(ScopeIndex si, std::string_view name,
+                                                                         const Named& named) const {
     for (ScopeIndex s = si;;) {
       const QueryScope& inner = *cx.scopes_[s].scope;
       const ScopeIndex p = cx.parent_[s];
@@ -1602,10 +1624,8 @@ struct Tracer {
       s = p;
       if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
       const QueryScope& outer = *cx.scopes_[p].scope;
-      if (outer.cte_sources.find(qualifier) != nullptr) return std::nullopt;
-      if (outer.sources.contains(qualifier)) return std::make_pair(p, qualifier);
-      if (const std::string* key = source_key_as_compared(outer, qualifier))
-        return std::make_pair(p, std::string_view(*key));
+      if (outer.cte_sources.find(name) != nullptr) return std::nullopt;
+      if (const std::optional<std::string_view> key = named(outer)) return std::make_pair(p, *key);
     }
   }
 
