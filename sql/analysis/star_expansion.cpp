@@ -141,6 +141,13 @@ void add_source_columns(Pairs& out, const SelectSource& s, std::vector<std::stri
   }
 }
 
+// Whether `qualifier` names `s` by the name it is read by, quoted as written.
+bool names_select_source(const ast::Identifier& qualifier, const SelectSource& s, DialectType dialect) {
+  return optimizer::qualifier_names_source(
+      qualifier, ast::Identifier{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}},
+      dialect);
+}
+
 std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& qualifier,
                                          const std::vector<SelectSource>& sources, const ColumnMap& ctes,
                                          const optimizer::SchemaLookup* schema, DialectType dialect, bool keyed) {
@@ -157,6 +164,9 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
   const std::string key = qualifier->quoted ? qualifier->name : optimizer::unicode_lower(qualifier->name);
   for (const auto& s : sources) {
     if (s.key != key && optimizer::unicode_lower(s.display_name) != key) continue;
+    // Spelled alike, the qualifier still names the source only by the
+    // dialect's rule: in PostgreSQL J.* reads no source "J".
+    if (!names_select_source(*qualifier, s, dialect)) continue;
     auto cols = source_columns(s, ctes, schema, dialect);
     if (!cols) continue;
     add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed);

@@ -204,7 +204,10 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       const std::string q_key = q.quoted ? q.name : optimizer::unicode_lower(q.name);
       std::vector<const SelectSource*> candidates;
       for (const auto& s : sources)
-        if (s.key == q_key || (q.quoted ? s.display_name == q.name : optimizer::ascii_iequals(s.display_name, q.name)))
+        if ((s.key == q_key || (q.quoted ? s.display_name == q.name : optimizer::ascii_iequals(s.display_name, q.name))) &&
+            optimizer::qualifier_names_source(
+                q, ast::Identifier{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}},
+                dialect))
           candidates.push_back(&s);
       if (candidates.size() > 1) {
         gave_up = true;
@@ -223,10 +226,13 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
 }
 
 // Which sources a star covers: all, or those the qualifier names.
-bool star_covers(const std::optional<ast::Identifier>& qualifier, const std::string& key, const ScopeSource& s) {
+bool star_covers(const std::optional<ast::Identifier>& qualifier, const std::string& key, const ScopeSource& s,
+                 DialectType dialect) {
   if (!qualifier) return true;
   const std::string& q = qualifier->name;
-  if (optimizer::ascii_iequals(key, q)) return true;
+  // Spelled as the source's name, the qualifier names it only by the
+  // dialect's rule: in PostgreSQL J.* covers no source "J".
+  if (optimizer::ascii_iequals(key, q)) return optimizer::qualifier_names_scope_source(*qualifier, s, key, dialect);
   if (s.alias && optimizer::ascii_iequals(*s.alias, q)) return true;
   if (s.expression && strip_paren(*s.expression).is(K::Table) &&
       optimizer::ascii_iequals(table_qualified_name(strip_paren(*s.expression)), q))
@@ -1026,7 +1032,7 @@ struct Tracer {
     if (core.is(K::Star)) {
       const auto& qualifier = core.as<ast::Star>().table;
       for (const auto& [key, s] : scope.sources) {
-        if (!star_covers(qualifier, key, s)) continue;
+        if (!star_covers(qualifier, key, s, cx.dialect_)) continue;
         const NodeIndex c = add();
         LineageNode& child = at(c);
         child.name = cx.keep_joined(key, '.', "*");

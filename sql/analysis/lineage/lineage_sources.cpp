@@ -303,6 +303,7 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
   if (!name) return std::nullopt;
   SelectSource s;
   s.display_name = *name;
+  s.display_quoted = optimizer::item_name_quoted(item, *name);
   s.qualified_name = *name;
   if (item.is(K::Table)) {
     const auto& t = item.as<ast::TableRef>();

@@ -91,6 +91,8 @@ struct SelectSource {
   std::string key;
   std::string qualified_name;
   bool quoted = false;
+  // Whether the name it is read by was written quoted.
+  bool display_quoted = false;
   // A MATCH_RECOGNIZE: named as its input, with columns of its own.
   bool matched = false;
   // A PIVOT or UNPIVOT, named as its input, with columns of its own: the

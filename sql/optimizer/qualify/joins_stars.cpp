@@ -606,10 +606,19 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       mods = nullptr;
       continue;
     }
-    if (std::find(sources.begin(), sources.end(), table->name) == sources.end())
-      return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
+    // The source the qualifier names, by the rule every qualifier follows:
+    // X.* reads x where names fold, J.* no source "J" where quoted names
+    // keep their case.
+    const std::string* named = nullptr;
+    for (const std::string& source : sources)
+      if (const ScopeSource* entry = r.scope().sources.find(source);
+          entry != nullptr && qualifier_names_scope_source(*table, *entry, source, r.dialect())) {
+        named = &source;
+        break;
+      }
+    if (named == nullptr) return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
     const std::size_t before = plan.size();
-    if (!emit(table->name)) {
+    if (!emit(*named)) {
       if (!keep_star) return vantrel::ok_unit();
       keep_as_written();
       continue;

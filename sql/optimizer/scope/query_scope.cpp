@@ -962,13 +962,8 @@ QueryScope build_flat_query_scope(const Expression& select, CteMap ctes, Dialect
   return scope;
 }
 
-namespace {
-
-// Whether the query wrote source `name` quoted: the quoting of the alias or
-// name that reads it, when that is `name`; false otherwise.
-bool written_quoted(const ScopeSource& source, std::string_view name) {
-  if (!source.expression) return false;
-  const Expression& e = strip_paren(*source.expression);
+bool item_name_quoted(const Expression& item, std::string_view name) {
+  const Expression& e = strip_paren(item);
   bool quoted = false;
   // The identifier the query wrote for the source, if any. Each payload is
   // read without the checked accessor: the kind is the one switched on.
@@ -1018,6 +1013,13 @@ bool written_quoted(const ScopeSource& source, std::string_view name) {
   }
   if (written != nullptr && written->name == name) quoted = written->quoted;
   return quoted;
+}
+
+namespace {
+
+// Whether the query wrote source `name` quoted.
+bool written_quoted(const ScopeSource& source, std::string_view name) {
+  return source.expression && item_name_quoted(*source.expression, name);
 }
 
 }  // namespace

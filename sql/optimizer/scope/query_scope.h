@@ -210,6 +210,10 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
 // named `name`: for a caller that holds the entry, no lookup of it by name
 // and no identifier built.
 bool scope_source_quoted(const ScopeSource& source, std::string_view name);
+// Whether the FROM item `item` was written with the name `name` quoted: the
+// quoting of its alias, or of a table's name without one, when that is
+// `name`; false otherwise.
+bool item_name_quoted(const Expression& item, std::string_view name);
 // Whether `qualifier` names the source `source` of key `key`: its name as
 // the query wrote it, quoted or plain, compared by qualifier_names_source
 // (names.h). The one rule validation, qualification and the analysis tie a
