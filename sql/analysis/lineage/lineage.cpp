@@ -1210,42 +1210,42 @@ struct Tracer {
       index_out = target.ordinal;
       return &select.expressions[*index_out];
     }
-    // Found by the scope's number after its first step.
-    SelectNameIndex*& known = cx.scope_state_[si].select;
-    if (known == nullptr) known = &select_positions(query);
+    // Kept with the scope after its first step.
+    std::optional<SelectNameIndex>& known = cx.scope_state_[si].select;
+    if (!known) lay_out_positions(known.emplace(), query);
     SelectNameIndex& positions = *known;
     if (positions.has_star) {
       // A position before the first star, or a name items give, is found
       // as without a star; the list is read whole only for what a star may
       // supply, so that each output of a wide list is not a pass over it.
       if (target.is_ordinal) {
-        if (target.ordinal >= positions.positions.size()) return not_found(target, ResolveFailure::Indeterminate);
-        index_out = positions.positions[target.ordinal];
+        if (target.ordinal >= positions.before_star) return not_found(target, ResolveFailure::Indeterminate);
+        index_out = target.ordinal;
         return &select.expressions[*index_out];
       }
       if (target.name != "*") {
         const SelectNameIndex& index = with_names(positions, query);
         std::string storage;
-        auto found = index.by_name.find(name_key(target.name, target.quoted, cx.dialect_, storage));
-        if (found != index.by_name.end()) {
-          if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
-          index_out = found->second.projection;
+        const std::string_view key = name_key(target.name, target.quoted, cx.dialect_, storage);
+        if (const SelectNameIndex::Named* found = index.find(key)) {
+          if (found->count > 1) return not_found(target, ResolveFailure::Ambiguous);
+          index_out = found->projection;
           return &select.expressions[*index_out];
         }
       }
       return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     }
     if (target.is_ordinal) {
-      if (target.ordinal >= positions.positions.size()) return not_found(target);
-      index_out = positions.positions[target.ordinal];
+      if (target.ordinal >= positions.before_star) return not_found(target);
+      index_out = target.ordinal;
       return &select.expressions[*index_out];
     }
     const SelectNameIndex& index = with_names(positions, query);
     std::string storage;
-    auto found = index.by_name.find(name_key(target.name, target.quoted, cx.dialect_, storage));
-    if (found == index.by_name.end()) return not_found(target);
-    if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
-    index_out = found->second.projection;
+    const SelectNameIndex::Named* found = index.find(name_key(target.name, target.quoted, cx.dialect_, storage));
+    if (found == nullptr) return not_found(target);
+    if (found->count > 1) return not_found(target, ResolveFailure::Ambiguous);
+    index_out = found->projection;
     return &select.expressions[*index_out];
   }
 
@@ -1255,17 +1255,17 @@ struct Tracer {
   // position, as the outermost one mostly is, never needs them).
   SelectNameIndex& select_positions(const Expression& select) {
     auto [it, added] = cx.select_names_cache_.try_emplace(&select);
-    if (added) {
-      SelectNameIndex& index = it->second;
-      const auto& projections = select.as<ast::Select>().expressions;
-      index.positions.reserve(projections.size());
-      for (std::size_t i = 0; i < projections.size(); ++i) {
-        const Expression* e = &ast::unwrap_annotated(projections[i]);
-        if (is_star_item(*e)) index.has_star = true;
-        else if (!index.has_star) index.positions.push_back(i);
-      }
-    }
+    if (added) lay_out_positions(it->second, select);
     return it->second;
+  }
+  // Every output position before the first star is its own item's: only
+  // where that star stands is counted.
+  void lay_out_positions(SelectNameIndex& index, const Expression& select) {
+    const auto& projections = select.as<ast::Select>().expressions;
+    while (index.before_star < projections.size() &&
+           !is_star_item(ast::unwrap_annotated(projections[index.before_star])))
+      ++index.before_star;
+    index.has_star = index.before_star < projections.size();
   }
 
   // The same with the named items indexed: every column traced by name
@@ -1277,15 +1277,13 @@ struct Tracer {
       index.names_indexed = true;
       // The slots projection_slots gives, with each name read in place.
       std::string storage;
-      index.by_name.reserve(select.as<ast::Select>().expressions.size());
+      index.named.reserve(select.as<ast::Select>().expressions.size());
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
                              const ast::Identifier* name = output_identifier_in_place(e);
                              if (name == nullptr) return;
-                             auto [at, added] = index.by_name.try_emplace(cx.kept_name_key(*name, storage),
-                                                                          SelectNameIndex::Named{exact, p, i, 0});
-                             ++at->second.count;
+                             ++index.add(cx.kept_name_key(*name, storage), SelectNameIndex::Named{exact, p, i, 0}).count;
                            });
     }
     return index;
@@ -1362,10 +1360,10 @@ struct Tracer {
         else return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT or set-operation query"));
       }
       const SelectNameIndex& names = select_names(*q);
-      auto found = names.by_name.find(target_key);
-      if (found == names.by_name.end())
+      const SelectNameIndex::Named* found = names.find(target_key);
+      if (found == nullptr)
         return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
-      const SelectNameIndex::Named& first = found->second;
+      const SelectNameIndex::Named& first = *found;
       if (first.count > 1) return not_found(target, ResolveFailure::Ambiguous);
       if (!first.exact) return not_found(target, ResolveFailure::Indeterminate);
       position = first.position;

@@ -200,10 +200,11 @@ struct ScopeEntry {
 };
 
 // The output positions of a SELECT, built once from its projections:
-// whether it has a star, the projection behind each position before the
-// first star, and the named items by normalised name: the first item of
-// the name (whether no star comes before it, its output position and its
-// projection) and how many items have it (more than one is ambiguous).
+// whether it has a star and how many items come before the first (each
+// such output position is its own item's), and the named items by
+// normalised name: the first item of the name (whether no star comes
+// before it, its output position and its projection) and how many items
+// have it (more than one is ambiguous).
 struct SelectNameIndex {
   struct Named {
     bool exact = true;
@@ -212,11 +213,47 @@ struct SelectNameIndex {
     std::size_t count = 0;
   };
   bool has_star = false;
-  std::vector<std::size_t> positions;
+  std::size_t before_star = 0;
   // Filled on first need. The names are read in place where the tree has
-  // them in their compared form, else kept by the context.
+  // them in their compared form, else kept by the context. They are listed
+  // in the order the items give them; a short list is compared in turn
+  // (keying a few names costs more than the lookups of the steps), a long
+  // one is keyed by hash as well, so that a wide list stays linear.
   bool names_indexed = false;
-  std::unordered_map<std::string_view, Named, optimizer::NameHash, optimizer::NameEqual> by_name;
+  std::vector<std::pair<std::string_view, Named>> named;
+  std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual> named_index;
+  static constexpr std::size_t kScannedNames = 16;
+
+  // The named item of `key`, if any.
+  const Named* find(std::string_view key) const {
+    const std::size_t at = slot(key);
+    return at == named.size() ? nullptr : &named[at].second;
+  }
+  // The entry of `key`, added as `first` when the name is new (the caller
+  // counts the item).
+  Named& add(std::string_view key, const Named& first) {
+    if (const std::size_t at = slot(key); at != named.size()) return named[at].second;
+    named.emplace_back(key, first);
+    if (!named_index.empty()) {
+      named_index.emplace(key, named.size() - 1);
+    } else if (named.size() > kScannedNames) {
+      named_index.reserve(2 * named.size());
+      for (std::size_t i = 0; i < named.size(); ++i) named_index.emplace(named[i].first, i);
+    }
+    return named.back().second;
+  }
+
+ private:
+  // The place of `key` in `named`, or its size when it has none.
+  std::size_t slot(std::string_view key) const {
+    if (named_index.empty()) {
+      std::size_t i = 0;
+      while (i < named.size() && named[i].first != key) ++i;
+      return i;
+    }
+    const auto it = named_index.find(key);
+    return it == named_index.end() ? named.size() : it->second;
+  }
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
@@ -575,9 +612,9 @@ class LineageContext {
     // for a scope with many CTEs only (a few are compared in turn).
     std::optional<std::unordered_map<std::string_view, std::vector<std::uint32_t>>> ctes_by_name;
     std::optional<SourceNames> source_names;
-    // The scope's SELECT's entry in select_names_cache_ (null until its
-    // first step).
-    SelectNameIndex* select = nullptr;
+    // The positions and names of the scope's SELECT (laid out on its first
+    // step).
+    std::optional<SelectNameIndex> select;
     // The first qualifiers looked up (their text kept by the context),
     // compared in turn before child_scope_cache_, which holds any further
     // ones: most scopes name a few sources.
