@@ -405,24 +405,74 @@ struct Inference {
     return *fact->second ? Nullability::Nullable : Nullability::NonNull;
   }
 
-  // The column `folded` of the query of record r when that query's one
-  // item is a star over its one FROM item, a join in parentheses under an
-  // alias (the star stays whole where a name repeats among the join's
-  // columns): the join's column of that name; none for any other query.
+  // The column `folded` of the query of record r when that query's items
+  // are stars over a join in parentheses under an alias (a star stays
+  // whole where a name repeats among the join's columns), alone or beside
+  // other FROM items: the column of that name a star covers, read as the
+  // name in that query; none for any other query.
   std::optional<Nullability> star_over_joined_alias(std::size_t r, std::string_view folded, std::uint32_t depth) {
     const QueryScope& scope = *cx.records[r].scope;
     const auto* select = unwrap_query_wrappers(*scope.expression).get_if<ast::Select>();
-    if (select == nullptr || select->expressions.size() != 1 || !select->from ||
-        select->from->expressions.size() != 1 || !select->joins.empty() || !select->lateral_views.empty())
+    if (select == nullptr || select->expressions.empty() || !select->from || !select->lateral_views.empty())
       return std::nullopt;
-    const Expression& item = ast::unwrap_annotated(select->expressions.front());
-    if (!is_star_item(item) || optimizer::has_star_modifiers(item)) return std::nullopt;
-    const Expression& from = ast::strip_paren_annotated(select->from->expressions.front());
-    if (optimizer::aliased_joined_table(from) == nullptr) return std::nullopt;
-    for (const auto& [key, s] : scope.sources)
-      if (s.expression == &from && s.kind == optimizer::SourceKind::Query && !s.has_scope)
-        return joined_alias_column(r, s, folded, depth + 1);
-    return std::nullopt;
+    std::size_t stars = 0;
+    bool bare_star = false;
+    for (const auto& e : select->expressions) {
+      const Expression& item = ast::unwrap_annotated(e);
+      if (!is_star_item(item)) continue;
+      if (optimizer::has_star_modifiers(item)) return std::nullopt;
+      ++stars;
+      bare_star |= !star_qualifier(item);
+    }
+    if (stars == 0 || (bare_star && stars > 1)) return std::nullopt;
+    // An item of the name: the stars do not supply it alone.
+    if (stars < select->expressions.size() && star_list_items(r, select->expressions).by_name.contains(folded))
+      return std::nullopt;
+    if (select->expressions.size() == 1 && select->from->expressions.size() == 1 && select->joins.empty()) {
+      const Expression& from = ast::strip_paren_annotated(select->from->expressions.front());
+      if (optimizer::aliased_joined_table(from) == nullptr) return std::nullopt;
+      for (const auto& [key, s] : scope.sources)
+        if (s.expression == &from && s.kind == optimizer::SourceKind::Query && !s.has_scope)
+          return joined_alias_column(r, s, folded, depth + 1);
+      return std::nullopt;
+    }
+    bool aliased_join = false;
+    for (const auto& f : select->from->expressions) aliased_join |= optimizer::aliased_joined_table(f) != nullptr;
+    for (const auto& j : select->joins) aliased_join |= optimizer::aliased_joined_table(j.this_) != nullptr;
+    if (!aliased_join || depth > kDepthLimit) return std::nullopt;
+    // Only where every source's columns are known does the one source
+    // having the name supply it: one of unknown columns may have it too.
+    const ScopeRecord& rec = cx.records[r];
+    const ReadSourceList sources = read_sources(scope);
+    for (const auto& [key, s] : sources)
+      if (!s->behind_alias && source_output_columns(rec, *key, *s).columns.empty()) return std::nullopt;
+    ast::Identifier name;
+    name.name = folded;
+    name.quoted = true;
+    // A lone star over every source reads the name as the query would;
+    // stars naming their sources, through the one star whose source has it
+    // (two such stars list the name twice).
+    std::optional<ast::Identifier> qualifier;
+    int having = 0;
+    for (const auto& e : select->expressions) {
+      const Expression& item = ast::unwrap_annotated(e);
+      if (!is_star_item(item)) continue;
+      std::optional<ast::Identifier> q = star_qualifier(item);
+      if (!q) {
+        having = 1;
+        break;
+      }
+      for (const auto& [key, s] : sources)
+        if (!s->behind_alias && optimizer::qualifier_names_scope_source(*q, *s, *key, cx.dialect) &&
+            output_item(rec, *key, *s, folded)) {
+          ++having;
+          qualifier = std::move(q);
+          break;
+        }
+    }
+    if (having != 1) return std::nullopt;
+    return vantrel::with_stack_growth(
+        [&] { return column(r, name, qualifier ? &*qualifier : nullptr, depth + 1); });
   }
 
   // A column of a join in parentheses under an alias: nullable where an

@@ -138,6 +138,7 @@ void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sou
     s.display_name = alias->name;
     s.qualified_name = alias->name;
     s.quoted = alias->quoted;
+    s.display_quoted = alias->quoted;
     s.key = alias->quoted ? alias->name : optimizer::unicode_lower(alias->name);
   };
   if (select.from)
@@ -146,14 +147,21 @@ void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sou
     if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
 }
 
+// How many of a source's columns have the name looked up; none where its
+// columns are not known.
+using ColumnCount = std::function<std::optional<std::size_t>(const SelectSource&)>;
+
 // The projection of a SELECT with stars that supplies `target` (an item of
 // the query), or a column reference synthesised into `synthesized` for a
-// name that only one star's source can supply.
+// name that only one star's source can supply. Where the stars cover more
+// than one source, `count` (when given) tells which of them have the name:
+// one source having it once, every other known not to, supplies it.
 vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Expression& query,
                                                                        const LineageTarget& target,
                                                                        DialectType dialect,
                                                                        std::optional<std::size_t>* index_out,
-                                                                       std::optional<Expression>& synthesized) {
+                                                                       std::optional<Expression>& synthesized,
+                                                                       const ColumnCount* count = nullptr) {
   if (!query.is(K::Select)) return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT expression"));
   const auto& select = query.as<ast::Select>();
   std::vector<ProjectionSlot> slots = projection_slots(select.expressions);
@@ -189,14 +197,20 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   std::vector<SelectSource> sources = collect_select_sources(select);
   add_aliased_joins(select, sources);
   std::vector<std::string> contributed;
+  // Every source some star covers, each once, for the lookup by columns.
+  std::vector<const SelectSource*> covered;
+  auto cover = [&](const SelectSource& s) {
+    if (std::find(covered.begin(), covered.end(), &s) == covered.end()) covered.push_back(&s);
+  };
   bool gave_up = false;
   for (const auto& slot : slots) {
     if (slot.kind != ProjectionSlot::Kind::Star) continue;
     std::optional<std::string> name;
     if (!slot.qualifier) {
+      for (const auto& s : sources) cover(s);
       if (sources.size() > 1) {
         gave_up = true;
-        break;
+        continue;
       }
       if (sources.size() == 1 && !sources[0].quoted) name = sources[0].display_name;
     } else {
@@ -209,9 +223,10 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
                 q, ast::Identifier{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}},
                 dialect))
           candidates.push_back(&s);
+      for (const SelectSource* s : candidates) cover(*s);
       if (candidates.size() > 1) {
         gave_up = true;
-        break;
+        continue;
       }
       if (candidates.size() == 1) name = candidates[0]->display_name;
     }
@@ -221,6 +236,25 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   if (!gave_up && contributed.size() == 1) {
     const std::string_view table = contributed[0];
     return &synthesized.emplace(make_column(target.name, &table, target.quoted));
+  }
+  // Several sources: the one whose columns have the name, where every
+  // other's columns are known and lack it (a name one source has twice is
+  // ambiguous).
+  if ((gave_up || contributed.size() > 1) && count != nullptr && *count) {
+    const SelectSource* supplier = nullptr;
+    bool decided = true;
+    for (const SelectSource* s : covered) {
+      const std::optional<std::size_t> n = (*count)(*s);
+      if (!n || *n > 1 || (*n == 1 && supplier != nullptr)) {
+        decided = false;
+        break;
+      }
+      if (*n == 1) supplier = s;
+    }
+    if (decided && supplier != nullptr && !supplier->quoted) {
+      const std::string_view table = supplier->display_name;
+      return &synthesized.emplace(make_column(target.name, &table, target.quoted));
+    }
   }
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
 }
@@ -1233,7 +1267,26 @@ struct Tracer {
           return &select.expressions[*index_out];
         }
       }
-      return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+      // A source's columns as the scope's resolver knows them, for stars
+      // that cover several sources.
+      const ColumnCount count = [&](const SelectSource& s) -> std::optional<std::size_t> {
+        const ast::Identifier name{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}};
+        const std::string* key = named_source(scope_of(si), name);
+        if (key == nullptr) return std::nullopt;
+        // A table the schema lacks lists no column: not known either.
+        const optimizer::ColumnList* columns = cx.resolver_for(si).source_columns_in_place(*key);
+        if (columns == nullptr || columns->empty()) return std::nullopt;
+        std::string wanted_storage;
+        const std::string_view wanted = name_key(target.name, target.quoted, cx.dialect_, wanted_storage);
+        std::size_t n = 0;
+        std::string storage;
+        for (const auto& c : *columns) {
+          if (c == "*") return std::nullopt;
+          if (name_key(c, cx.dialect_, storage) == wanted) ++n;
+        }
+        return n;
+      };
+      return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized, &count);
     }
     if (target.is_ordinal) {
       if (target.ordinal >= positions.before_star) return not_found(target);
