@@ -317,7 +317,8 @@ bool is_binary_operator(TokenType type) {
     case TokenType::DPipe: case TokenType::Eq: case TokenType::Neq: case TokenType::NullsafeEq:
     case TokenType::Lt: case TokenType::Lte: case TokenType::Gt: case TokenType::Gte:
     case TokenType::Amp: case TokenType::Pipe: case TokenType::Caret: case TokenType::LtLt:
-    case TokenType::GtGt: case TokenType::DColon:
+    case TokenType::GtGt: case TokenType::DColon: case TokenType::Arrow: case TokenType::DArrow:
+    case TokenType::HashArrow: case TokenType::DHashArrow:
       return true;
     default:
       return false;

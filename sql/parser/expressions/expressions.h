@@ -136,6 +136,9 @@ Expression symbolic_operator_node(TokenType token, Expression left, Expression r
 // and its path: the same node whether the arrow is read as a suffix or at
 // an operator rank (json_arrow_rank, json_arrow_loosest).
 Expression json_arrow_node(TokenType token, Expression value, Expression path);
+// The comments after the arrow at `at` that no reader took stay before the
+// path read after it, where they stood.
+void keep_arrow_comments(const Parser& p, std::size_t at, Expression& path);
 // A query statement wrapped in a Subquery; any other node unchanged.
 Expression wrap_query_in_subquery(Expression statement);
 

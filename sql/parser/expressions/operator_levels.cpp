@@ -757,17 +757,7 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       // Below OR the path is a whole condition, AND and OR included.
       VANTREL_ASSIGN_OR_RETURN(Expression path, op.level < kOr ? boolean_operand(p, op.level)
                                                                 : arithmetic_operand(p, op.level));
-      // The comments after the arrow stay before the path, where they stood.
-      if (p.tokens[at].comment_entry != 0) [[unlikely]] {
-        std::vector<std::string> after_arrow;
-        append_untaken_comments(p, at, at + 1, after_arrow);
-        if (!after_arrow.empty()) {
-          ast::Annotated a;
-          a.this_ = std::move(path);
-          a.leading_comments = std::move(after_arrow);
-          path = Expression::make(K::Annotated, std::move(a));
-        }
-      }
+      keep_arrow_comments(p, at, path);
       Expression node = json_arrow_node(token, std::move(left), std::move(path));
       keep_untaken_comments(p, at, node);
       return node;

@@ -74,9 +74,11 @@ namespace {
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_json_arrow(Parser& p, Expression value) {
+  const std::size_t at = p.cursor;
   const T op = p.tokens[p.cursor].token_type;
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_arrow_path_operand(p));
+  keep_arrow_comments(p, at, operand);
   return json_arrow_node(op, std::move(value), std::move(operand));
 }
 
@@ -425,6 +427,18 @@ ParseResult<Expression> parse_array_constructor(Parser& p, bool list) {
 }
 
 }  // namespace expr_detail
+
+void keep_arrow_comments(const Parser& p, std::size_t at, Expression& path) {
+  if (p.tokens[at].comment_entry == 0) [[likely]]
+    return;
+  std::vector<std::string> after_arrow;
+  append_untaken_comments(p, at, at + 1, after_arrow);
+  if (after_arrow.empty()) return;
+  ast::Annotated a;
+  a.this_ = std::move(path);
+  a.leading_comments = std::move(after_arrow);
+  path = Expression::make(K::Annotated, std::move(a));
+}
 
 Expression json_arrow_node(T op, Expression value, Expression path) {
   if (op == T::HashArrow) {
