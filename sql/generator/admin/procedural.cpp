@@ -53,31 +53,52 @@ const ast::TryCatch* plain_block(const Expression& e) {
 // two of them, a label leads the statement after it with a blank.
 enum class AlonePlace { First, AfterStatement, AfterLabel };
 
+// The comments of the wrappers around `s`, outermost first: those before
+// it, then those after it.
+void append_wrapper_comments(const Expression& s, std::vector<std::string>& before, std::vector<std::string>& after) {
+  std::size_t at = after.size();
+  for (const Expression* wrapper = &s; wrapper->is(ExpressionKind::Annotated);
+       wrapper = &wrapper->as<ast::Annotated>().this_) {
+    const auto& a = wrapper->as<ast::Annotated>();
+    before.insert(before.end(), a.leading_comments.begin(), a.leading_comments.end());
+    after.insert(after.begin() + static_cast<std::ptrdiff_t>(at), a.trailing_comments.begin(),
+                 a.trailing_comments.end());
+  }
+}
+
 // The statements of a block (and of the blocks in it) one after another. The
 // comments kept around an inner block go before its first statement and
-// after its last.
-GenStatus write_statements_alone(Generator& g, const std::vector<Expression>& statements, AlonePlace& place) {
+// after its last; those of an empty one, which writes nothing, wait in
+// `pending` for the next statement written.
+GenStatus write_statements_alone(Generator& g, const std::vector<Expression>& statements, AlonePlace& place,
+                                 std::vector<std::string>& pending) {
   for (const auto& s : statements) {
     if (const ast::TryCatch* inner = plain_block(s)) {
-      if (!s.is(ExpressionKind::Annotated) || inner->try_body.empty()) {
-        VANTREL_TRY(write_statements_alone(g, inner->try_body, place));
+      if (!s.is(ExpressionKind::Annotated)) {
+        VANTREL_TRY(write_statements_alone(g, inner->try_body, place, pending));
+        continue;
+      }
+      std::vector<std::string> before;
+      std::vector<std::string> after;
+      append_wrapper_comments(s, before, after);
+      if (inner->try_body.empty()) {
+        pending.insert(pending.end(), before.begin(), before.end());
+        pending.insert(pending.end(), after.begin(), after.end());
         continue;
       }
       std::vector<Expression> body = inner->try_body;
-      for (const Expression* wrapper = &s; wrapper->is(ExpressionKind::Annotated);
-           wrapper = &wrapper->as<ast::Annotated>().this_) {
-        const auto& a = wrapper->as<ast::Annotated>();
-        auto& before = ast::wrapper_leading_comments(body.front()).edit();
-        before.insert(before.begin(), a.leading_comments.begin(), a.leading_comments.end());
-        auto& after = ast::wrapper_comments(body.back()).edit();
-        after.insert(after.end(), a.trailing_comments.begin(), a.trailing_comments.end());
-      }
-      VANTREL_TRY(write_statements_alone(g, body, place));
+      auto& first = ast::wrapper_leading_comments(body.front()).edit();
+      first.insert(first.begin(), before.begin(), before.end());
+      auto& last = ast::wrapper_comments(body.back()).edit();
+      last.insert(last.end(), after.begin(), after.end());
+      VANTREL_TRY(write_statements_alone(g, body, place, pending));
       continue;
     }
     if (place == AlonePlace::AfterStatement) g.write("; ");
     if (place == AlonePlace::AfterLabel) g.write(' ');
     place = is_statement_label(s) ? AlonePlace::AfterLabel : AlonePlace::AfterStatement;
+    write_leading_comments(g, pending);
+    pending.clear();
     VANTREL_TRY(generate_subexpression(g, s));
   }
   return gen_ok();
@@ -93,9 +114,18 @@ GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {
     if (!g.targets(D::TSQL) && !g.targets(D::Fabric)) {
       if (g.statement && plain_block(*g.statement) == &t) {
         AlonePlace place = AlonePlace::First;
-        VANTREL_TRY(write_statements_alone(g, t.try_body, place));
-        // An empty block does nothing: nothing stands in its place.
-        if (place == AlonePlace::First) return report_unsupported(g, "BEGIN ... END block without statements");
+        std::vector<std::string> pending;
+        VANTREL_TRY(write_statements_alone(g, t.try_body, place, pending));
+        // An empty block does nothing: nothing but its comments stands in
+        // its place.
+        if (place == AlonePlace::First) {
+          if (!pending.empty()) {
+            write_comment(g, pending.front());
+            write_trailing_comments(g, std::vector<std::string>(pending.begin() + 1, pending.end()));
+          }
+          return report_unsupported(g, "BEGIN ... END block without statements");
+        }
+        write_trailing_comments(g, pending);
         return gen_ok();
       }
       VANTREL_TRY(report_unsupported(g, "BEGIN ... END block of statements"));

@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/ddl/constraints.h"
+#include "sql/generator/ddl/text_comments.h"
 #include "sql/generator/ddl/ddl.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -491,6 +492,10 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
       // become a string.
       g.write(option);
     }
+  } else {
+    // The options are left out; the comments among them are not.
+    for (const auto& option : t.teradata_post_name_options)
+      write_trailing_comments(g, comments_in_text(option, D::Teradata));
   }
   if (t.copy_grants) write_keyword(g, " COPY GRANTS");
 

@@ -6,6 +6,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
+#include "sql/generator/ddl/text_comments.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -101,6 +102,8 @@ bool same_identifier(const ast::Identifier& a, const ast::Identifier& b) {
 GenStatus generate_drop_table(Generator& g, const ast::DropTable& d) {
   if (d.object_id_args.has_value() && targets_any(g, {D::TSQL, D::Fabric})) return write_tsql_guarded_drop(g, d);
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
+  // The guard's OBJECT_ID arguments are left out; their comments go first.
+  if (d.object_id_args.has_value()) write_leading_comments(g, comments_in_text(*d.object_id_args, D::TSQL));
   write_leading_comments(g, d.leading_comments);
   write_drop_head(g, d.iceberg ? "DROP ICEBERG TABLE" : "DROP TABLE", d.if_exists);
   VANTREL_TRY(write_table_list(g, d.names));

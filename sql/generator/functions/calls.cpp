@@ -343,12 +343,18 @@ constexpr std::string_view kDuckdbUuidV5Head =
 
 GenStatus write_uuid_string(Generator& g, const ast::Function& f) {
   const D d = g.dialect();
-  const auto bare_call = [&g](std::string_view name) -> GenStatus {
+  // The forms without arguments leave them out: their comments follow the
+  // call.
+  const auto args_comments = [&g, &f] {
+    for (const Expression& arg : f.args) write_trailing_comments(g, comments_in(arg));
+  };
+  const auto bare_call = [&g, &args_comments](std::string_view name) -> GenStatus {
     write_keyword(g, name);
     g.write("()");
+    args_comments();
     return gen_ok();
   };
-  const auto cast_call = [&g](std::string_view type) -> GenStatus {
+  const auto cast_call = [&g, &args_comments](std::string_view type) -> GenStatus {
     write_keyword(g, "CAST");
     g.write('(');
     write_keyword(g, "UUID");
@@ -357,6 +363,7 @@ GenStatus write_uuid_string(Generator& g, const ast::Function& f) {
     g.write(' ');
     write_keyword(g, type);
     g.write(')');
+    args_comments();
     return gen_ok();
   };
   switch (d) {

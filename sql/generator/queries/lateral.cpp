@@ -1,7 +1,10 @@
 // UNNEST, LATERAL and LATERAL VIEW; for targets without LATERAL VIEW the
 // Hive-family explode, posexplode and inline calls become joins.
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
@@ -11,6 +14,7 @@
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/rewrites/node_builders.h"
 #include "sql/generator/writer_support.h"
+#include "sql/traversal/comment_walks.h"
 
 namespace varilex {
 
@@ -383,6 +387,24 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
   return gen_ok();
 }
 
+namespace {
+
+// The comments `call` holds outside `args`, its arguments (after its name,
+// after its ")"), in the order written: a rewrite that writes the arguments
+// alone writes these after them.
+std::vector<std::string> comments_outside_arguments(const Expression& call, const std::vector<Expression>& args) {
+  std::vector<std::string> all = comments_in(call);
+  if (all.empty()) return all;
+  for (const Expression& arg : args) {
+    for (const std::string& c : comments_in(arg)) {
+      if (auto it = std::find(all.begin(), all.end(), c); it != all.end()) all.erase(it);
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
 GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::size_t position) {
   // Those before and between the clause's words go before it, in the join
   // form as well.
@@ -421,6 +443,7 @@ GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::si
     VANTREL_TRY(write_alias_part(g, v, "t"));
   } else {
     const bool duckdb = d == D::DuckDB;
+    const std::vector<std::string> call_comments = comments_outside_arguments(v.this_, args);
     args = array_call_to_constructor(args, 1, duckdb ? 1 : SIZE_MAX);
     if (kind == LateralCall::PosExplode) {
       VANTREL_TRY(write_posexplode(g, v, args));
@@ -437,6 +460,7 @@ GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::si
       VANTREL_TRY(write_parenthesized_list(g, args));
       VANTREL_TRY(write_alias_part(g, v, "t"));
     }
+    write_trailing_comments(g, call_comments);
   }
   if (v.outer) write_keyword(g, " ON TRUE");
   return gen_ok();
