@@ -372,8 +372,14 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
     VANTREL_TRY(generate_identifier(g, cte.alias));
     // After the column list: between the name and its "(" a comment would
     // read back as the comment of a call's name.
-    if (!g.targets(D::BigQuery)) VANTREL_TRY(generate_identifier_list(g, cte.columns));
-    write_trailing_comments(g, cte.comments);
+    if (!g.targets(D::BigQuery)) {
+      VANTREL_TRY(generate_identifier_list(g, cte.columns));
+      write_trailing_comments(g, cte.comments);
+    } else {
+      // The list is left out; the comments in it are not.
+      write_trailing_comments(g, cte.comments);
+      for (const auto& column : cte.columns) write_trailing_comments(g, column.trailing_comments);
+    }
     if (!cte.key_expressions.empty()) {
       write_keyword(g, " USING KEY ");
       VANTREL_TRY(generate_identifier_list(g, cte.key_expressions));
