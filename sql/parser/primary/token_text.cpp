@@ -143,6 +143,15 @@ Expression join_token_texts(Parser& p) {
   const Token* prev = nullptr;
   auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };
   const std::size_t end = command_text_end(p);
+  // The comments between the first word and the rest stay there: a block
+  // comment as written, a line comment with its "--" and its line's end.
+  std::string after_first;
+  if (p.cursor > 0 && p.cursor < end) {
+    for (const CommentList* held :
+         {&token_trailing_comments(p, p.tokens[p.cursor - 1]), &token_comments(p, p.tokens[p.cursor])}) {
+      for (const std::string& c : *held) after_first += c.starts_with("/*") ? c + ' ' : "--" + c + '\n';
+    }
+  }
   while (p.cursor < end) {
     const Token& t = p.tokens[p.cursor++];
     if (prev) {
@@ -159,7 +168,7 @@ Expression join_token_texts(Parser& p) {
       rest += token_text(p, t);
     prev = &t;
   }
-  std::string text = rest.empty() ? first : first + " " + rest;
+  std::string text = rest.empty() ? first : first + " " + after_first + rest;
   return Expression::make(K::Command, ast::Command{std::move(text)});
 }
 
