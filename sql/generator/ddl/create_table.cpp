@@ -18,6 +18,7 @@
 #include "sql/generator/strings.h"
 #include "sql/generator/writer_support.h"
 #include "sql/support/ascii.h"
+#include "sql/traversal/comment_walks.h"
 
 namespace varilex {
 
@@ -148,6 +149,10 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   g.write(") ");
   write_keyword(g, "AS");
   g.write(" temp");
+  // The table's properties (format, options, location) are left out; their
+  // comments are not.
+  for (const auto* list : {&t.properties, &t.post_table_properties})
+    for (const Expression& property : *list) write_trailing_comments(g, comments_in(property));
   return gen_ok();
 }
 
