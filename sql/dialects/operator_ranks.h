@@ -27,6 +27,7 @@ constexpr ConcatRank concat_rank(DialectType d) {
     case DialectType::Trino:
     case DialectType::Presto:
     case DialectType::Athena:
+    case DialectType::DuckDB:
       return ConcatRank::Other;
     case DialectType::BigQuery:
       return ConcatRank::Multiplicative;
@@ -47,6 +48,10 @@ enum class BitwiseRanks : std::uint8_t {
   Other,
   // "&", "^" and "|" with "+" and "-": T-SQL (a & b + c is (a & b) + c).
   Additive,
+  // "|", "&", "<<" and ">>" one rank, grouping from the left, between "+"
+  // and the rank of "||" below: DuckDB (a | b & c is (a | b) & c,
+  // a || b & c is a || (b & c), a & b + c is a & (b + c)).
+  Together,
 };
 
 constexpr BitwiseRanks bitwise_ranks(DialectType d) {
@@ -58,6 +63,8 @@ constexpr BitwiseRanks bitwise_ranks(DialectType d) {
     case DialectType::TSQL:
     case DialectType::Fabric:
       return BitwiseRanks::Additive;
+    case DialectType::DuckDB:
+      return BitwiseRanks::Together;
     default:
       return BitwiseRanks::Apart;
   }
@@ -98,6 +105,7 @@ constexpr OperatorRank bitwise_operator_rank(DialectType d, OperatorRank apart) 
   switch (bitwise_ranks(d)) {
     case BitwiseRanks::Other: return OperatorRank::BitOr;
     case BitwiseRanks::Additive: return OperatorRank::Additive;
+    case BitwiseRanks::Together: return OperatorRank::Shift;
     case BitwiseRanks::Apart: break;
   }
   return apart;
@@ -130,29 +138,31 @@ constexpr OperatorRank symbolic_operator_rank(DialectType d) {
 // Where the JSON arrows "->", "->>", "#>" and "#>>" rank. PostgreSQL gives
 // them the rank of every operator without one of its own, with "||":
 // j -> 'a'::text is j -> ('a'::text), a + b -> 'k' is (a + b) -> 'k' and
-// j -> 'a' || 'b' is (j -> 'a') || 'b'. SQLite ranks "->" and "->>" with its
-// "||" too, below unary minus and COLLATE, above "*": 'b' || j -> 'a' is
-// ('b' || j) -> 'a' and j -> 'a' COLLATE x is j -> ('a' COLLATE x). None
-// elsewhere: the arrow is read as a suffix right after the value it applies
-// to, as "::" is, but in DuckDB (json_arrow_loosest).
+// j -> 'a' || 'b' is (j -> 'a') || 'b'. DuckDB ranks them so too against
+// what stands before them ('b' || j -> 'a' is ('b' || j) -> 'a',
+// a = j -> 'k' is a = (j -> 'k')); what its "->" takes after it is told by
+// json_arrow_loosest. SQLite ranks "->" and "->>" with its "||" too, below
+// unary minus and COLLATE, above "*": 'b' || j -> 'a' is ('b' || j) -> 'a'
+// and j -> 'a' COLLATE x is j -> ('a' COLLATE x). None elsewhere: the arrow
+// is read as a suffix right after the value it applies to, as "::" is.
 constexpr OperatorRank json_arrow_rank(DialectType d) {
   switch (d) {
-    case DialectType::PostgreSQL: return OperatorRank::BitOr;
+    case DialectType::PostgreSQL:
+    case DialectType::DuckDB:
+      return OperatorRank::BitOr;
     case DialectType::SQLite: return OperatorRank::Exponent;
     default: return OperatorRank::None;
   }
 }
 
-// How DuckDB ranks its arrows. Its "->" is read as its lambda arrow is,
-// below every other operator, the comparisons, "||", the arithmetic, AND and
-// OR too: j -> 'a' = 1 is j -> ('a' = 1), a OR j -> 'k' is (a OR j) -> 'k',
-// and a chain groups from the left. Its "->>" ranks as PostgreSQL's, with
-// the symbolic operators: j ->> 'a' = 'x' is (j ->> 'a') = 'x',
-// j ->> 'a' * 2 is j ->> ('a' * 2), j -> 'a' ->> 'b' is j -> ('a' ->> 'b').
+// DuckDB's "->" (one arrow for its lambdas and its JSON paths) takes the
+// whole expression after it as its path, OR included (j -> 'a' = '1' is
+// j -> ('a' = '1'), j -> 'a' OR b is j -> ('a' OR b)), but where an arrow
+// follows the path's first operand: a chain of arrows groups from the left
+// (j -> 'a' ->> 'b' is (j -> 'a') ->> 'b'), while j -> 'a' || 'b' -> 'c' is
+// j -> (('a' || 'b') -> 'c'). Its "->>" takes an operand of the operators
+// that bind tighter than its rank, as PostgreSQL's.
 constexpr bool json_arrow_loosest(DialectType d) { return d == DialectType::DuckDB; }
-constexpr OperatorRank json_double_arrow_rank(DialectType d) {
-  return d == DialectType::DuckDB ? OperatorRank::BitOr : json_arrow_rank(d);
-}
 
 // Whether "->" may start a lambda's body (x -> x + 1, (x) -> x). PostgreSQL,
 // MySQL and SQLite have no lambdas: their "->" is only the JSON arrow, also

@@ -610,7 +610,7 @@ constexpr int kSuffixRank = static_cast<int>(OperatorRank::Exponent) + 1;
 
 int json_arrow_operator_rank(const Generator& g, K kind) {
   const OperatorRank r =
-      kind == K::JsonExtractScalar ? json_double_arrow_rank(g.dialect()) : json_arrow_rank(g.dialect());
+      json_arrow_rank(g.dialect());
   return r == OperatorRank::None ? kSuffixRank : static_cast<int>(r);
 }
 
@@ -813,8 +813,8 @@ std::optional<bool> shared_rank_predicate_parens(const Generator& g, const Expre
 // left below the operator's rank, on the right up to it. Nothing where
 // neither side is of that group (the arithmetic rules decide).
 std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& operand, K own, bool right) {
-  // DuckDB's "->" ranks below every operator: whatever stands beside it
-  // would be read into its path (or take it as an operand).
+  // DuckDB's "->" takes whatever follows it into its path, and what stands
+  // before it up to its rank as its operand.
   if (is_loosest_json_arrow(g, operand)) return true;
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
   if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own, right)) return postgres;
@@ -996,12 +996,17 @@ bool is_arrow_path_primary(const Expression& e) {
 
 bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right, bool double_arrow) {
   if (e.is(K::Not) || e.is(K::And) || e.is(K::Or) || e.is(K::Xor)) return true;
-  // DuckDB: a chain of arrows groups from the left, but its "->" before a
-  // "->>" would take the "->>" into its path.
-  if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e))
-    return double_arrow && is_loosest_json_arrow(g, e);
-  if (json_arrow_rank(g.dialect()) != OperatorRank::None)
+  // DuckDB: a chain of arrows groups from the left, "->" and "->>" alike.
+  if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e)) return false;
+  if (json_arrow_rank(g.dialect()) != OperatorRank::None) {
+    // The IS tests rank below the arrows, which would take their operand.
+    switch (e.kind()) {
+      case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse: case K::NullSafeEq: case K::NullSafeNeq:
+        return true;
+      default: break;
+    }
     return ranked_parens(g, e, K::JsonExtract, right).value_or(false);
+  }
   if (right) return !is_arrow_path_primary(e);
   if (e.is(K::Neg) || e.is(K::BitwiseNot) || kind_level(g, e.kind()) != 0) return true;
   const int rank = operator_rank(g, e.kind(), &e);
@@ -1145,7 +1150,7 @@ GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Express
   } else {
     parens = operand.is(K::And) && g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse;
   }
-  // DuckDB's "->" ranks below AND and OR.
+  // DuckDB's "->" would take what follows it into its path.
   parens = parens || is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
   if (parens) g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));

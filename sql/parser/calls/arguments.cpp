@@ -22,13 +22,13 @@ using namespace calls_detail;
 namespace {
 
 // Here and in the parenthesised lambda, arrow_lambdas alone decides whether
-// "->" opens a lambda: a dialect whose arrow has a rank has no lambdas.
-// DuckDB's loosest "->" (json_arrow_loosest) is read as its lambda arrow,
-// so a lambda's body is the whole expression after it either way.
+// "->" opens a lambda: a dialect whose arrow has a rank has no lambdas, but
+// DuckDB, whose one "->" is both (json_arrow_loosest): a lambda's body is
+// read as that arrow's path.
 constexpr bool ranked_arrows_have_no_lambdas() {
   for (std::size_t i = 0; i < kDialectTypeCount; ++i) {
     const auto d = static_cast<DialectType>(i);
-    if (json_arrow_rank(d) != OperatorRank::None && arrow_lambdas(d)) return false;
+    if (json_arrow_rank(d) != OperatorRank::None && arrow_lambdas(d) && !json_arrow_loosest(d)) return false;
   }
   return true;
 }
@@ -370,6 +370,20 @@ namespace {
       // Where "->" is an operator with a rank, or no lambda, j -> 'k' is an
       // extraction.
       const std::size_t body_start = p.cursor;
+      if (json_arrow_loosest(p.dialect())) {
+        // As that arrow's path; an arrow after the body's first operand
+        // takes the lambda as its operand (x -> x ->> 'a' is
+        // (x -> x) ->> 'a'), and the levels after it go on.
+        VANTREL_ASSIGN_OR_RETURN(Expression body, guarded_step(p, [&] { return parse_loose_arrow_path(p); }));
+        arg = lambda_node(name, std::move(body), std::nullopt);
+        keep_lambda_head_comments(p, start, body_start, arg);
+        if (p.check(T::Arrow) || p.check(T::DArrow)) {
+          VANTREL_ASSIGN_OR_RETURN(arg, guarded_step(p, [&] {
+                                     return parse_levels_after_operand(p, std::move(arg), start);
+                                   }));
+        }
+        return arg;
+      }
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       arg = lambda_node(name, std::move(body), std::nullopt);
       keep_lambda_head_comments(p, start, body_start, arg);

@@ -328,7 +328,10 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   if (!name.quoted && (p.is(DialectType::Oracle) || p.dialect() == kNoDialect)) {
     if (auto kind = pseudocolumn_kind_of(name.name)) return Expression::make(K::Pseudocolumn, ast::Pseudocolumn{*kind});
   }
-  if (p.check(T::Arrow) && arrow_lambdas(p.dialect()) && !p.is(DialectType::Redshift) && kind_at(p, 1) != T::String)
+  // DuckDB's one "->" is read by the operator levels, its lambdas where
+  // they stand as call arguments.
+  if (p.check(T::Arrow) && arrow_lambdas(p.dialect()) && !p.is(DialectType::Redshift) &&
+      !json_arrow_loosest(p.dialect()) && kind_at(p, 1) != T::String)
     return parse_one_parameter_lambda(p, std::move(name));
   return parse_json_path_access(p, column_of_name(p, std::move(name)));
 }

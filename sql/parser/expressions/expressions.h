@@ -122,6 +122,17 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);
 // not the symbolic ones, "||" or the arrows: @ a + b is @(a + b),
 // @ j -> 'k' is (@ j) -> 'k'.
 ParseResult<Expression> parse_symbolic_prefix_operand(Parser& p);
+// The operators after DuckDB's "@name" that its absolute value takes: the
+// arithmetic, not the bitwise operators, "||" or the arrows
+// (@x + 1 is @(x + 1), @x & 1 is (@x) & 1).
+ParseResult<Expression> parse_absolute_value_rest(Parser& p, Expression operand);
+// The path after DuckDB's "->" (json_arrow_loosest), also a lambda's body:
+// the whole expression after it, but only the first operand where an arrow
+// follows that operand.
+ParseResult<Expression> parse_loose_arrow_path(Parser& p);
+// Every level after an operand already read from `start`: the arithmetic,
+// the predicates, AND and OR.
+ParseResult<Expression> parse_levels_after_operand(Parser& p, Expression operand, std::size_t start);
 
 // ---- Predicate level ---------------------------------------------------------
 

@@ -154,7 +154,7 @@ bool continues_duckdb_absolute(T t) {
       Expression column = column_node(bare_identifier(std::string(text.substr(1))));
       if (duckdb && continues_duckdb_absolute(kind_at(p))) {
         VANTREL_ASSIGN_OR_RETURN(column,
-                                 guarded_step(p, [&] { return parse_arithmetic_rest(p, std::move(column)); }));
+                                 guarded_step(p, [&] { return parse_absolute_value_rest(p, std::move(column)); }));
       }
       return Out{abs_node(std::move(column))};
     }

@@ -47,8 +47,6 @@ constexpr std::uint8_t rank_level(OperatorRank r) { return static_cast<std::uint
 
 enum Level : std::uint8_t {
   kNoLevel = 0,
-  // DuckDB's "->", below OR (json_arrow_loosest).
-  kLoosestArrow = 1,
   kOr = 2,
   kXor = 3,
   kAnd = 4,
@@ -173,10 +171,6 @@ constexpr BindingTable make_binding_table(DialectType d) {
   if (const OperatorRank arrows = json_arrow_rank(d); arrows != OperatorRank::None)
     for (T token : {T::Arrow, T::DArrow, T::HashArrow, T::DHashArrow}) set(token, level_of(arrows), Op::JsonArrow);
   if (d == D::Hive) set(T::Is, kNoLevel, Op::Word);
-  if (json_arrow_loosest(d)) {
-    set(T::Arrow, kLoosestArrow, Op::JsonArrow);
-    set(T::DArrow, level_of(json_double_arrow_rank(d)), Op::JsonArrow);
-  }
   if (hash_xor) {
     set(T::Hash, bitwise_level(OperatorRank::BitXor), Op::BitXor);
     set(T::Caret, kExponent, Op::Power);
@@ -288,6 +282,7 @@ Found operator_at(const Parser& p, const BindingTable& table, Levels allowed, bo
 // The operators of the levels in `allowed` after `left`, whose nodes replace
 // `left` in place as they are built; on a failure `left` is left unusable.
 ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::size_t start, bool with_mod = true);
+void climb_after_operand(Parser& p, ParseResult<Expression>& read, std::size_t start);
 // The same on an operand held by a result, which a failure replaces.
 void climb_result(Parser& p, ParseResult<Expression>& e, Levels allowed, std::size_t start) {
   ParseStatus climbed = climb_in_place(p, e.value(), allowed, start);
@@ -694,6 +689,21 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
 
 // Builds the node of one of the less common operators at the cursor,
 // reading its right operand.
+// DuckDB's one "->" after a bare name, with no string after it, stands for
+// a lambda (x -> x + 1), as its parameter and body: j -> 'k' is a path.
+bool loose_arrow_lambda_head(const Parser& p, T token, const Expression& left, std::size_t at) {
+  if (token != T::Arrow || !json_arrow_loosest(p.dialect()) || !left.is(K::Column)) return false;
+  const auto& c = left.as<ast::Column>();
+  return !c.table && !c.join_mark && at + 1 < p.size() && p.tokens[at + 1].token_type != T::String;
+}
+
+Expression arrow_lambda_node(Expression parameter, Expression body) {
+  ast::LambdaExpr l;
+  l.parameters.push_back(std::move(parameter.as<ast::Column>().name));
+  l.body = std::move(body);
+  return Expression::make(K::Lambda, std::move(l));
+}
+
 ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std::size_t start) {
   switch (op.op) {
     case Op::Xor: {
@@ -754,11 +764,13 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       const std::size_t at = p.cursor;
       const T token = p.tokens[p.cursor].token_type;
       ++p.cursor;
-      // Below OR the path is a whole condition, AND and OR included.
-      VANTREL_ASSIGN_OR_RETURN(Expression path, op.level < kOr ? boolean_operand(p, op.level)
-                                                                : arithmetic_operand(p, op.level));
+      VANTREL_ASSIGN_OR_RETURN(Expression path, token == T::Arrow && json_arrow_loosest(p.dialect())
+                                                    ? guarded_step(p, [&] { return parse_loose_arrow_path(p); })
+                                                    : arithmetic_operand(p, op.level));
       keep_arrow_comments(p, at, path);
-      Expression node = json_arrow_node(token, std::move(left), std::move(path));
+      Expression node = loose_arrow_lambda_head(p, token, left, at)
+                            ? arrow_lambda_node(std::move(left), std::move(path))
+                            : json_arrow_node(token, std::move(left), std::move(path));
       keep_untaken_comments(p, at, node);
       return node;
     }
@@ -823,8 +835,7 @@ ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::siz
     }
     allowed &= up_to(op.level);
     // A run of ANDs takes every AND up to the next looser operator, a run
-    // of ORs every operator left but DuckDB's "->": nothing else links onto
-    // the tree it built, which that arrow takes whole as its operand.
+    // of ORs every operator left: nothing else links onto the tree it built.
     if ((op.op == Op::And && !left.is(K::And)) || (op.op == Op::Or && !left.is(K::Or))) {
       VANTREL_ASSIGN_OR_RETURN(const bool balanced, read_boolean_run(p, left, op.level, table));
       (op.op == Op::And ? and_balanced : or_balanced) = balanced;
@@ -902,11 +913,11 @@ ParseResult<Expression> parse_comparison(Parser& p) {
 
 ParseResult<Expression> expr_detail::parse_boolean_levels(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
-  return climb(p, std::move(e), levels(kLoosestArrow, kAnd), p.cursor);
+  return climb(p, std::move(e), levels(kOr, kAnd), p.cursor);
 }
 
 ParseResult<Expression> parse_or_rest(Parser& p, Expression left) {
-  return climb(p, std::move(left), levels(kLoosestArrow, kOr), p.cursor);
+  return climb(p, std::move(left), level_bit(kOr), p.cursor);
 }
 
 ParseResult<Expression> parse_xor_rest(Parser& p, Expression left) {
@@ -1253,7 +1264,35 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
 }
 
 ParseResult<Expression> parse_symbolic_prefix_operand(Parser& p) {
-  return arithmetic_operand(p, level_of(symbolic_operator_rank(p.dialect())));
+  // Below the bitwise operators too where they rank above the symbolic
+  // ones (DuckDB: @ a & b is (@ a) & b).
+  const DialectType d = p.dialect();
+  return arithmetic_operand(p, std::max(level_of(symbolic_operator_rank(d)),
+                                        level_of(bitwise_operator_rank(d, OperatorRank::BitOr))));
+}
+
+ParseResult<Expression> parse_absolute_value_rest(Parser& p, Expression operand) {
+  constexpr Levels kContinued = levels(kAdditive, kTightest);
+  return climb(p, std::move(operand), kContinued, p.cursor, false);
+}
+
+ParseResult<Expression> parse_loose_arrow_path(Parser& p) {
+  // After NOT the path is the expression NOT starts: a -> NOT b -> c is
+  // a -> NOT (b -> c).
+  if (p.check(T::Not)) return parse_expression(p);
+  const std::size_t start = p.cursor;
+  // One result on every path: the path is read into the caller's slot.
+  ParseResult<Expression> e = arithmetic_operand(p, level_of(json_arrow_rank(p.dialect())));
+  // An arrow right after the first operand is the next link of the chain.
+  if (!e.ok() || p.check(T::Arrow) || p.check(T::DArrow)) return e;
+  climb_after_operand(p, e, start);
+  return e;
+}
+
+ParseResult<Expression> parse_levels_after_operand(Parser& p, Expression operand, std::size_t start) {
+  ParseResult<Expression> e = std::move(operand);
+  climb_after_operand(p, e, start);
+  return e;
 }
 
 // ---- Expression entry ----------------------------------------------------------
@@ -1304,8 +1343,8 @@ namespace {
     }
   }
   // The boolean climb also rebalances an AND or OR chain it is handed.
-  if (may_bind(p, table, levels(kLoosestArrow, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
-    climb_result(p, read, levels(kLoosestArrow, kAnd), p.cursor);
+  if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
+    climb_result(p, read, levels(kOr, kAnd), p.cursor);
     if (!read.ok()) return;
   }
   if (expression_rest_may_follow(p)) read = parse_expression_rest(p, std::move(read.value()));

@@ -492,7 +492,6 @@ ParseResult<Expression> parse_json_path_access(Parser& p, Expression value) {
       case T::DArrow: case T::HashArrow: case T::DHashArrow:
         // Where the arrows have an operator rank, the operator climb reads them.
         if (json_arrow_rank(p.dialect()) != OperatorRank::None) return value;
-        if (json_arrow_loosest(p.dialect()) && (p.check(T::Arrow) || p.check(T::DArrow))) return value;
         next = parse_json_arrow(p, std::move(value));
         break;
       case T::LParen:

@@ -57,11 +57,12 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       // PostgreSQL ranks the arrows with "||", below "::", unary minus and
       // the arithmetic, grouping from the left.
       {"postgres", R"sql(a -> 'k'::text)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"cast":{"this":{"literal":{"literal_type":"string","value":"k"}},"to":{"data_type":"text"},"double_colon_syntax":true}},"arrow_syntax":true}})js"},
-      // DuckDB's "->" ranks below every operator, AND and OR too; its "->>"
+      // DuckDB's "->" ranks with "||" against what stands before it and
+      // takes the whole expression after it, but a next arrow; its "->>"
       // as PostgreSQL's.
       {"duckdb", R"sql(a -> 'k'::text)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"cast":{"this":{"literal":{"literal_type":"string","value":"k"}},"to":{"data_type":"text"},"double_colon_syntax":true}},"arrow_syntax":true}})js"},
       {"duckdb", R"sql(a -> 'k' = b)sql", R"js({"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"eq":{"left":{"literal":{"literal_type":"string","value":"k"}},"right":{"column":{"name":{"name":"b"}}}}},"arrow_syntax":true}})js"},
-      {"duckdb", R"sql(a OR b -> 'k')sql", R"js({"json_extract":{"this":{"or":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}})js"},
+      {"duckdb", R"sql(a OR b -> 'k')sql", R"js({"or":{"left":{"column":{"name":{"name":"a"}}},"right":{"json_extract":{"this":{"column":{"name":{"name":"b"}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}}}})js"},
       {"duckdb", R"sql(a ->> 'k' = b)sql", R"js({"eq":{"left":{"json_extract_scalar":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}},"right":{"column":{"name":{"name":"b"}}}}})js"},
       {"duckdb", R"sql(a -> 'k' -> 'l')sql", R"js({"json_extract":{"this":{"json_extract":{"this":{"column":{"name":{"name":"a"}}},"path":{"literal":{"literal_type":"string","value":"k"}},"arrow_syntax":true}},"path":{"literal":{"literal_type":"string","value":"l"}},"arrow_syntax":true}})js"},
       {"postgres", R"sql(-a #>> 'k')sql", R"js({"json_extract_scalar":{"this":{"neg":{"this":{"column":{"name":{"name":"a"}}}}},"path":{"literal":{"literal_type":"string","value":"k"}},"hash_arrow_syntax":true}})js"},
