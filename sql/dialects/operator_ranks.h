@@ -119,18 +119,18 @@ constexpr OperatorRank shift_operator_rank(DialectType d) {
 // Where the regular-expression matches "~", "!~", "~*" and "!~*" rank.
 // PostgreSQL and Redshift give every operator without a rank of its own one
 // rank, with "||" and the bitwise operators: a ~ b || c is (a ~ b) || c and
-// x = y ~ z is x = (y ~ z). DuckDB, whose grammar is PostgreSQL's, ranks
-// them so too. Elsewhere they are read with the comparisons.
+// x = y ~ z is x = (y ~ z). DuckDB reads them, and "~~" and "!~~", with
+// LIKE, above the comparisons and below "||": a ~ b || c is a ~ (b || c),
+// x = y ~ z is x = (y ~ z). Elsewhere they are read with the comparisons.
 constexpr OperatorRank regex_match_rank(DialectType d) {
-  return d == DialectType::PostgreSQL || d == DialectType::Redshift || d == DialectType::DuckDB
-             ? OperatorRank::BitOr
-             : OperatorRank::Predicate;
+  return d == DialectType::PostgreSQL || d == DialectType::Redshift ? OperatorRank::BitOr : OperatorRank::Predicate;
 }
 
 // Where PostgreSQL's further symbolic operators rank: "@>", "<@", "&&",
 // "@@", "@?", "?", "?&", "?|", "-|-", "^@", "<->", "&<", "&>" and "#-".
-// DuckDB ranks those it has as PostgreSQL does; Redshift has none of them;
-// other dialects read them with the comparisons.
+// DuckDB ranks those it has with its "||" too (below its bitwise
+// operators); Redshift has none of them; other dialects read them with the
+// comparisons.
 constexpr OperatorRank symbolic_operator_rank(DialectType d) {
   return d == DialectType::PostgreSQL || d == DialectType::DuckDB ? OperatorRank::BitOr : OperatorRank::Predicate;
 }

@@ -316,6 +316,13 @@ GenStatus generate_lambda(Generator& g, const ast::LambdaExpr& l) {
     g.write(") -> ");
     return generate_subexpression(g, inner.body);
   }
+  // Where "->" is only a ranked JSON arrow (PostgreSQL, SQLite), it would
+  // take no more of the body than an operand of its rank: a body beyond a
+  // plain value keeps its parentheses (DuckDB's j -> k || 'x').
+  if (json_arrow_rank(g.dialect()) != OperatorRank::None && !arrow_lambdas(g.dialect())) {
+    const Expression& body = ast::unwrap_annotated(l.body);
+    return write_parenthesised_if(g, l.body, !(body.is(K::Column) || body.is(K::Literal) || body.is(K::Paren)));
+  }
   return generate_subexpression(g, l.body);
 }
 
@@ -816,6 +823,9 @@ std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& op
   // DuckDB's "->" takes whatever follows it into its path, and what stands
   // before it up to its rank as its operand.
   if (is_loosest_json_arrow(g, operand)) return true;
+  // A lambda where "->" is only a ranked JSON arrow reads as that arrow.
+  if (operand.is(K::Lambda) && json_arrow_rank(g.dialect()) != OperatorRank::None && !arrow_lambdas(g.dialect()))
+    return true;
   if (const std::optional<bool> spark = spark_predicate_parens(g, operand, own, right)) return spark;
   if (const std::optional<bool> postgres = postgres_predicate_parens(g, operand, own, right)) return postgres;
   if (const std::optional<bool> mysql = mysql_predicate_parens(g, operand, own)) return mysql;

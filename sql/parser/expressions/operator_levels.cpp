@@ -163,10 +163,13 @@ constexpr BindingTable make_binding_table(DialectType d) {
       set(token, symbolic, Op::Symbolic);
     // "~~" and "~~*" are operators of that rank too, where LIKE and ILIKE,
     // of the same token, are predicates: the text decides (word_operator).
-    set(T::Like, kNoLevel, Op::Word);
-    set(T::ILike, kNoLevel, Op::Word);
-    set(T::NotLike, symbolic, Op::Symbolic);
-    set(T::NotILike, symbolic, Op::Symbolic);
+    // DuckDB reads them as LIKE and ILIKE (regex_match_rank).
+    if (regex_match_rank(d) != OperatorRank::Predicate) {
+      set(T::Like, kNoLevel, Op::Word);
+      set(T::ILike, kNoLevel, Op::Word);
+      set(T::NotLike, symbolic, Op::Symbolic);
+      set(T::NotILike, symbolic, Op::Symbolic);
+    }
   }
   if (const OperatorRank arrows = json_arrow_rank(d); arrows != OperatorRank::None)
     for (T token : {T::Arrow, T::DArrow, T::HashArrow, T::DHashArrow}) set(token, level_of(arrows), Op::JsonArrow);

@@ -51,6 +51,9 @@ bool at_predicate_above_comparisons(const Parser& p) {
   switch (kind_at(p)) {
     // RLIKE: MySQL's REGEXP.
     case T::Like: case T::ILike: case T::Between: case T::In: case T::RLike: return true;
+    // DuckDB's "~" family and "!~~" rank with LIKE (regex_match_rank).
+    case T::Tilde: case T::NotRLike: case T::IRLike: case T::NotIRLike: case T::NotLike: case T::NotILike:
+      return p.is(DialectType::DuckDB);
     case T::Not: {
       const T next = kind_at(p, 1);
       return next == T::Like || next == T::ILike || next == T::Between || next == T::In || next == T::RLike ||
