@@ -68,9 +68,8 @@ bool is_ranked_json_arrow(const Generator& g, const Expression& e);
 // An operand of a JSON arrow, in parentheses where the target would read it
 // otherwise: by its operator ranks where the arrow has one, else (the arrow
 // read as a suffix) any operator on the left, and on the right anything but
-// a literal, a name or a parenthesised form. `double_arrow`: the operand of
-// "->>" or "#>>", which DuckDB ranks apart from its "->".
-GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right, bool double_arrow = false);
+// a literal, a name or a parenthesised form.
+GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right);
 // A column name (no outer-join mark), the only operand some targets take
 // before a JSON arrow.
 bool is_plain_arrow_column(const Expression& e);

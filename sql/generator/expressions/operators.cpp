@@ -1004,7 +1004,7 @@ bool is_arrow_path_primary(const Expression& e) {
   return e.is(K::Paren);
 }
 
-bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right, bool double_arrow) {
+bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right) {
   if (e.is(K::Not) || e.is(K::And) || e.is(K::Or) || e.is(K::Xor)) return true;
   // DuckDB: a chain of arrows groups from the left, "->" and "->>" alike.
   if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e)) return false;
@@ -1043,7 +1043,7 @@ const ast::Paren* parenthesised_arrow_name(const Expression& operand) {
   return is_plain_arrow_column(ast::unwrap_annotated(paren.this_)) ? &paren : nullptr;
 }
 
-GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right, bool double_arrow) {
+GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool right) {
   // A target with lambdas reads (j) -> 'k' as one, and MySQL takes only a
   // bare name before the arrow: the name goes bare.
   if (const ast::Paren* paren = parenthesised_arrow_name(operand);
@@ -1053,7 +1053,7 @@ GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool
     return gen_ok();
   }
   return write_parenthesised_if(g, operand,
-                                json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right, double_arrow));
+                                json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right));
 }
 
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, K kind, std::string_view text,

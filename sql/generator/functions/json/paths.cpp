@@ -460,14 +460,14 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
   }
   if (f.arrow_syntax && arrow_target(g)) {
     const bool double_arrow = name == "JSON_EXTRACT_SCALAR";
-    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false, double_arrow));
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(double_arrow ? " ->> " : " -> ");
-    return write_json_arrow_operand(g, f.path, true, double_arrow);
+    return write_json_arrow_operand(g, f.path, true);
   }
   if (f.hash_arrow_syntax && (pg || redshift)) {
-    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false, true));
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(" #>> ");
-    return write_json_arrow_operand(g, f.path, true, true);
+    return write_json_arrow_operand(g, f.path, true);
   }
   if (pg && name == "JSON_EXTRACT") {
     name = "JSON_EXTRACT_PATH";
