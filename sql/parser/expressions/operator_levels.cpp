@@ -707,6 +707,23 @@ Expression arrow_lambda_node(Expression parameter, Expression body) {
   return Expression::make(K::Lambda, std::move(l));
 }
 
+// An arrow and its path, apart from build_operator: the loose path's reader
+// would otherwise widen the frame every nesting level of the climb holds.
+[[gnu::noinline]] ParseResult<Expression> json_arrow_link(Parser& p, Expression left, Found op) {
+  const std::size_t at = p.cursor;
+  const T token = p.tokens[p.cursor].token_type;
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression path, token == T::Arrow && json_arrow_loosest(p.dialect())
+                                              ? guarded_step(p, [&] { return parse_loose_arrow_path(p); })
+                                              : arithmetic_operand(p, op.level));
+  keep_arrow_comments(p, at, path);
+  Expression node = loose_arrow_lambda_head(p, token, left, at)
+                      ? arrow_lambda_node(std::move(left), std::move(path))
+                      : json_arrow_node(token, std::move(left), std::move(path));
+  keep_untaken_comments(p, at, node);
+  return node;
+}
+
 ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std::size_t start) {
   switch (op.op) {
     case Op::Xor: {
@@ -763,20 +780,8 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
       keep_untaken_comments(p, at, node);
       return node;
     }
-    case Op::JsonArrow: {
-      const std::size_t at = p.cursor;
-      const T token = p.tokens[p.cursor].token_type;
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(Expression path, token == T::Arrow && json_arrow_loosest(p.dialect())
-                                                    ? guarded_step(p, [&] { return parse_loose_arrow_path(p); })
-                                                    : arithmetic_operand(p, op.level));
-      keep_arrow_comments(p, at, path);
-      Expression node = loose_arrow_lambda_head(p, token, left, at)
-                            ? arrow_lambda_node(std::move(left), std::move(path))
-                            : json_arrow_node(token, std::move(left), std::move(path));
-      keep_untaken_comments(p, at, node);
-      return node;
-    }
+    case Op::JsonArrow:
+      return json_arrow_link(p, std::move(left), op);
     case Op::IsTest: {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> test, parse_is(p, left));
       // word_operator saw NULL, TRUE or FALSE after the IS, which parse_is
