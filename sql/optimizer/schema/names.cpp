@@ -149,12 +149,21 @@ namespace {
 
 using names_detail::is_delimited_text;
 
+// Engines that fold only the ASCII letters of a name: PostgreSQL lowers A-Z
+// of an unquoted name and keeps every other letter (ä and Ä are two names),
+// Redshift lowers the ASCII letters of every name, SQLite compares names
+// ignoring the case of ASCII letters only.
+constexpr bool folds_ascii_only(DialectType dialect) noexcept {
+  return dialect == DialectType::PostgreSQL || dialect == DialectType::Redshift || dialect == DialectType::SQLite;
+}
+
 // A plain name folded as the dialect folds unquoted names. MySQL compares
 // column names without regard to case, delimited or not: `MyCol`, MyCol and
 // mycol are one column. BigQuery keeps the case of table and alias names.
 std::string fold_plain_name(std::string_view name, DialectType dialect, bool is_table_part) {
   if (dialect == DialectType::MySQL) return unicode_lower(name);
   if (dialect == DialectType::BigQuery && is_table_part) return std::string(name);
+  if (folds_ascii_only(dialect)) return ascii_lower(name);
   switch (normalization_strategy(dialect)) {
     case NormalizationStrategy::CaseSensitive: return std::string(name);
     case NormalizationStrategy::UpperUnquoted:
@@ -203,7 +212,7 @@ std::string quoted_name_key(std::string_view name, DialectType dialect) {
   // so [Col], "Col" and col are one name there.
   if (dialect == DialectType::MySQL || dialect == DialectType::TSQL) return unicode_lower(name);
   switch (normalization_strategy(dialect)) {
-    case NormalizationStrategy::LowerAll: return unicode_lower(name);
+    case NormalizationStrategy::LowerAll: return folds_ascii_only(dialect) ? ascii_lower(name) : unicode_lower(name);
     case NormalizationStrategy::UpperAll: return unicode_upper(name);
     default: return std::string(name);
   }

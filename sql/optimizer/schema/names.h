@@ -59,6 +59,8 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
 // The match key of a name. Disabled: the text unchanged. A delimited name
 // follows the dialect's strategy; a plain name is lower-cased, except that
 // Snowflake upper-cases it and BigQuery keeps a table-path part as written.
+// PostgreSQL, Redshift and SQLite fold ASCII letters only, as their engines
+// do; other dialects map the whole of Unicode.
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled = true);
 
@@ -227,9 +229,10 @@ bool qualifier_names_source(const ast::Identifier& qualifier, const ast::Identif
 // The key under which validation compares one identifier: its match key
 // (identifier_match_key, not as a table-path part). A plain name folds as
 // the dialect folds plain names (up in Snowflake, Oracle and Exasol, kept
-// in ClickHouse, down elsewhere); a quoted one keeps its case unless the
-// dialect ignores case (BigQuery, DuckDB, Spark and the other dialects that
-// fold every name, MySQL, T-SQL).
+// in ClickHouse, down elsewhere; only A-Z in PostgreSQL, Redshift and
+// SQLite); a quoted one keeps its case unless the dialect ignores case
+// (BigQuery, DuckDB, Spark and the other dialects that fold every name,
+// MySQL, T-SQL).
 std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect);
 
 }  // namespace varilex::optimizer

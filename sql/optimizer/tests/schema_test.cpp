@@ -51,7 +51,19 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"[a]]b]", D::Generic, false, "a]b"},
       {"[a", D::Generic, false, "[a"},
       {"\"A\"\"B\"", D::DuckDB, false, "a\"b"},
-      {"ÄRGER", D::PostgreSQL, false, "ärger"},
+      // PostgreSQL lowers only A-Z of a plain name; Redshift and SQLite
+      // ignore the case of ASCII letters only, quoted or not. Other
+      // dialects map the whole of Unicode.
+      {"ÄRGER", D::PostgreSQL, false, "Ärger"},
+      {"\"ÄRGER\"", D::PostgreSQL, false, "ÄRGER"},
+      {"ÄRGER", D::Redshift, false, "Ärger"},
+      {"\"ÄRGER\"", D::Redshift, false, "Ärger"},
+      {"ÄRGER", D::SQLite, false, "Ärger"},
+      {"\"ÄRGER\"", D::SQLite, false, "Ärger"},
+      {"ÄRGER", D::DuckDB, false, "ärger"},
+      {"\"ÄRGER\"", D::DuckDB, false, "ärger"},
+      {"ÄRGER", D::Generic, false, "ärger"},
+      {"[ÄRGER]", D::TSQL, false, "ärger"},
       {"straße", D::Snowflake, false, "STRASSE"},
       {"Oracle_Name", D::Oracle, false, "ORACLE_NAME"},
       // Long names are mapped eight bytes at a time: the bytes either side
@@ -61,14 +73,16 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"ABCDEFGHI", D::PostgreSQL, false, "abcdefghi"},
       {"AZ@[`{az_09XY", D::PostgreSQL, false, "az@[`{az_09xy"},
       {"az@[`{AZ_09xy", D::Snowflake, false, "AZ@[`{AZ_09XY"},
-      {"LONG_NAME_ÄRGER", D::PostgreSQL, false, "long_name_ärger"},
+      {"LONG_NAME_ÄRGER", D::PostgreSQL, false, "long_name_Ärger"},
+      {"LONG_NAME_ÄRGER", D::Generic, false, "long_name_ärger"},
       {"long_name_straße", D::Snowflake, false, "LONG_NAME_STRASSE"},
       // Past the last full eight bytes: the word ending at the name's end
       // overlaps the one before, and a non-ASCII byte there still goes to
       // the Unicode mapping.
       {"ABCDEFGHIJKLMNO", D::PostgreSQL, false, "abcdefghijklmno"},
       {"abcdefghijklmnO", D::Snowflake, false, "ABCDEFGHIJKLMNO"},
-      {"ABCDEFGHÄ", D::PostgreSQL, false, "abcdefghä"},
+      {"ABCDEFGHÄ", D::PostgreSQL, false, "abcdefghÄ"},
+      {"ABCDEFGHÄ", D::TSQL, false, "abcdefghä"},
       // Names already in the dialect's case, as table parts.
       {"my_table", D::Spark, true, "my_table"},
       {"MY_TABLE", D::Snowflake, true, "MY_TABLE"},
@@ -178,10 +192,12 @@ TEST(NameRules, FoldIdentifierCase) {
   EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::ClickHouse), "MyCol");
   EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::TSQL), "mycol");
   EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::Spark), "mycol");
-  // Letters outside ASCII fold as well.
+  // Letters outside ASCII fold where the engine folds them; PostgreSQL
+  // lowers only A-Z, so ä and Ä stay two letters there.
   EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::Snowflake), "ÄBC");
   EXPECT_EQ(fold_identifier_case(id("äbC", false), D::PostgreSQL), "äbc");
-  EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::PostgreSQL), "äbc");
+  EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::PostgreSQL), "Äbc");
+  EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::TSQL), "äbc");
 }
 
 TEST(NameRules, IdentifierMatchKey) {
@@ -252,6 +268,13 @@ TEST(NameRules, QualifierNamesSource) {
       {"J", true, "j", false, D::DuckDB, true},
       {"J", true, "j", false, D::Spark, true},
       {"J", true, "j", false, D::BigQuery, true},
+      // PostgreSQL, Redshift and SQLite fold only ASCII letters: É is not é.
+      {"\xc3\x89", false, "\xc3\xa9", false, D::PostgreSQL, false},
+      {"\xc3\x89X", false, "\xc3\x89x", false, D::PostgreSQL, true},
+      {"\xc3\x89", false, "\xc3\xa9", false, D::Redshift, false},
+      {"\xc3\x89", true, "\xc3\xa9", false, D::SQLite, false},
+      {"\xc3\x89X", true, "\xc3\x89x", false, D::SQLite, true},
+      {"\xc3\x89", false, "\xc3\xa9", false, D::Snowflake, true},
       // ClickHouse keeps every name as written.
       {"T", false, "t", false, D::ClickHouse, false},
       {"t", true, "t", false, D::ClickHouse, true},
@@ -307,9 +330,15 @@ TEST(NameRules, CteNameMatches) {
       {"C", false, "c", false, D::TSQL, true},
       {"C", true, "D", true, D::TSQL, false},
       {"\xc3\x89", true, "\xc3\xa9", false, D::TSQL, true},
-      // Beyond ASCII, folding is Unicode's.
-      {"\xc3\x89t\xc3\xa9", false, "\xc3\xa9T\xc3\x89", false, D::PostgreSQL, true},
+      // Beyond ASCII, PostgreSQL, Redshift and SQLite fold no letter;
+      // dialects without such a rule fold by Unicode.
+      {"\xc3\x89t\xc3\xa9", false, "\xc3\xa9T\xc3\x89", false, D::PostgreSQL, false},
+      {"\xc3\x89T\xc3\xa9", false, "\xc3\x89t\xc3\xa9", false, D::PostgreSQL, true},
       {"\xc3\x89t\xc3\xa9", true, "\xc3\xa9t\xc3\xa9", false, D::PostgreSQL, false},
+      {"\xc3\x89", false, "\xc3\xa9", false, D::SQLite, false},
+      {"\xc3\x89", true, "\xc3\xa9", false, D::Redshift, false},
+      {"\xc3\x89t\xc3\xa9", false, "\xc3\xa9T\xc3\x89", false, D::Generic, true},
+      {"\xc3\x89", true, "\xc3\xa9", false, D::DuckDB, true},
       // With no dialect, the default rules: unquoted folded, quoted exact.
       {"c1", true, "C1", false, kNoDialect, true},
       {"C1", true, "c1", false, kNoDialect, false},
