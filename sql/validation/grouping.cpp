@@ -56,8 +56,17 @@ using ColumnKey = std::pair<std::optional<std::string>, std::string>;
 class Grouping {
  public:
   Grouping(const ast::Select& select, const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-           const LateralAliases& aliases, DialectType dialect)
-      : select_(select), scope_(scope), resolver_(scope, schema, false), aliases_(aliases), dialect_(dialect) {}
+           const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect)
+      : select_(select),
+        scope_(scope),
+        resolver_(scope, schema, false),
+        columns_(columns),
+        aliases_(aliases),
+        dialect_(dialect) {}
+
+  // Whether the GROUP BY has an unqualified name that is neither an alias
+  // nor a column of any source, all of whose columns are known.
+  bool groups_by_absent_name() const { return absent_key_; }
 
   // A column's key: the source it reads and its name, each folded, so that
   // j.a and "J".A are one column where the dialect folds both to J (Oracle)
@@ -103,6 +112,7 @@ class Grouping {
           e = it->second;
           in_item = true;
         }
+      if (const auto* column = e->get_if<ast::Column>(); column && absent(*column)) absent_key_ = true;
       keys_.push_back(e);
       if (is_grouping_construct(*e)) {
         children.clear();
@@ -204,6 +214,10 @@ class Grouping {
             continue;
           }
         }
+        // No source has it: a value of the query around, the same for the
+        // whole group, or an unknown name, which the reference check
+        // reports.
+        if (absent(*column)) continue;
         return node;
       } else {
         append_direct_children(*node, children);
@@ -214,6 +228,12 @@ class Grouping {
   }
 
  private:
+  // An unqualified name no source of the SELECT has, all of their columns
+  // known.
+  bool absent(const ast::Column& column) const {
+    return !column.table && !columns_.opaque && !columns_.folded.contains(fold_identifier_case(column.name, dialect_));
+  }
+
   bool is_key(const Expression& node) const {
     for (const Expression* key : keys_)
       if (ast::same_ignoring_comments(*key, node)) return true;
@@ -223,8 +243,10 @@ class Grouping {
   const ast::Select& select_;
   const optimizer::QueryScope& scope_;
   optimizer::Resolver resolver_;
+  const SelectColumns& columns_;
   const LateralAliases& aliases_;
   DialectType dialect_;
+  bool absent_key_ = false;
   std::vector<const Expression*> keys_;
   std::set<ColumnKey> column_keys_;
   std::unordered_map<std::string, const Expression*> output_names_;
@@ -234,7 +256,8 @@ class Grouping {
 
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
-                    const LateralAliases& aliases, DialectType dialect, Diagnostics& out) {
+                    const SelectColumns& columns, const LateralAliases& aliases, bool sees_outer,
+                    DialectType dialect, Diagnostics& out) {
   if (select.group_by) {
     if (select.group_by->all.value_or(false) && select.group_by->expressions.empty()) return;
   } else {
@@ -245,9 +268,13 @@ void check_grouping(const ast::Select& select, const optimizer::QueryScope& scop
         aggregated = aggregated || has_aggregate_outside_window(item.this_);
     if (!aggregated) return;
   }
-  Grouping grouping(select, scope, schema, aliases, dialect);
+  Grouping grouping(select, scope, schema, columns, aliases, dialect);
   grouping.collect_keys();
   if (grouping.grouped_by_primary_key(validation_schema)) return;
+  // Where no query around can lend the name, a key that names nothing is
+  // unknown (the reference check reports it): what the query groups by is
+  // not known, so no column is called ungrouped for it.
+  if (!sees_outer && grouping.groups_by_absent_name()) return;
   const bool lenient = dialect_in(dialect, {D::MySQL, D::SQLite}) ||
                        (dialect == D::PostgreSQL && select.group_by && !validation_schema);
   grouping.collect_output_names();
