@@ -2045,7 +2045,7 @@ struct UseTracer {
     }
     std::vector<LineageColumnRef>& refs = refs_scratch;
     refs.clear();
-    collect_lineage_sources(item, nullptr, refs);
+    collect_lineage_sources(item, nullptr, dialect, refs);
     if (refs.empty()) return nullptr;
     Traced& list = output_scratch;
     list.sources.clear();

@@ -536,7 +536,7 @@ struct FactBuilder {
       for (auto c = own_columns->rbegin(); c != own_columns->rend(); ++c)
         refs.push_back({(*c)->table ? &*(*c)->table : nullptr, &(*c)->name.name, (*c)->name.quoted});
     } else {
-      collect_lineage_sources(item, select.windows ? &*select.windows : nullptr, refs);
+      collect_lineage_sources(item, select.windows ? &*select.windows : nullptr, cx.dialect, refs);
     }
     if (refs.empty()) return std::nullopt;
     std::vector<ProjectionSource> out;

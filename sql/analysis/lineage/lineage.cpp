@@ -1148,12 +1148,13 @@ struct Tracer {
     thread_local std::vector<std::vector<LineageColumnRef>> refs_by_depth;
     if (refs_by_depth.empty()) refs_by_depth.resize(kLineageDepthLimit + 1);
     std::vector<LineageColumnRef>& refs = refs_by_depth[depth];
-    collect_lineage_sources(proj, windows, refs);
+    collect_lineage_sources(proj, windows, cx.dialect_, refs);
     for (const auto& ref : refs) {
       if (!ref.table && query.is(K::Select)) {
         if (const Expression* inner =
                 lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, si)) {
-          for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
+          for (const auto& r : collect_lineage_sources(*inner, windows, cx.dialect_))
+            follow(self, si, r, node_name, visible, depth);
           continue;
         }
       }

@@ -32,16 +32,17 @@ bool starts_nested_query(const Expression& e) {
 
 
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
-                                                      const std::vector<ast::NamedWindow>* windows) {
+                                                      const std::vector<ast::NamedWindow>* windows,
+                                                      DialectType dialect) {
   std::vector<LineageColumnRef> out;
   // Most expressions read a few columns: room for them at once.
   out.reserve(4);
-  collect_lineage_sources(expression, windows, out);
+  collect_lineage_sources(expression, windows, dialect, out);
   return out;
 }
 
 void collect_lineage_sources(const Expression& expression, const std::vector<ast::NamedWindow>* windows,
-                             std::vector<LineageColumnRef>& out) {
+                             DialectType dialect, std::vector<LineageColumnRef>& out) {
   out.clear();
   // An explicit stack: expressions may be many thousands of terms deep. Its
   // room is kept for the thread's next walk (most are a few terms).
@@ -66,7 +67,9 @@ void collect_lineage_sources(const Expression& expression, const std::vector<ast
       for (std::size_t hops = 0; name != nullptr && hops < windows->size(); ++hops) {
         const ast::Identifier* base = nullptr;
         for (const auto& w : *windows) {
-          if (!optimizer::ascii_iequals(w.name.name, name->name)) continue;
+          // Names match as a qualifier and its source do: in PostgreSQL "W"
+          // is no window w.
+          if (!optimizer::qualifier_names_source(*name, w.name, dialect)) continue;
           for (const auto& p : w.spec.partition_by) stack.push_back(&p);
           for (const auto& o : w.spec.order_by) stack.push_back(&o.this_);
           if (base == nullptr && w.spec.window_name) base = &*w.spec.window_name;

@@ -32,13 +32,15 @@ struct LineageColumnRef {
 // The Column nodes of `expression`, without entering nested queries (their
 // columns belong to other scopes), last operand first. A window function
 // over a window named in `windows` (the SELECT's WINDOW clause) also reads
-// that window's PARTITION BY and ORDER BY. The references point into
-// `expression` and `windows`.
+// that window's PARTITION BY and ORDER BY; a window's name names it by the
+// match keys of `dialect`. The references point into `expression` and
+// `windows`.
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
-                                                      const std::vector<ast::NamedWindow>* windows = nullptr);
+                                                      const std::vector<ast::NamedWindow>* windows = nullptr,
+                                                      DialectType dialect = DialectType::Generic);
 // The same written over `out` (whose room a caller keeps across walks).
 void collect_lineage_sources(const Expression& expression, const std::vector<ast::NamedWindow>* windows,
-                             std::vector<LineageColumnRef>& out);
+                             DialectType dialect, std::vector<LineageColumnRef>& out);
 
 // Paren, Annotated and Alias wrappers removed (any number, any order).
 const Expression& strip_item_wrappers(const Expression& e);

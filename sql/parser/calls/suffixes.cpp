@@ -186,17 +186,18 @@ ParseStatus record_clickhouse_null_treatment(Parser& p, Expression& e) {
 ParseResult<ast::Over> parse_over_clause(Parser& p) {
   ast::Over over;
   if (!p.check(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(over.window_name, with_token_span(p, [&] { return expect_identifier(p); }));
+    // Quoted or not: "W" names no window w where quoted names keep their case.
+    VANTREL_ASSIGN_OR_RETURN(over.window_name, expect_name_or_keyword(p));
     return over;
   }
   ++p.cursor;
   const Token* cur = p.current();
-  if (cur && (cur->token_type == T::Identifier || cur->token_type == T::Var ||
+  if (cur && (cur->token_type == T::Identifier || cur->token_type == T::Var || cur->token_type == T::QuotedIdentifier ||
               (token_can_be_identifier(p) && !window_spec_keyword(cur->token_type)))) {
     const std::size_t start = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
     if (p.check(T::RParen) || window_spec_keyword(kind_at(p))) {
-      over.window_name = identifier_from_token(name, false);
+      over.window_name = identifier_from_token(name, name.token_type == T::QuotedIdentifier);
     } else {
       p.cursor = start;
     }

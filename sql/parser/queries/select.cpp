@@ -202,7 +202,8 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
       return false;
     if (p.check(T::Qualify)) return false;
     if (p.check(T::Window) && p.peek(1) &&
-        (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var))
+        (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var ||
+         p.peek(1)->token_type == T::QuotedIdentifier))
       return false;
   }
   if (!string_alias && bare_alias(p, item, item_leading, item_trailing, p.cursor, p.cursor)) {

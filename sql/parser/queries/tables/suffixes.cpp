@@ -228,7 +228,8 @@ bool tables_detail::implicit_alias_at(const Parser& p) {
     case T::Partition: return !partition_dialect(p);
     case T::Window: {
       const Token* n = p.peek(1);
-      return !(n && (n->token_type == T::Identifier || n->token_type == T::Var));
+      return !(n && (n->token_type == T::Identifier || n->token_type == T::Var ||
+                     n->token_type == T::QuotedIdentifier));
     }
     default:
       break;
