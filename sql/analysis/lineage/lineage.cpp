@@ -147,9 +147,56 @@ void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sou
     if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
 }
 
-// How many of a source's columns have the name looked up; none where its
-// columns are not known.
-using ColumnCount = std::function<std::optional<std::size_t>(const SelectSource&)>;
+// How many of a source's columns have the name looked up (`name`, quoted
+// or not); none where its columns are not known.
+using ColumnCount = std::function<std::optional<std::size_t>(const SelectSource&, std::string_view, bool)>;
+
+// What a star's EXCEPT (EXCLUDE), REPLACE and RENAME lists make of the
+// output name `wanted` (normalised): untouched, or how the star gives it.
+struct StarNameEdit {
+  enum class Kind : std::uint8_t { Untouched, Removed, Replaced, Renamed } kind = Kind::Untouched;
+  // Replaced: the expression written for the column.
+  const Expression* replacement = nullptr;
+  // Renamed: the source column the star gives under the name.
+  const ast::Identifier* from = nullptr;
+};
+
+StarNameEdit star_name_edit(const Expression& item, const std::string& wanted, DialectType dialect) {
+  StarNameEdit out;
+  const Expression& p = ast::unwrap_annotated(item);
+  if (!p.is(K::Star)) return out;
+  const auto& star = p.as<ast::Star>();
+  auto named = [&](const ast::Identifier& id) { return normalize(id.name, id.quoted, dialect) == wanted; };
+  // A name another column is renamed to is that column; one renamed away,
+  // or left out, is no output of the star.
+  if (star.rename)
+    for (const auto& [from, to] : *star.rename)
+      if (named(to)) {
+        out.kind = StarNameEdit::Kind::Renamed;
+        out.from = &from;
+        return out;
+      }
+  if (star.except)
+    for (const auto& id : *star.except)
+      if (named(id)) {
+        out.kind = StarNameEdit::Kind::Removed;
+        return out;
+      }
+  if (star.rename)
+    for (const auto& [from, to] : *star.rename)
+      if (named(from)) {
+        out.kind = StarNameEdit::Kind::Removed;
+        return out;
+      }
+  if (star.replace)
+    for (const auto& a : *star.replace)
+      if (named(a.alias)) {
+        out.kind = StarNameEdit::Kind::Replaced;
+        out.replacement = &a.this_;
+        return out;
+      }
+  return out;
+}
 
 // The projection of a SELECT with stars that supplies `target` (an item of
 // the query), or a column reference synthesised into `synthesized` for a
@@ -193,6 +240,30 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
     return &select.expressions[matches[0]];
   }
   if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
+  // A star's lists change what it gives under the name: a star leaving the
+  // name out supplies nothing by it, a replaced column is the expression
+  // written for it, a renamed one is its source's column of the old name.
+  // Where several stars stand and one lists the name, which of them gives
+  // it is not told here.
+  const ast::Identifier* renamed_from = nullptr;
+  {
+    std::size_t stars = 0;
+    std::optional<StarNameEdit> edited;
+    for (const auto& slot : slots) {
+      if (slot.kind != ProjectionSlot::Kind::Star) continue;
+      ++stars;
+      StarNameEdit edit = star_name_edit(select.expressions[slot.projection], wanted, dialect);
+      if (edit.kind != StarNameEdit::Kind::Untouched) edited = edit;
+    }
+    if (edited) {
+      if (stars > 1 || edited->kind == StarNameEdit::Kind::Removed)
+        return not_found(target, ResolveFailure::Indeterminate);
+      if (edited->kind == StarNameEdit::Kind::Replaced) return edited->replacement;
+      renamed_from = edited->from;
+    }
+  }
+  const std::string_view lookup_name = renamed_from ? std::string_view(renamed_from->name) : target.name;
+  const bool lookup_quoted = renamed_from ? renamed_from->quoted : target.quoted;
   // Star fallback: exactly one source that a star covers can supply it.
   std::vector<SelectSource> sources = collect_select_sources(select);
   add_aliased_joins(select, sources);
@@ -235,7 +306,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   }
   if (!gave_up && contributed.size() == 1) {
     const std::string_view table = contributed[0];
-    return &synthesized.emplace(make_column(target.name, &table, target.quoted));
+    return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted));
   }
   // Several sources: the one whose columns have the name, where every
   // other's columns are known and lack it (a name one source has twice is
@@ -244,7 +315,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
     const SelectSource* supplier = nullptr;
     bool decided = true;
     for (const SelectSource* s : covered) {
-      const std::optional<std::size_t> n = (*count)(*s);
+      const std::optional<std::size_t> n = (*count)(*s, lookup_name, lookup_quoted);
       if (!n || *n > 1 || (*n == 1 && supplier != nullptr)) {
         decided = false;
         break;
@@ -253,7 +324,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
     }
     if (decided && supplier != nullptr && !supplier->quoted) {
       const std::string_view table = supplier->display_name;
-      return &synthesized.emplace(make_column(target.name, &table, target.quoted));
+      return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted));
     }
   }
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
@@ -1270,7 +1341,8 @@ struct Tracer {
       }
       // A source's columns as the scope's resolver knows them, for stars
       // that cover several sources.
-      const ColumnCount count = [&](const SelectSource& s) -> std::optional<std::size_t> {
+      const ColumnCount count = [&](const SelectSource& s, std::string_view wanted_name,
+                                    bool wanted_quoted) -> std::optional<std::size_t> {
         const ast::Identifier name{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}};
         const std::string* key = named_source(scope_of(si), name);
         if (key == nullptr) return std::nullopt;
@@ -1278,7 +1350,7 @@ struct Tracer {
         const optimizer::ColumnList* columns = cx.resolver_for(si).source_columns_in_place(*key);
         if (columns == nullptr || columns->empty()) return std::nullopt;
         std::string wanted_storage;
-        const std::string_view wanted = name_key(target.name, target.quoted, cx.dialect_, wanted_storage);
+        const std::string_view wanted = name_key(wanted_name, wanted_quoted, cx.dialect_, wanted_storage);
         std::size_t n = 0;
         std::string storage;
         for (const auto& c : *columns) {
