@@ -33,7 +33,8 @@ struct LongListIndexes {
   // outer column is looked up without a pass over the list.
   struct StarListItems {
     bool has_star = false;
-    // The item's position, or kNamedTwice where several items have the name.
+    // The item's position, or kNamedTwice where several items have the name
+    // (as output_position gives for a name several outputs have).
     std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> by_name;
   };
   static constexpr std::size_t kNamedTwice = static_cast<std::size_t>(-1);
@@ -172,8 +173,10 @@ struct Inference {
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
     AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}, {}};
     if (outputs.columns.size() > kScannedColumns) {
-      for (std::size_t i = 0; i < outputs.columns.size(); ++i)
-        outputs.first_position.try_emplace(fold(outputs.columns[i]), i);
+      for (std::size_t i = 0; i < outputs.columns.size(); ++i) {
+        auto [at, first] = outputs.first_position.try_emplace(fold(outputs.columns[i]), i);
+        if (!first) at->second = LongListIndexes::kNamedTwice;
+      }
     } else {
       outputs.folded.reserve(outputs.columns.size());
       for (const auto& c : outputs.columns) outputs.folded.push_back(fold(c));
@@ -181,7 +184,8 @@ struct Inference {
     return cx.output_columns_cache.emplace(std::make_pair(key.first, name), std::move(outputs)).first->second;
   }
 
-  // The first output column whose folded name is `folded`, if any.
+  // The output column whose folded name is `folded`, if any; kNamedTwice
+  // where several have it (a reference to it is ambiguous).
   std::optional<std::size_t> output_position(const AnalysisContext::OutputColumns& outputs,
                                              std::string_view folded) {
     if (outputs.columns.size() > kScannedColumns) {
@@ -189,16 +193,20 @@ struct Inference {
       if (it == outputs.first_position.end()) return std::nullopt;
       return it->second;
     }
+    std::optional<std::size_t> found;
     for (std::size_t i = 0; i < outputs.folded.size(); ++i)
-      if (outputs.folded[i] == folded) return i;
-    return std::nullopt;
+      if (outputs.folded[i] == folded) {
+        if (found) return LongListIndexes::kNamedTwice;
+        found = i;
+      }
+    return found;
   }
 
   // The place of the output `folded` of a source among the select items of
   // the query it reads: its output position where the query's outputs are
   // known. Where a star left whole hides them, the one item named so is
   // found by its name alone (the star's columns being unknown), as lineage
-  // finds it.
+  // finds it. kNamedTwice where several outputs or items have the name.
   std::optional<std::size_t> output_item(const ScopeRecord& rec, const std::string& key, const ScopeSource& source,
                                          std::string_view folded) {
     const AnalysisContext::OutputColumns& outputs = source_output_columns(rec, key, source);
@@ -224,7 +232,7 @@ struct Inference {
       }
     }
     const auto it = list.by_name.find(folded);
-    if (it == list.by_name.end() || it->second == LongListIndexes::kNamedTwice || it->second < declared)
+    if (it == list.by_name.end() || (it->second != LongListIndexes::kNamedTwice && it->second < declared))
       return std::nullopt;
     return it->second;
   }
@@ -377,6 +385,10 @@ struct Inference {
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
       const std::optional<std::size_t> position = output_item(rec, source_key, *source, folded);
+      // A name several outputs have is ambiguous: it is known only where
+      // every one of them is the same.
+      if (position == LongListIndexes::kNamedTwice)
+        return child ? each_output(rec, *child, source_key, *source, folded, depth) : Nullability::Unknown;
       if (position && child) return projection(*child, *position, depth);
       if (child)
         if (const std::optional<Nullability> through = star_over_joined_alias(*child, folded, depth)) return *through;
@@ -392,7 +404,7 @@ struct Inference {
     std::optional<std::vector<std::string>> schema_names;
     if (!table.as<ast::TableRef>().column_aliases.empty()) {
       const auto position = output_position(source_output_columns(rec, source_key, *source), folded);
-      if (!position || cx.schema == nullptr) return Nullability::Unknown;
+      if (!position || *position == LongListIndexes::kNamedTwice || cx.schema == nullptr) return Nullability::Unknown;
       auto names = cx.schema->schema_column_names(table_qualified_name(table));
       if (!names.ok() || *position >= names->size()) return Nullability::Unknown;
       schema_names = std::move(*names);
@@ -403,6 +415,22 @@ struct Inference {
     if (fact->first) return Nullability::NonNull;
     if (!fact->second) return Nullability::Unknown;
     return *fact->second ? Nullability::Nullable : Nullability::NonNull;
+  }
+
+  // The nullability the outputs named `folded` of the source (reading
+  // record `child`) share; unknown where they differ, or where a star left
+  // whole hides them.
+  Nullability each_output(const ScopeRecord& rec, std::size_t child, const std::string& source_key,
+                          const ScopeSource& source, std::string_view folded, std::uint32_t depth) {
+    const AnalysisContext::OutputColumns& outputs = source_output_columns(rec, source_key, source);
+    std::optional<Nullability> shared;
+    for (std::size_t i = 0; i < outputs.columns.size(); ++i) {
+      if (fold(outputs.columns[i]) != folded) continue;
+      const Nullability n = projection(child, i, depth);
+      if (shared && *shared != n) return Nullability::Unknown;
+      shared = n;
+    }
+    return shared.value_or(Nullability::Unknown);
   }
 
   // The column `folded` of the query of record r when that query's items
