@@ -113,6 +113,20 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
       return Out{ch ? raw(p) : joined_command(p)};
     case W::Vacuum: case W::List: case W::Ls:
       return Out{joined_command(p)};
+    case W::Listen: case W::Unlisten: case W::Notify: case W::Discard:
+      // Session statements with no tree: read as an expression, the channel
+      // or the word after DISCARD would become an alias.
+      if (p.is(D::PostgreSQL)) return Out{joined_command(p)};
+      break;
+    case W::Checkpoint:
+      if (p.is(D::PostgreSQL) || p.is(D::DuckDB)) return Out{joined_command(p)};
+      break;
+    case W::Reindex:
+      if (p.is(D::PostgreSQL) || p.is(D::SQLite)) return Out{joined_command(p)};
+      break;
+    case W::Security:
+      if (p.is(D::PostgreSQL) && check_words(p, {Word::Security, Word::Label})) return Out{joined_command(p)};
+      break;
     case W::Install:
       ++p.cursor;
       return Out{parse_install_statement(p, false)};
@@ -262,6 +276,10 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Rename:
       if (ch || p.is(D::Teradata)) return keyword_command(p);
       break;
+    case T::Cluster:
+      // CLUSTER [VERBOSE] [t [USING i]] re-orders a table: kept as its words.
+      if (p.is(D::PostgreSQL)) return joined_command(p);
+      break;
     case T::Execute:
       if (ch) return raw(p);
       if (const Token* n = p.peek(1); n && token_word(*n) == Word::Immediate) return keyword_command(p);
@@ -303,6 +321,8 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Cache:
       return parse_cache(p);
     case T::Load:
+      // PostgreSQL's LOAD 'library' and DuckDB's LOAD extension.
+      if ((p.is(D::PostgreSQL) || p.is(D::DuckDB)) && !check_word_at(p, 1, Word::Data)) return joined_command(p);
       return parse_load_data(p);
     case T::Declare:
       // A Snowflake block runs over several statements up to its END.
