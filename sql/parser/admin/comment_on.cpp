@@ -17,8 +17,10 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-// name[.name ...][(param, ...)] as one text; every token between the
-// parentheses is one item of a ", "-separated list.
+// name[.name ...][(param, ...)] as one text. The parameters are separated
+// by ", " where a comma stands; the words of one parameter (a int,
+// character varying) keep a blank where the source has a gap, so the
+// signature names the same routine.
 ParseResult<Expression> parse_routine_object(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken first, advance_token(p));
   std::string text = token_sql_text(p, p.tokens[p.cursor - 1]);
@@ -29,12 +31,17 @@ ParseResult<Expression> parse_routine_object(Parser& p) {
   }
   if (p.eat(T::LParen)) {
     text += '(';
-    bool first_item = true;
+    const Token* prev = nullptr;
     while (!p.at_end() && !p.check(T::RParen) && !p.check(T::Eof)) {
-      if (!first_item) text += ", ";
-      first_item = false;
-      text += token_sql_text(p, p.tokens[p.cursor++]);
-      p.eat(T::Comma);
+      const Token& t = p.tokens[p.cursor++];
+      if (t.token_type == T::Comma) {
+        text += ", ";
+        prev = nullptr;
+        continue;
+      }
+      if (prev && (!p.source || t.span.start() > prev->span.end())) text += ' ';
+      text += token_sql_text(p, t);
+      prev = &t;
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
     text += ')';
@@ -77,6 +84,7 @@ ParseResult<Expression> parse_named_object(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_comment_on(Parser& p) {
+  const std::size_t start = p.cursor;
   VANTREL_TRY(expect_kind(p, T::Comment));
   ast::Comment c;
   if (p.check(T::If) && p.check_next(T::Exists)) {
@@ -91,6 +99,14 @@ ParseResult<Expression> parse_comment_on(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_routine_object(p));
   } else {
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_named_object(p));
+  }
+  // PostgreSQL objects named on a table (CONSTRAINT c ON t, TRIGGER, POLICY,
+  // RULE) or by more than one word (FOREIGN TABLE, EVENT TRIGGER, CAST
+  // (a AS b) ...) have no place in the record: kept as written.
+  if (p.is(DialectType::PostgreSQL) && !p.check(T::Is) && !p.at_statement_end()) {
+    const T next = p.tokens[p.cursor].token_type;
+    if (next == T::On || next == T::LParen || next == T::QuotedIdentifier || is_name_token(next))
+      return make_raw_command(p, start);
   }
   if (!p.eat(T::Is)) return vantrel::make_err(make_parse_error(p, "Expected IS in COMMENT ON statement"));
   VANTREL_ASSIGN_OR_RETURN(c.expression, guarded_primary(p));

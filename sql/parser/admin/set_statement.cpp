@@ -80,6 +80,24 @@ std::optional<std::string> tsql_isolation_level(Parser& p) {
   return text;
 }
 
+// PostgreSQL's SET [SESSION | LOCAL] forms that are no "name = value": TIME
+// ZONE, ROLE, CONSTRAINTS and SESSION CHARACTERISTICS AS TRANSACTION. Read
+// as items they would come back as assignments PostgreSQL refuses (SET
+// CONSTRAINTS = c, TIME = ZONE ...), so they are kept as written.
+bool postgres_set_form_at(const Parser& p) {
+  std::size_t at = 0;
+  if (p.check(T::Local) || check_word(p, Word::Session) || p.check(T::Session)) {
+    const Token* n = p.peek(1);
+    if (n && ascii_upper(token_text(p, *n)) == "CHARACTERISTICS") return true;
+    at = 1;
+  }
+  if (check_word_at(p, at, Word::Time) && check_word_at(p, at + 1, Word::Zone)) return true;
+  if (!check_word_at(p, at, Word::Role) && !check_word_at(p, at, Word::Constraints)) return false;
+  // SET role = r and SET role TO r stay assignments of the setting.
+  const Token* n = p.peek(at + 1);
+  return n && n->token_type != T::Eq && n->token_type != T::To;
+}
+
 // TRANSACTION characteristics (cursor after TRANSACTION).
 ast::SetItem parse_set_transaction(Parser& p, std::optional<std::string> kind) {
   if (tsql_family(p)) {
@@ -254,6 +272,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
     }
   }
   if (p.is(DialectType::Teradata) && match_plain_word(p, Word::QueryBand)) return parse_query_band_value(p);
+  if (p.is(DialectType::PostgreSQL) && postgres_set_form_at(p)) return make_raw_command(p, start);
   if (match_plain_word(p, Word::Character)) {
     VANTREL_TRY(expect_kind(p, T::Set));
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));

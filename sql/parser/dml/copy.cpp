@@ -181,10 +181,16 @@ ParseStatus read_options(Parser& p, ast::CopyStmt& copy) {
 }  // namespace
 
 ParseResult<Expression> parse_copy_statement(Parser& p) {
+  const std::size_t start = p.cursor;
   VANTREL_TRY(expect_kind(p, T::Copy));
   ast::CopyStmt copy;
   copy.is_into = p.eat(T::Into);
   VANTREL_ASSIGN_OR_RETURN(copy.this_, read_target(p));
+  // PostgreSQL's FROM PROGRAM 'command' / TO PROGRAM 'command' runs a shell
+  // command the record has no place for: kept as written.
+  if ((p.check(T::From) || p.check(T::To)) && p.is(DialectType::PostgreSQL) && p.holds(p.cursor + 1) &&
+      p.tokens[p.cursor + 1].token_type == T::Var && ascii_upper(token_text(p, p.tokens[p.cursor + 1])) == "PROGRAM")
+    return make_raw_command(p, start);
   if (p.check(T::From) || p.check(T::To)) {
     copy.kind = p.check(T::From);
     ++p.cursor;
