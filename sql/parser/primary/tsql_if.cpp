@@ -209,7 +209,17 @@ ParseResult<std::optional<Expression>> read_drop_guard(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
     if (p.source) {
       std::uint64_t stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start() : p.tokens.back().span.end();
-      object_id_args = tokens_text(p, first, std::max(p.cursor, first + 1), stop);
+      // Comments right after "(" are in the text too: it starts at the "("
+      // then, which is left out again.
+      const std::size_t open = first - 1;
+      const bool commented_open =
+          !p.tokens.trailing_comments(p.tokens[open]).empty() || !p.tokens.comments(p.tokens[first]).empty();
+      if (commented_open && p.cursor > first) {
+        std::string text = tokens_text(p, open, p.cursor, stop);
+        object_id_args = trimmed(std::string_view(text).substr(1));
+      } else {
+        object_id_args = tokens_text(p, first, std::max(p.cursor, first + 1), stop);
+      }
     } else {
       std::string text;
       for (const auto& a : args) {
