@@ -59,12 +59,10 @@ Diagnostics check_column_references(const optimizer::QueryScope& scope,
                                     const WalkFlags& flags);
 
 // --- query-scope checks
-// `sees_outer`: the query may read columns of a query around it (it stands
-// in a subquery, or where that is not known).
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
-                          bool sees_outer, Diagnostics& out);
+                          Diagnostics& out);
 // ORDER BY ALL (Snowflake, DuckDB): one unquoted item named ALL.
 bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect);
 // True for a SELECT node; reports ORDER BY items of a set operation that

@@ -64,10 +64,6 @@ class Grouping {
         aliases_(aliases),
         dialect_(dialect) {}
 
-  // Whether the GROUP BY has an unqualified name that is neither an alias
-  // nor a column of any source, all of whose columns are known.
-  bool groups_by_absent_name() const { return absent_key_; }
-
   // A column's key: the source it reads and its name, each folded, so that
   // j.a and "J".A are one column where the dialect folds both to J (Oracle)
   // and two where it keeps the quoted name's case. A qualifier stands for
@@ -112,7 +108,6 @@ class Grouping {
           e = it->second;
           in_item = true;
         }
-      if (const auto* column = e->get_if<ast::Column>(); column && absent(*column)) absent_key_ = true;
       keys_.push_back(e);
       if (is_grouping_construct(*e)) {
         children.clear();
@@ -246,7 +241,6 @@ class Grouping {
   const SelectColumns& columns_;
   const LateralAliases& aliases_;
   DialectType dialect_;
-  bool absent_key_ = false;
   std::vector<const Expression*> keys_;
   std::set<ColumnKey> column_keys_;
   std::unordered_map<std::string, const Expression*> output_names_;
@@ -256,8 +250,8 @@ class Grouping {
 
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
-                    const SelectColumns& columns, const LateralAliases& aliases, bool sees_outer,
-                    DialectType dialect, Diagnostics& out) {
+                    const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
+                    Diagnostics& out) {
   if (select.group_by) {
     if (select.group_by->all.value_or(false) && select.group_by->expressions.empty()) return;
   } else {
@@ -271,10 +265,6 @@ void check_grouping(const ast::Select& select, const optimizer::QueryScope& scop
   Grouping grouping(select, scope, schema, columns, aliases, dialect);
   grouping.collect_keys();
   if (grouping.grouped_by_primary_key(validation_schema)) return;
-  // Where no query around can lend the name, a key that names nothing is
-  // unknown (the reference check reports it): what the query groups by is
-  // not known, so no column is called ungrouped for it.
-  if (!sees_outer && grouping.groups_by_absent_name()) return;
   const bool lenient = dialect_in(dialect, {D::MySQL, D::SQLite}) ||
                        (dialect == D::PostgreSQL && select.group_by && !validation_schema);
   grouping.collect_output_names();

@@ -297,7 +297,7 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect) {
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
-                          bool sees_outer, Diagnostics& out) {
+                          Diagnostics& out) {
   if (with) check_ctes(query, *with, scope, names, dialect, out);
   const auto keys = check_duplicate_aliases(select, dialect, out);
   check_join_order(select, keys, dialect, out);
@@ -306,7 +306,7 @@ void validate_query_scope(const Expression& query, const ast::Select& select, co
   check_order_by_positions(select, out);
   const SelectColumns columns = check_source_columns(query, select, scope, names, dialect, out);
   const LateralAliases aliases = check_placement(select, columns, dialect, out);
-  check_grouping(select, scope, names, schema, columns, aliases, sees_outer, dialect, out);
+  check_grouping(select, scope, names, schema, columns, aliases, dialect, out);
   check_select_star(select, out);
   check_distinct_order_by(select, dialect, out);
   if (select.limit && !select.order_by)
@@ -343,9 +343,7 @@ Diagnostics validate_select_nodes(const Expression& statement, DialectType diale
       const auto& select = node->as<ast::Select>();
       optimizer::QueryScope scope =
           optimizer::build_query_scope(optimizer::build_query_scope_with_schema(*node, optimizer::SourceMap{}, dialect));
-      // Read node by node, a SELECT does not know the queries around it.
-      validate_query_scope(*node, select, select.with ? &*select.with : nullptr, scope, dialect, schema, names, true,
-                           out);
+      validate_query_scope(*node, select, select.with ? &*select.with : nullptr, scope, dialect, schema, names, out);
     }
     auto children = direct_children(*node);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

@@ -40,12 +40,11 @@ LateralAliases check_placement(const ast::Select& select, const SelectColumns& c
                                Diagnostics& out);
 
 // `columns`: the columns of the SELECT's sources; a name none of them has
-// is an outer value or unknown, never an ungrouped column. `sees_outer` as
-// for validate_query_scope.
+// is an outer value or unknown, never an ungrouped column.
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
-                    const SelectColumns& columns, const LateralAliases& aliases, bool sees_outer,
-                    DialectType dialect, Diagnostics& out);
+                    const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
+                    Diagnostics& out);
 
 // A literal of the form [+]digits naming select-list item 1..count.
 std::optional<std::size_t> select_position(const Expression& e, std::size_t count);
