@@ -79,6 +79,11 @@ TEST(ReservedWords, ClauseOpenersPerSet) {
       {DialectType::Materialize, "offset", true},
       {DialectType::RisingWave, "offset", true},
       {DialectType::DuckDB, "offset", true},  // through its base set
+      {DialectType::DuckDB, "at", true},
+      {DialectType::DuckDB, "Unpack", true},
+      {DialectType::DuckDB, "globs", false},
+      {DialectType::PostgreSQL, "glob", false},  // DuckDB's own, not inherited upwards
+      {DialectType::PostgreSQL, "at", false},    // reserved there, so not an opener
       {DialectType::PostgreSQL, "offsets", false},
       {DialectType::PostgreSQL, "offse", false},
       {DialectType::PostgreSQL, "limit", false},  // reserved, not a clause opener

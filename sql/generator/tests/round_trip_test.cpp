@@ -185,6 +185,12 @@ void canonical_node(json::Value& v, const Target& target) {
     json::Value* quoted = o.find("quoted");
     if (quoted != nullptr && quoted->is_bool() && is_reserved_word_in(target.reserved, name->as_string()))
       *quoted = false;
+    // A word the target reads as the start of a clause or an operator is
+    // quoted too, in the lower case the bare name folds to.
+    if (quoted != nullptr && quoted->is_bool() && opens_clause_in(target.reserved, name->as_string())) {
+      *quoted = false;
+      name->set_string(vantrel::ascii::lower(name->as_string()));
+    }
   }
   for (auto key : {"span", "alias_explicit_as", "alias_keyword", "double_colon_syntax", "postfix_form", "original_name",
                    "inferred_type", "integer_spelling"})
