@@ -2,6 +2,7 @@
 // Hive-family explode, posexplode and inline calls become joins.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "sql/generator/rewrites/node_builders.h"
 #include "sql/generator/writer_support.h"
 #include "sql/traversal/comment_walks.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex {
 
@@ -389,18 +391,41 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
 
 namespace {
 
-// The comments `call` holds outside `args`, its arguments (after its name,
-// after its ")"), in the order written: a rewrite that writes the arguments
-// alone writes these after them.
-std::vector<std::string> comments_outside_arguments(const Expression& call, const std::vector<Expression>& args) {
+// Where `call` holds the arguments `classify` reads from it.
+std::vector<const Expression*> argument_slots(const Expression& call) {
+  std::vector<const Expression*> slots;
+  if (call.is(ExpressionKind::Function)) {
+    for (const Expression& a : call.as<ast::Function>().args) slots.push_back(&a);
+  } else if (call.is(ExpressionKind::Unnest)) {
+    const auto& u = call.as<ast::UnnestFunc>();
+    slots.push_back(&u.this_);
+    for (const Expression& e : u.expressions) slots.push_back(&e);
+  } else if (call.is(ExpressionKind::Explode)) {
+    slots.push_back(&call.as<ast::UnaryFunc>().this_);
+  }
+  return slots;
+}
+
+// The comments `call` holds outside its arguments (after its name, after
+// its ")"), in the order written: a rewrite that writes the arguments alone
+// writes these after them. Told apart by the slot they come from, never by
+// their text: an argument's comment may read like the call's own.
+std::vector<std::string> comments_outside_arguments(const Expression& call) {
   std::vector<std::string> all = comments_in(call);
   if (all.empty()) return all;
-  for (const Expression& arg : args) {
-    for (const std::string& c : comments_in(arg)) {
-      if (auto it = std::find(all.begin(), all.end(), c); it != all.end()) all.erase(it);
-    }
+  std::vector<const Expression*> slots = argument_slots(call);
+  std::sort(slots.begin(), slots.end(), std::less<>{});
+  // The walk gives each child's comments in turn, then the call's own.
+  std::vector<std::string> out;
+  std::size_t from_children = 0;
+  for (const Expression* child : direct_children(call)) {
+    std::vector<std::string> held = comments_in(*child);
+    from_children += held.size();
+    if (std::binary_search(slots.begin(), slots.end(), child, std::less<>{})) continue;
+    for (std::string& c : held) out.push_back(std::move(c));
   }
-  return all;
+  for (std::size_t i = from_children; i < all.size(); ++i) out.push_back(std::move(all[i]));
+  return out;
 }
 
 }  // namespace
@@ -443,7 +468,7 @@ GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::si
     VANTREL_TRY(write_alias_part(g, v, "t"));
   } else {
     const bool duckdb = d == D::DuckDB;
-    const std::vector<std::string> call_comments = comments_outside_arguments(v.this_, args);
+    const std::vector<std::string> call_comments = comments_outside_arguments(v.this_);
     args = array_call_to_constructor(args, 1, duckdb ? 1 : SIZE_MAX);
     if (kind == LateralCall::PosExplode) {
       VANTREL_TRY(write_posexplode(g, v, args));

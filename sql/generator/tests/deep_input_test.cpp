@@ -7,7 +7,10 @@
 #include <string>
 
 #include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
+#include "sql/parser/core/entries.h"
 #include "sql/generator/rewrites/rewrites.h"
 
 namespace varilex {
@@ -272,6 +275,33 @@ TEST(GeneratorDeepInput, GuardLimitsComeFirst) {
   ASSERT_FALSE(text.ok());
   EXPECT_NE(text.error().message.find("E_GUARD_AST_DEPTH_EXCEEDED"), std::string::npos) << text.error().message;
   EXPECT_TRUE(g.output.empty());
+}
+
+TEST(GeneratorDeepInput, LateralViewCallWithManyArgumentComments) {
+  // The call's own comment is told from its arguments' by where each was
+  // read, once for the whole call: tens of thousands of argument comments
+  // stay quick and each is written once, in its place.
+  constexpr std::size_t kItems = 20000;
+  std::string sql = "SELECT * FROM t LATERAL VIEW POSEXPLODE /* own */ (ARRAY(";
+  for (std::size_t i = 0; i < kItems; ++i) {
+    if (i) sql += ", ";
+    sql += std::to_string(i) + " /* c */";
+  }
+  sql += ")) x AS p, c";
+  const Dialect hive = dialect_from_type(DialectType::Hive);
+  auto parsed = parse_sql_with_options(hive, sql, ComplexityGuardOptions::unlimited());
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->size(), 1u);
+  TranspileOptions options;
+  options.guard = ComplexityGuardOptions::unlimited();
+  auto text = transpile_tree(hive, dialect_from_type(DialectType::DuckDB), (*parsed)[0], options);
+  ASSERT_TRUE(text.ok()) << text.error().message;
+  std::size_t argument_comments = 0;
+  for (std::size_t at = text->find("/* c */"); at != std::string::npos; at = text->find("/* c */", at + 1))
+    ++argument_comments;
+  EXPECT_EQ(argument_comments, kItems);
+  EXPECT_NE(text->find("(0 /* c */, 1 /* c */, "), std::string::npos);
+  EXPECT_TRUE(text->ends_with(") /* own */")) << text->substr(text->size() - std::min<std::size_t>(text->size(), 60));
 }
 
 }  // namespace
