@@ -16,6 +16,13 @@ using vantrel::ascii::to_upper;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+bool is_blank_text(std::string_view text) {
+  for (char c : text) {
+    if (!is_blank(c)) return false;
+  }
+  return true;
+}
+
 // The text with `convert` applied to each byte, appended a chunk at a time
 // rather than a byte at a time.
 template <char (*convert)(char)>
@@ -103,15 +110,41 @@ void write_comment(Generator& g, std::string_view comment) {
   } else if (text.substr(0, 2) == "--") {
     text = text.substr(2);
   }
-  bool blank = true;
-  for (char c : text) {
-    if (!is_blank(c)) {
-      blank = false;
-      break;
-    }
-  }
-  if (blank) return;
+  if (is_blank_text(text)) return;
   write_defused_comment(g, text);
+}
+
+void write_comment_as_read(Generator& g, std::string_view comment) {
+  // The tree keeps a block comment with its delimiters, a line comment
+  // without its "--".
+  const bool block = comment.starts_with("/*") && comment.size() >= 4 && comment.ends_with("*/");
+  const bool same_reader = g.config().source_dialect != kNoDialect && g.config().source_dialect == g.dialect();
+  const bool read_alike = block ? comment.find("/*", 2) == std::string_view::npos &&
+                                      comment.find("*/", 2) == comment.size() - 2
+                                : !comment.empty() && (comment.front() == ' ' || comment.front() == '\t');
+  if (same_reader || read_alike) {
+    g.write(' ');
+    if (block) {
+      g.write(comment);
+    } else {
+      g.write("--");
+      g.write(comment);
+      g.write('\n');
+    }
+    return;
+  }
+  if (!block) {
+    // Its text whole, even one that starts with "--" or "/*".
+    if (!is_blank_text(comment)) {
+      g.write(' ');
+      write_defused_comment(g, comment);
+    }
+    return;
+  }
+  const std::string_view body = comment.substr(2, comment.size() - 4);
+  if (is_blank_text(body)) return;
+  g.write(' ');
+  write_defused_comment(g, body);
 }
 
 void write_each_leading_comment(Generator& g, const std::vector<std::string>& comments) {

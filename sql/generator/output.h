@@ -27,6 +27,13 @@ void write_separator(Generator& g);
 // written as a block comment that can neither close nor open early;
 // nothing for an empty or blank comment.
 void write_comment(Generator& g, std::string_view comment);
+// One blank and a comment read inside text the tree keeps as written (a
+// statement kept as its words): as read when the target reads it so (the
+// target is the dialect that read it, or it is a block comment with no inner
+// "/*" or "*/", or a line comment whose text starts with a blank), else in
+// write_comment's form. A line comment kept as one ends its line. Nothing
+// for a blank comment that is not kept as read.
+void write_comment_as_read(Generator& g, std::string_view comment);
 // Each comment followed by one blank, for comments that stand before what
 // the node writes; as with trailing ones, the test for none is made here.
 void write_each_leading_comment(Generator& g, const std::vector<std::string>& comments);

@@ -1,5 +1,8 @@
 // Kinds the dispatch writes in full: NULL, parentheses and comment wrappers,
 // raw and command text, bare words, VARIADIC and the JSON path root.
+#include <algorithm>
+#include <string_view>
+
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -100,7 +103,21 @@ GenStatus generate_paren(Generator& g, const ast::Paren& p) {
 }
 
 GenStatus generate_command(Generator& g, const ast::Command& c) {
-  g.write(c.this_);
+  if (c.head_comments.empty()) {
+    g.write(c.this_);
+  } else {
+    // The first word, its comments, the rest: after a line comment the rest
+    // starts its next line.
+    const std::size_t word_end = std::min(c.this_.find_first_of(" \t\r\n("), c.this_.size());
+    g.write(std::string_view(c.this_).substr(0, word_end));
+    for (const std::string& comment : c.head_comments) write_comment_as_read(g, comment);
+    std::string_view rest = std::string_view(c.this_).substr(word_end);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (!rest.empty()) {
+      if (!g.output.ends_with('\n')) g.write(' ');
+      g.write(rest);
+    }
+  }
   if (!g.targets(D::ClickHouse)) return gen_ok();
   // An EXPLAIN that the source left unclosed is closed here.
   const std::string_view rest = vantrel::utf8::trim_white_space(c.this_);

@@ -196,7 +196,7 @@ ParseResult<Expression> parse_analyze_statement(Parser& p) {
   const std::size_t start = p.cursor - 1;
   AnalyzeReader reader{p, {}};
   VANTREL_ASSIGN_OR_RETURN(Expression node, reader.read());
-  if (reader.lost) return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+  if (reader.lost) return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
   return node;
 }
 

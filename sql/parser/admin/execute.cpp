@@ -131,7 +131,7 @@ ParseResult<Expression> context_switch(Parser& p, std::size_t start) {
   } else {
     return vantrel::make_err(make_parse_error(p, "Expected LOGIN, USER or CALLER after EXECUTE AS"));
   }
-  return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+  return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
 }
 
 // T-SQL names a procedure on a linked server with four parts

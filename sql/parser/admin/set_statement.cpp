@@ -256,7 +256,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
       return command_from_keyword(p, "SET");
     }
     p.cursor = *end;
-    return Expression::make(K::Command, ast::Command{"SET " + token_range_source_text(p, variable, *end)});
+    return Expression::make(K::Command, ast::Command{"SET " + token_range_source_text(p, variable, *end), {}});
   }
   if (p.is(DialectType::TSQL)) {
     if (check_plain_word(p, Word::Statistics)) return make_raw_command(p, start);

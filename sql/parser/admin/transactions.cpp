@@ -56,7 +56,7 @@ ParseResult<Expression> parse_end_command(Parser& p) {
   const bool conversation = tsql_family(p) && tsql_end_conversation_at(p, p.cursor);
   ++p.cursor;
   if (conversation) return parse_command_statement(p);
-  return Expression::make(K::Command, ast::Command{"END"});
+  return Expression::make(K::Command, ast::Command{"END", {}});
 }
 
 }  // namespace varilex

@@ -25,27 +25,23 @@ bool word_is(const Parser& p, std::size_t at, Word word) { return p.holds(at) &&
 // the source, the tokens' texts joined.
 Expression body_command(Parser& p, std::string keyword, std::size_t end) {
   if (!p.source || p.cursor >= end) return command_through(p, std::move(keyword), end);
-  std::string text = std::move(keyword);
-  // The comments between the keyword and the rest stay there, as written;
-  // a line comment ends its line.
+  // The comments between the keyword and the rest stay there; the writer
+  // gives each the target's form.
+  ast::Command command;
   if (p.cursor > 0) {
     const Token& word = p.tokens[p.cursor - 1];
     const Token& next = p.tokens[p.cursor];
-    if (word.comment_entry != 0 || next.comment_entry != 0) {
-      const std::string between(
-          trim_unicode_whitespace(source_text_slice(p.source, word.span.end(), next.span.start(), word.span.unit())));
-      if (!between.empty()) {
-        take_comments_between(p, p.cursor - 1, p.cursor);
-        text += ' ';
-        text += between;
-        text += between.ends_with("*/") ? ' ' : '\n';
-      }
+    for (const CommentList* held : {&token_trailing_comments(p, word), &token_comments(p, next)}) {
+      for (const std::string& c : *held) command.head_comments.push_back(c);
     }
+    if (!command.head_comments.empty()) take_comments_between(p, p.cursor - 1, p.cursor);
   }
-  if (p.tokens[p.cursor].token_type != T::LParen && !text.ends_with('\n') && !text.ends_with(' ')) text += ' ';
+  std::string text = std::move(keyword);
+  if (p.tokens[p.cursor].token_type != T::LParen) text += ' ';
   text += token_range_source_text(p, p.cursor, end);
   p.cursor = end;
-  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+  command.this_ = std::move(text);
+  return Expression::make(ExpressionKind::Command, std::move(command));
 }
 
 // A cursor's name: a (quoted) name or a variable, never a reserved word.

@@ -166,11 +166,11 @@ std::optional<ParseResult<Expression>> tsql_label_or_goto(Parser& p) {
   std::string text(token_text(p, t));
   if (n->token_type == T::Colon && !(p.peek(2) && p.peek(2)->token_type == T::Colon)) {
     p.cursor += 2;
-    return Out{Expression::make(ExpressionKind::Command, ast::Command{text + ":"})};
+    return Out{Expression::make(ExpressionKind::Command, ast::Command{text + ":", {}})};
   }
   if (token_word(t) == Word::Goto && is_name_token(n->token_type)) {
     p.cursor += 2;
-    return Out{Expression::make(ExpressionKind::Command, ast::Command{text + " " + std::string(token_text(p, *n))})};
+    return Out{Expression::make(ExpressionKind::Command, ast::Command{text + " " + std::string(token_text(p, *n)), {}})};
   }
   return std::nullopt;
 }
@@ -191,7 +191,7 @@ std::optional<ParseResult<Expression>> tsql_save_transaction(Parser& p) {
     text += token_sql_text(p, *name);
     ++p.cursor;
   }
-  return Out{Expression::make(ExpressionKind::Command, ast::Command{std::move(text)})};
+  return Out{Expression::make(ExpressionKind::Command, ast::Command{std::move(text), {}})};
 }
 
 // Statements that some dialects know by their leading words, tested before

@@ -320,7 +320,7 @@ ParseResult<std::optional<std::size_t>> tsql_part_end(Parser& p, ParseResult<Exp
 ParseResult<Expression> make_raw_command(Parser& p, std::size_t start) {
   VANTREL_TRY(skip_to_raw_statement_end(p, start));
   Expression command =
-      Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+      Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
   // The comments before the first word are in no text: when the reader that
   // gave up on its record took them, they are kept before the text (those
   // no reader took the statement keeps itself).
@@ -350,7 +350,7 @@ Expression token_range_text(Parser& p) {
     }
     ++p.cursor;
   }
-  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, first, p.cursor)});
+  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, first, p.cursor), {}});
 }
 
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node) {

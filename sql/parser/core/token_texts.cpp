@@ -229,7 +229,7 @@ Expression command_through(Parser& p, std::string keyword, std::size_t end) {
     const Token& t = p.tokens[p.cursor++];
     items.emplace_back(token_sql_text(p, t), t.token_type);
   }
-  return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
+  return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items), {}});
 }
 
 ParseResult<Expression> parse_command_statement(Parser& p) {

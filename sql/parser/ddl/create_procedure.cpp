@@ -191,7 +191,7 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
     if (turn == Turn::Command) keep_text = true;
   }
   if (keep_text)
-    return Expression::make(K::Command, ast::Command{token_range_source_text(p, statement_start(p, keyword, T::Create), p.cursor)});
+    return Expression::make(K::Command, ast::Command{token_range_source_text(p, statement_start(p, keyword, T::Create), p.cursor), {}});
   return Expression::make(K::CreateProcedure, std::move(proc));
 }
 

@@ -63,7 +63,7 @@ bool drops_a_modifier(const CreateHead& h, unsigned takes) {
 // written modifier has no place in it.
 ParseResult<Expression> keep_modifiers(Parser& p, const CreateHead& h, unsigned takes, ParseResult<Expression> r) {
   if (!r.ok() || !drops_a_modifier(h, takes)) return r;
-  return Expression::make(K::Command, ast::Command{token_range_source_text(p, h.start, p.cursor)});
+  return Expression::make(K::Command, ast::Command{token_range_source_text(p, h.start, p.cursor), {}});
 }
 
 

@@ -23,7 +23,7 @@ using T = TokenType;
 using K = ExpressionKind;
 
 Expression statement_text(const Parser& p, std::size_t start) {
-  return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+  return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
 }
 
 // DROP NAMESPACE [IF EXISTS] a.b [CASCADE | RESTRICT]: the dotted name is one

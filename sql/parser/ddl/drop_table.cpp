@@ -78,7 +78,7 @@ ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> lea
     if (match_words(p, {Word::No, Word::Delay})) keep_text = true;
   }
   if (keep_text)
-    return Expression::make(K::Command, ast::Command{token_range_source_text(p, statement_start(p, at, T::Drop), p.cursor)});
+    return Expression::make(K::Command, ast::Command{token_range_source_text(p, statement_start(p, at, T::Drop), p.cursor), {}});
   return Expression::make(K::DropTable, std::move(drop));
 }
 

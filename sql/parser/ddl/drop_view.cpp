@@ -38,7 +38,7 @@ ParseResult<Expression> parse_drop_view(Parser& p, bool materialized) {
     VANTREL_ASSIGN_OR_RETURN(auto cluster, parse_on_cluster(p));
     const bool sync = match_plain_word(p, Word::Sync);
     if (cluster || sync) {
-      return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+      return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
     }
   }
   return Expression::make(ExpressionKind::DropView, std::move(d));

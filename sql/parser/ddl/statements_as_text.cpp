@@ -37,7 +37,7 @@ Expression parse_declare_block_text(Parser& p) {
     const std::size_t end = block_end(p, p.cursor + 1);
     p.cursor = end < p.tokens.size() ? end + 1 : end;
   }
-  return Expression::make(K::Command, ast::Command{token_range_source_text(p, from, p.cursor)});
+  return Expression::make(K::Command, ast::Command{token_range_source_text(p, from, p.cursor), {}});
 }
 
 ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, bool temporary) {

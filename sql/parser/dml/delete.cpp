@@ -219,7 +219,7 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(const bool settings, read_clickhouse_settings(p));
   if (kept_as_text || settings) {
-    return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
+    return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
   }
   keep_untaken_statement_comments(p, start, p.cursor - 1, del.trailing_comments, d.leading_comments);
   return Expression::make(K::Delete, std::move(d));

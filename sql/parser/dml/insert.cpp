@@ -109,7 +109,7 @@ ParseResult<std::vector<Expression>> parse_set_row(Parser& p, std::vector<ast::I
     columns.push_back(std::move(column));
     VANTREL_TRY(expect_kind(p, T::Eq));
     if (p.eat(T::Default)) {
-      row.push_back(Expression::make(K::Command, ast::Command{"DEFAULT"}));
+      row.push_back(Expression::make(K::Command, ast::Command{"DEFAULT", {}}));
     } else {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> value, parse_disjunction(p));
       if (!value) return vantrel::make_err(make_parse_error(p, "Expected column assignment in INSERT ... SET"));

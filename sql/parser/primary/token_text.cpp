@@ -143,13 +143,13 @@ Expression join_token_texts(Parser& p) {
   const Token* prev = nullptr;
   auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };
   const std::size_t end = command_text_end(p);
-  // The comments between the first word and the rest stay there: a block
-  // comment as written, a line comment with its "--" and its line's end.
-  std::string after_first;
+  // The comments between the first word and the rest stay there; the
+  // writer gives each the target's form.
+  std::vector<std::string> head_comments;
   if (p.cursor > 0 && p.cursor < end) {
     for (const CommentList* held :
          {&token_trailing_comments(p, p.tokens[p.cursor - 1]), &token_comments(p, p.tokens[p.cursor])}) {
-      for (const std::string& c : *held) after_first += c.starts_with("/*") ? c + ' ' : "--" + c + '\n';
+      for (const std::string& c : *held) head_comments.push_back(c);
     }
   }
   while (p.cursor < end) {
@@ -168,8 +168,12 @@ Expression join_token_texts(Parser& p) {
       rest += token_text(p, t);
     prev = &t;
   }
-  std::string text = rest.empty() ? first : first + " " + after_first + rest;
-  return Expression::make(K::Command, ast::Command{std::move(text)});
+  ast::Command command{rest.empty() ? first : first + " " + rest, {}};
+  // They are written after the text's first word: one that is not the first
+  // token whole (a quoted name with a blank) keeps them after the statement.
+  if (!rest.empty() && !first.empty() && first.find_first_of(" \t\r\n(") == std::string::npos)
+    command.head_comments = std::move(head_comments);
+  return Expression::make(K::Command, std::move(command));
 }
 
 ParseResult<Expression> capture_command_until_semicolon(Parser& p) {

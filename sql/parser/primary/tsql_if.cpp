@@ -153,7 +153,7 @@ Expression if_command(std::string condition, std::string branches) {
   std::string text = "IF " + condition;
   text += ' ';
   text += branches;
-  return Expression::make(K::Command, ast::Command{std::move(text)});
+  return Expression::make(K::Command, ast::Command{std::move(text), {}});
 }
 
 // IF (condition) ...: the condition is read as an expression, which may go
