@@ -114,7 +114,7 @@ void write_comment(Generator& g, std::string_view comment) {
   write_defused_comment(g, text);
 }
 
-void write_comment_as_read(Generator& g, std::string_view comment) {
+bool comment_kept_as_read(const Generator& g, std::string_view comment) {
   // The tree keeps a block comment with its delimiters, a line comment
   // without its "--".
   const bool block = comment.starts_with("/*") && comment.size() >= 4 && comment.ends_with("*/");
@@ -122,7 +122,12 @@ void write_comment_as_read(Generator& g, std::string_view comment) {
   const bool read_alike = block ? comment.find("/*", 2) == std::string_view::npos &&
                                       comment.find("*/", 2) == comment.size() - 2
                                 : !comment.empty() && (comment.front() == ' ' || comment.front() == '\t');
-  if (same_reader || read_alike) {
+  return same_reader || read_alike;
+}
+
+void write_comment_as_read(Generator& g, std::string_view comment) {
+  const bool block = comment.starts_with("/*") && comment.size() >= 4 && comment.ends_with("*/");
+  if (comment_kept_as_read(g, comment)) {
     g.write(' ');
     if (block) {
       g.write(comment);

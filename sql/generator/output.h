@@ -34,6 +34,9 @@ void write_comment(Generator& g, std::string_view comment);
 // write_comment's form. A line comment kept as one ends its line. Nothing
 // for a blank comment that is not kept as read.
 void write_comment_as_read(Generator& g, std::string_view comment);
+// Whether write_comment_as_read writes the comment as read (the tree's form:
+// a block comment with its delimiters, a line comment without its "--").
+bool comment_kept_as_read(const Generator& g, std::string_view comment);
 // Each comment followed by one blank, for comments that stand before what
 // the node writes; as with trailing ones, the test for none is made here.
 void write_each_leading_comment(Generator& g, const std::vector<std::string>& comments);

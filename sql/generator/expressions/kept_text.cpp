@@ -1,0 +1,141 @@
+#include "sql/generator/expressions/kept_text.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/dialects/dialect.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/support/ascii.h"
+#include "sql/tokens/token.h"
+#include "sql/tokens/tokenizer.h"
+#include "sql/tokens/tokenizer_settings.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using T = TokenType;
+
+bool written_for_another_dialect(const Generator& g) {
+  const DialectType source = g.config().source_dialect;
+  return source != kNoDialect && source != g.dialect();
+}
+
+bool all_kept_as_read(const Generator& g, const CommentList& a, const CommentList& b) {
+  for (const CommentList* list : {&a, &b}) {
+    for (const std::string& c : *list) {
+      if (!comment_kept_as_read(g, c)) return false;
+    }
+  }
+  return true;
+}
+
+// The comments of one gap between words, each in the target's form, and a
+// blank before the next word unless a line comment ended the line.
+void write_gap_comments(Generator& g, const CommentList& after, const CommentList& before, bool more) {
+  for (const CommentList* list : {&after, &before}) {
+    for (const std::string& c : *list) write_comment_as_read(g, c);
+  }
+  if (more && !g.output.ends_with('\n') && !g.output.ends_with(' ')) g.write(' ');
+}
+
+// The words of a kept statement, upper-cased, up to `limit` of them.
+std::vector<std::string> leading_words(const std::vector<OwnedToken>& tokens, std::size_t limit) {
+  std::vector<std::string> words;
+  for (const OwnedToken& t : tokens) {
+    if (words.size() == limit || t.token_type == T::Eof) break;
+    words.push_back(vantrel::ascii::upper(t.text));
+  }
+  return words;
+}
+
+// Whether `target` has the PostgreSQL statement that starts with `words`;
+// only the statements PostgreSQL keeps as their words are named here.
+// nullopt: not one of them, nothing to report.
+std::optional<bool> postgres_statement_in(const std::vector<std::string>& words, DialectType target) {
+  if (words.empty()) return std::nullopt;
+  const std::string& w = words[0];
+  if (w == "LISTEN" || w == "UNLISTEN" || w == "NOTIFY" || w == "LOAD" || w == "REINDEX" || w == "CLUSTER" ||
+      w == "SECURITY" || w == "COMMENT" || w == "COPY")
+    return false;
+  if (w == "CHECKPOINT") return target == D::DuckDB;
+  if (w == "DISCARD" || w == "REFRESH") return target == D::CockroachDB;
+  if (w != "SET") return std::nullopt;
+  std::size_t at = 1;
+  const bool scoped = words.size() > 1 && (words[1] == "SESSION" || words[1] == "LOCAL");
+  if (scoped) at = 2;
+  auto word = [&](std::size_t i) { return i < words.size() ? std::string_view(words[i]) : std::string_view(); };
+  if (word(at) == "CHARACTERISTICS") return target == D::CockroachDB;
+  if (word(at) == "TIME")
+    return target == D::Redshift || target == D::CockroachDB || (target == D::DuckDB && word(1) != "LOCAL");
+  if (word(at) == "ROLE") return target == D::CockroachDB || (target == D::MySQL && !scoped);
+  if (word(at) == "CONSTRAINTS") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void write_kept_text(Generator& g, std::string_view text) {
+  if (!written_for_another_dialect(g)) {
+    g.write(text);
+    return;
+  }
+  auto tokens = tokenize_owned(*dialect_settings(g.config().source_dialect).tokenizer_settings, text);
+  if (!tokens.ok()) {
+    g.write(text);
+    return;
+  }
+  const SourceOffsetMap offsets(text);
+  std::uint64_t done = 0;  // bytes of `text` written
+  const OwnedToken* prev = nullptr;
+  static const CommentList none;
+  for (const OwnedToken& t : tokens.value()) {
+    if (t.token_type == T::Eof) break;
+    const ByteRange range = offsets.byte_range(t.span);
+    const CommentList& after = prev ? prev->trailing_comments : none;
+    if (all_kept_as_read(g, after, t.comments)) {
+      g.write(text.substr(done, range.start.value - done));
+    } else {
+      write_gap_comments(g, after, t.comments, true);
+    }
+    if (t.token_type == T::String)
+      write_string_literal(g, t.text);
+    else
+      g.write(text.substr(range.start.value, range.end.value - range.start.value));
+    done = range.end.value;
+    prev = &t;
+  }
+  if (prev && !all_kept_as_read(g, prev->trailing_comments, none)) {
+    write_gap_comments(g, prev->trailing_comments, none, false);
+    return;
+  }
+  g.write(text.substr(done));
+}
+
+GenStatus report_kept_statement_target(Generator& g, std::string_view text) {
+  if (!written_for_another_dialect(g)) return gen_ok();
+  const DialectType source = g.config().source_dialect;
+  if (source != D::PostgreSQL && source != D::DuckDB) return gen_ok();
+  auto tokens = tokenize_owned(*dialect_settings(source).tokenizer_settings, text);
+  if (!tokens.ok()) return gen_ok();
+  const std::vector<std::string> words = leading_words(tokens.value(), 4);
+  if (source == D::DuckDB) {
+    // LOAD names an extension in DuckDB and a library in PostgreSQL.
+    if (!words.empty() && words[0] == "LOAD") return report_unsupported(g, "DuckDB's LOAD is not supported by this dialect");
+    return gen_ok();
+  }
+  const std::optional<bool> has = postgres_statement_in(words, g.dialect());
+  if (has && !*has) {
+    std::string message = "PostgreSQL's ";
+    message += words[0];
+    if (words.size() > 1 && (words[0] == "SET" || words[0] == "COMMENT" || words[0] == "SECURITY")) message += " " + words[1];
+    message += " statement is not supported by this dialect";
+    return report_unsupported(g, message);
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex

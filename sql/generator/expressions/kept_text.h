@@ -1,0 +1,21 @@
+// Statements kept as their words, written for a dialect other than the one
+// that read them: their strings and comments in the target's form, and a
+// report when the target has no such statement.
+#pragma once
+
+#include <string_view>
+
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+// The text as read, but for a target other than the reading dialect each
+// plain string goes through the target's escaping and each comment the
+// target would not read as written takes its safe form. Blanks between the
+// words are kept; text that needs no change is written unchanged.
+void write_kept_text(Generator& g, std::string_view text);
+// Reports a statement kept as text (whole `text`) that the target has no
+// statement for.
+GenStatus report_kept_statement_target(Generator& g, std::string_view text);
+
+}  // namespace varilex
