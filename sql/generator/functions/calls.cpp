@@ -49,6 +49,17 @@ GenStatus close_call(Generator& g) {
   return gen_ok();
 }
 
+// "x IS NULL" for a call argument x: an operator or predicate goes in
+// parentheses, as IS would otherwise take only its right-hand operand.
+GenStatus write_is_null_test(Generator& g, const Expression& operand) {
+  const Expression& bare = ast::unwrap_annotated(operand);
+  const bool parens = bare.get_if<ast::BinaryOp>() != nullptr || bare.get_if<ast::UnaryOp>() != nullptr ||
+                      is_word_predicate(bare);
+  VANTREL_TRY(write_parenthesised_if(g, operand, parens));
+  write_keyword(g, " IS NULL");
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_single_argument_call(Generator& g, std::string_view name, const Expression& argument) {
@@ -226,6 +237,18 @@ GenStatus generate_pseudocolumn(Generator& g, const ast::Pseudocolumn& p) {
 }
 
 GenStatus generate_nvl2(Generator& g, const ast::Nvl2Func& f) {
+  if (g.targets(D::DuckDB)) {
+    // DuckDB has no NVL2: the second value when the first is NULL, else the
+    // first's replacement.
+    write_keyword(g, "CASE WHEN ");
+    VANTREL_TRY(write_is_null_test(g, f.this_));
+    write_keyword(g, " THEN ");
+    VANTREL_TRY(generate_subexpression(g, f.false_value));
+    write_keyword(g, " ELSE ");
+    VANTREL_TRY(generate_subexpression(g, f.true_value));
+    write_keyword(g, " END");
+    return gen_ok();
+  }
   (void)call_open(g, "NVL2");
   VANTREL_TRY(generate_subexpression(g, f.this_));
   g.write(", ");
@@ -437,6 +460,70 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     return generate_subexpression(g, args[1]);
   }
 
+  if (g.targets(D::DuckDB)) {
+    // Names DuckDB lacks, for calls whose meaning its own functions share:
+    // BigQuery's partial regular-expression match and Snowflake's array.
+    const D source = g.config().source_dialect;
+    // Snowflake's and Exasol's REGEXP_LIKE match the whole string; the other
+    // sources' (MySQL, Spark, Oracle) and BigQuery's REGEXP_CONTAINS any part.
+    const bool full_match = source == D::Snowflake || source == D::Exasol;
+    if ((iequals(name, "REGEXP_LIKE") && (n == 2 || n == 3)) ||
+        ((iequals(name, "REGEXP_CONTAINS") || iequals(name, "REGEXP")) && n == 2)) {
+      CallWriter call(g, full_match && iequals(name, "REGEXP_LIKE") ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
+      VANTREL_TRY(call.args(args));
+      return call.close();
+    }
+    // ISNULL(x) of MySQL and Spark is the test; T-SQL's ISNULL(x, y) the
+    // replacement.
+    if (iequals(name, "ISNULL") && n == 1) {
+      g.write('(');
+      VANTREL_TRY(write_is_null_test(g, args[0]));
+      g.write(')');
+      return gen_ok();
+    }
+    if (iequals(name, "ISNULL") && n == 2) {
+      CallWriter call(g, "COALESCE");
+      VANTREL_TRY(call.args(args));
+      return call.close();
+    }
+    if (iequals(name, "CURRENT_TIMESTAMP") && n == 0) {
+      write_keyword(g, "CURRENT_TIMESTAMP");
+      return gen_ok();
+    }
+    // CHARINDEX(needle, haystack): DuckDB's STRPOS takes them the other way
+    // round; both count from 1 and give 0 when there is no match.
+    if (iequals(name, "CHARINDEX") && n == 2) {
+      CallWriter call(g, "STRPOS");
+      VANTREL_TRY(call.arg(args[1]));
+      VANTREL_TRY(call.arg(args[0]));
+      return call.close();
+    }
+    // Spark's ARRAY(...) constructor; ARRAY over a subquery stays a call.
+    const bool no_query = std::none_of(args.begin(), args.end(), [](const Expression& a) {
+      const Expression& e = ast::unwrap_annotated(a);
+      return e.is(K::Select) || e.is(K::Subquery) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
+    });
+    if (iequals(name, "ARRAY_CONSTRUCT") || (iequals(name, "ARRAY") && no_query)) {
+      g.write('[');
+      VANTREL_TRY(generate_list(g, args, ", "));
+      g.write(']');
+      return gen_ok();
+    }
+    // Spark's MAP(k1, v1, k2, v2, ...) pairs its arguments; DuckDB's own
+    // MAP(keys, values) takes two lists, so only Spark-family calls move.
+    if (iequals(name, "MAP") && n % 2 == 0 && (source == D::Spark || source == D::Databricks || source == D::Hive)) {
+      write_keyword(g, "MAP");
+      g.write(" {");
+      for (std::size_t i = 0; i < n; i += 2) {
+        if (i > 0) g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, args[i]));
+        g.write(": ");
+        VANTREL_TRY(generate_subexpression(g, args[i + 1]));
+      }
+      g.write('}');
+      return gen_ok();
+    }
+  }
   if (iequals(name, "ARRAY_CONSTRUCT_COMPACT") && g.targets(D::DuckDB)) {
     g.write("LIST_FILTER([");
     VANTREL_TRY(generate_list(g, args, ", "));
@@ -962,6 +1049,10 @@ std::string_view nvl_name(const Generator& g) {
 }  // namespace
 
 GenStatus generate_nvl(Generator& g, const ast::BinaryFunc& f) {
+  // DuckDB has no NVL; its COALESCE and IFNULL are kept as written.
+  if (g.targets(D::DuckDB) && f.original_name.has_value() && iequals(*f.original_name, "NVL")) {
+    return generate_named_function_call(g, "COALESCE", f.this_, f.expression);
+  }
   return generate_named_function_call(g, stored_or(f.original_name, nvl_name(g)), f.this_, f.expression);
 }
 

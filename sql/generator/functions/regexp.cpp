@@ -76,6 +76,14 @@ GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
     g.write(')');
     return gen_ok();
   }
+  if (!flag && g.targets(D::DuckDB)) {
+    // DuckDB has no REGEXP_LIKE; its partial match takes the 'i' option.
+    CallWriter call(g, "REGEXP_MATCHES");
+    VANTREL_TRY(call.arg(r.this_));
+    VANTREL_TRY(call.arg(r.expression));
+    g.write(", 'i'");
+    return call.close();
+  }
   if (g.targets(D::Snowflake)) {
     write_keyword(g, "REGEXP_LIKE");
     g.write('(');
@@ -161,7 +169,14 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
       return call.close();
     }
   }
-  CallWriter call(g, g.targets(D::StarRocks) ? "REGEXP" : "REGEXP_LIKE");
+  std::string_view name = g.targets(D::StarRocks) ? "REGEXP" : "REGEXP_LIKE";
+  if (g.targets(D::DuckDB)) {
+    // DuckDB has no REGEXP_LIKE. Snowflake's and Exasol's match the whole
+    // string, every other source's (and DuckDB's own "~") any part of it.
+    const D source = g.config().source_dialect;
+    name = source == D::Snowflake || source == D::Exasol ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES";
+  }
+  CallWriter call(g, name);
   VANTREL_TRY(call.arg(f.this_));
   VANTREL_TRY(call.arg(f.pattern));
   VANTREL_TRY(call.arg(f.flags));
