@@ -49,14 +49,52 @@ GenStatus close_call(Generator& g) {
   return gen_ok();
 }
 
+// The DuckDB DATE_DIFF unit of a bare date-part word (DAY, dd, MONTH ...).
+// Weeks are left out: DuckDB counts whole weeks, not the boundaries crossed.
+std::optional<std::string_view> duckdb_diff_unit(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  std::string word;
+  if (e.is(ExpressionKind::Var)) {
+    word = e.as<ast::Var>().this_;
+  } else if (e.is(ExpressionKind::Column) && !e.as<ast::Column>().table && !e.as<ast::Column>().name.quoted) {
+    word = e.as<ast::Column>().name.name;
+  } else {
+    return std::nullopt;
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
+      {"YEAR", "year"},     {"YY", "year"},     {"YYYY", "year"},       {"QUARTER", "quarter"},
+      {"QQ", "quarter"},    {"MONTH", "month"}, {"MM", "month"},        {"DAY", "day"},
+      {"DD", "day"},        {"HOUR", "hour"},   {"HH", "hour"},         {"MINUTE", "minute"},
+      {"MI", "minute"},     {"SECOND", "second"}, {"SS", "second"},     {"MILLISECOND", "millisecond"},
+      {"MS", "millisecond"}, {"MICROSECOND", "microsecond"}, {"MCS", "microsecond"},
+  };
+  const std::string upper = vantrel::ascii::upper(word);
+  for (const auto& [text, unit] : kUnits)
+    if (text == upper) return unit;
+  return std::nullopt;
+}
+
+// DATE_DIFF('unit', start, end).
+GenStatus write_duckdb_date_diff(Generator& g, std::string_view unit, const Expression& start, const Expression& end) {
+  write_keyword(g, "DATE_DIFF");
+  g.write('(');
+  write_string_literal(g, unit);
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, start));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, end));
+  g.write(')');
+  return gen_ok();
+}
+
 // "x IS NULL" for a call argument x: an operator or predicate goes in
 // parentheses, as IS would otherwise take only its right-hand operand.
-GenStatus write_is_null_test(Generator& g, const Expression& operand) {
+GenStatus write_is_null_test(Generator& g, const Expression& operand, bool negated = false) {
   const Expression& bare = ast::unwrap_annotated(operand);
   const bool parens = bare.get_if<ast::BinaryOp>() != nullptr || bare.get_if<ast::UnaryOp>() != nullptr ||
                       is_word_predicate(bare);
   VANTREL_TRY(write_parenthesised_if(g, operand, parens));
-  write_keyword(g, " IS NULL");
+  write_keyword(g, negated ? " IS NOT NULL" : " IS NULL");
   return gen_ok();
 }
 
@@ -92,6 +130,11 @@ GenStatus generate_variadic_function_call(Generator& g, std::string_view name, s
 
 GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
+}
+
+GenStatus generate_array_size(Generator& g, const ast::UnaryFunc& f) {
+  // DuckDB has no ARRAY_SIZE; its ARRAY_LENGTH counts a list's items.
+  return generate_unary_func(g, g.targets(D::DuckDB) ? "ARRAY_LENGTH" : "ARRAY_SIZE", f);
 }
 
 GenStatus generate_if_null(Generator& g, const ast::BinaryFunc& f) {
@@ -472,6 +515,76 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       CallWriter call(g, full_match && iequals(name, "REGEXP_LIKE") ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
       VANTREL_TRY(call.args(args));
       return call.close();
+    }
+    // The unit counts between two dates: DATEDIFF(unit, start, end) of
+    // T-SQL and Spark, BigQuery's DATE_DIFF(end, start, unit) and the days of
+    // MySQL's and Spark's DATEDIFF(end, start). DuckDB's DATE_DIFF counts the
+    // boundaries crossed, as they do.
+    if (iequals(name, "DATEDIFF") && n == 3 && source != D::DuckDB) {
+      if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
+    }
+    if (iequals(name, "DATE_DIFF") && n == 3 && source == D::BigQuery) {
+      if (auto unit = duckdb_diff_unit(args[2])) return write_duckdb_date_diff(g, *unit, args[1], args[0]);
+    }
+    if (iequals(name, "DATEDIFF") && n == 2 &&
+        (source == D::MySQL || source == D::Spark || source == D::Databricks || source == D::Hive)) {
+      return write_duckdb_date_diff(g, "day", args[1], args[0]);
+    }
+    if (iequals(name, "DATEDIFF_BIG") && n == 3) {
+      if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
+    }
+    // Same meaning under another name (or with an argument spelt out).
+    struct Rename {
+      std::string_view from;
+      std::size_t arity;
+      std::string_view to;
+    };
+    static constexpr Rename kRenames[] = {
+        {"TRUNCATE", 2, "TRUNC"},        {"ARRAY_JOIN", 2, "ARRAY_TO_STRING"}, {"ARRAY_MAX", 1, "LIST_MAX"},
+        {"ARRAY_MIN", 1, "LIST_MIN"},
+    };
+    for (const auto& r : kRenames) {
+      if (iequals(name, r.from) && n == r.arity) {
+        CallWriter call(g, r.to);
+        VANTREL_TRY(call.args(args));
+        return call.close();
+      }
+    }
+    if (iequals(name, "SPACE") && n == 1) {
+      CallWriter call(g, "REPEAT");
+      VANTREL_TRY(call.arg(expr_detail::make_string_literal(" ")));
+      VANTREL_TRY(call.arg(args[0]));
+      return call.close();
+    }
+    if (iequals(name, "SQUARE") && n == 1) {
+      CallWriter call(g, "POWER");
+      VANTREL_TRY(call.arg(args[0]));
+      g.write(", 2");
+      return call.close();
+    }
+    // SHA2 with the default or an explicit 256-bit digest.
+    const auto number_is = [](const Expression& e, std::string_view text) {
+      const std::string* t = expr_detail::number_literal_text(ast::unwrap_annotated(e));
+      return t != nullptr && *t == text;
+    };
+    if (iequals(name, "SHA2") && (n == 1 || (n == 2 && number_is(args[1], "256")))) {
+      CallWriter call(g, "SHA256");
+      VANTREL_TRY(call.arg(args[0]));
+      return call.close();
+    }
+    // Spark's SORT_ARRAY puts NULLs first going up and last going down.
+    if (iequals(name, "SORT_ARRAY") && (n == 1 || (n == 2 && ast::unwrap_annotated(args[1]).is(K::Boolean)))) {
+      const bool ascending = n == 1 || ast::unwrap_annotated(args[1]).as<ast::BooleanLiteral>().value;
+      CallWriter call(g, "LIST_SORT");
+      VANTREL_TRY(call.arg(args[0]));
+      g.write(ascending ? ", 'ASC', 'NULLS FIRST'" : ", 'DESC', 'NULLS LAST'");
+      return call.close();
+    }
+    if (iequals(name, "ISNOTNULL") && n == 1) {
+      g.write('(');
+      VANTREL_TRY(write_is_null_test(g, args[0], true));
+      g.write(')');
+      return gen_ok();
     }
     // ISNULL(x) of MySQL and Spark is the test; T-SQL's ISNULL(x, y) the
     // replacement.

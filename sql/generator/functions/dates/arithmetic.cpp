@@ -181,6 +181,14 @@ GenStatus write_operands(Generator& g, const Expression& first, const Expression
 GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
   // Without a unit the two-argument form DATEDIFF(end, start) of the
   // MySQL and Hive families.
+  if (!f.unit.has_value() && g.targets(D::DuckDB)) {
+    // The days between the two dates, as DuckDB's DATE_DIFF counts them.
+    write_keyword(g, "DATE_DIFF");
+    g.write("('day', ");
+    VANTREL_TRY(write_operands(g, f.expression, f.this_));
+    g.write(')');
+    return gen_ok();
+  }
   if (!f.unit.has_value()) {
     write_keyword(g, "DATEDIFF");
     g.write('(');
@@ -189,7 +197,12 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
     return gen_ok();
   }
   const ast::IntervalUnit unit = *f.unit;
-  switch (diff_form(g)) {
+  DiffForm form = diff_form(g);
+  // DuckDB's DATE_DIFF counts the boundaries crossed as DATEDIFF does, but
+  // for weeks only whole weeks: a week difference keeps the DATEDIFF form,
+  // which DuckDB rejects rather than answering otherwise.
+  if (g.targets(D::DuckDB) && unit != ast::IntervalUnit::Week) form = DiffForm::QuotedUnit;
+  switch (form) {
     case DiffForm::BigQuery:
       write_keyword(g, is_date_unit(unit) ? "DATE_DIFF" : "TIMESTAMP_DIFF");
       g.write('(');
@@ -200,7 +213,7 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
       return gen_ok();
     case DiffForm::QuotedUnit:
     case DiffForm::ClickHouse:
-      if (diff_form(g) == DiffForm::ClickHouse) {
+      if (form == DiffForm::ClickHouse) {
         g.write("dateDiff");
       } else {
         write_keyword(g, "DATE_DIFF");
@@ -216,7 +229,7 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
       [[fallthrough]];
     case DiffForm::TimestampDiff:
     case DiffForm::UnitStartEnd:
-      write_keyword(g, diff_form(g) == DiffForm::TimestampDiff ? "TIMESTAMPDIFF" : "DATEDIFF");
+      write_keyword(g, form == DiffForm::TimestampDiff ? "TIMESTAMPDIFF" : "DATEDIFF");
       g.write('(');
       write_interval_unit(g, unit, false);
       g.write(", ");
