@@ -530,21 +530,56 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         (source == D::MySQL || source == D::Spark || source == D::Databricks || source == D::Hive)) {
       return write_duckdb_date_diff(g, "day", args[1], args[0]);
     }
+    // DATE_PART(unit, x) of Snowflake and Redshift and T-SQL's DATEPART with a
+    // bare unit (elsewhere a bare word there is a column); DuckDB takes the
+    // unit as a string. Weeks and weekdays are numbered otherwise there,
+    // and its milliseconds count the seconds too: those stay as written.
+    if ((iequals(name, "DATE_PART") || iequals(name, "DATEPART")) && n == 2 &&
+        (source == D::Snowflake || source == D::Redshift || source == D::TSQL || source == D::Fabric)) {
+      const auto unit = duckdb_diff_unit(args[0]);
+      if (unit.has_value() && *unit != "millisecond" && *unit != "microsecond") {
+        CallWriter call(g, "DATE_PART");
+        VANTREL_TRY(call.arg(expr_detail::make_string_literal(std::string(*unit))));
+        VANTREL_TRY(call.arg(args[1]));
+        return call.close();
+      }
+    }
+    // The matches counted as the list of them (no overlaps, as REGEXP_COUNT).
+    if (iequals(name, "REGEXP_COUNT") && n == 2) {
+      write_keyword(g, "LEN");
+      g.write('(');
+      CallWriter call(g, "REGEXP_EXTRACT_ALL");
+      VANTREL_TRY(call.args(args));
+      VANTREL_TRY(call.close());
+      g.write(')');
+      return gen_ok();
+    }
     if (iequals(name, "DATEDIFF_BIG") && n == 3) {
       if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
     }
     // Same meaning under another name (or with an argument spelt out).
+    // (An arity of kAnyArity takes any number of arguments.)
     struct Rename {
       std::string_view from;
       std::size_t arity;
       std::string_view to;
     };
+    constexpr std::size_t kAnyArity = static_cast<std::size_t>(-1);
     static constexpr Rename kRenames[] = {
-        {"TRUNCATE", 2, "TRUNC"},        {"ARRAY_JOIN", 2, "ARRAY_TO_STRING"}, {"ARRAY_MAX", 1, "LIST_MAX"},
+        {"TRUNCATE", 2, "TRUNC"},
+        {"ARRAY_JOIN", 2, "ARRAY_TO_STRING"},
+        {"ARRAY_MAX", 1, "LIST_MAX"},
         {"ARRAY_MIN", 1, "LIST_MIN"},
+        {"JSON_BUILD_OBJECT", kAnyArity, "JSON_OBJECT"},
+        {"JSONB_BUILD_OBJECT", kAnyArity, "JSON_OBJECT"},
+        {"JSON_BUILD_ARRAY", kAnyArity, "JSON_ARRAY"},
+        {"JSONB_BUILD_ARRAY", kAnyArity, "JSON_ARRAY"},
+        {"JSONB_ARRAY_LENGTH", 1, "JSON_ARRAY_LENGTH"},
+        // Spark's gives the text of a string and the JSON of anything else.
+        {"GET_JSON_OBJECT", 2, "JSON_EXTRACT_STRING"},
     };
     for (const auto& r : kRenames) {
-      if (iequals(name, r.from) && n == r.arity) {
+      if (iequals(name, r.from) && (r.arity == kAnyArity || n == r.arity)) {
         CallWriter call(g, r.to);
         VANTREL_TRY(call.args(args));
         return call.close();

@@ -110,6 +110,18 @@ GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
 }
 
 GenStatus generate_regexp_count(Generator& g, const ast::RegexpCount& r) {
+  if (g.targets(D::DuckDB) && !r.position.has_value() && !r.parameters.has_value()) {
+    // DuckDB has no REGEXP_COUNT: the length of the list of the matches,
+    // which do not overlap either.
+    write_keyword(g, "LEN");
+    g.write('(');
+    CallWriter call(g, "REGEXP_EXTRACT_ALL");
+    VANTREL_TRY(call.arg(r.this_));
+    VANTREL_TRY(call.arg(r.expression));
+    VANTREL_TRY(call.close());
+    g.write(')');
+    return gen_ok();
+  }
   return generate_call(g, "REGEXP_COUNT", {&r.this_, &r.expression, opt(r.position), opt(r.parameters)});
 }
 
