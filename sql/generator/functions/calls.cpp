@@ -554,6 +554,21 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       g.write(')');
       return gen_ok();
     }
+    // The first match, NULL without one: DuckDB's REGEXP_EXTRACT gives ''
+    // then, so it is asked only when there is a match.
+    if (iequals(name, "REGEXP_SUBSTR") && n == 2) {
+      write_keyword(g, "CASE WHEN ");
+      CallWriter test(g, "REGEXP_MATCHES");
+      VANTREL_TRY(test.args(args));
+      VANTREL_TRY(test.close());
+      write_keyword(g, " THEN ");
+      CallWriter extract(g, "REGEXP_EXTRACT");
+      VANTREL_TRY(extract.arg(without_comments(args[0])));
+      VANTREL_TRY(extract.arg(without_comments(args[1])));
+      VANTREL_TRY(extract.close());
+      write_keyword(g, " END");
+      return gen_ok();
+    }
     if (iequals(name, "DATEDIFF_BIG") && n == 3) {
       if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
     }
