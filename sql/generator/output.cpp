@@ -4,8 +4,10 @@
 #include <cstddef>
 
 #include "sql/ast/expression.h"
+#include "sql/dialects/dialect.h"
 #include "sql/generator/dispatch.h"
 #include "sql/support/stack_growth.h"
+#include "sql/tokens/tokenizer_settings.h"
 
 namespace varilex {
 
@@ -15,6 +17,11 @@ using vantrel::ascii::to_lower;
 using vantrel::ascii::to_upper;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool reads_hash_comments(DialectType d) {
+  const auto tokenizer = dialect_settings(d).tokenizer_settings;
+  return tokenizer->comments.find(std::string_view("#")) != tokenizer->comments.end();
+}
 
 bool is_blank_text(std::string_view text) {
   for (char c : text) {
@@ -132,7 +139,10 @@ void write_comment_as_read(Generator& g, std::string_view comment) {
     if (block) {
       g.write(comment);
     } else {
-      g.write("--");
+      // "--" with no blank after it is no comment where "#" is one (a "#"
+      // comment read there comes without its blank as often as not).
+      const bool hash = !read_alike && reads_hash_comments(g.dialect());
+      g.write(hash ? "#" : "--");
       g.write(comment);
       g.write('\n');
     }

@@ -31,8 +31,10 @@ void write_comment(Generator& g, std::string_view comment);
 // statement kept as its words): as read when the target reads it so (the
 // target is the dialect that read it, or it is a block comment with no inner
 // "/*" or "*/", or a line comment whose text starts with a blank), else in
-// write_comment's form. A line comment kept as one ends its line. Nothing
-// for a blank comment that is not kept as read.
+// write_comment's form. A line comment kept as one ends its line; for a
+// target that reads "#" comments one with no blank first is written after a
+// "#", as "--" there would not start a comment. Nothing for a blank comment
+// that is not kept as read.
 void write_comment_as_read(Generator& g, std::string_view comment);
 // Whether write_comment_as_read writes the comment as read (the tree's form:
 // a block comment with its delimiters, a line comment without its "--").

@@ -385,6 +385,7 @@ class Scanner {
     quotes_triple_double_ = sw.quotes_triple_double;
     quotes_triple_single_ = sw.quotes_triple_single;
     slash_comments_ = sw.slash_comments;
+    hash_line_comments_ = sw.hash_line_comments;
     start_kind_ = sw.start_kinds;
   }
 
@@ -434,10 +435,12 @@ class Scanner {
     if constexpr (kChars) return unicode::is_alphabetic_above_ascii(c);
     return false;
   }
-  // Letters, digits, '#', '$', '@', '_'; a '#' before '-' or '>' ends the word.
+  // Letters, digits, '#', '$', '@', '_'; a '#' before '-' or '>' ends the
+  // word, and any '#' where it begins a comment.
   bool is_word_char_at(std::uint64_t i) const {
     char32_t c = at(i);
     if (c == '#') {
+      if (hash_line_comments_) return false;
       char32_t n = at(i + 1);
       return n != '-' && n != '>';
     }
@@ -569,6 +572,10 @@ class Scanner {
         line_break_ = true;
       } else if (c == '#' && st_.hash_comments) {
         line_comment(1, /*hash=*/true);
+      } else if (c == '#' && hash_line_comments_) {
+        // As "-- " reads: the text as written, kept with the token before
+        // it only on that token's line.
+        line_comment(1, /*hash=*/false);
       } else if (c == '-' && at(pos_ + 1) == '-') {
         line_comment(2, /*hash=*/false);
       } else if (c == '/' && at(pos_ + 1) == '/') {
@@ -934,9 +941,10 @@ class Scanner {
     const unsigned char* s = s_;
     std::uint64_t e = end_;
     for (;;) {
-      // '#' belongs to the word unless "-" or ">" follows it.
+      // '#' belongs to the word unless "-" or ">" follows it or it begins
+      // a comment.
       if (p < e && s[p] == '#') {
-        if (p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>')) return p;
+        if (hash_line_comments_ || (p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>'))) return p;
         ++p;
       } else if (!(p < e && (kAsciiClasses[s[p]] & kWordNoHash))) {
         return p;
@@ -1906,6 +1914,7 @@ class Scanner {
   bool quotes_triple_double_ = false;
   bool quotes_triple_single_ = false;
   bool slash_comments_ = false;
+  bool hash_line_comments_ = false;
   bool follow_octal_ = false;
   alignas(16) std::array<std::uint8_t, 256> start_kind_;
   const TokenType* single_type_ = nullptr;

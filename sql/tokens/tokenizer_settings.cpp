@@ -212,6 +212,7 @@ ScanSwitches scan_switches_of(const TokenizerSettings& s) {
   out.quotes_triple_double = s.quotes.find(std::string_view("\"\"\"")) != s.quotes.end();
   out.quotes_triple_single = s.quotes.find(std::string_view("'''")) != s.quotes.end();
   out.slash_comments = s.comments.find(std::string_view("//")) != s.comments.end();
+  out.hash_line_comments = s.comments.find(std::string_view("#")) != s.comments.end();
   tokenizer_detail::build_start_kinds(s.identifiers.ascii_presence().data(), s.single_tokens.ascii_presence().data(),
                                       out.start_kinds.data());
   return out;

@@ -246,6 +246,8 @@ struct ScanSwitches {
   bool quotes_triple_double = false;
   bool quotes_triple_single = false;
   bool slash_comments = false;
+  // "#" alone begins a line comment (the comment map has it) and so ends a word.
+  bool hash_line_comments = false;
   // Per first byte of a token, the rule the scanner's driver sends it to
   // (tokenizer_detail::build_start_kinds).
   std::array<std::uint8_t, 256> start_kinds{};
@@ -256,6 +258,7 @@ struct ScanSwitches {
         quotes_triple_double(o.quotes_triple_double),
         quotes_triple_single(o.quotes_triple_single),
         slash_comments(o.slash_comments),
+        hash_line_comments(o.hash_line_comments),
         start_kinds(o.start_kinds) {}
   ScanSwitches& operator=(const ScanSwitches& o) noexcept {
     settled = false;
@@ -263,6 +266,7 @@ struct ScanSwitches {
     quotes_triple_double = o.quotes_triple_double;
     quotes_triple_single = o.quotes_triple_single;
     slash_comments = o.slash_comments;
+    hash_line_comments = o.hash_line_comments;
     start_kinds = o.start_kinds;
     return *this;
   }

@@ -444,10 +444,28 @@ TEST(ScannerTest, SettledSwitchesStayWithTheirRecord) {
   expect_tokens(slash, "q qq", {{T::Var, "q"}, {T::Var, "qq"}});
 }
 
+// "#" in a record's comment map makes it a line comment on its own, settled
+// or not; "//" stays what it was, and a copy without it reads '#' as before.
+TEST(ScannerTest, HashInTheCommentMapBeginsALineComment) {
+  TokenizerSettings hash = default_tokenizer_settings();
+  hash.comments.emplace("#", std::nullopt);
+  EXPECT_TRUE(scan_switches_of(hash).hash_line_comments);
+  EXPECT_FALSE(scan_switches_of(hash).slash_comments);
+  expect_tokens(hash, "a#b\nc", {{T::Var, "a"}, {T::Var, "c"}});
+  expect_tokens(hash, "a // b", {{T::Var, "a"}, {T::Slash, "/"}, {T::Slash, "/"}, {T::Var, "b"}});
+  settle_scan_switches(hash);
+  EXPECT_TRUE(hash.scan_switches.hash_line_comments);
+  expect_tokens(hash, "a#b\nc", {{T::Var, "a"}, {T::Var, "c"}});
+
+  TokenizerSettings plain = hash;
+  plain.comments.erase("#");
+  expect_tokens(plain, "a#b\nc", {{T::Var, "a#b"}, {T::Var, "c"}});
+}
+
 // Every dialect's shared record is settled, with the switches its maps give.
 TEST(ScannerTest, DialectRecordsAreSettled) {
   for (DialectType d : {DialectType::Generic, DialectType::MySQL, DialectType::ClickHouse, DialectType::Snowflake,
-                        DialectType::BigQuery}) {
+                        DialectType::BigQuery, DialectType::TiDB}) {
     const TokenizerSettings& s = settings_of(d);
     const ScanSwitches now = scan_switches_of(s);
     EXPECT_TRUE(s.scan_switches.settled);
@@ -455,6 +473,7 @@ TEST(ScannerTest, DialectRecordsAreSettled) {
     EXPECT_EQ(s.scan_switches.quotes_triple_double, now.quotes_triple_double);
     EXPECT_EQ(s.scan_switches.quotes_triple_single, now.quotes_triple_single);
     EXPECT_EQ(s.scan_switches.slash_comments, now.slash_comments);
+    EXPECT_EQ(s.scan_switches.hash_line_comments, now.hash_line_comments);
     EXPECT_EQ(s.scan_switches.start_kinds, now.start_kinds);
   }
 }
