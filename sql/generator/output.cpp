@@ -141,7 +141,8 @@ void write_comment_as_read(Generator& g, std::string_view comment) {
     } else {
       // "--" with no blank after it is no comment where "#" is one (a "#"
       // comment read there comes without its blank as often as not).
-      const bool hash = !read_alike && reads_hash_comments(g.dialect());
+      const bool spaced = !comment.empty() && (comment.front() == ' ' || comment.front() == '\t');
+      const bool hash = !spaced && reads_hash_comments(g.dialect());
       g.write(hash ? "#" : "--");
       g.write(comment);
       g.write('\n');

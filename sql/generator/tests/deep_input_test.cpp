@@ -300,7 +300,7 @@ TEST(GeneratorDeepInput, LateralViewCallWithManyArgumentComments) {
   for (std::size_t at = text->find("/* c */"); at != std::string::npos; at = text->find("/* c */", at + 1))
     ++argument_comments;
   EXPECT_EQ(argument_comments, kItems);
-  EXPECT_NE(text->find("(0 /* c */, 1 /* c */, "), std::string::npos);
+  EXPECT_NE(text->find("[0 /* c */, 1 /* c */, "), std::string::npos);
   EXPECT_TRUE(text->ends_with(") /* own */")) << text->substr(text->size() - std::min<std::size_t>(text->size(), 60));
 }
 
