@@ -2,6 +2,7 @@
 // modifiers, the object kind and the trailing parts some dialects allow; and
 // DuckDB SUMMARIZE [TABLE] of a table or a query.
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/support/ascii.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/data_types.h"
@@ -38,13 +39,15 @@ ParseResult<std::optional<bool>> parse_explain_options(Parser& p) {
   bool analyze = false;
   bool other = false;
   while (!p.at_end() && !p.check(T::RParen) && !p.check(T::Eof)) {
-    VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+    // Read as text: the comments among the options stay untaken, for the
+    // target to keep.
+    VANTREL_ASSIGN_OR_RETURN(std::string name, advance_token_text(p));
     std::optional<std::string> value;
     if (!p.check(T::RParen) && !p.check(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken v, advance_token(p));
-      value = ascii_upper(v.text);
+      VANTREL_ASSIGN_OR_RETURN(std::string v, advance_token_text(p));
+      value = ascii_upper(v);
     }
-    if (ascii_upper(name.text) == "ANALYZE")
+    if (ascii_upper(name) == "ANALYZE")
       analyze = !value || *value == "1" || *value == "ON" || *value == "TRUE";
     else
       other = true;
@@ -133,9 +136,9 @@ ParseResult<Expression> parse_describe(Parser& p) {
   const bool explain = check_plain_word(p, Word::Explain);
   if (!explain && !p.check(T::Desc) && !p.check(T::Describe))
     return vantrel::make_err(make_parse_error(p, "Expected DESCRIBE, DESC, or EXPLAIN"));
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
   ast::Describe d;
-  d.leading_comments = std::move(word.comments);
+  d.leading_comments = token_comments(p, p.tokens[p.cursor]);
+  ++p.cursor;
   bool analyze = false;
   if (explain && explain_options_dialect(p) && p.check(T::LParen)) {
     const Token* n = p.peek(1);
@@ -163,11 +166,19 @@ ParseResult<Expression> parse_describe(Parser& p) {
   }
   if (!d.style && analyze) d.style = "ANALYZE";
   d.kind = parse_describe_kind(p);
+  // The comments after the leading words have no place of their own: they go
+  // before the target, the next part written whichever words are kept.
+  std::vector<std::string> before_target;
+  append_untaken_comments_around(p, start, p.cursor, false, before_target);
   if (p.check(T::With) || p.check(T::Select) || (p.check(T::LParen) && parenthesised_query(p))) {
     VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
   } else {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
     d.target = Expression::make(K::Table, std::move(ref));
+  }
+  if (!before_target.empty()) {
+    auto& kept = ast::wrapper_leading_comments(d.target).edit();
+    kept.insert(kept.begin(), before_target.begin(), before_target.end());
   }
   if ((d.kind == "FUNCTION" || d.kind == "PROCEDURE") && p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(d.params, parse_parameter_types(p));
@@ -193,7 +204,11 @@ ParseResult<Expression> parse_describe(Parser& p) {
 
 ParseResult<Expression> parse_summarize(Parser& p) {
   ast::Summarize s;
+  const std::size_t start = p.cursor - 1;  // SUMMARIZE
   const bool table = p.eat(T::Table);
+  // The comments after SUMMARIZE [TABLE] go before what is summarised.
+  std::vector<std::string> before_target;
+  append_untaken_comments_around(p, start, p.cursor, false, before_target);
   if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(s.this_, guarded_primary(p));
   } else if (p.check(T::Select)) {
@@ -205,6 +220,10 @@ ParseResult<Expression> parse_summarize(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> name, parse_dotted_reference(p));
     s.this_ = name ? std::move(*name) : identifier_node(ast::Identifier{});
+  }
+  if (!before_target.empty()) {
+    auto& kept = ast::wrapper_leading_comments(s.this_).edit();
+    kept.insert(kept.begin(), before_target.begin(), before_target.end());
   }
   if (table) s.table = Expression::make(K::Boolean, ast::BooleanLiteral{true});
   return Expression::make(K::Summarize, std::move(s));
