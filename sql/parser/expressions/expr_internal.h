@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/ast/generated/records_generic_functions.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
@@ -54,6 +55,28 @@ inline Expression binary_func(K kind, Expression left, Expression right, std::op
   f.expression = std::move(right);
   f.original_name = std::move(name);
   return Expression::make(kind, std::move(f));
+}
+// The comments after the operator just read that no reader took and those
+// on the lines before the operand at the cursor, in the order written, noted
+// as taken: no reader of an operand keeps the latter, so the reader of an
+// operator whose node has no place for them takes them first.
+inline std::vector<std::string> operand_leading_comments(const Parser& p) {
+  std::vector<std::string> out;
+  if (p.tokens.comment_entry_count() == 0 || p.cursor == 0 || p.at_end()) [[likely]]
+    return out;
+  append_untaken_comments(p, p.cursor - 1, p.cursor, out);
+  const CommentList& leading = token_comments(p, p.tokens[p.cursor]);
+  out.insert(out.end(), leading.vec().begin(), leading.vec().end());
+  return out;
+}
+// `before` written after `operand`, ahead of the comments it keeps itself.
+inline void keep_after_operand(Expression& operand, const std::vector<std::string>& before) {
+  if (before.empty()) [[likely]]
+    return;
+  auto* col = operand.get_if<ast::Column>();
+  auto& kept = col != nullptr && operand.is(K::Column) ? col->trailing_comments.edit()
+                                                       : ast::wrapper_comments(operand).edit();
+  kept.insert(kept.begin(), before.begin(), before.end());
 }
 inline Expression minus_one() { return unary(K::Neg, number_literal("1")); }
 inline Expression cast_node(K kind, Expression value, ast::DataType to, bool double_colon) {

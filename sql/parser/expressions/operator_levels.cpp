@@ -724,6 +724,22 @@ Expression arrow_lambda_node(Expression parameter, Expression body) {
   return node;
 }
 
+// A symbolic operator and its right operand, apart from build_operator for
+// the same reason as the arrows.
+[[gnu::noinline]] ParseResult<Expression> symbolic_link(Parser& p, Expression left, Found op) {
+  const std::size_t at = p.cursor;
+  const T token = p.tokens[p.cursor].token_type;
+  ++p.cursor;
+  const std::vector<std::string> before = operand_leading_comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, op.level));
+  keep_after_operand(right, before);
+  Expression node = symbolic_operator_node(token, std::move(left), std::move(right));
+  // Comments after the operator that no reader took go after the node,
+  // as where the comparison level reads it.
+  keep_untaken_comments(p, at, node);
+  return node;
+}
+
 ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std::size_t start) {
   switch (op.op) {
     case Op::Xor: {
@@ -769,17 +785,8 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
     case Op::Mod:
     case Op::IntDiv:
       return multiplicative_link(p, std::move(left), op.op);
-    case Op::Symbolic: {
-      const std::size_t at = p.cursor;
-      const T token = p.tokens[p.cursor].token_type;
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, op.level));
-      Expression node = symbolic_operator_node(token, std::move(left), std::move(right));
-      // Comments after the operator that no reader took go after the node,
-      // as where the comparison level reads it.
-      keep_untaken_comments(p, at, node);
-      return node;
-    }
+    case Op::Symbolic:
+      return symbolic_link(p, std::move(left), op);
     case Op::JsonArrow:
       return json_arrow_link(p, std::move(left), op);
     case Op::IsTest: {
