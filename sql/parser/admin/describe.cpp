@@ -123,6 +123,16 @@ ParseResult<Expression> parse_partition_items(Parser& p) {
   return Expression::make(K::Partition, std::move(part));
 }
 
+// The comments on the lines before the name at the cursor, which the name's
+// reader does not keep, added to `out` unless a reader took them.
+void append_name_leading_comments(const Parser& p, std::vector<std::string>& out) {
+  if (p.at_end() || p.tokens[p.cursor].comment_entry == 0) return;
+  const Token& t = p.tokens[p.cursor];
+  if (parser_detail::leading_taken_before(p, t)) return;
+  const CommentList& before = token_comments(p, t);
+  out.insert(out.end(), before.vec().begin(), before.vec().end());
+}
+
 bool property_key(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::Eof || t->token_type == T::Semicolon) return false;
@@ -173,6 +183,7 @@ ParseResult<Expression> parse_describe(Parser& p) {
   if (p.check(T::With) || p.check(T::Select) || (p.check(T::LParen) && parenthesised_query(p))) {
     VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
   } else {
+    append_name_leading_comments(p, before_target);
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
     d.target = Expression::make(K::Table, std::move(ref));
   }
@@ -209,6 +220,7 @@ ParseResult<Expression> parse_summarize(Parser& p) {
   // The comments after SUMMARIZE [TABLE] go before what is summarised.
   std::vector<std::string> before_target;
   append_untaken_comments_around(p, start, p.cursor, false, before_target);
+  if (!p.check(T::Select) && !p.check(T::With)) append_name_leading_comments(p, before_target);
   if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(s.this_, guarded_primary(p));
   } else if (p.check(T::Select)) {
