@@ -88,6 +88,17 @@ std::optional<std::string> unit_text(const Expression& wrapped) {
 }
 
 void write_wrapper_comments(Generator& g, const Expression& unit) {
+  if (unit.is(ExpressionKind::Column)) {
+    // A unit written as a bare word is read as a column: its comments too.
+    const auto& c = unit.as<ast::Column>();
+    write_trailing_comments(g, c.name.trailing_comments);
+    write_trailing_comments(g, c.trailing_comments);
+    return;
+  }
+  if (unit.is(ExpressionKind::Identifier)) {
+    write_trailing_comments(g, unit.as<ast::Identifier>().trailing_comments);
+    return;
+  }
   if (!unit.is(ExpressionKind::Annotated)) return;
   const auto& a = unit.as<ast::Annotated>();
   write_wrapper_comments(g, a.this_);

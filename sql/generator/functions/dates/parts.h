@@ -49,8 +49,8 @@ GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Express
 // column); nothing for anything else.
 std::optional<std::string> unit_text(const Expression& e);
 // The comments of the wrappers around an argument whose value was read
-// through them (a unit, a number): the writer that replaced the argument
-// writes them once after it.
+// through them (a unit, a number), and those a bare word read as a column
+// keeps: the writer that replaced the argument writes them once after it.
 void write_wrapper_comments(Generator& g, const Expression& unit);
 // A unit argument as a bare canonical keyword (DATEADD(DAY, ...)).
 GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit);
