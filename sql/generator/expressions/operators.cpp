@@ -1214,6 +1214,23 @@ GenStatus write_operator_call(Generator& g, std::string_view name, const Express
   return gen_ok();
 }
 
+// An operator node as NAME(left, right): the comments the node keeps after
+// its left operand, after the operator and after the right operand go after
+// the left operand, after the comma and after the call.
+GenStatus write_operator_call(Generator& g, std::string_view name, const ast::BinaryOp& op) {
+  write_keyword(g, name);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, op.left));
+  write_trailing_comments(g, op.left_comments);
+  g.write(',');
+  write_trailing_comments(g, op.operator_comments);
+  g.write(' ');
+  VANTREL_TRY(generate_subexpression(g, op.right));
+  g.write(')');
+  write_trailing_comments(g, op.trailing_comments);
+  return gen_ok();
+}
+
 
 }  // namespace
 
@@ -1622,33 +1639,33 @@ GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
 }
 
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
-  if (trino_family(g)) return write_operator_call(g, "BITWISE_AND", op.left, op.right);
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_AND", op);
   return generate_binary_operation(g, op, K::BitwiseAnd, "&", kOpNone);
 }
 
 GenStatus generate_bitwise_or(Generator& g, const ast::BinaryOp& op) {
-  if (trino_family(g)) return write_operator_call(g, "BITWISE_OR", op.left, op.right);
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_OR", op);
   return generate_binary_operation(g, op, K::BitwiseOr, "|", kOpNone);
 }
 
 GenStatus generate_bitwise_xor(Generator& g, const ast::BinaryOp& op) {
-  if (trino_family(g)) return write_operator_call(g, "BITWISE_XOR", op.left, op.right);
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_XOR", op);
   // PostgreSQL and Redshift read "^" as the power: their XOR is "#";
   // DuckDB, which also reads "^" as the power, spells it as a call.
-  if (g.targets(D::DuckDB)) return write_operator_call(g, "XOR", op.left, op.right);
+  if (g.targets(D::DuckDB)) return write_operator_call(g, "XOR", op);
   const bool hash = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
   return generate_binary_operation(g, op, K::BitwiseXor, hash ? "#" : "^", kOpNone);
 }
 
 GenStatus generate_bitwise_left_shift(Generator& g, const ast::BinaryOp& op) {
-  if (trino_family(g)) return write_operator_call(g, "BITWISE_LEFT_SHIFT", op.left, op.right);
-  if (spark_family(g)) return write_operator_call(g, "SHIFTLEFT", op.left, op.right);
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_LEFT_SHIFT", op);
+  if (spark_family(g)) return write_operator_call(g, "SHIFTLEFT", op);
   return generate_binary_operation(g, op, K::BitwiseLeftShift, "<<", kOpNone);
 }
 
 GenStatus generate_bitwise_right_shift(Generator& g, const ast::BinaryOp& op) {
-  if (trino_family(g)) return write_operator_call(g, "BITWISE_RIGHT_SHIFT", op.left, op.right);
-  if (spark_family(g)) return write_operator_call(g, "SHIFTRIGHT", op.left, op.right);
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_RIGHT_SHIFT", op);
+  if (spark_family(g)) return write_operator_call(g, "SHIFTRIGHT", op);
   return generate_binary_operation(g, op, K::BitwiseRightShift, ">>", kOpNone);
 }
 
