@@ -183,8 +183,10 @@ ParseResult<Expression> parse_describe(Parser& p) {
   if (p.check(T::With) || p.check(T::Select) || (p.check(T::LParen) && parenthesised_query(p))) {
     VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
   } else {
-    append_name_leading_comments(p, before_target);
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
+    // Those on the lines before the name, which a table written here does
+    // not write, join them.
+    for (auto& c : ref.leading_comments.take()) before_target.push_back(std::move(c));
     d.target = Expression::make(K::Table, std::move(ref));
   }
   if (!before_target.empty()) {

@@ -3,6 +3,7 @@
 // clauses in their fixed order (HISTORY, FOR, LIKE, IN, STARTS WITH, LIMIT,
 // FROM, LIKE, WHERE, WITH PRIVILEGES).
 #include "sql/ast/builders.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
@@ -19,6 +20,16 @@ namespace {
 
 using T = TokenType;
 using K = ExpressionKind;
+
+// A name read as a table, with the comments on the lines before it (which a
+// table written outside a FROM does not write) kept before it on its wrapper.
+Expression table_keeping_leading_comments(ast::TableRef ref) {
+  ::vantrel::CommentList before = std::move(ref.leading_comments);
+  ref.leading_comments = ::vantrel::CommentList();
+  Expression e = Expression::make(K::Table, std::move(ref));
+  if (!before.empty()) ast::wrapper_leading_comments(e) = std::move(before);
+  return e;
+}
 
 bool text_is(const Token* t, Word word) { return t && t->token_type != T::Eof && token_word(*t) == word; }
 // A Var token or a keyword that may serve as a name.
@@ -113,7 +124,7 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
       if (n && (n->token_type == T::QuotedIdentifier || n->token_type == T::Var ||
                 (n->token_type != T::Eof && token_can_be_alias(p)))) {
         VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
-        out.target = Expression::make(K::Table, std::move(ref));
+        out.target = table_keeping_leading_comments(std::move(ref));
       }
       break;
     }
@@ -159,7 +170,7 @@ bool at(const Parser& p, T k) { return !p.at_end() && p.check(k); }
 ParseStatus parse_show_scope(Parser& p, ast::Show& s) {
   auto read_scope = [&]() -> ParseStatus {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
-    s.scope = Expression::make(K::Table, std::move(ref));
+    s.scope = table_keeping_leading_comments(std::move(ref));
     return vantrel::ok_unit();
   };
   if (match_word(p, Word::Account)) {
