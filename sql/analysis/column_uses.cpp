@@ -924,6 +924,8 @@ struct Collector {
     std::vector<const UseScope::NamedSource*> covered;
     // The star's input columns (match keys), in its sources' order.
     std::vector<const std::string*> columns;
+    // The source of each of them, for the lists' qualified names.
+    std::vector<const UseScope::NamedSource*> column_sources;
     std::vector<optimizer::StarColumnRef> refs;
     std::string storage;
     for (std::size_t at : s.star_items) {
@@ -949,15 +951,21 @@ struct Collector {
       const optimizer::JoinMerges* merged = qualifier ? nullptr : join_merges_of(s);
       columns.clear();
       refs.clear();
+      column_sources.clear();
       for (std::size_t i = 0; i < covered.size(); ++i)
         for (const std::string& column : *covered[i]->names) {
           columns.push_back(&column);
+          column_sources.push_back(covered[i]);
           if (merged != nullptr) refs.push_back({i, *covered[i]->key, column});
         }
       // The lists' names are matched with each column's key as it is.
+      optimizer::StarModifiers qualifiers(item, dialect);
       const StarListing listing = list_star_columns(
           item, dialect, columns.size(), [&](std::size_t i) -> const std::string& { return *columns[i]; }, merged,
-          refs);
+          refs, [&](std::size_t i, const std::vector<ast::Identifier>& parts) {
+            const UseScope::NamedSource* source = column_sources[i];
+            return qualifiers.names_source(parts, source->source, *source->key);
+          });
       for (std::size_t i = 0; i < listing.slots.size(); ++i) {
         const optimizer::StarModifiers::Edit& edit = listing.edits[i];
         if (edit.excluded) continue;

@@ -83,6 +83,8 @@ void merge_into(InferredColumn& left, const InferredColumn& right) {
 struct StarInfo {
   std::optional<ast::Identifier> table;
   std::vector<ast::Identifier> except;
+  // The source each excluded name's qualifier names (empty: none written).
+  std::vector<std::string> except_tables;
   std::vector<const ast::Alias*> replace;
   std::vector<std::pair<ast::Identifier, ast::Identifier>> rename;
   bool modified = false;
@@ -95,6 +97,8 @@ std::optional<StarInfo> projection_star(const Expression& projection) {
     const auto& s = e.as<ast::Star>();
     info.table = s.table;
     if (s.except) info.except = *s.except;
+    if (s.except && s.except_tables.size() == s.except->size())
+      for (const auto& parts : s.except_tables) info.except_tables.push_back(parts.empty() ? "" : parts.back().name);
     if (s.replace)
       for (const auto& a : *s.replace) info.replace.push_back(&a);
     if (s.rename) info.rename = *s.rename;
@@ -167,7 +171,11 @@ struct Inference {
       }
       for (const auto& column : s.relation->columns) {
         bool excepted = false;
-        for (const auto& e : star.except) excepted = excepted || ascii_iequals(e.name, column.name);
+        for (std::size_t i = 0; i < star.except.size(); ++i)
+          excepted = excepted ||
+                     (ascii_iequals(star.except[i].name, column.name) &&
+                      (i >= star.except_tables.size() || star.except_tables[i].empty() ||
+                       ascii_iequals(star.except_tables[i], s.name)));
         if (excepted) continue;
         InferredColumn c;
         const std::string key = lower(column.name);

@@ -684,6 +684,8 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     std::vector<std::string> listed_keys;
     std::map<std::string, optimizer::ColumnList, std::less<>> source_keys;
     std::vector<std::pair<std::string_view, std::size_t>> listed_sources;
+    // Each listed column's source, for the lists' qualified names.
+    std::vector<std::pair<const ScopeSource*, std::string_view>> column_sources;
     for (const auto& name : order) {
       const ScopeSource* s = scope->sources.find(name);
       if (s == nullptr) continue;
@@ -706,6 +708,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
         }
       }
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
+      if (lists) column_sources.resize(star.expanded_columns.size(), {s, name});
     }
     // An unqualified star over USING or NATURAL joins lists a merged column
     // once, where the joins put it, as its projections do.
@@ -733,9 +736,14 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     }
     // The columns the star stands for once its EXCEPT and RENAME lists apply
     // (a REPLACE keeps the name).
+    optimizer::StarModifiers qualifiers(item, dialect);
     const StarListing listing = list_star_columns(
         item, dialect, star.expanded_columns.size(),
-        [&](std::size_t at) -> const std::string& { return listed_keys[at]; }, merged, refs);
+        [&](std::size_t at) -> const std::string& { return listed_keys[at]; }, merged, refs,
+        [&](std::size_t at, const std::vector<ast::Identifier>& parts) {
+          return at < column_sources.size() &&
+                 qualifiers.names_source(parts, column_sources[at].first, column_sources[at].second);
+        });
     std::vector<std::string> listed;
     listed.reserve(listing.slots.size());
     for (std::size_t i = 0; i < listing.slots.size(); ++i) {

@@ -162,14 +162,15 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
     return out;
   }
   const std::string key = qualifier->quoted ? qualifier->name : optimizer::unicode_lower(qualifier->name);
-  for (const auto& s : sources) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const SelectSource& s = sources[i];
     if (s.key != key && optimizer::unicode_lower(s.display_name) != key) continue;
     // Spelled alike, the qualifier still names the source only by the
     // dialect's rule: in PostgreSQL J.* reads no source "J".
     if (!names_select_source(*qualifier, s, dialect)) continue;
     auto cols = source_columns(s, ctes, schema, dialect);
     if (!cols) continue;
-    add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed);
+    add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed, i);
     return out;
   }
   return std::nullopt;
@@ -336,9 +337,14 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
         }
         // A list naming a column the star does not cover, or one that leaves
         // nothing, keeps the star as written.
+        optimizer::StarModifiers qualifiers(p, dialect);
         const StarListing listing = list_star_columns(
             p, dialect, pairs->size(), [&](std::size_t at) -> const std::string& { return (*pairs)[at].key; },
-            merged, refs);
+            merged, refs, [&](std::size_t at, const std::vector<ast::Identifier>& parts) {
+              const std::size_t from = (*pairs)[at].item;
+              return from < sources.size() && sources[from].item != nullptr &&
+                     qualifiers.names_item(parts, *sources[from].item);
+            });
         if (!listing.lists_hold) {
           if (named) names.emplace_back("*");
           projections.push_back(std::move(p));

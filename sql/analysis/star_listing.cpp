@@ -7,7 +7,7 @@ namespace varilex::analysis {
 StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
                               const std::function<const std::string&(std::size_t at)>& key_of,
                               const optimizer::JoinMerges* merged,
-                              const std::vector<optimizer::StarColumnRef>& refs) {
+                              const std::vector<optimizer::StarColumnRef>& refs, const QualifierTest& names_source) {
   StarListing out;
   if (merged != nullptr) {
     out.slots = optimizer::order_star_columns(*merged, refs);
@@ -20,7 +20,13 @@ StarListing list_star_columns(const Expression& star, DialectType dialect, std::
   if (!mods.any()) return out;
   bool left = false;
   for (std::size_t i = 0; i < out.slots.size(); ++i) {
-    out.edits[i] = mods.edit(key_of(out.slots[i].at));
+    // A qualified name matches no merged column (the qualification leaves
+    // such a star as written too).
+    const std::size_t at = out.slots[i].at;
+    const bool merged_slot = out.slots[i].merged != nullptr;
+    out.edits[i] = mods.edit_where(key_of(at), [&](const std::vector<ast::Identifier>& parts) {
+      return !merged_slot && names_source && names_source(at, parts);
+    });
     left = left || !out.edits[i].excluded;
   }
   out.lists_hold = left && mods.all_matched();

@@ -31,9 +31,14 @@ struct StarListing {
 // match key of column `at` given by `key_of`. Under `merged` (an
 // unqualified star over merging joins) `refs` gives each input column's
 // source and match key, in order.
+// `names_source(at, parts)` tells whether a qualified name of the lists
+// (DuckDB: t.b) names the source of column `at`; without it such a name
+// matches nothing and the star is left as written.
+using QualifierTest = std::function<bool(std::size_t at, const std::vector<ast::Identifier>& parts)>;
 StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
                               const std::function<const std::string&(std::size_t at)>& key_of,
                               const optimizer::JoinMerges* merged = nullptr,
-                              const std::vector<optimizer::StarColumnRef>& refs = {});
+                              const std::vector<optimizer::StarColumnRef>& refs = {},
+                              const QualifierTest& names_source = {});
 
 }  // namespace varilex::analysis

@@ -110,6 +110,7 @@ vantrel::Result<Expression, SqlError> normalize_node_identifiers(Expression node
       auto& r = node.as<ast::Star>();
       normalize_optional(r.table, ctx);
       if (r.except) normalize_list(*r.except, ctx);
+      for (auto& parts : r.except_tables) normalize_list(parts, ctx);
       if (r.rename) {
         for (auto& [from, to] : *r.rename) {
           normalize_in_place(from, ctx);

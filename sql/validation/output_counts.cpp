@@ -157,6 +157,8 @@ Count count_star(Counting& c, const ast::Select& select, const Expression& raw_i
   std::size_t total = 0;
   bool any = false;
   std::vector<std::string> names;
+  // The source each name comes from, for the lists' qualified names.
+  std::vector<const Expression*> name_sources;
   for (const Expression* source : sources) {
     if (qualifier) {
       const ast::Identifier* name = optimizer::star_source_identifier(*source);
@@ -166,14 +168,15 @@ Count count_star(Counting& c, const ast::Select& select, const Expression& raw_i
     }
     const Count n = count_source(c, *source, mods.any() ? &names : nullptr);
     if (!n) return std::nullopt;
+    name_sources.resize(names.size(), source);
     total += *n;
     any = true;
   }
   if (!any || merged > total) return std::nullopt;
   if (!mods.any()) return total - merged;
   std::size_t kept = 0;
-  for (const auto& name : names)
-    if (!mods.edit(name).excluded) ++kept;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!mods.edit_of_item(names[i], *name_sources[i]).excluded) ++kept;
   return kept;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/bounded_regex.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -131,6 +132,16 @@ std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star&
   return keys;
 }
 
+// A qualified name of a star's list as written: its parts joined by dots.
+std::string qualified_text(const ast::Identifier& name, const std::vector<ast::Identifier>& parts) {
+  std::string out;
+  for (const ast::Identifier& part : parts) {
+    out += part.name;
+    out += '.';
+  }
+  return out + name.name;
+}
+
 // Checks a star's qualifier and modifiers; true when its EXCEPT (EXCLUDE)
 // list is known to take away every column it covers.
 bool check_star(const Expression& item, const ast::Select& select, const optimizer::QueryScope& scope,
@@ -147,8 +158,32 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
     if (!keys->contains(optimizer::identifier_match_key(id, dialect)))
       out.push_back(scope_diagnostic(MessageId::star_modifier_unknown_column, item, {id.name}));
   };
+  // A qualified name (DuckDB: t.b) must be a column of the covered source
+  // it names.
+  optimizer::StarModifiers lists(item, dialect);
+  auto check_qualified = [&](const ast::Identifier& id, const std::vector<ast::Identifier>& parts) {
+    const std::string key = optimizer::identifier_match_key(id, dialect);
+    bool found = false;
+    for (const auto& [name, source] : scope.sources) {
+      if (found) break;
+      if (star->table && find_named_source(scope, *star->table, dialect) != name) continue;
+      if (!lists.names_source(parts, &source, name)) continue;
+      auto listed = resolver.source_columns(name);
+      if (!listed.ok()) continue;
+      for (const auto& c : *listed)
+        if (optimizer::identifier_match_key(optimizer::parse_identifier_text(c), dialect) == key) found = true;
+    }
+    if (!found)
+      out.push_back(scope_diagnostic(MessageId::star_modifier_unknown_column, item, {qualified_text(id, parts)}));
+  };
+  const bool qualified = star->except && star->except_tables.size() == star->except->size();
   if (star->except)
-    for (const auto& id : *star->except) check(id);
+    for (std::size_t i = 0; i < star->except->size(); ++i) {
+      if (qualified && !star->except_tables[i].empty())
+        check_qualified((*star->except)[i], star->except_tables[i]);
+      else
+        check((*star->except)[i]);
+    }
   if (star->replace)
     for (const auto& alias : *star->replace) check(alias.alias);
   // Renaming a column the sources lack is the same fault: the star cannot
@@ -156,6 +191,9 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
   if (star->rename)
     for (const auto& pair : *star->rename) check(pair.first);
   if (!star->except || keys->empty()) return false;
+  // A qualified name takes a column from one source only: whether the list
+  // leaves nothing is not told by names alone then.
+  if (qualified) return false;
   std::unordered_set<std::string> excluded;
   for (const auto& id : *star->except) excluded.insert(optimizer::identifier_match_key(id, dialect));
   return std::all_of(keys->begin(), keys->end(), [&](const std::string& key) { return excluded.contains(key); });

@@ -257,13 +257,22 @@ void register_source(Context& ctx, const Expression& item, const RelationMap& re
 }
 
 void star_columns(Context& ctx, const ast::Star& star, const SourceScope& scope, std::vector<InferredColumn>& out) {
-  std::vector<std::string> excepted;
+  // Each excluded name with the source its qualifier names (empty: any).
+  std::vector<std::pair<std::string, std::string>> excepted;
+  const bool qualified = star.except && star.except_tables.size() == star.except->size();
   if (star.except)
-    for (const ast::Identifier& id : *star.except) excepted.push_back(lower(id.name));
+    for (std::size_t i = 0; i < star.except->size(); ++i)
+      excepted.emplace_back(lower((*star.except)[i].name),
+                            qualified && !star.except_tables[i].empty() ? lower(star.except_tables[i].back().name)
+                                                                        : std::string());
   for (const Source& source : scope.sources) {
     if (star.table && !ascii::iequals(source.name, star.table->name)) continue;
     for (const auto& [name, type] : *source.columns) {
-      if (std::find(excepted.begin(), excepted.end(), lower(name)) != excepted.end()) continue;
+      const std::string key = lower(name);
+      if (std::any_of(excepted.begin(), excepted.end(), [&](const auto& e) {
+            return e.first == key && (e.second.empty() || e.second == source.name);
+          }))
+        continue;
       InferredColumn column{name, type};
       if (star.replace)
         for (const ast::Alias& item : *star.replace)

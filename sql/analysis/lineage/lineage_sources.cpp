@@ -325,14 +325,17 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
 
 std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
   std::vector<SelectSource> out;
-  auto add = [&](const Expression& e) {
-    if (auto src = select_source_of(e)) out.push_back(std::move(*src));
+  auto add = [&](const Expression& e, bool lasting) {
+    if (auto src = select_source_of(e)) {
+      if (lasting) src->item = &e;
+      out.push_back(std::move(*src));
+    }
   };
   if (s.from)
-    for (const auto& f : s.from->expressions) add(f);
+    for (const auto& f : s.from->expressions) add(f, true);
   for (const auto& j : s.joins)
-    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
-  for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
+    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_, true);
+  for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv), false);
   return out;
 }
 

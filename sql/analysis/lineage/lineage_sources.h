@@ -104,6 +104,9 @@ struct SelectSource {
   const ast::Identifier* table_name = nullptr;
   // A table named with its schema (or catalog): it never reads a CTE.
   bool schema_qualified = false;
+  // The FROM or join item, valid while the SELECT is (null for a lateral
+  // view).
+  const Expression* item = nullptr;
 };
 std::optional<SelectSource> select_source_of(const Expression& item);
 std::vector<SelectSource> collect_select_sources(const ast::Select& select);

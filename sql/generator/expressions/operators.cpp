@@ -1758,6 +1758,10 @@ GenStatus write_snowflake_negated_quantifier(Generator& g, const ast::LikeOp& op
 GenStatus write_clickhouse_star_like(Generator& g, const ast::LikeOp& op, const ast::Star& star,
                                      std::string_view word, bool negated) {
   const auto write_except = [&]() -> GenStatus {
+    // ClickHouse names no source before a column of this list.
+    for (const auto& qualifier : star.except_tables)
+      if (!qualifier.empty())
+        VANTREL_TRY(report_unsupported(g, "a qualified name in a star's EXCEPT list is not supported by this dialect"));
     write_keyword(g, " EXCEPT");
     g.write(" (");
     for (std::size_t i = 0; i < star.except->size(); ++i) {

@@ -261,6 +261,46 @@ GenStatus generate_from(Generator& g, const ast::From& from) {
   return write_from_relations(g, from.expressions);
 }
 
+namespace {
+
+// Whether a qualifier of a star's EXCEPT name can go unwritten: it is the
+// star's own, one part written as the star's (t.* EXCEPT (t.b) is t.*
+// EXCEPT (b)).
+bool names_star_table(const ast::Star& star, const std::vector<ast::Identifier>& qualifier) {
+  return star.table.has_value() && qualifier.size() == 1 && qualifier[0].name == star.table->name &&
+         qualifier[0].quoted == star.table->quoted;
+}
+
+// The names of a star's EXCEPT list in parentheses. A name's qualifier (a
+// DuckDB form: t.b takes b from t only) is written where the target reads
+// one; elsewhere it goes only when it is the star's own, else the list
+// would take the name from every source, and that is reported.
+GenStatus write_star_except_list(Generator& g, const ast::Star& star) {
+  const std::vector<ast::Identifier>& names = *star.except;
+  const bool keeps = g.dialect() == kNoDialect || g.targets(D::Generic) || g.targets(D::DuckDB);
+  const bool has_tables = star.except_tables.size() == names.size();
+  g.write('(');
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) g.write(", ");
+    if (has_tables && !star.except_tables[i].empty()) {
+      const std::vector<ast::Identifier>& qualifier = star.except_tables[i];
+      if (keeps) {
+        for (const ast::Identifier& part : qualifier) {
+          VANTREL_TRY(generate_identifier(g, part));
+          g.write('.');
+        }
+      } else if (!names_star_table(star, qualifier)) {
+        VANTREL_TRY(report_unsupported(g, "a qualified name in a star's EXCEPT list is not supported by this dialect"));
+      }
+    }
+    VANTREL_TRY(generate_identifier(g, names[i]));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_star(Generator& g, const ast::Star& star) {
   if (star.table.has_value()) {
     VANTREL_TRY(generate_identifier(g, *star.table));
@@ -270,7 +310,7 @@ GenStatus generate_star(Generator& g, const ast::Star& star) {
   if (star.except.has_value() && !star.except->empty()) {
     write_keyword(g, g.targets(D::Snowflake) || g.targets(D::DuckDB) ? " EXCLUDE" : " EXCEPT");
     g.write(' ');
-    VANTREL_TRY(generate_identifier_list(g, *star.except));
+    VANTREL_TRY(write_star_except_list(g, star));
   }
   if (star.replace.has_value() && !star.replace->empty()) {
     write_keyword(g, " REPLACE");

@@ -447,12 +447,12 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   };
   // Column `c` as the star's lists leave it: gone, its replacing expression
   // or itself, under its new name when renamed.
-  auto push_edited = [&](const std::string& c, const ast::Identifier& qualifier) {
+  auto push_edited = [&](const std::string& c, const ast::Identifier& qualifier, const std::string& source) {
     if (mods == nullptr || !mods->any()) {
       push_column(c, qualifier);
       return;
     }
-    const StarModifiers::Edit e = mods->edit(c);
+    const StarModifiers::Edit e = mods->edit(c, r.scope().sources.find(source), source);
     if (e.excluded) return;
     if (e.replacement == nullptr && e.new_name == nullptr) {
       push_column(c, qualifier);
@@ -502,7 +502,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       plan.reserve(std::max(2 * plan.capacity(), plan.size() + columns->size()));
     // Every column of the source takes the same qualifier.
     const ast::Identifier qualifier = source_identifier(r, source);
-    for (const auto& c : *columns) push_edited(c, qualifier);
+    for (const auto& c : *columns) push_edited(c, qualifier, source);
     return true;
   };
   // An unqualified star over USING or NATURAL joins: the merged columns
@@ -524,6 +524,9 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     for (const StarSlot& slot : order_star_columns(*merges, refs)) {
       const StarColumnRef& ref = refs[slot.at];
       if (slot.merged != nullptr) {
+        // A qualified name matches no merged column: DuckDB drops one side's
+        // and lists the other's in its own place, which no list of columns
+        // here says, so the star stays as written.
         const StarModifiers::Edit e = mods != nullptr ? mods->edit(*texts[slot.at]) : StarModifiers::Edit{};
         if (e.excluded) continue;
         push_with_edit(e, *texts[slot.at], [&] {
@@ -534,7 +537,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       }
       std::optional<ast::Identifier>& qualifier = qualifiers[ref.item];
       if (!qualifier) qualifier = source_identifier(r, sources[ref.item]);
-      push_edited(*texts[slot.at], *qualifier);
+      push_edited(*texts[slot.at], *qualifier, sources[ref.item]);
     }
     return true;
   };

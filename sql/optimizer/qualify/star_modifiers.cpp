@@ -2,6 +2,7 @@
 
 #include "sql/ast/generated/fields.h"
 #include "sql/ast/wrappers.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 
 namespace varilex::optimizer {
@@ -10,8 +11,13 @@ StarModifiers::StarModifiers(const Expression& projection, DialectType dialect) 
   const Expression& p = ast::unwrap_annotated(projection);
   if (!p.is(ExpressionKind::Star)) return;
   const auto& star = p.as<ast::Star>();
-  if (star.except)
-    for (const auto& id : *star.except) add(Role::Except, id, nullptr, nullptr);
+  if (star.except) {
+    const bool qualified = star.except_tables.size() == star.except->size();
+    for (std::size_t i = 0; i < star.except->size(); ++i) {
+      const auto* qualifier = qualified && !star.except_tables[i].empty() ? &star.except_tables[i] : nullptr;
+      add(Role::Except, (*star.except)[i], nullptr, nullptr, qualifier);
+    }
+  }
   if (star.replace)
     for (const auto& a : *star.replace) add(Role::Replace, a.alias, &a, nullptr);
   if (star.rename)
@@ -26,13 +32,51 @@ bool has_star_modifiers(const Expression& projection) {
          (star.rename && !star.rename->empty());
 }
 
-void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to) {
+void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to,
+                        const std::vector<ast::Identifier>* qualifier) {
   by_key_[identifier_match_key(id, dialect_)].push_back(names_.size());
-  names_.push_back({role, replace, to, false});
+  names_.push_back({role, replace, to, false, qualifier});
   ++unmatched_;
 }
 
-StarModifiers::Edit StarModifiers::edit(std::string_view key) {
+bool StarModifiers::schema_parts_agree(const std::vector<ast::Identifier>& qualifier, const Expression* item) const {
+  if (qualifier.size() == 1) return true;
+  // A schema (and catalog) before the table: the table must be read under
+  // its own name, not an alias, and the parts it is written with must
+  // agree; one it is written without is the default, not known here.
+  const auto* table = item != nullptr ? strip_paren_annotated(*item).get_if<ast::TableRef>() : nullptr;
+  if (table == nullptr || table->alias) return false;
+  std::vector<const ast::Identifier*> written;
+  if (table->catalog) written.push_back(&*table->catalog);
+  if (table->schema) written.push_back(&*table->schema);
+  const std::size_t extra = qualifier.size() - 1;
+  if (extra > 2) return false;
+  for (std::size_t i = 0; i < extra && i < written.size(); ++i) {
+    const ast::Identifier& part = qualifier[extra - 1 - i];
+    const ast::Identifier& have = *written[written.size() - 1 - i];
+    if (identifier_match_key(part, dialect_) != identifier_match_key(have, dialect_)) return false;
+  }
+  return true;
+}
+
+bool StarModifiers::names_source(const std::vector<ast::Identifier>& qualifier, const ScopeSource* source,
+                                 std::string_view source_key) const {
+  if (source == nullptr || qualifier.empty()) return false;
+  if (!qualifier_names_scope_source(qualifier.back(), *source, source_key, dialect_)) return false;
+  return schema_parts_agree(qualifier, source->item != nullptr ? source->item : source->expression);
+}
+
+bool StarModifiers::names_item(const std::vector<ast::Identifier>& qualifier, const Expression& item) const {
+  if (qualifier.empty()) return false;
+  // The rule a qualified star picks its item by.
+  const ast::Identifier* name = star_source_identifier(item);
+  if (name == nullptr || fold_identifier_case(*name, dialect_) != fold_identifier_case(qualifier.back(), dialect_))
+    return false;
+  return schema_parts_agree(qualifier, &item);
+}
+
+template <typename Takes>
+StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes) {
   Edit out;
   if (names_.empty()) return out;
   const auto found = by_key_.find(key);
@@ -40,6 +84,7 @@ StarModifiers::Edit StarModifiers::edit(std::string_view key) {
   // Each list applies once; the first name of a list that matches decides.
   for (const std::size_t at : found->second) {
     Name& n = names_[at];
+    if (n.qualifier != nullptr && !takes(*n.qualifier)) continue;
     if (!n.matched) {
       n.matched = true;
       --unmatched_;
@@ -57,6 +102,19 @@ StarModifiers::Edit StarModifiers::edit(std::string_view key) {
     }
   }
   return out;
+}
+
+StarModifiers::Edit StarModifiers::edit(std::string_view key, const ScopeSource* source, std::string_view source_key) {
+  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_source(q, source, source_key); });
+}
+
+StarModifiers::Edit StarModifiers::edit_where(std::string_view key,
+                                              const std::function<bool(const std::vector<ast::Identifier>&)>& takes) {
+  return apply(key, takes);
+}
+
+StarModifiers::Edit StarModifiers::edit_of_item(std::string_view key, const Expression& item) {
+  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_item(q, item); });
 }
 
 bool StarModifiers::all_matched() const { return unmatched_ == 0; }

@@ -4,6 +4,7 @@
 // name its columns as the output-name rules do.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/scope/query_scope.h"
 
 namespace varilex::optimizer {
 
@@ -35,7 +37,22 @@ class StarModifiers {
   // matches are marked as used. The lists' names are keyed as references to
   // columns are; the key is taken as it is, not folded again: a quoted
   // name's key ("a" in Snowflake) would turn into another name's (A).
-  Edit edit(std::string_view key);
+  // An EXCEPT name written with a qualifier (DuckDB: t.b) matches only the
+  // column of the source it names: `source` of scope key `source_key`; a
+  // caller that does not tell the column's source matches none of them.
+  Edit edit(std::string_view key, const ScopeSource* source = nullptr, std::string_view source_key = {});
+  // The same for a column of FROM item `item` (a query's own item, read
+  // where its scope is not built): its qualifier is the item's name.
+  Edit edit_of_item(std::string_view key, const Expression& item);
+  // The same where the caller tells, for a qualified name's parts, whether
+  // they name the column's source.
+  Edit edit_where(std::string_view key, const std::function<bool(const std::vector<ast::Identifier>&)>& takes);
+
+  // Whether a qualifier's parts name FROM item `item`.
+  bool names_item(const std::vector<ast::Identifier>& qualifier, const Expression& item) const;
+  // Whether a qualifier's parts name `source` of scope key `source_key`.
+  bool names_source(const std::vector<ast::Identifier>& qualifier, const ScopeSource* source,
+                    std::string_view source_key) const;
 
   // Whether every name of the lists matched a column given to edit(): a
   // name no source has makes the query an error, and the star is left as
@@ -49,8 +66,16 @@ class StarModifiers {
     const ast::Alias* replace = nullptr;
     const ast::Identifier* to = nullptr;
     bool matched = false;
+    // The qualifier's parts, when the name has one.
+    const std::vector<ast::Identifier>* qualifier = nullptr;
   };
-  void add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to);
+  void add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to,
+           const std::vector<ast::Identifier>* qualifier = nullptr);
+  bool schema_parts_agree(const std::vector<ast::Identifier>& qualifier, const Expression* item) const;
+  // Marks the names of key `key` that match and gives their edit; `takes`
+  // tells whether a qualified name's qualifier names the column's source.
+  template <typename Takes>
+  Edit apply(std::string_view key, Takes&& takes);
   DialectType dialect_;
   std::vector<Name> names_;
   // Key to the names carrying it, in list order: a wide table with a long

@@ -831,6 +831,8 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
       continue;
     }
     ColumnList expanded;
+    // The item each column comes from, for a list's qualified names.
+    std::vector<const Expression*> from_item;
     bool contributed = false;
     for (const Expression* item : items) {
       if (qualifier != nullptr) {
@@ -844,14 +846,17 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
         expanded.insert(expanded.end(), columns->begin(), columns->end());
       else
         expanded.push_back("*");
+      from_item.resize(expanded.size(), item);
     }
     if (!contributed) expanded = {"*"};
     // The star's lists by the one rule the star's expansion follows: a
     // REPLACE keeps the column's name, a RENAME names it as an alias would.
     if (StarModifiers mods(raw, r.dialect()); mods.any()) {
       ColumnList kept;
-      for (auto& name : expanded) {
-        const StarModifiers::Edit e = mods.edit(name);
+      for (std::size_t i = 0; i < expanded.size(); ++i) {
+        auto& name = expanded[i];
+        const StarModifiers::Edit e =
+            i < from_item.size() ? mods.edit_of_item(name, *from_item[i]) : mods.edit(name);
         if (e.excluded) continue;
         kept.push_back(e.new_name != nullptr ? key_of(r, *e.new_name) : std::move(name));
       }

@@ -165,7 +165,10 @@ ParseResult<Expression> parse_clickhouse_star_list_transformer(Parser& p, Expres
   VANTREL_ASSIGN_OR_RETURN(ast::Star modifiers, parse_star_modifiers(p, std::nullopt, {}));
   if ((modifiers.replace && star->replace) || (modifiers.rename && star->rename))
     return vantrel::make_err(make_parse_error(p, "Unsupported syntax: repeated star modifier"));
-  if (modifiers.except) star->except = std::move(modifiers.except);
+  if (modifiers.except) {
+    star->except = std::move(modifiers.except);
+    star->except_tables = std::move(modifiers.except_tables);
+  }
   if (modifiers.replace) star->replace = std::move(modifiers.replace);
   if (modifiers.rename) star->rename = std::move(modifiers.rename);
   return value;

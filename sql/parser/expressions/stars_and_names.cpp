@@ -41,34 +41,55 @@ ParseResult<ast::Identifier> parse_except_name(Parser& p) {
   return id;
 }
 
-ParseResult<std::vector<ast::Identifier>> parse_star_except_list(Parser& p) {
+// One name of a star's EXCEPT list with the qualifier written before it
+// (DuckDB: t.b, s.t.b), each part kept as its own name so that a quoted
+// part stays apart from a name holding a dot.
+ParseResult<std::pair<ast::Identifier, std::vector<ast::Identifier>>> parse_except_path(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_except_name(p));
+  std::vector<ast::Identifier> qualifier;
+  while (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier next, parse_except_name(p));
+    qualifier.push_back(std::move(name));
+    name = std::move(next);
+  }
+  return std::pair{std::move(name), std::move(qualifier)};
+}
+
+ParseStatus parse_star_except_list(Parser& p, ast::Star& star) {
   std::vector<ast::Identifier> names;
+  std::vector<std::vector<ast::Identifier>> tables;
+  bool qualified = false;
+  auto add = [&](std::pair<ast::Identifier, std::vector<ast::Identifier>> path) {
+    qualified = qualified || !path.second.empty();
+    names.push_back(std::move(path.first));
+    tables.push_back(std::move(path.second));
+  };
+  auto finish = [&] {
+    star.except = std::move(names);
+    if (qualified) star.except_tables = std::move(tables);
+  };
   if (!p.eat(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier first, parse_except_name(p));
-    names.push_back(std::move(first));
+    VANTREL_ASSIGN_OR_RETURN(auto first, parse_except_path(p));
+    add(std::move(first));
     while (p.is(DialectType::ClickHouse) && p.check(T::Comma)) {
       const T next = kind_at(p, 1);
       if (next != T::String && !is_name_token(next)) break;
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier more, parse_except_name(p));
-      names.push_back(std::move(more));
+      VANTREL_ASSIGN_OR_RETURN(auto more, parse_except_path(p));
+      add(std::move(more));
     }
-    return names;
+    finish();
+    return vantrel::ok_unit();
   }
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_except_name(p));
-    if (p.eat(T::Dot)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier second, parse_except_name(p));
-      name.name += ".";
-      name.name += second.name;
-      name.span = second.span;
-    }
-    keep_name_comments(p, name);
-    names.push_back(std::move(name));
+    VANTREL_ASSIGN_OR_RETURN(auto path, parse_except_path(p));
+    keep_name_comments(p, path.first);
+    add(std::move(path));
     if (!p.eat(T::Comma)) break;
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return names;
+  finish();
+  return vantrel::ok_unit();
 }
 
 ParseResult<ast::Alias> parse_replace_item(Parser& p, bool in_parens) {
@@ -129,7 +150,7 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
   if ((p.check(T::Except) && !except_starts_set_operation(p)) || p.check(T::Exclude)) {
     ++p.cursor;
     match_word(p, Word::Strict);
-    VANTREL_ASSIGN_OR_RETURN(star.except, parse_star_except_list(p));
+    VANTREL_TRY(parse_star_except_list(p, star));
   }
   if (p.check(T::Replace)) {
     ++p.cursor;

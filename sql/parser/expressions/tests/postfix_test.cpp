@@ -269,7 +269,14 @@ TEST(MemberAccess, QualifiedStarsAndTheirModifiers) {
   EXPECT_EQ(after(column("t", "s"), ".*"), R"js({"star":{"table":{"name":"s.t"}}})js");
   EXPECT_EQ(after(Expression::make(ExpressionKind::Function, ast::Function{"f", {}, false, {}, false, false, false, {}, {}}), ".*"),
             R"js({"dot":{"this":{"function":{"name":"f"}},"field":{"name":"*"}}})js");
-  EXPECT_EQ(after(column("t"), ".* EXCEPT (a, t.b)"), R"js({"star":{"table":{"name":"t"},"except":[{"name":"a"},{"name":"t.b"}]}})js");
+  // A list name's qualifier is kept apart from it, one entry per name (none
+  // for an unqualified one); a quoted name holding a dot is one name.
+  EXPECT_EQ(after(column("t"), ".* EXCEPT (a, t.b)"),
+            R"js({"star":{"table":{"name":"t"},"except":[{"name":"a"},{"name":"b"}],"except_tables":[[],[{"name":"t"}]]}})js");
+  EXPECT_EQ(after(column("t"), ".* EXCEPT (s.\"T\".b)"),
+            R"js({"star":{"table":{"name":"t"},"except":[{"name":"b"}],"except_tables":[[{"name":"s"},{"name":"T","quoted":true}]]}})js");
+  EXPECT_EQ(after(column("t"), ".* EXCEPT (\"t.b\")"),
+            R"js({"star":{"table":{"name":"t"},"except":[{"name":"t.b","quoted":true}]}})js");
   EXPECT_EQ(after(column("t"), ".* EXCEPT STRICT (a)"), R"js({"star":{"table":{"name":"t"},"except":[{"name":"a"}]}})js");
   EXPECT_EQ(after(column("t"), ".* REPLACE x + 1 AS x"), "ERR 1:13 [11,12) Expected LParen after REPLACE");
   EXPECT_EQ(after(column("t"), ".* RENAME a AS b"), R"js({"star":{"table":{"name":"t"},"rename":[[{"name":"a"},{"name":"b"}]]}})js");
