@@ -1081,6 +1081,76 @@ GenStatus write_dremio_datetype(Generator& g, const ast::Function& f) {
   return gen_ok();
 }
 
+// The unit of a truncation written value first, DATE_TRUNC(d, MONTH): the
+// unit is the second argument, a bare word (WEEK(MONDAY) a call around one)
+// that the reader marked as such, which no unit-first reading does. Upper
+// case; WEEK(day) keeps its parentheses.
+std::optional<std::string> value_first_trunc_unit(const ast::Function& f) {
+  if (f.args.size() != 2 || !named(f, "DATE_TRUNC", "TIMESTAMP_TRUNC")) return std::nullopt;
+  const Expression& value = ast::unwrap_annotated(f.args[0]);
+  if (value.is(K::Var)) return std::nullopt;
+  const Expression& unit = ast::unwrap_annotated(f.args[1]);
+  if (unit.is(K::Var)) return vantrel::ascii::upper(unit.as<ast::Var>().this_);
+  if (unit.is(K::Function)) {
+    const auto& week = unit.as<ast::Function>();
+    const Expression* day = week.args.size() == 1 ? &ast::unwrap_annotated(week.args[0]) : nullptr;
+    if (day != nullptr && iequals(week.name, "WEEK") && day->is(K::Var))
+      return "WEEK(" + vantrel::ascii::upper(day->as<ast::Var>().this_) + ")";
+  }
+  return std::nullopt;
+}
+
+// The unit-first truncation for a target other than the value-first one.
+// Weeks there start on Sunday (WEEK) or on a named day; most targets
+// truncate only to the Monday of a week, T-SQL to the first day its
+// DATEFIRST names (Sunday unless set otherwise).
+// The comments the unit kept, on a wrapper or on WEEK(day) and its day, go
+// after the truncation, as the unit moved into a quoted text.
+void write_trunc_unit_comments(Generator& g, const Expression& unit) {
+  const Expression& bare = ast::unwrap_annotated(unit);
+  if (bare.is(K::Function)) {
+    const auto& week = bare.as<ast::Function>();
+    for (const auto& day : week.args) write_wrapper_comments(g, day);
+    write_trailing_comments(g, week.trailing_comments);
+  }
+  write_wrapper_comments(g, unit);
+}
+
+GenStatus write_value_first_trunc(Generator& g, const ast::Function& f, std::string unit) {
+  const bool monday_week = unit == "ISOWEEK" || unit == "WEEK(MONDAY)";
+  const bool sunday_week = unit == "WEEK" || unit == "WEEK(SUNDAY)";
+  if (tsql_family(g)) {
+    if (monday_week) unit = "ISO_WEEK";
+    if (sunday_week) unit = "WEEK";
+    VANTREL_TRY(generate_tsql_datetrunc(g, parse_date_unit_name(unit), f.args[0]));
+    write_trunc_unit_comments(g, f.args[1]);
+    return gen_ok();
+  }
+  const bool week_is_monday = g.targets(D::PostgreSQL) || g.targets(D::DuckDB) || g.targets(D::Redshift) ||
+                              g.targets(D::Spark) || g.targets(D::Databricks);
+  if (monday_week && week_is_monday) {
+    unit = "WEEK";
+  } else if (monday_week || sunday_week || unit.starts_with("WEEK(")) {
+    VANTREL_TRY(report_unsupported(g, "DATE_TRUNC to " + unit + " is not supported by this dialect"));
+    // A bare WEEK there means the Monday week: name the day so that the
+    // target refuses it rather than moves it.
+    if (unit == "WEEK") unit = "WEEK(SUNDAY)";
+  }
+  if (g.targets(D::ClickHouse)) {
+    // ClickHouse names are case-sensitive.
+    g.write("dateTrunc(");
+  } else {
+    write_keyword(g, "DATE_TRUNC");
+    g.write('(');
+  }
+  write_string_literal(g, unit);
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, f.args[0]));
+  g.write(')');
+  write_trunc_unit_comments(g, f.args[1]);
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
@@ -1088,6 +1158,8 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
   const auto n = f.args.size();
   const auto keyword_unit = [&g](const Expression& a) { return generate_unit_keyword_argument(g, a); };
   const auto string_unit = [&g](const Expression& a) { return generate_unit_string_argument(g, a); };
+  if (!g.targets(D::BigQuery))
+    if (auto unit = value_first_trunc_unit(f)) return write_value_first_trunc(g, f, std::move(*unit));
   switch (g.dialect()) {
     case D::Redshift:
       if (n == 3 && named(f, "DATEADD", "DATE_ADD")) return write_unit_call(g, "DATEADD", f, keyword_unit);
