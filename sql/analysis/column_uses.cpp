@@ -1665,6 +1665,7 @@ struct Collector {
     while (true) {
       if (const auto* p = e->get_if<ast::Paren>()) e = &p->this_;
       else if (const auto* a = e->get_if<ast::Alias>()) e = &a->this_;
+      else if (const auto* c = e->get_if<ast::Annotated>()) e = &c->this_;
       else break;
       path += ".this";
     }
