@@ -335,9 +335,12 @@ bool star_covers(const std::optional<ast::Identifier>& qualifier, const std::str
                  DialectType dialect) {
   if (!qualifier) return true;
   const std::string& q = qualifier->name;
-  // Spelled as the source's name, the qualifier names it only by the
-  // dialect's rule: in PostgreSQL J.* covers no source "J".
-  if (optimizer::ascii_iequals(key, q)) return optimizer::qualifier_names_scope_source(*qualifier, s, key, dialect);
+  // The dialect's rule decides for the source's own name, beyond ASCII
+  // case too (T-SQL folds letters outside ASCII); spelled as that name but
+  // refused by it, the qualifier names nothing else of the source: in
+  // PostgreSQL J.* covers no source "J".
+  if (optimizer::qualifier_names_scope_source(*qualifier, s, key, dialect)) return true;
+  if (optimizer::ascii_iequals(key, q)) return false;
   if (s.alias && optimizer::ascii_iequals(*s.alias, q)) return true;
   if (s.expression && strip_paren(*s.expression).is(K::Table) &&
       optimizer::ascii_iequals(table_qualified_name(strip_paren(*s.expression)), q))
@@ -1351,11 +1354,12 @@ struct Tracer {
         if (columns == nullptr || columns->empty()) return std::nullopt;
         std::string wanted_storage;
         const std::string_view wanted = name_key(wanted_name, wanted_quoted, cx.dialect_, wanted_storage);
+        // The listed names are match keys already: folding them again
+        // would turn a quoted lower-case Snowflake name into another.
         std::size_t n = 0;
-        std::string storage;
         for (const auto& c : *columns) {
           if (c == "*") return std::nullopt;
-          if (name_key(c, cx.dialect_, storage) == wanted) ++n;
+          if (c == wanted) ++n;
         }
         return n;
       };
