@@ -4,6 +4,7 @@
 // steps that only the surrounding query can make.
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -688,33 +689,56 @@ struct FactBuilder {
     return std::make_pair(*key, std::move(*columns));
   }
 
-  // The type of the column `column` (its key in the scope's list) of the
-  // derived table or CTE `relation`: its query's output at that position,
-  // as the typing of the tree found it; none where a star of the query
-  // leaves the position unknown or the type is not known.
-  std::optional<ast::DataType> query_column_type(const std::string& key, const ScopeSource& relation,
-                                                 const std::string& column) {
+  // The columns of a derived table or CTE of the scope (their keys in the
+  // scope's list) with the type of each, or none: listed once per source,
+  // as a star over a wide join asks for every column of it.
+  struct QueryColumnTypes {
+    optimizer::ColumnList names;
+    std::vector<std::optional<ast::DataType>> types;
+  };
+  std::map<std::string, std::optional<QueryColumnTypes>, std::less<>> query_column_types_seen;
+
+  const std::optional<QueryColumnTypes>& query_column_types(const std::string& key, const ScopeSource& relation) {
+    if (auto found = query_column_types_seen.find(key); found != query_column_types_seen.end()) return found->second;
+    std::optional<QueryColumnTypes>& out = query_column_types_seen[key];
     std::optional<optimizer::NamespaceSchema> none;
     optimizer::Resolver resolver(scope, cx.schema != nullptr ? *cx.schema : none.emplace(cx.dialect), false);
     const optimizer::ColumnList* names = resolver.source_columns_in_place(key);
-    if (names == nullptr || std::count(names->begin(), names->end(), column) != 1) return std::nullopt;
-    const std::size_t at = static_cast<std::size_t>(std::find(names->begin(), names->end(), column) - names->begin());
+    if (names == nullptr) return out;
+    QueryColumnTypes& t = out.emplace();
+    t.names = *names;
+    t.types.resize(names->size());
+    // A query's output at a position, as the typing of the tree found it;
+    // none where a star of the query leaves the position unknown or the
+    // type is not known.
     const Expression& query = unwrap_query(*relation.expression);
     if (optimizer::is_set_operation(query)) {
       const std::vector<optimizer::OutputColumn> outputs = optimizer::set_operation_column_types(query, cx.dialect);
-      if (at >= outputs.size() || contains_unknown(outputs[at].type)) return std::nullopt;
-      return outputs[at].type;
+      for (std::size_t at = 0; at < t.types.size() && at < outputs.size(); ++at)
+        if (!contains_unknown(outputs[at].type)) t.types[at] = outputs[at].type;
+      return out;
     }
     const auto* select = query.get_if<ast::Select>();
-    if (select == nullptr || at >= select->expressions.size() ||
-        std::any_of(select->expressions.begin(), select->expressions.end(),
-                    [](const Expression& e) { return is_star_item(e); }))
-      return std::nullopt;
-    const Expression& item = select->expressions[at];
-    const ast::DataType* type = ast::inferred_type_of(item);
-    if (type == nullptr) type = ast::inferred_type_of(strip_item_wrappers(item));
-    if (type == nullptr || contains_unknown(*type)) return std::nullopt;
-    return *type;
+    if (select == nullptr || std::any_of(select->expressions.begin(), select->expressions.end(),
+                                         [](const Expression& e) { return is_star_item(e); }))
+      return out;
+    for (std::size_t at = 0; at < t.types.size() && at < select->expressions.size(); ++at) {
+      const Expression& item = select->expressions[at];
+      const ast::DataType* type = ast::inferred_type_of(item);
+      if (type == nullptr) type = ast::inferred_type_of(strip_item_wrappers(item));
+      if (type != nullptr && !contains_unknown(*type)) t.types[at] = *type;
+    }
+    return out;
+  }
+
+  // The type of the column `column` (its key in the scope's list) of the
+  // derived table or CTE `relation` (scope key `key`); none where the
+  // name is not one column of it or its type is not known.
+  std::optional<ast::DataType> query_column_type(const std::string& key, const ScopeSource& relation,
+                                                 const std::string& column) {
+    const std::optional<QueryColumnTypes>& t = query_column_types(key, relation);
+    if (!t || std::count(t->names.begin(), t->names.end(), column) != 1) return std::nullopt;
+    return t->types[static_cast<std::size_t>(std::find(t->names.begin(), t->names.end(), column) - t->names.begin())];
   }
 
   // The fact of the column at `position` of such a star (the alias's scope
