@@ -126,7 +126,10 @@ bool comment_kept_as_read(const Generator& g, std::string_view comment) {
   // without its "--".
   const bool block = comment.starts_with("/*") && comment.size() >= 4 && comment.ends_with("*/");
   const bool same_reader = g.config().source_dialect != kNoDialect && g.config().source_dialect == g.dialect();
-  const bool read_alike = block ? comment.find("/*", 2) == std::string_view::npos &&
+  // "/*!" runs as code in MySQL and "/*+" is a hint in several dialects: only
+  // the dialect that read one as a comment gets it back unchanged.
+  const bool read_alike = block ? !comment.starts_with("/*!") && !comment.starts_with("/*+") &&
+                                      comment.find("/*", 2) == std::string_view::npos &&
                                       comment.find("*/", 2) == comment.size() - 2
                                 : !comment.empty() && (comment.front() == ' ' || comment.front() == '\t');
   return same_reader || read_alike;

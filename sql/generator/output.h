@@ -30,7 +30,7 @@ void write_comment(Generator& g, std::string_view comment);
 // One blank and a comment read inside text the tree keeps as written (a
 // statement kept as its words): as read when the target reads it so (the
 // target is the dialect that read it, or it is a block comment with no inner
-// "/*" or "*/", or a line comment whose text starts with a blank), else in
+// "/*" or "*/" that does not start "/*!" or "/*+", or a line comment whose text starts with a blank), else in
 // write_comment's form. A line comment kept as one ends its line; for a
 // target that reads "#" comments one with no blank first is written after a
 // "#", as "--" there would not start a comment. Nothing for a blank comment
