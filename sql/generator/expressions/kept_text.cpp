@@ -10,6 +10,7 @@
 #include "sql/support/ascii.h"
 #include "sql/tokens/token.h"
 #include "sql/tokens/tokenizer.h"
+#include "sql/tokens/token_type.h"
 #include "sql/tokens/tokenizer_settings.h"
 
 namespace varilex {
@@ -76,22 +77,32 @@ std::optional<bool> postgres_statement_in(const std::vector<std::string>& words,
   return std::nullopt;
 }
 
+// Whether a string or quoted name copied as read is in the target's form:
+// a name between the target's quotes. Other forms than the plain string are
+// prefixed or delimited in ways the targets do not share.
+bool in_target_form(const Generator& g, const OwnedToken& t, std::string_view raw) {
+  if (t.token_type != T::QuotedIdentifier || raw.size() < 2) return false;
+  return static_cast<char32_t>(static_cast<unsigned char>(raw.front())) == g.config().identifier_quote_start &&
+         static_cast<char32_t>(static_cast<unsigned char>(raw.back())) == g.config().identifier_quote_end;
+}
+
 }  // namespace
 
-void write_kept_text(Generator& g, std::string_view text) {
+GenStatus write_kept_text(Generator& g, std::string_view text) {
   if (!written_for_another_dialect(g)) {
     g.write(text);
-    return;
+    return gen_ok();
   }
   auto tokens = tokenize_owned(*dialect_settings(g.config().source_dialect).tokenizer_settings, text);
   if (!tokens.ok()) {
     g.write(text);
-    return;
+    return gen_ok();
   }
   const SourceOffsetMap offsets(text);
   std::uint64_t done = 0;  // bytes of `text` written
   const OwnedToken* prev = nullptr;
   static const CommentList none;
+  const char* foreign_form = nullptr;
   for (const OwnedToken& t : tokens.value()) {
     if (t.token_type == T::Eof) break;
     const ByteRange range = offsets.byte_range(t.span);
@@ -101,18 +112,28 @@ void write_kept_text(Generator& g, std::string_view text) {
     } else {
       write_gap_comments(g, after, t.comments, true);
     }
-    if (t.token_type == T::String)
+    const std::string_view raw = text.substr(range.start.value, range.end.value - range.start.value);
+    if (t.token_type == T::String) {
       write_string_literal(g, t.text);
-    else
-      g.write(text.substr(range.start.value, range.end.value - range.start.value));
+    } else {
+      // Only a plain string has a form every target writes; another quoted
+      // form is copied, and said unless it is the target's own.
+      if (!foreign_form && is_quoted_token_type(t.token_type) && !in_target_form(g, t, raw))
+        foreign_form = t.token_type == T::QuotedIdentifier ? "A quoted name" : "A prefixed or delimited string";
+      g.write(raw);
+    }
     done = range.end.value;
     prev = &t;
   }
   if (prev && !all_kept_as_read(g, prev->trailing_comments, none)) {
     write_gap_comments(g, prev->trailing_comments, none, false);
-    return;
+  } else {
+    g.write(text.substr(done));
   }
-  g.write(text.substr(done));
+  if (!foreign_form) return gen_ok();
+  std::string message = foreign_form;
+  message += " in a statement kept as its words is copied as read, not in this dialect's form";
+  return report_unsupported(g, message);
 }
 
 GenStatus report_kept_statement_target(Generator& g, std::string_view text) {

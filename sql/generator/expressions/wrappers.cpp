@@ -106,7 +106,7 @@ GenStatus generate_paren(Generator& g, const ast::Paren& p) {
 GenStatus generate_command(Generator& g, const ast::Command& c) {
   VANTREL_TRY(report_kept_statement_target(g, c.this_));
   if (c.head_comments.empty()) {
-    write_kept_text(g, c.this_);
+    VANTREL_TRY(write_kept_text(g, c.this_));
   } else {
     // The first word, its comments, the rest: after a line comment the rest
     // starts its next line.
@@ -117,7 +117,7 @@ GenStatus generate_command(Generator& g, const ast::Command& c) {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
     if (!rest.empty()) {
       if (!g.output.ends_with('\n')) g.write(' ');
-      write_kept_text(g, rest);
+      VANTREL_TRY(write_kept_text(g, rest));
     }
   }
   if (!g.targets(D::ClickHouse)) return gen_ok();
