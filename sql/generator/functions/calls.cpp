@@ -281,8 +281,8 @@ GenStatus generate_pseudocolumn(Generator& g, const ast::Pseudocolumn& p) {
 
 GenStatus generate_nvl2(Generator& g, const ast::Nvl2Func& f) {
   if (g.targets(D::DuckDB)) {
-    // DuckDB has no NVL2: the second value when the first is NULL, else the
-    // first's replacement.
+    // DuckDB has no NVL2: the third value when the first is NULL, else the
+    // second.
     write_keyword(g, "CASE WHEN ");
     VANTREL_TRY(write_is_null_test(g, f.this_));
     write_keyword(g, " THEN ");
