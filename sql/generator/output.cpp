@@ -43,6 +43,11 @@ template <char (*convert)(char)>
   }
 }
 
+// The tree keeps a block comment with its delimiters.
+bool is_block_comment(std::string_view comment) {
+  return comment.size() >= 4 && comment.starts_with("/*") && comment.ends_with("*/");
+}
+
 }  // namespace
 
 void write_keyword(Generator& g, std::string_view keyword) {
@@ -112,7 +117,7 @@ void write_defused_comment(Generator& g, std::string_view text) {
 
 void write_comment(Generator& g, std::string_view comment) {
   std::string_view text = comment;
-  if (text.size() >= 4 && text.substr(0, 2) == "/*" && text.substr(text.size() - 2) == "*/") {
+  if (is_block_comment(text)) {
     text = text.substr(2, text.size() - 4);
   } else if (text.substr(0, 2) == "--") {
     text = text.substr(2);
@@ -124,7 +129,7 @@ void write_comment(Generator& g, std::string_view comment) {
 bool comment_kept_as_read(const Generator& g, std::string_view comment) {
   // The tree keeps a block comment with its delimiters, a line comment
   // without its "--".
-  const bool block = comment.starts_with("/*") && comment.size() >= 4 && comment.ends_with("*/");
+  const bool block = is_block_comment(comment);
   const bool same_reader = g.config().source_dialect != kNoDialect && g.config().source_dialect == g.dialect();
   // "/*!" runs as code in MySQL and "/*+" is a hint in several dialects: only
   // the dialect that read one as a comment gets it back unchanged.
@@ -136,7 +141,7 @@ bool comment_kept_as_read(const Generator& g, std::string_view comment) {
 }
 
 void write_comment_as_read(Generator& g, std::string_view comment) {
-  const bool block = comment.starts_with("/*") && comment.size() >= 4 && comment.ends_with("*/");
+  const bool block = is_block_comment(comment);
   if (comment_kept_as_read(g, comment)) {
     g.write(' ');
     if (block) {

@@ -630,17 +630,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       g.write(ascending ? ", 'ASC', 'NULLS FIRST'" : ", 'DESC', 'NULLS LAST'");
       return call.close();
     }
-    if (iequals(name, "ISNOTNULL") && n == 1) {
-      g.write('(');
-      VANTREL_TRY(write_is_null_test(g, args[0], true));
-      g.write(')');
-      return gen_ok();
-    }
     // ISNULL(x) of MySQL and Spark is the test; T-SQL's ISNULL(x, y) the
     // replacement.
-    if (iequals(name, "ISNULL") && n == 1) {
+    if (const bool negated = iequals(name, "ISNOTNULL"); (negated || iequals(name, "ISNULL")) && n == 1) {
       g.write('(');
-      VANTREL_TRY(write_is_null_test(g, args[0]));
+      VANTREL_TRY(write_is_null_test(g, args[0], negated));
       g.write(')');
       return gen_ok();
     }
