@@ -20,12 +20,14 @@
 #include "sql/generator/strings.h"
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
 namespace {
 
 using D = DialectType;
+using K = ExpressionKind;
 using Action = ast::AlterTableAction;
 
 // The text inside a quoted form (`quote` at both ends, every inner `quote`
@@ -140,11 +142,39 @@ GenStatus write_rename_column(Generator& g, const Action::RenameColumn& a) {
   return generate_identifier(g, a.new_name);
 }
 
+bool same_column_name(const ast::Identifier& a, const ast::Identifier& b) {
+  if (a.quoted || b.quoted) return a.quoted == b.quoted && a.name == b.name;
+  return vantrel::ascii::iequals(a.name, b.name);
+}
+
+// A USING that only reads the column itself, or casts it to the new type,
+// converts nothing a plain type change would not: it may be left out.
+bool using_is_plain_conversion(const Expression& e, const ast::Identifier& name, const ast::DataType& type) {
+  const Expression* value = &e;
+  if (value->is(K::Cast)) {
+    const auto& cast = value->as<ast::Cast>();
+    if (!(cast.to == type)) return false;
+    value = &cast.this_;
+  }
+  if (!value->is(K::Column)) return false;
+  const auto& column = value->as<ast::Column>();
+  return !column.table.has_value() && same_column_name(column.name, name);
+}
+
+// MODIFY COLUMN and CHANGE COLUMN have no USING: a conversion the source
+// asked for cannot be written, and dropping it would change the data.
+GenStatus check_using_droppable(Generator& g, const ast::Identifier& name,
+                                const ast::AlterColumnAction::SetDataType& s, std::string_view form) {
+  if (!s.using_.has_value() || using_is_plain_conversion(*s.using_, name, s.data_type)) return gen_ok();
+  return report_unsupported(g, std::string(form) + " cannot convert the column's values with USING");
+}
+
 // MODIFY COLUMN on MySQL (or when the source said MODIFY), CHANGE COLUMN
 // with the name twice on Hive, ALTER COLUMN elsewhere.
 GenStatus write_alter_column(Generator& g, const Action::AlterColumn& a) {
   const auto* set_type = a.action.get_if<ast::AlterColumnAction::SetDataType>();
   if (a.use_modify_keyword || (g.targets(D::MySQL) && set_type != nullptr)) {
+    if (set_type != nullptr) VANTREL_TRY(check_using_droppable(g, a.name, *set_type, "MODIFY COLUMN"));
     write_keyword(g, "MODIFY COLUMN ");
     VANTREL_TRY(generate_identifier(g, a.name));
     g.write(' ');
@@ -157,6 +187,7 @@ GenStatus write_alter_column(Generator& g, const Action::AlterColumn& a) {
     return gen_ok();
   }
   if (g.targets(D::Hive) && set_type != nullptr) {
+    VANTREL_TRY(check_using_droppable(g, a.name, *set_type, "CHANGE COLUMN"));
     write_keyword(g, "CHANGE COLUMN ");
     VANTREL_TRY(generate_identifier(g, a.name));
     g.write(' ');

@@ -152,8 +152,11 @@ TEST(AlterWriters, ColumnActions) {
       {"redshift: TYPE", type, "ALTER TABLE t ALTER COLUMN a TYPE INTEGER", D::Redshift},
       {"tsql: the type alone", type, "ALTER TABLE t ALTER COLUMN a INTEGER", D::TSQL},
       {"MODIFY kept from the source", modify_default, "ALTER TABLE t MODIFY COLUMN a SET DEFAULT 1", D::PostgreSQL},
-      {"mysql: collation quoted, USING dropped", collate, "ALTER TABLE t MODIFY COLUMN a INT COLLATE 'utf8mb4_bin'",
-       D::MySQL},
+      // USING b fills the column from another one: MODIFY COLUMN cannot say
+      // so, and the conversion is reported rather than lost unnoticed.
+      {"mysql: collation quoted, USING of another column reported", collate,
+       "ALTER TABLE t MODIFY COLUMN a INT COLLATE 'utf8mb4_bin'", D::MySQL, false, false, 1, false,
+       {"MODIFY COLUMN cannot convert the column's values with USING"}},
       {"mysql: a quote in the collation", quoted_collate, "ALTER TABLE t MODIFY COLUMN a INT COLLATE 'it''s'",
        D::MySQL},
       {"collation name quoted when not plain, then USING", typed_using,
