@@ -250,12 +250,28 @@ namespace varilex {
 
 namespace {
 
+// EXPLAIN of a query asks for its plan; DESCRIBE of a query (DuckDB) asks
+// for its columns, and elsewhere does not exist. EXPLAIN of a table is
+// MySQL's other spelling of DESCRIBE and is written as that.
+bool writes_explain(const ast::Describe& d) { return d.explain && !d.target.is(ExpressionKind::Table); }
+
+GenStatus check_explain_target(Generator& g, const ast::Describe& d) {
+  if (g.targets(D::TSQL) || g.targets(D::Fabric) || g.targets(D::BigQuery))
+    return report_unsupported(g, "EXPLAIN is not supported by this dialect");
+  const bool no_analyze = g.targets(D::Snowflake) || g.targets(D::Spark) || g.targets(D::Databricks) ||
+                          g.targets(D::SQLite);
+  if (no_analyze && d.style == "ANALYZE") return report_unsupported(g, "EXPLAIN ANALYZE is not supported by this dialect");
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
+  const bool explain = writes_explain(d);
+  if (explain) VANTREL_TRY(check_explain_target(g, d));
   write_leading_comments(g, d.leading_comments);
-  write_keyword(g, "DESCRIBE");
+  write_keyword(g, explain ? "EXPLAIN" : "DESCRIBE");
   if (d.extended) {
     write_keyword(g, " EXTENDED");
   } else if (d.formatted) {
@@ -270,7 +286,7 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
     if (d.kind.has_value()) {
       g.write(' ');
       write_keyword(g, *d.kind);
-    } else if (g.targets(D::Snowflake)) {
+    } else if (g.targets(D::Snowflake) && !explain) {
       write_keyword(g, " TABLE");
     }
   }

@@ -189,6 +189,9 @@ ParseResult<Expression> parse_describe(Parser& p) {
     for (auto& c : ref.leading_comments.take()) before_target.push_back(std::move(c));
     d.target = Expression::make(K::Table, std::move(ref));
   }
+  // EXPLAIN of a query shows its plan, DESCRIBE its columns: the word is
+  // kept. EXPLAIN of a table is DESCRIBE by another name.
+  d.explain = explain && !d.target.is(K::Table);
   if (!before_target.empty()) {
     auto& kept = ast::wrapper_leading_comments(d.target).edit();
     kept.insert(kept.begin(), before_target.begin(), before_target.end());
