@@ -61,6 +61,16 @@ bool written_as_json_arrow(const Generator& g, const Expression& e);
 // Whether `e` is DuckDB's "->", which ranks below every operator: bracketed
 // as the operand of any.
 bool is_loosest_json_arrow(const Generator& g, const Expression& e);
+// Whether `e` is a lambda written with the LAMBDA keyword, whose body runs
+// to the end of the expression: bracketed as the operand of any operator.
+bool is_keyword_lambda(const Generator& g, const Expression& e);
+// Either of the two above.
+bool takes_rest_of_expression(const Generator& g, const Expression& e);
+// One argument of the call `name`. DuckDB reads a lambda only as an
+// argument of the calls that take one, and only in the keyword form;
+// elsewhere its "->" is the JSON arrow. A lambda argument of such a call is
+// marked for generate_lambda.
+GenStatus write_call_argument(Generator& g, std::string_view name, const Expression& argument);
 // Whether `e` is a JSON arrow the target ranks as an operator (PostgreSQL,
 // DuckDB):
 // bracketed under a prefix, a suffix or AT TIME ZONE, which bind tighter.

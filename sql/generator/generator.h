@@ -111,6 +111,7 @@ class Generator {
     nullable_wrapping = 0;
     athena_ddl = false;
     query_depth = 0;
+    lambda_argument = nullptr;
     relation_names.restart();
   }
 
@@ -140,6 +141,9 @@ class Generator {
   // (see QueryBody): a WITH written while it is above zero does not start
   // its statement.
   std::uint32_t query_depth = 0;
+  // The lambda being written as an argument of a DuckDB call that takes
+  // lambdas (set by write_call_argument for that one argument).
+  const Expression* lambda_argument = nullptr;
   // The whole tree of this run when it is a statement (set by generate, not
   // for parts written alone).
   const Expression* statement = nullptr;

@@ -1,5 +1,6 @@
 #include "sql/generator/writers_internal.h"
 
+#include "sql/generator/calls.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
@@ -10,12 +11,13 @@ namespace varilex::expr_detail {
 
 namespace {
 
-GenStatus write_arguments(Generator& g, std::initializer_list<const Expression*> args, bool& first) {
+GenStatus write_arguments(Generator& g, std::string_view name, std::initializer_list<const Expression*> args,
+                          bool& first) {
   for (const Expression* a : args) {
     if (a == nullptr) continue;
     if (!first) g.write(", ");
     first = false;
-    VANTREL_TRY(generate_subexpression(g, *a));
+    VANTREL_TRY(write_call_argument(g, name, *a));
   }
   return gen_ok();
 }
@@ -41,7 +43,7 @@ GenStatus generate_call_unchecked(Generator& g, std::string_view name,
   write_keyword(g, name);
   g.write('(');
   bool first = true;
-  VANTREL_TRY(write_arguments(g, args, first));
+  VANTREL_TRY(write_arguments(g, name, args, first));
   g.write(')');
   return gen_ok();
 }
@@ -51,11 +53,11 @@ GenStatus generate_call_with_list(Generator& g, std::string_view name, std::init
   write_keyword(g, name);
   g.write('(');
   bool first = true;
-  VANTREL_TRY(write_arguments(g, args, first));
+  VANTREL_TRY(write_arguments(g, name, args, first));
   for (const Expression& e : rest) {
     if (!first) g.write(", ");
     first = false;
-    VANTREL_TRY(generate_subexpression(g, e));
+    VANTREL_TRY(write_call_argument(g, name, e));
   }
   g.write(')');
   return gen_ok();

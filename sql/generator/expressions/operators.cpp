@@ -266,6 +266,49 @@ GenStatus generate_struct(Generator& g, const ast::Struct& s) {
 
 // ---- lambdas -----------------------------------------------------------------
 
+namespace {
+
+// DuckDB refuses the arrow form of a lambda and reads only the keyword form
+// (LAMBDA x, i : body); it has no lambda without parameters. Where DuckDB
+// takes no lambda its "->" is the JSON arrow, which its reader cannot tell
+// from a lambda: read from DuckDB (or from a reader not named), only a
+// lambda argument of a call that takes one is known to be a lambda, and
+// elsewhere the arrow stays.
+bool keyword_form(const Generator& g, const ast::LambdaExpr& l) {
+  if (l.colon) return true;
+  if (!g.targets(D::DuckDB) || l.parameters.empty()) return false;
+  const D source = g.config().source_dialect;
+  if (source != D::DuckDB && source != kNoDialect) return true;
+  return g.lambda_argument != nullptr && &g.lambda_argument->as<ast::LambdaExpr>() == &l;
+}
+
+// DuckDB's calls that take a lambda argument.
+bool duckdb_lambda_call(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "apply",  "array_apply", "array_filter", "array_reduce", "array_transform", "filter",
+      "invoke", "list_apply",  "list_filter",  "list_reduce",  "list_transform",  "reduce"};
+  for (std::string_view n : kNames)
+    if (vantrel::ascii::iequals(n, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+GenStatus write_call_argument(Generator& g, std::string_view name, const Expression& argument) {
+  const Expression& bare = ast::unwrap_annotated(argument);
+  if (!bare.is(K::Lambda) || !g.targets(D::DuckDB) || !duckdb_lambda_call(name))
+    return generate_subexpression(g, argument);
+  const Expression* outer = g.lambda_argument;
+  g.lambda_argument = &bare;
+  GenStatus status = generate_subexpression(g, argument);
+  g.lambda_argument = outer;
+  return status;
+}
+
+bool is_keyword_lambda(const Generator& g, const Expression& e) {
+  return e.is(K::Lambda) && keyword_form(g, e.as<ast::LambdaExpr>());
+}
+
 GenStatus generate_lambda(Generator& g, const ast::LambdaExpr& l) {
   VANTREL_TRY(report_tsql_lacks(g, "lambda functions"));
   // Only Snowflake reads a type after a lambda parameter; elsewhere the type
@@ -293,7 +336,7 @@ GenStatus generate_lambda(Generator& g, const ast::LambdaExpr& l) {
     }
     return gen_ok();
   };
-  if (l.colon) {
+  if (keyword_form(g, l)) {
     write_keyword(g, "LAMBDA");
     g.write(' ');
     VANTREL_TRY(parameters(l.parameters, l.parameter_types));
@@ -869,6 +912,7 @@ bool is_test_under_operator(const Generator& g, const Expression& operand, K own
 bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
                        std::uint8_t code) {
   const Expression& left = ast::unwrap_annotated(wrapped);
+  if (is_keyword_lambda(g, left)) return true;
   if (is_test_under_operator(g, left, own, code)) return true;
   // Arithmetic binds tighter than ||; operators of its own rank group from
   // the left, so a chain on the left stays bare. XOR ("#") is of that rank
@@ -884,6 +928,7 @@ bool needs_left_parens(const Generator& g, const Expression& wrapped, K own, std
 bool needs_right_parens(const Generator& g, const Expression& wrapped, K own, std::string_view text,
                         std::uint8_t code) {
   const Expression& right = ast::unwrap_annotated(wrapped);
+  if (is_keyword_lambda(g, right)) return true;
   if (is_test_under_operator(g, right, own, code)) return true;
   if (is_written_as_pipe_chain(g, right) || is_tsql_plus_chain(g, right))
     return is_arithmetic(code) || binds_at_chain_rank(text);
@@ -1005,6 +1050,7 @@ bool is_arrow_path_primary(const Expression& e) {
 }
 
 bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bool right) {
+  if (is_keyword_lambda(g, e)) return true;
   if (e.is(K::Not) || e.is(K::And) || e.is(K::Or) || e.is(K::Xor)) return true;
   // DuckDB: a chain of arrows groups from the left, "->" and "->>" alike.
   if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e)) return false;
@@ -1027,6 +1073,10 @@ bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bo
 
 bool is_loosest_json_arrow(const Generator& g, const Expression& e) {
   return e.is(K::JsonExtract) && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e);
+}
+
+bool takes_rest_of_expression(const Generator& g, const Expression& e) {
+  return is_loosest_json_arrow(g, e) || is_keyword_lambda(g, e);
 }
 
 bool is_ranked_json_arrow(const Generator& g, const Expression& e) {
@@ -1160,8 +1210,9 @@ GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Express
   } else {
     parens = operand.is(K::And) && g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse;
   }
-  // DuckDB's "->" would take what follows it into its path.
-  parens = parens || is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
+  // DuckDB's "->" would take what follows it into its path, a LAMBDA into
+  // its body.
+  parens = parens || takes_rest_of_expression(g, ast::unwrap_annotated(operand));
   if (parens) g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
   if (parens) g.write(')');
@@ -1176,11 +1227,11 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
     g.write(text);
     if (operand.is(K::Neg) || operand.is(K::BitwiseNot)) g.write(' ');
   }
-  bool parens = false;
+  bool parens = is_keyword_lambda(g, ast::unwrap_annotated(operand));
   if (text != "NOT") {
-    parens = is_written_as_pipe_chain(g, operand) || is_ranked_json_arrow(g, operand);
+    parens = parens || is_written_as_pipe_chain(g, operand) || is_ranked_json_arrow(g, operand);
   } else {
-    parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor) ||
+    parens = parens || operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor) ||
              is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
     if (g.targets(D::ClickHouse) && (operand.is(K::Like) || operand.is(K::ILike)))
       parens = parens || operand.as<ast::LikeOp>().quantifier.has_value();
@@ -1895,7 +1946,7 @@ namespace {
 // a <=> b = c is (a <=> b) = c), as the ranks decide for a predicate.
 bool null_safe_operand_parens(const Generator& g, const Expression& wrapped, K own, bool right) {
   const Expression& operand = ast::unwrap_annotated(wrapped);
-  if (is_loosest_json_arrow(g, operand)) return true;
+  if (takes_rest_of_expression(g, operand)) return true;
   if (g.targets(D::PostgreSQL) || g.targets(D::DuckDB)) {
     switch (operand.kind()) {
       case K::NullSafeEq: case K::NullSafeNeq: case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse:

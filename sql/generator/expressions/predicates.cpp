@@ -280,7 +280,7 @@ GenStatus generate_overlaps(Generator& g, const ast::OverlapsExpr& o) {
 namespace {
 
 GenStatus write_quantified(Generator& g, std::string_view keyword, const ast::QuantifiedExpr& q) {
-  VANTREL_TRY(write_parenthesised_if(g, q.this_, is_loosest_json_arrow(g, ast::unwrap_annotated(q.this_))));
+  VANTREL_TRY(write_parenthesised_if(g, q.this_, takes_rest_of_expression(g, ast::unwrap_annotated(q.this_))));
   g.write(' ');
   if (q.op.has_value()) {
     // In the order of ast::QuantifiedComparison.

@@ -186,7 +186,9 @@ GenStatus generate_array_compact(Generator& g, const ast::UnaryFunc& f) {
   if (!g.targets(D::DuckDB)) return generate_single_argument_call(g, "ARRAY_COMPACT", f.this_);
   g.write("LIST_FILTER(");
   VANTREL_TRY(generate_subexpression(g, f.this_));
-  g.write(", _u -> NOT _u IS NULL)");
+  g.write(", ");
+  write_keyword(g, "LAMBDA");
+  g.write(" _u : NOT _u IS NULL)");
   return gen_ok();
 }
 
@@ -684,7 +686,9 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
   if (iequals(name, "ARRAY_CONSTRUCT_COMPACT") && g.targets(D::DuckDB)) {
     g.write("LIST_FILTER([");
     VANTREL_TRY(generate_list(g, args, ", "));
-    g.write("], _u -> _u IS NOT NULL)");
+    g.write("], ");
+    write_keyword(g, "LAMBDA");
+    g.write(" _u : _u IS NOT NULL)");
     return gen_ok();
   }
   if (g.targets(D::Snowflake)) {
@@ -898,12 +902,15 @@ GenStatus generate_function(Generator& g, const ast::Function& f) {
       for (std::size_t i = 0; i < f.args.size(); ++i) {
         if (i) g.write(',');
         write_newline(g);
-        VANTREL_TRY(generate_subexpression(g, f.args[i]));
+        VANTREL_TRY(write_call_argument(g, base, f.args[i]));
       }
     }
     write_newline(g);
   } else {
-    VANTREL_TRY(generate_list(g, f.args));
+    for (std::size_t i = 0; i < f.args.size(); ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(write_call_argument(g, base, f.args[i]));
+    }
   }
   g.write(brackets ? ']' : ')');
   if (ordinality) {

@@ -197,6 +197,13 @@ void canonical_node(json::Value& v, const Target& target) {
     o.erase(key);
   // MySQL reads KEY and INDEX alike in an index definition; INDEX is written.
   if (target.dialect == DialectType::MySQL) o.erase("use_key_keyword");
+  // DuckDB reads its lambdas only in the LAMBDA keyword form, so one with
+  // parameters written as an arrow comes back in that form.
+  if (json::Value* colon = o.find("colon"); target.dialect == DialectType::DuckDB && colon != nullptr &&
+                                            colon->is_bool()) {
+    const json::Value* parameters = o.find("parameters");
+    if (parameters != nullptr && parameters->is_array() && !parameters->as_array().empty()) *colon = true;
+  }
   if (json::Value* name = o.find("name"); name != nullptr && name->is_string() && !o.contains("quoted"))
     name->set_string(vantrel::ascii::upper(name->as_string()));
   for (auto& m : o) {
