@@ -79,6 +79,14 @@ bool check_function_call_start(const Parser& p) {
   return is_name_token(t->token_type) && next_is(p, 1, T::LParen);
 }
 
+// A hint token's text comes without its delimiters: written bare, its words
+// would become part of the statement.
+static void append_hint(std::string& out, std::string_view text) {
+  out += "/*+ ";
+  out += text;
+  out += " */";
+}
+
 // Blanks follow the keyword layout rules, and a blank is also kept wherever
 // the source had a gap, so that rebuilt text never joins separate tokens.
 std::string render_token_range(const TokenList& tokens, std::size_t first, std::size_t end) {
@@ -109,6 +117,8 @@ std::string render_token_range(const TokenList& tokens, std::size_t first, std::
       append_quoted(out, text, '\'');
     else if (t.token_type == T::QuotedIdentifier)
       append_quoted(out, text, '"');
+    else if (t.token_type == T::Hint)
+      append_hint(out, text);
     else if (token_type_can_be_identifier(t.token_type))
       out += ascii_upper(text);
     else
@@ -164,6 +174,8 @@ Expression join_token_texts(Parser& p) {
       rest += token_sql_text(p, t);
     else if (t.token_type == T::QuotedIdentifier)
       append_quoted(rest, token_text(p, t), '"');
+    else if (t.token_type == T::Hint)
+      append_hint(rest, token_text(p, t));
     else
       rest += token_text(p, t);
     prev = &t;
