@@ -406,8 +406,7 @@ const ast::OrderBy* query_order_by(const Expression& q) {
 bool merges_in_parentheses(const Expression& item) {
   const ast::JoinedTable* jt = optimizer::paren_joined_table(item);
   if (jt == nullptr) return false;
-  if (std::any_of(jt->joins.begin(), jt->joins.end(),
-                  [](const ast::Join& j) { return !j.using_.empty() || ast::is_natural_join(j.kind); }))
+  if (std::any_of(jt->joins.begin(), jt->joins.end(), optimizer::merges_columns))
     return true;
   if (vantrel::with_stack_growth([&] { return merges_in_parentheses(jt->left); })) return true;
   return std::any_of(jt->joins.begin(), jt->joins.end(), [](const ast::Join& j) {
@@ -422,7 +421,7 @@ bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) 
     needed = branch || s.where_clause || (s.group_by && !s.group_by->expressions.empty()) || s.having ||
              s.qualify || (s.windows && !s.windows->empty()) || (s.order_by && !s.order_by->expressions.empty());
     for (const auto& j : s.joins)
-      needed = needed || j.on || j.match_condition || !j.using_.empty() || ast::is_natural_join(j.kind) ||
+      needed = needed || j.on || j.match_condition || optimizer::merges_columns(j) ||
                merges_in_parentheses(j.this_);
     if (!needed && s.from)
       needed = std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
@@ -1686,8 +1685,7 @@ struct Collector {
     for (const auto& [item, path] : items) paren_join_uses(*item, path, s, ancestors);
     // Only USING and NATURAL joins have uses here: without one, the names
     // of the joined sources are not gathered.
-    if (std::none_of(joins.begin(), joins.end(),
-                     [](const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); })) {
+    if (std::none_of(joins.begin(), joins.end(), optimizer::merges_columns)) {
       for (std::size_t i = 0; i < joins.size(); ++i)
         paren_join_uses(joins[i].this_, prefix + "joins[" + std::to_string(i) + "].this", s, ancestors);
       return;
@@ -1857,7 +1855,7 @@ struct Collector {
         if (j.on) add(*j.on);
         if (j.match_condition) add(*j.match_condition);
         // A USING or NATURAL join's use reads the join's relations too.
-        if (!j.using_.empty() || ast::is_natural_join(j.kind)) ensure();
+        if (optimizer::merges_columns(j)) ensure();
       }
       self(self, jt->left);
       for (const auto& j : jt->joins) self(self, j.this_);

@@ -53,6 +53,8 @@ struct JoinMerges {
 // are not known.
 using SourceColumnsOf = std::function<const ColumnList*(const std::string& source)>;
 
+// Whether the join has USING or is NATURAL: it merges the columns it names.
+bool merges_columns(const ast::Join& join);
 // Whether one of the SELECT's joins has USING or is NATURAL.
 bool has_merging_join(const ast::Select& select);
 // Whether a join in parentheses without an alias holds a USING or NATURAL

@@ -79,8 +79,6 @@ bool has_unqualified_star(const ast::Select& s) {
   });
 }
 
-bool merges_columns(const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); }
-
 // Joins whose rows all match on both sides: a column either side gives for
 // a USING name holds the same value.
 bool inner_join(const ast::Join& j) {
@@ -206,12 +204,14 @@ Expression using_coalesce(const ast::Identifier& column, const std::vector<std::
 
 namespace varilex::optimizer {
 
+bool merges_columns(const ast::Join& j) { return ast::is_natural_join(j.kind) || !j.using_.empty(); }
+
 bool has_merging_join(const ast::Select& s) {
-  return std::any_of(s.joins.begin(), s.joins.end(), qualify_detail::merges_columns);
+  return std::any_of(s.joins.begin(), s.joins.end(), merges_columns);
 }
 
 bool has_merging_join_inside(const ast::Select& s) {
-  return qualify_detail::select_open_join_holds(s, qualify_detail::merges_columns);
+  return qualify_detail::select_open_join_holds(s, merges_columns);
 }
 
 std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceColumnsOf& columns_of,
