@@ -176,27 +176,31 @@ std::string fold_plain_name(std::string_view name, DialectType dialect, bool is_
 
 namespace {
 
-// MySQL compares every column name without regard to case, whatever its
+// The letters that fold, as letter_marks' addends: A-Z where names fold
+// down, a-z where they fold up, none in a case-sensitive dialect. MySQL
+// compares every column name without regard to case, whatever its
 // strategy.
-constexpr names_detail::KeyLetters key_letters_of(DialectType dialect) noexcept {
-  using L = names_detail::KeyLetters;
-  if (dialect == DialectType::MySQL) return L::NoUpper;
+constexpr names_detail::KeyLetterMarks key_letter_marks_of(DialectType dialect) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr auto excluding = [](char first, char last) {
+    return names_detail::KeyLetterMarks{kOnes * (0x80 - first), kOnes * (0x80 - last - 1), false};
+  };
+  if (dialect == DialectType::MySQL) return excluding('A', 'Z');
   switch (strategy_of(dialect)) {
-    case NormalizationStrategy::CaseSensitive: return L::Any;
+    case NormalizationStrategy::CaseSensitive: return {};
     case NormalizationStrategy::UpperUnquoted:
-    case NormalizationStrategy::UpperAll: return L::NoLower;
-    default: return L::NoUpper;
+    case NormalizationStrategy::UpperAll: return excluding('a', 'z');
+    default: return excluding('A', 'Z');
   }
 }
 
 }  // namespace
 
-constinit const std::array<names_detail::KeyLetters, kDialectTypeCount + 1> names_detail::kKeyLetters = [] {
-  std::array<KeyLetters, kDialectTypeCount + 1> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = key_letters_of(static_cast<DialectType>(i));
+constinit const std::array<names_detail::KeyLetterMarks, kDialectTypeCount + 1> names_detail::kKeyLetterMarks = [] {
+  std::array<KeyLetterMarks, kDialectTypeCount + 1> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = key_letter_marks_of(static_cast<DialectType>(i));
   return out;
 }();
-
 
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled) {

@@ -85,15 +85,28 @@ using ast::case_detail::is_letter_mapped;
 using ast::case_detail::kHighBits;
 using ast::case_detail::letter_marks;
 
-// Whether every byte of `text` is ASCII and none is a letter of the case
-// `Lower` maps from: the text folding leaves as it is.
-template <bool Lower>
-inline bool ascii_without_case(std::string_view text) noexcept {
+// The letters a plain name that is its own match key may not hold, as the
+// two addends of case_detail::letter_marks: a byte below 0x80 plus `from`
+// reaches 0x80 when it is at least the first such letter, plus `past` when
+// it is past the last. `any`: a case-sensitive dialect, where every name
+// that is not delimited is its own key.
+struct KeyLetterMarks {
+  std::uint64_t from = 0;
+  std::uint64_t past = 0;
+  bool any = true;
+};
+
+// Whether every byte of `text` is ASCII and none is a letter `marks`
+// excludes: the text folding leaves as it is. The dialect's constants are
+// read from a table, so one loop serves every dialect.
+inline bool ascii_without_marks(std::string_view text, const KeyLetterMarks& marks) noexcept {
   const char* p = text.data();
   const std::size_t n = text.size();
+  const std::uint64_t from = marks.from;
+  const std::uint64_t past = marks.past;
   // Nonzero when some byte of `w` is not ASCII or is such a letter: a byte
   // with its high bit set makes it nonzero whatever the letter marks say.
-  auto faults = [](std::uint64_t w) noexcept { return (w & kHighBits) | letter_marks<Lower>(w); };
+  auto faults = [from, past](std::uint64_t w) noexcept { return (w | ((w + from) & ~(w + past))) & kHighBits; };
   auto load8 = [p](std::size_t at) noexcept {
     std::uint64_t w;
     std::memcpy(&w, p + at, 8);
@@ -135,10 +148,9 @@ inline bool is_delimited_text(std::string_view text) noexcept {
   return close != '\0' && text.back() == close;
 }
 
-// The letters a plain name that is its own match key may hold, by dialect
-// (any value past the dialects, kNoDialect, reads the last entry).
-enum class KeyLetters : std::uint8_t { Any, NoLower, NoUpper };
-extern const std::array<KeyLetters, kDialectTypeCount + 1> kKeyLetters;
+// The letters a plain name that is its own match key may not hold, by
+// dialect (any value past the dialects, kNoDialect, reads the last entry).
+extern const std::array<KeyLetterMarks, kDialectTypeCount + 1> kKeyLetterMarks;
 
 }  // namespace names_detail
 
@@ -150,11 +162,8 @@ inline bool is_column_match_key(std::string_view key, DialectType dialect) noexc
   using namespace names_detail;
   if (is_delimited_text(key)) return false;
   const auto at = static_cast<std::size_t>(dialect);
-  switch (kKeyLetters[at < kDialectTypeCount ? at : kDialectTypeCount]) {
-    case KeyLetters::Any: return true;
-    case KeyLetters::NoLower: return ascii_without_case<false>(key);
-    default: return ascii_without_case<true>(key);
-  }
+  const KeyLetterMarks& marks = kKeyLetterMarks[at < kDialectTypeCount ? at : kDialectTypeCount];
+  return marks.any || ascii_without_marks(key, marks);
 }
 
 // normalize_name_for_dialect (enabled) as a view: `name` itself when it is
