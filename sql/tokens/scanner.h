@@ -1160,8 +1160,9 @@ class Scanner {
     std::uint64_t from = pos_;
     std::uint64_t close = find_seq2('$', '$', pos_);
     if (close == end_) {
+      // An unclosed $$ would otherwise swallow every later statement.
       advance_to(end_);
-      return add_token_range(TokenType::DollarString, from, end_);
+      return fail("Unterminated string");
     }
     advance_to(close);
     advance_n(2);
