@@ -80,22 +80,43 @@ std::optional<std::string> tsql_isolation_level(Parser& p) {
   return text;
 }
 
-// PostgreSQL's SET [SESSION | LOCAL] forms that are no "name = value": TIME
-// ZONE, ROLE, CONSTRAINTS and SESSION CHARACTERISTICS AS TRANSACTION. Read
-// as items they would come back as assignments PostgreSQL refuses (SET
-// CONSTRAINTS = c, TIME = ZONE ...), so they are kept as written.
-bool postgres_set_form_at(const Parser& p) {
+// The SET [SESSION | LOCAL] forms of PostgreSQL's grammar that are no
+// "name = value": TIME ZONE, ROLE, CONSTRAINTS and SESSION CHARACTERISTICS
+// AS TRANSACTION. Read as items they would come back as assignments the
+// dialect refuses (SET CONSTRAINTS = c, TIME = ZONE, SET ROLE = DEFAULT
+// ...), so they are kept as written, in each dialect that has the form.
+enum SetForm : unsigned { kTimeZone = 1, kRole = 2, kConstraints = 4, kCharacteristics = 8, kScopedRole = 16 };
+
+unsigned set_forms_of(DialectType d) {
+  switch (d) {
+    case DialectType::PostgreSQL: case DialectType::Generic:
+      return kTimeZone | kRole | kScopedRole | kConstraints | kCharacteristics;
+    case DialectType::CockroachDB: return kTimeZone | kRole | kScopedRole | kCharacteristics;
+    case DialectType::Redshift: return kTimeZone | kCharacteristics;
+    case DialectType::Materialize: case DialectType::RisingWave: return kTimeZone;
+    case DialectType::MySQL: return kRole;  // SET ROLE {DEFAULT | NONE | ALL [EXCEPT ...] | role, ...}
+    default: return 0;
+  }
+}
+
+bool kept_set_form_at(const Parser& p) {
+  const unsigned forms = set_forms_of(p.dialect());
+  if (forms == 0) return false;
   std::size_t at = 0;
   if (p.check(T::Local) || check_word(p, Word::Session) || p.check(T::Session)) {
     const Token* n = p.peek(1);
-    if (n && ascii_upper(token_text(p, *n)) == "CHARACTERISTICS") return true;
+    if (n && ascii_upper(token_text(p, *n)) == "CHARACTERISTICS") return (forms & kCharacteristics) != 0;
     at = 1;
   }
-  if (check_word_at(p, at, Word::Time) && check_word_at(p, at + 1, Word::Zone)) return true;
-  if (!check_word_at(p, at, Word::Role) && !check_word_at(p, at, Word::Constraints)) return false;
+  if (check_word_at(p, at, Word::Time) && check_word_at(p, at + 1, Word::Zone)) return (forms & kTimeZone) != 0;
+  if (check_word_at(p, at, Word::Role)) {
+    if (!(forms & (at == 0 ? kRole : kScopedRole))) return false;
+  } else if (!check_word_at(p, at, Word::Constraints) || !(forms & kConstraints)) {
+    return false;
+  }
   // SET role = r and SET role TO r stay assignments of the setting.
   const Token* n = p.peek(at + 1);
-  return n && n->token_type != T::Eq && n->token_type != T::To;
+  return n && n->token_type != T::Eq && n->token_type != T::ColonEq && n->token_type != T::To;
 }
 
 // TRANSACTION characteristics (cursor after TRANSACTION).
@@ -272,7 +293,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
     }
   }
   if (p.is(DialectType::Teradata) && match_plain_word(p, Word::QueryBand)) return parse_query_band_value(p);
-  if (p.is(DialectType::PostgreSQL) && postgres_set_form_at(p)) return make_raw_command(p, start);
+  if (kept_set_form_at(p)) return make_raw_command(p, start);
   if (match_plain_word(p, Word::Character)) {
     VANTREL_TRY(expect_kind(p, T::Set));
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));

@@ -70,6 +70,12 @@ bool optimize_is_command(D d) {
   }
 }
 
+// Dialects that read PostgreSQL's statements but have no LISTEN, UNLISTEN
+// or NOTIFY.
+bool lacks_notification_channels(D d) {
+  return d == D::Redshift || d == D::CockroachDB || d == D::Materialize || d == D::RisingWave;
+}
+
 // The statements led by a bare word (a Var token); nothing when the word
 // names no statement form here.
 std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
@@ -113,10 +119,19 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
       return Out{ch ? raw(p) : joined_command(p)};
     case W::Vacuum: case W::List: case W::Ls:
       return Out{joined_command(p)};
-    case W::Listen: case W::Unlisten: case W::Notify: case W::Discard:
+    case W::Listen: case W::Unlisten: case W::Notify:
       // Session statements with no tree: read as an expression, the channel
-      // or the word after DISCARD would become an alias.
-      if (p.is(D::PostgreSQL)) return Out{joined_command(p)};
+      // would become an alias. The dialects built on PostgreSQL's grammar
+      // that have no notification channels refuse them, as PostgreSQL
+      // refuses an unknown statement.
+      if (p.is(D::PostgreSQL) || p.is(D::Generic)) return Out{joined_command(p)};
+      if (lacks_notification_channels(p.dialect())) {
+        ++p.cursor;
+        return Out{vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"))};
+      }
+      break;
+    case W::Discard:
+      if (p.is(D::PostgreSQL) || p.is(D::Generic) || p.is(D::CockroachDB)) return Out{joined_command(p)};
       break;
     case W::Checkpoint:
       if (p.is(D::PostgreSQL) || p.is(D::DuckDB)) return Out{joined_command(p)};

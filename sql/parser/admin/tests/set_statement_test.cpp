@@ -70,5 +70,32 @@ TEST(SetStatement, FixedForms) {
   });
 }
 
+// The forms that assign nothing are kept as written in each dialect that has
+// them; where a dialect lacks one, its words are read as an ordinary setting.
+TEST(SetStatement, FormsKeptAsWritten) {
+  run({
+      {"SET ROLE admin", "", command("SET ROLE admin")},
+      {"SET LOCAL ROLE NONE", "", command("SET LOCAL ROLE NONE")},
+      {"SET TIME ZONE 'UTC'", "", command("SET TIME ZONE 'UTC'")},
+      {"SET CONSTRAINTS ALL DEFERRED", "", command("SET CONSTRAINTS ALL DEFERRED")},
+      {"SET ROLE admin", "cockroachdb", command("SET ROLE admin")},
+      {"SET SESSION ROLE admin", "cockroachdb", command("SET SESSION ROLE admin")},
+      {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "cockroachdb",
+       command("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")},
+      {"SET TIME ZONE 'UTC'", "redshift", command("SET TIME ZONE 'UTC'")},
+      {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "redshift",
+       command("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")},
+      {"SET TIME ZONE 'UTC'", "materialize", command("SET TIME ZONE 'UTC'")},
+      {"SET TIME ZONE 'UTC'", "risingwave", command("SET TIME ZONE 'UTC'")},
+      // MySQL's SET ROLE takes DEFAULT, NONE, ALL [EXCEPT ...] or roles;
+      // DEFAULT is the keyword, not a role of that name.
+      {"SET ROLE DEFAULT", "mysql", command("SET ROLE DEFAULT")},
+      {"SET ROLE ALL EXCEPT 'r1'@'%'", "mysql", command("SET ROLE ALL EXCEPT 'r1'@'%'")},
+      // an assignment of the setting named role stays one
+      {"SET role = admin", "", set({item(ident("role"), col("admin"))})},
+      {"SET role TO admin", "cockroachdb", set({item(ident("role"), col("admin"))})},
+  });
+}
+
 }  // namespace
 }  // namespace varilex::testing

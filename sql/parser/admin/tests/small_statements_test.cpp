@@ -200,6 +200,22 @@ std::string locking(const std::string& lock, const std::string& statement) {
   return R"({"locking_statement":{"this":{"locking_property":)" + lock + R"(},"expression":)" + statement + "}}";
 }
 
+// Notification channels: kept as written where the dialect has them, refused
+// by the dialects of PostgreSQL's grammar that have none; never a column
+// with an alias.
+TEST(SmallStatements, ListenAndNotify) {
+  run({
+      {"LISTEN ch", "postgres", command("LISTEN ch")},
+      {"LISTEN ch", "", command("LISTEN ch")},
+      {"UNLISTEN *", "", command("UNLISTEN *")},
+      {"DISCARD ALL", "cockroachdb", command("DISCARD ALL")},
+      {"LISTEN ch", "redshift", "ERR Invalid expression / Unexpected token"},
+      {"UNLISTEN ch", "cockroachdb", "ERR Invalid expression / Unexpected token"},
+      {"NOTIFY ch", "materialize", "ERR Invalid expression / Unexpected token"},
+      {"LISTEN ch", "risingwave", "ERR Invalid expression / Unexpected token"},
+  });
+}
+
 TEST(SmallStatements, TeradataLocking) {
   run({
       {"LOCKING TABLE sales.orders FOR ACCESS SELECT 1", "teradata",
