@@ -166,7 +166,10 @@ Expression join_token_texts(Parser& p) {
     const Token& t = p.tokens[p.cursor++];
     if (prev) {
       const bool gap = t.span.start() > prev->span.end() || t.span.line() != prev->span.line();
-      if (gap || (!breaks(prev->token_type) && !breaks(t.token_type))) rest += ' ';
+      // A comma stands against the word before it, as it is written; no
+      // token runs into a comma.
+      const bool joined = breaks(prev->token_type) || breaks(t.token_type);
+      if (t.token_type != T::Comma && (gap || !joined)) rest += ' ';
     }
     // Every kind of string keeps its prefix, delimiters and escapes as
     // written: the bare contents would not read back as the same statement.
