@@ -32,14 +32,21 @@ ParseResult<Expression> parse_routine_object(Parser& p) {
   if (p.eat(T::LParen)) {
     text += '(';
     const Token* prev = nullptr;
-    while (!p.at_end() && !p.check(T::RParen) && !p.check(T::Eof)) {
+    // A parameter's type may have its own parentheses (varchar(10),
+    // numeric(10, 2)); the list ends at the ")" that closes it.
+    std::size_t depth = 0;
+    while (!p.at_end() && !(depth == 0 && p.check(T::RParen)) && !p.check(T::Eof)) {
       const Token& t = p.tokens[p.cursor++];
       if (t.token_type == T::Comma) {
         text += ", ";
         prev = nullptr;
         continue;
       }
-      if (prev && (!p.source || t.span.start() > prev->span.end())) text += ' ';
+      const bool paren = t.token_type == T::LParen || t.token_type == T::RParen;
+      if (t.token_type == T::LParen) ++depth;
+      if (t.token_type == T::RParen) --depth;
+      if (prev && !paren && prev->token_type != T::LParen && (!p.source || t.span.start() > prev->span.end()))
+        text += ' ';
       text += token_sql_text(p, t);
       prev = &t;
     }
@@ -81,6 +88,37 @@ ParseResult<Expression> parse_named_object(Parser& p) {
   return Expression::make(K::Column, std::move(c));
 }
 
+// A statement kept as written from `start` still needs IS and its value,
+// then its end; the faults are those of the record's form.
+ParseResult<Expression> kept_comment(Parser& p, std::size_t start) {
+  std::size_t is = 0, depth = 0, i = p.cursor;
+  bool found = false;
+  for (; i < p.size(); ++i) {
+    const T k = p.tokens[i].token_type;
+    if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
+    if (k == T::LParen) ++depth;
+    if (k == T::RParen && depth > 0) --depth;
+    if (k == T::Is && depth == 0) is = i, found = true;
+  }
+  if (!found) {
+    p.cursor = i;
+    return vantrel::make_err(make_parse_error(p, "Expected IS in COMMENT ON statement"));
+  }
+  p.cursor = is + 1;
+  VANTREL_TRY(guarded_primary(p));
+  if (!p.at_statement_end()) return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+  return make_raw_command(p, start);
+}
+
+// PostgreSQL objects named by a signature rather than a name: CAST (a AS
+// b), OPERATOR +(int, int), LARGE OBJECT 1.
+bool postgres_signature_kind(const Parser& p) {
+  const Token* t = p.current();
+  if (!t || t->token_type == T::Eof) return false;
+  const std::string word = ascii_upper(token_text(p, *t));
+  return word == "CAST" || word == "OPERATOR" || word == "LARGE";
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_comment_on(Parser& p) {
@@ -93,6 +131,7 @@ ParseResult<Expression> parse_comment_on(Parser& p) {
   }
   VANTREL_TRY(expect_kind(p, T::On));
   if (p.eat(T::Materialized) || match_plain_word(p, Word::Materialized)) c.materialized = true;
+  if (p.is(DialectType::PostgreSQL) && !c.materialized && postgres_signature_kind(p)) return kept_comment(p, start);
   VANTREL_ASSIGN_OR_RETURN(std::string kind, expect_identifier(p));
   c.kind = ascii_upper(kind);
   if (c.kind == "FUNCTION" || c.kind == "PROCEDURE") {
@@ -106,7 +145,7 @@ ParseResult<Expression> parse_comment_on(Parser& p) {
   if (p.is(DialectType::PostgreSQL) && !p.check(T::Is) && !p.at_statement_end()) {
     const T next = p.tokens[p.cursor].token_type;
     if (next == T::On || next == T::LParen || next == T::QuotedIdentifier || is_name_token(next))
-      return make_raw_command(p, start);
+      return kept_comment(p, start);
   }
   if (!p.eat(T::Is)) return vantrel::make_err(make_parse_error(p, "Expected IS in COMMENT ON statement"));
   VANTREL_ASSIGN_OR_RETURN(c.expression, guarded_primary(p));

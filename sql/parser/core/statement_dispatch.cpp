@@ -40,6 +40,32 @@ ParseResult<Expression> joined_command(Parser& p) {
 
 bool next_is(const Parser& p, T t) { return p.check_next(t); }
 
+// joined_command for a statement whose words the dialect still checks: an
+// argument must follow the keyword when `needs_argument`, and a "(" must be
+// closed before the statement ends. Either fault is the error the parser
+// gives for a missing name or parenthesis.
+ParseResult<Expression> checked_joined_command(Parser& p, bool needs_argument) {
+  const std::size_t keyword = p.cursor;
+  ++p.cursor;
+  if (needs_argument && p.at_statement_end()) {
+    VANTREL_TRY(expect_identifier(p));
+  }
+  std::size_t depth = 0;
+  std::size_t i = p.cursor;
+  for (; i < p.size(); ++i) {
+    const T k = p.tokens[i].token_type;
+    if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
+    if (k == T::LParen) ++depth;
+    if (k == T::RParen && depth > 0) --depth;
+  }
+  if (depth > 0) {
+    p.cursor = i;
+    VANTREL_TRY(expect_kind(p, T::RParen));
+  }
+  p.cursor = keyword;
+  return joined_command(p);
+}
+
 // ClickHouse ALTER TABLE ... UPDATE (a mutation) is kept as text: an Update
 // token before the statement's end.
 bool clickhouse_alter_update(const Parser& p) {
@@ -137,7 +163,8 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
       if (p.is(D::PostgreSQL) || p.is(D::DuckDB)) return Out{joined_command(p)};
       break;
     case W::Reindex:
-      if (p.is(D::PostgreSQL) || p.is(D::SQLite)) return Out{joined_command(p)};
+      // SQLite's REINDEX may name nothing; PostgreSQL's names what it rebuilds.
+      if (p.is(D::PostgreSQL) || p.is(D::SQLite)) return Out{checked_joined_command(p, p.is(D::PostgreSQL))};
       break;
     case W::Security:
       if (p.is(D::PostgreSQL) && check_words(p, {Word::Security, Word::Label})) return Out{joined_command(p)};
@@ -293,7 +320,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       break;
     case T::Cluster:
       // CLUSTER [VERBOSE] [t [USING i]] re-orders a table: kept as its words.
-      if (p.is(D::PostgreSQL)) return joined_command(p);
+      if (p.is(D::PostgreSQL)) return checked_joined_command(p, false);
       break;
     case T::Execute:
       if (ch) return raw(p);
@@ -337,7 +364,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_cache(p);
     case T::Load:
       // PostgreSQL's LOAD 'library' and DuckDB's LOAD extension.
-      if ((p.is(D::PostgreSQL) || p.is(D::DuckDB)) && !check_word_at(p, 1, Word::Data)) return joined_command(p);
+      if ((p.is(D::PostgreSQL) || p.is(D::DuckDB)) && !check_word_at(p, 1, Word::Data)) return checked_joined_command(p, true);
       return parse_load_data(p);
     case T::Declare:
       // A Snowflake block runs over several statements up to its END.

@@ -72,7 +72,26 @@ TEST(CommentStatement, ObjectsAndValues) {
       {"COMMENT ON TABLE \"My T\" IS 'x'", "postgres", comment(R"({"identifier":)" + qname("My T") + "}", "TABLE", str("x"))},
       {"COMMENT ON COLUMN \"s\".t.c IS 'x'", "postgres", comment(qcol(R"(\"s\".t)", "c"), "COLUMN", str("x"))},
       {"COMMENT ON TABLE t 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
-      {"COMMENT ON FUNCTION f(varchar(10)) IS 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
+      // a parameter type with its own parentheses is part of the signature
+      {"COMMENT ON FUNCTION f(varchar(10)) IS 'x'", "postgres", comment(ident("f(varchar(10))"), "FUNCTION", str("x"))},
+      {"COMMENT ON FUNCTION f(numeric(10,2), int) IS 'x'", "postgres",
+       comment(ident("f(numeric(10, 2), int)"), "FUNCTION", str("x"))},
+  });
+}
+
+// Objects named by a signature, or on a table, are kept as written; they
+// still need IS and a value, as the record's form does.
+TEST(CommentStatement, KeptAsWritten) {
+  run({
+      {"COMMENT ON CAST (a AS b) IS 'x'", "postgres", command("COMMENT ON CAST (a AS b) IS 'x'")},
+      {"COMMENT ON OPERATOR +(int, int) IS 'x'", "postgres", command("COMMENT ON OPERATOR +(int, int) IS 'x'")},
+      {"COMMENT ON OPERATOR - (NONE, int) IS NULL", "postgres", command("COMMENT ON OPERATOR - (NONE, int) IS NULL")},
+      {"COMMENT ON LARGE OBJECT 1 IS 'x'", "postgres", command("COMMENT ON LARGE OBJECT 1 IS 'x'")},
+      {"COMMENT ON CONSTRAINT c ON t IS 'x'; SELECT 1", "postgres", command("COMMENT ON CONSTRAINT c ON t IS 'x'") + " ; " + select1()},
+      {"COMMENT ON CAST (a AS b)", "postgres", "ERR Expected IS in COMMENT ON statement"},
+      {"COMMENT ON LARGE OBJECT 1 IS", "postgres", "ERR Unexpected token: Is"},
+      {"COMMENT ON CONSTRAINT c ON t IS;", "postgres", "ERR Unexpected token: Semicolon"},
+      {"COMMENT ON TRIGGER tr ON t IS 'x' y", "postgres", "ERR Invalid expression / Unexpected token"},
   });
 }
 

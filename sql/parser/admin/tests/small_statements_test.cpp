@@ -216,6 +216,24 @@ TEST(SmallStatements, ListenAndNotify) {
   });
 }
 
+// Statements kept as their words are still refused where the dialect
+// would refuse them: a parenthesis left open, or no argument where one is
+// needed.
+TEST(SmallStatements, KeptWordsStillChecked) {
+  run({
+      {"REINDEX (", "postgres", "ERR Expected RParen, got end of input ('') near [REINDEX (]"},
+      {"REINDEX", "postgres", "ERR Expected identifier, got end of input"},
+      {"REINDEX", "sqlite", command("REINDEX")},
+      {"REINDEX (VERBOSE) TABLE t", "postgres", command("REINDEX ( VERBOSE ) TABLE t")},
+      {"CLUSTER (", "postgres", "ERR Expected RParen, got end of input ('') near [CLUSTER (]"},
+      {"CLUSTER", "postgres", command("CLUSTER")},
+      {"LOAD", "postgres", "ERR Expected identifier, got end of input"},
+      {"LOAD;", "postgres", "ERR Expected identifier, got Semicolon"},
+      {"LOAD", "duckdb", "ERR Expected identifier, got end of input"},
+      {"LOAD 'x'", "postgres", command("LOAD 'x'")},
+  });
+}
+
 TEST(SmallStatements, TeradataLocking) {
   run({
       {"LOCKING TABLE sales.orders FOR ACCESS SELECT 1", "teradata",
