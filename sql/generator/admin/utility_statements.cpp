@@ -258,8 +258,10 @@ bool writes_explain(const ast::Describe& d) { return d.explain && !d.target.is(E
 GenStatus check_explain_target(Generator& g, const ast::Describe& d) {
   if (g.targets(D::TSQL) || g.targets(D::Fabric) || g.targets(D::BigQuery))
     return report_unsupported(g, "EXPLAIN is not supported by this dialect");
+  // ClickHouse's EXPLAIN takes a kind (AST, PLAN, PIPELINE ...), not ANALYZE.
   const bool no_analyze = g.targets(D::Snowflake) || g.targets(D::Spark) || g.targets(D::Databricks) ||
-                          g.targets(D::SQLite);
+                          g.targets(D::SQLite) || g.targets(D::Redshift) || g.targets(D::Oracle) ||
+                          g.targets(D::ClickHouse);
   if (no_analyze && d.style == "ANALYZE") return report_unsupported(g, "EXPLAIN ANALYZE is not supported by this dialect");
   return gen_ok();
 }
@@ -272,12 +274,16 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   if (explain) VANTREL_TRY(check_explain_target(g, d));
   write_leading_comments(g, d.leading_comments);
   write_keyword(g, explain ? "EXPLAIN" : "DESCRIBE");
+  // Oracle explains into its plan table: EXPLAIN PLAN FOR statement.
+  if (explain && g.targets(D::Oracle)) write_keyword(g, " PLAN FOR");
   if (d.extended) {
     write_keyword(g, " EXTENDED");
   } else if (d.formatted) {
     write_keyword(g, " FORMATTED");
   }
-  if (d.style.has_value()) {
+  // SQLite's QUERY PLAN is the plan every other EXPLAIN shows.
+  const bool style = d.style.has_value() && (*d.style != "QUERY PLAN" || g.targets(D::SQLite));
+  if (style) {
     g.write(' ');
     write_keyword(g, *d.style);
   }

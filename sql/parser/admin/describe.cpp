@@ -149,6 +149,20 @@ ParseResult<Expression> parse_describe(Parser& p) {
   ast::Describe d;
   d.leading_comments = token_comments(p, p.tokens[p.cursor]);
   ++p.cursor;
+  if (explain && p.is(DialectType::Oracle) && check_plain_word(p, Word::Plan)) {
+    // EXPLAIN PLAN FOR statement; SET STATEMENT_ID and INTO name where the
+    // plan is stored, which the node has no place for: kept as written.
+    ++p.cursor;
+    if (!p.eat(T::For)) return make_raw_command(p, start);
+    VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
+    d.explain = true;
+    return Expression::make(K::Describe, std::move(d));
+  }
+  if (explain && p.is(DialectType::SQLite) && match_words(p, {Word::Query, Word::Plan})) {
+    // The plan SQLite shows the other dialects' EXPLAIN also shows; its
+    // plain EXPLAIN lists the program it runs.
+    d.style = "QUERY PLAN";
+  }
   bool analyze = false;
   if (explain && explain_options_dialect(p) && p.check(T::LParen)) {
     const Token* n = p.peek(1);
@@ -161,7 +175,9 @@ ParseResult<Expression> parse_describe(Parser& p) {
       analyze = *on;
     }
   }
-  if (match_plain_word(p, Word::Extended)) {
+  if (d.style) {
+    // QUERY PLAN takes no other modifier.
+  } else if (match_plain_word(p, Word::Extended)) {
     d.extended = true;
   } else if (match_plain_word(p, Word::Formatted)) {
     d.formatted = true;

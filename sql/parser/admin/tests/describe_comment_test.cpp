@@ -44,6 +44,9 @@ TEST(DescribeStatement, TargetsModifiersAndKinds) {
       {"DESC TABLE t TYPE = STAGE", "snowflake", describe(t, R"(,"kind":"TABLE","properties":[["type","STAGE"]])")},
       // a string value keeps its quotes
       {"DESC t a = 'x''y' b = 2", "snowflake", describe(t, R"(,"properties":[["a","'x''y'"],["b","2"]])")},
+      {"EXPLAIN QUERY PLAN SELECT 1", "sqlite", describe(select1(), R"(,"style":"QUERY PLAN","explain":true)")},
+      {"EXPLAIN PLAN FOR SELECT 1", "oracle", describe(select1(), R"(,"explain":true)")},
+      {"EXPLAIN PLAN INTO plans FOR SELECT 1", "oracle", command("EXPLAIN PLAN INTO plans FOR SELECT 1")},
   });
 }
 
