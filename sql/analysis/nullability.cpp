@@ -353,6 +353,10 @@ struct Inference {
       source = scope.sources.find(*source_key);
     } else {
       int found = 0;
+      // The one source whose outputs hold a star left whole, where every
+      // other's columns are known: the name is none of theirs.
+      std::optional<std::size_t> starred;
+      int hidden = 0;
       for (const auto& [key, s] : read_sources(scope)) {
         // A relation behind a join's alias is read through the alias.
         if (s->behind_alias) continue;
@@ -360,8 +364,17 @@ struct Inference {
           ++found;
           source_key = key;
           source = s;
+          continue;
+        }
+        const auto& columns = source_output_columns(rec, *key, *s).columns;
+        if (columns.empty() ||
+            std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.name == "*"; })) {
+          ++hidden;
+          starred = named_source_scope(rec, *key, *s);
         }
       }
+      if (found == 0 && hidden == 1 && starred)
+        if (const std::optional<Nullability> through = star_over_joined_alias(*starred, folded, depth)) return *through;
       if (found != 1) return Nullability::Unknown;
     }
     if (source_bound != nullptr) {
@@ -389,6 +402,10 @@ struct Inference {
       // every one of them is the same.
       if (position == LongListIndexes::kNamedTwice)
         return child ? each_output(rec, *child, source_key, *source, folded, depth) : Nullability::Unknown;
+      // Past a star kept whole the outputs' positions are not its items':
+      // a star over an aliased join answers by name.
+      if (position && child && has_star_item(*child))
+        if (const std::optional<Nullability> through = star_over_joined_alias(*child, folded, depth)) return *through;
       if (position && child) return projection(*child, *position, depth);
       if (child)
         if (const std::optional<Nullability> through = star_over_joined_alias(*child, folded, depth)) return *through;
@@ -433,6 +450,13 @@ struct Inference {
     return shared.value_or(Nullability::Unknown);
   }
 
+  // Whether record r's query is a SELECT with a star among its items.
+  bool has_star_item(std::size_t r) const {
+    const auto* select = unwrap_query_wrappers(*cx.records[r].scope->expression).get_if<ast::Select>();
+    return select != nullptr && std::any_of(select->expressions.begin(), select->expressions.end(),
+                                            [](const Expression& e) { return is_star_item(e); });
+  }
+
   // The column `folded` of the query of record r when that query's items
   // are stars over a join in parentheses under an alias (a star stays
   // whole where a name repeats among the join's columns), alone or beside
@@ -445,10 +469,11 @@ struct Inference {
       return std::nullopt;
     std::size_t stars = 0;
     bool bare_star = false;
+    const ast::Star* edited = nullptr;
     for (const auto& e : select->expressions) {
       const Expression& item = ast::unwrap_annotated(e);
       if (!is_star_item(item)) continue;
-      if (optimizer::has_star_modifiers(item)) return std::nullopt;
+      if (optimizer::has_star_modifiers(item)) edited = item.get_if<ast::Star>();
       ++stars;
       bare_star |= !star_qualifier(item);
     }
@@ -456,6 +481,34 @@ struct Inference {
     // An item of the name: the stars do not supply it alone.
     if (stars < select->expressions.size() && star_list_items(r, select->expressions).by_name.contains(folded))
       return std::nullopt;
+    // A star's lists: a column left out or renamed away is no output by its
+    // name, one renamed to the name is read by its old one, a replaced one
+    // is the expression written for it. Which of several stars gives a
+    // listed name is not told here.
+    std::string renamed_from;
+    if (edited != nullptr) {
+      if (stars > 1 || !edited->except_tables.empty()) return std::nullopt;
+      auto named = [&](const ast::Identifier& id) { return fold(id) == folded; };
+      if (edited->rename)
+        for (const auto& [from, to] : *edited->rename)
+          if (named(to)) {
+            renamed_from = fold(from);
+            break;
+          }
+      if (renamed_from.empty()) {
+        if (edited->except && std::any_of(edited->except->begin(), edited->except->end(), named))
+          return std::nullopt;
+        if (edited->rename)
+          for (const auto& [from, to] : *edited->rename)
+            if (named(from)) return std::nullopt;
+        if (edited->replace)
+          for (const auto& a : *edited->replace)
+            if (named(a.alias))
+              return vantrel::with_stack_growth([&] { return expression(r, a.this_, depth + 1); });
+      } else {
+        folded = renamed_from;
+      }
+    }
     if (select->expressions.size() == 1 && select->from->expressions.size() == 1 && select->joins.empty()) {
       const Expression& from = ast::strip_paren_annotated(select->from->expressions.front());
       if (optimizer::aliased_joined_table(from) == nullptr) return std::nullopt;

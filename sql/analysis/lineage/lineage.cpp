@@ -57,12 +57,17 @@ std::string normalize(std::string_view name, bool quoted, DialectType dialect) {
 }
 
 // A column reference `table.name` (no qualifier when `table` is null),
-// made straight into its node.
-Expression make_column(std::string_view name, const std::string_view* table, bool quoted = false) {
+// made straight into its node; a qualifier written quoted stays quoted, so
+// it names its source where quoted names keep their case.
+Expression make_column(std::string_view name, const std::string_view* table, bool quoted = false,
+                       bool table_quoted = false) {
   ast::Column c;
   c.name.name = name;
   c.name.quoted = quoted;
-  if (table != nullptr) c.table.emplace().name = *table;
+  if (table != nullptr) {
+    c.table.emplace().name = *table;
+    c.table->quoted = table_quoted;
+  }
   return Expression::make(K::Column, std::move(c));
 }
 
@@ -268,6 +273,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   std::vector<SelectSource> sources = collect_select_sources(select);
   add_aliased_joins(select, sources);
   std::vector<std::string> contributed;
+  bool contributed_quoted = false;
   // Every source some star covers, each once, for the lookup by columns.
   std::vector<const SelectSource*> covered;
   auto cover = [&](const SelectSource& s) {
@@ -277,13 +283,17 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   for (const auto& slot : slots) {
     if (slot.kind != ProjectionSlot::Kind::Star) continue;
     std::optional<std::string> name;
+    bool name_quoted = false;
     if (!slot.qualifier) {
       for (const auto& s : sources) cover(s);
       if (sources.size() > 1) {
         gave_up = true;
         continue;
       }
-      if (sources.size() == 1 && !sources[0].quoted) name = sources[0].display_name;
+      if (sources.size() == 1) {
+        name = sources[0].display_name;
+        name_quoted = sources[0].display_quoted;
+      }
     } else {
       const ast::Identifier& q = *slot.qualifier;
       const std::string q_key = q.quoted ? q.name : optimizer::unicode_lower(q.name);
@@ -299,14 +309,19 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
         gave_up = true;
         continue;
       }
-      if (candidates.size() == 1) name = candidates[0]->display_name;
+      if (candidates.size() == 1) {
+        name = candidates[0]->display_name;
+        name_quoted = candidates[0]->display_quoted;
+      }
     }
-    if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end())
+    if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end()) {
       contributed.push_back(*name);
+      contributed_quoted = name_quoted;
+    }
   }
   if (!gave_up && contributed.size() == 1) {
     const std::string_view table = contributed[0];
-    return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted));
+    return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted, contributed_quoted));
   }
   // Several sources: the one whose columns have the name, where every
   // other's columns are known and lack it (a name one source has twice is
@@ -322,9 +337,9 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       }
       if (*n == 1) supplier = s;
     }
-    if (decided && supplier != nullptr && !supplier->quoted) {
+    if (decided && supplier != nullptr) {
       const std::string_view table = supplier->display_name;
-      return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted));
+      return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted, supplier->display_quoted));
     }
   }
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);

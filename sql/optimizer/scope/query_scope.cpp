@@ -990,6 +990,9 @@ bool item_name_quoted(const Expression& item, std::string_view name) {
     case K::Values:
       written = optional_alias(e.get_if<ast::Values>()->alias);
       break;
+    case K::JoinedTable:
+      written = optional_alias(e.get_if<ast::JoinedTable>()->alias);
+      break;
     case K::Unnest:
       written = optional_alias(e.get_if<ast::UnnestFunc>()->alias);
       break;
