@@ -292,64 +292,71 @@ T element_of(const Expression& e) {
 // as the COALESCE of its sides' columns the merged one stands for), then
 // the others of its left side and of its right. False where the columns of
 // a relation are not known.
-bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, DialectType dialect, Typed& out) {
-  auto side = [&](const Expression& raw, Typed& columns) {
-    const Expression& item = strip_paren_annotated(raw);
-    // A join inside, under an alias or not, and a derived SELECT listing no
-    // star give their columns by position: registered by name, two columns
-    // of one name would be read as one.
-    if (const auto* inner = item.get_if<ast::JoinedTable>(); inner != nullptr || aliased_joined_table(item) != nullptr) {
-      if (inner == nullptr) inner = aliased_joined_table(item);
-      if (!vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, dialect, columns); }))
-        return false;
-      if (const auto* a = item.get_if<ast::Alias>())
-        for (std::size_t i = 0; i < columns.size() && i < a->column_aliases.size(); ++i)
-          columns[i].first = sources.column_key(render_identifier(a->column_aliases[i]));
-      return true;
-    }
-    const ast::Identifier* name = nullptr;
-    const Expression* query = nullptr;
-    const std::vector<ast::Identifier>* renamed = nullptr;
-    if (const auto* t = item.get_if<ast::TableRef>()) {
-      // Read where the table is, not by the name it has here: an item
-      // outside the join may have taken that name.
-      std::string path_storage;
-      columns = sources.keyed_columns(table_path_view(item, path_storage), true);
-      for (std::size_t i = 0; i < columns.size() && i < t->column_aliases.size(); ++i)
-        columns[i].first = sources.column_key(render_identifier(t->column_aliases[i]));
-      return !columns.empty();
-    }
-    if (const auto* sq = item.get_if<ast::Subquery>()) {
-      if (sq->alias) name = &*sq->alias;
-      query = &sq->this_;
-      renamed = &sq->column_aliases;
-    } else if (const auto* a = item.get_if<ast::Alias>()) {
-      name = &a->alias;
-      const Expression& inner = strip_paren(a->this_);
-      if (inner.is(K::Subquery)) query = &inner.as<ast::Subquery>().this_;
-      else if (is_query(inner)) query = &inner;
-      renamed = &a->column_aliases;
-    } else if (std::vector<RowsFromColumn> layout; call_definition_layout(item, layout)) {
-      for (const RowsFromColumn& c : layout)
-        columns.emplace_back(sources.column_key(render_identifier(*c.name)), *c.declared);
-      return !columns.empty();
-    }
-    if (name == nullptr) return false;
-    if (const Expression* select = query != nullptr ? select_read_in_place(*query) : nullptr)
-      columns = select_keyed_columns(sources, select->as<ast::Select>(), *renamed, dialect);
-    else
-      columns = sources.keyed_columns(render_identifier(*name));
+bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, DialectType dialect, Typed& out);
+
+// The typed columns of one relation of a join (or of a FROM clause), as
+// `sources` registered them; false where they are not known.
+bool relation_typed_columns(const Expression& raw, const ScopeSchema& sources, DialectType dialect, Typed& columns) {
+  const Expression& item = strip_paren_annotated(raw);
+  // A join inside, under an alias or not, and a derived SELECT listing no
+  // star give their columns by position: registered by name, two columns
+  // of one name would be read as one.
+  if (const auto* inner = item.get_if<ast::JoinedTable>(); inner != nullptr || aliased_joined_table(item) != nullptr) {
+    if (inner == nullptr) inner = aliased_joined_table(item);
+    if (!vantrel::with_stack_growth([&] { return joined_typed_columns(*inner, sources, dialect, columns); }))
+      return false;
+    if (const auto* a = item.get_if<ast::Alias>())
+      for (std::size_t i = 0; i < columns.size() && i < a->column_aliases.size(); ++i)
+        columns[i].first = sources.column_key(render_identifier(a->column_aliases[i]));
+    return true;
+  }
+  const ast::Identifier* name = nullptr;
+  const Expression* query = nullptr;
+  const std::vector<ast::Identifier>* renamed = nullptr;
+  if (const auto* t = item.get_if<ast::TableRef>()) {
+    // Read where the table is, not by the name it has here: an item
+    // outside the join may have taken that name.
+    std::string path_storage;
+    columns = sources.keyed_columns(table_path_view(item, path_storage), true);
+    for (std::size_t i = 0; i < columns.size() && i < t->column_aliases.size(); ++i)
+      columns[i].first = sources.column_key(render_identifier(t->column_aliases[i]));
     return !columns.empty();
-  };
+  }
+  if (const auto* sq = item.get_if<ast::Subquery>()) {
+    if (sq->alias) name = &*sq->alias;
+    query = &sq->this_;
+    renamed = &sq->column_aliases;
+  } else if (const auto* a = item.get_if<ast::Alias>()) {
+    name = &a->alias;
+    const Expression& inner = strip_paren(a->this_);
+    if (inner.is(K::Subquery)) query = &inner.as<ast::Subquery>().this_;
+    else if (is_query(inner)) query = &inner;
+    renamed = &a->column_aliases;
+  } else if (std::vector<RowsFromColumn> layout; call_definition_layout(item, layout)) {
+    for (const RowsFromColumn& c : layout)
+      columns.emplace_back(sources.column_key(render_identifier(*c.name)), *c.declared);
+    return !columns.empty();
+  }
+  if (name == nullptr) return false;
+  if (const Expression* select = query != nullptr ? select_read_in_place(*query) : nullptr)
+    columns = select_keyed_columns(sources, select->as<ast::Select>(), *renamed, dialect);
+  else
+    columns = sources.keyed_columns(render_identifier(*name));
+  return !columns.empty();
+}
+
+// The typed columns `out` of the relations before `joins` followed by
+// those the joins add, merged as joined_typed_columns merges them.
+bool joins_typed_columns(const std::vector<ast::Join>& joins, const ScopeSchema& sources, DialectType dialect,
+                         Typed& out) {
   auto find = [](Typed& list, const std::string& key) -> const T* {
     for (const auto& [name, type] : list)
       if (name == key) return &type;
     return nullptr;
   };
-  if (!side(jt.left, out)) return false;
-  for (const auto& j : jt.joins) {
+  for (const auto& j : joins) {
     Typed right;
-    if (!side(j.this_, right)) return false;
+    if (!relation_typed_columns(j.this_, sources, dialect, right)) return false;
     std::vector<std::string> merged;
     if (!j.using_.empty()) {
       for (const auto& id : j.using_) merged.push_back(sources.column_key(render_identifier(id)));
@@ -374,6 +381,10 @@ bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources
     out = std::move(next);
   }
   return true;
+}
+
+bool joined_typed_columns(const ast::JoinedTable& jt, const ScopeSchema& sources, DialectType dialect, Typed& out) {
+  return relation_typed_columns(jt.left, sources, dialect, out) && joins_typed_columns(jt.joins, sources, dialect, out);
 }
 
 // Registers under `alias` the columns of a join in parentheses: a name two
@@ -594,6 +605,12 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
     }
     return jt;
   };
+  // Joins keeping their left side's rows only add no columns; a lateral
+  // view adds ones not read here.
+  const bool has_aliased_join =
+      s.from && s.lateral_views.empty() &&
+      std::none_of(s.joins.begin(), s.joins.end(), [](const ast::Join& j) { return ast::is_semi_or_anti_join(j.kind); }) &&
+      std::any_of(items.begin(), items.end(), [](const Expression* item) { return aliased_joined_table(*item) != nullptr; });
   Columns expanded;
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     const Expression& p = unwrap_annotated(s.expressions[i]);
@@ -615,7 +632,22 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
         break;
       }
     Typed columns;
-    if (jt == nullptr || !joined_typed_columns(*jt, sources, dialect, columns)) {
+    bool typed = jt != nullptr && joined_typed_columns(*jt, sources, dialect, columns);
+    // A lone star over several items beside such a join: their columns in
+    // the order of the FROM clause, where every item's are known.
+    if (jt == nullptr && ast::is_star_item(p) && qualifier == nullptr && items.size() > 1 && has_aliased_join) {
+      typed = true;
+      for (const auto& item : s.from->expressions) {
+        Typed part;
+        if (!relation_typed_columns(item, sources, dialect, part)) {
+          typed = false;
+          break;
+        }
+        for (auto& c : part) columns.push_back(std::move(c));
+      }
+      typed = typed && joins_typed_columns(s.joins, sources, dialect, columns);
+    }
+    if (!typed) {
       expanded.push_back(std::move(out[i]));
       continue;
     }
