@@ -285,6 +285,20 @@ struct Inference {
     auto outputs = [&](const Expression& q) {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
       std::vector<ast::Identifier> out = cols.ok() ? std::move(*cols) : std::vector<ast::Identifier>{};
+      // A VALUES list's columns: its own list's names, else column1, ...
+      if (const auto* values = unwrap_query(unwrap_query_wrappers(q)).get_if<ast::Values>();
+          values != nullptr && out.empty() && !values->expressions.empty()) {
+        const std::size_t n = values->expressions.front().expressions.size();
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i < values->column_aliases.size()) {
+            out.push_back(values->column_aliases[i]);
+            continue;
+          }
+          ast::Identifier id;
+          id.name = "column" + std::to_string(i + 1);
+          out.push_back(std::move(id));
+        }
+      }
       if (const Expression& named = strip_paren(q); named.is(K::Cte)) rename(out, named.as<ast::Cte>().columns);
       if (const auto* list = alias_column_list(entry)) rename(out, *list);
       return out;
@@ -409,6 +423,8 @@ struct Inference {
       if (position && child) return projection(*child, *position, depth);
       if (child)
         if (const std::optional<Nullability> through = star_over_joined_alias(*child, folded, depth)) return *through;
+      if (position && *position != LongListIndexes::kNamedTwice)
+        if (const ast::Values* values = values_list(*source)) return values_column(r, *values, *position, depth);
       return Nullability::Unknown;
     }
     const SchemaColumnFacts* facts = cx.column_facts();
@@ -448,6 +464,29 @@ struct Inference {
       shared = n;
     }
     return shared.value_or(Nullability::Unknown);
+  }
+
+  // The VALUES list a source reads, if it reads one.
+  static const ast::Values* values_list(const ScopeSource& source) {
+    if (!source.expression) return nullptr;
+    const Expression* e = &ast::strip_paren_annotated(*source.expression);
+    if (const auto* a = e->get_if<ast::Alias>()) e = &ast::strip_paren_annotated(a->this_);
+    return unwrap_query(*e).get_if<ast::Values>();
+  }
+
+  // Column `position` of a VALUES list read in record r: nullable where a
+  // row's value is, never NULL where no row's value is, else unknown.
+  Nullability values_column(std::size_t r, const ast::Values& values, std::size_t position, std::uint32_t depth) {
+    if (values.expressions.empty() || depth > kDepthLimit) return Nullability::Unknown;
+    bool all_non_null = true;
+    for (const auto& row : values.expressions) {
+      if (position >= row.expressions.size()) return Nullability::Unknown;
+      const Nullability n =
+          vantrel::with_stack_growth([&] { return expression(r, row.expressions[position], depth + 1); });
+      if (n == Nullability::Nullable) return Nullability::Nullable;
+      all_non_null &= n == Nullability::NonNull;
+    }
+    return all_non_null ? Nullability::NonNull : Nullability::Unknown;
   }
 
   // Whether record r's query is a SELECT with a star among its items.
@@ -691,6 +730,7 @@ struct Inference {
       if (item_is_dropped_grouping_key(select, position, dropped)) return Nullability::Nullable;
       return expression(r, items[position], depth, &dropped);
     }
+    if (const auto* values = query.get_if<ast::Values>()) return values_column(r, *values, position, depth);
     if (!(query.is(K::Union) || query.is(K::Intersect) || query.is(K::Except))) return Nullability::Unknown;
     const auto branches = cx.records[r].branch_children;
     if (branches.size() != 2) return Nullability::Unknown;
@@ -731,3 +771,4 @@ Nullability joined_alias_column_nullability(AnalysisContext& cx, std::size_t rec
 }
 
 }  // namespace varilex::analysis
+

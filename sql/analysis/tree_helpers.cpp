@@ -57,6 +57,8 @@ const ast::Identifier* from_item_name(const Expression& raw) {
   if (const auto* cte = item.get_if<ast::Cte>()) return &cte->alias;
   // A join in parentheses is named by its alias only.
   if (const auto* jt = item.get_if<ast::JoinedTable>()) return jt->alias ? &*jt->alias : nullptr;
+  // A VALUES list under an alias of its own (FROM VALUES ... AS v).
+  if (const auto* v = item.get_if<ast::Values>()) return v->alias ? &*v->alias : nullptr;
   return from_item_identifier(item);
 }
 

@@ -500,6 +500,15 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       sources.add_table(render_identifier(**alias), named_columns(std::move(columns), *column_aliases));
       return;
     }
+    case K::Values: {
+      // A VALUES list under an alias of its own (FROM VALUES ... AS v(x)).
+      annotate_subtree(plain, item);
+      const auto& v = item.as<ast::Values>();
+      if (v.alias)
+        sources.add_table(render_identifier(*v.alias),
+                          named_columns(set_operation_column_types(item, dialect), v.column_aliases));
+      return;
+    }
     case K::Unnest: {
       annotate_subtree(plain, item);
       const auto& u = item.as<ast::UnnestFunc>();
@@ -757,6 +766,13 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
       if (!columns.empty()) ast::set_inferred_type(*q, columns.front().type);
       return columns;
     }
+    case K::Values: {
+      // The rows' values are typed first: their columns combine those types.
+      TypeAnnotator annotator(base, dialect);
+      annotator.reach = reach;
+      annotate_subtree(annotator, *q);
+      return wanted ? set_operation_column_types(*q, dialect) : Columns();
+    }
     case K::Insert:
     case K::Update:
     case K::Delete:
@@ -969,6 +985,32 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
   return out;
 }
 
+// A VALUES list's columns: its rows' values combined as the arms of a
+// UNION are, named column1, column2, ... unless its alias lists names. Rows
+// of differing lengths give none.
+std::vector<Fact> values_facts(const ast::Values& v, DialectType d, bool with_names) {
+  std::vector<Fact> out;
+  for (std::size_t r = 0; r < v.expressions.size(); ++r) {
+    const auto& row = v.expressions[r].expressions;
+    if (r == 0) {
+      for (const auto& e : row) projection_fact(out.emplace_back(), e, d, false);
+      continue;
+    }
+    if (row.size() != out.size()) return {};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      Fact next, both;
+      projection_fact(next, row[i], d, false);
+      combine(both, out[i], next, d, 0);
+      out[i] = std::move(both);
+    }
+  }
+  if (with_names)
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i].name =
+          i < v.column_aliases.size() ? render_identifier(v.column_aliases[i]) : "column" + std::to_string(i + 1);
+  return out;
+}
+
 std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth, bool with_names) {
   if (depth > 128) return {};
   return vantrel::with_stack_growth([&]() -> std::vector<Fact> {
@@ -996,6 +1038,8 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
       case K::Intersect:
       case K::Except:
         return set_operation_facts(q, d, depth, with_names);
+      case K::Values:
+        return values_facts(q.as<ast::Values>(), d, with_names);
       default:
         return {};
     }
