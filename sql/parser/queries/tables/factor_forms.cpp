@@ -368,6 +368,25 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     }
   }
 
+  // AS and column definitions without a name (f(x) AS (p INT)) define the
+  // record the call returns, the source named after the call: held as ROWS
+  // FROM holds a call's definitions, which is what the form means.
+  if (!lat.ordinality && call.is(K::Function) && p.check(T::As) && p.check_next(T::LParen)) {
+    const std::size_t as_at = p.cursor;
+    p.cursor += 2;
+    if (looks_like_column_definition(p)) {
+      ast::TableAlias defs;
+      VANTREL_TRY(parse_alias_column_definitions(p, defs));
+      ast::Tuple tup;
+      tup.expressions.push_back(std::move(call));
+      tup.expressions.push_back(Expression::make(K::TableAlias, std::move(defs)));
+      ast::RowsFrom rf;
+      rf.lateral = true;
+      rf.expressions.push_back(Expression::make(K::Tuple, std::move(tup)));
+      return Expression::make(K::RowsFrom, std::move(rf));
+    }
+    p.cursor = as_at;
+  }
   std::optional<ast::Identifier> alias;
   if (p.check(T::Identifier) || p.check(T::Var)) {
     VANTREL_ASSIGN_OR_RETURN(alias, parse_identifier(p));
