@@ -57,8 +57,8 @@ std::string normalize(std::string_view name, bool quoted, DialectType dialect) {
 }
 
 // A column reference `table.name` (no qualifier when `table` is null),
-// made straight into its node; a qualifier written quoted stays quoted, so
-// it names its source where quoted names keep their case.
+// made straight into its node; `table_quoted` keeps a qualifier quoted, so
+// that it names its source where quoted names keep their case.
 Expression make_column(std::string_view name, const std::string_view* table, bool quoted = false,
                        bool table_quoted = false) {
   ast::Column c;
@@ -145,6 +145,7 @@ void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sou
     s.quoted = alias->quoted;
     s.display_quoted = alias->quoted;
     s.key = alias->quoted ? alias->name : optimizer::unicode_lower(alias->name);
+    s.joined_alias = true;
   };
   if (select.from)
     for (const auto& f : select.from->expressions) add(f);
@@ -290,9 +291,11 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
         gave_up = true;
         continue;
       }
-      if (sources.size() == 1) {
+      // A source of a quoted name gives nothing, but for an aliased join,
+      // read through its alias as written.
+      if (sources.size() == 1 && (!sources[0].quoted || sources[0].joined_alias)) {
         name = sources[0].display_name;
-        name_quoted = sources[0].display_quoted;
+        name_quoted = sources[0].joined_alias && sources[0].display_quoted;
       }
     } else {
       const ast::Identifier& q = *slot.qualifier;
@@ -311,7 +314,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       }
       if (candidates.size() == 1) {
         name = candidates[0]->display_name;
-        name_quoted = candidates[0]->display_quoted;
+        name_quoted = candidates[0]->joined_alias && candidates[0]->display_quoted;
       }
     }
     if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end()) {
@@ -337,9 +340,10 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       }
       if (*n == 1) supplier = s;
     }
-    if (decided && supplier != nullptr) {
+    if (decided && supplier != nullptr && (!supplier->quoted || supplier->joined_alias)) {
       const std::string_view table = supplier->display_name;
-      return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted, supplier->display_quoted));
+      return &synthesized.emplace(
+          make_column(lookup_name, &table, lookup_quoted, supplier->joined_alias && supplier->display_quoted));
     }
   }
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);

@@ -95,6 +95,9 @@ struct SelectSource {
   bool quoted = false;
   // Whether the name it is read by was written quoted.
   bool display_quoted = false;
+  // A join in parentheses under an alias: a column a star gives from it is
+  // read through the alias as written, quoted or not.
+  bool joined_alias = false;
   // A MATCH_RECOGNIZE: named as its input, with columns of its own.
   bool matched = false;
   // A PIVOT or UNPIVOT, named as its input, with columns of its own: the
