@@ -16,6 +16,7 @@
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/core/watching_entry.h"
+#include "sql/support/statement_arena.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -138,6 +139,8 @@ void stage_mark(std::string_view stage) {
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql, QueryAnalysisOptions options,
                                                            AnalysisMode mode) {
+  // One statement's many short-lived blocks come from the thread's arena.
+  vantrel::StatementArena arena;
   const bool marks = stage_marks_on();
   if (marks) log_analysis_stage("start");
   // The parse's tree-limit walk looks for the nodes analysed_query asks
@@ -166,6 +169,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_projections(std::stri
 vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, QueryAnalysisOptions options,
                                                        AnalysisMode mode, InlineValidation* inline_validation,
                                                        bool prune_ctes) {
+  vantrel::StatementArena arena;
   return analyze_statement(std::move(statement), std::move(options), mode, inline_validation, prune_ctes, nullptr);
 }
 
@@ -474,6 +478,7 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
                             const optimizer::ValidationSchema& validation_schema,
                             const validation::SchemaValidationOptions& validation_options, bool projections_only,
                             bool prune_ctes) {
+  vantrel::StatementArena arena;
   stage_mark("compile_start");
   const AnalysisMode mode = projections_only ? AnalysisMode::Projections : AnalysisMode::Full;
   StrictParseOptions parse_options;
