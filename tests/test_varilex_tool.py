@@ -1,6 +1,7 @@
 """The developer tool: the parse counts of `varilex parse --stats`, and
 `varilex transpile` (SQL in, one JSON array of the statements written back
 for another dialect out)."""
+import datetime
 import json
 import os
 import pathlib
@@ -370,3 +371,49 @@ def test_analyze_writes_one_analysis_per_statement(tmp_path):
     # A text that does not parse is a library error.
     failed = run_command("analyze", "SELECT (", "--dialect", "postgres")
     assert failed.returncode == 1 and failed.stderr
+
+
+# Date formatting and parsing calls of other dialects written for DuckDB:
+# what DuckDB computes must be what the source dialect documents for the
+# call. Each case: (source dialect, query, its single value in the source).
+FORMAT_CALL_CASES = [
+    ("postgres", "SELECT TO_CHAR(TIMESTAMP '2024-03-05 07:08:09', 'FMDD FMMonth YYYY HH12:MI AM')",
+     "5 March 2024 07:08 AM"),
+    ("postgres", "SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY')", datetime.date(2024, 3, 5)),
+    ("postgres", "SELECT TO_TIMESTAMP('2024-03-05T07:08', 'YYYY-MM-DD\"T\"HH24:MI')",
+     datetime.datetime(2024, 3, 5, 7, 8)),
+    ("snowflake", "SELECT TO_CHAR(TO_TIMESTAMP('2024-01-02 03:04:05.678', 'YYYY-MM-DD HH24:MI:SS.FF3'),"
+     " 'YYYYMMDD HH24:MI:SS.FF3')", "20240102 03:04:05.678"),
+    ("mysql", "SELECT DATE_FORMAT(TIMESTAMP '2024-03-05 14:07:09', '%e %M %Y, %l:%i %p')", "5 March 2024, 2:07 PM"),
+    ("mysql", "SELECT STR_TO_DATE('31/12/2023', '%d/%m/%Y')", datetime.date(2023, 12, 31)),
+    ("mysql", "SELECT STR_TO_DATE('13:45', '%H:%i')", datetime.time(13, 45)),
+    ("mysql", "SELECT STR_TO_DATE('not a date', '%d/%m/%Y')", None),
+    ("spark", "SELECT date_format(TIMESTAMP '2024-03-05 14:07:09', 'EEE, d MMM yyyy HH:mm')", "Tue, 5 Mar 2024 14:07"),
+    ("spark", "SELECT to_date('20240305', 'yyyyMMdd')", datetime.date(2024, 3, 5)),
+    ("spark", "SELECT to_timestamp('2024', 'dd/MM/yyyy')", None),
+    ("bigquery", "SELECT FORMAT_DATE('%F %A', DATE '2024-03-05')", "2024-03-05 Tuesday"),
+    ("bigquery", "SELECT PARSE_DATE('%Y%m%d', '20240305')", datetime.date(2024, 3, 5)),
+]
+
+
+@pytest.mark.parametrize("read,sql,value", FORMAT_CALL_CASES)
+def test_transpiled_date_format_calls_give_the_source_value_in_duckdb(read, sql, value):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", read, "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    assert duckdb.connect().sql(written).fetchall() == [(value,)], written
+
+
+def test_transpiled_mysql_hourly_page_views_run_in_duckdb():
+    # Page views per hour as text, the MySQL form of a ClickBench query.
+    import duckdb
+    sql = ("SELECT DATE_FORMAT(EventTime, '%Y-%m-%d %H:00:00') AS M, COUNT(*) AS PageViews FROM hits "
+           "GROUP BY DATE_FORMAT(EventTime, '%Y-%m-%d %H:00:00') ORDER BY DATE_FORMAT(EventTime, '%Y-%m-%d %H:00:00')")
+    out = transpile(sql, "--read", "mysql", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    con = duckdb.connect()
+    con.sql("CREATE TABLE hits (EventTime TIMESTAMP)")
+    con.sql("INSERT INTO hits VALUES ('2013-07-14 05:06:07'), ('2013-07-14 05:59:59'), ('2013-07-14 06:00:00')")
+    assert con.sql(written).fetchall() == [("2013-07-14 05:00:00", 2), ("2013-07-14 06:00:00", 1)]

@@ -16,6 +16,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/functions/calls.h"
+#include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/functions/functions.h"
 #include "sql/generator/generated/writers.h"
@@ -509,6 +510,9 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // Names DuckDB lacks, for calls whose meaning its own functions share:
     // BigQuery's partial regular-expression match and Snowflake's array.
     const D source = g.config().source_dialect;
+    bool format_call = false;
+    VANTREL_TRY(write_duckdb_format_call(g, f, format_call));
+    if (format_call) return gen_ok();
     // Snowflake's and Exasol's REGEXP_LIKE match the whole string; the other
     // sources' (MySQL, Spark, Oracle) and BigQuery's REGEXP_CONTAINS any part.
     const bool full_match = source == D::Snowflake || source == D::Exasol;

@@ -89,5 +89,97 @@ TEST(GeneratorDateFormats, TokensToPatternLetters) {
   for (const auto& r : rows) EXPECT_EQ(token_format_to_pattern_letters(r.in), r.out) << r.in;
 }
 
+// Other dialects' notations read into strftime: a piece with no directive of
+// the same output is named, never approximated.
+TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
+  using F = ForeignFormat;
+  struct ForeignRow {
+    F notation;
+    bool parsing;
+    const char* in;
+    const char* out;  // nullptr: not converted
+    const char* unconvertible;
+  };
+  const ForeignRow rows[] = {
+      // Templates: numeric fields in any case, FM drops leading zeros.
+      {F::Template, false, "YYYY-MM-DD HH24:MI:SS", "%Y-%m-%d %H:%M:%S", ""},
+      {F::Template, false, "yyyy-mm-dd hh24:mi:ss", "%Y-%m-%d %H:%M:%S", ""},
+      {F::Template, false, "FMDD/FMMM/YY HH12:MI AM", "%-d/%-m/%y %I:%M %p", ""},
+      {F::Template, false, "HH:MI:SS.MS US", "%I:%M:%S.%g %f", ""},
+      {F::Template, false, "DDD IW ID IYYY", "%j %V %u %G", ""},
+      // Names are written in the template's case; Month and Day pad to nine
+      // characters unless FM is given.
+      {F::Template, false, "Dy, DD Mon YYYY", "%a, %d %b %Y", ""},
+      {F::Template, false, "FMDay FMMonth", "%A %B", ""},
+      {F::Template, false, "Month", nullptr, "Month"},
+      {F::Template, false, "MON", nullptr, "MON"},
+      {F::Template, false, "am", nullptr, "a"},
+      {F::Template, true, "DD MON YYYY", "%d %b %Y", ""},
+      {F::Template, true, "Month", "%B", ""},
+      // Quoted text and a percent sign stay text.
+      {F::Template, false, "YYYY\"T\"HH24 100%", "%YT%H 100%%", ""},
+      {F::Template, false, "\"open", nullptr, "\""},
+      {F::Template, false, "D", nullptr, "D"},
+      {F::Template, false, "Q YYYY", nullptr, "Q"},
+      {F::Template, false, "SSSS", nullptr, "SSSS"},
+      {F::Template, false, "FM9999", nullptr, "FM9"},
+      {F::Template, false, "\xc3\xa9YYYY", "\xc3\xa9%Y", ""},
+      // Snowflake: any case; FF with a digit count.
+      {F::SnowflakeElements, false, "yyyy-mm-dd hh24:mi:ss.ff3", "%Y-%m-%d %H:%M:%S.%g", ""},
+      {F::SnowflakeElements, false, "DY DD MON MMMM HH12 AM FF6 FF", "%a %d %b %B %I %p %f %n", ""},
+      {F::SnowflakeElements, false, "HH:MI", nullptr, "H"},
+      {F::SnowflakeElements, false, "SS.FF2", nullptr, "FF2"},
+      // Pattern letters: the run's length is the width; quotes hold text.
+      {F::PatternLetters, false, "yyyy-MM-dd HH:mm:ss", "%Y-%m-%d %H:%M:%S", ""},
+      {F::PatternLetters, false, "d/M/yy H:m:s", "%-d/%-m/%y %-H:%-M:%-S", ""},
+      {F::PatternLetters, false, "EEE, dd MMM yyyy hh:mm a", "%a, %d %b %Y %I:%M %p", ""},
+      {F::PatternLetters, false, "EEEE MMMM DDD ss.SSS SSSSSS", "%A %B %j %S.%g %f", ""},
+      {F::PatternLetters, false, "yyyy-MM-dd'T'HH 'o''clock' '' 5%", "%Y-%m-%dT%H o'clock ' 5%%", ""},
+      {F::PatternLetters, false, "yyy", nullptr, "yyy"},
+      {F::PatternLetters, false, "yyyy-MM-dd Z", nullptr, "Z"},
+      {F::PatternLetters, false, "'open", nullptr, "'"},
+      // MySQL: %i minutes, %M month name, %e/%c without zeros.
+      {F::MysqlPercent, false, "%Y-%m-%d %H:%i:%s", "%Y-%m-%d %H:%M:%S", ""},
+      {F::MysqlPercent, false, "%e.%c. %M %W %b %a %k %l %p", "%-d.%-m. %B %A %b %a %-H %-I %p", ""},
+      {F::MysqlPercent, false, "%T|%r|%f|%j|%U|%w|%%", "%H:%M:%S|%I:%M:%S %p|%f|%j|%U|%w|%%", ""},
+      {F::MysqlPercent, false, "%Y-%m-%d %H:00:00", "%Y-%m-%d %H:00:00", ""},
+      {F::MysqlPercent, false, "%D %M", nullptr, "%D"},
+      {F::MysqlPercent, false, "%x-%v", nullptr, "%x"},
+      {F::MysqlPercent, false, "100%", nullptr, "%"},
+      // BigQuery: %F, %T, %D and %R spelt out; space-padded fields have no
+      // directive.
+      {F::BigQueryPercent, false, "%F %T", "%Y-%m-%d %H:%M:%S", ""},
+      {F::BigQueryPercent, false, "%D %R %h %G-%V-%u", "%m/%d/%y %H:%M %b %G-%V-%u", ""},
+      {F::BigQueryPercent, false, "%e", nullptr, "%e"},
+      {F::BigQueryPercent, false, "%E3S", nullptr, "%E"},
+  };
+  for (const auto& r : rows) {
+    const StrftimeConversion c = foreign_format_to_strftime(r.in, r.notation, r.parsing);
+    if (r.out == nullptr) {
+      EXPECT_FALSE(c.format.has_value()) << r.in << " gave " << c.format.value_or("");
+      EXPECT_EQ(c.unconvertible, r.unconvertible) << r.in;
+    } else {
+      EXPECT_EQ(c.format.value_or("<none: " + c.unconvertible + ">"), r.out) << r.in;
+    }
+  }
+}
+
+// MySQL's STR_TO_DATE gives a date, a time or a datetime by the fields its
+// format has.
+TEST(GeneratorDateFormats, ForeignFormatFields) {
+  struct FieldRow {
+    const char* in;
+    bool date;
+    bool time;
+  };
+  const FieldRow rows[] = {
+      {"%d/%m/%Y", true, false}, {"%H:%i", false, true}, {"%Y%m%d%T", true, true}, {"%%", false, false}};
+  for (const auto& r : rows) {
+    const StrftimeConversion c = foreign_format_to_strftime(r.in, ForeignFormat::MysqlPercent, true);
+    EXPECT_EQ(c.date_fields, r.date) << r.in;
+    EXPECT_EQ(c.time_fields, r.time) << r.in;
+  }
+}
+
 }  // namespace
 }  // namespace varilex

@@ -15,6 +15,7 @@ namespace varilex {
 
 namespace ast {
 struct StrToTime;
+struct Function;
 }  // namespace ast
 
 // An EXTRACT operand: a DATE literal as CAST('...' AS DATE), anything else
@@ -33,5 +34,10 @@ std::string truncate_chars(std::string_view text, std::uint64_t n);
 bool date_literal_year_out_of_range(std::string_view literal, std::string_view format);
 bool year_text_out_of_range(std::string_view year, bool negative);
 GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s);
+// Another dialect's date formatting or parsing call by name, written as
+// DuckDB's STRFTIME or STRPTIME with the format in strftime directives;
+// `applied` stays false when the call is not one of them or its format does
+// not convert (then reported).
+GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& applied);
 
 }  // namespace varilex

@@ -35,3 +35,36 @@ bool format_cursor_eat(FormatCursor& cursor, std::string_view token, bool ignore
 std::optional<char32_t> format_cursor_next_char(FormatCursor& cursor);
 
 }  // namespace varilex
+
+namespace varilex {
+
+// The format notations other dialects' formatting and parsing functions take,
+// read back into strftime directives for a target that takes those.
+enum class ForeignFormat {
+  // PostgreSQL, Redshift and Oracle templates (YYYY-MM-DD HH24:MI:SS, FM).
+  Template,
+  // Snowflake elements (YYYY-MM-DD HH24:MI:SS.FF3, any case).
+  SnowflakeElements,
+  // Java pattern letters of Spark and Hive (yyyy-MM-dd HH:mm:ss, 'quoted').
+  PatternLetters,
+  // MySQL's % specifiers (%Y-%m-%d %H:%i:%s).
+  MysqlPercent,
+  // BigQuery's % elements (%F %T, %Y%m%d).
+  BigQueryPercent,
+};
+
+// A foreign format in strftime directives, or the first piece of it that has
+// no strftime equivalent with the same output.
+struct StrftimeConversion {
+  std::optional<std::string> format;
+  std::string unconvertible;
+  // Whether the format has fields of a date, of a time of day.
+  bool date_fields = false;
+  bool time_fields = false;
+};
+
+// `parsing`: the format reads text rather than writes it, so letter case and
+// padding of names no longer matter.
+StrftimeConversion foreign_format_to_strftime(std::string_view format, ForeignFormat notation, bool parsing);
+
+}  // namespace varilex

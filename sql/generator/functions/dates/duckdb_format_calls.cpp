@@ -1,0 +1,166 @@
+// Other dialects' date formatting and parsing calls written for DuckDB,
+// whose STRFTIME and STRPTIME take strftime directives: the source's format
+// is converted, or the call is reported when a piece of it has no directive
+// with the same meaning (or the format is not a constant).
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
+#include "sql/generator/call_writer.h"
+#include "sql/generator/functions/dates/dates.h"
+#include "sql/generator/functions/dates/formats.h"
+#include "sql/generator/output.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
+#include "sql/traversal/comment_walks.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+
+// What a call does with its format.
+enum class Role {
+  Format,         // a date or timestamp to text
+  ParseDate,      // text to a date
+  ParseTimestamp, // text to a timestamp
+  ParseByFields,  // text to a date, a time or a timestamp by the fields of the format (MySQL)
+};
+
+struct FormatCall {
+  std::string_view name;
+  Role role;
+  // Argument positions of the value and of the format.
+  std::size_t value;
+  std::size_t format;
+  // NULL on text that does not match, as TRY_STRPTIME gives.
+  bool null_on_failure;
+};
+
+struct SourceCalls {
+  ForeignFormat notation;
+  std::span<const FormatCall> calls;
+};
+
+constexpr FormatCall kTemplateCalls[] = {
+    {"TO_CHAR", Role::Format, 0, 1, false},
+    {"TO_DATE", Role::ParseDate, 0, 1, false},
+    {"TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, false},
+};
+constexpr FormatCall kSnowflakeCalls[] = {
+    {"TO_CHAR", Role::Format, 0, 1, false},
+    {"TO_VARCHAR", Role::Format, 0, 1, false},
+    {"TO_DATE", Role::ParseDate, 0, 1, false},
+    {"DATE", Role::ParseDate, 0, 1, false},
+    {"TRY_TO_DATE", Role::ParseDate, 0, 1, true},
+    {"TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, false},
+    {"TO_TIMESTAMP_NTZ", Role::ParseTimestamp, 0, 1, false},
+    {"TRY_TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, true},
+    {"TRY_TO_TIMESTAMP_NTZ", Role::ParseTimestamp, 0, 1, true},
+};
+// STR_TO_DATE gives NULL (and a warning) for text that does not match.
+constexpr FormatCall kMysqlCalls[] = {
+    {"DATE_FORMAT", Role::Format, 0, 1, false},
+    {"STR_TO_DATE", Role::ParseByFields, 0, 1, true},
+};
+// Outside ANSI mode a parse that fails gives NULL.
+constexpr FormatCall kPatternLetterCalls[] = {
+    {"DATE_FORMAT", Role::Format, 0, 1, false},
+    {"TO_DATE", Role::ParseDate, 0, 1, true},
+    {"TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, true},
+};
+// The format comes first.
+constexpr FormatCall kBigQueryCalls[] = {
+    {"FORMAT_DATE", Role::Format, 1, 0, false},
+    {"FORMAT_DATETIME", Role::Format, 1, 0, false},
+    {"FORMAT_TIMESTAMP", Role::Format, 1, 0, false},
+    {"PARSE_DATE", Role::ParseDate, 1, 0, false},
+    {"PARSE_DATETIME", Role::ParseTimestamp, 1, 0, false},
+    {"PARSE_TIMESTAMP", Role::ParseTimestamp, 1, 0, false},
+};
+
+std::optional<SourceCalls> calls_of(D source) {
+  switch (source) {
+    case D::PostgreSQL:
+    case D::Redshift:
+    case D::Oracle:
+      return SourceCalls{ForeignFormat::Template, kTemplateCalls};
+    case D::Snowflake:
+      return SourceCalls{ForeignFormat::SnowflakeElements, kSnowflakeCalls};
+    case D::MySQL:
+      return SourceCalls{ForeignFormat::MysqlPercent, kMysqlCalls};
+    case D::Spark:
+    case D::Databricks:
+    case D::Hive:
+      return SourceCalls{ForeignFormat::PatternLetters, kPatternLetterCalls};
+    case D::BigQuery:
+      return SourceCalls{ForeignFormat::BigQueryPercent, kBigQueryCalls};
+    default:
+      return std::nullopt;
+  }
+}
+
+// CAST(inner AS type) around what `inner` writes.
+template <class Inner>
+GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner) {
+  write_keyword(g, "CAST");
+  g.write('(');
+  VANTREL_TRY(inner());
+  g.write(' ');
+  write_keyword(g, "AS");
+  g.write(' ');
+  write_keyword(g, type);
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& applied) {
+  applied = false;
+  const auto source_calls = calls_of(g.config().source_dialect);
+  if (!source_calls.has_value() || f.args.size() != 2) return gen_ok();
+  const FormatCall* call = nullptr;
+  for (const FormatCall& c : source_calls->calls)
+    if (vantrel::ascii::iequals(f.name, c.name)) call = &c;
+  if (call == nullptr) return gen_ok();
+  const Expression& value = f.args[call->value];
+  const std::string* format = expr_detail::string_literal_text(ast::unwrap_annotated(f.args[call->format]));
+  if (format == nullptr) {
+    // Written as it is, which DuckDB does not read: the format is only known
+    // when the query runs.
+    return report_unsupported(g, f.name + ": a format that is not a constant is not converted for DuckDB");
+  }
+  const bool parsing = call->role != Role::Format;
+  const StrftimeConversion converted = foreign_format_to_strftime(*format, source_calls->notation, parsing);
+  if (!converted.format.has_value()) {
+    return report_unsupported(g, f.name + ": the format element " + converted.unconvertible +
+                                     " has no strftime equivalent in DuckDB");
+  }
+  applied = true;
+  const auto write_call = [&]() -> GenStatus {
+    CallWriter out(g, !parsing ? "STRFTIME" : call->null_on_failure ? "TRY_STRPTIME" : "STRPTIME");
+    VANTREL_TRY(out.arg(value));
+    out.string_arg(*converted.format);
+    // The literal is written anew: its comments follow it.
+    write_trailing_comments(g, comments_in(f.args[call->format]));
+    return out.close();
+  };
+  switch (call->role) {
+    case Role::Format:
+    case Role::ParseTimestamp:
+      return write_call();
+    case Role::ParseDate:
+      return write_cast_of(g, "DATE", write_call);
+    case Role::ParseByFields:
+      if (!converted.time_fields) return write_cast_of(g, "DATE", write_call);
+      if (!converted.date_fields) return write_cast_of(g, "TIME", write_call);
+      return write_call();
+  }
+  return write_call();
+}
+
+}  // namespace varilex

@@ -1,0 +1,305 @@
+// Foreign date-format notations read back into strftime directives. Each
+// piece is converted only where the strftime directive writes (or reads) the
+// same text; anything else is named as unconvertible instead of guessed.
+#include <string>
+
+#include "sql/generator/functions/dates/formats.h"
+#include "sql/support/ascii.h"
+#include "sql/support/utf8.h"
+
+namespace varilex {
+
+namespace {
+
+enum Field : unsigned char { kNone, kDate, kTime };
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+class Converter {
+ public:
+  Converter(std::string_view format, bool parsing) : in_(format), parsing_(parsing) {}
+
+  bool done() const { return failed() || pos_ >= in_.size(); }
+  bool failed() const { return !result_.unconvertible.empty(); }
+  std::string_view rest() const { return in_.substr(pos_); }
+  char peek(std::size_t ahead = 0) const { return pos_ + ahead < in_.size() ? in_[pos_ + ahead] : '\0'; }
+  bool parsing() const { return parsing_; }
+
+  // Steps over `token` when the rest starts with it, ASCII case ignored or not.
+  bool eat(std::string_view token, bool ignore_case = true) {
+    const std::string_view r = rest();
+    if (r.size() < token.size()) return false;
+    const std::string_view head = r.substr(0, token.size());
+    if (ignore_case ? !vantrel::ascii::iequals(head, token) : head != token) return false;
+    pos_ += token.size();
+    return true;
+  }
+  void skip(std::size_t n) { pos_ += n; }
+
+  void directive(std::string_view text, Field field) {
+    out_ += text;
+    if (field == kDate) result_.date_fields = true;
+    if (field == kTime) result_.time_fields = true;
+  }
+  // One character of text, whole, with a percent sign doubled so that it
+  // stays text in strftime.
+  void copy_char() {
+    const std::size_t start = pos_;
+    vantrel::utf8::decode_at(in_, pos_);
+    literal(in_.substr(start, pos_ - start));
+  }
+  void literal(std::string_view text) {
+    for (const char c : text) {
+      if (c == '%') out_.push_back('%');
+      out_.push_back(c);
+    }
+  }
+  void fail(std::string_view piece) { result_.unconvertible = piece.empty() ? std::string("%") : std::string(piece); }
+
+  StrftimeConversion finish() {
+    if (!failed()) result_.format = std::move(out_);
+    return std::move(result_);
+  }
+
+ private:
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  bool parsing_;
+  std::string out_;
+  StrftimeConversion result_;
+};
+
+struct Token {
+  std::string_view text;
+  std::string_view directive;  // "" when it has no equivalent
+  Field field;
+};
+
+// Text between double quotes is literal in templates and Snowflake
+// elements (a backslash keeps a quote inside).
+bool quoted_text(Converter& c) {
+  if (c.peek() != '"') return false;
+  c.skip(1);
+  while (!c.done() && c.peek() != '"') {
+    if (c.peek() == '\\' && c.peek(1) == '"') c.skip(1);
+    c.copy_char();
+  }
+  if (!c.eat("\"")) c.fail("\"");
+  return true;
+}
+
+// PostgreSQL, Redshift and Oracle templates. Numeric fields match in any
+// case; a name's case is the case it is written in, and without FM it is
+// padded to nine characters, which strftime has no directive for.
+void convert_template(Converter& c) {
+  static constexpr Token kNumeric[] = {
+      {"HH24", "H", kTime}, {"HH12", "I", kTime}, {"HH", "I", kTime},   {"MI", "M", kTime},   {"MS", "g", kTime},
+      {"US", "f", kTime},   {"FF3", "g", kTime},  {"FF6", "f", kTime},  {"SSSSS", "", kTime}, {"SSSS", "", kTime},
+      {"SS", "S", kTime},   {"IYYY", "G", kDate}, {"IDDD", "", kDate},  {"IW", "V", kDate},   {"ID", "u", kDate},
+      {"Y,YYY", "", kDate}, {"YYYY", "Y", kDate}, {"YYY", "", kDate},   {"YY", "y", kDate},   {"MM", "m", kDate},
+      {"DDD", "j", kDate},  {"DD", "d", kDate},
+  };
+  // Names: the spelling strftime writes, and whether only FM gives it.
+  struct Name {
+    std::string_view text;
+    std::string_view directive;
+    bool padded;
+  };
+  static constexpr Name kNames[] = {{"Month", "B", true}, {"Mon", "b", false}, {"Day", "A", true}, {"Dy", "a", false}};
+  while (!c.done()) {
+    if (quoted_text(c)) continue;
+    const bool fm = c.eat("FM");
+    bool matched = false;
+    for (const Name& n : kNames) {
+      const std::string_view r = c.rest();
+      if (r.size() < n.text.size() || !vantrel::ascii::iequals(r.substr(0, n.text.size()), n.text)) continue;
+      // MONTH and MON, DAY and DY: the longer is tried first by the table's order.
+      const std::string_view written = r.substr(0, n.text.size());
+      if (!c.parsing() && (written != n.text || (n.padded && !fm))) {
+        c.fail(std::string(fm ? "FM" : "") + std::string(written));
+        return;
+      }
+      c.skip(n.text.size());
+      c.directive(std::string("%") + std::string(n.directive), kDate);
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    for (const Token& t : kNumeric) {
+      if (!c.eat(t.text)) continue;
+      if (t.directive.empty()) {
+        c.fail(t.text);
+        return;
+      }
+      // FM drops the leading zeros, as "%-" does for the padded fields.
+      const bool unpadded = fm && !c.parsing() && t.directive.find_first_of("dmHIMSj") != std::string_view::npos;
+      c.directive(std::string(unpadded ? "%-" : "%") + std::string(t.directive), t.field);
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    if (c.eat("AM", false) || c.eat("PM", false) || c.eat("A.M.", false) || c.eat("P.M.", false) ||
+        (c.parsing() && (c.eat("AM") || c.eat("PM")))) {
+      c.directive("%p", kTime);
+      continue;
+    }
+    if (fm || is_letter(c.peek())) {
+      c.fail(fm ? std::string("FM") + std::string(c.rest().substr(0, 1)) : std::string(c.rest().substr(0, 1)));
+      return;
+    }
+    c.copy_char();
+  }
+}
+
+// Snowflake elements, in any case; MON, MMMM and DY write the names in
+// their usual case (Jan, January, Mon).
+void convert_snowflake(Converter& c) {
+  static constexpr Token kTokens[] = {
+      {"YYYY", "%Y", kDate}, {"YY", "%y", kDate}, {"MMMM", "%B", kDate}, {"MON", "%b", kDate}, {"MM", "%m", kDate},
+      {"DD", "%d", kDate},   {"DY", "%a", kDate}, {"HH24", "%H", kTime}, {"HH12", "%I", kTime}, {"MI", "%M", kTime},
+      {"SS", "%S", kTime},   {"AM", "%p", kTime}, {"PM", "%p", kTime},   {"FF3", "%g", kTime},  {"FF6", "%f", kTime},
+      {"FF9", "%n", kTime},
+  };
+  while (!c.done()) {
+    if (quoted_text(c)) continue;
+    bool matched = false;
+    for (const Token& t : kTokens) {
+      if (!c.eat(t.text)) continue;
+      c.directive(t.directive, t.field);
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    if (c.eat("FF")) {
+      // FF alone has nine digits; FF with another count has no directive.
+      if (is_digit(c.peek())) {
+        c.fail(std::string("FF") + c.peek());
+        return;
+      }
+      c.directive("%n", kTime);
+      continue;
+    }
+    if (is_letter(c.peek())) {
+      c.fail(c.rest().substr(0, 1));
+      return;
+    }
+    c.copy_char();
+  }
+}
+
+// Java pattern letters: a run of one letter is one field, its length the
+// width; text stands in single quotes, '' being a quote.
+void convert_pattern_letters(Converter& c) {
+  struct Run {
+    char letter;
+    std::size_t length;
+    std::string_view directive;
+    Field field;
+  };
+  static constexpr Run kRuns[] = {
+      {'y', 4, "%Y", kDate}, {'y', 2, "%y", kDate}, {'M', 1, "%-m", kDate}, {'M', 2, "%m", kDate},
+      {'M', 3, "%b", kDate}, {'M', 4, "%B", kDate}, {'L', 1, "%-m", kDate}, {'L', 2, "%m", kDate},
+      {'d', 1, "%-d", kDate}, {'d', 2, "%d", kDate}, {'D', 1, "%-j", kDate}, {'D', 3, "%j", kDate},
+      {'E', 1, "%a", kDate}, {'E', 2, "%a", kDate}, {'E', 3, "%a", kDate}, {'E', 4, "%A", kDate},
+      {'H', 1, "%-H", kTime}, {'H', 2, "%H", kTime}, {'h', 1, "%-I", kTime}, {'h', 2, "%I", kTime},
+      {'m', 1, "%-M", kTime}, {'m', 2, "%M", kTime}, {'s', 1, "%-S", kTime}, {'s', 2, "%S", kTime},
+      {'S', 3, "%g", kTime}, {'S', 6, "%f", kTime}, {'a', 1, "%p", kTime},
+  };
+  while (!c.done()) {
+    const char ch = c.peek();
+    if (ch == '\'') {
+      c.skip(1);
+      if (c.eat("'")) {
+        c.literal("'");
+        continue;
+      }
+      while (!c.done() && !(c.peek() == '\'' && c.peek(1) != '\'')) {
+        if (c.peek() == '\'') c.skip(1);
+        c.copy_char();
+      }
+      if (!c.eat("'")) c.fail("'");
+      continue;
+    }
+    if (!is_letter(ch)) {
+      c.copy_char();
+      continue;
+    }
+    std::size_t length = 0;
+    while (c.peek(length) == ch) ++length;
+    const Run* found = nullptr;
+    for (const Run& r : kRuns)
+      if (r.letter == ch && r.length == length) found = &r;
+    if (found == nullptr) {
+      c.fail(c.rest().substr(0, length));
+      return;
+    }
+    c.skip(length);
+    c.directive(found->directive, found->field);
+  }
+}
+
+// "%" and one character, by a table of the notation; the rest is text.
+void convert_percent(Converter& c, const Token* table, std::size_t size) {
+  while (!c.done()) {
+    if (c.peek() != '%') {
+      c.copy_char();
+      continue;
+    }
+    const char letter = c.peek(1);
+    const Token* found = nullptr;
+    for (std::size_t i = 0; i < size; ++i)
+      if (letter != '\0' && table[i].text.size() == 1 && table[i].text[0] == letter) found = &table[i];
+    if (found == nullptr) {
+      c.fail(c.rest().substr(0, letter == '\0' ? 1 : 2));
+      return;
+    }
+    c.skip(2);
+    c.directive(found->directive, found->field);
+  }
+}
+
+void convert_mysql(Converter& c) {
+  // %U counts weeks from the first Sunday, week 0 before it, as strftime's
+  // does; %u, %V, %v, %X and %x number weeks otherwise and %D writes
+  // ordinals.
+  static constexpr Token kTable[] = {
+      {"Y", "%Y", kDate},  {"y", "%y", kDate},  {"m", "%m", kDate},  {"c", "%-m", kDate},
+      {"d", "%d", kDate},  {"e", "%-d", kDate}, {"M", "%B", kDate},  {"b", "%b", kDate},
+      {"W", "%A", kDate},  {"a", "%a", kDate},  {"j", "%j", kDate},  {"U", "%U", kDate},
+      {"w", "%w", kDate},  {"H", "%H", kTime},  {"k", "%-H", kTime}, {"h", "%I", kTime},
+      {"I", "%I", kTime},  {"l", "%-I", kTime}, {"i", "%M", kTime},  {"s", "%S", kTime},
+      {"S", "%S", kTime},  {"f", "%f", kTime},  {"p", "%p", kTime},  {"T", "%H:%M:%S", kTime},
+      {"r", "%I:%M:%S %p", kTime}, {"%", "%%", kNone},
+  };
+  convert_percent(c, kTable, std::size(kTable));
+}
+
+void convert_bigquery(Converter& c) {
+  // %e, %k and %l pad with a space, which strftime's %-d and friends do not.
+  static constexpr Token kTable[] = {
+      {"Y", "%Y", kDate}, {"y", "%y", kDate}, {"m", "%m", kDate}, {"d", "%d", kDate}, {"b", "%b", kDate},
+      {"h", "%b", kDate}, {"B", "%B", kDate}, {"a", "%a", kDate}, {"A", "%A", kDate}, {"j", "%j", kDate},
+      {"U", "%U", kDate}, {"W", "%W", kDate}, {"w", "%w", kDate}, {"u", "%u", kDate}, {"V", "%V", kDate},
+      {"G", "%G", kDate}, {"F", "%Y-%m-%d", kDate}, {"D", "%m/%d/%y", kDate}, {"H", "%H", kTime},
+      {"I", "%I", kTime}, {"M", "%M", kTime}, {"S", "%S", kTime}, {"p", "%p", kTime}, {"T", "%H:%M:%S", kTime},
+      {"R", "%H:%M", kTime}, {"%", "%%", kNone},
+  };
+  convert_percent(c, kTable, std::size(kTable));
+}
+
+}  // namespace
+
+StrftimeConversion foreign_format_to_strftime(std::string_view format, ForeignFormat notation, bool parsing) {
+  Converter c(format, parsing);
+  switch (notation) {
+    case ForeignFormat::Template: convert_template(c); break;
+    case ForeignFormat::SnowflakeElements: convert_snowflake(c); break;
+    case ForeignFormat::PatternLetters: convert_pattern_letters(c); break;
+    case ForeignFormat::MysqlPercent: convert_mysql(c); break;
+    case ForeignFormat::BigQueryPercent: convert_bigquery(c); break;
+  }
+  return c.finish();
+}
+
+}  // namespace varilex
