@@ -373,9 +373,9 @@ def test_analyze_writes_one_analysis_per_statement(tmp_path):
     assert failed.returncode == 1 and failed.stderr
 
 
-# Date formatting and parsing calls of other dialects written for DuckDB:
-# what DuckDB computes must be what the source dialect documents for the
-# call. Each case: (source dialect, query, its single value in the source).
+# Calls of other dialects written for DuckDB (date formatting and parsing,
+# byte counts, sizes): what DuckDB computes must be what the source dialect
+# documents for the call. Each case: (source dialect, query, its single value in the source).
 FORMAT_CALL_CASES = [
     ("postgres", "SELECT TO_CHAR(TIMESTAMP '2024-03-05 07:08:09', 'FMDD FMMonth YYYY HH12:MI AM')",
      "5 March 2024 07:08 AM"),
@@ -393,11 +393,18 @@ FORMAT_CALL_CASES = [
     ("spark", "SELECT to_timestamp('2024', 'dd/MM/yyyy')", None),
     ("bigquery", "SELECT FORMAT_DATE('%F %A', DATE '2024-03-05')", "2024-03-05 Tuesday"),
     ("bigquery", "SELECT PARSE_DATE('%Y%m%d', '20240305')", datetime.date(2024, 3, 5)),
+    # Byte counts of text: é is two bytes in UTF-8.
+    ("snowflake", "SELECT OCTET_LENGTH('é')", 2),
+    ("postgres", "SELECT OCTET_LENGTH('aé')", 3),
+    # Spark's SIZE: elements of an array, entries of a map, -1 for NULL.
+    ("spark", "SELECT SIZE(array(1, 2, 3))", 3),
+    ("spark", "SELECT SIZE(map(1, 'a'))", 1),
+    ("spark", "SELECT SIZE(NULL)", -1),
 ]
 
 
 @pytest.mark.parametrize("read,sql,value", FORMAT_CALL_CASES)
-def test_transpiled_date_format_calls_give_the_source_value_in_duckdb(read, sql, value):
+def test_transpiled_calls_give_the_source_value_in_duckdb(read, sql, value):
     import duckdb  # installed by the setup: this test must run, not skip
     out = transpile(sql, "--read", read, "--write", "duckdb")
     assert out.returncode == 0, out.stderr.decode()

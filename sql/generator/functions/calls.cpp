@@ -176,6 +176,9 @@ GenStatus generate_week_of_year(Generator& g, const ast::UnaryFunc& f) {
 }
 
 GenStatus generate_initcap(Generator& g, const ast::UnaryFunc& f) {
+  // DuckDB has no INITCAP: the call is written as it is, and fails there.
+  if (g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB)
+    VANTREL_TRY(report_unsupported(g, "INITCAP is not supported by this dialect"));
   if (!trino_family(g)) return generate_single_argument_call(g, "INITCAP", f.this_);
   (void)call_open(g, "REGEXP_REPLACE");
   VANTREL_TRY(generate_subexpression(g, f.this_));
@@ -470,6 +473,18 @@ GenStatus write_concat_operand(Generator& g, const Expression& arg) {
   return write_parenthesised_if(g, arg, looser);
 }
 
+// A value that is binary by its form: a byte-string literal or a cast to a
+// binary type.
+bool known_binary(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (e.is(K::ByteString) || e.is(K::HexStringExpr)) return true;
+  const auto* cast = e.get_if<ast::Cast>();
+  if (cast == nullptr) return false;
+  using T = ast::DataType::Tag;
+  const T tag = cast->to.tag();
+  return tag == T::Binary || tag == T::VarBinary || tag == T::Blob;
+}
+
 // A function's name in the case the settings ask for.
 std::string cased_name(const Generator& g, std::string_view name) {
   switch (g.config().function_name_case) {
@@ -521,6 +536,32 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       CallWriter call(g, full_match && iequals(name, "REGEXP_LIKE") ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
       VANTREL_TRY(call.args(args));
       return call.close();
+    }
+    // OCTET_LENGTH of text counts its UTF-8 bytes; DuckDB's takes only a
+    // BLOB, and STRLEN counts the bytes of a text. A value known to be
+    // binary keeps the call.
+    if (iequals(name, "OCTET_LENGTH") && n == 1 && source != D::DuckDB && !known_binary(args[0])) {
+      CallWriter call(g, "STRLEN");
+      VANTREL_TRY(call.arg(args[0]));
+      return call.close();
+    }
+    // Spark's and Hive's SIZE of a NULL array or map is -1 (outside ANSI
+    // mode); CARDINALITY counts a list or a map and gives NULL for NULL.
+    if (iequals(name, "SIZE") && n == 1 && (source == D::Spark || source == D::Hive || source == D::Databricks)) {
+      write_keyword(g, "COALESCE");
+      g.write('(');
+      write_keyword(g, "CARDINALITY");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, args[0]));
+      g.write("), -1)");
+      return gen_ok();
+    }
+    // DuckDB has no phonetic code: the call is written as it is, and fails
+    // there.
+    if (iequals(name, "SOUNDEX") && source != D::DuckDB) {
+      VANTREL_TRY(report_unsupported(g, "SOUNDEX is not supported by this dialect"));
+      applied = false;
+      return gen_ok();
     }
     // The unit counts between two dates: DATEDIFF(unit, start, end) of
     // T-SQL and Spark, BigQuery's DATE_DIFF(end, start, unit) and the days of
