@@ -400,6 +400,13 @@ FORMAT_CALL_CASES = [
     ("spark", "SELECT SIZE(array(1, 2, 3))", 3),
     ("spark", "SELECT SIZE(map(1, 'a'))", 1),
     ("spark", "SELECT SIZE(NULL)", -1),
+    # BigQuery's REGEXP_EXTRACT: the one group, else the whole match; NULL
+    # without a match. Spark's takes group 1.
+    ("bigquery", "SELECT REGEXP_EXTRACT('foo123', r'[a-z]+([0-9]+)')", "123"),
+    ("bigquery", "SELECT REGEXP_EXTRACT('abc', 'b.')", "bc"),
+    ("bigquery", "SELECT REGEXP_EXTRACT('abc', 'x(y)')", None),
+    ("bigquery", "SELECT REGEXP_EXTRACT_ALL('a1b22', '[a-z]([0-9]+)')", ["1", "22"]),
+    ("spark", "SELECT regexp_extract('foo123', '([a-z]+)([0-9]+)')", "foo"),
 ]
 
 

@@ -75,7 +75,43 @@ std::optional<std::string_view> duckdb_diff_unit(const Expression& wrapped) {
   return std::nullopt;
 }
 
-// DATE_DIFF('unit', start, end).
+// The capturing groups of a regular expression: "(" not escaped, not in a
+// bracket class and not opening a "(?" group other than a named one.
+std::size_t capture_groups(std::string_view re) {
+  std::size_t groups = 0;
+  bool in_class = false;
+  for (std::size_t i = 0; i < re.size(); ++i) {
+    const char c = re[i];
+    if (c == '\\') {
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      // A "]" right after "[" or "[^" is a member, not the end.
+      if (i + 1 < re.size() && re[i + 1] == '^') ++i;
+      if (i + 1 < re.size() && re[i + 1] == ']') ++i;
+    } else if (c == '(') {
+      const std::string_view rest = re.substr(i + 1);
+      if (rest.empty() || rest[0] != '?' || rest.starts_with("?P<") ||
+          (rest.starts_with("?<") && rest.size() > 2 && rest[2] != '=' && rest[2] != '!'))
+        ++groups;
+    }
+  }
+  return groups;
+}
+
+// The text of a string literal, a raw one (r'...') included.
+const std::string* pattern_text(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const std::string* text = expr_detail::string_literal_text(e)) return text;
+  const auto* lit = e.get_if<ast::Literal>();
+  if (lit == nullptr || !e.is(ExpressionKind::Literal)) return nullptr;
+  const auto* raw = lit->get_if<ast::Literal::RawString>();
+  return raw != nullptr ? &raw->value : nullptr;
+}
+
+// DuckDB's DATE_DIFF('unit', start, end).
 GenStatus write_duckdb_date_diff(Generator& g, std::string_view unit, const Expression& start, const Expression& end) {
   write_keyword(g, "DATE_DIFF");
   g.write('(');
@@ -590,6 +626,53 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         VANTREL_TRY(call.arg(args[1]));
         return call.close();
       }
+    }
+    // PostgreSQL's regexp_matches returns a row of the captured texts per
+    // match, and none without a match; DuckDB's is a test.
+    if (iequals(name, "REGEXP_MATCHES") && (source == D::PostgreSQL || source == D::Redshift)) {
+      VANTREL_TRY(report_unsupported(g, "REGEXP_MATCHES returning the matched groups is not supported by this dialect"));
+      applied = false;
+      return gen_ok();
+    }
+    // BigQuery's REGEXP_EXTRACT (and REGEXP_SUBSTR) and REGEXP_EXTRACT_ALL
+    // give the text of the one capturing group when there is one, else the
+    // whole match, and NULL without a match; DuckDB's give the whole match
+    // unless asked for a group, and '' without a match.
+    const bool bigquery_extract = iequals(name, "REGEXP_EXTRACT") || iequals(name, "REGEXP_SUBSTR");
+    if (source == D::BigQuery && n == 2 && (bigquery_extract || iequals(name, "REGEXP_EXTRACT_ALL"))) {
+      const std::string* re = pattern_text(args[1]);
+      const std::size_t groups = re != nullptr ? capture_groups(*re) : 2;
+      if (groups > 1) {
+        VANTREL_TRY(report_unsupported(
+            g, name + " with a pattern that is not a constant of at most one group is not supported by this dialect"));
+        applied = false;
+        return gen_ok();
+      }
+      const auto extract = [&](std::string_view function, bool bare) -> GenStatus {
+        CallWriter call(g, function);
+        VANTREL_TRY(call.arg(bare ? without_comments(args[0]) : args[0]));
+        VANTREL_TRY(call.arg(bare ? without_comments(args[1]) : args[1]));
+        if (groups == 1) call.raw_arg("1");
+        return call.close();
+      };
+      if (!bigquery_extract) return extract("REGEXP_EXTRACT_ALL", false);
+      write_keyword(g, "CASE WHEN ");
+      CallWriter test(g, "REGEXP_MATCHES");
+      VANTREL_TRY(test.args(args));
+      VANTREL_TRY(test.close());
+      write_keyword(g, " THEN ");
+      VANTREL_TRY(extract("REGEXP_EXTRACT", true));
+      write_keyword(g, " END");
+      return gen_ok();
+    }
+    // Spark's regexp_extract takes the first group unless told otherwise;
+    // both give '' without a match.
+    if (iequals(name, "REGEXP_EXTRACT") && n == 2 &&
+        (source == D::Spark || source == D::Databricks || source == D::Hive)) {
+      CallWriter call(g, "REGEXP_EXTRACT");
+      VANTREL_TRY(call.args(args));
+      call.raw_arg("1");
+      return call.close();
     }
     // The matches counted as the list of them (no overlaps, as REGEXP_COUNT).
     if (iequals(name, "REGEXP_COUNT") && n == 2) {
