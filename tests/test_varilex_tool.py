@@ -407,6 +407,24 @@ FORMAT_CALL_CASES = [
     ("bigquery", "SELECT REGEXP_EXTRACT('abc', 'x(y)')", None),
     ("bigquery", "SELECT REGEXP_EXTRACT_ALL('a1b22', '[a-z]([0-9]+)')", ["1", "22"]),
     ("spark", "SELECT regexp_extract('foo123', '([a-z]+)([0-9]+)')", "foo"),
+    # DATEADD keeps a DATE a DATE under whole days; a month past the 31st
+    # ends on the next month's last day.
+    ("snowflake", "SELECT DATEADD(day, 1, DATE '2024-01-31')", datetime.date(2024, 2, 1)),
+    ("snowflake", "SELECT DATEADD(month, 1, DATE '2024-01-31')", datetime.date(2024, 2, 29)),
+    ("snowflake", "SELECT DATEADD(hour, 2, CAST('2024-01-01 23:00:00' AS TIMESTAMP))",
+     datetime.datetime(2024, 1, 2, 1, 0)),
+    ("tsql", "SELECT DATEADD(day, 1, CAST('2024-02-28' AS DATE))", datetime.date(2024, 2, 29)),
+    ("tsql", "SELECT DATEADD(week, 2, '2024-01-01')", datetime.datetime(2024, 1, 15)),
+    # ADD_MONTHS: from the last day of a month to the last day of the other
+    # (Snowflake, Oracle, Hive), the day kept in Spark.
+    ("snowflake", "SELECT ADD_MONTHS(DATE '2024-02-29', 1)", datetime.date(2024, 3, 31)),
+    ("snowflake", "SELECT ADD_MONTHS(DATE '2024-01-31', 1)", datetime.date(2024, 2, 29)),
+    ("snowflake", "SELECT ADD_MONTHS(DATE '2024-01-15', -1)", datetime.date(2023, 12, 15)),
+    ("snowflake", "SELECT ADD_MONTHS(CAST('2024-04-30 10:00:00' AS TIMESTAMP), 1)",
+     datetime.datetime(2024, 5, 31, 10, 0)),
+    ("snowflake", "SELECT ADD_MONTHS(CAST('2024-04-29 10:00:00' AS TIMESTAMP), 1)",
+     datetime.datetime(2024, 5, 29, 10, 0)),
+    ("spark", "SELECT add_months(DATE '2024-02-29', 1)", datetime.date(2024, 3, 29)),
 ]
 
 

@@ -564,6 +564,9 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     bool format_call = false;
     VANTREL_TRY(write_duckdb_format_call(g, f, format_call));
     if (format_call) return gen_ok();
+    bool date_sum = false;
+    VANTREL_TRY(write_duckdb_dateadd(g, f, date_sum));
+    if (date_sum) return gen_ok();
     // Snowflake's and Exasol's REGEXP_LIKE match the whole string; the other
     // sources' (MySQL, Spark, Oracle) and BigQuery's REGEXP_CONTAINS any part.
     const bool full_match = source == D::Snowflake || source == D::Exasol;

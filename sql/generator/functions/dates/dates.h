@@ -39,5 +39,9 @@ GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s);
 // `applied` stays false when the call is not one of them or its format does
 // not convert (then reported).
 GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& applied);
+// Snowflake's, T-SQL's and Redshift's DATEADD(unit, n, value) written for
+// DuckDB as value + INTERVAL (n) UNIT; `applied` stays false for another
+// call, and for a unit without an interval (then reported).
+GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied);
 
 }  // namespace varilex

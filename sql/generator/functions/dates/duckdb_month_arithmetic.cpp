@@ -1,0 +1,246 @@
+// Date arithmetic of other dialects written for DuckDB, which has neither
+// DATEADD nor ADD_MONTHS: a date or timestamp plus an interval. DuckDB's sum
+// of a DATE and an interval is a TIMESTAMP; where the source gives a DATE
+// the sum is cast back.
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
+#include "sql/generator/call_writer.h"
+#include "sql/generator/functions/dates/dates.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/output.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
+#include "sql/traversal/comment_walks.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using K = ExpressionKind;
+
+// A value that is a DATE by its form: a DATE literal, a cast to DATE or
+// CURRENT_DATE.
+bool date_valued(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const auto* cast = e.get_if<ast::Cast>()) return cast->to.tag() == ast::DataType::Tag::Date;
+  if (const auto* lit = e.get_if<ast::Literal>(); lit != nullptr && e.is(K::Literal))
+    return lit->get_if<ast::Literal::Date>() != nullptr;
+  return e.is(K::CurrentDate);
+}
+
+// The interval unit of a bare DATEADD unit word, in the spellings Snowflake
+// and T-SQL share; one letter units (m: minute in one, month in the other)
+// are left out.
+std::optional<std::string_view> interval_unit(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  std::string word;
+  if (e.is(K::Var)) {
+    word = e.as<ast::Var>().this_;
+  } else if (e.is(K::Column) && !e.as<ast::Column>().table && !e.as<ast::Column>().name.quoted) {
+    word = e.as<ast::Column>().name.name;
+  } else {
+    return std::nullopt;
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
+      {"YEAR", "YEAR"},       {"YEARS", "YEAR"},     {"YY", "YEAR"},         {"YYYY", "YEAR"},
+      {"QUARTER", "QUARTER"}, {"QUARTERS", "QUARTER"}, {"QQ", "QUARTER"},    {"MONTH", "MONTH"},
+      {"MONTHS", "MONTH"},    {"MM", "MONTH"},       {"WEEK", "WEEK"},       {"WEEKS", "WEEK"},
+      {"WK", "WEEK"},         {"WW", "WEEK"},        {"DAY", "DAY"},         {"DAYS", "DAY"},
+      {"DD", "DAY"},          {"HOUR", "HOUR"},      {"HOURS", "HOUR"},      {"HH", "HOUR"},
+      {"MINUTE", "MINUTE"},   {"MINUTES", "MINUTE"}, {"MI", "MINUTE"},       {"SECOND", "SECOND"},
+      {"SECONDS", "SECOND"},  {"SS", "SECOND"},      {"MILLISECOND", "MILLISECOND"},
+      {"MS", "MILLISECOND"},  {"MICROSECOND", "MICROSECOND"}, {"MCS", "MICROSECOND"},
+  };
+  const std::string upper = vantrel::ascii::upper(word);
+  for (const auto& [text, unit] : kUnits)
+    if (text == upper) return unit;
+  return std::nullopt;
+}
+
+bool date_unit(std::string_view unit) {
+  return unit == "YEAR" || unit == "QUARTER" || unit == "MONTH" || unit == "WEEK" || unit == "DAY";
+}
+
+// value + INTERVAL (amount) UNIT, the value in parentheses when it is an
+// operator; `bare` leaves the operands' comments to their first writing.
+GenStatus write_sum(Generator& g, const Expression& value, const Expression& amount, std::string_view unit,
+                    bool bare) {
+  const Expression v = bare ? without_comments(value) : value;
+  const Expression& inner = ast::unwrap_annotated(v);
+  VANTREL_TRY(write_parenthesised_if(g, v, inner.get_if<ast::BinaryOp>() != nullptr));
+  g.write(" + ");
+  write_keyword(g, "INTERVAL");
+  g.write(" (");
+  VANTREL_TRY(generate_subexpression(g, bare ? without_comments(amount) : amount));
+  g.write(") ");
+  write_keyword(g, unit);
+  return gen_ok();
+}
+
+GenStatus write_cast_open(Generator& g) {
+  write_keyword(g, "CAST");
+  g.write('(');
+  return gen_ok();
+}
+
+void write_cast_close(Generator& g, std::string_view type) {
+  g.write(' ');
+  write_keyword(g, "AS");
+  g.write(' ');
+  write_keyword(g, type);
+  g.write(')');
+}
+
+GenStatus write_last_day_of(Generator& g, const Expression& value, const Expression* amount) {
+  write_keyword(g, "LAST_DAY");
+  g.write('(');
+  if (amount != nullptr) {
+    VANTREL_TRY(write_sum(g, value, *amount, "MONTH", true));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+// The operands are written several times, without their comments: these
+// follow the whole.
+void write_operand_comments(Generator& g, const ast::BinaryFunc& f) {
+  write_trailing_comments(g, comments_in(f.this_));
+  write_trailing_comments(g, comments_in(f.expression));
+}
+
+// The sum of a DATEADD call with a known unit.
+GenStatus write_dateadd_sum(Generator& g, const ast::Function& f, std::string_view unit) {
+  const D source = g.config().source_dialect;
+  const bool tsql = source == D::TSQL || source == D::Fabric;
+  const Expression& amount = f.args[1];
+  const Expression& value = f.args[2];
+  // Snowflake and T-SQL keep a DATE a DATE under whole days; Redshift's
+  // DATEADD is always a TIMESTAMP.
+  if (!tsql && source != D::Snowflake) {
+    g.write('(');
+    VANTREL_TRY(write_sum(g, value, amount, unit, false));
+    g.write(')');
+    return gen_ok();
+  }
+  if (date_valued(value) && date_unit(unit)) {
+    VANTREL_TRY(write_cast_open(g));
+    VANTREL_TRY(write_sum(g, value, amount, unit, false));
+    write_cast_close(g, "DATE");
+    return gen_ok();
+  }
+  // T-SQL reads a string as a DATETIME here.
+  if (tsql && expr_detail::string_literal_text(ast::unwrap_annotated(value)) != nullptr) {
+    g.write('(');
+    VANTREL_TRY(write_cast_open(g));
+    VANTREL_TRY(generate_subexpression(g, value));
+    write_cast_close(g, "TIMESTAMP");
+    g.write(" + ");
+    write_keyword(g, "INTERVAL");
+    g.write(" (");
+    VANTREL_TRY(generate_subexpression(g, amount));
+    g.write(") ");
+    write_keyword(g, unit);
+    g.write(')');
+    return gen_ok();
+  }
+  g.write('(');
+  VANTREL_TRY(write_sum(g, value, amount, unit, false));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied) {
+  applied = false;
+  const D source = g.config().source_dialect;
+  const bool tsql = source == D::TSQL || source == D::Fabric;
+  if (f.args.size() != 3 || !(tsql || source == D::Snowflake || source == D::Redshift)) return gen_ok();
+  if (!vantrel::ascii::iequals(f.name, "DATEADD") &&
+      !(source == D::Snowflake && vantrel::ascii::iequals(f.name, "TIMESTAMPADD")))
+    return gen_ok();
+  const auto unit = interval_unit(f.args[0]);
+  if (!unit.has_value()) {
+    return report_unsupported(g, f.name + ": a unit other than a year, quarter, month, week, day, hour, minute, "
+                                          "second, millisecond or microsecond is not supported by this dialect");
+  }
+  applied = true;
+  VANTREL_TRY(write_dateadd_sum(g, f, *unit));
+  // The unit word is gone: its comments follow the sum.
+  write_trailing_comments(g, comments_in(f.args[0]));
+  return gen_ok();
+}
+
+GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
+  const D source = g.config().source_dialect;
+  if (!g.targets(D::DuckDB) || source == D::DuckDB) {
+    CallWriter call(g, "ADD_MONTHS");
+    VANTREL_TRY(call.arg(f.this_));
+    VANTREL_TRY(call.arg(f.expression));
+    return call.close();
+  }
+  const Expression& value = f.this_;
+  const Expression& months = f.expression;
+  // Spark's ADD_MONTHS is a DATE and keeps the day where the month has it,
+  // else takes the month's last.
+  if (source == D::Spark || source == D::Databricks) {
+    VANTREL_TRY(write_cast_open(g));
+    VANTREL_TRY(write_sum(g, value, months, "MONTH", false));
+    write_cast_close(g, "DATE");
+    return gen_ok();
+  }
+  // The others' (Oracle's, Snowflake's, Hive's ...) also take the last day
+  // of the month from the last day of a month.
+  if (date_valued(value) || source == D::Hive) {
+    // CASE WHEN LAST_DAY(d) = d THEN LAST_DAY(d + n months) ELSE
+    // CAST(d + n months AS DATE) END
+    write_keyword(g, "CASE WHEN ");
+    VANTREL_TRY(write_last_day_of(g, value, nullptr));
+    g.write(" = ");
+    VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+    write_keyword(g, " THEN ");
+    VANTREL_TRY(write_last_day_of(g, value, &months));
+    write_keyword(g, " ELSE ");
+    VANTREL_TRY(write_cast_open(g));
+    VANTREL_TRY(write_sum(g, value, months, "MONTH", true));
+    write_cast_close(g, "DATE");
+    write_keyword(g, " END");
+    write_operand_comments(g, f);
+    return gen_ok();
+  }
+  // A value of unknown type keeps its time of day: the days to the month's
+  // end are added when the value stands on the last day of its month.
+  g.write('(');
+  VANTREL_TRY(write_sum(g, value, months, "MONTH", true));
+  g.write(" + ");
+  write_keyword(g, "INTERVAL");
+  g.write(" (");
+  write_keyword(g, "CASE WHEN ");
+  VANTREL_TRY(write_last_day_of(g, value, nullptr));
+  g.write(" = ");
+  VANTREL_TRY(write_cast_open(g));
+  VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+  write_cast_close(g, "DATE");
+  write_keyword(g, " THEN ");
+  VANTREL_TRY(write_last_day_of(g, value, &months));
+  g.write(" - ");
+  VANTREL_TRY(write_cast_open(g));
+  VANTREL_TRY(write_sum(g, value, months, "MONTH", true));
+  write_cast_close(g, "DATE");
+  write_keyword(g, " ELSE ");
+  g.write('0');
+  write_keyword(g, " END");
+  g.write(") ");
+  write_keyword(g, "DAY");
+  g.write(')');
+  write_operand_comments(g, f);
+  return gen_ok();
+}
+
+}  // namespace varilex
