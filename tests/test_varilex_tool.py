@@ -425,6 +425,15 @@ FORMAT_CALL_CASES = [
     ("snowflake", "SELECT ADD_MONTHS(CAST('2024-04-29 10:00:00' AS TIMESTAMP), 1)",
      datetime.datetime(2024, 5, 29, 10, 0)),
     ("spark", "SELECT add_months(DATE '2024-02-29', 1)", datetime.date(2024, 3, 29)),
+    # Names DuckDB spells otherwise.
+    ("tsql", "SELECT REPLICATE('ab', 3)", "ababab"),
+    ("tsql", "SELECT EOMONTH(CAST('2024-02-10' AS DATE))", datetime.date(2024, 2, 29)),
+    ("snowflake", "SELECT EDITDISTANCE('kitten', 'sitting')", 3),
+    ("snowflake", "SELECT ZEROIFNULL(NULL)", 0),
+    ("postgres", "SELECT btrim('xxaxx', 'x')", "a"),
+    ("postgres", "SELECT btrim('  a ')", "a"),
+    ("spark", "SELECT to_date('2024-01-02')", datetime.date(2024, 1, 2)),
+    ("spark", "SELECT to_date('no date')", None),
 ]
 
 

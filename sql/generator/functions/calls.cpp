@@ -725,6 +725,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         {"JSONB_ARRAY_LENGTH", 1, "JSON_ARRAY_LENGTH"},
         // Spark's gives the text of a string and the JSON of anything else.
         {"GET_JSON_OBJECT", 2, "JSON_EXTRACT_STRING"},
+        {"REPLICATE", 2, "REPEAT"},
+        {"EDITDISTANCE", 2, "LEVENSHTEIN"},
+        {"EOMONTH", 1, "LAST_DAY"},
+        {"BTRIM", 1, "TRIM"},
+        {"BTRIM", 2, "TRIM"},
     };
     for (const auto& r : kRenames) {
       if (iequals(name, r.from) && (r.arity == kAnyArity || n == r.arity)) {
@@ -732,6 +737,23 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         VANTREL_TRY(call.args(args));
         return call.close();
       }
+    }
+    // Spark's TO_DATE without a format casts, and gives NULL for text that
+    // is no date.
+    if (iequals(name, "TO_DATE") && n == 1 && (source == D::Spark || source == D::Databricks || source == D::Hive)) {
+      write_keyword(g, "TRY_CAST");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, args[0]));
+      g.write(' ');
+      write_keyword(g, "AS DATE");
+      g.write(')');
+      return gen_ok();
+    }
+    if (iequals(name, "ZEROIFNULL") && n == 1) {
+      CallWriter call(g, "COALESCE");
+      VANTREL_TRY(call.arg(args[0]));
+      call.raw_arg("0");
+      return call.close();
     }
     if (iequals(name, "SPACE") && n == 1) {
       CallWriter call(g, "REPEAT");
