@@ -382,6 +382,8 @@ FORMAT_CALL_CASES = [
     ("postgres", "SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY')", datetime.date(2024, 3, 5)),
     ("postgres", "SELECT TO_TIMESTAMP('2024-03-05T07:08', 'YYYY-MM-DD\"T\"HH24:MI')",
      datetime.datetime(2024, 3, 5, 7, 8)),
+    # Oracle's DATE holds the time of day.
+    ("oracle", "SELECT TO_DATE('2024-01-02 10:30', 'YYYY-MM-DD HH24:MI')", datetime.datetime(2024, 1, 2, 10, 30)),
     ("snowflake", "SELECT TO_CHAR(TO_TIMESTAMP('2024-01-02 03:04:05.678', 'YYYY-MM-DD HH24:MI:SS.FF3'),"
      " 'YYYYMMDD HH24:MI:SS.FF3')", "20240102 03:04:05.678"),
     ("mysql", "SELECT DATE_FORMAT(TIMESTAMP '2024-03-05 14:07:09', '%e %M %Y, %l:%i %p')", "5 March 2024, 2:07 PM"),

@@ -28,6 +28,7 @@ enum class Role {
   ParseDate,      // text to a date
   ParseTimestamp, // text to a timestamp
   ParseByFields,  // text to a date, a time or a timestamp by the fields of the format (MySQL)
+  ParseDateTime,  // text to a date, or a timestamp when the format has a time of day (Oracle's DATE)
 };
 
 struct FormatCall {
@@ -48,6 +49,12 @@ struct SourceCalls {
 constexpr FormatCall kTemplateCalls[] = {
     {"TO_CHAR", Role::Format, 0, 1, false},
     {"TO_DATE", Role::ParseDate, 0, 1, false},
+    {"TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, false},
+};
+// Oracle's DATE holds a time of day.
+constexpr FormatCall kOracleCalls[] = {
+    {"TO_CHAR", Role::Format, 0, 1, false},
+    {"TO_DATE", Role::ParseDateTime, 0, 1, false},
     {"TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, false},
 };
 constexpr FormatCall kSnowflakeCalls[] = {
@@ -86,8 +93,9 @@ std::optional<SourceCalls> calls_of(D source) {
   switch (source) {
     case D::PostgreSQL:
     case D::Redshift:
-    case D::Oracle:
       return SourceCalls{ForeignFormat::Template, kTemplateCalls};
+    case D::Oracle:
+      return SourceCalls{ForeignFormat::Template, kOracleCalls};
     case D::Snowflake:
       return SourceCalls{ForeignFormat::SnowflakeElements, kSnowflakeCalls};
     case D::MySQL:
@@ -155,6 +163,8 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
       return write_call();
     case Role::ParseDate:
       return write_cast_of(g, "DATE", write_call);
+    case Role::ParseDateTime:
+      return converted.time_fields ? write_call() : write_cast_of(g, "DATE", write_call);
     case Role::ParseByFields:
       if (!converted.time_fields) return write_cast_of(g, "DATE", write_call);
       if (!converted.date_fields) return write_cast_of(g, "TIME", write_call);
