@@ -395,6 +395,8 @@ FORMAT_CALL_CASES = [
     ("spark", "SELECT to_timestamp('2024', 'dd/MM/yyyy')", None),
     ("bigquery", "SELECT FORMAT_DATE('%F %A', DATE '2024-03-05')", "2024-03-05 Tuesday"),
     ("bigquery", "SELECT PARSE_DATE('%Y%m%d', '20240305')", datetime.date(2024, 3, 5)),
+    ("tsql", "SELECT FORMAT(CAST('2024-03-05 14:07:09.25' AS DATETIME2), 'dddd, d MMM yyyy hh:mm:ss.fff tt')",
+     "Tuesday, 5 Mar 2024 02:07:09.250 PM"),
     # Byte counts of text: é is two bytes in UTF-8.
     ("snowflake", "SELECT OCTET_LENGTH('é')", 2),
     ("postgres", "SELECT OCTET_LENGTH('aé')", 3),

@@ -152,6 +152,15 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::BigQueryPercent, false, "%D %R %h %G-%V-%u", "%m/%d/%y %H:%M %b %G-%V-%u", ""},
       {F::BigQueryPercent, false, "%e", nullptr, "%e"},
       {F::BigQueryPercent, false, "%E3S", nullptr, "%E"},
+      // .NET: ddd and dddd are day names, fff milliseconds, tt AM or PM.
+      {F::DotnetLetters, false, "yyyy-MM-dd HH:mm:ss.fff", "%Y-%m-%d %H:%M:%S.%g", ""},
+      {F::DotnetLetters, false, "ddd, d MMM yy h:m:s tt", "%a, %-d %b %y %-I:%-M:%-S %p", ""},
+      {F::DotnetLetters, false, "dddd MMMM 'at' \"o'clock\" HH\\h", "%A %B at o'clock %Hh", ""},
+      // One character is a standard format; without a field, a number's.
+      {F::DotnetLetters, false, "d", nullptr, "d"},
+      {F::DotnetLetters, false, "#,##0.00", nullptr, "#,##0.00"},
+      {F::DotnetLetters, false, "N2", nullptr, "N"},
+      {F::DotnetLetters, false, "yyyy zzz", nullptr, "zzz"},
   };
   for (const auto& r : rows) {
     const StrftimeConversion c = foreign_format_to_strftime(r.in, r.notation, r.parsing);

@@ -79,6 +79,11 @@ constexpr FormatCall kPatternLetterCalls[] = {
     {"TO_DATE", Role::ParseDate, 0, 1, true},
     {"TO_TIMESTAMP", Role::ParseTimestamp, 0, 1, true},
 };
+// FORMAT with a culture (a third argument) names months and days in its
+// language: only the two-argument form is converted.
+constexpr FormatCall kTsqlCalls[] = {
+    {"FORMAT", Role::Format, 0, 1, false},
+};
 // The format comes first.
 constexpr FormatCall kBigQueryCalls[] = {
     {"FORMAT_DATE", Role::Format, 1, 0, false},
@@ -106,6 +111,9 @@ std::optional<SourceCalls> calls_of(D source) {
       return SourceCalls{ForeignFormat::PatternLetters, kPatternLetterCalls};
     case D::BigQuery:
       return SourceCalls{ForeignFormat::BigQueryPercent, kBigQueryCalls};
+    case D::TSQL:
+    case D::Fabric:
+      return SourceCalls{ForeignFormat::DotnetLetters, kTsqlCalls};
     default:
       return std::nullopt;
   }

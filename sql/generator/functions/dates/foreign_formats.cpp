@@ -25,6 +25,8 @@ class Converter {
   std::string_view rest() const { return in_.substr(pos_); }
   char peek(std::size_t ahead = 0) const { return pos_ + ahead < in_.size() ? in_[pos_ + ahead] : '\0'; }
   bool parsing() const { return parsing_; }
+  bool has_fields() const { return result_.date_fields || result_.time_fields; }
+  std::string_view whole() const { return in_; }
 
   // Steps over `token` when the rest starts with it, ASCII case ignored or not.
   bool eat(std::string_view token, bool ignore_case = true) {
@@ -288,6 +290,67 @@ void convert_bigquery(Converter& c) {
   convert_percent(c, kTable, std::size(kTable));
 }
 
+// .NET custom date formats: a run of one letter is one field, as in the
+// pattern letters, but ddd and dddd are day names, f counts fractional
+// digits and tt is AM or PM; text stands in either quotes or after a
+// backslash. A format of one character is a standard format (d: the short
+// date of the culture), and one without any field (0.00, #,##0) formats a
+// number: neither has a strftime spelling.
+void convert_dotnet(Converter& c) {
+  struct Run {
+    char letter;
+    std::size_t length;
+    std::string_view directive;
+    Field field;
+  };
+  static constexpr Run kRuns[] = {
+      {'y', 4, "%Y", kDate}, {'y', 2, "%y", kDate}, {'M', 1, "%-m", kDate}, {'M', 2, "%m", kDate},
+      {'M', 3, "%b", kDate}, {'M', 4, "%B", kDate}, {'d', 1, "%-d", kDate}, {'d', 2, "%d", kDate},
+      {'d', 3, "%a", kDate}, {'d', 4, "%A", kDate}, {'H', 1, "%-H", kTime}, {'H', 2, "%H", kTime},
+      {'h', 1, "%-I", kTime}, {'h', 2, "%I", kTime}, {'m', 1, "%-M", kTime}, {'m', 2, "%M", kTime},
+      {'s', 1, "%-S", kTime}, {'s', 2, "%S", kTime}, {'f', 3, "%g", kTime}, {'f', 6, "%f", kTime},
+      {'t', 2, "%p", kTime},
+  };
+  if (c.rest().size() == 1) {
+    c.fail(c.rest());
+    return;
+  }
+  while (!c.done()) {
+    const char ch = c.peek();
+    if (ch == '\\') {
+      c.skip(1);
+      if (c.done()) {
+        c.fail("\\");
+        return;
+      }
+      c.copy_char();
+      continue;
+    }
+    if (ch == '\'' || ch == '"') {
+      c.skip(1);
+      while (!c.done() && c.peek() != ch) c.copy_char();
+      if (!c.eat(std::string_view(&ch, 1))) c.fail(std::string_view(&ch, 1));
+      continue;
+    }
+    if (!is_letter(ch)) {
+      c.copy_char();
+      continue;
+    }
+    std::size_t length = 0;
+    while (c.peek(length) == ch) ++length;
+    const Run* found = nullptr;
+    for (const Run& r : kRuns)
+      if (r.letter == ch && r.length == length) found = &r;
+    if (found == nullptr) {
+      c.fail(c.rest().substr(0, length));
+      return;
+    }
+    c.skip(length);
+    c.directive(found->directive, found->field);
+  }
+  if (!c.failed() && !c.has_fields()) c.fail(c.whole());
+}
+
 }  // namespace
 
 StrftimeConversion foreign_format_to_strftime(std::string_view format, ForeignFormat notation, bool parsing) {
@@ -298,6 +361,7 @@ StrftimeConversion foreign_format_to_strftime(std::string_view format, ForeignFo
     case ForeignFormat::PatternLetters: convert_pattern_letters(c); break;
     case ForeignFormat::MysqlPercent: convert_mysql(c); break;
     case ForeignFormat::BigQueryPercent: convert_bigquery(c); break;
+    case ForeignFormat::DotnetLetters: convert_dotnet(c); break;
   }
   return c.finish();
 }

@@ -51,6 +51,8 @@ enum class ForeignFormat {
   MysqlPercent,
   // BigQuery's % elements (%F %T, %Y%m%d).
   BigQueryPercent,
+  // .NET custom date formats of T-SQL's FORMAT (yyyy-MM-dd HH:mm:ss.fff).
+  DotnetLetters,
 };
 
 // A foreign format in strftime directives, or the first piece of it that has
