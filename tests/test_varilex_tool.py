@@ -429,6 +429,9 @@ FORMAT_CALL_CASES = [
     ("snowflake", "SELECT ADD_MONTHS(CAST('2024-04-29 10:00:00' AS TIMESTAMP), 1)",
      datetime.datetime(2024, 5, 29, 10, 0)),
     ("spark", "SELECT add_months(DATE '2024-02-29', 1)", datetime.date(2024, 3, 29)),
+    # TIMESTAMP_DIFF counts whole units.
+    ("bigquery", "SELECT TIMESTAMP_DIFF(TIMESTAMP '2024-01-01 02:00:00', TIMESTAMP '2024-01-01 00:30:00', HOUR)", 1),
+    ("bigquery", "SELECT TIMESTAMP_DIFF(TIMESTAMP '2024-01-02 23:00:00', TIMESTAMP '2024-01-01 23:30:00', DAY)", 0),
     # Names DuckDB spells otherwise.
     ("tsql", "SELECT REPLICATE('ab', 3)", "ababab"),
     ("tsql", "SELECT EOMONTH(CAST('2024-02-10' AS DATE))", datetime.date(2024, 2, 29)),

@@ -612,6 +612,24 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     if (iequals(name, "DATE_DIFF") && n == 3 && source == D::BigQuery) {
       if (auto unit = duckdb_diff_unit(args[2])) return write_duckdb_date_diff(g, *unit, args[1], args[0]);
     }
+    // BigQuery's TIMESTAMP_DIFF counts whole units (a day is 24 hours), as
+    // DuckDB's DATE_SUB does, not the boundaries crossed.
+    if (iequals(name, "TIMESTAMP_DIFF") && n == 3 && source == D::BigQuery) {
+      const auto unit = duckdb_diff_unit(args[2]);
+      if (unit == "day" || unit == "hour" || unit == "minute" || unit == "second" || unit == "millisecond" ||
+          unit == "microsecond") {
+        write_keyword(g, "DATE_SUB");
+        g.write('(');
+        write_string_literal(g, *unit);
+        g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, args[1]));
+        g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, args[0]));
+        g.write(')');
+        write_trailing_comments(g, comments_in(args[2]));
+        return gen_ok();
+      }
+    }
     if (iequals(name, "DATEDIFF") && n == 2 &&
         (source == D::MySQL || source == D::Spark || source == D::Databricks || source == D::Hive)) {
       return write_duckdb_date_diff(g, "day", args[1], args[0]);
