@@ -161,6 +161,7 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::DotnetLetters, false, "#,##0.00", nullptr, "#,##0.00"},
       {F::DotnetLetters, false, "N2", nullptr, "N"},
       {F::DotnetLetters, false, "yyyy zzz", nullptr, "zzz"},
+      {F::DotnetLetters, false, "", nullptr, "''"},
   };
   for (const auto& r : rows) {
     const StrftimeConversion c = foreign_format_to_strftime(r.in, r.notation, r.parsing);

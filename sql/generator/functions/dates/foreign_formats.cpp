@@ -57,7 +57,8 @@ class Converter {
       out_.push_back(c);
     }
   }
-  void fail(std::string_view piece) { result_.unconvertible = piece.empty() ? std::string("%") : std::string(piece); }
+  // An empty format is named by its quotes.
+  void fail(std::string_view piece) { result_.unconvertible = piece.empty() ? std::string("''") : std::string(piece); }
 
   StrftimeConversion finish() {
     if (!failed()) result_.format = std::move(out_);
