@@ -432,6 +432,11 @@ FORMAT_CALL_CASES = [
     # TIMESTAMP_DIFF counts whole units.
     ("bigquery", "SELECT TIMESTAMP_DIFF(TIMESTAMP '2024-01-01 02:00:00', TIMESTAMP '2024-01-01 00:30:00', HOUR)", 1),
     ("bigquery", "SELECT TIMESTAMP_DIFF(TIMESTAMP '2024-01-02 23:00:00', TIMESTAMP '2024-01-01 23:30:00', DAY)", 0),
+    # Division by zero: 0 for DIV0, NULL for SAFE_DIVIDE.
+    ("snowflake", "SELECT DIV0(1, 0)", 0),
+    ("snowflake", "SELECT DIV0(3, 2)", 1.5),
+    ("bigquery", "SELECT SAFE_DIVIDE(1, 0)", None),
+    ("bigquery", "SELECT SAFE_DIVIDE(5, 1 + 1)", 2.5),
     # Names DuckDB spells otherwise.
     ("tsql", "SELECT REPLICATE('ab', 3)", "ababab"),
     ("tsql", "SELECT EOMONTH(CAST('2024-02-10' AS DATE))", datetime.date(2024, 2, 29)),

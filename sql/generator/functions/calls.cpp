@@ -135,6 +135,26 @@ GenStatus write_is_null_test(Generator& g, const Expression& operand, bool negat
   return gen_ok();
 }
 
+// CASE WHEN d = 0 THEN zero ELSE n / d END: DuckDB's division by zero
+// fails, where some dialects' calls give 0 or NULL.
+GenStatus write_guarded_division(Generator& g, const Expression& numerator, const Expression& denominator,
+                                 std::string_view zero) {
+  const auto operator_operand = [](const Expression& e) {
+    return ast::unwrap_annotated(e).get_if<ast::BinaryOp>() != nullptr;
+  };
+  write_keyword(g, "CASE WHEN ");
+  VANTREL_TRY(write_parenthesised_if(g, without_comments(denominator), operator_operand(denominator)));
+  g.write(" = 0");
+  write_keyword(g, " THEN ");
+  write_keyword(g, zero);
+  write_keyword(g, " ELSE ");
+  VANTREL_TRY(write_parenthesised_if(g, numerator, operator_operand(numerator)));
+  g.write(" / ");
+  VANTREL_TRY(write_parenthesised_if(g, denominator, operator_operand(denominator)));
+  write_keyword(g, " END");
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_single_argument_call(Generator& g, std::string_view name, const Expression& argument) {
@@ -209,6 +229,15 @@ GenStatus generate_week_of_year(Generator& g, const ast::UnaryFunc& f) {
   const D d = g.dialect();
   const bool short_name = d == D::MySQL || d == D::DuckDB || d == D::Hive || d == D::Spark || d == D::Databricks;
   return generate_single_argument_call(g, short_name ? "WEEKOFYEAR" : "WEEK_OF_YEAR", f.this_);
+}
+
+GenStatus generate_safe_divide(Generator& g, const ast::SafeDivide& f) {
+  if (g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB)
+    return write_guarded_division(g, f.this_, f.expression, "NULL");
+  CallWriter call(g, "SAFE_DIVIDE");
+  VANTREL_TRY(call.arg(f.this_));
+  VANTREL_TRY(call.arg(f.expression));
+  return call.close();
 }
 
 GenStatus generate_initcap(Generator& g, const ast::UnaryFunc& f) {
@@ -767,6 +796,9 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       g.write(')');
       return gen_ok();
     }
+    // Snowflake's DIV0 gives 0 for a division by zero, which fails in DuckDB.
+    if (iequals(name, "DIV0") && source == D::Snowflake && n == 2)
+      return write_guarded_division(g, args[0], args[1], "0");
     if (iequals(name, "ZEROIFNULL") && n == 1) {
       CallWriter call(g, "COALESCE");
       VANTREL_TRY(call.arg(args[0]));
