@@ -62,7 +62,7 @@ Diagnostics check_column_references(const optimizer::QueryScope& scope,
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
-                          Diagnostics& out);
+                          Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer = {});
 // ORDER BY ALL (Snowflake, DuckDB): one unquoted item named ALL.
 bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect);
 // True for a SELECT node; reports ORDER BY items of a set operation that

@@ -56,9 +56,11 @@ using ColumnKey = std::pair<std::optional<std::string>, std::string>;
 class Grouping {
  public:
   Grouping(const ast::Select& select, const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-           const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect)
+           const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
+           const std::vector<const optimizer::QueryScope*>& outer)
       : select_(select),
         scope_(scope),
+        outer_(outer),
         resolver_(scope, schema, false),
         columns_(columns),
         aliases_(aliases),
@@ -212,7 +214,7 @@ class Grouping {
         // No source has it: a value of the query around, the same for the
         // whole group, or an unknown name, which the reference check
         // reports.
-        if (absent(*column)) continue;
+        if (absent(*column) || outer_reference(*column)) continue;
         return node;
       } else {
         append_direct_children(*node, children);
@@ -229,6 +231,17 @@ class Grouping {
     return !column.table && !columns_.opaque && !columns_.folded.contains(fold_identifier_case(column.name, dialect_));
   }
 
+  // A qualifier naming no source of the SELECT: a column of a query
+  // around (one value for the whole group), or an unknown qualifier, which
+  // the reference check reports. Not when it names a column of a source,
+  // whose field it reads.
+  bool outer_reference(const ast::Column& column) const {
+    if (!column.table || find_named_source(scope_, *column.table, dialect_)) return false;
+    for (const optimizer::QueryScope* scope : outer_)
+      if (find_named_source(*scope, *column.table, dialect_)) return true;
+    return !columns_.opaque && !columns_.folded.contains(fold_identifier_case(*column.table, dialect_));
+  }
+
   bool is_key(const Expression& node) const {
     for (const Expression* key : keys_)
       if (ast::same_ignoring_comments(*key, node)) return true;
@@ -237,6 +250,7 @@ class Grouping {
 
   const ast::Select& select_;
   const optimizer::QueryScope& scope_;
+  const std::vector<const optimizer::QueryScope*>& outer_;
   optimizer::Resolver resolver_;
   const SelectColumns& columns_;
   const LateralAliases& aliases_;
@@ -251,7 +265,7 @@ class Grouping {
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
                     const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
-                    Diagnostics& out) {
+                    Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer) {
   if (select.group_by) {
     if (select.group_by->all.value_or(false) && select.group_by->expressions.empty()) return;
   } else {
@@ -262,7 +276,7 @@ void check_grouping(const ast::Select& select, const optimizer::QueryScope& scop
         aggregated = aggregated || has_aggregate_outside_window(item.this_);
     if (!aggregated) return;
   }
-  Grouping grouping(select, scope, schema, columns, aliases, dialect);
+  Grouping grouping(select, scope, schema, columns, aliases, dialect, outer);
   grouping.collect_keys();
   if (grouping.grouped_by_primary_key(validation_schema)) return;
   const bool lenient = dialect_in(dialect, {D::MySQL, D::SQLite}) ||

@@ -297,7 +297,7 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect) {
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
-                          Diagnostics& out) {
+                          Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer) {
   if (with) check_ctes(query, *with, scope, names, dialect, out);
   const auto keys = check_duplicate_aliases(select, dialect, out);
   check_join_order(select, keys, dialect, out);
@@ -306,7 +306,7 @@ void validate_query_scope(const Expression& query, const ast::Select& select, co
   check_order_by_positions(select, out);
   const SelectColumns columns = check_source_columns(query, select, scope, names, dialect, out);
   const LateralAliases aliases = check_placement(select, columns, dialect, out);
-  check_grouping(select, scope, names, schema, columns, aliases, dialect, out);
+  check_grouping(select, scope, names, schema, columns, aliases, dialect, out, outer);
   check_select_star(select, out);
   check_distinct_order_by(select, dialect, out);
   if (select.limit && !select.order_by)

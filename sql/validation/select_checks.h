@@ -40,11 +40,13 @@ LateralAliases check_placement(const ast::Select& select, const SelectColumns& c
                                Diagnostics& out);
 
 // `columns`: the columns of the SELECT's sources; a name none of them has
-// is an outer value or unknown, never an ungrouped column.
+// is an outer value or unknown, never an ungrouped column. `outer`: the
+// scopes of the queries around, nearest first, whose columns are one value
+// for the whole group.
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
                     const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
-                    Diagnostics& out);
+                    Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer = {});
 
 // A literal of the form [+]digits naming select-list item 1..count.
 std::optional<std::size_t> select_position(const Expression& e, std::size_t count);
