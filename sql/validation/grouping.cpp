@@ -1,6 +1,7 @@
 // Columns a grouped query uses outside an aggregate without grouping by
 // them. One finding per root (select item, HAVING, QUALIFY, ORDER BY item).
 #include <set>
+#include <unordered_set>
 
 #include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
@@ -61,6 +62,7 @@ class Grouping {
       : select_(select),
         scope_(scope),
         outer_(outer),
+        schema_(schema),
         resolver_(scope, schema, false),
         columns_(columns),
         aliases_(aliases),
@@ -183,10 +185,14 @@ class Grouping {
     while (!stack.empty()) {
       const Expression* node = stack.back();
       stack.pop_back();
-      if (is_nested_query(*node) || validation::is_aggregate_kind(node->kind())) continue;
+      if (validation::is_aggregate_kind(node->kind())) continue;
       if (const auto* within = node->get_if<ast::WithinGroup>(); within && validation::is_aggregate_kind(within->this_.kind()))
         continue;
       if (is_key(*node)) continue;
+      if (is_nested_query(*node)) {
+        if (const Expression* column = first_ungrouped_inside(*node)) return column;
+        continue;
+      }
       children.clear();
       if (const auto* window = node->get_if<ast::WindowFunction>()) {
         std::vector<const Expression*> own;
@@ -231,6 +237,61 @@ class Grouping {
     return !column.table && !columns_.opaque && !columns_.folded.contains(fold_identifier_case(column.name, dialect_));
   }
 
+  // The sources of every query inside a nested one: their names as keys,
+  // in the dialect's fold and in ASCII lower case (either may be how the
+  // qualifier names them), and their columns' keys, unless some source's
+  // columns are not known.
+  struct Inner {
+    std::unordered_set<std::string> names;
+    std::unordered_set<std::string> columns;
+    bool opaque = false;
+  };
+
+  Inner inner_sources(const Expression& nested) const {
+    Inner inner;
+    std::vector<const Expression*> stack{&nested};
+    std::vector<const Expression*> children;
+    while (!stack.empty()) {
+      const Expression* node = stack.back();
+      stack.pop_back();
+      if (node->is(K::Select)) {
+        // Its own level alone: the queries below are met by this walk.
+        optimizer::QueryScope scope = optimizer::build_flat_query_scope(*node, optimizer::CteMap{}, dialect_);
+        scope.expression = node;
+        optimizer::Resolver resolver(scope, schema_, false);
+        for (const auto& [name, source] : scope.sources) {
+          const ast::Identifier id = optimizer::parse_identifier_text(name);
+          inner.names.insert(fold_identifier_case(id, dialect_));
+          inner.names.insert(optimizer::ascii_lower(id.name));
+          auto listed = resolver.source_columns(name);
+          if (!listed.ok() || listed->empty()) {
+            inner.opaque = true;
+            continue;
+          }
+          for (const auto& c : *listed) {
+            if (c == "*") inner.opaque = true;
+            inner.columns.insert(fold_identifier_case(optimizer::parse_identifier_text(c), dialect_));
+          }
+        }
+      }
+      children.clear();
+      append_direct_children(*node, children);
+      for (const Expression* child : children) stack.push_back(child);
+    }
+    return inner;
+  }
+
+  bool reads_this_select(const ast::Column& column, const Inner& inner) {
+    if (column.table) {
+      if (inner.names.contains(fold_identifier_case(*column.table, dialect_)) ||
+          inner.names.contains(optimizer::ascii_lower(column.table->name)))
+        return false;
+      return find_named_source(scope_, *column.table, dialect_).has_value();
+    }
+    const std::string name = fold_identifier_case(column.name, dialect_);
+    return !inner.opaque && !inner.columns.contains(name) && !columns_.opaque && columns_.folded.contains(name);
+  }
+
   // A qualifier naming no source of the SELECT: a column of a query
   // around (one value for the whole group), or an unknown qualifier, which
   // the reference check reports. Not when it names a column of a source,
@@ -242,6 +303,33 @@ class Grouping {
     return !columns_.opaque && !columns_.folded.contains(fold_identifier_case(*column.table, dialect_));
   }
 
+  // A nested query reads this SELECT's columns as the group's values: the
+  // first one it reads that is not grouped. A column counts as this
+  // SELECT's only when no query inside can be its owner: its qualifier
+  // names none of their sources, or, unqualified, all their sources'
+  // columns are known and none has it. Aggregates are passed by, as at the
+  // top.
+  const Expression* first_ungrouped_inside(const Expression& nested) {
+    Inner inner = inner_sources(nested);
+    std::vector<const Expression*> stack{&nested};
+    std::vector<const Expression*> children;
+    while (!stack.empty()) {
+      const Expression* node = stack.back();
+      stack.pop_back();
+      if (validation::is_aggregate_kind(node->kind())) continue;
+      if (const auto* within = node->get_if<ast::WithinGroup>(); within && validation::is_aggregate_kind(within->this_.kind()))
+        continue;
+      if (const auto* column = node->get_if<ast::Column>()) {
+        if (reads_this_select(*column, inner) && !column_keys_.contains(key_of(*column))) return node;
+        continue;
+      }
+      children.clear();
+      append_direct_children(*node, children);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+  }
+
   bool is_key(const Expression& node) const {
     for (const Expression* key : keys_)
       if (ast::same_ignoring_comments(*key, node)) return true;
@@ -251,6 +339,7 @@ class Grouping {
   const ast::Select& select_;
   const optimizer::QueryScope& scope_;
   const std::vector<const optimizer::QueryScope*>& outer_;
+  const optimizer::NamespaceSchema& schema_;
   optimizer::Resolver resolver_;
   const SelectColumns& columns_;
   const LateralAliases& aliases_;
