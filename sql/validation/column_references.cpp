@@ -643,7 +643,7 @@ std::unordered_map<const Expression*, bool> lateral_alias_columns(const ast::Sel
     if (select.where_clause) add(select.where_clause->this_, false);
   }
   if (select.group_by && dialect_in(dialect, {D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB,
-                                              D::SQLite, D::Spark, D::Redshift, D::Databricks}))
+                                              D::SQLite, D::Spark, D::Redshift, D::ClickHouse, D::Databricks}))
     for (const auto& key : select.group_by->expressions) add(key, true);
   if (select.having && dialect_in(dialect, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Spark,
                                             D::Redshift, D::Databricks}))

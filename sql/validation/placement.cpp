@@ -130,7 +130,7 @@ LateralAliases check_placement(const ast::Select& select, const SelectColumns& c
     if (join.on) check_clause_placement(*join.on, false, false, none, dialect, out);
   if (select.group_by) {
     const AliasMap& in_group = offered({D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite,
-                                        D::Spark, D::Redshift, D::Databricks});
+                                        D::Spark, D::Redshift, D::ClickHouse, D::Databricks});
     for (const Expression& key : select.group_by->expressions) {
       auto position = select_position(key, select.expressions.size());
       const Expression& checked = position ? select.expressions[*position - 1] : key;
