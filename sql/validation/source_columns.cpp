@@ -2,6 +2,7 @@
 // columns on both sides, COLUMNS patterns, qualified stars, star modifiers.
 #include <algorithm>
 
+#include "sql/ast/display.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/bounded_regex.h"
 #include "sql/optimizer/qualify/star_modifiers.h"
@@ -132,14 +133,15 @@ std::optional<std::unordered_set<std::string>> star_column_keys(const ast::Star&
   return keys;
 }
 
-// A qualified name of a star's list as written: its parts joined by dots.
+// A qualified name of a star's list as SQL writes it: its parts joined by
+// dots, a quoted part in its quotes, so that t."b.c" is not t.b.c.
 std::string qualified_text(const ast::Identifier& name, const std::vector<ast::Identifier>& parts) {
   std::string out;
   for (const ast::Identifier& part : parts) {
-    out += part.name;
+    out += ast::render_identifier(part);
     out += '.';
   }
-  return out + name.name;
+  return out + ast::render_identifier(name);
 }
 
 // Checks a star's qualifier and modifiers; true when its EXCEPT (EXCLUDE)
