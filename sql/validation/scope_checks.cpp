@@ -200,8 +200,14 @@ void check_join_order(const ast::Select& select, const std::unordered_set<std::s
 
 void check_windows(const Expression& query, const ast::Select& select, DialectType dialect, Diagnostics& out) {
   std::unordered_set<std::string> names;
+  // A window built on another copies an entry of the list before it: a
+  // base named later, or nowhere, is no window there.
   if (select.windows)
-    for (const auto& window : *select.windows) names.insert(fold_identifier_case(window.name, dialect));
+    for (const auto& window : *select.windows) {
+      if (const auto& base = window.spec.window_name; base && !names.contains(fold_identifier_case(*base, dialect)))
+        out.push_back(make_diagnostic(MessageId::unknown_named_window, true, base->span, {base->name}));
+      names.insert(fold_identifier_case(window.name, dialect));
+    }
   bool saw_window = false;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* node = walk.next()) {
