@@ -87,6 +87,8 @@ struct StarInfo {
   std::vector<std::string> except_tables;
   std::vector<const ast::Alias*> replace;
   std::vector<std::pair<ast::Identifier, ast::Identifier>> rename;
+  // The source each renamed name's qualifier names (empty: none written).
+  std::vector<std::string> rename_tables;
   bool modified = false;
 };
 
@@ -102,6 +104,8 @@ std::optional<StarInfo> projection_star(const Expression& projection) {
     if (s.replace)
       for (const auto& a : *s.replace) info.replace.push_back(&a);
     if (s.rename) info.rename = *s.rename;
+    if (s.rename && s.rename_tables.size() == s.rename->size())
+      for (const auto& parts : s.rename_tables) info.rename_tables.push_back(parts.empty() ? "" : parts.back().name);
     info.modified = s.except.has_value() || s.replace.has_value() || s.rename.has_value();
     return info;
   }
@@ -192,8 +196,13 @@ struct Inference {
             c = expression_column(r->this_, scope, nullptr);
             c.name = name;
           }
-        for (const auto& [from, to] : star.rename)
-          if (ascii_iequals(from.name, c.name)) c.name = to.name;
+        for (std::size_t i = 0; i < star.rename.size(); ++i)
+          if (ascii_iequals(star.rename[i].first.name, c.name) &&
+              (i >= star.rename_tables.size() || star.rename_tables[i].empty() ||
+               ascii_iequals(star.rename_tables[i], s.name))) {
+            c.name = star.rename[i].second.name;
+            break;
+          }
         out.push_back(std::move(c));
       }
     }

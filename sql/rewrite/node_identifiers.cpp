@@ -111,6 +111,8 @@ vantrel::Result<Expression, SqlError> normalize_node_identifiers(Expression node
       normalize_optional(r.table, ctx);
       if (r.except) normalize_list(*r.except, ctx);
       for (auto& parts : r.except_tables) normalize_list(parts, ctx);
+      for (auto& parts : r.replace_tables) normalize_list(parts, ctx);
+      for (auto& parts : r.rename_tables) normalize_list(parts, ctx);
       if (r.rename) {
         for (auto& [from, to] : *r.rename) {
           normalize_in_place(from, ctx);

@@ -179,11 +179,22 @@ class ColumnChecker {
         if (!star.rename) continue;
         std::optional<std::string> only;
         if (star.table) only = find_named_source(scope, *star.table, dialect_);
-        for (const auto& pair : *star.rename) {
+        const bool qualified = star.rename_tables.size() == star.rename->size();
+        for (std::size_t i = 0; i < star.rename->size(); ++i) {
+          const auto& pair = (*star.rename)[i];
           const std::string from = normalized(pair.first, dialect_);
+          // A qualified name (DuckDB: t.b) renames the column of that
+          // source only.
+          std::optional<std::string> named;
+          if (qualified && !star.rename_tables[i].empty()) {
+            named = find_named_source(scope, star.rename_tables[i].back(), dialect_);
+            if (!named) continue;
+          }
           std::size_t count = 0;
           for (const auto& [name, source] : scopes_.front().sources)
-            if ((!only || name == *only) && !source.has_star && source.columns.contains(from)) ++count;
+            if ((!only || name == *only) && (!named || name == *named) && !source.has_star &&
+                source.columns.contains(from))
+              ++count;
           renamed_names_[normalized(pair.second, dialect_)] += std::max<std::size_t>(count, 1);
         }
       }

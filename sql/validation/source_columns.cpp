@@ -189,9 +189,13 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
   if (star->replace)
     for (const auto& alias : *star->replace) check(alias.alias);
   // Renaming a column the sources lack is the same fault: the star cannot
-  // be written out as columns.
+  // be written out as columns. A qualified name (DuckDB: t.b) renames the
+  // column of that source when it has one and nothing otherwise, which is
+  // no error.
   if (star->rename)
-    for (const auto& pair : *star->rename) check(pair.first);
+    for (std::size_t i = 0; i < star->rename->size(); ++i)
+      if (star->rename_tables.size() != star->rename->size() || star->rename_tables[i].empty())
+        check((*star->rename)[i].first);
   if (!star->except || keys->empty()) return false;
   // A qualified name takes a column from one source only: whether the list
   // leaves nothing is not told by names alone then.

@@ -271,28 +271,33 @@ bool names_star_table(const ast::Star& star, const std::vector<ast::Identifier>&
          qualifier[0].quoted == star.table->quoted;
 }
 
-// The names of a star's EXCEPT list in parentheses. A name's qualifier (a
-// DuckDB form: t.b takes b from t only) is written where the target reads
-// one; elsewhere it goes only when it is the star's own, else the list
-// would take the name from every source, and that is reported.
+// The qualifier of name `i` of a star's list (a DuckDB form: t.b names b
+// of t) is written where the target reads one; elsewhere it goes only when
+// it is the star's own, else the name would stand for every source's
+// column, and that is reported.
+GenStatus write_list_qualifier(Generator& g, const ast::Star& star, const std::vector<std::vector<ast::Identifier>>& tables,
+                               std::size_t count, std::size_t i, std::string_view list) {
+  if (tables.size() != count || tables[i].empty()) return gen_ok();
+  const std::vector<ast::Identifier>& qualifier = tables[i];
+  if (g.dialect() == kNoDialect || g.targets(D::Generic) || g.targets(D::DuckDB)) {
+    for (const ast::Identifier& part : qualifier) {
+      VANTREL_TRY(generate_identifier(g, part));
+      g.write('.');
+    }
+  } else if (!names_star_table(star, qualifier)) {
+    VANTREL_TRY(report_unsupported(
+        g, "a qualified name in a star's " + std::string(list) + " list is not supported by this dialect"));
+  }
+  return gen_ok();
+}
+
+// The names of a star's EXCEPT list in parentheses.
 GenStatus write_star_except_list(Generator& g, const ast::Star& star) {
   const std::vector<ast::Identifier>& names = *star.except;
-  const bool keeps = g.dialect() == kNoDialect || g.targets(D::Generic) || g.targets(D::DuckDB);
-  const bool has_tables = star.except_tables.size() == names.size();
   g.write('(');
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) g.write(", ");
-    if (has_tables && !star.except_tables[i].empty()) {
-      const std::vector<ast::Identifier>& qualifier = star.except_tables[i];
-      if (keeps) {
-        for (const ast::Identifier& part : qualifier) {
-          VANTREL_TRY(generate_identifier(g, part));
-          g.write('.');
-        }
-      } else if (!names_star_table(star, qualifier)) {
-        VANTREL_TRY(report_unsupported(g, "a qualified name in a star's EXCEPT list is not supported by this dialect"));
-      }
-    }
+    VANTREL_TRY(write_list_qualifier(g, star, star.except_tables, names.size(), i, "EXCEPT"));
     VANTREL_TRY(generate_identifier(g, names[i]));
   }
   g.write(')');
@@ -320,6 +325,7 @@ GenStatus generate_star(Generator& g, const ast::Star& star) {
       const auto& a = (*star.replace)[i];
       VANTREL_TRY(generate_subexpression(g, a.this_));
       write_keyword(g, " AS ");
+      VANTREL_TRY(write_list_qualifier(g, star, star.replace_tables, star.replace->size(), i, "REPLACE"));
       VANTREL_TRY(generate_identifier(g, a.alias));
     }
     g.write(')');
@@ -329,6 +335,7 @@ GenStatus generate_star(Generator& g, const ast::Star& star) {
     g.write(" (");
     for (std::size_t i = 0; i < star.rename->size(); ++i) {
       if (i) g.write(", ");
+      VANTREL_TRY(write_list_qualifier(g, star, star.rename_tables, star.rename->size(), i, "RENAME"));
       VANTREL_TRY(generate_identifier(g, (*star.rename)[i].first));
       write_keyword(g, " AS ");
       VANTREL_TRY(generate_identifier(g, (*star.rename)[i].second));

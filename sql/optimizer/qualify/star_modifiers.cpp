@@ -18,10 +18,18 @@ StarModifiers::StarModifiers(const Expression& projection, DialectType dialect) 
       add(Role::Except, (*star.except)[i], nullptr, nullptr, qualifier);
     }
   }
+  // A REPLACE name's qualifier is not read: the name alone says which
+  // column is replaced. A RENAME name's renames the column of the source it
+  // names only.
   if (star.replace)
     for (const auto& a : *star.replace) add(Role::Replace, a.alias, &a, nullptr);
-  if (star.rename)
-    for (const auto& [from, to] : *star.rename) add(Role::Rename, from, nullptr, &to);
+  if (star.rename) {
+    const bool qualified = star.rename_tables.size() == star.rename->size();
+    for (std::size_t i = 0; i < star.rename->size(); ++i) {
+      const auto* qualifier = qualified && !star.rename_tables[i].empty() ? &star.rename_tables[i] : nullptr;
+      add(Role::Rename, (*star.rename)[i].first, nullptr, &(*star.rename)[i].second, qualifier);
+    }
+  }
 }
 
 bool has_star_modifiers(const Expression& projection) {

@@ -169,8 +169,14 @@ ParseResult<Expression> parse_clickhouse_star_list_transformer(Parser& p, Expres
     star->except = std::move(modifiers.except);
     star->except_tables = std::move(modifiers.except_tables);
   }
-  if (modifiers.replace) star->replace = std::move(modifiers.replace);
-  if (modifiers.rename) star->rename = std::move(modifiers.rename);
+  if (modifiers.replace) {
+    star->replace = std::move(modifiers.replace);
+    star->replace_tables = std::move(modifiers.replace_tables);
+  }
+  if (modifiers.rename) {
+    star->rename = std::move(modifiers.rename);
+    star->rename_tables = std::move(modifiers.rename_tables);
+  }
   return value;
 }
 

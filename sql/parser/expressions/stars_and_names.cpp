@@ -92,17 +92,33 @@ ParseStatus parse_star_except_list(Parser& p, ast::Star& star) {
   return vantrel::ok_unit();
 }
 
-ParseResult<ast::Alias> parse_replace_item(Parser& p, bool in_parens) {
+// The qualifier written before a REPLACE or RENAME name (DuckDB: t.b,
+// s.t.b): the parts before the last, which becomes `name`.
+template <typename ReadName>
+ParseStatus read_qualified(Parser& p, ast::Identifier& name, std::vector<ast::Identifier>& qualifier,
+                           ReadName&& read) {
+  while (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier next, read(p));
+    qualifier.push_back(std::move(name));
+    name = std::move(next);
+  }
+  return vantrel::ok_unit();
+}
+
+ParseResult<ast::Alias> parse_replace_item(Parser& p, bool in_parens, std::vector<ast::Identifier>& qualifier) {
   ast::Alias a;
   VANTREL_ASSIGN_OR_RETURN(a.this_, grown_expression(p));
   VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(a.alias, expect_name_or_keyword(p));
+  VANTREL_TRY(read_qualified(p, a.alias, qualifier, [](Parser& q) { return expect_name_or_keyword(q); }));
   if (in_parens) keep_name_comments(p, a.alias);
   return a;
 }
 
-ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p, bool in_parens) {
+ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p, bool in_parens,
+                                                                          std::vector<ast::Identifier>& qualifier) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier from, expect_name_token(p));
+  VANTREL_TRY(read_qualified(p, from, qualifier, [](Parser& q) { return expect_name_token(q); }));
   keep_name_comments(p, from);
   VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier to, expect_name_token(p));
@@ -156,36 +172,54 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
     ++p.cursor;
     match_word(p, Word::Strict);
     std::vector<ast::Alias> items;
+    std::vector<std::vector<ast::Identifier>> tables;
+    bool qualified = false;
+    auto read = [&](bool in_parens) -> ParseStatus {
+      std::vector<ast::Identifier> qualifier;
+      VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p, in_parens, qualifier));
+      qualified = qualified || !qualifier.empty();
+      items.push_back(std::move(item));
+      tables.push_back(std::move(qualifier));
+      return vantrel::ok_unit();
+    };
     if (p.eat(T::LParen)) {
       while (true) {
-        VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p, true));
-        items.push_back(std::move(item));
+        VANTREL_TRY(read(true));
         if (!p.eat(T::Comma)) break;
       }
       VANTREL_TRY(expect_kind(p, T::RParen));
     } else if (p.is(DialectType::ClickHouse)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p, false));
-      items.push_back(std::move(item));
+      VANTREL_TRY(read(false));
     } else {
       return vantrel::make_err(make_parse_error(p, "Expected LParen after REPLACE"));
     }
     star.replace = std::move(items);
+    if (qualified) star.replace_tables = std::move(tables);
   }
   if (p.check(T::Rename)) {
     ++p.cursor;
     std::vector<std::pair<ast::Identifier, ast::Identifier>> pairs;
+    std::vector<std::vector<ast::Identifier>> tables;
+    bool qualified = false;
+    auto read = [&](bool in_parens) -> ParseStatus {
+      std::vector<ast::Identifier> qualifier;
+      VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p, in_parens, qualifier));
+      qualified = qualified || !qualifier.empty();
+      pairs.push_back(std::move(pair));
+      tables.push_back(std::move(qualifier));
+      return vantrel::ok_unit();
+    };
     if (p.eat(T::LParen)) {
       while (true) {
-        VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p, true));
-        pairs.push_back(std::move(pair));
+        VANTREL_TRY(read(true));
         if (!p.eat(T::Comma)) break;
       }
       VANTREL_TRY(expect_kind(p, T::RParen));
     } else {
-      VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p, false));
-      pairs.push_back(std::move(pair));
+      VANTREL_TRY(read(false));
     }
     star.rename = std::move(pairs);
+    if (qualified) star.rename_tables = std::move(tables);
   }
   // The comments among the modifiers' words that no name took follow the
   // star; those after its last token are its caller's to take.
