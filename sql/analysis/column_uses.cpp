@@ -337,6 +337,9 @@ struct UseScope {
     // The renamed column; the replacing expression, for a replaced column
     // (renamed or not).
     const ast::Identifier* renamed = nullptr;
+    // The source a qualified RENAME name (DuckDB: t.b) takes the column
+    // from; else the star's own qualifier, if any, tells.
+    const ast::Identifier* renamed_source = nullptr;
     const Expression* replacing = nullptr;
     // A replaced column that keeps its name: the star's sources have a
     // column of that name.
@@ -769,16 +772,20 @@ struct Collector {
       for (const auto& [column, name] : *star.rename) renamed.insert(key_of(column, storage));
     }
     if (star.rename)
-      for (const auto& [column, name] : *star.rename) {
+      for (std::size_t i = 0; i < star.rename->size(); ++i) {
+        const auto& [column, name] = (*star.rename)[i];
         const Expression* replacing = nullptr;
         if (!replaced.empty())
           if (auto it = replaced.find(key_of(column, storage)); it != replaced.end()) replacing = it->second;
-        s.star_outputs.push_back({key_of(name, storage), &star, &column, replacing, false});
+        const ast::Identifier* source = star.rename_tables.size() == star.rename->size() && !star.rename_tables[i].empty()
+                                            ? &star.rename_tables[i].back()
+                                            : nullptr;
+        s.star_outputs.push_back({key_of(name, storage), &star, &column, source, replacing, false});
       }
     if (star.replace)
       for (const ast::Alias& entry : *star.replace) {
         const std::string& key = key_of(entry.alias, storage);
-        if (!renamed.contains(key)) s.star_outputs.push_back({key, &star, nullptr, &entry.this_, true});
+        if (!renamed.contains(key)) s.star_outputs.push_back({key, &star, nullptr, nullptr, &entry.this_, true});
       }
   }
 
@@ -985,7 +992,8 @@ struct Collector {
     if (output.replacing == nullptr) {
       ast::Column column;
       column.name = *output.renamed;
-      column.table = output.star->table;
+      if (output.renamed_source != nullptr) column.table = *output.renamed_source;
+      else column.table = output.star->table;
       resolve_by_sources(column, span, s, ancestors, out, ColumnUseContext::Filter, nullptr);
     } else {
       // Its own stack: the clause walk that met the name holds the other.
