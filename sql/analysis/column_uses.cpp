@@ -777,9 +777,8 @@ struct Collector {
         const Expression* replacing = nullptr;
         if (!replaced.empty())
           if (auto it = replaced.find(key_of(column, storage)); it != replaced.end()) replacing = it->second;
-        const ast::Identifier* source = star.rename_tables.size() == star.rename->size() && !star.rename_tables[i].empty()
-                                            ? &star.rename_tables[i].back()
-                                            : nullptr;
+        const bool qualified = star.rename_tables.size() == star.rename->size() && !star.rename_tables[i].empty();
+        const ast::Identifier* source = qualified ? &star.rename_tables[i].back() : nullptr;
         s.star_outputs.push_back({key_of(name, storage), &star, &column, source, replacing, false});
       }
     if (star.replace)

@@ -275,8 +275,9 @@ bool names_star_table(const ast::Star& star, const std::vector<ast::Identifier>&
 // of t) is written where the target reads one; elsewhere it goes only when
 // it is the star's own, else the name would stand for every source's
 // column, and that is reported.
-GenStatus write_list_qualifier(Generator& g, const ast::Star& star, const std::vector<std::vector<ast::Identifier>>& tables,
-                               std::size_t count, std::size_t i, std::string_view list) {
+GenStatus write_list_qualifier(Generator& g, const ast::Star& star,
+                               const std::vector<std::vector<ast::Identifier>>& tables, std::size_t count,
+                               std::size_t i, std::string_view list) {
   if (tables.size() != count || tables[i].empty()) return gen_ok();
   const std::vector<ast::Identifier>& qualifier = tables[i];
   if (g.dialect() == kNoDialect || g.targets(D::Generic) || g.targets(D::DuckDB)) {
