@@ -1,5 +1,6 @@
 #include "sql/support/statement_arena.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <mutex>
@@ -30,8 +31,15 @@ constinit std::atomic<std::size_t> g_retired{0};
 
 // Reserves the address space once, without memory behind it; chunks are made
 // readable and writable one by one as they are first used.
+// A process forked while another thread holds the free-list lock would
+// inherit it locked, with no thread left to unlock it: the fork waits for
+// the lock, and both sides release it after.
+void lock_for_fork() { g_free_mutex.lock(); }
+void unlock_after_fork() { g_free_mutex.unlock(); }
+
 std::uintptr_t reserved_region() {
   static const std::uintptr_t base = [] {
+    pthread_atfork(lock_for_fork, unlock_after_fork, unlock_after_fork);
     void* area = mmap(nullptr, kRegionSize + kChunkSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                       -1, 0);
     if (area == MAP_FAILED) return kNoRegion;

@@ -1,6 +1,10 @@
 #include "sql/support/statement_arena.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <cstdint>
 #include <cstring>
@@ -397,6 +401,42 @@ TEST(StatementArena, ThreadsFreeingEachOthersBlocks) {
   std::vector<Block>().swap(handed);
   for (int id = 0; id < kThreads; ++id) EXPECT_EQ(corrupt[id], 0) << "thread " << id;
   expect_every_chunk_free();
+}
+
+
+// A child forked while another thread moves chunks through the shared free
+// list must still be able to take chunks: the list's lock is not left held
+// by a thread the child does not have.
+TEST(StatementArena, ForkedChildStillTakesChunks) {
+  std::atomic<bool> stop{false};
+  // Each pass takes more chunks than a thread keeps for itself, so that
+  // they go through the shared list and its lock.
+  auto churn = [] {
+    StatementArena scope;
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < 8 * kChunkSize / kLargestBlock; ++i) blocks.push_back(arena_allocate(kLargestBlock));
+    for (void* p : blocks)
+      if (p != nullptr) arena_free(p);
+  };
+  std::thread busy([&] {
+    while (!stop.load(std::memory_order_relaxed)) churn();
+  });
+  int stuck = 0;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(5);  // a child that waits on the lock for ever is killed
+      churn();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++stuck;
+  }
+  stop = true;
+  busy.join();
+  EXPECT_EQ(stuck, 0);
 }
 
 }  // namespace
