@@ -1077,8 +1077,9 @@ GenStatus generate_function(Generator& g, const ast::Function& f) {
     } else {
       g.write(written);
     }
-  } else if (f.quoted && !is_plain_identifier(base)) {
-    // A quoted name that is no plain word keeps its quotes.
+  } else if (f.quoted) {
+    // A quoted name keeps its quotes: bare, the target would fold it to
+    // another routine's name.
     write_name(g, base, true);
   } else {
     g.write(name);

@@ -407,10 +407,14 @@ namespace {
   ast::RowsFrom rf;
   rf.lateral = lateral;
   while (true) {
+    // A quoted name names another routine than the folded one: the call
+    // keeps the quotes, as a call anywhere else does.
+    const bool quoted = p.check(T::QuotedIdentifier);
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
     VANTREL_TRY(expect_kind(p, T::LParen));
     ast::Function f;
     f.name = std::move(name);
+    f.quoted = quoted;
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
     }
