@@ -274,18 +274,26 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   if (explain) VANTREL_TRY(check_explain_target(g, d));
   write_leading_comments(g, d.leading_comments);
   write_keyword(g, explain ? "EXPLAIN" : "DESCRIBE");
-  // Oracle explains into its plan table: EXPLAIN PLAN FOR statement.
-  if (explain && g.targets(D::Oracle)) write_keyword(g, " PLAN FOR");
-  if (d.extended) {
+  // Oracle explains into its plan table: EXPLAIN PLAN FOR statement, with
+  // nothing between FOR and the statement (ANALYZE was reported above).
+  const bool oracle = explain && g.targets(D::Oracle);
+  if (oracle) write_keyword(g, " PLAN FOR");
+  if (oracle) {
+  } else if (d.extended) {
     write_keyword(g, " EXTENDED");
   } else if (d.formatted) {
     write_keyword(g, " FORMATTED");
   }
-  // SQLite's QUERY PLAN is the plan every other EXPLAIN shows.
-  const bool style = d.style.has_value() && (*d.style != "QUERY PLAN" || g.targets(D::SQLite));
+  // SQLite's QUERY PLAN is the plan every other EXPLAIN shows; SQLite's own
+  // plain EXPLAIN lists the program it runs, which no other EXPLAIN means.
+  const bool sqlite = g.targets(D::SQLite);
+  const bool style = !oracle && d.style.has_value() && (*d.style != "QUERY PLAN" || sqlite);
   if (style) {
     g.write(' ');
     write_keyword(g, *d.style);
+  } else if (explain && sqlite && !d.style.has_value() && g.config().source_dialect != D::SQLite &&
+             g.config().source_dialect != kNoDialect) {
+    write_keyword(g, " QUERY PLAN");
   }
   const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);
   if (!hive) {

@@ -153,11 +153,17 @@ ParseResult<Expression> parse_describe(Parser& p) {
     // EXPLAIN PLAN FOR statement; SET STATEMENT_ID and INTO name where the
     // plan is stored, which the node has no place for: kept as written.
     ++p.cursor;
-    if (!p.eat(T::For)) return make_raw_command(p, start);
+    if (!p.eat(T::For)) {
+      if (p.check(T::Set) || p.check(T::Into)) return make_raw_command(p, start);
+      VANTREL_TRY(expect_kind(p, T::For));
+    }
     VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
     d.explain = true;
     return Expression::make(K::Describe, std::move(d));
   }
+  // Oracle explains only into its plan table; it has no EXPLAIN ANALYZE.
+  if (explain && p.is(DialectType::Oracle) && check_plain_word(p, Word::Analyze))
+    return vantrel::make_err(unsupported_syntax_error(p, "EXPLAIN ANALYZE in Oracle"));
   if (explain && p.is(DialectType::SQLite) && match_words(p, {Word::Query, Word::Plan})) {
     // The plan SQLite shows the other dialects' EXPLAIN also shows; its
     // plain EXPLAIN lists the program it runs.

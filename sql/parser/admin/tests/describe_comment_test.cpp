@@ -56,6 +56,10 @@ TEST(DescribeStatement, Errors) {
       {"DESCRIBE t foo", "", "ERR Expected = after DESCRIBE option"},
       {"DESC t TYPE =", "snowflake", "ERR Unexpected end of input"},
       {"DESCRIBE FUNCTION f(INT", "snowflake", "ERR Expected RParen, got end of input ('') near [f(INT]"},
+      // Oracle explains only with PLAN FOR (SET and INTO kept as written)
+      // and has no ANALYZE
+      {"EXPLAIN ANALYZE SELECT 1", "oracle", "ERR Unsupported syntax: EXPLAIN ANALYZE in Oracle"},
+      {"EXPLAIN PLAN SELECT 1", "oracle", "ERR Expected For, got Select ('SELECT') near [EXPLAIN PLAN SELECT 1]"},
   });
 }
 
