@@ -42,6 +42,14 @@ ParseResult<Expression> parse_routine_object(Parser& p) {
         prev = nullptr;
         continue;
       }
+      // A parameter is words (mode, name, type); a literal is none, and a
+      // number only a type's modifier.
+      if ((is_quoted_token_type(t.token_type) && t.token_type != T::QuotedIdentifier) ||
+          (t.token_type == T::Number && depth == 0)) {
+        --p.cursor;
+        return vantrel::make_err(
+            make_parse_error_owned(p, "Unexpected token: " + std::string(token_type_name(t.token_type))));
+      }
       const bool paren = t.token_type == T::LParen || t.token_type == T::RParen;
       if (t.token_type == T::LParen) ++depth;
       if (t.token_type == T::RParen) --depth;
@@ -119,6 +127,33 @@ bool postgres_signature_kind(const Parser& p) {
   return word == "CAST" || word == "OPERATOR" || word == "LARGE";
 }
 
+// The signature's own shape, before the statement is kept as written: CAST
+// needs its closing ")" before IS, LARGE OBJECT its number.
+ParseStatus check_signature(Parser& p) {
+  const std::size_t at = p.cursor;
+  const std::string word = ascii_upper(token_text(p, p.tokens[p.cursor]));
+  ++p.cursor;
+  if (word == "LARGE") {
+    const Token* object = p.current();
+    if (!object || object->token_type == T::Eof || ascii_upper(token_text(p, *object)) != "OBJECT")
+      return vantrel::make_err(make_parse_error(p, "Expected OBJECT after COMMENT ON LARGE"));
+    ++p.cursor;
+    VANTREL_TRY(expect_kind(p, T::Number));
+  } else if (word == "CAST") {
+    VANTREL_TRY(expect_kind(p, T::LParen));
+    std::size_t depth = 1;
+    while (!p.at_end() && !p.check(T::Eof) && !p.check(T::Semicolon) && !p.check(T::Is)) {
+      const T k = p.tokens[p.cursor].token_type;
+      if (k == T::LParen) ++depth;
+      if (k == T::RParen && --depth == 0) break;
+      ++p.cursor;
+    }
+    VANTREL_TRY(expect_kind(p, T::RParen));
+  }
+  p.cursor = at;
+  return vantrel::Unit{};
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_comment_on(Parser& p) {
@@ -131,7 +166,10 @@ ParseResult<Expression> parse_comment_on(Parser& p) {
   }
   VANTREL_TRY(expect_kind(p, T::On));
   if (p.eat(T::Materialized) || match_plain_word(p, Word::Materialized)) c.materialized = true;
-  if (p.is(DialectType::PostgreSQL) && !c.materialized && postgres_signature_kind(p)) return kept_comment(p, start);
+  if (p.is(DialectType::PostgreSQL) && !c.materialized && postgres_signature_kind(p)) {
+    VANTREL_TRY(check_signature(p));
+    return kept_comment(p, start);
+  }
   VANTREL_ASSIGN_OR_RETURN(std::string kind, expect_identifier(p));
   c.kind = ascii_upper(kind);
   if (c.kind == "FUNCTION" || c.kind == "PROCEDURE") {

@@ -83,6 +83,10 @@ TEST(CommentStatement, ObjectsAndValues) {
       {"COMMENT ON FUNCTION f(varchar(10)) IS 'x'", "postgres", comment(ident("f(varchar(10))"), "FUNCTION", str("x"))},
       {"COMMENT ON FUNCTION f(numeric(10,2), int) IS 'x'", "postgres",
        comment(ident("f(numeric(10, 2), int)"), "FUNCTION", str("x"))},
+      // a parameter is words: a literal is refused, a number stands only in
+      // a type's modifier
+      {"COMMENT ON FUNCTION f(int, 'x') IS 'y'", "postgres", "ERR Unexpected token: String"},
+      {"COMMENT ON FUNCTION f(varchar(10), 1) IS 'y'", "postgres", "ERR Unexpected token: Number"},
   });
 }
 
@@ -96,6 +100,11 @@ TEST(CommentStatement, KeptAsWritten) {
       {"COMMENT ON LARGE OBJECT 1 IS 'x'", "postgres", command("COMMENT ON LARGE OBJECT 1 IS 'x'")},
       {"COMMENT ON CONSTRAINT c ON t IS 'x'; SELECT 1", "postgres", command("COMMENT ON CONSTRAINT c ON t IS 'x'") + " ; " + select1()},
       {"COMMENT ON CAST (a AS b)", "postgres", "ERR Expected IS in COMMENT ON statement"},
+      // the signature's own shape is checked before the rest is kept
+      {"COMMENT ON CAST (int AS text IS 'x'", "postgres", "ERR Expected RParen, got Is ('IS') near [int AS text IS 'x']"},
+      {"COMMENT ON CAST int AS text IS 'x'", "postgres", "ERR Expected LParen, got Var ('int') near [COMMENT ON CAST int AS text IS]"},
+      {"COMMENT ON LARGE OBJECT IS 'x'", "postgres", "ERR Expected Number, got Is ('IS') near [ON LARGE OBJECT IS 'x']"},
+      {"COMMENT ON LARGE 1 IS 'x'", "postgres", "ERR Expected OBJECT after COMMENT ON LARGE"},
       {"COMMENT ON LARGE OBJECT 1 IS", "postgres", "ERR Unexpected token: Is"},
       {"COMMENT ON CONSTRAINT c ON t IS;", "postgres", "ERR Unexpected token: Semicolon"},
       {"COMMENT ON TRIGGER tr ON t IS 'x' y", "postgres", "ERR Invalid expression / Unexpected token"},
