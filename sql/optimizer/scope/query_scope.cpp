@@ -1014,7 +1014,8 @@ bool item_name_quoted(const Expression& item, std::string_view name) {
     default:
       break;
   }
-  if (written != nullptr && written->name == name) quoted = written->quoted;
+  // Most names are written plain: their text is not compared.
+  if (written != nullptr && written->quoted && written->name == name) quoted = true;
   return quoted;
 }
 

@@ -291,6 +291,35 @@ TEST(ScopeTree, SourceIdentifierQuotedAsWritten) {
   }
 }
 
+// An item counts as written with a name quoted only for the name it is read
+// under (its alias, else its own name), and only when that name is the one
+// asked for: a quoted table under a quoted alias is not quoted by its
+// table name.
+TEST(ScopeTree, ItemNameQuotedOnlyUnderTheNameWritten) {
+  struct Case {
+    const char* sql;
+    const char* name;
+    bool quoted;
+  };
+  const Case cases[] = {
+      {"SELECT 1 FROM \"t\" AS \"a\"", "a", true},
+      {"SELECT 1 FROM \"t\" AS \"a\"", "t", false},
+      {"SELECT 1 FROM \"t\"", "t", true},
+      {"SELECT 1 FROM \"t\"", "u", false},
+      {"SELECT 1 FROM t", "t", false},
+      {"SELECT 1 FROM (SELECT 1) AS \"s\"", "s", true},
+      {"SELECT 1 FROM (SELECT 1) AS \"s\"", "x", false},
+      {"SELECT 1 FROM ((SELECT 1)) AS s", "s", false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    const auto& select = parsed->front().as<ast::Select>();
+    ASSERT_TRUE(select.from) << c.sql;
+    EXPECT_EQ(item_name_quoted(select.from->expressions.front(), c.name), c.quoted) << c.sql << " / " << c.name;
+  }
+}
+
 // The ordered map keeps insertion order and finds every key alike whether
 // it compares keys in order (a few entries) or through its index (many):
 // each size from 0 to 40 is checked, with replacements, misses that share a
