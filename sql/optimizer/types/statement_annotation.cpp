@@ -12,6 +12,8 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
+#include "sql/optimizer/qualify/join_merges.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/source_columns.h"
@@ -628,6 +630,10 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
     if (p.is(K::Column) && p.as<ast::Column>().table) qualifier = &*p.as<ast::Column>().table;
     const ast::JoinedTable* jt = nullptr;
     const std::vector<ast::Identifier>* names = nullptr;
+    // The FROM item each column comes from: a qualified name in the star's
+    // lists edits only the columns of the item it names.
+    std::vector<const Expression*> from_item;
+    const Expression* jt_item = nullptr;
     if (ast::is_star_item(p) && (qualifier != nullptr || items.size() == 1))
       for (const Expression* item : items) {
         const ast::Identifier* alias = nullptr;
@@ -638,10 +644,13 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
           continue;
         jt = found;
         names = listed;
+        jt_item = item;
         break;
       }
     Typed columns;
     bool typed = jt != nullptr && joined_typed_columns(*jt, sources, dialect, columns);
+    if (typed) from_item.assign(columns.size(), jt_item);
+    StarModifiers mods(p, dialect);
     // A lone star over several items beside such a join: their columns in
     // the order of the FROM clause, where every item's are known.
     if (jt == nullptr && ast::is_star_item(p) && qualifier == nullptr && items.size() > 1 && has_aliased_join) {
@@ -653,17 +662,45 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
           break;
         }
         for (auto& c : part) columns.push_back(std::move(c));
+        from_item.resize(columns.size(), &item);
       }
       typed = typed && joins_typed_columns(s.joins, sources, dialect, columns);
+      // A merging join's columns come from either side: where the lists
+      // could name one, the star is left untyped.
+      if (mods.any() && std::any_of(s.joins.begin(), s.joins.end(), merges_columns)) typed = false;
+      for (const auto& j : s.joins) {
+        if (from_item.size() >= columns.size()) break;
+        Typed part;
+        if (relation_typed_columns(j.this_, sources, dialect, part))
+          from_item.resize(std::min(columns.size(), from_item.size() + part.size()), &j.this_);
+      }
     }
     if (!typed) {
       expanded.push_back(std::move(out[i]));
       continue;
     }
+    // The star's EXCLUDE, REPLACE and RENAME lists edit its columns as they
+    // do a star over one table; a name no column has leaves it untyped.
+    Columns edited;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      std::string name = names != nullptr && c < names->size() ? render_identifier((*names)[c]) : columns[c].first;
-      expanded.push_back(OutputColumn{std::move(name), std::move(columns[c].second)});
+      const bool listed = names != nullptr && c < names->size();
+      std::string name = listed ? render_identifier((*names)[c]) : columns[c].first;
+      T type = std::move(columns[c].second);
+      if (mods.any()) {
+        const std::string key = listed ? sources.column_key(name) : columns[c].first;
+        const StarModifiers::Edit e =
+            c < from_item.size() ? mods.edit_of_item(key, *from_item[c]) : mods.edit(key);
+        if (e.excluded) continue;
+        if (e.replacement != nullptr) type = output_type(*e.replacement, dialect);
+        if (e.new_name != nullptr) name = render_identifier(*e.new_name);
+      }
+      edited.push_back(OutputColumn{std::move(name), std::move(type)});
     }
+    if (mods.any() && !mods.all_matched()) {
+      expanded.push_back(std::move(out[i]));
+      continue;
+    }
+    for (auto& c : edited) expanded.push_back(std::move(c));
   }
   return expanded;
 }
