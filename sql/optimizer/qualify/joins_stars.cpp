@@ -222,6 +222,23 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
   // would list the merged ones twice): an outer USING turned into ON would
   // make that star give the outer merged column twice too.
   if (has_merging_join_inside(s) && qualify_detail::has_unqualified_star(s)) return std::nullopt;
+  // So for a star over a join in parentheses under an alias: where the
+  // join repeats a name it stays a star, and an ON in place of the USING
+  // would have it list the merged column once per side.
+  if (qualify_detail::has_unqualified_star(s)) {
+    auto aliased = [&](const Expression& item) {
+      if (aliased_joined_table(item) == nullptr) return false;
+      auto name = item_source_name(item);
+      const ColumnList* columns = name ? columns_of(*name) : nullptr;
+      if (columns == nullptr) return false;
+      std::unordered_set<std::string_view> seen;
+      return std::any_of(columns->begin(), columns->end(),
+                         [&](const std::string& c) { return !seen.insert(c).second; });
+    };
+    if ((s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), aliased)) ||
+        std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return aliased(j.this_); }))
+      return std::nullopt;
+  }
   // The column an outer join in parentheses gives for a name is none of its
   // relations' own, where one side has no row: the USING stays as written.
   if (qualify_detail::select_open_join_holds(s, [](const ast::Join& j) { return !qualify_detail::inner_join(j); }))
