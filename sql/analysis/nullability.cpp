@@ -525,6 +525,9 @@ struct Inference {
     // is the expression written for it. Which of several stars gives a
     // listed name is not told here.
     std::string renamed_from;
+    // The name a column is renamed to, where a source's own column of that
+    // name stays too: two outputs share it, told apart by their order only.
+    std::string shared_name;
     if (edited != nullptr) {
       if (stars > 1 || !edited->except_tables.empty()) return std::nullopt;
       auto named = [&](const ast::Identifier& id) { return fold(id) == folded; };
@@ -545,6 +548,11 @@ struct Inference {
             if (named(a.alias))
               return vantrel::with_stack_growth([&] { return expression(r, a.this_, depth + 1); });
       } else {
+        const bool left_out =
+            (edited->except && std::any_of(edited->except->begin(), edited->except->end(), named)) ||
+            (edited->rename && std::any_of(edited->rename->begin(), edited->rename->end(),
+                                           [&](const auto& pair) { return named(pair.first); }));
+        if (!left_out) shared_name = std::string(folded);
         folded = renamed_from;
       }
     }
@@ -552,8 +560,15 @@ struct Inference {
       const Expression& from = ast::strip_paren_annotated(select->from->expressions.front());
       if (optimizer::aliased_joined_table(from) == nullptr) return std::nullopt;
       for (const auto& [key, s] : scope.sources)
-        if (s.expression == &from && s.kind == optimizer::SourceKind::Query && !s.has_scope)
+        if (s.expression == &from && s.kind == optimizer::SourceKind::Query && !s.has_scope) {
+          if (!shared_name.empty()) {
+            const auto columns = joined_alias_columns(scope, *s.expression, cx.schema, cx.dialect);
+            if (!columns || std::any_of(columns->begin(), columns->end(),
+                                        [&](const JoinedAliasColumn& c) { return c.name == shared_name; }))
+              return Nullability::Unknown;
+          }
           return joined_alias_column(r, s, folded, depth + 1);
+        }
       return std::nullopt;
     }
     bool aliased_join = false;
@@ -566,6 +581,9 @@ struct Inference {
     const ReadSourceList sources = read_sources(scope);
     for (const auto& [key, s] : sources)
       if (!s->behind_alias && source_output_columns(rec, *key, *s).columns.empty()) return std::nullopt;
+    if (!shared_name.empty())
+      for (const auto& [key, s] : sources)
+        if (!s->behind_alias && output_item(rec, *key, *s, shared_name)) return Nullability::Unknown;
     ast::Identifier name;
     name.name = folded;
     name.quoted = true;

@@ -204,6 +204,27 @@ StarNameEdit star_name_edit(const Expression& item, const std::string& wanted, D
   return out;
 }
 
+// Whether a star still gives a column of its sources by the name `wanted`
+// (normalised): one its lists neither leave out nor rename away, wherever
+// the source has it. A list's qualified name holds for one source only,
+// so the others' column of that name stays.
+bool star_keeps_source_name(const Expression& item, const std::string& wanted, DialectType dialect) {
+  const Expression& p = ast::unwrap_annotated(item);
+  if (!p.is(K::Star)) return true;
+  const auto& star = p.as<ast::Star>();
+  auto named = [&](const ast::Identifier& id) { return normalize(id.name, id.quoted, dialect) == wanted; };
+  auto unqualified = [](const std::vector<std::vector<ast::Identifier>>& tables, std::size_t i) {
+    return i >= tables.size() || tables[i].empty();
+  };
+  if (star.except)
+    for (std::size_t i = 0; i < star.except->size(); ++i)
+      if (named((*star.except)[i]) && unqualified(star.except_tables, i)) return false;
+  if (star.rename)
+    for (std::size_t i = 0; i < star.rename->size(); ++i)
+      if (named((*star.rename)[i].first) && unqualified(star.rename_tables, i)) return false;
+  return true;
+}
+
 // The projection of a SELECT with stars that supplies `target` (an item of
 // the query), or a column reference synthesised into `synthesized` for a
 // name that only one star's source can supply. Where the stars cover more
@@ -252,6 +273,9 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   // Where several stars stand and one lists the name, which of them gives
   // it is not told here.
   const ast::Identifier* renamed_from = nullptr;
+  // A name a column is renamed to that a source's own column keeps too
+  // names two outputs: which one a reader gets is told by their order.
+  bool name_shared = false;
   {
     std::size_t stars = 0;
     std::optional<StarNameEdit> edited;
@@ -259,6 +283,8 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       if (slot.kind != ProjectionSlot::Kind::Star) continue;
       ++stars;
       StarNameEdit edit = star_name_edit(select.expressions[slot.projection], wanted, dialect);
+      if (edit.kind == StarNameEdit::Kind::Renamed)
+        name_shared = star_keeps_source_name(select.expressions[slot.projection], wanted, dialect);
       if (edit.kind != StarNameEdit::Kind::Untouched) edited = edit;
     }
     if (edited) {
@@ -322,6 +348,15 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       contributed_quoted = name_quoted;
     }
   }
+  // Where a source the star covers has a column of the name the renamed
+  // one takes, the name is two outputs': which one a reader gets is not
+  // told here. A source of unknown columns is read as before, its column
+  // traced with no confidence.
+  if (name_shared && count != nullptr && *count)
+    for (const SelectSource* s : covered) {
+      const std::optional<std::size_t> n = (*count)(*s, target.name, target.quoted);
+      if (n && *n != 0) return not_found(target, ResolveFailure::Indeterminate);
+    }
   if (!gave_up && contributed.size() == 1) {
     const std::string_view table = contributed[0];
     return &synthesized.emplace(make_column(lookup_name, &table, lookup_quoted, contributed_quoted));

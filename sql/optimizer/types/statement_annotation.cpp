@@ -2,6 +2,7 @@
 #include "sql/optimizer/types/statement_annotation.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <variant>
 
 #include "sql/ast/display.h"
@@ -160,9 +161,47 @@ Typed select_keyed_columns(const ScopeSchema& tables, const ast::Select& s, cons
   return columns;
 }
 
+// A name several output columns of a query share reads one of them:
+// DuckDB the first (it renames the later ones apart); elsewhere the name is
+// ambiguous, typed by none where their types differ. A table keeps one
+// column per name with the type listed last, so each copy takes the type
+// the name reads. `key` gives a column's match key.
+template <typename Key>
+void type_shared_names(Typed& columns, DialectType dialect, Key&& key) {
+  if (columns.size() < 2) return;
+  std::unordered_map<std::string, std::size_t> first;
+  std::vector<std::size_t> shared;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].first.empty()) continue;
+    auto [at, added] = first.try_emplace(key(columns[i].first), i);
+    if (added) continue;
+    T& kept = columns[at->second].second;
+    if (dialect != DialectType::DuckDB && !(kept == columns[i].second)) kept = T(Tag::Unknown);
+    shared.push_back(i);
+  }
+  for (std::size_t i : shared) columns[i].second = columns[first.at(key(columns[i].first))].second;
+}
+
+void type_shared_keys(Typed& columns, DialectType dialect) {
+  type_shared_names(columns, dialect, [](const std::string& k) -> const std::string& { return k; });
+}
+
+Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names);
+
+// named_columns, each name two columns share typed as type_shared_names
+// tells; the names keyed as `tables` keys them.
+Typed named_query_columns(const ScopeSchema& tables, Columns columns, const std::vector<ast::Identifier>& names,
+                          DialectType dialect) {
+  Typed out = named_columns(std::move(columns), names);
+  type_shared_names(out, dialect, [&](const std::string& n) { return tables.column_key(n); });
+  return out;
+}
+
 void add_select_table(ScopeSchema& tables, std::string_view name, const ast::Select& s,
                       const std::vector<ast::Identifier>& names, DialectType dialect) {
-  tables.add_keyed_table(name, select_keyed_columns(tables, s, names, dialect));
+  Typed columns = select_keyed_columns(tables, s, names, dialect);
+  type_shared_keys(columns, dialect);
+  tables.add_keyed_table(name, std::move(columns));
 }
 
 // The SELECT that `query` is through the parentheses (and the CTE) that
@@ -259,7 +298,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
         columns[i].type = agrees ? (*anchor)[i].type : T(Tag::Unknown);
       }
     }
-    ctes.add_table(name, named_columns(std::move(columns), cte.columns));
+    ctes.add_table(name, named_query_columns(ctes, std::move(columns), cte.columns, dialect));
   }
 }
 
@@ -499,7 +538,8 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
         return;
       }
       Columns columns = annotate_query_types(*query, plain.nested_schema, dialect, sees, true, reach);
-      sources.add_table(render_identifier(**alias), named_columns(std::move(columns), *column_aliases));
+      sources.add_table(render_identifier(**alias),
+                        named_query_columns(sources, std::move(columns), *column_aliases, dialect));
       return;
     }
     case K::Values: {
