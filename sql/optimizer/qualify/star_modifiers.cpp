@@ -93,6 +93,7 @@ StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes) {
   for (const std::size_t at : found->second) {
     Name& n = names_[at];
     if (n.qualifier != nullptr && !takes(*n.qualifier)) continue;
+    const bool again = n.matched;
     if (!n.matched) {
       n.matched = true;
       --unmatched_;
@@ -102,7 +103,13 @@ StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes) {
         out.excluded = true;
         break;
       case Role::Replace:
-        if (out.replacement == nullptr) out.replacement = &n.replace->this_;
+        // DuckDB puts the replacing expression where the name first comes
+        // and drops every later column of that name (the b of each further
+        // source of a join).
+        if (again && dialect_ == DialectType::DuckDB)
+          out.excluded = true;
+        else if (out.replacement == nullptr)
+          out.replacement = &n.replace->this_;
         break;
       case Role::Rename:
         if (out.new_name == nullptr) out.new_name = n.to;

@@ -40,6 +40,8 @@ class StarModifiers {
   // An EXCEPT name written with a qualifier (DuckDB: t.b) matches only the
   // column of the source it names: `source` of scope key `source_key`; a
   // caller that does not tell the column's source matches none of them.
+  // Columns are given in the star's order: a REPLACE name's later matches
+  // may read differently from its first.
   Edit edit(std::string_view key, const ScopeSource* source = nullptr, std::string_view source_key = {});
   // The same for a column of FROM item `item` (a query's own item, read
   // where its scope is not built): its qualifier is the item's name.
