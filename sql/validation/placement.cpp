@@ -33,8 +33,50 @@ bool is_nested_query(const Expression& e) {
 
 using AliasMap = std::unordered_map<std::string, const Expression*>;
 
+// What tells a column of a query around from one of the SELECT's own.
+struct Owner {
+  const optimizer::QueryScope& scope;
+  const SelectColumns& columns;
+  const std::vector<const optimizer::QueryScope*>& outer;
+  DialectType dialect;
+
+  bool outer_column(const ast::Column& column) const {
+    if (column.table) {
+      if (find_named_source(scope, *column.table, dialect)) return false;
+      for (const optimizer::QueryScope* around : outer)
+        if (find_named_source(*around, *column.table, dialect)) return true;
+      return false;
+    }
+    return !columns.opaque && !columns.folded.contains(fold_identifier_case(column.name, dialect));
+  }
+
+  // An aggregate whose arguments read only columns of a query around is
+  // that query's aggregate, one value for this SELECT wherever it stands.
+  bool outer_aggregate(const Expression& aggregate) const {
+    if (outer.empty()) return false;
+    bool any = false;
+    std::vector<const Expression*> stack{&aggregate};
+    std::vector<const Expression*> children;
+    while (!stack.empty()) {
+      const Expression& node = *stack.back();
+      stack.pop_back();
+      if (is_nested_query(node)) return false;
+      if (const auto* column = node.get_if<ast::Column>()) {
+        if (!outer_column(*column)) return false;
+        any = true;
+        continue;
+      }
+      children.clear();
+      append_direct_children(node, children);
+      for (const Expression* child : children) stack.push_back(child);
+    }
+    return any;
+  }
+};
+
 void check_clause_placement(const Expression& expression, bool aggregates_allowed, bool windows_allowed,
-                            const AliasMap& aliases, DialectType dialect, Diagnostics& out) {
+                            const AliasMap& aliases, const Owner& owner, Diagnostics& out) {
+  const DialectType dialect = owner.dialect;
   std::vector<Item> stack{{&expression, false, false, false}};
   std::set<std::tuple<std::string, bool, bool>> followed;
   std::vector<const Expression*> children;
@@ -66,6 +108,7 @@ void check_clause_placement(const Expression& expression, bool aggregates_allowe
         dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}))
       out.push_back(scope_diagnostic(MessageId::window_requires_over, node));
     const bool aggregate = validation::is_aggregate_kind(node.kind()) && !item.exempt;
+    if (aggregate && owner.outer_aggregate(node)) continue;
     if (aggregate && (item.in_aggregate || !aggregates_allowed)) {
       out.push_back(scope_diagnostic(MessageId::aggregate_not_allowed, node));
       continue;
@@ -101,8 +144,10 @@ std::optional<std::size_t> select_position(const Expression& e, std::size_t coun
   return static_cast<std::size_t>(value);
 }
 
-LateralAliases check_placement(const ast::Select& select, const SelectColumns& columns, DialectType dialect,
-                               Diagnostics& out) {
+LateralAliases check_placement(const ast::Select& select, const optimizer::QueryScope& scope,
+                               const SelectColumns& columns, const std::vector<const optimizer::QueryScope*>& outer,
+                               DialectType dialect, Diagnostics& out) {
+  const Owner owner{scope, columns, outer, dialect};
   LateralAliases aliases;
   const AliasMap none;
   auto offered = [&](std::initializer_list<DialectType> dialects) -> const AliasMap& {
@@ -110,7 +155,7 @@ LateralAliases check_placement(const ast::Select& select, const SelectColumns& c
   };
   for (const Expression& item : select.expressions) {
     check_clause_placement(item, true, true, offered({D::Snowflake, D::DuckDB, D::Spark, D::Redshift, D::Databricks}),
-                           dialect, out);
+                           owner, out);
     if (!item.is(K::Alias)) continue;
     const auto& alias = item.as<ast::Alias>();
     const std::string key = fold_identifier_case(alias.alias, dialect);
@@ -124,30 +169,30 @@ LateralAliases check_placement(const ast::Select& select, const SelectColumns& c
     }
   }
   const AliasMap& in_where = offered({D::Snowflake, D::DuckDB});
-  if (select.prewhere) check_clause_placement(*select.prewhere, false, false, in_where, dialect, out);
-  if (select.where_clause) check_clause_placement(select.where_clause->this_, false, false, in_where, dialect, out);
+  if (select.prewhere) check_clause_placement(*select.prewhere, false, false, in_where, owner, out);
+  if (select.where_clause) check_clause_placement(select.where_clause->this_, false, false, in_where, owner, out);
   for (const ast::Join& join : select.joins)
-    if (join.on) check_clause_placement(*join.on, false, false, none, dialect, out);
+    if (join.on) check_clause_placement(*join.on, false, false, none, owner, out);
   if (select.group_by) {
     const AliasMap& in_group = offered({D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite,
                                         D::Spark, D::Redshift, D::ClickHouse, D::Databricks});
     for (const Expression& key : select.group_by->expressions) {
       auto position = select_position(key, select.expressions.size());
       const Expression& checked = position ? select.expressions[*position - 1] : key;
-      check_clause_placement(checked, false, false, in_group, dialect, out);
+      check_clause_placement(checked, false, false, in_group, owner, out);
     }
   }
   if (select.having)
     check_clause_placement(select.having->this_, true, false,
                            offered({D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Spark, D::Redshift,
                                     D::Databricks}),
-                           dialect, out);
+                           owner, out);
   if (select.qualify)
     check_clause_placement(select.qualify->this_, true, true,
-                           offered({D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::Databricks}), dialect, out);
+                           offered({D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::Databricks}), owner, out);
   if (select.order_by && !is_order_by_all(*select.order_by, dialect))
     for (const ast::Ordered& item : select.order_by->expressions)
-      check_clause_placement(item.this_, true, true, columns.opaque ? none : aliases.map, dialect, out);
+      check_clause_placement(item.this_, true, true, columns.opaque ? none : aliases.map, owner, out);
   return aliases;
 }
 

@@ -36,8 +36,11 @@ SelectColumns check_source_columns(const Expression& query, const ast::Select& s
                                    const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
                                    DialectType dialect, Diagnostics& out);
 
-LateralAliases check_placement(const ast::Select& select, const SelectColumns& columns, DialectType dialect,
-                               Diagnostics& out);
+// `outer`: the scopes of the queries around, nearest first; an aggregate
+// reading only their columns is theirs, not this SELECT's.
+LateralAliases check_placement(const ast::Select& select, const optimizer::QueryScope& scope,
+                               const SelectColumns& columns, const std::vector<const optimizer::QueryScope*>& outer,
+                               DialectType dialect, Diagnostics& out);
 
 // `columns`: the columns of the SELECT's sources; a name none of them has
 // is an outer value or unknown, never an ungrouped column. `outer`: the
