@@ -162,7 +162,9 @@ LateralAliases check_placement(const ast::Select& select, const optimizer::Query
     if (const auto* column = alias.this_.get_if<ast::Column>();
         column && !column->table && fold_identifier_case(column->name, dialect) == key)
       continue;
-    if (columns.folded.contains(key) || aliases.ambiguous.contains(key)) continue;
+    // ClickHouse reads a name as the select list's alias before a column of
+    // that name; elsewhere the column wins.
+    if ((columns.folded.contains(key) && dialect != D::ClickHouse) || aliases.ambiguous.contains(key)) continue;
     if (!aliases.map.emplace(key, &alias.this_).second) {
       aliases.map.erase(key);
       aliases.ambiguous.insert(key);
