@@ -29,28 +29,36 @@ constinit std::atomic<std::size_t> g_carved{0};
 constinit std::atomic<std::size_t> g_free{0};
 constinit std::atomic<std::size_t> g_retired{0};
 
-// Reserves the address space once, without memory behind it; chunks are made
-// readable and writable one by one as they are first used.
 // A process forked while another thread holds the free-list lock would
 // inherit it locked, with no thread left to unlock it: the fork waits for
 // the lock, and both sides release it after.
 void lock_for_fork() { g_free_mutex.lock(); }
 void unlock_after_fork() { g_free_mutex.unlock(); }
 
+// 0: not reserved yet; 1: being reserved; 2: reserved, or the reservation
+// failed (g_region_base tells). Not a function-local static: a process forked
+// while another thread reserves would wait on the static's guard for ever.
+constinit std::atomic<int> g_region_state{0};
+
+// Reserves the address space once, without memory behind it; chunks are made
+// readable and writable one by one as they are first used. While another
+// thread reserves it (or one a fork left behind), the arena is off.
 std::uintptr_t reserved_region() {
-  static const std::uintptr_t base = [] {
+  int state = g_region_state.load(std::memory_order_acquire);
+  if (state == 0 && g_region_state.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
     pthread_atfork(lock_for_fork, unlock_after_fork, unlock_after_fork);
     void* area = mmap(nullptr, kRegionSize + kChunkSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                       -1, 0);
-    if (area == MAP_FAILED) return kNoRegion;
-    // Chunks are aligned to their size, so that a block's chunk is its
-    // address rounded down.
-    const auto start = reinterpret_cast<std::uintptr_t>(area);
-    const std::uintptr_t aligned = (start + kChunkSize - 1) & ~(kChunkSize - 1);
-    g_region_base.store(aligned, std::memory_order_release);
-    return aligned;
-  }();
-  return base;
+    if (area != MAP_FAILED) {
+      // Chunks are aligned to their size, so that a block's chunk is its
+      // address rounded down.
+      const auto start = reinterpret_cast<std::uintptr_t>(area);
+      g_region_base.store((start + kChunkSize - 1) & ~(kChunkSize - 1), std::memory_order_release);
+    }
+    state = 2;
+    g_region_state.store(state, std::memory_order_release);
+  }
+  return state == 2 ? g_region_base.load(std::memory_order_acquire) : kNoRegion;
 }
 
 ChunkHeader* carve_chunk() {
