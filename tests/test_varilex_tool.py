@@ -437,6 +437,9 @@ FORMAT_CALL_CASES = [
     ("snowflake", "SELECT DIV0(3, 2)", 1.5),
     ("bigquery", "SELECT SAFE_DIVIDE(1, 0)", None),
     ("bigquery", "SELECT SAFE_DIVIDE(5, 1 + 1)", 2.5),
+    ("bigquery", "SELECT SAFE_DIVIDE(1, NULL)", None),
+    ("bigquery", "SELECT SAFE_DIVIDE(6, SAFE_DIVIDE(4, 2))", 3.0),
+    ("bigquery", "SELECT SAFE_DIVIDE(6, SAFE_DIVIDE(4, 0))", None),
     # Names DuckDB spells otherwise.
     ("tsql", "SELECT REPLICATE('ab', 3)", "ababab"),
     ("tsql", "SELECT EOMONTH(CAST('2024-02-10' AS DATE))", datetime.date(2024, 2, 29)),
@@ -456,6 +459,33 @@ def test_transpiled_calls_give_the_source_value_in_duckdb(read, sql, value):
     assert out.returncode == 0, out.stderr.decode()
     [written] = json.loads(out.stdout)
     assert duckdb.connect().sql(written).fetchall() == [(value,)], written
+
+
+# Calls nested in the argument a rewrite would write more than once: the
+# output must grow with the depth, not double at each level.
+NESTED_CALL_CASES = [
+    # (read, opening of one level, closing of one level, innermost)
+    ("oracle", "ADD_MONTHS(", ", 1)", "d"),
+    ("snowflake", "ADD_MONTHS(", ", 1)", "CAST(d AS DATE)"),
+    ("hive", "ADD_MONTHS(", ", 1)", "d"),
+    ("snowflake", "DIV0(a, ", ")", "b"),
+    ("bigquery", "SAFE_DIVIDE(a, ", ")", "b"),
+    ("bigquery", "REGEXP_EXTRACT(", ", 'a(b)')", "s"),
+]
+
+
+@pytest.mark.parametrize("read,opening,closing,innermost", NESTED_CALL_CASES)
+def test_nested_rewrites_stay_linear_in_size(read, opening, closing, innermost):
+    def written(depth):
+        sql = "SELECT " + opening * depth + innermost + closing * depth + " FROM t"
+        out = transpile(sql, "--read", read, "--write", "duckdb")
+        assert out.returncode == 0, out.stderr.decode()
+        [text] = json.loads(out.stdout)
+        return text
+    shallow, deep = written(15), written(30)
+    # Twice the depth: about twice the text (the SELECT ... FROM t around it
+    # makes it a little less); a repeated argument would make it 2^15 times.
+    assert len(deep) <= 3 * len(shallow), deep[:300]
 
 
 def test_transpiled_mysql_hourly_page_views_run_in_duckdb():

@@ -122,6 +122,32 @@ GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens)
   return gen_ok();
 }
 
+bool repeatable_operand(const Expression& wrapped) {
+  using K = ExpressionKind;
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  switch (e.kind()) {
+    case K::Literal:
+    case K::Boolean:
+    case K::Null:
+    case K::Identifier:
+    case K::Column:
+    case K::Var:
+    case K::Placeholder:
+    case K::Parameter:
+    case K::SessionParameter:
+    case K::CurrentDate:
+      return true;
+    case K::Cast:
+    case K::TryCast:
+    case K::SafeCast:
+      return repeatable_operand(e.as<ast::Cast>().this_);
+    case K::Neg:
+      return repeatable_operand(e.as<ast::UnaryOp>().this_);
+    default:
+      return false;
+  }
+}
+
 bool is_word_predicate(const Expression& e) {
   using K = ExpressionKind;
   switch (e.kind()) {

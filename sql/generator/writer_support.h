@@ -52,6 +52,11 @@ GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> ite
 // The node through generate_subexpression, inside parentheses when `parens`.
 GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens);
 
+// Whether a rewrite may write the node more than once: a column, a literal,
+// a parameter, or a cast or negation of one. Anything else is written once,
+// or nesting the rewrite would grow its output exponentially.
+bool repeatable_operand(const Expression& e);
+
 // Whether a node is a predicate of words (LIKE, ILIKE, SIMILAR TO, IN,
 // BETWEEN, IS ..., NOT): an operand of an operator that binds tighter than
 // comparisons needs parentheses around it.

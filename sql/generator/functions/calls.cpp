@@ -135,22 +135,19 @@ GenStatus write_is_null_test(Generator& g, const Expression& operand, bool negat
   return gen_ok();
 }
 
-// CASE WHEN d = 0 THEN zero ELSE n / d END: DuckDB's division by zero
-// fails, where some dialects' calls give 0 or NULL.
-GenStatus write_guarded_division(Generator& g, const Expression& numerator, const Expression& denominator,
-                                 std::string_view zero) {
-  const auto operator_operand = [](const Expression& e) {
-    return ast::unwrap_annotated(e).get_if<ast::BinaryOp>() != nullptr;
-  };
+// CASE WHEN d = 0 THEN 0 ELSE n / d END: DuckDB's division by zero gives
+// infinity, where Snowflake's DIV0 gives 0. The divisor is written twice, so
+// it must be repeatable (see repeatable_operand).
+GenStatus write_zero_guarded_division(Generator& g, const Expression& numerator, const Expression& denominator) {
   write_keyword(g, "CASE WHEN ");
-  VANTREL_TRY(write_parenthesised_if(g, without_comments(denominator), operator_operand(denominator)));
+  VANTREL_TRY(generate_subexpression(g, without_comments(denominator)));
   g.write(" = 0");
   write_keyword(g, " THEN ");
-  write_keyword(g, zero);
+  g.write('0');
   write_keyword(g, " ELSE ");
-  VANTREL_TRY(write_parenthesised_if(g, numerator, operator_operand(numerator)));
+  VANTREL_TRY(write_parenthesised_if(g, numerator, ast::unwrap_annotated(numerator).get_if<ast::BinaryOp>() != nullptr));
   g.write(" / ");
-  VANTREL_TRY(write_parenthesised_if(g, denominator, operator_operand(denominator)));
+  VANTREL_TRY(generate_subexpression(g, denominator));
   write_keyword(g, " END");
   return gen_ok();
 }
@@ -232,8 +229,20 @@ GenStatus generate_week_of_year(Generator& g, const ast::UnaryFunc& f) {
 }
 
 GenStatus generate_safe_divide(Generator& g, const ast::SafeDivide& f) {
-  if (g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB)
-    return write_guarded_division(g, f.this_, f.expression, "NULL");
+  // n / NULLIF(d, 0): NULL for a zero or NULL divisor, as in BigQuery,
+  // with the divisor written once.
+  if (g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB) {
+    const auto operator_operand = [](const Expression& e) {
+      return ast::unwrap_annotated(e).get_if<ast::BinaryOp>() != nullptr;
+    };
+    VANTREL_TRY(write_parenthesised_if(g, f.this_, operator_operand(f.this_)));
+    g.write(" / ");
+    write_keyword(g, "NULLIF");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, f.expression));
+    g.write(", 0)");
+    return gen_ok();
+  }
   CallWriter call(g, "SAFE_DIVIDE");
   VANTREL_TRY(call.arg(f.this_));
   VANTREL_TRY(call.arg(f.expression));
@@ -698,6 +707,13 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         applied = false;
         return gen_ok();
       }
+      // The value is written twice (test and extraction).
+      if (bigquery_extract && !repeatable_operand(args[0])) {
+        VANTREL_TRY(report_unsupported(
+            g, name + " of a value that is not a column, literal or parameter is not supported by this dialect"));
+        applied = false;
+        return gen_ok();
+      }
       const auto extract = [&](std::string_view function, bool bare) -> GenStatus {
         CallWriter call(g, function);
         VANTREL_TRY(call.arg(bare ? without_comments(args[0]) : args[0]));
@@ -796,9 +812,18 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       g.write(')');
       return gen_ok();
     }
-    // Snowflake's DIV0 gives 0 for a division by zero, which fails in DuckDB.
-    if (iequals(name, "DIV0") && source == D::Snowflake && n == 2)
-      return write_guarded_division(g, args[0], args[1], "0");
+    // Snowflake's DIV0 gives 0 for a division by zero (infinity in DuckDB);
+    // DIV0(n, NULL) is NULL, so the 0 cannot come from a COALESCE over
+    // n / NULLIF(d, 0), and the test names the divisor a second time.
+    if (iequals(name, "DIV0") && source == D::Snowflake && n == 2) {
+      if (!repeatable_operand(args[1])) {
+        VANTREL_TRY(report_unsupported(g, "DIV0 of a divisor that is not a column, literal or parameter is not "
+                                          "supported by this dialect"));
+        applied = false;
+        return gen_ok();
+      }
+      return write_zero_guarded_division(g, args[0], args[1]);
+    }
     if (iequals(name, "ZEROIFNULL") && n == 1) {
       CallWriter call(g, "COALESCE");
       VANTREL_TRY(call.arg(args[0]));

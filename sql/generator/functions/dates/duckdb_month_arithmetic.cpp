@@ -196,7 +196,18 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
     return gen_ok();
   }
   // The others' (Oracle's, Snowflake's, Hive's ...) also take the last day
-  // of the month from the last day of a month.
+  // of the month from the last day of a month. The forms below name the
+  // value and the months several times: only repeatable operands are
+  // written so (nested calls would grow exponentially); other calls are
+  // left as written and reported.
+  if (!repeatable_operand(value) || !repeatable_operand(months)) {
+    VANTREL_TRY(report_unsupported(g, "ADD_MONTHS of a value or month count that is not a column, literal or "
+                                      "parameter is not supported by this dialect"));
+    CallWriter call(g, "ADD_MONTHS");
+    VANTREL_TRY(call.arg(value));
+    VANTREL_TRY(call.arg(months));
+    return call.close();
+  }
   if (date_valued(value) || source == D::Hive) {
     // CASE WHEN LAST_DAY(d) = d THEN LAST_DAY(d + n months) ELSE
     // CAST(d + n months AS DATE) END
