@@ -382,6 +382,10 @@ FORMAT_CALL_CASES = [
     ("postgres", "SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY')", datetime.date(2024, 3, 5)),
     ("postgres", "SELECT TO_TIMESTAMP('2024-03-05T07:08', 'YYYY-MM-DD\"T\"HH24:MI')",
      datetime.datetime(2024, 3, 5, 7, 8)),
+    # Oracle's FM switches padding off for the rest of the format.
+    ("oracle", "SELECT TO_CHAR(DATE '2024-01-05', 'fmDD/MM')", "5/1"),
+    ("oracle", "SELECT TO_CHAR(DATE '2024-01-05', 'FMMonth DD, YYYY')", "January 5, 2024"),
+    ("oracle", "SELECT TO_CHAR(DATE '2024-01-05', 'FMDD FMMM')", "5 01"),
     # Oracle's DATE holds the time of day.
     ("oracle", "SELECT TO_DATE('2024-01-02 10:30', 'YYYY-MM-DD HH24:MI')", datetime.datetime(2024, 1, 2, 10, 30)),
     ("snowflake", "SELECT TO_CHAR(TO_TIMESTAMP('2024-01-02 03:04:05.678', 'YYYY-MM-DD HH24:MI:SS.FF3'),"

@@ -124,6 +124,14 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::Template, false, "SSSS", nullptr, "SSSS"},
       {F::Template, false, "FM9999", nullptr, "FM9"},
       {F::Template, false, "\xc3\xa9YYYY", "\xc3\xa9%Y", ""},
+      // Oracle: FM switches padding off for the rest, a second FM back on;
+      // PostgreSQL's FM is for the next element only.
+      {F::OracleTemplate, false, "fmDD/MM", "%-d/%-m", ""},
+      {F::OracleTemplate, false, "FMMonth DD, YYYY", "%B %-d, %Y", ""},
+      {F::OracleTemplate, false, "FMDD FMMM", "%-d %m", ""},
+      {F::OracleTemplate, false, "FMDD FMMonth", nullptr, "Month"},
+      {F::Template, false, "FMDD/MM", "%-d/%m", ""},
+      {F::Template, false, "FMMonth DD", "%B %d", ""},
       // Snowflake: any case; FF with a digit count.
       {F::SnowflakeElements, false, "yyyy-mm-dd hh24:mi:ss.ff3", "%Y-%m-%d %H:%M:%S.%g", ""},
       {F::SnowflakeElements, false, "DY DD MON MMMM HH12 AM FF6 FF", "%a %d %b %B %I %p %f %n", ""},

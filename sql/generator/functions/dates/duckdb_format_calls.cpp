@@ -100,7 +100,7 @@ std::optional<SourceCalls> calls_of(D source) {
     case D::Redshift:
       return SourceCalls{ForeignFormat::Template, kTemplateCalls};
     case D::Oracle:
-      return SourceCalls{ForeignFormat::Template, kOracleCalls};
+      return SourceCalls{ForeignFormat::OracleTemplate, kOracleCalls};
     case D::Snowflake:
       return SourceCalls{ForeignFormat::SnowflakeElements, kSnowflakeCalls};
     case D::MySQL:

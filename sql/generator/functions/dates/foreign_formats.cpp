@@ -95,7 +95,9 @@ bool quoted_text(Converter& c) {
 // PostgreSQL, Redshift and Oracle templates. Numeric fields match in any
 // case; a name's case is the case it is written in, and without FM it is
 // padded to nine characters, which strftime has no directive for.
-void convert_template(Converter& c) {
+// `toggle`: FM is Oracle's switch for the rest of the format rather than
+// PostgreSQL's prefix of one element.
+void convert_template(Converter& c, bool toggle) {
   static constexpr Token kNumeric[] = {
       {"HH24", "H", kTime}, {"HH12", "I", kTime}, {"HH", "I", kTime},   {"MI", "M", kTime},   {"MS", "g", kTime},
       {"US", "f", kTime},   {"FF3", "g", kTime},  {"FF6", "f", kTime},  {"SSSSS", "", kTime}, {"SSSS", "", kTime},
@@ -110,9 +112,15 @@ void convert_template(Converter& c) {
     bool padded;
   };
   static constexpr Name kNames[] = {{"Month", "B", true}, {"Mon", "b", false}, {"Day", "A", true}, {"Dy", "a", false}};
+  bool fm_on = false;
   while (!c.done()) {
     if (quoted_text(c)) continue;
-    const bool fm = c.eat("FM");
+    const bool fm_prefix = c.eat("FM");
+    if (toggle && fm_prefix) {
+      fm_on = !fm_on;
+      continue;
+    }
+    const bool fm = toggle ? fm_on : fm_prefix;
     bool matched = false;
     for (const Name& n : kNames) {
       const std::string_view r = c.rest();
@@ -120,7 +128,7 @@ void convert_template(Converter& c) {
       // MONTH and MON, DAY and DY: the longer is tried first by the table's order.
       const std::string_view written = r.substr(0, n.text.size());
       if (!c.parsing() && (written != n.text || (n.padded && !fm))) {
-        c.fail(std::string(fm ? "FM" : "") + std::string(written));
+        c.fail(std::string(fm_prefix ? "FM" : "") + std::string(written));
         return;
       }
       c.skip(n.text.size());
@@ -147,8 +155,8 @@ void convert_template(Converter& c) {
       c.directive("%p", kTime);
       continue;
     }
-    if (fm || is_letter(c.peek())) {
-      c.fail(fm ? std::string("FM") + std::string(c.rest().substr(0, 1)) : std::string(c.rest().substr(0, 1)));
+    if (fm_prefix || is_letter(c.peek())) {
+      c.fail(std::string(fm_prefix ? "FM" : "") + std::string(c.rest().substr(0, 1)));
       return;
     }
     c.copy_char();
@@ -357,7 +365,8 @@ void convert_dotnet(Converter& c) {
 StrftimeConversion foreign_format_to_strftime(std::string_view format, ForeignFormat notation, bool parsing) {
   Converter c(format, parsing);
   switch (notation) {
-    case ForeignFormat::Template: convert_template(c); break;
+    case ForeignFormat::Template: convert_template(c, false); break;
+    case ForeignFormat::OracleTemplate: convert_template(c, true); break;
     case ForeignFormat::SnowflakeElements: convert_snowflake(c); break;
     case ForeignFormat::PatternLetters: convert_pattern_letters(c); break;
     case ForeignFormat::MysqlPercent: convert_mysql(c); break;

@@ -41,8 +41,12 @@ namespace varilex {
 // The format notations other dialects' formatting and parsing functions take,
 // read back into strftime directives for a target that takes those.
 enum class ForeignFormat {
-  // PostgreSQL, Redshift and Oracle templates (YYYY-MM-DD HH24:MI:SS, FM).
+  // PostgreSQL and Redshift templates (YYYY-MM-DD HH24:MI:SS); FM drops
+  // the padding of the element after it.
   Template,
+  // Oracle's templates: the same elements, but FM switches the padding off
+  // (and a second FM back on) for the rest of the format.
+  OracleTemplate,
   // Snowflake elements (YYYY-MM-DD HH24:MI:SS.FF3, any case).
   SnowflakeElements,
   // Java pattern letters of Spark and Hive (yyyy-MM-dd HH:mm:ss, 'quoted').
