@@ -131,6 +131,10 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::OracleTemplate, false, "FMDD FMMM", "%-d %m", ""},
       {F::OracleTemplate, false, "FMDD FMMonth", nullptr, "Month"},
       {F::Template, false, "FMDD/MM", "%-d/%m", ""},
+      // A.M. and P.M. keep their dots, in output and in the text read.
+      {F::Template, false, "HH12:MI P.M.", nullptr, "P.M."},
+      {F::Template, true, "HH12:MI a.m.", nullptr, "a.m."},
+      {F::OracleTemplate, false, "HH:MI A.M.", nullptr, "A.M."},
       {F::Template, false, "FMMonth DD", "%B %d", ""},
       // Snowflake: any case; FF with a digit count.
       {F::SnowflakeElements, false, "yyyy-mm-dd hh24:mi:ss.ff3", "%Y-%m-%d %H:%M:%S.%g", ""},

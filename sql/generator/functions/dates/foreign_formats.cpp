@@ -150,8 +150,13 @@ void convert_template(Converter& c, bool toggle) {
       break;
     }
     if (matched) continue;
-    if (c.eat("AM", false) || c.eat("PM", false) || c.eat("A.M.", false) || c.eat("P.M.", false) ||
-        (c.parsing() && (c.eat("AM") || c.eat("PM")))) {
+    // A.M. and P.M. are written and read with their dots, which %p has not.
+    if (const std::string_view r = c.rest().substr(0, 4);
+        vantrel::ascii::iequals(r, "A.M.") || vantrel::ascii::iequals(r, "P.M.")) {
+      c.fail(r);
+      return;
+    }
+    if (c.eat("AM", false) || c.eat("PM", false) || (c.parsing() && (c.eat("AM") || c.eat("PM")))) {
       c.directive("%p", kTime);
       continue;
     }
