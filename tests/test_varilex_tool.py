@@ -492,6 +492,26 @@ def test_nested_rewrites_stay_linear_in_size(read, opening, closing, innermost):
     assert len(deep) <= 3 * len(shallow), deep[:300]
 
 
+# BigQuery formats and parses a TIMESTAMP at UTC's time of day, whatever the
+# session's zone is.
+UTC_CALL_CASES = [
+    ("SELECT FORMAT_TIMESTAMP('%F %H:%M', TIMESTAMP '2024-01-01 23:30:00+00')", "2024-01-01 23:30"),
+    ("SELECT FORMAT_TIMESTAMP('%H:%M', TIMESTAMP '2024-06-01 12:00:00+02')", "10:00"),
+    ("SELECT PARSE_TIMESTAMP('%F %T', '2024-01-01 10:00:00') = TIMESTAMP '2024-01-01 10:00:00+00'", True),
+]
+
+
+@pytest.mark.parametrize("sql,value", UTC_CALL_CASES)
+def test_transpiled_bigquery_timestamps_are_utc_in_duckdb(sql, value):
+    import duckdb
+    out = transpile(sql, "--read", "bigquery", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    con = duckdb.connect()
+    con.sql("SET TimeZone = 'America/New_York'")
+    assert con.sql(written).fetchall() == [(value,)], written
+
+
 def test_transpiled_mysql_hourly_page_views_run_in_duckdb():
     # Page views per hour as text, the MySQL form of a ClickBench query.
     import duckdb

@@ -12,6 +12,8 @@
 #include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/functions/dates/formats.h"
 #include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
 #include "sql/traversal/comment_walks.h"
@@ -39,6 +41,9 @@ struct FormatCall {
   std::size_t format;
   // NULL on text that does not match, as TRY_STRPTIME gives.
   bool null_on_failure;
+  // The time of day is UTC's: a TIMESTAMP (DuckDB's TIMESTAMPTZ) is
+  // formatted at UTC's wall time, and parsed text is read as UTC's.
+  bool utc = false;
 };
 
 struct SourceCalls {
@@ -88,10 +93,10 @@ constexpr FormatCall kTsqlCalls[] = {
 constexpr FormatCall kBigQueryCalls[] = {
     {"FORMAT_DATE", Role::Format, 1, 0, false},
     {"FORMAT_DATETIME", Role::Format, 1, 0, false},
-    {"FORMAT_TIMESTAMP", Role::Format, 1, 0, false},
+    {"FORMAT_TIMESTAMP", Role::Format, 1, 0, false, true},
     {"PARSE_DATE", Role::ParseDate, 1, 0, false},
     {"PARSE_DATETIME", Role::ParseTimestamp, 1, 0, false},
-    {"PARSE_TIMESTAMP", Role::ParseTimestamp, 1, 0, false},
+    {"PARSE_TIMESTAMP", Role::ParseTimestamp, 1, 0, false, true},
 };
 
 std::optional<SourceCalls> calls_of(D source) {
@@ -133,6 +138,13 @@ GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner) {
   return gen_ok();
 }
 
+void write_at_utc(Generator& g) {
+  g.write(' ');
+  write_keyword(g, "AT TIME ZONE");
+  g.write(' ');
+  write_string_literal(g, "UTC");
+}
+
 }  // namespace
 
 GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& applied) {
@@ -159,12 +171,28 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
   applied = true;
   const auto write_call = [&]() -> GenStatus {
     CallWriter out(g, !parsing ? "STRFTIME" : call->null_on_failure ? "TRY_STRPTIME" : "STRPTIME");
-    VANTREL_TRY(out.arg(value));
+    if (call->utc && !parsing) {
+      // DuckDB's STRFTIME of a TIMESTAMPTZ writes the session zone's time.
+      // The first argument, written here: an empty raw one opens its place.
+      out.raw_arg("");
+      VANTREL_TRY(write_parenthesised_if(g, value, ast::unwrap_annotated(value).get_if<ast::BinaryOp>() != nullptr));
+      write_at_utc(g);
+    } else {
+      VANTREL_TRY(out.arg(value));
+    }
     out.string_arg(*converted.format);
     // The literal is written anew: its comments follow it.
     write_trailing_comments(g, comments_in(f.args[call->format]));
     return out.close();
   };
+  if (call->utc && parsing) {
+    // STRPTIME gives a TIMESTAMP without a zone: the instant is UTC's.
+    g.write('(');
+    VANTREL_TRY(write_call());
+    write_at_utc(g);
+    g.write(')');
+    return gen_ok();
+  }
   switch (call->role) {
     case Role::Format:
     case Role::ParseTimestamp:
