@@ -131,6 +131,15 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::OracleTemplate, false, "FMDD FMMM", "%-d %m", ""},
       {F::OracleTemplate, false, "FMDD FMMonth", nullptr, "Month"},
       {F::Template, false, "FMDD/MM", "%-d/%m", ""},
+      // FM on a field strftime only writes padded is not converted.
+      {F::Template, false, "FMIW", nullptr, "FMIW"},
+      {F::Template, false, "FMYY", nullptr, "FMYY"},
+      {F::Template, false, "SS.FMMS", nullptr, "FMMS"},
+      {F::Template, false, "SS.FMUS", nullptr, "FMUS"},
+      {F::Template, false, "SS.FMFF3", nullptr, "FMFF3"},
+      {F::Template, false, "FMYYYY-FMMM", "%Y-%-m", ""},
+      {F::Template, true, "FMYY", "%y", ""},
+      {F::OracleTemplate, false, "FMDD/MM/YY", nullptr, "YY"},
       // A.M. and P.M. keep their dots, in output and in the text read.
       {F::Template, false, "HH12:MI P.M.", nullptr, "P.M."},
       {F::Template, true, "HH12:MI a.m.", nullptr, "a.m."},

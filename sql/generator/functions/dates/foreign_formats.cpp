@@ -143,8 +143,14 @@ void convert_template(Converter& c, bool toggle) {
         c.fail(t.text);
         return;
       }
-      // FM drops the leading zeros, as "%-" does for the padded fields.
+      // FM drops the leading zeros, as "%-" does for the padded fields; the
+      // others (IW, YY, MS, US, FF3 ...) have no unpadded directive. A year
+      // of four digits has no zeros to drop after the year 999.
       const bool unpadded = fm && !c.parsing() && t.directive.find_first_of("dmHIMSj") != std::string_view::npos;
+      if (fm && !c.parsing() && !unpadded && t.directive != "Y") {
+        c.fail(std::string(fm_prefix ? "FM" : "") + std::string(t.text));
+        return;
+      }
       c.directive(std::string(unpadded ? "%-" : "%") + std::string(t.directive), t.field);
       matched = true;
       break;
