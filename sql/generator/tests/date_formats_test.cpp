@@ -131,6 +131,14 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::OracleTemplate, false, "FMDD FMMM", "%-d %m", ""},
       {F::OracleTemplate, false, "FMDD FMMonth", nullptr, "Month"},
       {F::Template, false, "FMDD/MM", "%-d/%m", ""},
+      // Number templates: a 9, or no date or time field at all.
+      {F::Template, false, "999", nullptr, "999"},
+      {F::Template, false, "999,999.00", nullptr, "999,999.00"},
+      {F::Template, false, "000.00", nullptr, "000.00"},
+      {F::OracleTemplate, false, "FM9990.00", nullptr, "FM9990.00"},
+      {F::SnowflakeElements, false, "MI9999", nullptr, "MI9999"},
+      {F::SnowflakeElements, false, "\"x\"", nullptr, "\"x\""},
+      {F::Template, false, "YYYY-MM-01", "%Y-%m-01", ""},
       // FM on a field strftime only writes padded is not converted.
       {F::Template, false, "FMIW", nullptr, "FMIW"},
       {F::Template, false, "FMYY", nullptr, "FMYY"},

@@ -92,6 +92,18 @@ bool quoted_text(Converter& c) {
   return true;
 }
 
+// The same functions format numbers by templates of their own (999,999.00,
+// MI9999, 000): a 9 outside quotes is a digit of one, and a template without
+// any date or time field is one. Neither is a date format: the whole is named.
+bool number_digit(Converter& c) {
+  if (c.peek() != '9') return false;
+  c.fail(c.whole());
+  return true;
+}
+void number_format(Converter& c) {
+  if (!c.failed() && !c.has_fields()) c.fail(c.whole());
+}
+
 // PostgreSQL, Redshift and Oracle templates. Numeric fields match in any
 // case; a name's case is the case it is written in, and without FM it is
 // padded to nine characters, which strftime has no directive for.
@@ -170,8 +182,10 @@ void convert_template(Converter& c, bool toggle) {
       c.fail(std::string(fm_prefix ? "FM" : "") + std::string(c.rest().substr(0, 1)));
       return;
     }
+    if (number_digit(c)) return;
     c.copy_char();
   }
+  number_format(c);
 }
 
 // Snowflake elements, in any case; MON, MMMM and DY write the names in
@@ -206,8 +220,10 @@ void convert_snowflake(Converter& c) {
       c.fail(c.rest().substr(0, 1));
       return;
     }
+    if (number_digit(c)) return;
     c.copy_char();
   }
+  number_format(c);
 }
 
 // Java pattern letters: a run of one letter is one field, its length the
