@@ -165,6 +165,9 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::PatternLetters, false, "EEEE MMMM DDD ss.SSS SSSSSS", "%A %B %j %S.%g %f", ""},
       {F::PatternLetters, false, "yyyy-MM-dd'T'HH 'o''clock' '' 5%", "%Y-%m-%dT%H o'clock ' 5%%", ""},
       {F::PatternLetters, false, "yyy", nullptr, "yyy"},
+      // Hive's SSSSSS is milliseconds padded to six digits, not microseconds.
+      {F::HivePatternLetters, false, "ss.SSSSSS", nullptr, "SSSSSS"},
+      {F::HivePatternLetters, false, "ss.SSS", "%S.%g", ""},
       {F::PatternLetters, false, "yyyy-MM-dd Z", nullptr, "Z"},
       {F::PatternLetters, false, "'open", nullptr, "'"},
       // MySQL: %i minutes, %M month name, %e/%c without zeros.

@@ -112,8 +112,9 @@ std::optional<SourceCalls> calls_of(D source) {
       return SourceCalls{ForeignFormat::MysqlPercent, kMysqlCalls};
     case D::Spark:
     case D::Databricks:
-    case D::Hive:
       return SourceCalls{ForeignFormat::PatternLetters, kPatternLetterCalls};
+    case D::Hive:
+      return SourceCalls{ForeignFormat::HivePatternLetters, kPatternLetterCalls};
     case D::BigQuery:
       return SourceCalls{ForeignFormat::BigQueryPercent, kBigQueryCalls};
     case D::TSQL:

@@ -228,7 +228,7 @@ void convert_snowflake(Converter& c) {
 
 // Java pattern letters: a run of one letter is one field, its length the
 // width; text stands in single quotes, '' being a quote.
-void convert_pattern_letters(Converter& c) {
+void convert_pattern_letters(Converter& c, bool hive) {
   struct Run {
     char letter;
     std::size_t length;
@@ -267,7 +267,7 @@ void convert_pattern_letters(Converter& c) {
     while (c.peek(length) == ch) ++length;
     const Run* found = nullptr;
     for (const Run& r : kRuns)
-      if (r.letter == ch && r.length == length) found = &r;
+      if (r.letter == ch && r.length == length && !(hive && ch == 'S' && length == 6)) found = &r;
     if (found == nullptr) {
       c.fail(c.rest().substr(0, length));
       return;
@@ -395,7 +395,8 @@ StrftimeConversion foreign_format_to_strftime(std::string_view format, ForeignFo
     case ForeignFormat::Template: convert_template(c, false); break;
     case ForeignFormat::OracleTemplate: convert_template(c, true); break;
     case ForeignFormat::SnowflakeElements: convert_snowflake(c); break;
-    case ForeignFormat::PatternLetters: convert_pattern_letters(c); break;
+    case ForeignFormat::PatternLetters: convert_pattern_letters(c, false); break;
+    case ForeignFormat::HivePatternLetters: convert_pattern_letters(c, true); break;
     case ForeignFormat::MysqlPercent: convert_mysql(c); break;
     case ForeignFormat::BigQueryPercent: convert_bigquery(c); break;
     case ForeignFormat::DotnetLetters: convert_dotnet(c); break;

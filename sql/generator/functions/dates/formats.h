@@ -51,6 +51,9 @@ enum class ForeignFormat {
   SnowflakeElements,
   // Java pattern letters of Spark and Hive (yyyy-MM-dd HH:mm:ss, 'quoted').
   PatternLetters,
+  // Hive's, by the older Java rules: S counts milliseconds, so SSSSSS is
+  // the milliseconds padded to six digits.
+  HivePatternLetters,
   // MySQL's % specifiers (%Y-%m-%d %H:%i:%s).
   MysqlPercent,
   // BigQuery's % elements (%F %T, %Y%m%d).
