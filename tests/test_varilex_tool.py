@@ -401,6 +401,8 @@ FORMAT_CALL_CASES = [
     ("bigquery", "SELECT PARSE_DATE('%Y%m%d', '20240305')", datetime.date(2024, 3, 5)),
     ("tsql", "SELECT FORMAT(CAST('2024-03-05 14:07:09.25' AS DATETIME2), 'dddd, d MMM yyyy hh:mm:ss.fff tt')",
      "Tuesday, 5 Mar 2024 02:07:09.250 PM"),
+    # .NET's % makes a lone letter a custom field: '%d' is the day.
+    ("tsql", "SELECT FORMAT(CAST('2024-03-05' AS DATE), '%d')", "5"),
     # Byte counts of text: é is two bytes in UTF-8.
     ("snowflake", "SELECT OCTET_LENGTH('é')", 2),
     ("postgres", "SELECT OCTET_LENGTH('aé')", 3),

@@ -190,6 +190,10 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
       {F::DotnetLetters, false, "dddd MMMM 'at' \"o'clock\" HH\\h", "%A %B at o'clock %Hh", ""},
       // One character is a standard format; without a field, a number's.
       {F::DotnetLetters, false, "d", nullptr, "d"},
+      // % makes a lone letter a custom field and writes nothing.
+      {F::DotnetLetters, false, "%d", "%-d", ""},
+      {F::DotnetLetters, false, "%M/%d", "%-m/%-d", ""},
+      {F::DotnetLetters, false, "100%", nullptr, "%"},
       {F::DotnetLetters, false, "#,##0.00", nullptr, "#,##0.00"},
       {F::DotnetLetters, false, "N2", nullptr, "N"},
       {F::DotnetLetters, false, "yyyy zzz", nullptr, "zzz"},

@@ -353,6 +353,16 @@ void convert_dotnet(Converter& c) {
   }
   while (!c.done()) {
     const char ch = c.peek();
+    // % marks the letter after it as a custom field rather than a standard
+    // format ("%d" is the day) and writes nothing itself.
+    if (ch == '%') {
+      c.skip(1);
+      if (!is_letter(c.peek())) {
+        c.fail("%");
+        return;
+      }
+      continue;
+    }
     if (ch == '\\') {
       c.skip(1);
       if (c.done()) {
