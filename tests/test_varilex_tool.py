@@ -438,6 +438,10 @@ FORMAT_CALL_CASES = [
     # TIMESTAMP_DIFF counts whole units.
     ("bigquery", "SELECT TIMESTAMP_DIFF(TIMESTAMP '2024-01-01 02:00:00', TIMESTAMP '2024-01-01 00:30:00', HOUR)", 1),
     ("bigquery", "SELECT TIMESTAMP_DIFF(TIMESTAMP '2024-01-02 23:00:00', TIMESTAMP '2024-01-01 23:30:00', DAY)", 0),
+    # Hive's ADD_MONTHS takes the date of a timestamp, the last day of April
+    # whatever its time of day.
+    ("hive", "SELECT ADD_MONTHS(CAST('2024-04-30 10:00:00' AS TIMESTAMP), 1)", datetime.date(2024, 5, 31)),
+    ("hive", "SELECT ADD_MONTHS(CAST('2024-04-29 10:00:00' AS TIMESTAMP), 1)", datetime.date(2024, 5, 29)),
     # Division by zero: 0 for DIV0, NULL for SAFE_DIVIDE.
     ("snowflake", "SELECT DIV0(1, 0)", 0),
     ("snowflake", "SELECT DIV0(3, 2)", 1.5),

@@ -214,7 +214,15 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
     write_keyword(g, "CASE WHEN ");
     VANTREL_TRY(write_last_day_of(g, value, nullptr));
     g.write(" = ");
-    VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+    if (date_valued(value)) {
+      VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+    } else {
+      // Hive's takes the date of a timestamp: its time of day does not stop
+      // it standing on the month's last day.
+      VANTREL_TRY(write_cast_open(g));
+      VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+      write_cast_close(g, "DATE");
+    }
     write_keyword(g, " THEN ");
     VANTREL_TRY(write_last_day_of(g, value, &months));
     write_keyword(g, " ELSE ");
