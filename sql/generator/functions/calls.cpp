@@ -794,8 +794,19 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         {"BTRIM", 1, "TRIM"},
         {"BTRIM", 2, "TRIM"},
     };
+    // Names only some sources' functions have: elsewhere (DuckDB itself
+    // included) such a name is a function of the user's, left as written.
+    const auto source_has = [&](std::string_view function) {
+      const bool tsql = source == D::TSQL || source == D::Fabric;
+      if (iequals(function, "REPLICATE")) return tsql || source == D::Redshift;
+      if (iequals(function, "EOMONTH")) return tsql;
+      if (iequals(function, "EDITDISTANCE")) return source == D::Snowflake;
+      if (iequals(function, "BTRIM")) return source == D::PostgreSQL || source == D::Redshift;
+      if (iequals(function, "ZEROIFNULL")) return source == D::Snowflake || source == D::Teradata;
+      return true;
+    };
     for (const auto& r : kRenames) {
-      if (iequals(name, r.from) && (r.arity == kAnyArity || n == r.arity)) {
+      if (iequals(name, r.from) && (r.arity == kAnyArity || n == r.arity) && source_has(r.from)) {
         CallWriter call(g, r.to);
         VANTREL_TRY(call.args(args));
         return call.close();
@@ -824,7 +835,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       }
       return write_zero_guarded_division(g, args[0], args[1]);
     }
-    if (iequals(name, "ZEROIFNULL") && n == 1) {
+    if (iequals(name, "ZEROIFNULL") && n == 1 && source_has(name)) {
       CallWriter call(g, "COALESCE");
       VANTREL_TRY(call.arg(args[0]));
       call.raw_arg("0");
