@@ -139,6 +139,23 @@ GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner) {
   return gen_ok();
 }
 
+// Whether strftime directives read a day and a month (a day of the year
+// does not count: MySQL's STR_TO_DATE does not derive them from it).
+bool reads_day_and_month(std::string_view format) {
+  bool day = false;
+  bool month = false;
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    std::size_t at = i + 1;
+    if (format[at] == '-' && at + 1 < format.size()) ++at;
+    const char d = format[at];
+    day = day || d == 'd';
+    month = month || d == 'm' || d == 'b' || d == 'B';
+    i = at;
+  }
+  return day && month;
+}
+
 void write_at_utc(Generator& g) {
   g.write(' ');
   write_keyword(g, "AT TIME ZONE");
@@ -168,6 +185,13 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
   if (!converted.format.has_value()) {
     return report_unsupported(g, f.name + ": the format element " + converted.unconvertible +
                                      " has no strftime equivalent in DuckDB");
+  }
+  // MySQL's STR_TO_DATE gives NULL (or a zero day) for a date without a day
+  // or a month where STRPTIME takes the first. It also reads a prefix of the
+  // text and ignores the rest, where TRY_STRPTIME gives NULL: that cannot be
+  // told from the format and stays a difference of the converted call.
+  if (call->role == Role::ParseByFields && converted.date_fields && !reads_day_and_month(*converted.format)) {
+    return report_unsupported(g, f.name + ": a date format without a day or a month is not converted for DuckDB");
   }
   applied = true;
   const auto write_call = [&]() -> GenStatus {
