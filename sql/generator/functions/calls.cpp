@@ -145,7 +145,8 @@ GenStatus write_zero_guarded_division(Generator& g, const Expression& numerator,
   write_keyword(g, " THEN ");
   g.write('0');
   write_keyword(g, " ELSE ");
-  VANTREL_TRY(write_parenthesised_if(g, numerator, ast::unwrap_annotated(numerator).get_if<ast::BinaryOp>() != nullptr));
+  const bool operator_numerator = ast::unwrap_annotated(numerator).get_if<ast::BinaryOp>() != nullptr;
+  VANTREL_TRY(write_parenthesised_if(g, numerator, operator_numerator));
   g.write(" / ");
   VANTREL_TRY(generate_subexpression(g, denominator));
   write_keyword(g, " END");
