@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 
 #include <cstdint>
@@ -335,6 +336,13 @@ TEST(StatementArena, OperatorNewUsesTheArenaOnlyInsideAScope) {
 // to free; every block carries its owner's pattern, checked when freed, so
 // that two blocks sharing bytes would show.
 TEST(StatementArena, ThreadsFreeingEachOthersBlocks) {
+  // The region is reserved by the first thread to need it; threads that need
+  // it meanwhile go without (the caller's allocator serves them). Reserve it
+  // first, so that every request below is the arena's.
+  on_fresh_thread([] {
+    StatementArena scope;
+    arena_free(arena_allocate(16));
+  });
   constexpr int kThreads = 4;
   constexpr int kScopes = 300;
   struct Block {
@@ -411,10 +419,12 @@ TEST(StatementArena, ForkedChildStillTakesChunks) {
   std::atomic<bool> stop{false};
   // Each pass takes more chunks than a thread keeps for itself, so that
   // they go through the shared list and its lock.
+  // The blocks' list is on the stack: the child touches no allocator but
+  // the arena, whose lock is what this checks.
   auto churn = [] {
     StatementArena scope;
-    std::vector<void*> blocks;
-    for (std::size_t i = 0; i < 8 * kChunkSize / kLargestBlock; ++i) blocks.push_back(arena_allocate(kLargestBlock));
+    std::array<void*, 8 * kChunkSize / kLargestBlock> blocks;
+    for (void*& p : blocks) p = arena_allocate(kLargestBlock);
     for (void* p : blocks)
       if (p != nullptr) arena_free(p);
   };
