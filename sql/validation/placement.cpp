@@ -1,9 +1,12 @@
 // Where window functions and aggregates may stand, clause by clause, with
 // select-list aliases followed to what they name in the dialects that let
 // later clauses use them.
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
@@ -33,44 +36,111 @@ bool is_nested_query(const Expression& e) {
 
 using AliasMap = std::unordered_map<std::string, const Expression*>;
 
+// Whether `target` stands in `expression` where an aggregate of the query
+// `expression` belongs to may: nullopt where it is not there at all.
+// `aggregates_allowed` is what the clause allows; inside an aggregate no
+// other may stand.
+std::optional<bool> aggregate_allowed_at(const Expression& expression, const Expression* target,
+                                         bool aggregates_allowed) {
+  struct Step {
+    const Expression* node;
+    bool in_aggregate;
+    bool exempt;
+  };
+  std::vector<Step> stack{{&expression, false, false}};
+  std::vector<const Expression*> children;
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    if (step.node == target) return aggregates_allowed && !step.in_aggregate;
+    const Expression& node = *step.node;
+    children.clear();
+    append_direct_children(node, children);
+    const auto* window = node.get_if<ast::WindowFunction>();
+    const bool aggregate = validation::is_aggregate_kind(node.kind()) && !step.exempt;
+    for (const Expression* child : children)
+      stack.push_back({child, window == nullptr && (step.in_aggregate || aggregate),
+                       window != nullptr && child == &window->this_});
+  }
+  return std::nullopt;
+}
+
 // What tells a column of a query around from one of the SELECT's own.
 struct Owner {
   const optimizer::QueryScope& scope;
   const SelectColumns& columns;
   const std::vector<const optimizer::QueryScope*>& outer;
+  const optimizer::NamespaceSchema& names;
   DialectType dialect;
+  // The columns of each query around, listed when first asked for.
+  mutable std::vector<std::optional<SelectColumns>> outer_columns =
+      std::vector<std::optional<SelectColumns>>(outer.size());
 
-  bool outer_column(const ast::Column& column) const {
+  // The level of `outer` the column is read from; nullopt for the SELECT's
+  // own or an unknown qualifier. A bare name its sources lack is taken as
+  // the nearest query's.
+  std::optional<std::size_t> outer_level(const ast::Column& column) const {
     if (column.table) {
-      if (find_named_source(scope, *column.table, dialect)) return false;
-      for (const optimizer::QueryScope* around : outer)
-        if (find_named_source(*around, *column.table, dialect)) return true;
-      return false;
+      if (find_named_source(scope, *column.table, dialect)) return std::nullopt;
+      for (std::size_t level = 0; level < outer.size(); ++level)
+        if (find_named_source(*outer[level], *column.table, dialect)) return level;
+      return std::nullopt;
     }
-    return !columns.opaque && !columns.folded.contains(fold_identifier_case(column.name, dialect));
+    const std::string key = fold_identifier_case(column.name, dialect);
+    if (columns.opaque || columns.folded.contains(key)) return std::nullopt;
+    // The nearest query around that has it; a name none has is unknown
+    // (reported as such), not a value from outside.
+    for (std::size_t level = 0; level < outer.size(); ++level) {
+      std::optional<SelectColumns>& around = outer_columns[level];
+      if (!around) around = scope_columns(*outer[level], names, dialect);
+      if (around->opaque || around->folded.contains(key)) return level;
+    }
+    return std::nullopt;
   }
 
-  // An aggregate whose arguments read only columns of a query around is
-  // that query's aggregate, one value for this SELECT wherever it stands.
-  bool outer_aggregate(const Expression& aggregate) const {
-    if (outer.empty()) return false;
-    bool any = false;
+  // An aggregate whose arguments read only columns of queries around is
+  // the nearest of those queries' aggregate, one value for this SELECT:
+  // the level of `outer` it belongs to.
+  std::optional<std::size_t> outer_aggregate(const Expression& aggregate) const {
+    if (outer.empty()) return std::nullopt;
+    std::optional<std::size_t> nearest;
     std::vector<const Expression*> stack{&aggregate};
     std::vector<const Expression*> children;
     while (!stack.empty()) {
       const Expression& node = *stack.back();
       stack.pop_back();
-      if (is_nested_query(node)) return false;
+      if (is_nested_query(node)) return std::nullopt;
       if (const auto* column = node.get_if<ast::Column>()) {
-        if (!outer_column(*column)) return false;
-        any = true;
+        const auto level = outer_level(*column);
+        if (!level) return std::nullopt;
+        nearest = nearest ? std::min(*nearest, *level) : *level;
         continue;
       }
       children.clear();
       append_direct_children(node, children);
       for (const Expression* child : children) stack.push_back(child);
     }
-    return any;
+    return nearest;
+  }
+
+  // Whether the query at `level` of `outer` allows its aggregate where the
+  // query nested in it that leads here stands: in its select list, HAVING,
+  // QUALIFY or ORDER BY, outside any aggregate; not in its WHERE, JOIN ON,
+  // GROUP BY or FROM. Where that query is not found, nothing is told.
+  bool allowed_in_owner(std::size_t level) const {
+    const Expression* target = level == 0 ? scope.expression : outer[level - 1]->expression;
+    const Expression* query = outer[level]->expression;
+    if (target == nullptr || query == nullptr || !query->is(K::Select)) return true;
+    const auto& select = query->as<ast::Select>();
+    std::vector<const Expression*> allowing;
+    for (const Expression& item : select.expressions) allowing.push_back(&item);
+    if (select.having) allowing.push_back(&select.having->this_);
+    if (select.qualify) allowing.push_back(&select.qualify->this_);
+    if (select.order_by)
+      for (const ast::Ordered& item : select.order_by->expressions) allowing.push_back(&item.this_);
+    for (const Expression* clause : allowing)
+      if (const auto found = aggregate_allowed_at(*clause, target, true)) return *found;
+    return !aggregate_allowed_at(*query, target, false).has_value();
   }
 };
 
@@ -108,8 +178,10 @@ void check_clause_placement(const Expression& expression, bool aggregates_allowe
         dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}))
       out.push_back(scope_diagnostic(MessageId::window_requires_over, node));
     const bool aggregate = validation::is_aggregate_kind(node.kind()) && !item.exempt;
-    if (aggregate && owner.outer_aggregate(node)) continue;
-    if (aggregate && (item.in_aggregate || !aggregates_allowed)) {
+    // An aggregate of a query around is judged where that query holds
+    // this one; here only no other aggregate may hold it.
+    const std::optional<std::size_t> level = aggregate ? owner.outer_aggregate(node) : std::nullopt;
+    if (aggregate && (item.in_aggregate || (level ? !owner.allowed_in_owner(*level) : !aggregates_allowed))) {
       out.push_back(scope_diagnostic(MessageId::aggregate_not_allowed, node));
       continue;
     }
@@ -146,8 +218,8 @@ std::optional<std::size_t> select_position(const Expression& e, std::size_t coun
 
 LateralAliases check_placement(const ast::Select& select, const optimizer::QueryScope& scope,
                                const SelectColumns& columns, const std::vector<const optimizer::QueryScope*>& outer,
-                               DialectType dialect, Diagnostics& out) {
-  const Owner owner{scope, columns, outer, dialect};
+                               const optimizer::NamespaceSchema& names, DialectType dialect, Diagnostics& out) {
+  const Owner owner{scope, columns, outer, names, dialect};
   LateralAliases aliases;
   const AliasMap none;
   auto offered = [&](std::initializer_list<DialectType> dialects) -> const AliasMap& {

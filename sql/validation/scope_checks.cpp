@@ -311,7 +311,7 @@ void validate_query_scope(const Expression& query, const ast::Select& select, co
   check_limit(select, dialect, out);
   check_order_by_positions(select, out);
   const SelectColumns columns = check_source_columns(query, select, scope, names, dialect, out);
-  const LateralAliases aliases = check_placement(select, scope, columns, outer, dialect, out);
+  const LateralAliases aliases = check_placement(select, scope, columns, outer, names, dialect, out);
   check_grouping(select, scope, names, schema, columns, aliases, dialect, out, outer);
   check_select_star(select, out);
   check_distinct_order_by(select, dialect, out);

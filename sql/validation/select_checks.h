@@ -32,6 +32,10 @@ struct LateralAliases {
   std::unordered_set<std::string> ambiguous;
 };
 
+// The columns of `scope`'s sources.
+SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                            DialectType dialect);
+
 SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
                                    const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
                                    DialectType dialect, Diagnostics& out);
@@ -40,7 +44,7 @@ SelectColumns check_source_columns(const Expression& query, const ast::Select& s
 // reading only their columns is theirs, not this SELECT's.
 LateralAliases check_placement(const ast::Select& select, const optimizer::QueryScope& scope,
                                const SelectColumns& columns, const std::vector<const optimizer::QueryScope*>& outer,
-                               DialectType dialect, Diagnostics& out);
+                               const optimizer::NamespaceSchema& names, DialectType dialect, Diagnostics& out);
 
 // `columns`: the columns of the SELECT's sources; a name none of them has
 // is an outer value or unknown, never an ungrouped column. `outer`: the

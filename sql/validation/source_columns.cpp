@@ -207,9 +207,8 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
 
 }  // namespace
 
-SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
-                                   const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                                   DialectType dialect, Diagnostics& out) {
+SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                            DialectType dialect) {
   SelectColumns columns;
   optimizer::Resolver resolver(scope, schema, false);
   for (const auto& [name, source] : scope.sources) {
@@ -221,6 +220,14 @@ SelectColumns check_source_columns(const Expression& query, const ast::Select& s
       columns.folded.insert(fold_identifier_case(optimizer::parse_identifier_text(c), dialect));
     }
   }
+  return columns;
+}
+
+SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
+                                   const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                                   DialectType dialect, Diagnostics& out) {
+  SelectColumns columns = scope_columns(scope, schema, dialect);
+  optimizer::Resolver resolver(scope, schema, false);
   check_using(query, select, resolver, out);
   // A star left without columns: BigQuery refuses the star itself, DuckDB
   // a select list that ends up empty.
