@@ -970,7 +970,8 @@ struct Collector {
           refs, [&](std::size_t i, const std::vector<ast::Identifier>& parts) {
             const UseScope::NamedSource* source = column_sources[i];
             return qualifiers.names_source(parts, source->source, *source->key);
-          });
+          },
+          [&](std::size_t i) -> const void* { return column_sources[i]; });
       for (std::size_t i = 0; i < listing.slots.size(); ++i) {
         const optimizer::StarModifiers::Edit& edit = listing.edits[i];
         if (edit.excluded) continue;

@@ -743,7 +743,8 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
         [&](std::size_t at, const std::vector<ast::Identifier>& parts) {
           return at < column_sources.size() &&
                  qualifiers.names_source(parts, column_sources[at].first, column_sources[at].second);
-        });
+        },
+        [&](std::size_t at) -> const void* { return at < column_sources.size() ? column_sources[at].first : nullptr; });
     std::vector<std::string> listed;
     listed.reserve(listing.slots.size());
     for (std::size_t i = 0; i < listing.slots.size(); ++i) {

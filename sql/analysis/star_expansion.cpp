@@ -344,6 +344,10 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
               const std::size_t from = (*pairs)[at].item;
               return from < sources.size() && sources[from].item != nullptr &&
                      qualifiers.names_item(parts, *sources[from].item);
+            },
+            [&](std::size_t at) -> const void* {
+              const std::size_t from = (*pairs)[at].item;
+              return from < sources.size() ? &sources[from] : nullptr;
             });
         if (!listing.lists_hold) {
           if (named) names.emplace_back("*");

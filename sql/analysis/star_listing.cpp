@@ -7,7 +7,8 @@ namespace varilex::analysis {
 StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
                               const std::function<const std::string&(std::size_t at)>& key_of,
                               const optimizer::JoinMerges* merged,
-                              const std::vector<optimizer::StarColumnRef>& refs, const QualifierTest& names_source) {
+                              const std::vector<optimizer::StarColumnRef>& refs, const QualifierTest& names_source,
+                              const SourceOf& source_of) {
   StarListing out;
   if (merged != nullptr) {
     out.slots = optimizer::order_star_columns(*merged, refs);
@@ -24,12 +25,15 @@ StarListing list_star_columns(const Expression& star, DialectType dialect, std::
     // such a star as written too).
     const std::size_t at = out.slots[i].at;
     const bool merged_slot = out.slots[i].merged != nullptr;
-    out.edits[i] = mods.edit_where(key_of(at), [&](const std::vector<ast::Identifier>& parts) {
-      return !merged_slot && names_source && names_source(at, parts);
-    });
+    out.edits[i] = mods.edit_where(
+        key_of(at),
+        [&](const std::vector<ast::Identifier>& parts) {
+          return !merged_slot && names_source && names_source(at, parts);
+        },
+        merged_slot || !source_of ? nullptr : source_of(at));
     left = left || !out.edits[i].excluded;
   }
-  out.lists_hold = left && mods.all_matched();
+  out.lists_hold = left && mods.settled();
   return out;
 }
 

@@ -34,11 +34,15 @@ struct StarListing {
 // `names_source(at, parts)` tells whether a qualified name of the lists
 // (DuckDB: t.b) names the source of column `at`; without it such a name
 // matches nothing and the star is left as written.
+// `source_of(at)`, when given, stands for the source of column `at` (one
+// pointer for all of its columns): a name one source gives twice is told
+// from the same name of two sources.
 using QualifierTest = std::function<bool(std::size_t at, const std::vector<ast::Identifier>& parts)>;
+using SourceOf = std::function<const void*(std::size_t at)>;
 StarListing list_star_columns(const Expression& star, DialectType dialect, std::size_t count,
                               const std::function<const std::string&(std::size_t at)>& key_of,
                               const optimizer::JoinMerges* merged = nullptr,
                               const std::vector<optimizer::StarColumnRef>& refs = {},
-                              const QualifierTest& names_source = {});
+                              const QualifierTest& names_source = {}, const SourceOf& source_of = {});
 
 }  // namespace varilex::analysis

@@ -621,7 +621,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       // would vanish and leave a SELECT without its columns: keep it.
       if (plan.size() == before) return vantrel::ok_unit();
       // A list naming a column the star does not cover leaves it as written.
-      if (!star_mods.all_matched()) return vantrel::ok_unit();
+      if (!star_mods.settled()) return vantrel::ok_unit();
       carry_star_comments(p, plan.back().made);
       mods = nullptr;
       continue;
@@ -644,7 +644,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       continue;
     }
     if (too_large()) return budget_error();
-    if (!star_mods.all_matched()) return vantrel::ok_unit();
+    if (!star_mods.settled()) return vantrel::ok_unit();
     // Every column excluded: no list of columns says that; keep the star.
     if (star_mods.any() && plan.size() == before) return vantrel::ok_unit();
     if (plan.size() > before) carry_star_comments(p, plan.back().made);

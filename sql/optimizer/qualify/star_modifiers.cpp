@@ -84,7 +84,7 @@ bool StarModifiers::names_item(const std::vector<ast::Identifier>& qualifier, co
 }
 
 template <typename Takes>
-StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes) {
+StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes, const void* source) {
   Edit out;
   if (names_.empty()) return out;
   const auto found = by_key_.find(key);
@@ -96,7 +96,13 @@ StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes) {
     const bool again = n.matched;
     if (!n.matched) {
       n.matched = true;
+      n.first = source;
       --unmatched_;
+    } else if (dialect_ == DialectType::DuckDB && source != nullptr && source == n.first) {
+      // One source giving the name again: DuckDB renames this copy, and
+      // no list touches it under its new name.
+      repeated_ = true;
+      return Edit{.repeated = true};
     }
     switch (n.role) {
       case Role::Except:
@@ -120,16 +126,18 @@ StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes) {
 }
 
 StarModifiers::Edit StarModifiers::edit(std::string_view key, const ScopeSource* source, std::string_view source_key) {
-  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_source(q, source, source_key); });
+  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_source(q, source, source_key); },
+               source);
 }
 
 StarModifiers::Edit StarModifiers::edit_where(std::string_view key,
-                                              const std::function<bool(const std::vector<ast::Identifier>&)>& takes) {
-  return apply(key, takes);
+                                              const std::function<bool(const std::vector<ast::Identifier>&)>& takes,
+                                              const void* source) {
+  return apply(key, takes, source);
 }
 
 StarModifiers::Edit StarModifiers::edit_of_item(std::string_view key, const Expression& item) {
-  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_item(q, item); });
+  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_item(q, item); }, &item);
 }
 
 bool StarModifiers::all_matched() const { return unmatched_ == 0; }

@@ -32,6 +32,11 @@ class StarModifiers {
     const Expression* replacement = nullptr;
     // The name the column (or its replacement) goes by instead.
     const ast::Identifier* new_name = nullptr;
+    // DuckDB: a later column of a name the lists name, from the source that
+    // gave the first (a CTE's or derived table's repeated name, both
+    // relations' of a join under an alias). DuckDB renames it (y_1) and
+    // leaves it as it is; no list of columns here says that.
+    bool repeated = false;
   };
   // The column of match key `key`, as a source lists it; the lists' names it
   // matches are marked as used. The lists' names are keyed as references to
@@ -47,8 +52,11 @@ class StarModifiers {
   // where its scope is not built): its qualifier is the item's name.
   Edit edit_of_item(std::string_view key, const Expression& item);
   // The same where the caller tells, for a qualified name's parts, whether
-  // they name the column's source.
-  Edit edit_where(std::string_view key, const std::function<bool(const std::vector<ast::Identifier>&)>& takes);
+  // they name the column's source; `source`, when given, stands for that
+  // source (one pointer for all its columns), telling a name's later copy
+  // in one source from the same name in another.
+  Edit edit_where(std::string_view key, const std::function<bool(const std::vector<ast::Identifier>&)>& takes,
+                  const void* source = nullptr);
 
   // Whether a qualifier's parts name FROM item `item`.
   bool names_item(const std::vector<ast::Identifier>& qualifier, const Expression& item) const;
@@ -60,6 +68,10 @@ class StarModifiers {
   // name no source has makes the query an error, and the star is left as
   // written for validation to report.
   bool all_matched() const;
+  // Whether every column given so far can be written out: no edit was
+  // `repeated`, and every name matched.
+  bool settled() const { return all_matched() && !repeated_; }
+  bool any_repeated() const { return repeated_; }
 
  private:
   enum class Role { Except, Replace, Rename };
@@ -70,6 +82,9 @@ class StarModifiers {
     bool matched = false;
     // The qualifier's parts, when the name has one.
     const std::vector<ast::Identifier>* qualifier = nullptr;
+    // What stands for the source of the column it first matched (null:
+    // not told).
+    const void* first = nullptr;
   };
   void add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to,
            const std::vector<ast::Identifier>* qualifier = nullptr);
@@ -77,13 +92,14 @@ class StarModifiers {
   // Marks the names of key `key` that match and gives their edit; `takes`
   // tells whether a qualified name's qualifier names the column's source.
   template <typename Takes>
-  Edit apply(std::string_view key, Takes&& takes);
+  Edit apply(std::string_view key, Takes&& takes, const void* source);
   DialectType dialect_;
   std::vector<Name> names_;
   // Key to the names carrying it, in list order: a wide table with a long
   // list stays linear. Looked up by view: no key is copied to be found.
   std::unordered_map<std::string, std::vector<std::size_t>, NameHash, NameEqual> by_key_;
   std::size_t unmatched_ = 0;
+  bool repeated_ = false;
 };
 
 // Whether `projection` is a star with a name in its lists: what

@@ -860,6 +860,8 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
         if (e.excluded) continue;
         kept.push_back(e.new_name != nullptr ? key_of(r, *e.new_name) : std::move(name));
       }
+      // A copy DuckDB renames: the star's names are not known here.
+      if (mods.any_repeated()) kept = {"*"};
       expanded = std::move(kept);
     }
     out.insert(out.end(), expanded.begin(), expanded.end());

@@ -736,7 +736,7 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
       }
       edited.push_back(OutputColumn{std::move(name), std::move(type)});
     }
-    if (mods.any() && !mods.all_matched()) {
+    if (mods.any() && !mods.settled()) {
       expanded.push_back(std::move(out[i]));
       continue;
     }
