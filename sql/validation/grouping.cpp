@@ -22,6 +22,14 @@ using D = DialectType;
 using optimizer::fold_identifier_case;
 using optimizer::unwrap_annotated;
 
+// An aggregate, bare or under WITHIN GROUP: the columns under it are read
+// by the group, not per row.
+bool is_aggregate_call(const Expression& e) {
+  if (validation::is_aggregate_kind(e.kind())) return true;
+  const auto* within = e.get_if<ast::WithinGroup>();
+  return within != nullptr && validation::is_aggregate_kind(within->this_.kind());
+}
+
 bool is_nested_query(const Expression& e) {
   return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
          e.is(K::Exists);
@@ -185,9 +193,7 @@ class Grouping {
     while (!stack.empty()) {
       const Expression* node = stack.back();
       stack.pop_back();
-      if (validation::is_aggregate_kind(node->kind())) continue;
-      if (const auto* within = node->get_if<ast::WithinGroup>(); within && validation::is_aggregate_kind(within->this_.kind()))
-        continue;
+      if (is_aggregate_call(*node)) continue;
       if (is_key(*node)) continue;
       if (is_nested_query(*node)) {
         if (const Expression* column = first_ungrouped_inside(*node)) return column;
@@ -316,9 +322,7 @@ class Grouping {
     while (!stack.empty()) {
       const Expression* node = stack.back();
       stack.pop_back();
-      if (validation::is_aggregate_kind(node->kind())) continue;
-      if (const auto* within = node->get_if<ast::WithinGroup>(); within && validation::is_aggregate_kind(within->this_.kind()))
-        continue;
+      if (is_aggregate_call(*node)) continue;
       if (const auto* column = node->get_if<ast::Column>()) {
         if (reads_this_select(*column, inner) && !column_keys_.contains(key_of(*column))) return node;
         continue;

@@ -226,15 +226,25 @@ void convert_snowflake(Converter& c) {
   number_format(c);
 }
 
+// A run of one letter (its length the width) and the strftime directive
+// it stands for.
+struct Run {
+  char letter;
+  std::size_t length;
+  std::string_view directive;
+  Field field;
+};
+
+template <std::size_t N>
+const Run* find_run(const Run (&runs)[N], char letter, std::size_t length) {
+  for (const Run& r : runs)
+    if (r.letter == letter && r.length == length) return &r;
+  return nullptr;
+}
+
 // Java pattern letters: a run of one letter is one field, its length the
 // width; text stands in single quotes, '' being a quote.
 void convert_pattern_letters(Converter& c, bool hive) {
-  struct Run {
-    char letter;
-    std::size_t length;
-    std::string_view directive;
-    Field field;
-  };
   static constexpr Run kRuns[] = {
       {'y', 4, "%Y", kDate}, {'y', 2, "%y", kDate}, {'M', 1, "%-m", kDate}, {'M', 2, "%m", kDate},
       {'M', 3, "%b", kDate}, {'M', 4, "%B", kDate}, {'L', 1, "%-m", kDate}, {'L', 2, "%m", kDate},
@@ -265,9 +275,7 @@ void convert_pattern_letters(Converter& c, bool hive) {
     }
     std::size_t length = 0;
     while (c.peek(length) == ch) ++length;
-    const Run* found = nullptr;
-    for (const Run& r : kRuns)
-      if (r.letter == ch && r.length == length && !(hive && ch == 'S' && length == 6)) found = &r;
+    const Run* found = hive && ch == 'S' && length == 6 ? nullptr : find_run(kRuns, ch, length);
     if (found == nullptr) {
       c.fail(c.rest().substr(0, length));
       return;
@@ -333,12 +341,6 @@ void convert_bigquery(Converter& c) {
 // date of the culture), and one without any field (0.00, #,##0) formats a
 // number: neither has a strftime spelling.
 void convert_dotnet(Converter& c) {
-  struct Run {
-    char letter;
-    std::size_t length;
-    std::string_view directive;
-    Field field;
-  };
   static constexpr Run kRuns[] = {
       {'y', 4, "%Y", kDate}, {'y', 2, "%y", kDate}, {'M', 1, "%-m", kDate}, {'M', 2, "%m", kDate},
       {'M', 3, "%b", kDate}, {'M', 4, "%B", kDate}, {'d', 1, "%-d", kDate}, {'d', 2, "%d", kDate},
@@ -384,9 +386,7 @@ void convert_dotnet(Converter& c) {
     }
     std::size_t length = 0;
     while (c.peek(length) == ch) ++length;
-    const Run* found = nullptr;
-    for (const Run& r : kRuns)
-      if (r.letter == ch && r.length == length) found = &r;
+    const Run* found = find_run(kRuns, ch, length);
     if (found == nullptr) {
       c.fail(c.rest().substr(0, length));
       return;
