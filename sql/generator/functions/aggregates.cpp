@@ -367,7 +367,10 @@ GenStatus write_two_lists(Generator& g, const Expression& head, std::span<const 
 }  // namespace
 
 GenStatus generate_aggregate_function_call(Generator& g, const ast::AggregateFunction& f) {
-  if (auto renamed = arg_min_max_name(g, f.name)) {
+  if (f.quoted) {
+    // Bare, the target would fold the name to another routine's.
+    write_name(g, f.name, true);
+  } else if (auto renamed = arg_min_max_name(g, f.name)) {
     g.write(*renamed);
   } else {
     write_function_name(g, f.name);

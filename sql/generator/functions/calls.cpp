@@ -1074,6 +1074,26 @@ vantrel::Result<bool, SqlError> call_is_multi_line(const Generator& g, const ast
   return width > g.config().max_text_width;
 }
 
+// A name with dots in it. Quoted, it is one name (BigQuery's `ds.f` is the
+// path ds.f, written for another target as two names); bare, it is the
+// schema-qualified name a table function was read with, each part written
+// as a name of its own (quoted when the target needs it).
+void write_dotted_function_name(Generator& g, std::string_view written, bool quoted) {
+  const bool path = !quoted || (g.config().source_dialect == D::BigQuery && !g.targets(D::BigQuery));
+  if (!path) {
+    write_name(g, written, true);
+    return;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = written.find('.', start);
+    write_name(g, written.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start), quoted);
+    if (dot == std::string_view::npos) break;
+    g.write('.');
+    start = dot + 1;
+  }
+}
+
 }  // namespace
 
 GenStatus generate_function(Generator& g, const ast::Function& f) {
@@ -1109,11 +1129,7 @@ GenStatus generate_function(Generator& g, const ast::Function& f) {
   if (g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse && f.quoted) {
     write_name(g, written, true);
   } else if (written.find('.') != std::string::npos && !ordinality) {
-    if (f.quoted) {
-      write_quoted_identifier(g, written, U'`', U'`');
-    } else {
-      g.write(written);
-    }
+    write_dotted_function_name(g, written, f.quoted);
   } else if (f.quoted) {
     // A quoted name keeps its quotes: bare, the target would fold it to
     // another routine's name.

@@ -182,6 +182,7 @@ namespace {
     VANTREL_ASSIGN_OR_RETURN(ast::WithinGroup wg, parse_within_group_order(p));
     ast::AggregateFunction inner;
     inner.name = name;
+    inner.quoted = quoted;
     inner.args = std::move(args);
     inner.distinct = distinct;
     // What was read inside the parentheses stays with the inner aggregate.
@@ -207,6 +208,7 @@ namespace {
   if (ignore_nulls || filter || aggregate) {
     ast::AggregateFunction f;
     f.name = std::move(name);
+    f.quoted = quoted;
     f.args = std::move(args);
     f.distinct = distinct;
     f.filter = std::move(filter);

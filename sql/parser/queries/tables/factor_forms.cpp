@@ -1,5 +1,7 @@
 // Table factor forms with a grammar of their own: parenthesised factors,
 // table functions and UNNEST, LATERAL factors and stage references.
+#include <algorithm>
+
 #include "sql/parser/calls/special/special_calls.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
@@ -12,6 +14,7 @@
 #include "sql/parser/core/statements.h"
 
 #include "sql/ast/generated/fields.h"
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 
 namespace varilex::queries {
@@ -301,9 +304,27 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
   return function_named_table(p, std::move(call));
 }
 
-ParseResult<Expression> parse_qualified_table_function(Parser& p, std::string name) {
+ParseResult<Expression> parse_qualified_table_function(Parser& p, std::vector<ast::Identifier> parts) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
+  const bool any_quoted = std::any_of(parts.begin(), parts.end(), [](const ast::Identifier& id) { return id.quoted; });
+  if (any_quoted) {
+    // Each part keeps its own quoting, as a qualified call in an expression
+    // does: joined into one text, "s"."my tf" would be written s.my tf.
+    ast::MethodCall m;
+    m.method = std::move(parts.back());
+    parts.pop_back();
+    std::optional<ast::Identifier> table;
+    if (parts.size() == 2) table = std::move(parts.front());
+    m.this_ = column_node(std::move(parts.back()), std::move(table));
+    m.args = std::move(args);
+    return Expression::make(K::MethodCall, std::move(m));
+  }
+  std::string name;
+  for (const ast::Identifier& part : parts) {
+    if (!name.empty()) name += '.';
+    name += part.name;
+  }
   ast::Function f;
   f.name = std::move(name);
   f.args = std::move(args);

@@ -265,7 +265,7 @@ void take_dot(Parser& p, const NamePart& part) {
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart second, read_name_part(p));
   if (!second.dot_taken && p.check(T::LParen))
-    return parse_qualified_table_function(p, first.id.name + "." + second.id.name);
+    return parse_qualified_table_function(p, {first.id, second.id});
   if (!dot_after(p, second)) {
     take_wildcard_suffix(p, second.id);
     ref.schema = std::move(first.id);
@@ -283,7 +283,7 @@ void take_dot(Parser& p, const NamePart& part) {
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
   if (!third.dot_taken && p.check(T::LParen))
-    return parse_qualified_table_function(p, first.id.name + "." + second.id.name + "." + third.id.name);
+    return parse_qualified_table_function(p, {first.id, second.id, third.id});
   if (dot_after(p, third)) {
     take_dot(p, third);
     VANTREL_ASSIGN_OR_RETURN(NamePart fourth, read_name_part(p));

@@ -45,6 +45,7 @@ ParseResult<Expression> parse_stage_reference(Parser& p);
 // name ( ... ) in a table position, cursor on "(", name already read.
 ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& name);
 // a.b(...) / a.b.c(...), cursor on "(".
-ParseResult<Expression> parse_qualified_table_function(Parser& p, std::string name);
+// schema.f(...) or catalog.schema.f(...): `parts` are the names before "(".
+ParseResult<Expression> parse_qualified_table_function(Parser& p, std::vector<ast::Identifier> parts);
 
 }  // namespace varilex::queries::tables_detail
