@@ -287,12 +287,15 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   // SQLite's QUERY PLAN is the plan every other EXPLAIN shows; SQLite's own
   // plain EXPLAIN lists the program it runs, which no other EXPLAIN means.
   const bool sqlite = g.targets(D::SQLite);
-  const bool style = !oracle && d.style.has_value() && (*d.style != "QUERY PLAN" || sqlite);
+  // QUERY PLAN is SQLite's only style: another (ANALYZE, reported above)
+  // asks for the plan too.
+  const bool style = !oracle && d.style.has_value() && (sqlite ? *d.style == "QUERY PLAN" : *d.style != "QUERY PLAN");
   if (style) {
     g.write(' ');
     write_keyword(g, *d.style);
-  } else if (explain && sqlite && !d.style.has_value() && g.config().source_dialect != D::SQLite &&
-             g.config().source_dialect != kNoDialect) {
+  } else if (explain && sqlite && d.style.has_value()) {
+    write_keyword(g, " QUERY PLAN");
+  } else if (explain && sqlite && g.config().source_dialect != D::SQLite && g.config().source_dialect != kNoDialect) {
     write_keyword(g, " QUERY PLAN");
   }
   const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);
