@@ -34,18 +34,20 @@ ParseResult<Expression> parse_routine_object(Parser& p) {
     const Token* prev = nullptr;
     // A parameter's type may have its own parentheses (varchar(10),
     // numeric(10, 2)); the list ends at the ")" that closes it.
-    std::size_t depth = 0;
+    std::size_t depth = 0, brackets = 0;
     while (!p.at_end() && !(depth == 0 && p.check(T::RParen)) && !p.check(T::Eof)) {
       const Token& t = p.tokens[p.cursor++];
+      if (t.token_type == T::LBracket) ++brackets;
+      if (t.token_type == T::RBracket && brackets > 0) --brackets;
       if (t.token_type == T::Comma) {
         text += ", ";
         prev = nullptr;
         continue;
       }
       // A parameter is words (mode, name, type); a literal is none, and a
-      // number only a type's modifier.
+      // number only a type's modifier or an array bound (int[3]).
       if ((is_quoted_token_type(t.token_type) && t.token_type != T::QuotedIdentifier) ||
-          (t.token_type == T::Number && depth == 0)) {
+          (t.token_type == T::Number && depth == 0 && brackets == 0)) {
         --p.cursor;
         return vantrel::make_err(
             make_parse_error_owned(p, "Unexpected token: " + std::string(token_type_name(t.token_type))));
@@ -142,14 +144,20 @@ ParseStatus check_signature(Parser& p) {
   } else if (word == "CAST") {
     VANTREL_TRY(expect_kind(p, T::LParen));
     std::size_t depth = 1;
+    bool as = false;
     while (!p.at_end() && !p.check(T::Eof) && !p.check(T::Semicolon) && !p.check(T::Is)) {
       const T k = p.tokens[p.cursor].token_type;
       if (k == T::LParen) ++depth;
       if (k == T::RParen && --depth == 0) break;
+      if (k == T::As && depth == 1) as = true;
       ++p.cursor;
     }
+    if (!as && p.check(T::RParen)) return vantrel::make_err(make_parse_error(p, "Expected AS in COMMENT ON CAST"));
     VANTREL_TRY(expect_kind(p, T::RParen));
   }
+  // Nothing lies between the signature and IS.
+  if ((word == "LARGE" || word == "CAST") && !p.check(T::Is) && !p.at_statement_end())
+    return vantrel::make_err(make_parse_error(p, "Expected IS in COMMENT ON statement"));
   p.cursor = at;
   return vantrel::Unit{};
 }

@@ -87,6 +87,11 @@ TEST(CommentStatement, ObjectsAndValues) {
       // a type's modifier
       {"COMMENT ON FUNCTION f(int, 'x') IS 'y'", "postgres", "ERR Unexpected token: String"},
       {"COMMENT ON FUNCTION f(varchar(10), 1) IS 'y'", "postgres", "ERR Unexpected token: Number"},
+      // or in an array bound
+      {"COMMENT ON FUNCTION f(int[3]) IS 'x'", "postgres", comment(ident("f(int[3])"), "FUNCTION", str("x"))},
+      {"COMMENT ON FUNCTION f(int array[4], text) IS 'x'", "postgres",
+       comment(ident("f(int array[4], text)"), "FUNCTION", str("x"))},
+      {"COMMENT ON FUNCTION f(int[3], 1) IS 'y'", "postgres", "ERR Unexpected token: Number"},
   });
 }
 
@@ -106,6 +111,11 @@ TEST(CommentStatement, KeptAsWritten) {
       {"COMMENT ON LARGE OBJECT IS 'x'", "postgres", "ERR Expected Number, got Is ('IS') near [ON LARGE OBJECT IS 'x']"},
       {"COMMENT ON LARGE 1 IS 'x'", "postgres", "ERR Expected OBJECT after COMMENT ON LARGE"},
       {"COMMENT ON LARGE OBJECT 1 IS", "postgres", "ERR Unexpected token: Is"},
+      // nothing stands between the signature and IS, and a cast names two types
+      {"COMMENT ON CAST (int AS text)) IS 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
+      {"COMMENT ON CAST (int AS text) garbage IS 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
+      {"COMMENT ON CAST (int text) IS 'x'", "postgres", "ERR Expected AS in COMMENT ON CAST"},
+      {"COMMENT ON LARGE OBJECT 12 34 IS 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
       {"COMMENT ON CONSTRAINT c ON t IS;", "postgres", "ERR Unexpected token: Semicolon"},
       {"COMMENT ON TRIGGER tr ON t IS 'x' y", "postgres", "ERR Invalid expression / Unexpected token"},
   });
