@@ -1035,7 +1035,7 @@ const ast::TableAlias* call_definition_alias(const Expression& item) {
   if (alias == nullptr || !alias->this_ || !alias->this_->is(K::Identifier)) return nullptr;
   const Expression& call = pair->expressions[0];
   const Expression& made = call.is(K::Lateral) ? call.as<ast::Lateral>().this_ : call;
-  return made.is(K::Function) || made.is(K::Unnest) ? alias : nullptr;
+  return made.is(K::Function) || made.is(K::MethodCall) || made.is(K::Unnest) ? alias : nullptr;
 }
 
 bool call_definition_layout(const Expression& item, std::vector<RowsFromColumn>& out) {

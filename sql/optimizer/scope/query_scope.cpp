@@ -531,8 +531,9 @@ struct Collector {
         }
         // A table-valued call under an alias (generate_series(...) AS g,
         // Snowflake's TABLE(FLATTEN(...)) AS f) is a source whose columns
-        // its call makes.
-        if (inner.is(K::Function) || inner.is(K::JSONTable)) {
+        // its call makes; a schema-qualified call with a quoted part is
+        // read as a method call on its schema.
+        if (inner.is(K::Function) || inner.is(K::JSONTable) || inner.is(K::MethodCall)) {
           add_table_function_source(scope, a.alias.name, item);
           return;
         }

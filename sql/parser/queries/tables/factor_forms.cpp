@@ -309,14 +309,18 @@ ParseResult<Expression> parse_qualified_table_function(Parser& p, std::vector<as
   VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
   const bool any_quoted = std::any_of(parts.begin(), parts.end(), [](const ast::Identifier& id) { return id.quoted; });
   if (any_quoted) {
-    // Each part keeps its own quoting, as a qualified call in an expression
-    // does: joined into one text, "s"."my tf" would be written s.my tf.
+    // Each part keeps its own quoting: joined into one text, "s"."my tf"
+    // would be written s.my tf. The schema is a name, not a column read.
     ast::MethodCall m;
     m.method = std::move(parts.back());
     parts.pop_back();
-    std::optional<ast::Identifier> table;
-    if (parts.size() == 2) table = std::move(parts.front());
-    m.this_ = column_node(std::move(parts.back()), std::move(table));
+    m.this_ = identifier_node(std::move(parts.front()));
+    if (parts.size() == 2) {
+      ast::DotAccess schema;
+      schema.this_ = std::move(m.this_);
+      schema.field = std::move(parts.back());
+      m.this_ = Expression::make(K::Dot, std::move(schema));
+    }
     m.args = std::move(args);
     return Expression::make(K::MethodCall, std::move(m));
   }
