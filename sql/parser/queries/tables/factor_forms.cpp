@@ -355,10 +355,21 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
   const std::size_t name_at = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
   const std::string upper = ascii_upper(name.name);
-  VANTREL_TRY(expect_kind(p, T::LParen));
+  // LATERAL schema.f(...) and catalog.schema.f(...).
+  std::vector<ast::Identifier> parts;
+  while (parts.size() < 3 && p.check(T::Dot)) {
+    ++p.cursor;
+    if (parts.empty()) parts.push_back(name);
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, parse_identifier(p));
+    parts.push_back(std::move(part));
+  }
+  if (parts.empty()) VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Lateral lat;
   Expression call;
-  if (upper == "UNNEST") {
+  if (!parts.empty()) {
+    if (!p.check(T::LParen)) VANTREL_TRY(expect_kind(p, T::LParen));
+    VANTREL_ASSIGN_OR_RETURN(call, parse_qualified_table_function(p, std::move(parts)));
+  } else if (upper == "UNNEST") {
     VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
     if (args.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression in UNNEST"));
     ast::UnnestFunc u;
