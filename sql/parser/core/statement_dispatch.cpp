@@ -50,16 +50,8 @@ ParseResult<Expression> checked_joined_command(Parser& p, bool needs_argument) {
   if (needs_argument && p.at_statement_end()) {
     VANTREL_TRY(expect_identifier(p));
   }
-  std::size_t depth = 0;
-  std::size_t i = p.cursor;
-  for (; i < p.size(); ++i) {
-    const T k = p.tokens[i].token_type;
-    if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
-    if (k == T::LParen) ++depth;
-    if (k == T::RParen && depth > 0) --depth;
-  }
-  if (depth > 0) {
-    p.cursor = i;
+  if (const PlainTextEnd text = plain_text_end(p, p.cursor); text.open > 0) {
+    p.cursor = text.end;
     VANTREL_TRY(expect_kind(p, T::RParen));
   }
   p.cursor = keyword;

@@ -61,6 +61,14 @@ bool check_hyphenated_name_part(const Parser& p);
 bool check_function_call_start(const Parser& p);
 // Tokens [first, end) written back as SQL text.
 std::string render_token_range(const TokenList& tokens, std::size_t first, std::size_t end);
+// Where the statement from token `from` ends when kept as text: the first
+// ";" outside parentheses, or the end of the input; `open` counts the "("
+// still unclosed there.
+struct PlainTextEnd {
+  std::size_t end;
+  std::size_t open;
+};
+PlainTextEnd plain_text_end(const Parser& p, std::size_t from);
 // The token just consumed and the rest of its statement (up to its ";", not
 // consumed) as a Command.
 Expression join_token_texts(Parser& p);

@@ -134,18 +134,22 @@ namespace {
 // statements after it are read on their own.
 std::size_t command_text_end(const Parser& p) {
   if (tsql_family(p)) return tsql_text_end(p, p.cursor, p.cursor, {}).end;
+  return plain_text_end(p, p.cursor).end;
+}
+
+}  // namespace
+
+PlainTextEnd plain_text_end(const Parser& p, std::size_t from) {
   std::size_t depth = 0;
-  std::size_t i = p.cursor;
+  std::size_t i = from;
   for (; i < p.size(); ++i) {
     const T k = p.tokens[i].token_type;
     if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
     if (k == T::LParen) ++depth;
     if (k == T::RParen && depth > 0) --depth;
   }
-  return i;
+  return {i, depth};
 }
-
-}  // namespace
 
 Expression join_token_texts(Parser& p) {
   std::string first = p.cursor > 0 ? std::string(token_text(p, p.tokens[p.cursor - 1])) : std::string();
