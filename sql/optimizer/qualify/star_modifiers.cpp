@@ -1,5 +1,7 @@
 #include "sql/optimizer/qualify/star_modifiers.h"
 
+#include <algorithm>
+
 #include "sql/ast/generated/fields.h"
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/resolve/source_columns.h"
@@ -94,15 +96,19 @@ StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes, co
     Name& n = names_[at];
     if (n.qualifier != nullptr && !takes(*n.qualifier)) continue;
     const bool again = n.matched;
+    if (dialect_ == DialectType::DuckDB && source != nullptr) {
+      // One source giving the name again: DuckDB renames this copy, and
+      // no list touches it under its new name. Any source may repeat it,
+      // not only the one the name first matched.
+      if (std::find(n.sources.begin(), n.sources.end(), source) != n.sources.end()) {
+        repeated_ = true;
+        return Edit{.repeated = true};
+      }
+      n.sources.push_back(source);
+    }
     if (!n.matched) {
       n.matched = true;
-      n.first = source;
       --unmatched_;
-    } else if (dialect_ == DialectType::DuckDB && source != nullptr && source == n.first) {
-      // One source giving the name again: DuckDB renames this copy, and
-      // no list touches it under its new name.
-      repeated_ = true;
-      return Edit{.repeated = true};
     }
     switch (n.role) {
       case Role::Except:

@@ -82,9 +82,8 @@ class StarModifiers {
     bool matched = false;
     // The qualifier's parts, when the name has one.
     const std::vector<ast::Identifier>* qualifier = nullptr;
-    // What stands for the source of the column it first matched (null:
-    // not told).
-    const void* first = nullptr;
+    // What stands for each source of a column it matched (those told).
+    std::vector<const void*> sources;
   };
   void add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to,
            const std::vector<ast::Identifier>* qualifier = nullptr);
