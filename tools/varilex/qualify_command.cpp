@@ -80,8 +80,8 @@ int cmd_qualify(const std::vector<std::string_view>& args) {
   if (!parsed.ok()) return report(parsed.error());
   std::string out = "[";
   for (std::size_t i = 0; i < parsed->size(); ++i) {
-    auto qualified = varilex::optimizer::rewrite_statement_for_analysis(std::move((*parsed)[i]), options.schema,
-                                                                        options.dialect);
+    auto qualified = varilex::optimizer::rewrite_statement_for_analysis(
+        std::move((*parsed)[i]), options.schema, options.dialect, std::nullopt, false, /*list_repeated_names=*/false);
     if (!qualified.ok()) {
       std::fprintf(stderr, "%s\n", qualified.error().message().c_str());
       return 1;

@@ -398,7 +398,7 @@ bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& pla
 }
 
 vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const JoinMerges* merges,
-                                            std::uint64_t* room, std::uint64_t limit) {
+                                            std::uint64_t* room, std::uint64_t limit, bool list_repeated) {
   auto& s = node.as<ast::Select>();
   // Most projection lists hold no star: nothing to plan.
   if (std::none_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) {
@@ -496,14 +496,19 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (columns == nullptr) return true;
     if (columns->empty()) return false;
     if (std::find(columns->begin(), columns->end(), "*") != columns->end()) return false;
-    // Two columns of one name of a join in parentheses under an alias (both
-    // its relations have it) or of ROWS FROM (two calls of one function)
-    // cannot be told apart by a qualified name.
-    const ScopeSource* entry = r.scope().sources.find(source);
-    if (entry == nullptr || entry->expression == nullptr) return true;
-    if (aliased_joined_table(*entry->expression) == nullptr &&
-        !strip_paren_annotated(*entry->expression).is(K::RowsFrom))
-      return true;
+    // Two columns of one name of a source (a derived table's or CTE's
+    // repeated output name, both relations of a join in parentheses under
+    // an alias, ROWS FROM calling one function twice) cannot be told apart
+    // by a qualified name: s.y would read the first twice, or be ambiguous.
+    if (columns->size() < 2) return true;
+    if (list_repeated) {
+      // Only where no qualified name tells the copies apart at all.
+      const ScopeSource* entry = r.scope().sources.find(source);
+      if (entry == nullptr || entry->expression == nullptr) return true;
+      if (aliased_joined_table(*entry->expression) == nullptr &&
+          !strip_paren_annotated(*entry->expression).is(K::RowsFrom))
+        return true;
+    }
     std::unordered_set<std::string_view> seen;
     for (const auto& c : *columns)
       if (!seen.insert(c).second) return !(keep_star = true);

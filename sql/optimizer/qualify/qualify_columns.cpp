@@ -1245,7 +1245,8 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
   if (ctx.options.expand_stars)
     VANTREL_TRY(qualify_detail::expand_stars(e, r, merges ? &*merges : nullptr,
                                              ctx.star_room ? &*ctx.star_room : nullptr,
-                                             ctx.options.max_ast_nodes.value_or(0)));
+                                             ctx.options.max_ast_nodes.value_or(0),
+                                             ctx.options.list_repeated_names));
   if (!star_keys.empty()) bind_order_keys_to_star_outputs(s, star_keys, r);
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     Expression& p = s.expressions[i];
@@ -1374,7 +1375,7 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
 
 vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
     Expression statement, const SchemaLookup& schema, DialectType dialect,
-    const std::optional<ComplexityGuardOptions>& guard, bool lambdas_bound) {
+    const std::optional<ComplexityGuardOptions>& guard, bool lambdas_bound, bool list_repeated_names) {
   if (dialect == kNoDialect) dialect = schema.schema_dialect();
   SourceAliasOptions aliasing;
   aliasing.prefix = "_";
@@ -1390,6 +1391,7 @@ vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
   options.resolve_table_paths = false;
   options.bind_lambda_parameters = !lambdas_bound;
   options.max_ast_nodes = effective_guard_options(guard, dialect).max_ast_nodes;
+  options.list_repeated_names = list_repeated_names;
   return qualify_columns(std::move(aliased), schema, options);
 }
 

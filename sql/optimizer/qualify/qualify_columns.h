@@ -36,6 +36,11 @@ struct QualifyOptions {
   // or adds more than that: a chain of self-joins doubles its columns at
   // each level. None: no bound.
   std::optional<std::uint64_t> max_ast_nodes;
+  // A star covering a source whose output names repeat (SELECT 1 AS y,
+  // 2 AS y) cannot be written as s.y, s.y without reading the first y
+  // twice: it stays as written unless this is set. Analysis sets it, as it
+  // reads each listed column by its source's name.
+  bool list_repeated_names = false;
 };
 
 vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement, const SchemaLookup& schema,
@@ -57,9 +62,12 @@ bool may_hold_table_path_columns(const Expression& statement);
 // means the schema's. The guard's max_ast_nodes bounds star expansion (see
 // QualifyOptions): the caller's guard, else the dialect's defaults, as a
 // parse takes them. `lambdas_bound`: the caller bound lambda parameters.
+// `list_repeated_names`: see QualifyOptions; off where the result is
+// written back as SQL.
 vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(
     Expression statement, const SchemaLookup& schema, DialectType dialect = kNoDialect,
-    const std::optional<ComplexityGuardOptions>& guard = std::nullopt, bool lambdas_bound = false);
+    const std::optional<ComplexityGuardOptions>& guard = std::nullopt, bool lambdas_bound = false,
+    bool list_repeated_names = true);
 
 // The projection at `position` (from 0) with an output name: a column is
 // aliased by its name, an alias or a star stays, anything else is aliased by

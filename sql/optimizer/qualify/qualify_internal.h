@@ -34,9 +34,10 @@ bool rewrite_joins(Expression& select, Resolver& r, std::optional<JoinMerges>& p
 // whose table is no FROM or JOIN source, and with AstBudgetExceeded when the
 // nodes made would pass `room` (what the statement may still grow by, taken
 // down as stars are expanded; null: no bound), `limit` being the guard's.
-// `merges`: what rewrite_joins merged, or null.
+// `merges`: what rewrite_joins merged, or null. `list_repeated`: a star
+// over a derived table or CTE whose names repeat is listed all the same.
 vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const JoinMerges* merges,
-                                            std::uint64_t* room, std::uint64_t limit);
+                                            std::uint64_t* room, std::uint64_t limit, bool list_repeated);
 
 // COALESCE(t1.c, t2.c, ...) over the tables listed for a USING column.
 Expression using_coalesce(const ast::Identifier& column, const std::vector<std::string>& tables, const Resolver& r);

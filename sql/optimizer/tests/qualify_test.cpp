@@ -38,7 +38,9 @@ Outcome qualify_text(const Case& c, const std::string& sql) {
       options.allow_partial_qualification = !c.options.contains("strict");
       qualified = qualify_columns(std::move(statement), schema, options);
     } else {
-      qualified = rewrite_statement_for_analysis(std::move(statement), schema, c.dialect);
+      // Written back as SQL: a star over repeated names stays a star.
+      qualified = rewrite_statement_for_analysis(std::move(statement), schema, c.dialect, std::nullopt, false,
+                                                 /*list_repeated_names=*/false);
     }
     if (!qualified.ok()) return {true, qualified.error().message()};
     auto text = generate_sql(dialect, *qualified);
