@@ -41,6 +41,10 @@ GenStatus generate_aggregate_function(Generator& g, std::string_view name, const
 GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::Ordered> order_by,
                                              const std::optional<Expression>& limit);
 
+// Whether SAFE_DIVIDE is written as the division n / NULLIF(d, 0), which
+// then ranks as "/" among the operators around it.
+bool writes_safe_divide_as_division(const Generator& g);
+
 // Operator codes: the precedence of the arithmetic and logical operators.
 inline constexpr std::uint8_t kOpOr = 0, kOpXor = 1, kOpAnd = 2, kOpAdd = 3, kOpSub = 4, kOpMul = 5, kOpDiv = 6,
                               kOpMod = 7, kOpNone = 255;

@@ -580,8 +580,16 @@ std::uint8_t kind_code(K kind) {
   }
 }
 
+// The operator code a node is written as: SAFE_DIVIDE may be written as a
+// division, which an operator of its rank on its left would take apart:
+// 10 / SAFE_DIVIDE(b, c) is 10 / (b / NULLIF(c, 0)).
+std::uint8_t written_code(const Generator& g, K kind) {
+  if (kind == K::SafeDivide && writes_safe_divide_as_division(g)) return kOpDiv;
+  return kind_code(kind);
+}
+
 int kind_level(const Generator& g, K kind) {
-  return kind == K::AtTimeZone ? at_time_zone_level(g) : code_level(kind_code(kind));
+  return kind == K::AtTimeZone ? at_time_zone_level(g) : code_level(written_code(g, kind));
 }
 
 bool is_arithmetic(std::uint8_t code) { return code >= kOpAdd && code <= kOpMod; }
@@ -938,7 +946,7 @@ bool needs_right_parens(const Generator& g, const Expression& wrapped, K own, st
     const int own = code_level(code);
     if (level < own) return true;
     if (level > own) return false;
-    const std::uint8_t right_code = kind_code(right.kind());
+    const std::uint8_t right_code = written_code(g, right.kind());
     if (is_arithmetic(code) && is_arithmetic(right_code)) {
       return !((code == kOpAdd && right.is(K::Add)) || (code == kOpMul && right.is(K::Mul)));
     }
@@ -1737,7 +1745,11 @@ GenStatus generate_bitwise_not(Generator& g, const ast::UnaryOp& op) {
 GenStatus generate_int_div(Generator& g, const ast::BinaryFunc& f) {
   // Written between its operands, it ranks with "*".
   const auto operand = [&g](const Expression& e) {
-    return write_parenthesised_if(g, e, is_test_under_operator(g, ast::unwrap_annotated(e), K::IntDiv, kOpMul));
+    // A SAFE_DIVIDE written as a division keeps its own grouping.
+    const Expression& bare = ast::unwrap_annotated(e);
+    return write_parenthesised_if(g, e,
+                                  is_test_under_operator(g, bare, K::IntDiv, kOpMul) ||
+                                      (bare.is(K::SafeDivide) && writes_safe_divide_as_division(g)));
   };
   switch (g.dialect()) {
     case D::DuckDB:

@@ -229,10 +229,14 @@ GenStatus generate_week_of_year(Generator& g, const ast::UnaryFunc& f) {
   return generate_single_argument_call(g, short_name ? "WEEKOFYEAR" : "WEEK_OF_YEAR", f.this_);
 }
 
+bool writes_safe_divide_as_division(const Generator& g) {
+  return g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB;
+}
+
 GenStatus generate_safe_divide(Generator& g, const ast::SafeDivide& f) {
   // n / NULLIF(d, 0): NULL for a zero or NULL divisor, as in BigQuery,
   // with the divisor written once.
-  if (g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB) {
+  if (writes_safe_divide_as_division(g)) {
     const auto operator_operand = [](const Expression& e) {
       return ast::unwrap_annotated(e).get_if<ast::BinaryOp>() != nullptr;
     };
@@ -1632,17 +1636,19 @@ GenStatus generate_power(Generator& g, const ast::BinaryFunc& f) {
 
 namespace {
 
-bool mod_operand_needs_parens(const Expression& e) {
+bool mod_operand_needs_parens(const Generator& g, const Expression& e) {
   switch (ast::unwrap_annotated(e).kind()) {
     case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::ModFunc:
       return true;
+    case K::SafeDivide:
+      return writes_safe_divide_as_division(g);
     default:
       return false;
   }
 }
 
 GenStatus write_mod_operand(Generator& g, const Expression& e) {
-  return write_parenthesised_if(g, e, mod_operand_needs_parens(e));
+  return write_parenthesised_if(g, e, mod_operand_needs_parens(g, e));
 }
 
 }  // namespace
