@@ -132,11 +132,19 @@ bool repeatable_operand(const Expression& wrapped) {
     case K::Identifier:
     case K::Column:
     case K::Var:
-    case K::Placeholder:
-    case K::Parameter:
     case K::SessionParameter:
     case K::CurrentDate:
       return true;
+    // Each bare ? (or %s) is a parameter of its own, bound to the next
+    // value: written twice it would ask for two. Only a numbered or named
+    // marker names the same value again.
+    case K::Placeholder:
+      return e.as<ast::Placeholder>().index.has_value();
+    case K::Parameter: {
+      const auto& p = e.as<ast::Parameter>();
+      return p.name.has_value() || p.index.has_value() || p.expression.has_value() ||
+             (p.style != ast::ParameterMarkerStyle::Question && p.style != ast::ParameterMarkerStyle::Percent);
+    }
     case K::Cast:
     case K::TryCast:
     case K::SafeCast:
