@@ -156,6 +156,19 @@ bool reads_day_and_month(std::string_view format) {
   return day && month;
 }
 
+// Whether strftime directives read a year. DuckDB's STRPTIME takes 1900 for
+// a missing one, and reads no year from an ISO week-based %G.
+bool reads_year(std::string_view format) {
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    std::size_t at = i + 1;
+    if (format[at] == '-' && at + 1 < format.size()) ++at;
+    if (format[at] == 'Y' || format[at] == 'y') return true;
+    i = at;
+  }
+  return false;
+}
+
 void write_at_utc(Generator& g) {
   g.write(' ');
   write_keyword(g, "AT TIME ZONE");
@@ -193,6 +206,9 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
   if (call->role == Role::ParseByFields && converted.date_fields && !reads_day_and_month(*converted.format)) {
     return report_unsupported(g, f.name + ": a date format without a day or a month is not converted for DuckDB");
   }
+  // A date without a year is of 1900 for STRPTIME and of year 0 for MySQL.
+  if (call->role == Role::ParseByFields && converted.date_fields && !reads_year(*converted.format))
+    return report_unsupported(g, f.name + ": a date format without a year is not converted for DuckDB");
   applied = true;
   const auto write_call = [&]() -> GenStatus {
     CallWriter out(g, !parsing ? "STRFTIME" : call->null_on_failure ? "TRY_STRPTIME" : "STRPTIME");
