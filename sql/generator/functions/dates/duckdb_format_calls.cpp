@@ -169,6 +169,24 @@ bool reads_year(std::string_view format) {
   return false;
 }
 
+// The text of a TIMESTAMP literal (a cast of text to a zoned timestamp)
+// that names no zone or offset: BigQuery reads it as UTC's wall time.
+const std::string* zone_free_timestamp_text(const Expression& wrapped) {
+  const auto* cast = ast::unwrap_annotated(wrapped).get_if<ast::Cast>();
+  if (cast == nullptr || !cast->trailing_comments.empty()) return nullptr;
+  const auto* ts = cast->to.get_if<ast::DataType::Timestamp>();
+  if (ts == nullptr || !ts->timezone) return nullptr;
+  const std::string* text = expr_detail::string_literal_text(ast::unwrap_annotated(cast->this_));
+  if (text == nullptr || text->size() < 10) return nullptr;
+  // Dashes only in the date: one further on starts an offset.
+  for (std::size_t i = 0; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (!(digit || c == ':' || c == '.' || c == ' ' || c == 'T' || (c == '-' && i < 10))) return nullptr;
+  }
+  return text;
+}
+
 void write_at_utc(Generator& g) {
   g.write(' ');
   write_keyword(g, "AT TIME ZONE");
@@ -216,8 +234,18 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
       // DuckDB's STRFTIME of a TIMESTAMPTZ writes the session zone's time.
       // The first argument, written here: an empty raw one opens its place.
       out.raw_arg("");
-      VANTREL_TRY(write_parenthesised_if(g, value, ast::unwrap_annotated(value).get_if<ast::BinaryOp>() != nullptr));
-      write_at_utc(g);
+      if (const std::string* text = zone_free_timestamp_text(value)) {
+        // A TIMESTAMPTZ from such text would be read in the session's zone:
+        // the plain TIMESTAMP keeps the written wall time, which is UTC's.
+        VANTREL_TRY(write_cast_of(g, "TIMESTAMP", [&]() -> GenStatus {
+          write_string_literal(g, *text);
+          return gen_ok();
+        }));
+      } else {
+        VANTREL_TRY(
+            write_parenthesised_if(g, value, ast::unwrap_annotated(value).get_if<ast::BinaryOp>() != nullptr));
+        write_at_utc(g);
+      }
     } else {
       VANTREL_TRY(out.arg(value));
     }
