@@ -331,8 +331,25 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
 
 namespace varilex::optimizer::qualify_detail {
 
-bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& plan) {
+bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& plan, bool list_repeated) {
   auto& s = node.as<ast::Select>();
+  // A star left as written over a source that repeats a name (expand_stars
+  // lists no such star unless asked to) reads the joins as written: as ON, a
+  // USING's merged column would be listed once per side.
+  if (!list_repeated && has_unqualified_star(s)) {
+    auto repeats = [&r](const Expression& item) {
+      const auto name = item_source_name(item);
+      const ColumnList* columns = name ? r.source_columns_in_place(*name) : nullptr;
+      if (columns == nullptr || columns->size() < 2) return false;
+      std::unordered_set<std::string_view> seen;
+      return std::any_of(columns->begin(), columns->end(), [&](const std::string& c) { return !seen.insert(c).second; });
+    };
+    if ((s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), repeats)) ||
+        std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return repeats(j.this_); })) {
+      plan.reset();
+      return false;
+    }
+  }
   // Only NATURAL and USING joins are rewritten, and the columns each side
   // provides are read for nothing else.
   plan = plan_join_merges(

@@ -1237,7 +1237,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
   std::optional<JoinMerges> merges;
   // A rewritten join changes the columns of the clauses: they are listed
   // again.
-  if (qualify_detail::rewrite_joins(e, r, merges) || !columns_listed) columns = collect_clause_columns(s);
+  if (qualify_detail::rewrite_joins(e, r, merges, ctx.options.list_repeated_names) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   std::vector<std::pair<std::size_t, std::string>> star_keys;
   if (ctx.options.expand_alias_refs && ctx.options.expand_stars) star_keys = bare_order_keys(s, r);

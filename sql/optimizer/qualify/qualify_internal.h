@@ -26,8 +26,10 @@ std::optional<std::string> item_source_name(const Expression& item);
 // JOIN USING and NATURAL joins become ON conditions; references to a USING
 // column become one COALESCE value. Never fails; false when the SELECT has
 // no such join, and so was left as it was.
-// `plan` is left with the merges made, for the stars step.
-bool rewrite_joins(Expression& select, Resolver& r, std::optional<JoinMerges>& plan);
+// `plan` is left with the merges made, for the stars step. `list_repeated`
+// as for expand_stars: without it a SELECT whose unqualified star stays as
+// written keeps its joins as written.
+bool rewrite_joins(Expression& select, Resolver& r, std::optional<JoinMerges>& plan, bool list_repeated);
 
 // Stars become column lists, each column aliased by its own name as the
 // SELECT's projections are named after; fails only on a qualified star
