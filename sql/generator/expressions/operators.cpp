@@ -1238,6 +1238,9 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
   bool parens = is_keyword_lambda(g, ast::unwrap_annotated(operand));
   if (text != "NOT") {
     parens = parens || is_written_as_pipe_chain(g, operand) || is_ranked_json_arrow(g, operand);
+    // -SAFE_DIVIDE(b, c) written as a division: -b / ... would negate b alone,
+    // and a division around it would take the division apart.
+    parens = parens || (ast::unwrap_annotated(operand).is(K::SafeDivide) && writes_safe_divide_as_division(g));
   } else {
     parens = parens || operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor) ||
              is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
