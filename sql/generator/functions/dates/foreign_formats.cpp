@@ -242,6 +242,23 @@ const Run* find_run(const Run (&runs)[N], char letter, std::size_t length) {
   return nullptr;
 }
 
+// Reads the run of `letter` at the cursor as its directive. False, with the
+// run reported, when the table has no run of its length or `refused` says
+// the notation means something else by it.
+template <std::size_t N, class Refused>
+bool take_run(Converter& c, const Run (&runs)[N], char letter, Refused refused) {
+  std::size_t length = 0;
+  while (c.peek(length) == letter) ++length;
+  const Run* found = refused(letter, length) ? nullptr : find_run(runs, letter, length);
+  if (found == nullptr) {
+    c.fail(c.rest().substr(0, length));
+    return false;
+  }
+  c.skip(length);
+  c.directive(found->directive, found->field);
+  return true;
+}
+
 // Java pattern letters: a run of one letter is one field, its length the
 // width; text stands in single quotes, '' being a quote.
 void convert_pattern_letters(Converter& c, bool hive) {
@@ -273,15 +290,8 @@ void convert_pattern_letters(Converter& c, bool hive) {
       c.copy_char();
       continue;
     }
-    std::size_t length = 0;
-    while (c.peek(length) == ch) ++length;
-    const Run* found = hive && ch == 'S' && length == 6 ? nullptr : find_run(kRuns, ch, length);
-    if (found == nullptr) {
-      c.fail(c.rest().substr(0, length));
-      return;
-    }
-    c.skip(length);
-    c.directive(found->directive, found->field);
+    // Hive's SSSSSS is the milliseconds padded to six digits.
+    if (!take_run(c, kRuns, ch, [hive](char l, std::size_t n) { return hive && l == 'S' && n == 6; })) return;
   }
 }
 
@@ -384,15 +394,7 @@ void convert_dotnet(Converter& c) {
       c.copy_char();
       continue;
     }
-    std::size_t length = 0;
-    while (c.peek(length) == ch) ++length;
-    const Run* found = find_run(kRuns, ch, length);
-    if (found == nullptr) {
-      c.fail(c.rest().substr(0, length));
-      return;
-    }
-    c.skip(length);
-    c.directive(found->directive, found->field);
+    if (!take_run(c, kRuns, ch, [](char, std::size_t) { return false; })) return;
   }
   if (!c.failed() && !c.has_fields()) c.fail(c.whole());
 }
