@@ -53,15 +53,8 @@ GenStatus close_call(Generator& g) {
 // The DuckDB DATE_DIFF unit of a bare date-part word (DAY, dd, MONTH ...).
 // Weeks are left out: DuckDB counts whole weeks, not the boundaries crossed.
 std::optional<std::string_view> duckdb_diff_unit(const Expression& wrapped) {
-  const Expression& e = ast::unwrap_annotated(wrapped);
-  std::string word;
-  if (e.is(ExpressionKind::Var)) {
-    word = e.as<ast::Var>().this_;
-  } else if (e.is(ExpressionKind::Column) && !e.as<ast::Column>().table && !e.as<ast::Column>().name.quoted) {
-    word = e.as<ast::Column>().name.name;
-  } else {
-    return std::nullopt;
-  }
+  const std::optional<std::string> word = bare_unit_word(wrapped);
+  if (!word) return std::nullopt;
   static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
       {"YEAR", "year"},     {"YY", "year"},     {"YYYY", "year"},       {"QUARTER", "quarter"},
       {"QQ", "quarter"},    {"MONTH", "month"}, {"MM", "month"},        {"DAY", "day"},
@@ -69,7 +62,7 @@ std::optional<std::string_view> duckdb_diff_unit(const Expression& wrapped) {
       {"MI", "minute"},     {"SECOND", "second"}, {"SS", "second"},     {"MILLISECOND", "millisecond"},
       {"MS", "millisecond"}, {"MICROSECOND", "microsecond"}, {"MCS", "microsecond"},
   };
-  const std::string upper = vantrel::ascii::upper(word);
+  const std::string upper = vantrel::ascii::upper(*word);
   for (const auto& [text, unit] : kUnits)
     if (text == upper) return unit;
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/functions/dates/dates.h"
+#include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/writer_support.h"
@@ -36,15 +37,8 @@ bool date_valued(const Expression& wrapped) {
 // and T-SQL share; one letter units (m: minute in one, month in the other)
 // are left out.
 std::optional<std::string_view> interval_unit(const Expression& wrapped) {
-  const Expression& e = ast::unwrap_annotated(wrapped);
-  std::string word;
-  if (e.is(K::Var)) {
-    word = e.as<ast::Var>().this_;
-  } else if (e.is(K::Column) && !e.as<ast::Column>().table && !e.as<ast::Column>().name.quoted) {
-    word = e.as<ast::Column>().name.name;
-  } else {
-    return std::nullopt;
-  }
+  const std::optional<std::string> word = bare_unit_word(wrapped);
+  if (!word) return std::nullopt;
   static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
       {"YEAR", "YEAR"},       {"YEARS", "YEAR"},     {"YY", "YEAR"},         {"YYYY", "YEAR"},
       {"QUARTER", "QUARTER"}, {"QUARTERS", "QUARTER"}, {"QQ", "QUARTER"},    {"MONTH", "MONTH"},
@@ -55,7 +49,7 @@ std::optional<std::string_view> interval_unit(const Expression& wrapped) {
       {"SECONDS", "SECOND"},  {"SS", "SECOND"},      {"MILLISECOND", "MILLISECOND"},
       {"MS", "MILLISECOND"},  {"MICROSECOND", "MICROSECOND"}, {"MCS", "MICROSECOND"},
   };
-  const std::string upper = vantrel::ascii::upper(word);
+  const std::string upper = vantrel::ascii::upper(*word);
   for (const auto& [text, unit] : kUnits)
     if (text == upper) return unit;
   return std::nullopt;

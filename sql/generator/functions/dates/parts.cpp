@@ -87,6 +87,14 @@ std::optional<std::string> unit_text(const Expression& wrapped) {
   return expression_static_text(e);
 }
 
+std::optional<std::string> bare_unit_word(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (e.is(ExpressionKind::Var)) return e.as<ast::Var>().this_;
+  if (e.is(ExpressionKind::Column) && !e.as<ast::Column>().table && !e.as<ast::Column>().name.quoted)
+    return e.as<ast::Column>().name.name;
+  return std::nullopt;
+}
+
 void write_wrapper_comments(Generator& g, const Expression& unit) {
   if (unit.is(ExpressionKind::Column)) {
     // A unit written as a bare word is read as a column: its comments too.

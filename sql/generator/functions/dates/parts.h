@@ -48,6 +48,9 @@ GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Express
 // The text of a name-like unit argument (a word, a string, an unqualified
 // column); nothing for anything else.
 std::optional<std::string> unit_text(const Expression& e);
+// The word of a unit written bare (a keyword, or an unquoted unqualified
+// name read as a column); nothing for a string or a quoted name.
+std::optional<std::string> bare_unit_word(const Expression& e);
 // The comments of the wrappers around an argument whose value was read
 // through them (a unit, a number), and those a bare word read as a column
 // keeps: the writer that replaced the argument writes them once after it.
