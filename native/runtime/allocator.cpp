@@ -48,7 +48,9 @@ inline std::size_t align_of(std::align_val_t al) { return static_cast<std::size_
   return mi_new_nothrow(n);
 }
 
-// Every form of delete: the arena's blocks first, mimalloc's otherwise.
+// The deletes of blocks operator new may have taken from the arena: the
+// arena's blocks first, mimalloc's otherwise. Over-aligned blocks never
+// come from the arena, so their deletes go straight to mimalloc.
 template <class MimallocFree>
 [[gnu::always_inline]] inline void release(void* p, MimallocFree mimalloc_free) noexcept {
   if (vantrel::arena_owns(p))
@@ -79,17 +81,13 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { release(p, [&] {
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p, [&] { mi_free(p); }); }
 void operator delete(void* p, std::size_t n) noexcept { release(p, [&] { mi_free_size(p, n); }); }
 void operator delete[](void* p, std::size_t n) noexcept { release(p, [&] { mi_free_size(p, n); }); }
-void operator delete(void* p, std::align_val_t al) noexcept { release(p, [&] { mi_free_aligned(p, align_of(al)); }); }
-void operator delete[](void* p, std::align_val_t al) noexcept { release(p, [&] { mi_free_aligned(p, align_of(al)); }); }
-void operator delete(void* p, std::size_t n, std::align_val_t al) noexcept {
-  release(p, [&] { mi_free_size_aligned(p, n, align_of(al)); });
-}
+void operator delete(void* p, std::align_val_t al) noexcept { mi_free_aligned(p, align_of(al)); }
+void operator delete[](void* p, std::align_val_t al) noexcept { mi_free_aligned(p, align_of(al)); }
+void operator delete(void* p, std::size_t n, std::align_val_t al) noexcept { mi_free_size_aligned(p, n, align_of(al)); }
 void operator delete[](void* p, std::size_t n, std::align_val_t al) noexcept {
-  release(p, [&] { mi_free_size_aligned(p, n, align_of(al)); });
+  mi_free_size_aligned(p, n, align_of(al));
 }
-void operator delete(void* p, std::align_val_t al, const std::nothrow_t&) noexcept {
-  release(p, [&] { mi_free_aligned(p, align_of(al)); });
-}
+void operator delete(void* p, std::align_val_t al, const std::nothrow_t&) noexcept { mi_free_aligned(p, align_of(al)); }
 void operator delete[](void* p, std::align_val_t al, const std::nothrow_t&) noexcept {
-  release(p, [&] { mi_free_aligned(p, align_of(al)); });
+  mi_free_aligned(p, align_of(al));
 }

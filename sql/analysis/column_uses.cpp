@@ -1649,9 +1649,9 @@ struct Collector {
     // parentheses: no path is made for them.
     const bool from_joins =
         q.from && std::any_of(q.from->expressions.begin(), q.from->expressions.end(),
-                              [](const Expression& item) { return wrapped_join(item) != nullptr; });
+                              [](const Expression& item) { return optimizer::paren_joined_table(item) != nullptr; });
     if (!from_joins && std::none_of(q.joins.begin(), q.joins.end(), [](const ast::Join& j) {
-          return optimizer::merges_columns(j) || wrapped_join(j.this_) != nullptr;
+          return optimizer::merges_columns(j) || optimizer::paren_joined_table(j.this_) != nullptr;
         }))
       return;
     std::vector<std::pair<const Expression*, std::string>> items;
@@ -1660,23 +1660,11 @@ struct Collector {
       for (std::size_t k = 0; k < q.from->expressions.size(); ++k) {
         const Expression& item = q.from->expressions[k];
         // An item's path is read only when it is a join in parentheses.
-        items.emplace_back(&item, wrapped_join(item) != nullptr ? "from.expressions[" + std::to_string(k) + "]"
+        items.emplace_back(&item, optimizer::paren_joined_table(item) != nullptr ? "from.expressions[" + std::to_string(k) + "]"
                                                                 : std::string());
       }
     }
     joins_uses_of(items, q.joins, "", s, ancestors, nullptr);
-  }
-
-  // The join in parentheses `item` is, past parentheses, an alias and
-  // comments; null for any other item.
-  static const ast::JoinedTable* wrapped_join(const Expression& item) {
-    const Expression* e = &item;
-    while (true) {
-      if (const auto* p = e->get_if<ast::Paren>()) e = &p->this_;
-      else if (const auto* a = e->get_if<ast::Alias>()) e = &a->this_;
-      else if (const auto* c = e->get_if<ast::Annotated>()) e = &c->this_;
-      else return e->get_if<ast::JoinedTable>();
-    }
   }
 
   // The relation names a FROM item or join target gives the USING and
@@ -1722,7 +1710,7 @@ struct Collector {
     // of the joined sources are not gathered.
     if (std::none_of(joins.begin(), joins.end(), optimizer::merges_columns)) {
       for (std::size_t i = 0; i < joins.size(); ++i)
-        if (wrapped_join(joins[i].this_) != nullptr)
+        if (optimizer::paren_joined_table(joins[i].this_) != nullptr)
           paren_join_uses(joins[i].this_, prefix + "joins[" + std::to_string(i) + "].this", s, ancestors);
       return;
     }
@@ -1743,7 +1731,7 @@ struct Collector {
     };
     for (std::size_t i = 0; i < joins.size(); ++i) {
       const auto& j = joins[i];
-      if (wrapped_join(j.this_) != nullptr)
+      if (optimizer::paren_joined_table(j.this_) != nullptr)
         paren_join_uses(j.this_, prefix + "joins[" + std::to_string(i) + "].this", s, ancestors);
       const bool natural = ast::is_natural_join(j.kind);
       std::optional<std::string> right = target_name_text(j.this_);

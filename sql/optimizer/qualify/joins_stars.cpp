@@ -24,6 +24,19 @@ namespace varilex::optimizer::qualify_detail {
 
 namespace {
 
+// Whether a source's columns name one twice.
+bool repeats_a_name(const ColumnList& columns) {
+  std::unordered_set<std::string_view> seen;
+  return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return !seen.insert(c).second; });
+}
+
+// Whether `holds` holds for a FROM item or a join's relation of `s`.
+template <class Holds>
+bool any_source_item(const ast::Select& s, Holds holds) {
+  return (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), holds)) ||
+         std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return holds(j.this_); });
+}
+
 using K = ExpressionKind;
 using JK = ast::JoinKind;
 
@@ -230,14 +243,9 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
       if (aliased_joined_table(item) == nullptr) return false;
       auto name = item_source_name(item);
       const ColumnList* columns = name ? columns_of(*name) : nullptr;
-      if (columns == nullptr) return false;
-      std::unordered_set<std::string_view> seen;
-      return std::any_of(columns->begin(), columns->end(),
-                         [&](const std::string& c) { return !seen.insert(c).second; });
+      return columns != nullptr && qualify_detail::repeats_a_name(*columns);
     };
-    if ((s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), aliased)) ||
-        std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return aliased(j.this_); }))
-      return std::nullopt;
+    if (qualify_detail::any_source_item(s, aliased)) return std::nullopt;
   }
   // The column an outer join in parentheses gives for a name is none of its
   // relations' own, where one side has no row: the USING stays as written.
@@ -340,12 +348,9 @@ bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& pla
     auto repeats = [&r](const Expression& item) {
       const auto name = item_source_name(item);
       const ColumnList* columns = name ? r.source_columns_in_place(*name) : nullptr;
-      if (columns == nullptr || columns->size() < 2) return false;
-      std::unordered_set<std::string_view> seen;
-      return std::any_of(columns->begin(), columns->end(), [&](const std::string& c) { return !seen.insert(c).second; });
+      return columns != nullptr && repeats_a_name(*columns);
     };
-    if ((s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), repeats)) ||
-        std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return repeats(j.this_); })) {
+    if (any_source_item(s, repeats)) {
       plan.reset();
       return false;
     }
@@ -526,10 +531,9 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
           !strip_paren_annotated(*entry->expression).is(K::RowsFrom))
         return true;
     }
-    std::unordered_set<std::string_view> seen;
-    for (const auto& c : *columns)
-      if (!seen.insert(c).second) return !(keep_star = true);
-    return true;
+    if (!repeats_a_name(*columns)) return true;
+    keep_star = true;
+    return false;
   };
   // Each column of the source on its own: a qualified star, or no USING
   // join to merge any.

@@ -633,13 +633,7 @@ ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
     }
     // The zone is one operand alone: AT TIME ZONE binds it tighter than "*".
     VANTREL_ASSIGN_OR_RETURN(atz.zone, parse_unary(p));
-    if (!before.empty()) {
-      // Ahead of those the zone keeps after itself, in the order read.
-      auto* col = atz.zone.get_if<ast::Column>();
-      auto& kept = col != nullptr && atz.zone.is(K::Column) ? col->trailing_comments.edit()
-                                                             : ast::wrapper_comments(atz.zone).edit();
-      kept.insert(kept.begin(), before.begin(), before.end());
-    }
+    keep_after_operand(atz.zone, before);
   } else {
     ++p.cursor;
     atz.zone = Expression::make(K::Identifier, bare_identifier("LOCAL"));
