@@ -277,8 +277,8 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   // Oracle explains into its plan table: EXPLAIN PLAN FOR statement, with
   // nothing between FOR and the statement (ANALYZE was reported above).
   const bool oracle = explain && g.targets(D::Oracle);
-  if (oracle) write_keyword(g, " PLAN FOR");
   if (oracle) {
+    write_keyword(g, " PLAN FOR");
   } else if (d.extended) {
     write_keyword(g, " EXTENDED");
   } else if (d.formatted) {

@@ -895,11 +895,13 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return call.close();
     }
     // Spark's ARRAY(...) constructor; ARRAY over a subquery stays a call.
-    const bool no_query = std::none_of(args.begin(), args.end(), [](const Expression& a) {
-      const Expression& e = ast::unwrap_annotated(a);
-      return e.is(K::Select) || e.is(K::Subquery) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
-    });
-    if (iequals(name, "ARRAY_CONSTRUCT") || (iequals(name, "ARRAY") && no_query)) {
+    const auto no_query = [&args] {
+      return std::none_of(args.begin(), args.end(), [](const Expression& a) {
+        const Expression& e = ast::unwrap_annotated(a);
+        return e.is(K::Select) || e.is(K::Subquery) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
+      });
+    };
+    if (iequals(name, "ARRAY_CONSTRUCT") || (iequals(name, "ARRAY") && no_query())) {
       g.write('[');
       VANTREL_TRY(generate_list(g, args, ", "));
       g.write(']');
