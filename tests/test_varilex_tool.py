@@ -481,6 +481,7 @@ NESTED_CALL_CASES = [
     ("snowflake", "DIV0(a, ", ")", "b"),
     ("bigquery", "SAFE_DIVIDE(a, ", ")", "b"),
     ("bigquery", "REGEXP_EXTRACT(", ", 'a(b)')", "s"),
+    ("snowflake", "REGEXP_SUBSTR(", ", 'a')", "s"),
 ]
 
 

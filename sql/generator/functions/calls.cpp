@@ -751,6 +751,13 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // The first match, NULL without one: DuckDB's REGEXP_EXTRACT gives ''
     // then, so it is asked only when there is a match.
     if (iequals(name, "REGEXP_SUBSTR") && n == 2) {
+      // The value is written twice (test and extraction).
+      if (!repeatable_operand(args[0])) {
+        VANTREL_TRY(report_unsupported(
+            g, name + " of a value that is not a column, literal or parameter is not supported by this dialect"));
+        applied = false;
+        return gen_ok();
+      }
       write_keyword(g, "CASE WHEN ");
       CallWriter test(g, "REGEXP_MATCHES");
       VANTREL_TRY(test.args(args));
