@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "sql/ast/records.h"
@@ -142,6 +143,24 @@ GenStatus write_zero_guarded_division(Generator& g, const Expression& numerator,
   VANTREL_TRY(write_parenthesised_if(g, numerator, operator_numerator));
   g.write(" / ");
   VANTREL_TRY(generate_subexpression(g, denominator));
+  write_keyword(g, " END");
+  return gen_ok();
+}
+
+// The first match of a pattern, of its first group or whole, and NULL
+// without one: DuckDB's REGEXP_EXTRACT gives '' then, so it is asked only
+// when there is a match. The value is written twice (test and extraction).
+GenStatus write_duckdb_first_match(Generator& g, std::span<const Expression> args, bool first_group) {
+  write_keyword(g, "CASE WHEN ");
+  CallWriter test(g, "REGEXP_MATCHES");
+  VANTREL_TRY(test.args(args));
+  VANTREL_TRY(test.close());
+  write_keyword(g, " THEN ");
+  CallWriter extract(g, "REGEXP_EXTRACT");
+  VANTREL_TRY(extract.arg(without_comments(args[0])));
+  VANTREL_TRY(extract.arg(without_comments(args[1])));
+  if (first_group) extract.raw_arg("1");
+  VANTREL_TRY(extract.close());
   write_keyword(g, " END");
   return gen_ok();
 }
@@ -603,12 +622,10 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     bool date_sum = false;
     VANTREL_TRY(write_duckdb_dateadd(g, f, date_sum));
     if (date_sum) return gen_ok();
-    // Snowflake's and Exasol's REGEXP_LIKE match the whole string; the other
-    // sources' (MySQL, Spark, Oracle) and BigQuery's REGEXP_CONTAINS any part.
-    const bool full_match = source == D::Snowflake || source == D::Exasol;
+    // BigQuery's REGEXP_CONTAINS and MySQL's REGEXP match any part.
     if ((iequals(name, "REGEXP_LIKE") && (n == 2 || n == 3)) ||
         ((iequals(name, "REGEXP_CONTAINS") || iequals(name, "REGEXP")) && n == 2)) {
-      CallWriter call(g, full_match && iequals(name, "REGEXP_LIKE") ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
+      CallWriter call(g, iequals(name, "REGEXP_LIKE") ? duckdb_regexp_like_name(g) : "REGEXP_MATCHES");
       VANTREL_TRY(call.args(args));
       return call.close();
     }
@@ -712,22 +729,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         applied = false;
         return gen_ok();
       }
-      const auto extract = [&](std::string_view function, bool bare) -> GenStatus {
-        CallWriter call(g, function);
-        VANTREL_TRY(call.arg(bare ? without_comments(args[0]) : args[0]));
-        VANTREL_TRY(call.arg(bare ? without_comments(args[1]) : args[1]));
-        if (groups == 1) call.raw_arg("1");
-        return call.close();
-      };
-      if (!bigquery_extract) return extract("REGEXP_EXTRACT_ALL", false);
-      write_keyword(g, "CASE WHEN ");
-      CallWriter test(g, "REGEXP_MATCHES");
-      VANTREL_TRY(test.args(args));
-      VANTREL_TRY(test.close());
-      write_keyword(g, " THEN ");
-      VANTREL_TRY(extract("REGEXP_EXTRACT", true));
-      write_keyword(g, " END");
-      return gen_ok();
+      if (bigquery_extract) return write_duckdb_first_match(g, args, groups == 1);
+      CallWriter call(g, "REGEXP_EXTRACT_ALL");
+      VANTREL_TRY(call.args(args));
+      if (groups == 1) call.raw_arg("1");
+      return call.close();
     }
     // Spark's regexp_extract takes the first group unless told otherwise;
     // both give '' without a match.
@@ -739,36 +745,16 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return call.close();
     }
     // The matches counted as the list of them (no overlaps, as REGEXP_COUNT).
-    if (iequals(name, "REGEXP_COUNT") && n == 2) {
-      write_keyword(g, "LEN");
-      g.write('(');
-      CallWriter call(g, "REGEXP_EXTRACT_ALL");
-      VANTREL_TRY(call.args(args));
-      VANTREL_TRY(call.close());
-      g.write(')');
-      return gen_ok();
-    }
-    // The first match, NULL without one: DuckDB's REGEXP_EXTRACT gives ''
-    // then, so it is asked only when there is a match.
+    if (iequals(name, "REGEXP_COUNT") && n == 2) return write_duckdb_match_count(g, args[0], args[1]);
+    // The first match, NULL without one.
     if (iequals(name, "REGEXP_SUBSTR") && n == 2) {
-      // The value is written twice (test and extraction).
       if (!repeatable_operand(args[0])) {
         VANTREL_TRY(report_unsupported(
             g, name + " of a value that is not a column, literal or parameter is not supported by this dialect"));
         applied = false;
         return gen_ok();
       }
-      write_keyword(g, "CASE WHEN ");
-      CallWriter test(g, "REGEXP_MATCHES");
-      VANTREL_TRY(test.args(args));
-      VANTREL_TRY(test.close());
-      write_keyword(g, " THEN ");
-      CallWriter extract(g, "REGEXP_EXTRACT");
-      VANTREL_TRY(extract.arg(without_comments(args[0])));
-      VANTREL_TRY(extract.arg(without_comments(args[1])));
-      VANTREL_TRY(extract.close());
-      write_keyword(g, " END");
-      return gen_ok();
+      return write_duckdb_first_match(g, args, false);
     }
     if (iequals(name, "DATEDIFF_BIG") && n == 3) {
       if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);

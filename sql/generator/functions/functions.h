@@ -27,4 +27,11 @@ bool inherits_struct_names(const Generator& g);
 // DOUBLE, DATE, TIMESTAMP, BOOLEAN, ROW, ARRAY(VARCHAR) or VARCHAR).
 std::string infer_row_field_type(const Expression& e);
 
+// DuckDB has no REGEXP_LIKE or REGEXP_COUNT; the writers of the parsed
+// records and of the calls kept by name write these. Snowflake's and Exasol's
+// REGEXP_LIKE match the whole string, every other source's any part of it.
+std::string_view duckdb_regexp_like_name(const Generator& g);
+// The number of (non-overlapping) matches: the length of the list of them.
+GenStatus write_duckdb_match_count(Generator& g, const Expression& value, const Expression& pattern);
+
 }  // namespace varilex

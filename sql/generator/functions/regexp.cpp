@@ -9,6 +9,7 @@
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expression_routines.h"
+#include "sql/generator/functions/functions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
@@ -109,19 +110,25 @@ GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
   return gen_ok();
 }
 
+std::string_view duckdb_regexp_like_name(const Generator& g) {
+  const D source = g.config().source_dialect;
+  return source == D::Snowflake || source == D::Exasol ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES";
+}
+
+GenStatus write_duckdb_match_count(Generator& g, const Expression& value, const Expression& pattern) {
+  write_keyword(g, "LEN");
+  g.write('(');
+  CallWriter call(g, "REGEXP_EXTRACT_ALL");
+  VANTREL_TRY(call.arg(value));
+  VANTREL_TRY(call.arg(pattern));
+  VANTREL_TRY(call.close());
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus generate_regexp_count(Generator& g, const ast::RegexpCount& r) {
-  if (g.targets(D::DuckDB) && !r.position.has_value() && !r.parameters.has_value()) {
-    // DuckDB has no REGEXP_COUNT: the length of the list of the matches,
-    // which do not overlap either.
-    write_keyword(g, "LEN");
-    g.write('(');
-    CallWriter call(g, "REGEXP_EXTRACT_ALL");
-    VANTREL_TRY(call.arg(r.this_));
-    VANTREL_TRY(call.arg(r.expression));
-    VANTREL_TRY(call.close());
-    g.write(')');
-    return gen_ok();
-  }
+  if (g.targets(D::DuckDB) && !r.position.has_value() && !r.parameters.has_value())
+    return write_duckdb_match_count(g, r.this_, r.expression);
   return generate_call(g, "REGEXP_COUNT", {&r.this_, &r.expression, opt(r.position), opt(r.parameters)});
 }
 
@@ -182,12 +189,7 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
     }
   }
   std::string_view name = g.targets(D::StarRocks) ? "REGEXP" : "REGEXP_LIKE";
-  if (g.targets(D::DuckDB)) {
-    // DuckDB has no REGEXP_LIKE. Snowflake's and Exasol's match the whole
-    // string, every other source's (and DuckDB's own "~") any part of it.
-    const D source = g.config().source_dialect;
-    name = source == D::Snowflake || source == D::Exasol ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES";
-  }
+  if (g.targets(D::DuckDB)) name = duckdb_regexp_like_name(g);
   CallWriter call(g, name);
   VANTREL_TRY(call.arg(f.this_));
   VANTREL_TRY(call.arg(f.pattern));
