@@ -105,9 +105,11 @@ const std::string* pattern_text(const Expression& wrapped) {
   return raw != nullptr ? &raw->value : nullptr;
 }
 
-// DuckDB's DATE_DIFF('unit', start, end).
-GenStatus write_duckdb_date_diff(Generator& g, std::string_view unit, const Expression& start, const Expression& end) {
-  write_keyword(g, "DATE_DIFF");
+// DuckDB's DATE_DIFF('unit', start, end), which counts the unit's
+// boundaries crossed, or DATE_SUB, which counts whole units.
+GenStatus write_duckdb_date_diff(Generator& g, std::string_view unit, const Expression& start, const Expression& end,
+                                 std::string_view function = "DATE_DIFF") {
+  write_keyword(g, function);
   g.write('(');
   write_string_literal(g, unit);
   g.write(", ");
@@ -656,10 +658,10 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return gen_ok();
     }
     // The unit counts between two dates: DATEDIFF(unit, start, end) of
-    // T-SQL and Spark, BigQuery's DATE_DIFF(end, start, unit) and the days of
-    // MySQL's and Spark's DATEDIFF(end, start). DuckDB's DATE_DIFF counts the
-    // boundaries crossed, as they do.
-    if (iequals(name, "DATEDIFF") && n == 3 && source != D::DuckDB) {
+    // T-SQL (and its DATEDIFF_BIG) and Spark, BigQuery's DATE_DIFF(end,
+    // start, unit) and the days of MySQL's and Spark's DATEDIFF(end, start).
+    // DuckDB's DATE_DIFF counts the boundaries crossed, as they do.
+    if (n == 3 && ((iequals(name, "DATEDIFF") && source != D::DuckDB) || iequals(name, "DATEDIFF_BIG"))) {
       if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
     }
     if (iequals(name, "DATE_DIFF") && n == 3 && source == D::BigQuery) {
@@ -671,14 +673,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       const auto unit = duckdb_diff_unit(args[2]);
       if (unit == "day" || unit == "hour" || unit == "minute" || unit == "second" || unit == "millisecond" ||
           unit == "microsecond") {
-        write_keyword(g, "DATE_SUB");
-        g.write('(');
-        write_string_literal(g, *unit);
-        g.write(", ");
-        VANTREL_TRY(generate_subexpression(g, args[1]));
-        g.write(", ");
-        VANTREL_TRY(generate_subexpression(g, args[0]));
-        g.write(')');
+        VANTREL_TRY(write_duckdb_date_diff(g, *unit, args[1], args[0], "DATE_SUB"));
         write_trailing_comments(g, comments_in(args[2]));
         return gen_ok();
       }
@@ -755,9 +750,6 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         return gen_ok();
       }
       return write_duckdb_first_match(g, args, false);
-    }
-    if (iequals(name, "DATEDIFF_BIG") && n == 3) {
-      if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
     }
     // Same meaning under another name (or with an argument spelt out).
     // (An arity of kAnyArity takes any number of arguments.)
