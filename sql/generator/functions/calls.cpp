@@ -776,6 +776,8 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         {"EOMONTH", 1, "LAST_DAY"},
         {"BTRIM", 1, "TRIM"},
         {"BTRIM", 2, "TRIM"},
+        // T-SQL's replacement of a NULL.
+        {"ISNULL", 2, "COALESCE"},
     };
     // Names only some sources' functions have: elsewhere (DuckDB itself
     // included) such a name is a function of the user's, left as written.
@@ -854,18 +856,13 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       g.write(ascending ? ", 'ASC', 'NULLS FIRST'" : ", 'DESC', 'NULLS LAST'");
       return call.close();
     }
-    // ISNULL(x) of MySQL and Spark is the test; T-SQL's ISNULL(x, y) the
-    // replacement.
+    // ISNULL(x) of MySQL and Spark is the test (T-SQL's ISNULL(x, y) the
+    // replacement, renamed above).
     if (const bool negated = iequals(name, "ISNOTNULL"); (negated || iequals(name, "ISNULL")) && n == 1) {
       g.write('(');
       VANTREL_TRY(write_is_null_test(g, args[0], negated));
       g.write(')');
       return gen_ok();
-    }
-    if (iequals(name, "ISNULL") && n == 2) {
-      CallWriter call(g, "COALESCE");
-      VANTREL_TRY(call.args(args));
-      return call.close();
     }
     if (iequals(name, "CURRENT_TIMESTAMP") && n == 0) {
       write_keyword(g, "CURRENT_TIMESTAMP");
