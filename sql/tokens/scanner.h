@@ -676,7 +676,13 @@ class Scanner {
     if (sink_.size() > 0 && (always_trail || !line_break_))
       sink_.last_trailing().push_back(std::move(text));
     else
-      pending_.push_back(std::move(text));
+      add_pending(std::move(text));
+  }
+  // A comment for the next token; a sink that keeps a limit per token is
+  // told, so that its usual road need not look for comments.
+  void add_pending(std::string text) {
+    pending_.push_back(std::move(text));
+    if constexpr (requires { sink_.comments_pending(); }) sink_.comments_pending();
   }
 
   // ---- raw data after INSERT ... FORMAT name ----------------------------------

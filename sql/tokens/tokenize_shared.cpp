@@ -28,13 +28,23 @@ class SharedSink {
 
   // A token of the word rule, with its Word; most tokens come this way.
   // At the limit the whole push is out of line, so that the usual one
-  // joins no other road before its token is stored.
+  // joins no other road before its token is stored. Pending comments put
+  // the list at its limit (see comments_pending), so this road has none.
   [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                               std::vector<std::string>& pending, Word word) {
     if (tokens_.end() == limit_) [[unlikely]]
       return push_word_slice_at_limit(type, from, to, span, pending, word);
     check_slice(from, to);
-    add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), word, pending);
+    Token& t = tokens_.emplace_back_within_capacity(type, span, static_cast<std::uint32_t>(from),
+                                                    static_cast<std::uint32_t>(to), word);
+    track_nesting(type, t.span);
+  }
+  // The scanner holds comments for the next token: the next push takes
+  // the slow road, where they are given to it. One test per token then
+  // covers capacity, budget and comments.
+  void comments_pending() {
+    comments_pending_ = true;
+    limit_ = tokens_.end();
   }
   [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, Span span,
                                              std::vector<std::string>& pending, Word word) {
@@ -89,7 +99,9 @@ class SharedSink {
   }
   // Sets the list's limit (see limit_) from its storage: after the list
   // grows or drops tokens, or was given room by its owner.
-  void set_limit() { limit_ = tokens_.begin() + std::min(tokens_.capacity(), kept_max_); }
+  void set_limit() {
+    limit_ = comments_pending_ ? tokens_.end() : tokens_.begin() + std::min(tokens_.capacity(), kept_max_);
+  }
   CommentList& last_trailing() {
     if (counted_ == 0) return tokens_.comments_entry(tokens_.back()).trailing_comments;
     discarded_ = CommentList();
@@ -121,6 +133,7 @@ class SharedSink {
     if (counted_ == 0) previous_significant_ = significant_before(tokens_.size());
     ++counted_;
     pending.clear();
+    comments_pending_ = false;
     track_nesting(type, span);
     if (!is_guard_insignificant(type)) previous_significant_ = static_cast<std::uint16_t>(type);
   }
@@ -137,7 +150,8 @@ class SharedSink {
   [[gnu::noinline]] void push_word_slice_at_limit(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                                  std::vector<std::string>& pending, Word word) {
     if (past_kept()) return count_only(type, source_.substr(from, to - from), span, pending);
-    push_word_slice(type, from, to, span, pending, word);
+    check_slice(from, to);
+    add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), word, pending);
   }
   bool past_kept() {
     if (tokens_.size() >= kept_max_) return true;
@@ -158,6 +172,12 @@ class SharedSink {
     Token& t = tokens_.emplace_back_within_capacity(type, span, text_start, text_end, word);
     if (!pending.empty()) [[unlikely]]
       tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
+    if (tokens_.end() > limit_) [[unlikely]] {
+      // Added at the limit (comments were pending, or the list had to
+      // grow): the limit moves on from the list as it is now.
+      comments_pending_ = false;
+      set_limit();
+    }
     // Reads the token's copy of the span, stored just before.
     track_nesting(type, t.span);
     return t;
@@ -303,6 +323,9 @@ class SharedSink {
   // The last significant type once tokens are only counted (see count_only).
   std::uint16_t previous_significant_ = kNoPreviousTokenType;
   std::size_t first_eof_ = SIZE_MAX;
+  // Set while the scanner holds comments for the next token: the limit is
+  // then the list's end.
+  bool comments_pending_ = false;
 };
 
 // Comments on lines of their own are read as comments before the token

@@ -130,6 +130,37 @@ TEST(DriverTest, GapsOfEveryLength) {
   }
 }
 
+// Comments on their own lines lead the token after them wherever it lands
+// in the list: as the list fills its first room and grows, at the budget
+// and past it, and for each road a token takes (a word, punctuation, a
+// number, a quoted string). The shared list gives each token the comments
+// the owned tokens get, and no token any other. Each commented token opens
+// a statement, where the shared list keeps them before it too.
+TEST(DriverTest, CommentsBeforeTokensAtEveryListPosition) {
+  const std::string nexts[] = {"w", ",", "7", "'s'"};
+  for (const std::string& next : nexts) {
+    // Dense tokens (one per byte) fill the room made for a token every four
+    // bytes; comments come before the token at position `at`.
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string sql(at, ';');
+      sql += "\n-- c" + std::to_string(at) + "\n/* d */\n" + next + ";\n-- e\nz";
+      SCOPED_TRACE(show(sql));
+      const std::vector<OwnedToken> owned = owned_ok(generic(), sql);
+      ASSERT_EQ(owned.size(), at + 3) << describe(owned);
+      EXPECT_EQ(owned[at].comments, (Strings{" c" + std::to_string(at), "/* d */"}));
+      EXPECT_EQ(owned[at + 2].comments, (Strings{" e"}));
+      for (std::size_t keep : {std::size_t{0}, at, at + 1, at + 2, SIZE_MAX}) {
+        auto shared = tokenize_shared(generic(), SharedSource::copy_of(sql), keep);
+        ASSERT_TRUE(shared.ok());
+        const std::vector<OwnedToken> got = as_owned(shared->tokens);
+        ASSERT_EQ(got.size(), std::min(keep, owned.size())) << "keep " << keep;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], owned[i]) << "keep " << keep << " token " << i;
+        EXPECT_EQ(shared->nesting.token_count, owned.size());
+      }
+    }
+  }
+}
+
 // Past `keep` tokens are counted and not stored. The scanner still looks
 // back at the last ones (raw data after INSERT ... FORMAT, comments after a
 // token), so wherever the cut falls the count and the nesting counts are

@@ -137,6 +137,9 @@ TEST(TokenPiecesTest, SameTokensAsTheWholeText) {
       // Long runs without a cut: ";" inside parentheses, ")" with none open.
       {D::Generic, "SELECT (" + std::string(400, ';') + "); SELECT 1)) " + std::string(300, ';') +
                        " SELECT ((1); (2); (3)) ; SELECT f(" + std::string(150, ';') + "); SELECT 3"},
+      // Comments on their own lines before the first token of a piece: read
+      // before the run pauses, they lead that token in the next piece.
+      {D::Generic, "SELECT 1;\n-- a\nSELECT 2;\n/* b */\n-- c\nSELECT 3;\n-- d\n(x);\n-- e\n'y'; -- f\n"},
       // A scanner error after some pieces.
       {D::Generic, "SELECT 1; SELECT 2; SELECT 3; SELECT 'open"},
   };
