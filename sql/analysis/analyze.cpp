@@ -334,8 +334,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     return vantrel::make_err(std::move(expanded).error());
   mark("stars_expanded");
   // The analysis reads the types of projection items only; the validation
-  // run on the same tree below reads more.
+  // run on the same tree below reads more. The projections mode without the
+  // CTEs' projections reads those of the statement's own items alone.
   if (inline_validation != nullptr) optimizer::annotate_statement_types(statement, lookup, dialect);
+  else if (mode == AnalysisMode::Projections && !options.cte_projections)
+    optimizer::annotate_output_types_in_tree(statement, lookup, dialect);
   else optimizer::annotate_projection_types_in_tree(statement, lookup, dialect);
   mark("types_annotated");
 

@@ -109,6 +109,45 @@ std::string compare(const Expression& statement, const SchemaLookup& schema, Dia
   return out;
 }
 
+// The statement's own projection items: those of its SELECT, or of every
+// arm of its set operation, through parentheses and subqueries.
+void output_items(const Expression& q, std::vector<const Expression*>& out) {
+  switch (q.kind()) {
+    case K::Subquery:
+      return output_items(q.as<ast::Subquery>().this_, out);
+    case K::Paren:
+      return output_items(q.as<ast::Paren>().this_, out);
+    case K::Select:
+      for (const auto& item : q.as<ast::Select>().expressions) out.push_back(&item);
+      return;
+    default:
+      if (!is_set_operation(q)) return;
+      SetOperationView op = set_operation_view(q);
+      output_items(*op.left, out);
+      output_items(*op.right, out);
+  }
+}
+
+// The differences between the types the whole annotation gives the
+// statement's own items and those the typing on demand gives them, one a
+// line; empty when they agree.
+std::string compare_output_items(const Expression& statement, const SchemaLookup& schema, DialectType dialect) {
+  Expression whole(statement), demanded(statement);
+  annotate_statement_types(whole, &schema, dialect);
+  annotate_output_types_in_tree(demanded, &schema, dialect);
+  std::vector<const Expression*> a, b;
+  output_items(whole, a);
+  output_items(demanded, b);
+  if (a.size() != b.size()) return "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+  std::string out;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::string ta = type_text(dialect, ast::inferred_type_of(*a[i]));
+    const std::string tb = type_text(dialect, ast::inferred_type_of(*b[i]));
+    if (ta != tb) out += "item " + std::to_string(i) + ": " + ta + " / " + tb + "\n";
+  }
+  return out;
+}
+
 Expression qualified(Expression statement, const SchemaLookup& schema, DialectType dialect) {
   auto q = rewrite_statement_for_analysis(statement, schema, dialect);
   return q.ok() ? std::move(q).value() : std::move(statement);
@@ -123,9 +162,11 @@ TEST(AnnotateReach, CasesAgreeWithTheWholeAnnotation) {
     NamespaceSchema schema = case_schema(c);
     auto parsed = parse_sql(dialect_from_type(c.dialect), c.sql);
     ASSERT_TRUE(parsed.ok()) << c.where;
-    for (Expression& statement : *parsed)
-      EXPECT_EQ(compare(qualified(std::move(statement), schema, c.dialect), schema, c.dialect), "")
-          << c.where << ": " << c.sql;
+    for (Expression& statement : *parsed) {
+      Expression tree = qualified(std::move(statement), schema, c.dialect);
+      EXPECT_EQ(compare(tree, schema, c.dialect), "") << c.where << ": " << c.sql;
+      EXPECT_EQ(compare_output_items(tree, schema, c.dialect), "") << c.where << ": " << c.sql;
+    }
   }
 }
 
@@ -139,8 +180,9 @@ void check_folder(const std::string& folder, const std::string& schema_file) {
     auto parsed = parse_one_statement(read_file(entry.path()), DialectType::Spark, std::nullopt);
     ASSERT_TRUE(parsed.ok()) << entry.path();
     ++files;
-    EXPECT_EQ(compare(qualified(std::move(*parsed), *schema, DialectType::Spark), *schema, DialectType::Spark), "")
-        << entry.path().filename();
+    Expression tree = qualified(std::move(*parsed), *schema, DialectType::Spark);
+    EXPECT_EQ(compare(tree, *schema, DialectType::Spark), "") << entry.path().filename();
+    EXPECT_EQ(compare_output_items(tree, *schema, DialectType::Spark), "") << entry.path().filename();
   }
   EXPECT_GT(files, 20u);
 }
@@ -320,6 +362,98 @@ TEST(AnnotateReach, SetOperationColumnsAreNamedByTheArmThatNamesThem) {
     annotate_projection_types_in_tree(tree, &schema, row.dialect);
     EXPECT_EQ(columns_text(row.dialect, set_operation_column_types(tree, row.dialect)), row.columns) << row.sql;
   }
+}
+
+// Typed on demand, a CTE or derived table types only the items of the
+// columns the statement's items read; each reads its sources as the whole
+// annotation does: a CTE sees only the CTEs before it (b below is the
+// schema's table, an INT, not the later CTE's text), a name two items share
+// is ambiguous unless DuckDB reads the first, a name two sources hold is
+// typed by neither, and a LATERAL query reads an earlier derived table.
+TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
+  struct Row {
+    DialectType dialect;
+    const char* sql;
+    const char* output;  // the statement's items' types
+    const char* inner;   // the types of the first CTE's or derived table's items
+  };
+  const Row rows[] = {
+      {DialectType::Generic, "WITH c AS (SELECT a, b FROM t) SELECT c.b FROM c", "DOUBLE", "(none) DOUBLE"},
+      {DialectType::Generic, "WITH c AS (SELECT x FROM b), b AS (SELECT 'text' AS x) SELECT c.x FROM c", "INT", "INT"},
+      {DialectType::Generic, "SELECT d.y + 1 AS z FROM (SELECT a AS x, b AS y FROM t) AS d", "DOUBLE",
+       "(none) DOUBLE"},
+      {DialectType::Generic, "SELECT d.x FROM (SELECT a AS x, b AS x FROM t) AS d", "UNKNOWN", "INT DOUBLE"},
+      {DialectType::DuckDB, "SELECT d.x FROM (SELECT a AS x, b AS x FROM t) AS d", "INT", "INT DOUBLE"},
+      {DialectType::Generic, "SELECT x FROM (SELECT a AS x FROM t) AS p, (SELECT b AS x FROM t) AS q", "(none)",
+       "(none)"},
+      {DialectType::Generic, "SELECT q.v FROM (SELECT a, b FROM t) AS p, LATERAL (SELECT p.b AS v) AS q", "DOUBLE",
+       "(none) DOUBLE"},
+      {DialectType::Generic, "SELECT 1 AS one FROM (SELECT a FROM t) AS p", "INT", "(none)"},
+  };
+  for (const Row& row : rows) {
+    NamespaceSchema schema(row.dialect, true);
+    ASSERT_TRUE(schema
+                    .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                            {"b", ast::DataType(ast::DataType::Double{})}})
+                    .ok());
+    ASSERT_TRUE(schema.schema_add_table("b", {{"x", ast::DataType(ast::DataType::Int{})}}).ok());
+    auto parsed = parse_one_statement(row.sql, row.dialect, std::nullopt);
+    ASSERT_TRUE(parsed.ok()) << row.sql;
+    Expression tree = std::move(*parsed);
+    annotate_output_types_in_tree(tree, &schema, row.dialect);
+    auto texts = [&](const ast::Select& s) {
+      std::string out;
+      for (const auto& item : s.expressions)
+        out += (out.empty() ? "" : " ") + type_text(row.dialect, ast::inferred_type_of(item));
+      return out;
+    };
+    const auto& outer = tree.as<ast::Select>();
+    EXPECT_EQ(texts(outer), row.output) << row.sql;
+    const Expression* inner = nullptr;
+    if (outer.with) inner = &outer.with->ctes.front().this_;
+    else inner = &outer.from->expressions.front();
+    while (!inner->is(K::Select)) {
+      if (inner->is(K::Alias)) inner = &inner->as<ast::Alias>().this_;
+      else if (inner->is(K::Subquery)) inner = &inner->as<ast::Subquery>().this_;
+      else if (inner->is(K::Paren)) inner = &inner->as<ast::Paren>().this_;
+      else FAIL() << row.sql;
+    }
+    EXPECT_EQ(texts(inner->as<ast::Select>()), row.inner) << row.sql;
+  }
+}
+
+// A column read through a long chain of derived tables types each query in
+// turn from inside the lookup of the one above (no stack overflow), and
+// the typing keeps every query it types until the statement is done.
+TEST(AnnotateReach, DemandedTypingFollowsDeepChains) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(schema.schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})}}).ok());
+  constexpr int kDepth = 1000;
+  std::string sql = "SELECT a FROM t";
+  for (int i = 0; i < kDepth; ++i) sql = "SELECT d" + std::to_string(i) + ".a FROM (" + sql + ") AS d" + std::to_string(i);
+  ComplexityGuardOptions unlimited;
+  unlimited.max_parser_depth = 100000;
+  unlimited.max_ast_depth = 100000;
+  unlimited.max_ast_nodes = 10000000;
+  unlimited.max_parenthesis_depth = 100000;
+  auto parsed = parse_one_statement(sql, DialectType::Generic, unlimited);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  Expression tree = std::move(*parsed);
+  annotate_output_types_in_tree(tree, &schema, DialectType::Generic);
+  EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(tree.as<ast::Select>().expressions.front())), "INT");
+  // The innermost query's item was typed on the way.
+  const Expression* q = &tree;
+  for (int i = 0; i < kDepth; ++i) {
+    const Expression* item = &q->as<ast::Select>().from->expressions.front();
+    while (!item->is(K::Select)) {
+      if (item->is(K::Alias)) item = &item->as<ast::Alias>().this_;
+      else if (item->is(K::Subquery)) item = &item->as<ast::Subquery>().this_;
+      else if (item->is(K::Paren)) item = &item->as<ast::Paren>().this_;
+      else FAIL();
+    }
+    q = item;
+  }
+  EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(q->as<ast::Select>().expressions.front())), "INT");
 }
 
 }  // namespace

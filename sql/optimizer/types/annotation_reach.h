@@ -21,6 +21,11 @@ enum class AnnotationReach : std::uint8_t {
   // that names it, get types written (the queries nested anywhere in them
   // are typed as with Projections).
   Items,
+  // As Items, with the output columns of CTEs and derived tables typed only
+  // where an item's type reads them: a query whose columns are looked up is
+  // typed then, and only the items behind the columns looked up. For a
+  // reader of the statement's own items' types alone.
+  Demanded,
 };
 
 }  // namespace varilex::optimizer

@@ -51,6 +51,20 @@ constexpr bool kLocalTablePart = false;
 
 }  // namespace
 
+const ast::DataType* ScopeSchema::LocalTable::typed(const ast::DataType* found) const {
+  // The columns lie in one array: a column's place is told by its type's
+  // address.
+  const auto* first = reinterpret_cast<const char*>(&own->begin()->second);
+  deferred->type_column(static_cast<std::size_t>(reinterpret_cast<const char*>(found) - first) /
+                        sizeof(Columns::Entry));
+  return found;
+}
+
+void ScopeSchema::LocalTable::type_every_column() const {
+  if (deferred == nullptr) return;
+  for (std::size_t i = 0; i < own->size(); ++i) deferred->type_column(i);
+}
+
 ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fallback,
                          std::optional<DialectType> dialect)
     : enclosing_(enclosing),
@@ -94,26 +108,43 @@ void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::st
   add_keyed_table(path, std::move(columns));
 }
 
+ScopeSchema::Columns& ScopeSchema::add_deferred_table(std::string_view path,
+                                                     std::vector<std::pair<std::string, ast::DataType>>&& columns,
+                                                     DeferredColumnTypes& deferred) {
+  LocalTable table;
+  std::shared_ptr<Columns> own = keyed_map(std::move(columns), table.hash_bits);
+  Columns& typed_later = *own;
+  table.own = std::move(own);
+  table.deferred = &deferred;
+  local_tables_.insert(table_key(path), std::move(table));
+  return typed_later;
+}
+
 void ScopeSchema::add_keyed_table(std::string_view path,
                                   std::vector<std::pair<std::string, ast::DataType>>&& columns) {
+  LocalTable table;
+  table.own = keyed_map(std::move(columns), table.hash_bits);
+  local_tables_.insert(table_key(path), std::move(table));
+}
+
+std::shared_ptr<ScopeSchema::Columns> ScopeSchema::keyed_map(std::vector<std::pair<std::string, ast::DataType>>&& columns,
+                                                             NameBits& hash_bits) {
   auto own = std::make_shared<Columns>();
   own->reserve(columns.size());
-  LocalTable table;
-  table.hash_bits = NameBits();
+  hash_bits = NameBits();
   for (auto& [key, type] : columns) {
     if (key.empty()) continue;
     const std::size_t hash = name_hash(key);
     const NameBits::Name bits = NameBits::of(hash);
     // A key whose bits the keys before it have not all set is none of
     // them: added without looking for it among them.
-    if (table.hash_bits.may_hold(bits))
+    if (hash_bits.may_hold(bits))
       own->insert(std::move(key), std::move(type));
     else
       own->insert_absent(std::move(key), std::move(type), hash);
-    table.hash_bits.add(bits);
+    hash_bits.add(bits);
   }
-  table.own = std::move(own);
-  local_tables_.insert(table_key(path), std::move(table));
+  return own;
 }
 
 std::string ScopeSchema::column_key(std::string_view name) const {
@@ -129,6 +160,7 @@ std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(st
   for (const ScopeSchema* s = past_own ? enclosing_scope_ : this; s != nullptr;) {
     const DialectType here = s->schema_dialect();
     if (const auto* table = s->local_tables_.find(key.in(here))) {
+      table->type_every_column();
       out.reserve(table->columns().size());
       for (const auto& [name, type] : table->columns())
         out.emplace_back(here == dialect ? name : column_key(name), type);
@@ -183,6 +215,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path, b
         LocalTable view;
         view.own = table->own;
         view.hash_bits = table->hash_bits;
+        view.deferred = table->deferred;
         local_tables_.insert(name == path ? std::string(key.in(dialect)) : table_key(name), std::move(view));
         return true;
       }
@@ -245,12 +278,17 @@ ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::st
       const HashedName& key = column_key.hashed_in(s->schema_dialect());
       const NameBits::Name bits = NameBits::of(key.hash);
       std::size_t holders = 0;
+      const LocalTable* holder = nullptr;
       for (const auto& [name, table] : s->local_tables_)
-        if (const auto* type = table.find(key, bits)) {
+        if (const auto* type = table.find_untyped(key, bits)) {
           ++holders;
           out.type = type;
+          holder = &table;
         }
       if (holders == 1) {
+        // Only the one holder's column is typed: an ambiguous name reads
+        // no type.
+        if (holder->deferred != nullptr) holder->typed(out.type);
         out.kind = Kind::Type;
         return out;
       }

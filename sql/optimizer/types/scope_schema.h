@@ -24,8 +24,21 @@ const Final* exact_cast(const SchemaLookup* schema) noexcept {
   return schema != nullptr && typeid(*schema) == typeid(Final) ? static_cast<const Final*>(schema) : nullptr;
 }
 
+// The types of a local table's columns, written into them only when a
+// column is looked up: the output columns of a query that nobody reads are
+// never typed.
+class DeferredColumnTypes {
+ public:
+  virtual ~DeferredColumnTypes() = default;
+  // Writes the type of the column at `place` (in the table's order) into
+  // it; a column typed already is left as it is.
+  virtual void type_column(std::size_t place) = 0;
+};
+
 class ScopeSchema final : public SchemaLookup {
  public:
+  using Columns = OrderedMap<ast::DataType>;
+
   ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fallback, std::optional<DialectType> dialect);
 
   // Column types of tables that are not local come from the enclosing schema
@@ -77,8 +90,14 @@ class ScopeSchema final : public SchemaLookup {
   // for keyed_columns.
   bool add_table_view(std::string_view name, std::string_view path, bool past_own = false);
 
+  // add_keyed_table for columns whose types `deferred` writes into the
+  // returned columns (Unknown until then) when they are looked up. The
+  // columns lie in their first keys' order; `deferred` outlives this schema
+  // and every copy of it.
+  Columns& add_deferred_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns,
+                              DeferredColumnTypes& deferred);
+
  private:
-  using Columns = OrderedMap<ast::DataType>;
   // A local table: its own columns, or a table of the schema under the
   // chain, which outlives this schema and does not change under it.
   // The own columns sit behind a pointer: most local tables are views, and
@@ -92,16 +111,31 @@ class ScopeSchema final : public SchemaLookup {
     // column here, told without a lookup (a name is asked of every table of
     // its level, and most tables lack it).
     NameBits hash_bits = NameBits::every();
+    // What types the own columns when they are looked up, if they are
+    // typed only then.
+    DeferredColumnTypes* deferred = nullptr;
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
     // `bits`: the key's (NameBits::of its hash), made once for the several
-    // tables asked.
-    const ast::DataType* find(const HashedName& key, NameBits::Name bits) const {
+    // tables asked. The type is not written yet where it is deferred.
+    const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) const {
       return hash_bits.may_hold(bits) ? columns().find(key) : nullptr;
+    }
+    // `found`, one of the own columns, with its type written.
+    const ast::DataType* typed(const ast::DataType* found) const;
+    // Every column with its type written.
+    void type_every_column() const;
+    const ast::DataType* find(const HashedName& key, NameBits::Name bits) const {
+      const ast::DataType* found = find_untyped(key, bits);
+      return deferred != nullptr && found != nullptr ? typed(found) : found;
     }
     const ast::DataType* find(const HashedName& key) const { return find(key, NameBits::of(key.hash)); }
   };
 
   std::string table_key(std::string_view path) const;
+  // The own columns of a local table under their keys (a column without
+  // one left out), with the bits of those keys.
+  static std::shared_ptr<Columns> keyed_map(std::vector<std::pair<std::string, ast::DataType>>&& columns,
+                                            NameBits& hash_bits);
 
   // Where a column lookup ends: a type found, a table found without the
   // column, a name more than one local table of `ambiguous_in` holds, or

@@ -2,6 +2,7 @@
 #include "sql/optimizer/types/statement_annotation.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <variant>
 
@@ -143,21 +144,25 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
 // already, under the names `names` (a column alias list) gives them: what
 // add_table(name, named_columns(select_output(s), names)) registers, each
 // column keyed as it is made.
+// The key of the output column of item `i` of `s` in `tables`, named by
+// `names` where that lists it: empty where the column has no name.
+std::string output_key(const ScopeSchema& tables, const ast::Select& s, std::size_t i,
+                       const std::vector<ast::Identifier>& names) {
+  const ast::Identifier* named = i < names.size() ? &names[i] : projection_output_name(s.expressions[i]);
+  // A name is keyed as written out (a quoted one in its quotes); a column
+  // without one is not registered.
+  return named == nullptr     ? std::string()
+         : named->quoted      ? tables.column_key(render_identifier(*named))
+         : named->name.empty() ? std::string()
+                              : tables.column_key(named->name);
+}
+
 Typed select_keyed_columns(const ScopeSchema& tables, const ast::Select& s, const std::vector<ast::Identifier>& names,
                            DialectType dialect) {
   Typed columns;
   columns.reserve(s.expressions.size());
-  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
-    const Expression& p = s.expressions[i];
-    const ast::Identifier* named = i < names.size() ? &names[i] : projection_output_name(p);
-    // A name is keyed as written out (a quoted one in its quotes); a column
-    // without one is not registered.
-    std::string key = named == nullptr     ? std::string()
-                      : named->quoted      ? tables.column_key(render_identifier(*named))
-                      : named->name.empty() ? std::string()
-                                           : tables.column_key(named->name);
-    columns.emplace_back(std::move(key), output_type(p, dialect));
-  }
+  for (std::size_t i = 0; i < s.expressions.size(); ++i)
+    columns.emplace_back(output_key(tables, s, i, names), output_type(s.expressions[i], dialect));
   return columns;
 }
 
@@ -256,10 +261,11 @@ bool agrees_with_anchor(const T& whole, const T& anchor, DialectType dialect) {
   return wc == nullptr || ac == nullptr || wc->kind == ac->kind;
 }
 
-void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
-                   AnnotationReach reach) {
-  ctes.reserve_tables(with.ctes.size());
-  for (ast::Cte& cte : with.ctes) {
+// Types `cte` of `with` and registers its columns in `ctes`, which holds
+// the CTEs before it.
+void register_cte(ast::With& with, ast::Cte& cte, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
+                  AnnotationReach reach) {
+  {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
     const Expression* recursive_member = nullptr;
@@ -278,7 +284,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
     if (Expression* select = anchor ? nullptr : select_read_in_place(cte.this_)) {
       (void)annotate_query_types(*select, &ctes, dialect, outer, false, reach);
       add_select_table(ctes, name, select->as<ast::Select>(), cte.columns, dialect);
-      continue;
+      return;
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
     if (anchor) {
@@ -300,6 +306,116 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
     }
     ctes.add_table(name, named_query_columns(ctes, std::move(columns), cte.columns, dialect));
   }
+}
+
+void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
+                   AnnotationReach reach) {
+  ctes.reserve_tables(with.ctes.size());
+  for (ast::Cte& cte : with.ctes) register_cte(with, cte, ctes, dialect, outer, reach);
+}
+
+// What a level typed with AnnotationReach::Demanded holds for the queries
+// whose columns it types only when they are looked up: they outlive the
+// level's schemas, which name them.
+class DeferredSelect;
+using DeferredSelects = std::vector<std::unique_ptr<DeferredSelect>>;
+using SchemaLevels = std::vector<std::unique_ptr<ScopeSchema>>;
+
+// Whether the columns of `s` can be typed only when they are looked up: its
+// sources are tables and queries, none of them lateral (a call or UNNEST
+// among them is typed with its level, as the lineage reads its type), and
+// it lists no star (whose columns are read from the tree).
+bool deferrable(const ast::Select& s) {
+  auto plain = [](const Expression& raw) {
+    const Expression& item = strip_paren_annotated(raw);
+    if (item.is(K::Table)) return true;
+    if (const auto* sq = item.get_if<ast::Subquery>()) return !sq->lateral;
+    if (const auto* a = item.get_if<ast::Alias>()) {
+      const Expression& inner = strip_paren(a->this_);
+      return inner.is(K::Subquery) || is_query(inner);
+    }
+    return false;
+  };
+  if (s.from && !std::all_of(s.from->expressions.begin(), s.from->expressions.end(), plain)) return false;
+  return std::all_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return plain(j.this_); });
+}
+
+// Whether `s` lists a star beside a join in parentheses under an alias:
+// the columns such a star stands for are typed from the items of the
+// queries behind the join, read from the tree.
+bool star_over_aliased_join(const ast::Select& s) {
+  if (std::none_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) { return ast::is_star_item(p); }))
+    return false;
+  if (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
+                            [](const Expression& item) { return aliased_joined_table(item) != nullptr; }))
+    return true;
+  return std::any_of(s.joins.begin(), s.joins.end(),
+                     [](const ast::Join& j) { return aliased_joined_table(j.this_) != nullptr; });
+}
+
+// A SELECT (a CTE's body, a derived table) whose columns are typed only
+// when they are looked up: its level is built at the first, and each time
+// only the items of the column looked up are typed.
+class DeferredSelect final : public DeferredColumnTypes {
+ public:
+  // `base` and `outer` as annotate_query_types takes them.
+  DeferredSelect(ast::Select& select, const SchemaLookup* base, const SchemaLookup* outer, DialectType dialect)
+      : s_(select), base_(base), outer_(outer), dialect_(dialect) {}
+  DeferredSelect(const DeferredSelect&) = delete;
+  DeferredSelect& operator=(const DeferredSelect&) = delete;
+
+  // Registers under `name` in `tables` the columns add_select_table would,
+  // untyped.
+  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names);
+  void type_column(std::size_t place) override;
+
+ private:
+  void build();
+
+  ast::Select& s_;
+  const SchemaLookup* base_;
+  const SchemaLookup* outer_;
+  DialectType dialect_;
+  ScopeSchema::Columns* columns_ = nullptr;
+  // The items behind each column, by its place: several where they share
+  // its name.
+  std::vector<std::vector<std::size_t>> items_of_;
+  std::vector<bool> typed_;
+  // The level, built at the first column looked up; first the queries its
+  // schemas name.
+  DeferredSelects nested_;
+  SchemaLevels ctes_;
+  std::unique_ptr<ScopeSchema> sources_;
+  std::unique_ptr<TypeAnnotator> annotator_;
+};
+
+// A WITH list longer than this is typed whole: each CTE typed on demand is
+// a level of its own that every table looked up past it walks.
+constexpr std::size_t kMostDeferredCtes = 16;
+
+// register_ctes for AnnotationReach::Demanded: each CTE is registered in a
+// level of its own over the ones before it, all its body sees however late
+// its columns are typed. The last level, or `base` for no CTE.
+const SchemaLookup* register_ctes_demanded(ast::With& with, const SchemaLookup* base, DialectType dialect,
+                                           const SchemaLookup* outer, SchemaLevels& levels, DeferredSelects& deferred) {
+  if (with.ctes.size() > kMostDeferredCtes) {
+    ScopeSchema& ctes = *levels.emplace_back(std::make_unique<ScopeSchema>(base, nullptr, dialect));
+    register_ctes(with, ctes, dialect, outer, AnnotationReach::Demanded);
+    return &ctes;
+  }
+  const SchemaLookup* seen = base;
+  for (ast::Cte& cte : with.ctes) {
+    ScopeSchema& level = *levels.emplace_back(std::make_unique<ScopeSchema>(seen, nullptr, dialect));
+    Expression* select = select_read_in_place(cte.this_);
+    if (select != nullptr && deferrable(select->as<ast::Select>())) {
+      deferred.push_back(std::make_unique<DeferredSelect>(select->as<ast::Select>(), seen, outer, dialect));
+      deferred.back()->register_in(level, render_identifier(cte.alias), cte.columns);
+    } else {
+      register_cte(with, cte, level, dialect, outer, AnnotationReach::Demanded);
+    }
+    seen = &level;
+  }
+  return seen;
 }
 
 // The columns a JSON_TABLE declares, typed as declared (the type text read
@@ -437,8 +553,10 @@ void add_joined_table(ScopeSchema& sources, std::string_view alias, Typed column
   sources.add_keyed_table(alias, std::move(columns));
 }
 
+// `deferred`: where the derived tables whose columns are typed only when
+// looked up are kept, or null where every one is typed here.
 void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect, const SchemaLookup* outer,
-                     TypeAnnotator& plain, AnnotationReach reach) {
+                     TypeAnnotator& plain, AnnotationReach reach, DeferredSelects* deferred = nullptr) {
   Expression& item = strip_paren_annotated(raw);
   switch (item.kind()) {
     case K::Table: {
@@ -520,6 +638,17 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
             }
             sources.add_table(render_identifier(a.alias), std::move(columns));
           }
+          return;
+        }
+      }
+      if (deferred != nullptr && !lateral) {
+        Expression* select = select_read_in_place(*query);
+        if (select != nullptr && deferrable(select->as<ast::Select>())) {
+          // Nothing reads the columns of a derived table without a name.
+          if (!*alias) return;
+          deferred->push_back(
+              std::make_unique<DeferredSelect>(select->as<ast::Select>(), plain.nested_schema, outer, dialect));
+          deferred->back()->register_in(sources, render_identifier(**alias), *column_aliases);
           return;
         }
       }
@@ -751,11 +880,22 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
                         bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
   const bool projections_only = reach != AnnotationReach::Whole;
+  // The queries whose columns this level types only when they are looked
+  // up, outliving its schemas. A level listing a star over an aliased join
+  // types its sources whole (star_over_aliased_join).
+  DeferredSelects deferred;
+  SchemaLevels cte_levels;
+  DeferredSelects* defer = reach == AnnotationReach::Demanded && !star_over_aliased_join(s) ? &deferred : nullptr;
   // A level without a WITH names no table of its own: its sources read the
   // enclosing schema directly, a level fewer for every name looked up.
   std::optional<ScopeSchema> ctes;
-  if (s.with) register_ctes(*s.with, ctes.emplace(base, nullptr, dialect), dialect, outer, reach);
-  const SchemaLookup* named = ctes ? &*ctes : base;
+  const SchemaLookup* named = base;
+  if (s.with && defer != nullptr) {
+    named = register_ctes_demanded(*s.with, base, dialect, outer, cte_levels, deferred);
+  } else if (s.with) {
+    register_ctes(*s.with, ctes.emplace(base, nullptr, dialect), dialect, outer, reach);
+    named = &*ctes;
+  }
   ScopeSchema sources(named, outer, dialect);
   sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   // One annotator types the sources and then the clauses: it reads the
@@ -765,11 +905,11 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   annotator.nested_schema = named;
   annotator.reach = reach;
   if (s.from)
-    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach);
-  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach);
+    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach, defer);
+  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach, defer);
   sources.use_enclosing = false;
   for (auto& p : s.expressions) {
-    if (reach == AnnotationReach::Items) annotate_item_type(annotator, p);
+    if (reach == AnnotationReach::Items || reach == AnnotationReach::Demanded) annotate_item_type(annotator, p);
     else annotate_subtree(annotator, p);
   }
   // No output column reads the types of the other clauses.
@@ -831,9 +971,16 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
     case K::Intersect:
     case K::Except: {
       MutableSetOperation op = set_operation_fields(*q);
+      DeferredSelects deferred;
+      SchemaLevels cte_levels;
       std::optional<ScopeSchema> ctes;
-      if (*op.with) register_ctes(**op.with, ctes.emplace(base, nullptr, dialect), dialect, outer, reach);
-      const SchemaLookup* named = ctes ? &*ctes : base;
+      const SchemaLookup* named = base;
+      if (*op.with && reach == AnnotationReach::Demanded) {
+        named = register_ctes_demanded(**op.with, base, dialect, outer, cte_levels, deferred);
+      } else if (*op.with) {
+        register_ctes(**op.with, ctes.emplace(base, nullptr, dialect), dialect, outer, reach);
+        named = &*ctes;
+      }
       annotate_query_types(*op.left, named, dialect, outer, false, reach);
       annotate_query_types(*op.right, named, dialect, outer, false, reach);
       return wanted ? set_operation_column_types(*q, dialect) : Columns();
@@ -1251,6 +1398,100 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   annotator.write_finished();
 }
 
+void DeferredSelect::register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
+  const std::size_t n = s_.expressions.size();
+  Typed columns;
+  columns.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) columns.emplace_back(output_key(tables, s_, i, names), T(Tag::Unknown));
+  std::vector<bool> named(n);
+  std::size_t keyed = 0;
+  for (std::size_t i = 0; i < n; ++i) keyed += (named[i] = !columns[i].first.empty()) ? 1 : 0;
+  columns_ = &tables.add_deferred_table(name, std::move(columns), *this);
+  items_of_.resize(columns_->size());
+  typed_.assign(columns_->size(), false);
+  if (columns_->size() == keyed) {
+    // No two items share a name: the columns lie in the items' order.
+    for (std::size_t i = 0, place = 0; i < n; ++i)
+      if (named[i]) items_of_[place++].push_back(i);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (named[i]) items_of_[columns_->place(output_key(tables, s_, i, names))].push_back(i);
+}
+
+void DeferredSelect::build() {
+  if (sources_) return;
+  const SchemaLookup* named = base_;
+  if (s_.with) named = register_ctes_demanded(*s_.with, base_, dialect_, outer_, ctes_, nested_);
+  sources_ = std::make_unique<ScopeSchema>(named, outer_, dialect_);
+  sources_->reserve_tables((s_.from ? s_.from->expressions.size() : 0) + s_.joins.size());
+  annotator_ = std::make_unique<TypeAnnotator>(sources_.get(), dialect_);
+  annotator_->nested_schema = named;
+  annotator_->reach = AnnotationReach::Demanded;
+  if (s_.from)
+    for (auto& item : s_.from->expressions)
+      register_source(item, *sources_, dialect_, outer_, *annotator_, AnnotationReach::Demanded, &nested_);
+  for (auto& join : s_.joins)
+    register_source(join.this_, *sources_, dialect_, outer_, *annotator_, AnnotationReach::Demanded, &nested_);
+  sources_->use_enclosing = false;
+}
+
+void DeferredSelect::type_column(std::size_t place) {
+  if (typed_[place]) return;
+  typed_[place] = true;
+  // A column read through a chain of queries types each in turn from
+  // inside the lookup of the one above.
+  vantrel::with_stack_growth([&] {
+    build();
+    // Items sharing a name: typed as type_shared_names tells.
+    std::optional<T> type;
+    for (std::size_t i : items_of_[place]) {
+      Expression& p = s_.expressions[i];
+      annotate_item_type(*annotator_, p);
+      T t = output_type(p, dialect_);
+      if (!type) type = std::move(t);
+      else if (dialect_ != DialectType::DuckDB && !(*type == t)) type = T(Tag::Unknown);
+    }
+    (columns_->begin() + static_cast<std::ptrdiff_t>(place))->second = type ? std::move(*type) : T(Tag::Unknown);
+  });
+}
+
+// Whether a SELECT whose items are the statement's own output columns lists
+// a star over an aliased join (star_over_aliased_join): the analysis types
+// the star's columns from the items of the queries behind the join too.
+bool output_lists_star(const Expression& statement) {
+  std::vector<const Expression*> pending{&statement};
+  while (!pending.empty()) {
+    const Expression& q = *pending.back();
+    pending.pop_back();
+    switch (q.kind()) {
+      case K::Paren:
+        pending.push_back(&q.as<ast::Paren>().this_);
+        break;
+      case K::Annotated:
+        pending.push_back(&q.as<ast::Annotated>().this_);
+        break;
+      case K::Subquery:
+        pending.push_back(&q.as<ast::Subquery>().this_);
+        break;
+      case K::Union:
+      case K::Intersect:
+      case K::Except: {
+        const SetOperationView op = set_operation_view(q);
+        pending.push_back(op.left);
+        pending.push_back(op.right);
+        break;
+      }
+      case K::Select:
+        if (star_over_aliased_join(q.as<ast::Select>())) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<OutputColumn> annotate_query_types(Expression& query, const SchemaLookup* base, DialectType dialect,
@@ -1270,6 +1511,11 @@ std::vector<OutputColumn> annotate_statement_projection_types(Expression& statem
 
 void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect) {
   (void)annotate_query_types(statement, schema, dialect, nullptr, false, AnnotationReach::Items);
+}
+
+void annotate_output_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect) {
+  if (output_lists_star(statement)) return annotate_projection_types_in_tree(statement, schema, dialect);
+  (void)annotate_query_types(statement, schema, dialect, nullptr, false, AnnotationReach::Demanded);
 }
 
 std::string type_display_text(DialectType dialect, const ast::DataType& type) {

@@ -44,6 +44,11 @@ std::vector<OutputColumn> annotate_statement_projection_types(Expression& statem
 // types written into it (AnnotationReach::Items): the statement's own output
 // columns are not built.
 void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect);
+// As annotate_projection_types_in_tree, for a caller that reads the types
+// of the statement's own projection items alone (AnnotationReach::Demanded):
+// the items of CTEs, derived tables and their sources are typed only as far
+// as those types read them.
+void annotate_output_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect);
 
 // A type as the dialect's writer spells it, for display: "UNKNOWN" for the
 // Unknown type, and a nullable type as "Nullable(inner)" even where the
