@@ -422,6 +422,71 @@ TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
   }
 }
 
+// A set operation typed on demand types, in each arm, only the items at the
+// position of a column read, and combines them as the set operation's
+// column types do: INT and DOUBLE arms make a DOUBLE column, two string
+// literals a VARCHAR one, the NULL of one arm takes the
+// other's type; the leftmost arm names the columns, an alias list renames
+// them, and a name two columns share with different types is ambiguous.
+TEST(AnnotateReach, DemandedTypingOfSetOperationsTypesTheColumnsRead) {
+  struct Row {
+    const char* sql;
+    const char* output;  // the statement's items' types
+    const char* arms;    // the types of each arm's items, arm by arm
+  };
+  const Row rows[] = {
+      {"SELECT u.x FROM (SELECT a AS x, b AS y FROM t UNION ALL SELECT b, a FROM t) AS u", "DOUBLE",
+       "INT (none) | DOUBLE (none)"},
+      {"SELECT u.y FROM (SELECT a AS x, 'p' AS y FROM t UNION ALL SELECT b, 'q' FROM t) AS u", "VARCHAR",
+       "(none) VARCHAR | (none) (none)"},
+      {"SELECT u.y FROM (SELECT a AS x, NULL AS y FROM t UNION SELECT a, b FROM t) AS u", "DOUBLE",
+       "(none) (none) | (none) DOUBLE"},
+      {"WITH c AS (SELECT a FROM t UNION ALL (SELECT a FROM t UNION ALL SELECT b FROM t)) SELECT c.a FROM c", "DOUBLE",
+       "INT | INT | DOUBLE"},
+      {"SELECT u.z FROM (SELECT a, b FROM t EXCEPT SELECT a, b FROM t) AS u(w, z)", "DOUBLE",
+       "(none) DOUBLE | (none) DOUBLE"},
+      {"SELECT u.x FROM (SELECT a AS x, b AS x FROM t UNION ALL SELECT a, b FROM t) AS u", "UNKNOWN",
+       "INT DOUBLE | INT DOUBLE"},
+  };
+  for (const Row& row : rows) {
+    NamespaceSchema schema(DialectType::Generic, true);
+    ASSERT_TRUE(schema
+                    .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                            {"b", ast::DataType(ast::DataType::Double{})}})
+                    .ok());
+    auto parsed = parse_one_statement(row.sql, DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(parsed.ok()) << row.sql;
+    Expression tree = std::move(*parsed);
+    annotate_output_types_in_tree(tree, &schema, DialectType::Generic);
+    auto texts = [&](const ast::Select& s) {
+      std::string out;
+      for (const auto& item : s.expressions)
+        out += (out.empty() ? "" : " ") + type_text(DialectType::Generic, ast::inferred_type_of(item));
+      return out;
+    };
+    const auto& outer = tree.as<ast::Select>();
+    EXPECT_EQ(texts(outer), row.output) << row.sql;
+    const Expression* inner = outer.with ? &outer.with->ctes.front().this_ : &outer.from->expressions.front();
+    std::vector<const Expression*> pending{inner};
+    std::string arms;
+    while (!pending.empty()) {
+      const Expression* q = pending.back();
+      pending.pop_back();
+      if (q->is(K::Alias)) pending.push_back(&q->as<ast::Alias>().this_);
+      else if (q->is(K::Subquery)) pending.push_back(&q->as<ast::Subquery>().this_);
+      else if (q->is(K::Paren)) pending.push_back(&q->as<ast::Paren>().this_);
+      else if (is_set_operation(*q)) {
+        SetOperationView op = set_operation_view(*q);
+        pending.push_back(op.right);
+        pending.push_back(op.left);
+      } else if (q->is(K::Select)) {
+        arms += (arms.empty() ? "" : " | ") + texts(q->as<ast::Select>());
+      }
+    }
+    EXPECT_EQ(arms, row.arms) << row.sql;
+  }
+}
+
 // A column read through a long chain of derived tables types each query in
 // turn from inside the lookup of the one above (no stack overflow), and
 // the typing keeps every query it types until the statement is done.

@@ -317,8 +317,8 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
 // What a level typed with AnnotationReach::Demanded holds for the queries
 // whose columns it types only when they are looked up: they outlive the
 // level's schemas, which name them.
-class DeferredSelect;
-using DeferredSelects = std::vector<std::unique_ptr<DeferredSelect>>;
+class DeferredQuery;
+using DeferredSelects = std::vector<std::unique_ptr<DeferredQuery>>;
 using SchemaLevels = std::vector<std::unique_ptr<ScopeSchema>>;
 
 // Whether the columns of `s` can be typed only when they are looked up: its
@@ -353,34 +353,59 @@ bool star_over_aliased_join(const ast::Select& s) {
                      [](const ast::Join& j) { return aliased_joined_table(j.this_) != nullptr; });
 }
 
-// A SELECT (a CTE's body, a derived table) whose columns are typed only
-// when they are looked up: its level is built at the first, and each time
-// only the items of the column looked up are typed.
-class DeferredSelect final : public DeferredColumnTypes {
+// A query (a CTE's body, a derived table) whose output columns are typed
+// only when they are looked up, each from the items behind it alone.
+class DeferredQuery : public DeferredColumnTypes {
+ public:
+  explicit DeferredQuery(DialectType dialect) : dialect_(dialect) {}
+  DeferredQuery(const DeferredQuery&) = delete;
+  DeferredQuery& operator=(const DeferredQuery&) = delete;
+  void type_column(std::size_t place) final;
+
+ protected:
+  // Registers under `name` in `tables` the `n` output columns, untyped,
+  // under the keys `key_of(i)` gives (an empty one for a column not
+  // registered): several output columns may share one.
+  template <typename KeyOf>
+  void register_keys(ScopeSchema& tables, std::string_view name, std::size_t n, KeyOf&& key_of);
+  // The type of output column `i`, typing what it reads.
+  virtual T output_column_type(std::size_t i) = 0;
+  DialectType dialect_;
+
+ private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  static constexpr std::uint32_t kUnkeyed = kNone - 1;
+  ScopeSchema::Columns* columns_ = nullptr;
+  // The output columns behind each registered one, by its place: the first,
+  // and after each the next sharing its key.
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint32_t> next_;
+  std::vector<bool> typed_;
+};
+
+// A SELECT whose columns are typed only when looked up: its level is built
+// at the first, and each time only the items of the column looked up are
+// typed.
+class DeferredSelect final : public DeferredQuery {
  public:
   // `base` and `outer` as annotate_query_types takes them.
   DeferredSelect(ast::Select& select, const SchemaLookup* base, const SchemaLookup* outer, DialectType dialect)
-      : s_(select), base_(base), outer_(outer), dialect_(dialect) {}
-  DeferredSelect(const DeferredSelect&) = delete;
-  DeferredSelect& operator=(const DeferredSelect&) = delete;
+      : DeferredQuery(dialect), s_(select), base_(base), outer_(outer) {}
 
-  // Registers under `name` in `tables` the columns add_select_table would,
-  // untyped.
-  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names);
-  void type_column(std::size_t place) override;
+  // Registers under `name` in `tables` the columns add_select_table would.
+  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
+    register_keys(tables, name, s_.expressions.size(), [&](std::size_t i) { return output_key(tables, s_, i, names); });
+  }
+  // Types item `i` as the level's typing of its items does, once.
+  const Expression& typed_item(std::size_t i);
 
  private:
+  T output_column_type(std::size_t i) override { return output_type(typed_item(i), dialect_); }
   void build();
 
   ast::Select& s_;
   const SchemaLookup* base_;
   const SchemaLookup* outer_;
-  DialectType dialect_;
-  ScopeSchema::Columns* columns_ = nullptr;
-  // The items behind each column, by its place: several where they share
-  // its name.
-  std::vector<std::vector<std::size_t>> items_of_;
-  std::vector<bool> typed_;
   // The level, built at the first column looked up; first the queries its
   // schemas name.
   DeferredSelects nested_;
@@ -388,6 +413,32 @@ class DeferredSelect final : public DeferredColumnTypes {
   std::unique_ptr<ScopeSchema> sources_;
   std::unique_ptr<TypeAnnotator> annotator_;
 };
+
+// A set operation over SELECTs (deferred_set_operation) whose columns are
+// typed only when looked up: the items at a column's position in every
+// arm, combined as set_operation_column_types combines them.
+class DeferredSetOperation final : public DeferredQuery {
+ public:
+  DeferredSetOperation(const Expression& query, std::vector<std::unique_ptr<DeferredSelect>> arms, DialectType dialect)
+      : DeferredQuery(dialect), query_(query), arms_(std::move(arms)) {}
+
+  // Registers under `name` in `tables` the columns the eager typing would
+  // (named_query_columns, then add_table): named by the leftmost arm.
+  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names);
+
+ private:
+  T output_column_type(std::size_t i) override;
+
+  const Expression& query_;
+  std::vector<std::unique_ptr<DeferredSelect>> arms_;
+};
+
+// `query` as a DeferredSetOperation, or null where it is none that can be
+// typed column by column: a set operation of SELECTs that deferrable()
+// accepts, of one width, through parentheses alone, aligned by position
+// and with no WITH of its own, a few levels deep.
+std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, const SchemaLookup* base,
+                                                             const SchemaLookup* outer, DialectType dialect);
 
 // A WITH list longer than this is typed whole: each CTE typed on demand is
 // a level of its own that every table looked up past it walks.
@@ -408,8 +459,14 @@ const SchemaLookup* register_ctes_demanded(ast::With& with, const SchemaLookup* 
     ScopeSchema& level = *levels.emplace_back(std::make_unique<ScopeSchema>(seen, nullptr, dialect));
     Expression* select = select_read_in_place(cte.this_);
     if (select != nullptr && deferrable(select->as<ast::Select>())) {
-      deferred.push_back(std::make_unique<DeferredSelect>(select->as<ast::Select>(), seen, outer, dialect));
-      deferred.back()->register_in(level, render_identifier(cte.alias), cte.columns);
+      auto query = std::make_unique<DeferredSelect>(select->as<ast::Select>(), seen, outer, dialect);
+      query->register_in(level, render_identifier(cte.alias), cte.columns);
+      deferred.push_back(std::move(query));
+    } else if (auto set_operation = unwrap_annotated(cte.this_).is(K::Select) || cte_reads_itself(with, cte, dialect)
+                                        ? nullptr
+                                        : deferred_set_operation(cte.this_, seen, outer, dialect)) {
+      set_operation->register_in(level, render_identifier(cte.alias), cte.columns);
+      deferred.push_back(std::move(set_operation));
     } else {
       register_cte(with, cte, level, dialect, outer, AnnotationReach::Demanded);
     }
@@ -646,11 +703,17 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
         if (select != nullptr && deferrable(select->as<ast::Select>())) {
           // Nothing reads the columns of a derived table without a name.
           if (!*alias) return;
-          deferred->push_back(
-              std::make_unique<DeferredSelect>(select->as<ast::Select>(), plain.nested_schema, outer, dialect));
-          deferred->back()->register_in(sources, render_identifier(**alias), *column_aliases);
+          auto derived = std::make_unique<DeferredSelect>(select->as<ast::Select>(), plain.nested_schema, outer, dialect);
+          derived->register_in(sources, render_identifier(**alias), *column_aliases);
+          deferred->push_back(std::move(derived));
           return;
         }
+        if (*alias && select == nullptr)
+          if (auto derived = deferred_set_operation(*query, plain.nested_schema, outer, dialect)) {
+            derived->register_in(sources, render_identifier(**alias), *column_aliases);
+            deferred->push_back(std::move(derived));
+            return;
+          }
       }
       std::optional<ScopeSchema> lateral_copy;
       if (lateral) lateral_copy.emplace(sources);
@@ -1093,6 +1156,16 @@ void projection_fact(Fact& f, const Expression& p, DialectType d, bool with_name
   typed(*stored);
 }
 
+// The name projection_fact gives the column of item `p`.
+std::string fact_name(const Expression& p) {
+  const Expression& named = unwrap_annotated(p);
+  if (named.is(K::Identifier)) return render_identifier(named.as<ast::Identifier>());
+  if (named.is(K::Column)) return render_identifier(named.as<ast::Column>().name);
+  if (named.is(K::Alias)) return render_identifier(named.as<ast::Alias>().alias);
+  if (named.is(K::Star)) return "*";
+  return std::string();
+}
+
 bool valid_date(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
   auto num = [&](std::size_t from, std::size_t len, int& out) {
@@ -1398,25 +1471,59 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   annotator.write_finished();
 }
 
-void DeferredSelect::register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
-  const std::size_t n = s_.expressions.size();
+template <typename KeyOf>
+void DeferredQuery::register_keys(ScopeSchema& tables, std::string_view name, std::size_t n, KeyOf&& key_of) {
   Typed columns;
   columns.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) columns.emplace_back(output_key(tables, s_, i, names), T(Tag::Unknown));
-  std::vector<bool> named(n);
-  std::size_t keyed = 0;
-  for (std::size_t i = 0; i < n; ++i) keyed += (named[i] = !columns[i].first.empty()) ? 1 : 0;
-  columns_ = &tables.add_deferred_table(name, std::move(columns), *this);
-  items_of_.resize(columns_->size());
-  typed_.assign(columns_->size(), false);
-  if (columns_->size() == keyed) {
-    // No two items share a name: the columns lie in the items' order.
-    for (std::size_t i = 0, place = 0; i < n; ++i)
-      if (named[i]) items_of_[place++].push_back(i);
-    return;
+  // Until the chains are made, `next_` tells the columns left unregistered.
+  next_.assign(n, kNone);
+  std::size_t keys = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string key = key_of(i);
+    if (key.empty()) next_[i] = kUnkeyed;
+    else ++keys;
+    columns.emplace_back(std::move(key), T(Tag::Unknown));
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (named[i]) items_of_[columns_->place(output_key(tables, s_, i, names))].push_back(i);
+  columns_ = &tables.add_deferred_table(name, std::move(columns), *this);
+  first_.assign(columns_->size(), kNone);
+  typed_.assign(columns_->size(), false);
+  std::vector<std::uint32_t> last(columns_->size(), kNone);
+  // Without two columns of one key, the places follow the columns.
+  const bool distinct = columns_->size() == keys;
+  for (std::size_t i = 0, place = 0; i < n; ++i) {
+    if (next_[i] == kUnkeyed) {
+      next_[i] = kNone;
+      continue;
+    }
+    const std::size_t at = distinct ? place++ : columns_->place(key_of(i));
+    if (last[at] == kNone) first_[at] = static_cast<std::uint32_t>(i);
+    else next_[last[at]] = static_cast<std::uint32_t>(i);
+    last[at] = static_cast<std::uint32_t>(i);
+  }
+}
+
+void DeferredQuery::type_column(std::size_t place) {
+  if (typed_[place]) return;
+  typed_[place] = true;
+  // A column read through a chain of queries types each in turn from
+  // inside the lookup of the one above.
+  vantrel::with_stack_growth([&] {
+    // Columns sharing a key: typed as type_shared_names tells.
+    std::optional<T> type;
+    for (std::uint32_t i = first_[place]; i != kNone; i = next_[i]) {
+      T t = output_column_type(i);
+      if (!type) type = std::move(t);
+      else if (dialect_ != DialectType::DuckDB && !(*type == t)) type = T(Tag::Unknown);
+    }
+    (columns_->begin() + static_cast<std::ptrdiff_t>(place))->second = type ? std::move(*type) : T(Tag::Unknown);
+  });
+}
+
+const Expression& DeferredSelect::typed_item(std::size_t i) {
+  build();
+  Expression& item = s_.expressions[i];
+  annotate_item_type(*annotator_, item);
+  return item;
 }
 
 void DeferredSelect::build() {
@@ -1436,24 +1543,97 @@ void DeferredSelect::build() {
   sources_->use_enclosing = false;
 }
 
-void DeferredSelect::type_column(std::size_t place) {
-  if (typed_[place]) return;
-  typed_[place] = true;
-  // A column read through a chain of queries types each in turn from
-  // inside the lookup of the one above.
-  vantrel::with_stack_growth([&] {
-    build();
-    // Items sharing a name: typed as type_shared_names tells.
-    std::optional<T> type;
-    for (std::size_t i : items_of_[place]) {
-      Expression& p = s_.expressions[i];
-      annotate_item_type(*annotator_, p);
-      T t = output_type(p, dialect_);
-      if (!type) type = std::move(t);
-      else if (dialect_ != DialectType::DuckDB && !(*type == t)) type = T(Tag::Unknown);
+// The query under the parentheses around it.
+const Expression& strip_query_parens(const Expression& q) {
+  const Expression* p = &q;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+// A set operation deeper than this is typed whole: the typing of its
+// columns stops at a depth the per-column typing does not follow.
+constexpr std::size_t kMostDeferredSetOperationDepth = 32;
+
+std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, const SchemaLookup* base,
+                                                             const SchemaLookup* outer, DialectType dialect) {
+  // The columns' facts are read in a dialect, as set_operation_column_types
+  // reads them.
+  const DialectType facts = dialect == kNoDialect ? DialectType::Generic : dialect;
+  const Expression& top = strip_query_parens(query);
+  if (!is_set_operation(top)) return nullptr;
+  std::vector<std::unique_ptr<DeferredSelect>> arms;
+  std::optional<std::size_t> width;
+  // The arms left to right, each with its depth.
+  std::vector<std::pair<Expression*, std::size_t>> pending{{&query, 0}};
+  while (!pending.empty()) {
+    auto [q, depth] = pending.back();
+    pending.pop_back();
+    if (depth > kMostDeferredSetOperationDepth) return nullptr;
+    if (q->is(K::Paren)) {
+      pending.emplace_back(&q->as<ast::Paren>().this_, depth + 1);
+      continue;
     }
-    (columns_->begin() + static_cast<std::ptrdiff_t>(place))->second = type ? std::move(*type) : T(Tag::Unknown);
+    if (is_set_operation(*q)) {
+      MutableSetOperation op = set_operation_fields(*q);
+      // Only a plain operation lines its arms' columns up by position.
+      if (*op.with || op.by_name || op.corresponding || op.strict || (op.side && *op.side) || (op.kind && *op.kind) ||
+          (op.on_columns && !op.on_columns->empty()))
+        return nullptr;
+      auto aligned = set_operation_info(*q, facts);
+      if (!aligned.ok() || aligned->has_value()) return nullptr;
+      pending.emplace_back(op.right, depth + 1);
+      pending.emplace_back(op.left, depth + 1);
+      continue;
+    }
+    if (!q->is(K::Select)) return nullptr;
+    auto& s = q->as<ast::Select>();
+    if (std::any_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) { return ast::is_star_item(p); }) ||
+        !deferrable(s) || (width && *width != s.expressions.size()))
+      return nullptr;
+    width = s.expressions.size();
+    arms.push_back(std::make_unique<DeferredSelect>(s, base, outer, dialect));
+  }
+  return std::make_unique<DeferredSetOperation>(query, std::move(arms), dialect);
+}
+
+void DeferredSetOperation::register_in(ScopeSchema& tables, std::string_view name,
+                                       const std::vector<ast::Identifier>& names) {
+  // The leftmost arm names the columns, as its facts do; an alias list
+  // renames them.
+  const Expression* q = &strip_query_parens(query_);
+  while (is_set_operation(*q)) q = &strip_query_parens(*set_operation_view(*q).left);
+  const ast::Select& s = q->as<ast::Select>();
+  register_keys(tables, name, s.expressions.size(), [&](std::size_t i) {
+    std::string column = i < names.size() ? render_identifier(names[i]) : fact_name(s.expressions[i]);
+    return column.empty() ? column : tables.column_key(column);
   });
+}
+
+// The fact of column `i` of `q`, a set operation deferred_set_operation
+// accepts (or one of its arms), as query_facts finds it.
+void column_fact(Fact& out, const Expression& q, std::size_t i, DialectType d) {
+  if (q.is(K::Paren)) return column_fact(out, q.as<ast::Paren>().this_, i, d);
+  if (q.is(K::Select)) return projection_fact(out, q.as<ast::Select>().expressions[i], d, false);
+  const SetOperationView op = set_operation_view(q);
+  Fact left, right;
+  column_fact(left, *op.left, i, d);
+  column_fact(right, *op.right, i, d);
+  combine(out, left, right, d, 0);
+}
+
+T DeferredSetOperation::output_column_type(std::size_t i) {
+  for (auto& arm : arms_) (void)arm->typed_item(i);
+  const DialectType facts = dialect_ == kNoDialect ? DialectType::Generic : dialect_;
+  Fact f;
+  column_fact(f, query_, i, facts);
+  switch (f.kind) {
+    case Fact::Kind::Typed:
+      return std::move(f.type);
+    case Fact::Kind::String:
+      return default_string_type(facts);
+    default:
+      return T(Tag::Unknown);
+  }
 }
 
 // Whether a SELECT whose items are the statement's own output columns lists
