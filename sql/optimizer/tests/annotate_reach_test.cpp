@@ -447,6 +447,8 @@ TEST(AnnotateReach, DemandedTypingOfSetOperationsTypesTheColumnsRead) {
        "(none) DOUBLE | (none) DOUBLE"},
       {"SELECT u.x FROM (SELECT a AS x, b AS x FROM t UNION ALL SELECT a, b FROM t) AS u", "UNKNOWN",
        "INT DOUBLE | INT DOUBLE"},
+      {"SELECT u.y FROM ((SELECT a AS x, a AS y FROM t) UNION ALL (SELECT a, b FROM t)) AS u", "DOUBLE",
+       "(none) INT | (none) DOUBLE"},
   };
   for (const Row& row : rows) {
     NamespaceSchema schema(DialectType::Generic, true);

@@ -435,7 +435,8 @@ class DeferredSetOperation final : public DeferredQuery {
 
 // `query` as a DeferredSetOperation, or null where it is none that can be
 // typed column by column: a set operation of SELECTs that deferrable()
-// accepts, of one width, through parentheses alone, aligned by position
+// accepts, of one width, through parentheses and bare subqueries alone,
+// aligned by position
 // and with no WITH of its own, a few levels deep.
 std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, const SchemaLookup* base,
                                                              const SchemaLookup* outer, DialectType dialect);
@@ -1543,10 +1544,19 @@ void DeferredSelect::build() {
   sources_->use_enclosing = false;
 }
 
-// The query under the parentheses around it.
+// Whether `q` is a subquery that stands for its query alone: no name, no
+// names for its columns.
+bool bare_subquery(const Expression& q) {
+  if (!q.is(K::Subquery)) return false;
+  const auto& sq = q.as<ast::Subquery>();
+  return !sq.alias && sq.column_aliases.empty() && !sq.lateral;
+}
+
+// The query under the parentheses and bare subqueries around it.
 const Expression& strip_query_parens(const Expression& q) {
   const Expression* p = &q;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  while (p->is(K::Paren) || bare_subquery(*p))
+    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Subquery>().this_;
   return *p;
 }
 
@@ -1569,8 +1579,8 @@ std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, 
     auto [q, depth] = pending.back();
     pending.pop_back();
     if (depth > kMostDeferredSetOperationDepth) return nullptr;
-    if (q->is(K::Paren)) {
-      pending.emplace_back(&q->as<ast::Paren>().this_, depth + 1);
+    if (q->is(K::Paren) || bare_subquery(*q)) {
+      pending.emplace_back(q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Subquery>().this_, depth + 1);
       continue;
     }
     if (is_set_operation(*q)) {
@@ -1613,6 +1623,7 @@ void DeferredSetOperation::register_in(ScopeSchema& tables, std::string_view nam
 // accepts (or one of its arms), as query_facts finds it.
 void column_fact(Fact& out, const Expression& q, std::size_t i, DialectType d) {
   if (q.is(K::Paren)) return column_fact(out, q.as<ast::Paren>().this_, i, d);
+  if (q.is(K::Subquery)) return column_fact(out, q.as<ast::Subquery>().this_, i, d);
   if (q.is(K::Select)) return projection_fact(out, q.as<ast::Select>().expressions[i], d, false);
   const SetOperationView op = set_operation_view(q);
   Fact left, right;
