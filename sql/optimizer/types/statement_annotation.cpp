@@ -374,13 +374,12 @@ class DeferredQuery : public DeferredColumnTypes {
 
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  static constexpr std::uint32_t kUnkeyed = kNone - 1;
   ScopeSchema::Columns* columns_ = nullptr;
   // The output columns behind each registered one, by its place: the first,
-  // and after each the next sharing its key.
+  // and after each the next sharing its key (none where no two share one).
   std::vector<std::uint32_t> first_;
   std::vector<std::uint32_t> next_;
-  std::vector<bool> typed_;
+  std::vector<std::uint8_t> typed_;
 };
 
 // A SELECT whose columns are typed only when looked up: its level is built
@@ -1476,30 +1475,27 @@ template <typename KeyOf>
 void DeferredQuery::register_keys(ScopeSchema& tables, std::string_view name, std::size_t n, KeyOf&& key_of) {
   Typed columns;
   columns.reserve(n);
-  // Until the chains are made, `next_` tells the columns left unregistered.
-  next_.assign(n, kNone);
-  std::size_t keys = 0;
+  // The output columns registered, in order: the first behind each place
+  // where no two share a key.
+  first_.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::string key = key_of(i);
-    if (key.empty()) next_[i] = kUnkeyed;
-    else ++keys;
+    if (!key.empty()) first_.push_back(static_cast<std::uint32_t>(i));
     columns.emplace_back(std::move(key), T(Tag::Unknown));
   }
   columns_ = &tables.add_deferred_table(name, std::move(columns), *this);
+  typed_.assign(columns_->size(), 0);
+  if (columns_->size() == first_.size()) return;
+  // Columns sharing a key: each place's are chained.
+  const std::vector<std::uint32_t> registered = std::move(first_);
   first_.assign(columns_->size(), kNone);
-  typed_.assign(columns_->size(), false);
+  next_.assign(n, kNone);
   std::vector<std::uint32_t> last(columns_->size(), kNone);
-  // Without two columns of one key, the places follow the columns.
-  const bool distinct = columns_->size() == keys;
-  for (std::size_t i = 0, place = 0; i < n; ++i) {
-    if (next_[i] == kUnkeyed) {
-      next_[i] = kNone;
-      continue;
-    }
-    const std::size_t at = distinct ? place++ : columns_->place(key_of(i));
-    if (last[at] == kNone) first_[at] = static_cast<std::uint32_t>(i);
-    else next_[last[at]] = static_cast<std::uint32_t>(i);
-    last[at] = static_cast<std::uint32_t>(i);
+  for (const std::uint32_t i : registered) {
+    const std::size_t at = columns_->place(key_of(i));
+    if (last[at] == kNone) first_[at] = i;
+    else next_[last[at]] = i;
+    last[at] = i;
   }
 }
 
@@ -1511,7 +1507,7 @@ void DeferredQuery::type_column(std::size_t place) {
   vantrel::with_stack_growth([&] {
     // Columns sharing a key: typed as type_shared_names tells.
     std::optional<T> type;
-    for (std::uint32_t i = first_[place]; i != kNone; i = next_[i]) {
+    for (std::uint32_t i = first_[place]; i != kNone; i = next_.empty() ? kNone : next_[i]) {
       T t = output_column_type(i);
       if (!type) type = std::move(t);
       else if (dialect_ != DialectType::DuckDB && !(*type == t)) type = T(Tag::Unknown);
