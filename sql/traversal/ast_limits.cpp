@@ -55,6 +55,8 @@ std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> root
                                                 slot_walk::NodeList& next, WatchedKinds* watched) {
   SyntaxTreeMeasure m;
   unsigned found = 0;
+  const ExpressionKind watch_a = kWatch ? watched->a : ExpressionKind{};
+  const ExpressionKind watch_b = kWatch ? watched->b : ExpressionKind{};
   slot_walk::NodeListPolicy to_next(next);
   for (const Expression& r : roots) level.push_back(&r);
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
@@ -84,7 +86,11 @@ std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> root
         place(op->right);
         continue;
       }
-      if constexpr (kWatch) found |= (k == watched->a ? 1U : 0U) | (k == watched->b ? 2U : 0U);
+      // Either kind is rare: two tests that fall through, not the merge of
+      // two flags into `found` at every node.
+      if constexpr (kWatch)
+        if (k == watch_a || k == watch_b) [[unlikely]]
+          found |= (k == watch_a ? 1U : 0U) | (k == watch_b ? 2U : 0U);
       slot_walk::walk_slots(to_next, const_cast<Expression&>(n));
     }
     // The next level's childless nodes were counted, not listed: they are
