@@ -27,7 +27,8 @@ Outputs (under OUT_DIR/sql/traversal/generated/)
 ------------------------------------------------
   slot_walk.h             walker entry `walk_slots<P>(P&, Expression&)`
   slot_walk_records.inc   one walker template per record and enumeration
-  slot_walk_<n>.cpp       per-kind dispatch by kind range, explicitly
+  slot_walk_<n>.cpp       the per-kind entries of a range of kinds (the
+                          table in slot_walk.h names them), explicitly
                           instantiated for every walk policy
                           (VARILEX_SLOT_POLICIES in slot_policies.h)
   slot_fill.inc           test fixture: a node of any kind with every slot
@@ -257,30 +258,32 @@ class WalkEmitter(Emitter):
             return f'walk_enum_{ident(k.payload.name)}(p, *static_cast<{k.payload.cpp_name}*>(e.payload()));'
         return None
 
-    def chunk_cpp(self, i, lo, hi):
-        out = [HEADER, '#include "sql/ast/records.h"', '#include "sql/traversal/generated/slot_walk.h"',
-               '#include "sql/traversal/slot_policies.h"', '',
-               '#include "sql/traversal/generated/slot_walk_records.inc"', '',
-               'namespace varilex::slot_walk {', '',
-               f'template <class P>', f'void walk_kinds_{i}(P& p, ::varilex::Expression& e) {{',
-               '  switch (e.kind()) {']
+    def kind_walks(self, lo, hi):
+        """The per-kind entries of kinds lo..hi: (entry name, statement,
+        kinds). Kinds whose payloads walk alike share one entry, named after
+        the first of them."""
         groups = {}
-        order = []
         for k in self.m.kinds[lo:hi]:
             c = self.kind_case(k)
             if c is None:
                 continue
             if c not in groups:
-                groups[c] = []
-                order.append(c)
-            groups[c].append(k)
-        for c in order:
-            for k in groups[c]:
-                out.append(f'    case ::varilex::ExpressionKind::{k.name}:')
-            out += [f'      {c}', '      return;']
-        out += ['    default:', '      return;', '  }', '}', '',
-                f'#define VARILEX_SLOT_INSTANTIATE(P) template void walk_kinds_{i}<P>(P&, ::varilex::Expression&);',
-                'VARILEX_SLOT_POLICIES(VARILEX_SLOT_INSTANTIATE)', '#undef VARILEX_SLOT_INSTANTIATE', '',
+                groups[c] = (f'walk_kind_{k.name}', c, [])
+            groups[c][2].append(k)
+        return list(groups.values())
+
+    def chunk_cpp(self, i, lo, hi):
+        out = [HEADER, '#include "sql/ast/records.h"', '#include "sql/traversal/generated/slot_walk.h"',
+               '#include "sql/traversal/slot_policies.h"', '',
+               '#include "sql/traversal/generated/slot_walk_records.inc"', '',
+               'namespace varilex::slot_walk {', '']
+        entries = self.kind_walks(lo, hi)
+        for name, c, _ in entries:
+            out += [f'template <class P> void {name}(P& p, ::varilex::Expression& e) {{ {c} }}']
+        out += ['', '#define VARILEX_SLOT_INSTANTIATE(P) \\']
+        for name, _, _ in entries:
+            out.append(f'  template void {name}<P>(P&, ::varilex::Expression&); \\')
+        out += ['', 'VARILEX_SLOT_POLICIES(VARILEX_SLOT_INSTANTIATE)', '#undef VARILEX_SLOT_INSTANTIATE', '',
                 '}  // namespace varilex::slot_walk', '']
         return '\n'.join(out)
 
@@ -290,20 +293,31 @@ class WalkEmitter(Emitter):
                '// slot_walk_<n>.cpp, instantiated there for every policy.', '#pragma once', '',
                '#include <cstddef>', '', '#include "sql/ast/expression.h"', '',
                'namespace varilex::slot_walk {', '']
-        for i in range(len(bounds)):
-            out.append(f'template <class P> void walk_kinds_{i}(P& p, ::varilex::Expression& e);')
-        out += ['', '// Hands every direct child of `e` to the policy, in slot order.',
+        entry_of = {}
+        for lo, hi in bounds:
+            for name, _, kinds in self.kind_walks(lo, hi):
+                out.append(f'template <class P> void {name}(P& p, ::varilex::Expression& e);')
+                for k in kinds:
+                    entry_of[k.name] = name
+        n = len(self.m.kinds)
+        out += ['', 'template <class P>', 'using KindWalk = void (*)(P&, ::varilex::Expression&);', '',
+                '// The walk of each kind, by kind; null for a kind without child slots.',
+                '// One indexed call per node: no search by kind range and no switch.',
+                'template <class P>', f'inline constexpr KindWalk<P> kKindWalks[{n}] = {{']
+        cells = [f'{entry_of[k.name]}<P>' if k.name in entry_of else 'nullptr' for k in self.m.kinds]
+        line = ' '
+        for c in cells:
+            if len(line) + len(c) + 2 > 110:
+                out.append(line.rstrip())
+                line = ' '
+            line += f' {c},'
+        out.append(line.rstrip())
+        last = self.m.kinds[-1].name
+        out += ['};', '', '// Hands every direct child of `e` to the policy, in slot order.',
                 'template <class P>', 'inline void walk_slots(P& p, ::varilex::Expression& e) {',
-                '  const auto k = static_cast<std::size_t>(e.kind());']
-        for i, (lo, hi) in enumerate(bounds):
-            if i == 0:
-                out.append(f'  if (k < {hi})')
-            elif i < len(bounds) - 1:
-                out.append(f'  else if (k < {hi})')
-            else:
-                out.append('  else')
-            out.append(f'    walk_kinds_{i}(p, e);')
-        out += ['}', '', '}  // namespace varilex::slot_walk', '']
+                f'  static_assert(static_cast<std::size_t>(::varilex::ExpressionKind::{last}) == {n - 1});',
+                '  if (const KindWalk<P> walk = kKindWalks<P>[static_cast<std::size_t>(e.kind())]) walk(p, e);',
+                '}', '', '}  // namespace varilex::slot_walk', '']
         return '\n'.join(out)
 
 
