@@ -20,6 +20,16 @@
 
 namespace varilex::slot_walk {
 
+// The payload of a node the per-kind walk of R's kinds was called for. The
+// kind table sends only those kinds there, so the payload is where R's
+// payloads are: said to the compiler, the read needs no test of the storage.
+template <class R>
+[[gnu::always_inline]] inline R& kind_payload(Expression& e) {
+  constexpr PayloadStorage kStorage = ast::PayloadTraits<R>::kInPlace ? PayloadStorage::InPlace : PayloadStorage::Boxed;
+  if (payload_storage(e.kind()) != kStorage) __builtin_unreachable();
+  return *static_cast<R*>(e.payload());
+}
+
 // Walks that keep no path ignore the segments.
 struct NoPath {
   void field(std::string_view) {}

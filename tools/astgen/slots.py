@@ -251,11 +251,11 @@ class WalkEmitter(Emitter):
     def kind_case(self, k):
         """The statement walking the payload of kind k, or None."""
         if k.payload_kind == 'node':
-            return 'p.child(*static_cast<::varilex::Expression*>(e.payload()));'
+            return 'p.child(kind_payload<::varilex::Expression>(e));'
         if k.payload_kind == 'record' and self.s.struct_has[k.payload.name]:
-            return f'walk_{ident(k.payload)}(p, *static_cast<{k.payload.cpp_name}*>(e.payload()));'
+            return f'walk_{ident(k.payload)}(p, kind_payload<{k.payload.cpp_name}>(e));'
         if k.payload_kind == 'enum' and self.s.enum_has[k.payload.name]:
-            return f'walk_enum_{ident(k.payload.name)}(p, *static_cast<{k.payload.cpp_name}*>(e.payload()));'
+            return f'walk_enum_{ident(k.payload.name)}(p, kind_payload<{k.payload.cpp_name}>(e));'
         return None
 
     def kind_walks(self, lo, hi):
