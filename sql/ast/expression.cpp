@@ -88,11 +88,11 @@ namespace {
 
 }  // namespace
 
+// Only the destructor calls it: the node is not read again, so it is not
+// reset.
 void Expression::release() noexcept {
   void* p = ptr_;
   ExpressionKind k = kind_;
-  kind_ = ExpressionKind::Null;
-  bits_ = 0;
   // Leaves (about half the nodes of a parsed query) skip the per-kind
   // dispatch. The other childless kinds are held in place or carry no data.
   static_assert(payload_storage(ExpressionKind::Boolean) != PayloadStorage::Boxed &&
