@@ -81,6 +81,21 @@ TEST(DeepTrees, ReleaseThroughRecordsOfRecords) {
   // Released here.
 }
 
+TEST(DeepTrees, AssignmentFromInsideTheOldValue) {
+  // A node given a node of its own subtree: the source is taken out before
+  // the old value is released, so nothing is released twice or read after
+  // its release (the sanitizer build checks both).
+  Expression e = paren(paren(bin(K::And, col("a"), col("b"))));
+  e = std::move(e.as<Paren>().this_.as<Paren>().this_);
+  ASSERT_TRUE(e.is(K::And));
+  e = std::move(e.as<BinaryOp>().right);
+  EXPECT_EQ(e, col("b"));
+  // The same through a list: an item of a SELECT replaces the SELECT.
+  Expression s = select_of(num("1"));
+  s = std::move(s.as<Select>().expressions[0]);
+  EXPECT_EQ(s, num("1"));
+}
+
 TEST(DeepTrees, TenThousandNestedParentheses) {
   Expression e = num("1");
   for (int i = 0; i < 10000; ++i) e = paren(std::move(e));
