@@ -27,7 +27,7 @@ namespace vantrel::stack_detail {
 
 namespace bcd = boost::context::detail;
 
-constinit thread_local std::uintptr_t t_stack_low = 0;
+constinit thread_local std::uintptr_t t_stack_low [[gnu::tls_model("initial-exec")]] = 0;
 
 std::uintptr_t init_stack_low() {
   pthread_attr_t attr;

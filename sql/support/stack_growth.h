@@ -30,8 +30,10 @@ class StackSegmentOutOfMemory : public InternalFailure {
 
 namespace stack_detail {
 // Lowest usable address of the stack (or segment) the thread runs on; 0 until
-// first looked up.
-extern constinit thread_local std::uintptr_t t_stack_low;
+// first looked up. Initial-exec: every recursive step reads it, and in the
+// extension module (loaded with dlopen) the default model costs a call to
+// __tls_get_addr per read.
+extern constinit thread_local std::uintptr_t t_stack_low [[gnu::tls_model("initial-exec")]];
 std::uintptr_t init_stack_low();
 void run_on_fresh_stack(void (*fn)(void*), void* arg);
 // Throws a copy of a failure made at start-up: it needs no memory beyond
