@@ -157,6 +157,41 @@ void analyse_cte_list(benchmark::State& s, bool over_star) {
 void BM_AnalyseCteShortList(benchmark::State& s) { analyse_cte_list(s, false); }
 void BM_AnalyseCteListOverStar(benchmark::State& s) { analyse_cte_list(s, true); }
 
+// n copies of one derived table of 100 columns over a schema table, each
+// read on another column, in the lineage-only mode: each copy is typed only
+// where it is read, so the copies differ, and finding a copy's scope by
+// comparing it whole with the copies before it made the whole grow with n
+// squared.
+void BM_AnalyseAlikeDerivedTables(benchmark::State& s) {
+  constexpr int kWidth = 100;
+  std::string schema_json = R"({"tables": [{"name": "t", "columns": [)";
+  std::string columns;
+  for (int i = 0; i < kWidth; ++i) {
+    schema_json += (i ? R"(, {"name": "c)" : R"({"name": "c)") + std::to_string(i) + R"(", "type": "INT"})";
+    columns += (i ? ", c" : "c") + std::to_string(i);
+  }
+  schema_json += "]}]}";
+  auto schema = varilex::optimizer::read_validation_schema(schema_json);
+  if (!schema.ok()) return s.SkipWithError("the schema did not read");
+  const auto shared = std::make_shared<const varilex::optimizer::ValidationSchema>(std::move(schema).value());
+  std::string items, from;
+  for (std::int64_t j = 0; j < s.range(0); ++j) {
+    const std::string d = "d" + std::to_string(j);
+    items += (j ? ", " : "") + d + ".c" + std::to_string(j % kWidth) + " AS o" + std::to_string(j);
+    from += (j ? ", (SELECT " : "(SELECT ") + columns + " FROM t) " + d;
+  }
+  const std::string sql = "SELECT " + items + " FROM " + from;
+  for (auto _ : s) {
+    varilex::analysis::QueryAnalysisOptions options;
+    options.dialect = varilex::DialectType::DuckDB;
+    options.shared_schema = shared;
+    options.cte_projections = false;
+    auto result = varilex::analysis::analyze_query_sql(sql, std::move(options), AnalysisMode::Projections);
+    if (!result.ok()) s.SkipWithError("the query did not analyse");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseTpchProjections)->Unit(benchmark::kMillisecond);
@@ -169,5 +204,6 @@ BENCHMARK(BM_AnalyseSiblingWiths)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchma
 BENCHMARK(BM_AnalyseSiblingWithsUnderLongWith)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseCteShortList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseCteListOverStar)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseAlikeDerivedTables)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,13 +112,14 @@ struct Inference {
     }
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
-      // The child built over this very query is the same node; any other
-      // is compared whole, in order (grouped by hash for a long list).
-      auto equal = [&](std::size_t c) {
-        const Expression& child = unwrap_query_wrappers(*cx.records[c].scope->expression);
-        return &child == &q || child == q;
-      };
       const std::vector<std::size_t>& children = rec.derived_children;
+      // The child built over this very query answers first (comparing each
+      // earlier sibling whole made FROM lists of many alike queries
+      // quadratic); else the first equal one, in order (grouped by hash for
+      // a long list).
+      for (std::size_t c : children)
+        if (&unwrap_query_wrappers(*cx.records[c].scope->expression) == &q) return c;
+      auto equal = [&](std::size_t c) { return unwrap_query_wrappers(*cx.records[c].scope->expression) == q; };
       if (children.size() > kScannedQueries) {
         std::optional<std::size_t> found = first_equal_query(
             long_lists().derived_queries[record_of(rec)], children.size(), q,

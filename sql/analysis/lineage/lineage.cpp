@@ -1629,13 +1629,19 @@ struct Tracer {
     // A PIVOT statement in parentheses has a scope as a query has.
     if (!optimizer::is_query(*q) && !q->is(K::Subquery) && !optimizer::is_statement_pivot(*q)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
+    const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
+    // The child built over the very node answers first: an earlier sibling
+    // equal to it would answer too, but comparing each earlier sibling whole
+    // made FROM lists of many alike queries quadratic in their size.
+    for (ScopeIndex c : children) {
+      const Expression& candidate = *scope_of(c).expression;
+      if (&candidate == q || &unwrap_query(candidate) == &bare) return c;
+    }
+    // Else (a tree given again) the first equal child.
     auto equal = [&](ScopeIndex c) {
       const Expression& candidate = *scope_of(c).expression;
-      // A child built over the very node is equal without comparing the two.
-      if (&candidate == q || &unwrap_query(candidate) == &bare) return true;
       return candidate == *q || unwrap_query(candidate) == bare;
     };
-    const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
     // The first equal child answers: a long list is grouped by hash, not
     // compared whole with each query looked up.
     if (children.size() > kScannedQueries) {
