@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -14,6 +16,17 @@
 #include "sql/parser/core/parser.h"
 
 namespace varilex {
+
+// Moves `value` into `slot`, a node that holds the empty (Null) node (a
+// field of a record just made, or a node just moved from): constructed
+// there in place of an assignment, whose out-of-line call would first move
+// out and release what it replaces. The operand links place their operands
+// and nodes so, at every link of every expression. `slot` and `value` must
+// be different nodes.
+[[gnu::always_inline]] inline void place_operand(Expression& slot, Expression&& value) noexcept {
+  std::destroy_at(&slot);
+  std::construct_at(&slot, std::move(value));
+}
 
 // One full expression at the cursor.
 ParseResult<Expression> parse_expression(Parser& p);

@@ -478,11 +478,11 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   return vantrel::ok_unit();
 }
 
-[[gnu::always_inline]] inline Expression boolean_node(K kind, Expression left, Expression right) {
+[[gnu::always_inline]] inline Expression boolean_node(K kind, Expression&& left, Expression&& right) {
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
-  op.left = std::move(left);
-  op.right = std::move(right);
+  place_operand(op.left, std::move(left));
+  place_operand(op.right, std::move(right));
   return node;
 }
 
@@ -576,7 +576,7 @@ ParseResult<bool> read_boolean_run(Parser& p, Expression& left, Level level, con
     if (commented_link) VANTREL_TRY(boolean_link(p, left, level));
     return false;
   }
-  left = balanced_tree(std::span(operands).subspan(base, end - base), kind);
+  place_operand(left, balanced_tree(std::span(operands).subspan(base, end - base), kind));
   return true;
 }
 
@@ -603,13 +603,13 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind, Level level) {
   ++p.cursor;
   ParseResult<Expression> right = arithmetic_operand(p, level);
   if (!right.ok()) return std::move(right).take_error();
-  op.right = std::move(right.value());
+  place_operand(op.right, std::move(right.value()));
   bool right_taken = false;
   if (const auto& after = previous_token_trailing_comments(p, right_taken); !after.empty())
     if (!right_taken || release_trailing_comments(op.right, after, Holders::LinksAndColumns) != Release::Kept)
       op.trailing_comments = after;
-  op.left = std::move(left);
-  left = std::move(node);
+  place_operand(op.left, std::move(left));
+  place_operand(left, std::move(node));
   return vantrel::ok_unit();
 }
 
@@ -820,7 +820,7 @@ ParseStatus apply_operator(Parser& p, Expression& left, Found op, std::size_t st
     default: {
       ParseResult<Expression> node = build_operator(p, std::move(left), op, start);
       if (!node.ok()) return std::move(node).take_error();
-      left = std::move(node.value());
+      place_operand(left, std::move(node.value()));
       return vantrel::ok_unit();
     }
   }

@@ -89,9 +89,9 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   if (const auto& after = previous_token_trailing_comments(p, taken); !after.empty())
     if (!taken || release_trailing_comments(right.value(), after, Holders::LinksAndColumns) != Release::Kept)
       op.trailing_comments = after;
-  op.left = std::move(left);
-  op.right = std::move(right.value());
-  left = std::move(node);
+  place_operand(op.left, std::move(left));
+  place_operand(op.right, std::move(right.value()));
+  place_operand(left, std::move(node));
   return vantrel::ok_unit();
 }
 

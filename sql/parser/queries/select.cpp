@@ -178,8 +178,8 @@ void take_bare_alias(Parser& p, Expression& item, bool explicit_as) {
   ast::Alias& a = node.as<ast::Alias>();
   a.alias_explicit_as = explicit_as;
   fill_token_identifier(p, p.tokens[p.cursor++], a.alias);
-  a.this_ = std::move(item);
-  item = std::move(node);
+  place_operand(a.this_, std::move(item));
+  place_operand(item, std::move(node));
 }
 
 ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
