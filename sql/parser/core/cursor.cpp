@@ -91,8 +91,7 @@ void take_comments_between(const Parser& p, std::size_t from, std::size_t to) {
   }
 }
 
-ParseStatus expect_kind(Parser& p, TokenType expected) {
-  if (p.eat(expected)) return vantrel::ok_unit();
+ParseStatus expect_kind_missing(Parser& p, TokenType expected) {
   auto t = expect_token(p, expected);
   if (!t.ok()) return std::move(t).take_error();
   return vantrel::ok_unit();

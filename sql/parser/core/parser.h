@@ -288,7 +288,14 @@ ParseResult<OwnedToken> advance_token(Parser& p);
 ParseResult<std::string> advance_token_text(Parser& p);
 ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected);
 // expect_token without the copy of the token, for frames on a nesting path.
-ParseStatus expect_kind(Parser& p, TokenType expected);
+// The token is nearly always there: that test is inline at every caller,
+// the error (or ClickHouse's missing ")") is made apart.
+ParseStatus expect_kind_missing(Parser& p, TokenType expected);
+[[gnu::always_inline]] inline ParseStatus expect_kind(Parser& p, TokenType expected) {
+  if (p.eat(expected)) [[likely]]
+    return vantrel::ok_unit();
+  return expect_kind_missing(p, expected);
+}
 ParseResult<OwnedToken> expect_gt(Parser& p);
 // Text of the current-or-last token; an internal failure on an empty list.
 std::string_view current_token_text(const Parser& p);
