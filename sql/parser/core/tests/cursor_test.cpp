@@ -2,8 +2,10 @@
 // hand-made token lists.
 #include <gtest/gtest.h>
 
+#include "sql/ast/builders.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/tests/token_fixture.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex {
 namespace {
@@ -349,6 +351,53 @@ TEST(TextRoutines, KeywordPrefixesAndJsonSkip) {
   EXPECT_EQ(uppercase_json_skip_keywords("skip skip a"), "SKIP skip a");
   EXPECT_EQ(uppercase_json_skip_keywords("é, skip x"), "é, SKIP x");
   EXPECT_EQ(trim_unicode_whitespace("\u00a0 days \u3000"), "days");
+}
+
+// expect_kind takes the token it names and nothing else: another token, or
+// the end, is an error that leaves the cursor in place; only ClickHouse
+// forgives a ")" missing at the very end, taking nothing.
+TEST(ParserCursor, ExpectKindTakesOnlyTheTokenItNames) {
+  struct Case {
+    DialectType dialect;
+    std::vector<testing::TokSpec> tokens;
+    T expected;
+    bool ok;
+    std::size_t cursor_after;
+  };
+  const std::vector<testing::TokSpec> closed = {{T::LParen, "("}, {T::Number, "1"}, {T::RParen, ")"}};
+  const std::vector<testing::TokSpec> open = {{T::LParen, "("}, {T::Number, "1"}};
+  const std::vector<testing::TokSpec> comma = {{T::LParen, "("}, {T::Number, "1"}, {T::Comma, ","}};
+  const std::vector<Case> cases = {
+      {DialectType::Generic, closed, T::RParen, true, 3},    {DialectType::Generic, open, T::RParen, false, 2},
+      {DialectType::Generic, comma, T::RParen, false, 2},    {DialectType::Generic, closed, T::Comma, false, 2},
+      {DialectType::ClickHouse, closed, T::RParen, true, 3}, {DialectType::ClickHouse, open, T::RParen, true, 2},
+      {DialectType::ClickHouse, comma, T::RParen, false, 2}, {DialectType::ClickHouse, open, T::Comma, false, 2},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Parser p = testing::make_parser(c.tokens, c.dialect);
+    p.cursor = 2;
+    ParseStatus r = expect_kind(p, c.expected);
+    EXPECT_EQ(r.ok(), c.ok) << i;
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().message.rfind("Expected ", 0), 0u) << i << " " << r.error().message;
+    }
+    EXPECT_EQ(p.cursor, c.cursor_after) << i;
+  }
+}
+
+// place_operand moves a node into a slot, empty or holding a node (which it
+// releases), and leaves the node it moved from empty.
+TEST(ParserNodes, PlaceOperandMovesTheNodeAndEmptiesTheSource) {
+  Expression slot;
+  Expression number = number_literal_of("1");
+  place_operand(slot, std::move(number));
+  EXPECT_TRUE(number.is_null());
+  EXPECT_EQ(slot, number_literal_of("1"));
+  Expression text = string_literal_of("a longer text than a short string holds");
+  place_operand(slot, std::move(text));
+  EXPECT_TRUE(text.is_null());
+  EXPECT_EQ(slot, string_literal_of("a longer text than a short string holds"));
 }
 
 }  // namespace
