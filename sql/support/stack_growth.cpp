@@ -28,6 +28,14 @@ namespace vantrel::stack_detail {
 namespace bcd = boost::context::detail;
 
 constinit thread_local std::uintptr_t t_stack_low [[gnu::tls_model("initial-exec")]] = 0;
+constinit thread_local std::uintptr_t t_stack_floor [[gnu::tls_model("initial-exec")]] = UINTPTR_MAX;
+
+namespace {
+void set_stack_low(std::uintptr_t low) {
+  t_stack_low = low;
+  t_stack_floor = low + kStackRedZone;
+}
+}  // namespace
 
 std::uintptr_t init_stack_low() {
   pthread_attr_t attr;
@@ -39,7 +47,7 @@ std::uintptr_t init_stack_low() {
   }
   if (addr == nullptr) internal_failure("could not determine the thread's stack");
   // Keep a page of slack above the guard page.
-  t_stack_low = reinterpret_cast<std::uintptr_t>(addr) + 4096;
+  set_stack_low(reinterpret_cast<std::uintptr_t>(addr) + 4096);
   return t_stack_low;
 }
 
@@ -136,13 +144,13 @@ void run_on_fresh_stack(void (*fn)(void*), void* arg) {
   char* top = seg.base + seg.size;
   bcd::fcontext_t ctx = bcd::make_fcontext(top, seg.size - kGuardBytes, &segment_entry);
   std::uintptr_t saved_low = t_stack_low;
-  t_stack_low = reinterpret_cast<std::uintptr_t>(seg.base) + kGuardBytes + 4096;
+  set_stack_low(reinterpret_cast<std::uintptr_t>(seg.base) + kGuardBytes + 4096);
   Call call{fn, arg};
   void* fake_stack = nullptr;
   start_switch(&fake_stack, seg.base + kGuardBytes, seg.size - kGuardBytes);
   bcd::jump_fcontext(ctx, &call);
   finish_switch(fake_stack, nullptr, nullptr);
-  t_stack_low = saved_low;
+  set_stack_low(saved_low);
   release_segment(seg);
 }
 

@@ -34,6 +34,10 @@ namespace stack_detail {
 // extension module (loaded with dlopen) the default model costs a call to
 // __tls_get_addr per read.
 extern constinit thread_local std::uintptr_t t_stack_low [[gnu::tls_model("initial-exec")]];
+// The lowest frame address from which a step may run where it is: the low
+// mark plus the red zone, set with it; the top of the address space until
+// the mark is known, so that the first step looks it up.
+extern constinit thread_local std::uintptr_t t_stack_floor [[gnu::tls_model("initial-exec")]];
 std::uintptr_t init_stack_low();
 void run_on_fresh_stack(void (*fn)(void*), void* arg);
 // Throws a copy of a failure made at start-up: it needs no memory beyond
@@ -112,8 +116,10 @@ template <class F>
 // Runs `f()` here, or on a fresh segment when the stack runs low.
 template <class F>
 decltype(auto) with_stack_growth(F&& f) {
-  if (remaining_stack() >= kStackRedZone) [[likely]]
+  // One compare with the floor on the way of every recursive step.
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= stack_detail::t_stack_floor) [[likely]]
     return f();
+  if (remaining_stack() >= kStackRedZone) return f();
   return run_on_new_stack_segment(f);
 }
 
