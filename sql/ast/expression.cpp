@@ -49,7 +49,7 @@ namespace {
 // that hold others: comparisons, AND, OR, arithmetic) are deleted here,
 // without the two levels of the per-kind dispatch.
 [[gnu::noinline]] void release_checked(ExpressionKind k, void* p) noexcept {
-  if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
+  if (vantrel::stack_runs_low()) [[unlikely]]
     release_on_fresh_segment(k, p);
   else if (ast::PayloadTraits<ast::BinaryOp>::holds(k))
     delete static_cast<ast::BinaryOp*>(p);
@@ -68,7 +68,7 @@ namespace {
   switch (k) {
     case ExpressionKind::Column: {
       auto* column = static_cast<ast::Column*>(p);
-      if (column->inferred_type.has_value() && vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]] {
+      if (column->inferred_type.has_value() && vantrel::stack_runs_low()) [[unlikely]] {
         release_on_fresh_segment(k, p);
         return;
       }

@@ -51,6 +51,8 @@ std::uintptr_t init_stack_low() {
   return t_stack_low;
 }
 
+bool runs_low_here() { return remaining_stack() < kStackRedZone; }
+
 namespace {
 
 constexpr std::size_t kGuardBytes = 64 * 1024;
@@ -139,6 +141,9 @@ void segment_entry(bcd::transfer_t t) {
 void throw_segment_out_of_memory() { throw kOutOfMemory; }
 
 void run_on_fresh_stack(void (*fn)(void*), void* arg) {
+  // The mark is known before it is saved: restoring an unknown one (0) would
+  // set the floor to the red zone's size, and no step of the thread would
+  // grow its stack again.
   if (t_stack_low == 0) init_stack_low();
   Segment seg = acquire_segment();
   char* top = seg.base + seg.size;

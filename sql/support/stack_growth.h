@@ -39,6 +39,9 @@ extern constinit thread_local std::uintptr_t t_stack_low [[gnu::tls_model("initi
 // the mark is known, so that the first step looks it up.
 extern constinit thread_local std::uintptr_t t_stack_floor [[gnu::tls_model("initial-exec")]];
 std::uintptr_t init_stack_low();
+// stack_runs_low's test below the floor (or before it is known); out of
+// line, so that the steps that inline the test keep small frames.
+[[gnu::noinline]] bool runs_low_here();
 void run_on_fresh_stack(void (*fn)(void*), void* arg);
 // Throws a copy of a failure made at start-up: it needs no memory beyond
 // the exception object itself.
@@ -114,12 +117,19 @@ template <class F>
 }
 
 // Runs `f()` here, or on a fresh segment when the stack runs low.
+// Whether the frame lies within the red zone of the stack (or segment) it
+// runs on: one compare with the floor on the way of every recursive step;
+// the low mark is looked up only when the floor is not known yet.
+[[gnu::always_inline]] inline bool stack_runs_low() {
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= stack_detail::t_stack_floor) [[likely]]
+    return false;
+  return stack_detail::runs_low_here();
+}
+
 template <class F>
 decltype(auto) with_stack_growth(F&& f) {
-  // One compare with the floor on the way of every recursive step.
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= stack_detail::t_stack_floor) [[likely]]
+  if (!stack_runs_low()) [[likely]]
     return f();
-  if (remaining_stack() >= kStackRedZone) return f();
   return run_on_new_stack_segment(f);
 }
 

@@ -215,7 +215,7 @@ ParseResult<Expression> parse_statement(Parser& p) {
   auto guard = enter_depth_guard(p, 1);
   if (!guard.ok()) return statement_refused(p, guard, start);
   const bool outer_keeps_text = std::exchange(p.keep_statement_text, false);
-  ParseResult<Expression> result = vantrel::remaining_stack() >= vantrel::kStackRedZone
+  ParseResult<Expression> result = !vantrel::stack_runs_low()
                                        ? parse_single_statement(p)
                                        : statement_on_fresh_segment(p);
   const bool keep_text = std::exchange(p.keep_statement_text, outer_keeps_text);

@@ -1429,6 +1429,8 @@ namespace {
 // Every nested expression passes here, so this frame is kept small: the
 // common operand goes on to parse_plain_expression, the rest to the levels.
 ParseResult<Expression> parse_expression(Parser& p) {
+  // The low mark's own test, not stack_runs_low: with the floor's two
+  // roads inlined this frame grew by a word per nesting level.
   if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
     return expression_on_fresh_segment(p);
   if (p.at_end()) return parse_expression_by_levels(p);

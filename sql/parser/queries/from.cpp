@@ -540,7 +540,7 @@ namespace {
 ParseResult<Expression> parse_table_reference(Parser& p) {
   auto held = enter_depth_guard(p, 1);
   if (!held.ok()) return std::move(held).take_error();
-  ParseResult<Expression> result = vantrel::remaining_stack() >= vantrel::kStackRedZone
+  ParseResult<Expression> result = !vantrel::stack_runs_low()
                                        ? parse_table_reference_body(p)
                                        : table_reference_on_fresh_segment(p);
   if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
