@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,30 @@ using QueryShapeGroups = std::unordered_map<std::size_t, std::vector<std::size_t
 
 // Up to this many queries, a list is better scanned in order.
 inline constexpr std::size_t kScannedQueries = 8;
+
+// A fixed long list of queries indexed for two searches: the entry built
+// over a given node itself (by the addresses each entry answers to), and the
+// first entry equal to a given tree (by query_shape_hash). Both are empty
+// until first searched.
+struct QueryListIndex {
+  std::unordered_map<const Expression*, std::size_t> own;
+  QueryShapeGroups groups;
+};
+
+// The first entry of the list of `size` entries built over one of `nodes`
+// itself; `addresses(i, add)` calls add(a) for each node address entry i
+// answers to. No tree is compared: alike entries (a FROM list of copies of
+// one query) cost nothing more than unlike ones.
+template <class Addresses>
+std::optional<std::size_t> own_entry(QueryListIndex& index, std::size_t size,
+                                     std::initializer_list<const Expression*> nodes, Addresses&& addresses) {
+  if (index.own.empty())
+    for (std::size_t i = size; i-- > 0;) addresses(i, [&](const Expression* a) { index.own[a] = i; });
+  std::optional<std::size_t> first;
+  for (const Expression* n : nodes)
+    if (auto it = index.own.find(n); it != index.own.end() && (!first || it->second < *first)) first = it->second;
+  return first;
+}
 
 // The first entry of the list of `size` entries (grouped in `groups`) that
 // `equal(i)` accepts, as an ordered scan finds it: only the entries that

@@ -22,7 +22,7 @@ namespace varilex::analysis {
 struct LongListIndexes {
   // By scope record with many derived children: those children grouped
   // for the search of the one a source's query is.
-  std::unordered_map<std::size_t, QueryShapeGroups> derived_queries;
+  std::unordered_map<std::size_t, QueryListIndex> derived_queries;
   // By record with a long FROM list: the positions of its bound items by
   // name key, in list order.
   std::unordered_map<std::size_t,
@@ -115,21 +115,23 @@ struct Inference {
       const std::vector<std::size_t>& children = rec.derived_children;
       // The child built over this very query answers first (comparing each
       // earlier sibling whole made FROM lists of many alike queries
-      // quadratic); else the first equal one, in order (grouped by hash for
-      // a long list).
-      for (std::size_t c : children)
-        if (&unwrap_query_wrappers(*cx.records[c].scope->expression) == &q) return c;
+      // quadratic); else the first equal one, in order (a long list indexed
+      // by node and grouped by hash).
+      const auto child_query = [&](std::size_t i) -> const Expression& {
+        return unwrap_query_wrappers(*cx.records[children[i]].scope->expression);
+      };
       auto equal = [&](std::size_t c) { return unwrap_query_wrappers(*cx.records[c].scope->expression) == q; };
       if (children.size() > kScannedQueries) {
-        std::optional<std::size_t> found = first_equal_query(
-            long_lists().derived_queries[record_of(rec)], children.size(), q,
-            [&](std::size_t i) -> const Expression& {
-              return unwrap_query_wrappers(*cx.records[children[i]].scope->expression);
-            },
-            [&](std::size_t i) { return equal(children[i]); });
+        QueryListIndex& index = long_lists().derived_queries[record_of(rec)];
+        if (auto own = own_entry(index, children.size(), {&q}, [&](std::size_t i, auto add) { add(&child_query(i)); }))
+          return children[*own];
+        std::optional<std::size_t> found = first_equal_query(index.groups, children.size(), q, child_query,
+                                                             [&](std::size_t i) { return equal(children[i]); });
         if (found) return children[*found];
         return std::nullopt;
       }
+      for (std::size_t i = 0; i < children.size(); ++i)
+        if (&child_query(i) == &q) return children[i];
       for (std::size_t c : children)
         if (equal(c)) return c;
     }

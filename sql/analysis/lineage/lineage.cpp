@@ -1632,24 +1632,31 @@ struct Tracer {
     const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
     // The child built over the very node answers first: an earlier sibling
     // equal to it would answer too, but comparing each earlier sibling whole
-    // made FROM lists of many alike queries quadratic in their size.
-    for (ScopeIndex c : children) {
-      const Expression& candidate = *scope_of(c).expression;
-      if (&candidate == q || &unwrap_query(candidate) == &bare) return c;
-    }
-    // Else (a tree given again) the first equal child.
+    // made FROM lists of many alike queries quadratic in their size. Else
+    // (a tree given again) the first equal child.
     auto equal = [&](ScopeIndex c) {
       const Expression& candidate = *scope_of(c).expression;
       return candidate == *q || unwrap_query(candidate) == bare;
     };
-    // The first equal child answers: a long list is grouped by hash, not
-    // compared whole with each query looked up.
+    // A long list is indexed by node and grouped by hash, not scanned with
+    // each query looked up.
     if (children.size() > kScannedQueries) {
+      QueryListIndex& index = cx.derived_index_[si];
+      if (auto own = own_entry(index, children.size(), {q, &bare}, [&](std::size_t i, auto add) {
+            const Expression& candidate = *scope_of(children[i]).expression;
+            add(&candidate);
+            add(&unwrap_query(candidate));
+          }))
+        return children[*own];
       std::optional<std::size_t> found = first_equal_query(
-          cx.derived_index_[si], children.size(), *q, [&](std::size_t i) -> const Expression& { return *scope_of(children[i]).expression; },
+          index.groups, children.size(), *q, [&](std::size_t i) -> const Expression& { return *scope_of(children[i]).expression; },
           [&](std::size_t i) { return equal(children[i]); });
       if (!found) return std::nullopt;
       return children[*found];
+    }
+    for (ScopeIndex c : children) {
+      const Expression& candidate = *scope_of(c).expression;
+      if (&candidate == q || &unwrap_query(candidate) == &bare) return c;
     }
     for (ScopeIndex c : children)
       if (equal(c)) return c;

@@ -520,9 +520,10 @@ class LineageContext {
 
   // By (scope, name), searched by a view of the name.
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, IndexNameLess> child_scope_cache_;
-  // A scope's derived children grouped for the search of the first equal
-  // to a query; made for scopes with many of them only.
-  std::unordered_map<ScopeIndex, QueryShapeGroups> derived_index_;
+  // A scope's derived children indexed for the search of the one built
+  // over a query, or else the first equal to it; made for scopes with many
+  // of them only.
+  std::unordered_map<ScopeIndex, QueryListIndex> derived_index_;
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
