@@ -17,12 +17,13 @@
 
 namespace varilex {
 
-// Moves `value` into `slot`, a node that holds the empty (Null) node (a
-// field of a record just made, or a node just moved from): constructed
-// there in place of an assignment, whose out-of-line call would first move
-// out and release what it replaces. The operand links place their operands
-// and nodes so, at every link of every expression. `slot` and `value` must
-// be different nodes.
+// Moves `value` into `slot`, constructed there in place of an assignment,
+// whose out-of-line call would first move out and release what it
+// replaces. The operand links place their operands and nodes so, at every
+// link of every expression, where `slot` holds the empty (Null) node: a
+// field of a record just made, or a node just moved from. Whatever `slot`
+// holds is released first, so `value` must not be `slot` nor lie inside
+// what `slot` holds (an assignment allows that; this does not).
 [[gnu::always_inline]] inline void place_operand(Expression& slot, Expression&& value) noexcept {
   std::destroy_at(&slot);
   std::construct_at(&slot, std::move(value));

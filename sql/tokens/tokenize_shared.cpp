@@ -173,8 +173,8 @@ class SharedSink {
     if (!pending.empty()) [[unlikely]]
       tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
     if (tokens_.end() > limit_) [[unlikely]] {
-      // Added at the limit (comments were pending, or the list had to
-      // grow): the limit moves on from the list as it is now.
+      // Added past the limit, which pending comments put at the list's
+      // end: the limit moves on from the list as it is now.
       comments_pending_ = false;
       set_limit();
     }
