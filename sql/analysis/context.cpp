@@ -491,9 +491,11 @@ const SchemaTableCache::value_type& schema_table_entry(SchemaTableCache& cache, 
     auto take = [&](const std::vector<std::string>& cols) {
       entry.known = true;
       entry.names.reserve(cols.size());
+      // Most columns are their own keys: the set's copy is the only string made.
+      std::string storage;
       for (const auto& c : cols) {
         if (c == "*") entry.star = true;
-        entry.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
+        entry.names.emplace(optimizer::name_key_for_dialect(c, dialect, false, storage));
       }
     };
     // The list is read in place where the schema lends it.
