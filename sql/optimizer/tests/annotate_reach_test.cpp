@@ -389,6 +389,22 @@ TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
       {DialectType::Generic, "SELECT q.v FROM (SELECT a, b FROM t) AS p, LATERAL (SELECT p.b AS v) AS q", "DOUBLE",
        "(none) DOUBLE"},
       {DialectType::Generic, "SELECT 1 AS one FROM (SELECT a FROM t) AS p", "INT", "(none)"},
+      // The columns are keyed only when the table is first asked for: a CTE
+      // nobody reads, a quoted name that keeps its case (read unqualified
+      // through an alias of the CTE, or as a column alias list names it),
+      // and a derived table read both by its level and by a LATERAL query
+      // that saw it before it was keyed (one set of columns, typed once).
+      // PostgreSQL spells DOUBLE as DOUBLE PRECISION.
+      {DialectType::Generic, "WITH c AS (SELECT a FROM t), e AS (SELECT b FROM t) SELECT e.b FROM e", "DOUBLE",
+       "(none)"},
+      {DialectType::PostgreSQL, "WITH c AS (SELECT a, b AS \"B\" FROM t) SELECT \"B\" FROM c AS k", "DOUBLE PRECISION",
+       "(none) DOUBLE PRECISION"},
+      {DialectType::PostgreSQL, "WITH c AS (SELECT a, b AS \"B\" FROM t) SELECT k.b FROM c AS k", "(none)",
+       "(none) (none)"},
+      {DialectType::PostgreSQL, "WITH c(\"X\", y) AS (SELECT a, b FROM t) SELECT c.\"X\", c.Y FROM c",
+       "INT DOUBLE PRECISION", "INT DOUBLE PRECISION"},
+      {DialectType::Generic, "SELECT p.a, q.v FROM (SELECT a, b FROM t) AS p, LATERAL (SELECT p.b AS v) AS q",
+       "INT DOUBLE", "INT DOUBLE"},
   };
   for (const Row& row : rows) {
     NamespaceSchema schema(row.dialect, true);

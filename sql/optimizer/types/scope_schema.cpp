@@ -54,7 +54,7 @@ constexpr bool kLocalTablePart = false;
 const ast::DataType* ScopeSchema::LocalTable::typed(const ast::DataType* found) const {
   // The columns lie in one array: a column's place is told by its type's
   // address.
-  const auto* first = reinterpret_cast<const char*>(&own->begin()->second);
+  const auto* first = reinterpret_cast<const char*>(&deferred->columns().begin()->second);
   deferred->type_column(static_cast<std::size_t>(reinterpret_cast<const char*>(found) - first) /
                         sizeof(Columns::Entry));
   return found;
@@ -62,7 +62,7 @@ const ast::DataType* ScopeSchema::LocalTable::typed(const ast::DataType* found) 
 
 void ScopeSchema::LocalTable::type_every_column() const {
   if (deferred == nullptr) return;
-  for (std::size_t i = 0; i < own->size(); ++i) deferred->type_column(i);
+  for (std::size_t i = 0; i < deferred->columns().size(); ++i) deferred->type_column(i);
 }
 
 ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fallback,
@@ -108,16 +108,10 @@ void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::st
   add_keyed_table(path, std::move(columns));
 }
 
-ScopeSchema::Columns& ScopeSchema::add_deferred_table(std::string_view path,
-                                                     std::vector<std::pair<std::string, ast::DataType>>&& columns,
-                                                     DeferredColumnTypes& deferred) {
+void ScopeSchema::add_deferred_table(std::string_view path, DeferredColumnTypes& deferred) {
   LocalTable table;
-  std::shared_ptr<Columns> own = keyed_map(std::move(columns), table.hash_bits);
-  Columns& typed_later = *own;
-  table.own = std::move(own);
   table.deferred = &deferred;
   local_tables_.insert(table_key(path), std::move(table));
-  return typed_later;
 }
 
 void ScopeSchema::add_keyed_table(std::string_view path,
@@ -130,7 +124,13 @@ void ScopeSchema::add_keyed_table(std::string_view path,
 std::shared_ptr<ScopeSchema::Columns> ScopeSchema::keyed_map(std::vector<std::pair<std::string, ast::DataType>>&& columns,
                                                              NameBits& hash_bits) {
   auto own = std::make_shared<Columns>();
-  own->reserve(columns.size());
+  key_columns(std::move(columns), *own, hash_bits);
+  return own;
+}
+
+void ScopeSchema::key_columns(std::vector<std::pair<std::string, ast::DataType>>&& columns, Columns& out,
+                              NameBits& hash_bits) {
+  out.reserve(columns.size());
   hash_bits = NameBits();
   for (auto& [key, type] : columns) {
     if (key.empty()) continue;
@@ -139,12 +139,11 @@ std::shared_ptr<ScopeSchema::Columns> ScopeSchema::keyed_map(std::vector<std::pa
     // A key whose bits the keys before it have not all set is none of
     // them: added without looking for it among them.
     if (hash_bits.may_hold(bits))
-      own->insert(std::move(key), std::move(type));
+      out.insert(std::move(key), std::move(type));
     else
-      own->insert_absent(std::move(key), std::move(type), hash);
+      out.insert_absent(std::move(key), std::move(type), hash);
     hash_bits.add(bits);
   }
-  return own;
 }
 
 std::string ScopeSchema::column_key(std::string_view name) const {

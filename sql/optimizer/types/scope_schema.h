@@ -24,15 +24,44 @@ const Final* exact_cast(const SchemaLookup* schema) noexcept {
   return schema != nullptr && typeid(*schema) == typeid(Final) ? static_cast<const Final*>(schema) : nullptr;
 }
 
-// The types of a local table's columns, written into them only when a
-// column is looked up: the output columns of a query that nobody reads are
-// never typed.
+// A local table whose columns are keyed only when the table is first asked
+// for, and typed only when a column is looked up: the output columns of a
+// query that nobody reads are neither keyed nor typed.
 class DeferredColumnTypes {
  public:
+  using Columns = OrderedMap<ast::DataType>;
+  DeferredColumnTypes() = default;
+  DeferredColumnTypes(const DeferredColumnTypes&) = delete;
+  DeferredColumnTypes& operator=(const DeferredColumnTypes&) = delete;
   virtual ~DeferredColumnTypes() = default;
+
+  // The columns under their keys, in their first keys' order, each Unknown
+  // until typed: keyed at the first call. The one map, however many
+  // schemas (and copies of them) name the table.
+  const Columns& columns() {
+    if (!keyed_) {
+      keyed_ = true;
+      key_columns();
+    }
+    return columns_;
+  }
+  // The column keyed `key` (`bits` its NameBits), its type not written yet.
+  const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) {
+    const Columns& all = columns();
+    return bits_.may_hold(bits) ? all.find(key) : nullptr;
+  }
   // Writes the type of the column at `place` (in the table's order) into
   // it; a column typed already is left as it is.
   virtual void type_column(std::size_t place) = 0;
+
+ protected:
+  // Fills columns_ and bits_ (ScopeSchema::key_columns), once.
+  virtual void key_columns() = 0;
+  Columns columns_;
+  NameBits bits_ = NameBits::every();
+
+ private:
+  bool keyed_ = false;
 };
 
 class ScopeSchema final : public SchemaLookup {
@@ -90,12 +119,15 @@ class ScopeSchema final : public SchemaLookup {
   // for keyed_columns.
   bool add_table_view(std::string_view name, std::string_view path, bool past_own = false);
 
-  // add_keyed_table for columns whose types `deferred` writes into the
-  // returned columns (Unknown until then) when they are looked up. The
-  // columns lie in their first keys' order; `deferred` outlives this schema
-  // and every copy of it.
-  Columns& add_deferred_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns,
-                              DeferredColumnTypes& deferred);
+  // Registers under `path` the table `deferred` keys and types when it is
+  // asked for; `deferred` outlives this schema and every copy of it.
+  void add_deferred_table(std::string_view path, DeferredColumnTypes& deferred);
+
+  // Columns named by their keys as a map (the first of a key shared keeps
+  // its place, the last its value; a column without a key is left out),
+  // with the bits of the keys in `hash_bits`.
+  static void key_columns(std::vector<std::pair<std::string, ast::DataType>>&& columns, Columns& out,
+                          NameBits& hash_bits);
 
  private:
   // A local table: its own columns, or a table of the schema under the
@@ -111,16 +143,19 @@ class ScopeSchema final : public SchemaLookup {
     // column here, told without a lookup (a name is asked of every table of
     // its level, and most tables lack it).
     NameBits hash_bits = NameBits::every();
-    // What types the own columns when they are looked up, if they are
-    // typed only then.
+    // What keys and types the columns when they are asked for, if they are
+    // keyed and typed only then (neither `shared` nor `own` is set).
     DeferredColumnTypes* deferred = nullptr;
-    const Columns& columns() const { return shared != nullptr ? *shared : *own; }
+    const Columns& columns() const {
+      return shared != nullptr ? *shared : deferred != nullptr ? deferred->columns() : *own;
+    }
     // `bits`: the key's (NameBits::of its hash), made once for the several
     // tables asked. The type is not written yet where it is deferred.
     const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) const {
+      if (deferred != nullptr) return deferred->find_untyped(key, bits);
       return hash_bits.may_hold(bits) ? columns().find(key) : nullptr;
     }
-    // `found`, one of the own columns, with its type written.
+    // `found`, one of the deferred columns, with its type written.
     const ast::DataType* typed(const ast::DataType* found) const;
     // Every column with its type written.
     void type_every_column() const;

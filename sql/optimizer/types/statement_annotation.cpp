@@ -146,23 +146,25 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
 // column keyed as it is made.
 // The key of the output column of item `i` of `s` in `tables`, named by
 // `names` where that lists it: empty where the column has no name.
-std::string output_key(const ScopeSchema& tables, const ast::Select& s, std::size_t i,
+// `key_dialect`: the dialect of the schema the column is keyed in.
+std::string output_key(DialectType key_dialect, const ast::Select& s, std::size_t i,
                        const std::vector<ast::Identifier>& names) {
   const ast::Identifier* named = i < names.size() ? &names[i] : projection_output_name(s.expressions[i]);
   // A name is keyed as written out (a quoted one in its quotes); a column
   // without one is not registered.
   return named == nullptr     ? std::string()
-         : named->quoted      ? tables.column_key(render_identifier(*named))
+         : named->quoted      ? owned_name_key(render_identifier(*named), key_dialect, false)
          : named->name.empty() ? std::string()
-                              : tables.column_key(named->name);
+                              : owned_name_key(named->name, key_dialect, false);
 }
 
 Typed select_keyed_columns(const ScopeSchema& tables, const ast::Select& s, const std::vector<ast::Identifier>& names,
                            DialectType dialect) {
   Typed columns;
   columns.reserve(s.expressions.size());
+  const DialectType key_dialect = tables.schema_dialect();
   for (std::size_t i = 0; i < s.expressions.size(); ++i)
-    columns.emplace_back(output_key(tables, s, i, names), output_type(s.expressions[i], dialect));
+    columns.emplace_back(output_key(key_dialect, s, i, names), output_type(s.expressions[i], dialect));
   return columns;
 }
 
@@ -358,23 +360,32 @@ bool star_over_aliased_join(const ast::Select& s) {
 class DeferredQuery : public DeferredColumnTypes {
  public:
   explicit DeferredQuery(DialectType dialect) : dialect_(dialect) {}
-  DeferredQuery(const DeferredQuery&) = delete;
-  DeferredQuery& operator=(const DeferredQuery&) = delete;
   void type_column(std::size_t place) final;
 
  protected:
-  // Registers under `name` in `tables` the `n` output columns, untyped,
-  // under the keys `key_of(i)` gives (an empty one for a column not
-  // registered): several output columns may share one.
-  template <typename KeyOf>
-  void register_keys(ScopeSchema& tables, std::string_view name, std::size_t n, KeyOf&& key_of);
+  // Registers under `name` in `tables` the output columns, untyped, keyed
+  // in `tables` only when the table is first asked for: most tables
+  // registered are never read.
+  void register_as(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
+    key_dialect_ = tables.schema_dialect();
+    names_ = &names;
+    tables.add_deferred_table(name, *this);
+  }
+  // The number of output columns.
+  virtual std::size_t width() const = 0;
+  // The key of output column `i` (empty for a column not registered):
+  // several output columns may share one. `names`: the alias list.
+  virtual std::string key_of(std::size_t i, DialectType key_dialect, const std::vector<ast::Identifier>& names) const = 0;
   // The type of output column `i`, typing what it reads.
   virtual T output_column_type(std::size_t i) = 0;
   DialectType dialect_;
 
  private:
+  void key_columns() final;
+
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  ScopeSchema::Columns* columns_ = nullptr;
+  DialectType key_dialect_ = kNoDialect;
+  const std::vector<ast::Identifier>* names_ = nullptr;
   // The output columns behind each registered one, by its place: the first,
   // and after each the next sharing its key (none where no two share one).
   std::vector<std::uint32_t> first_;
@@ -393,12 +404,16 @@ class DeferredSelect final : public DeferredQuery {
 
   // Registers under `name` in `tables` the columns add_select_table would.
   void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
-    register_keys(tables, name, s_.expressions.size(), [&](std::size_t i) { return output_key(tables, s_, i, names); });
+    register_as(tables, name, names);
   }
   // Types item `i` as the level's typing of its items does, once.
   const Expression& typed_item(std::size_t i);
 
  private:
+  std::size_t width() const override { return s_.expressions.size(); }
+  std::string key_of(std::size_t i, DialectType key_dialect, const std::vector<ast::Identifier>& names) const override {
+    return output_key(key_dialect, s_, i, names);
+  }
   T output_column_type(std::size_t i) override { return output_type(typed_item(i), dialect_); }
   void build();
 
@@ -419,16 +434,23 @@ class DeferredSelect final : public DeferredQuery {
 class DeferredSetOperation final : public DeferredQuery {
  public:
   DeferredSetOperation(const Expression& query, std::vector<std::unique_ptr<DeferredSelect>> arms, DialectType dialect)
-      : DeferredQuery(dialect), query_(query), arms_(std::move(arms)) {}
+      : DeferredQuery(dialect), query_(query), leftmost_(leftmost_arm(query)), arms_(std::move(arms)) {}
 
   // Registers under `name` in `tables` the columns the eager typing would
   // (named_query_columns, then add_table): named by the leftmost arm.
-  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names);
+  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
+    register_as(tables, name, names);
+  }
 
  private:
+  // The leftmost arm of `query`, which names the columns as its facts do.
+  static const ast::Select& leftmost_arm(const Expression& query);
+  std::size_t width() const override { return leftmost_.expressions.size(); }
+  std::string key_of(std::size_t i, DialectType key_dialect, const std::vector<ast::Identifier>& names) const override;
   T output_column_type(std::size_t i) override;
 
   const Expression& query_;
+  const ast::Select& leftmost_;
   std::vector<std::unique_ptr<DeferredSelect>> arms_;
 };
 
@@ -1471,28 +1493,29 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   annotator.write_finished();
 }
 
-template <typename KeyOf>
-void DeferredQuery::register_keys(ScopeSchema& tables, std::string_view name, std::size_t n, KeyOf&& key_of) {
+void DeferredQuery::key_columns() {
+  const std::size_t n = width();
+  const std::vector<ast::Identifier>& names = *names_;
   Typed columns;
   columns.reserve(n);
   // The output columns registered, in order: the first behind each place
   // where no two share a key.
   first_.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    std::string key = key_of(i);
+    std::string key = key_of(i, key_dialect_, names);
     if (!key.empty()) first_.push_back(static_cast<std::uint32_t>(i));
     columns.emplace_back(std::move(key), T(Tag::Unknown));
   }
-  columns_ = &tables.add_deferred_table(name, std::move(columns), *this);
-  typed_.assign(columns_->size(), 0);
-  if (columns_->size() == first_.size()) return;
+  ScopeSchema::key_columns(std::move(columns), columns_, bits_);
+  typed_.assign(columns_.size(), 0);
+  if (columns_.size() == first_.size()) return;
   // Columns sharing a key: each place's are chained.
   const std::vector<std::uint32_t> registered = std::move(first_);
-  first_.assign(columns_->size(), kNone);
+  first_.assign(columns_.size(), kNone);
   next_.assign(n, kNone);
-  std::vector<std::uint32_t> last(columns_->size(), kNone);
+  std::vector<std::uint32_t> last(columns_.size(), kNone);
   for (const std::uint32_t i : registered) {
-    const std::size_t at = columns_->place(key_of(i));
+    const std::size_t at = columns_.place(key_of(i, key_dialect_, names));
     if (last[at] == kNone) first_[at] = i;
     else next_[last[at]] = i;
     last[at] = i;
@@ -1512,7 +1535,7 @@ void DeferredQuery::type_column(std::size_t place) {
       if (!type) type = std::move(t);
       else if (dialect_ != DialectType::DuckDB && !(*type == t)) type = T(Tag::Unknown);
     }
-    (columns_->begin() + static_cast<std::ptrdiff_t>(place))->second = type ? std::move(*type) : T(Tag::Unknown);
+    (columns_.begin() + static_cast<std::ptrdiff_t>(place))->second = type ? std::move(*type) : T(Tag::Unknown);
   });
 }
 
@@ -1602,17 +1625,17 @@ std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, 
   return std::make_unique<DeferredSetOperation>(query, std::move(arms), dialect);
 }
 
-void DeferredSetOperation::register_in(ScopeSchema& tables, std::string_view name,
-                                       const std::vector<ast::Identifier>& names) {
-  // The leftmost arm names the columns, as its facts do; an alias list
-  // renames them.
-  const Expression* q = &strip_query_parens(query_);
+const ast::Select& DeferredSetOperation::leftmost_arm(const Expression& query) {
+  const Expression* q = &strip_query_parens(query);
   while (is_set_operation(*q)) q = &strip_query_parens(*set_operation_view(*q).left);
-  const ast::Select& s = q->as<ast::Select>();
-  register_keys(tables, name, s.expressions.size(), [&](std::size_t i) {
-    std::string column = i < names.size() ? render_identifier(names[i]) : fact_name(s.expressions[i]);
-    return column.empty() ? column : tables.column_key(column);
-  });
+  return q->as<ast::Select>();
+}
+
+std::string DeferredSetOperation::key_of(std::size_t i, DialectType key_dialect,
+                                         const std::vector<ast::Identifier>& names) const {
+  // An alias list renames the leftmost arm's columns.
+  std::string column = i < names.size() ? render_identifier(names[i]) : fact_name(leftmost_.expressions[i]);
+  return column.empty() ? column : owned_name_key(column, key_dialect, false);
 }
 
 // The fact of column `i` of `q`, a set operation deferred_set_operation
