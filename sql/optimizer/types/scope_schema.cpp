@@ -344,9 +344,11 @@ std::optional<ast::DataType> ScopeSchema::find_column_type(std::string_view path
 std::string ScopeSchema::holders_text(std::string_view column) const {
   MatchKey column_key(column, false);
   const HashedName& key = column_key.hashed_in(schema_dialect());
+  const NameBits::Name bits = NameBits::of(key.hash);
   std::string detail;
+  // Names only: an ambiguous column reads no type, so none is written.
   for (const auto& [name, table] : local_tables_)
-    if (table.find(key) != nullptr) {
+    if (table.find_untyped(key, bits) != nullptr) {
       if (!detail.empty()) detail += ", ";
       detail += name;
     }

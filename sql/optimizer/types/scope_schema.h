@@ -135,7 +135,9 @@ class ScopeSchema final : public SchemaLookup {
   // The own columns sit behind a pointer: most local tables are views, and
   // a table entry is moved whenever the list of tables grows. They are
   // never changed once registered, so a copy of the schema (a lateral
-  // source's view of its level) shares them.
+  // source's view of its level) shares them. A deferred table's columns are
+  // its DeferredColumnTypes', which every copy shares too: a lookup through
+  // a const schema may key them and write their types into the tree.
   struct LocalTable {
     const Columns* shared = nullptr;
     std::shared_ptr<const Columns> own;

@@ -1123,16 +1123,21 @@ bool postgres_like(DialectType d) {
          d == DialectType::CockroachDB;
 }
 
+// The name projection_fact gives the column of item `p`.
+std::string fact_name(const Expression& p) {
+  const Expression& named = unwrap_annotated(p);
+  if (named.is(K::Identifier)) return render_identifier(named.as<ast::Identifier>());
+  if (named.is(K::Column)) return render_identifier(named.as<ast::Column>().name);
+  if (named.is(K::Alias)) return render_identifier(named.as<ast::Alias>().alias);
+  if (named.is(K::Star)) return "*";
+  return std::string();
+}
+
 // Fills `f`, a fresh fact, with what projection item `p` says of its column;
 // its name only when `with_name` (a star is named "*" always).
 void projection_fact(Fact& f, const Expression& p, DialectType d, bool with_name) {
   const Expression* named = &unwrap_annotated(p);
-  if (with_name) {
-    if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
-    if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
-    if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);
-  }
-  if (named->is(K::Star)) f.name = "*";
+  if (with_name || named->is(K::Star)) f.name = fact_name(p);
   const Expression* before = named->is(K::Alias) ? &named->as<ast::Alias>().this_ : named;
   const Expression* e = &ast::strip_paren_annotated(*before);
   auto typed = [&](const T& t) {
@@ -1176,16 +1181,6 @@ void projection_fact(Fact& f, const Expression& p, DialectType d, bool with_name
   if (stored == nullptr) stored = stored_type(*e);
   if (stored == nullptr || contains_unknown_type(*stored)) return;
   typed(*stored);
-}
-
-// The name projection_fact gives the column of item `p`.
-std::string fact_name(const Expression& p) {
-  const Expression& named = unwrap_annotated(p);
-  if (named.is(K::Identifier)) return render_identifier(named.as<ast::Identifier>());
-  if (named.is(K::Column)) return render_identifier(named.as<ast::Column>().name);
-  if (named.is(K::Alias)) return render_identifier(named.as<ast::Alias>().alias);
-  if (named.is(K::Star)) return "*";
-  return std::string();
 }
 
 bool valid_date(std::string_view s) {
