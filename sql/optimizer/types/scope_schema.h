@@ -153,7 +153,8 @@ class ScopeSchema final : public SchemaLookup {
     }
     // `bits`: the key's (NameBits::of its hash), made once for the several
     // tables asked. The type is not written yet where it is deferred.
-    const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) const {
+    // Inline in each column walk, where most tables lack the name.
+    [[gnu::always_inline]] const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) const {
       if (deferred != nullptr) return deferred->find_untyped(key, bits);
       return hash_bits.may_hold(bits) ? columns().find(key) : nullptr;
     }
