@@ -35,7 +35,7 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-void reached_items(const Expression& q, std::vector<const Expression*>& out);
+void reached_items(const Expression& q, std::vector<const Expression*>& out, bool inner = true);
 
 void reached_source(const Expression& raw, std::vector<const Expression*>& out) {
   const Expression* item = &raw;
@@ -45,30 +45,34 @@ void reached_source(const Expression& raw, std::vector<const Expression*>& out) 
 }
 
 // The projection items the output columns of `q` are made of, level by
-// level, in tree order.
-void reached_items(const Expression& q, std::vector<const Expression*>& out) {
+// level, in tree order; without `inner`, the statement's own items only
+// (those of its SELECT, or of every arm of its set operation), through
+// parentheses and subqueries.
+void reached_items(const Expression& q, std::vector<const Expression*>& out, bool inner) {
   switch (q.kind()) {
     case K::Subquery:
-      return reached_items(q.as<ast::Subquery>().this_, out);
+      return reached_items(q.as<ast::Subquery>().this_, out, inner);
     case K::Paren:
-      return reached_items(q.as<ast::Paren>().this_, out);
+      return reached_items(q.as<ast::Paren>().this_, out, inner);
     case K::Select: {
       const auto& s = q.as<ast::Select>();
-      if (s.with)
-        for (const auto& cte : s.with->ctes) reached_items(cte.this_, out);
-      if (s.from)
-        for (const auto& item : s.from->expressions) reached_source(item, out);
-      for (const auto& join : s.joins) reached_source(join.this_, out);
+      if (inner) {
+        if (s.with)
+          for (const auto& cte : s.with->ctes) reached_items(cte.this_, out);
+        if (s.from)
+          for (const auto& item : s.from->expressions) reached_source(item, out);
+        for (const auto& join : s.joins) reached_source(join.this_, out);
+      }
       for (const auto& item : s.expressions) out.push_back(&item);
       return;
     }
     default:
       if (!is_set_operation(q)) return;
       SetOperationView op = set_operation_view(q);
-      if (*op.with)
+      if (inner && *op.with)
         for (const auto& cte : (*op.with)->ctes) reached_items(cte.this_, out);
-      reached_items(*op.left, out);
-      reached_items(*op.right, out);
+      reached_items(*op.left, out, inner);
+      reached_items(*op.right, out, inner);
   }
 }
 
@@ -109,25 +113,6 @@ std::string compare(const Expression& statement, const SchemaLookup& schema, Dia
   return out;
 }
 
-// The statement's own projection items: those of its SELECT, or of every
-// arm of its set operation, through parentheses and subqueries.
-void output_items(const Expression& q, std::vector<const Expression*>& out) {
-  switch (q.kind()) {
-    case K::Subquery:
-      return output_items(q.as<ast::Subquery>().this_, out);
-    case K::Paren:
-      return output_items(q.as<ast::Paren>().this_, out);
-    case K::Select:
-      for (const auto& item : q.as<ast::Select>().expressions) out.push_back(&item);
-      return;
-    default:
-      if (!is_set_operation(q)) return;
-      SetOperationView op = set_operation_view(q);
-      output_items(*op.left, out);
-      output_items(*op.right, out);
-  }
-}
-
 // The differences between the types the whole annotation gives the
 // statement's own items and those the typing on demand gives them, one a
 // line; empty when they agree.
@@ -136,8 +121,8 @@ std::string compare_output_items(const Expression& statement, const SchemaLookup
   annotate_statement_types(whole, &schema, dialect);
   annotate_output_types_in_tree(demanded, &schema, dialect);
   std::vector<const Expression*> a, b;
-  output_items(whole, a);
-  output_items(demanded, b);
+  reached_items(whole, a, false);
+  reached_items(demanded, b, false);
   if (a.size() != b.size()) return "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size());
   std::string out;
   for (std::size_t i = 0; i < a.size(); ++i) {
