@@ -93,5 +93,33 @@ void check_traced(const std::string& folder, const std::string& schema_file) {
 TEST(AnalysisCorpus, TpchColumnsTraceToTables) { check_traced("tpch-spark", "tpch_schema.json"); }
 TEST(AnalysisCorpus, TpcdsColumnsTraceToTables) { check_traced("tpcds-spark", "tpcds_schema.json"); }
 
+// Without the CTEs' own facts the projections mode types the CTE and
+// derived columns only where they are read; the statement's facts (types,
+// type hints, nullability, lineage) are those of the whole typing.
+void check_typed_on_demand(const std::string& folder, const std::string& schema_file) {
+  auto schema = optimizer::read_validation_schema(read_file(fs::path(VARILEX_VALIDATION_DATA) / schema_file));
+  ASSERT_TRUE(schema.ok());
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(vantrel_corpus::corpus_dir() / folder)) {
+    if (entry.path().extension() != ".sql") continue;
+    ++files;
+    const std::string sql = read_file(entry.path());
+    QueryAnalysisOptions options;
+    options.dialect = DialectType::Spark;
+    options.schema = *schema;
+    auto whole = analyze_query_sql(sql, options, AnalysisMode::Projections);
+    options.cte_projections = false;
+    auto on_demand = analyze_query_sql(sql, options, AnalysisMode::Projections);
+    ASSERT_TRUE(whole.ok() && on_demand.ok()) << entry.path();
+    whole->cte_facts.clear();
+    on_demand->cte_facts.clear();
+    EXPECT_EQ(query_analysis_json(*on_demand), query_analysis_json(*whole)) << entry.path().filename();
+  }
+  EXPECT_GT(files, 0u);
+}
+
+TEST(AnalysisCorpus, TpchTypedOnDemandAsWhole) { check_typed_on_demand("tpch-spark", "tpch_schema.json"); }
+TEST(AnalysisCorpus, TpcdsTypedOnDemandAsWhole) { check_typed_on_demand("tpcds-spark", "tpcds_schema.json"); }
+
 }  // namespace
 }  // namespace varilex::analysis
