@@ -59,7 +59,10 @@ TEST(AnalysisCorpus, EveryQueryAnalyses) {
   EXPECT_GT(analysed, 100u);
 }
 
-void check_traced(const std::string& folder, const std::string& schema_file) {
+// Calls `check(file, sql, options)` for each query of `folder`, with
+// options for Spark and the folder's published schema.
+template <class Check>
+void for_each_with_schema(const std::string& folder, const std::string& schema_file, Check&& check) {
   auto schema = optimizer::read_validation_schema(read_file(fs::path(VARILEX_VALIDATION_DATA) / schema_file));
   ASSERT_TRUE(schema.ok());
   std::size_t files = 0;
@@ -69,9 +72,16 @@ void check_traced(const std::string& folder, const std::string& schema_file) {
     QueryAnalysisOptions options;
     options.dialect = DialectType::Spark;
     options.schema = *schema;
+    check(entry.path(), read_file(entry.path()), options);
+  }
+  EXPECT_GT(files, 0u);
+}
+
+void check_traced(const std::string& folder, const std::string& schema_file) {
+  for_each_with_schema(folder, schema_file, [](const fs::path& path, const std::string& sql, QueryAnalysisOptions& options) {
     for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::Projections}) {
-      auto result = analyze_query_sql(read_file(entry.path()), options, mode);
-      ASSERT_TRUE(result.ok()) << entry.path() << ": " << to_string(result.error());
+      auto result = analyze_query_sql(sql, options, mode);
+      ASSERT_TRUE(result.ok()) << path << ": " << to_string(result.error());
       // Without qualification an unqualified name over several tables is
       // not attributed; the full analysis qualifies against the schema.
       if (mode != AnalysisMode::Full) continue;
@@ -81,13 +91,12 @@ void check_traced(const std::string& folder, const std::string& schema_file) {
           // (COUNT(*), 'store' AS channel) keeps the reference it is read by.
           EXPECT_TRUE(s.source_kind == SourceKind::Table || s.source_kind == SourceKind::DerivedTable ||
                       s.source_kind == SourceKind::Cte)
-              << entry.path().filename() << " " << p.name.value_or("?") << ": " << s.column;
+              << path.filename() << " " << p.name.value_or("?") << ": " << s.column;
           EXPECT_NE(s.confidence, ReferenceConfidence::Ambiguous)
-              << entry.path().filename() << " " << p.name.value_or("?") << ": " << s.column;
+              << path.filename() << " " << p.name.value_or("?") << ": " << s.column;
         }
     }
-  }
-  EXPECT_GT(files, 0u);
+  });
 }
 
 TEST(AnalysisCorpus, TpchColumnsTraceToTables) { check_traced("tpch-spark", "tpch_schema.json"); }
@@ -97,25 +106,15 @@ TEST(AnalysisCorpus, TpcdsColumnsTraceToTables) { check_traced("tpcds-spark", "t
 // derived columns only where they are read; the statement's facts (types,
 // type hints, nullability, lineage) are those of the whole typing.
 void check_typed_on_demand(const std::string& folder, const std::string& schema_file) {
-  auto schema = optimizer::read_validation_schema(read_file(fs::path(VARILEX_VALIDATION_DATA) / schema_file));
-  ASSERT_TRUE(schema.ok());
-  std::size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(vantrel_corpus::corpus_dir() / folder)) {
-    if (entry.path().extension() != ".sql") continue;
-    ++files;
-    const std::string sql = read_file(entry.path());
-    QueryAnalysisOptions options;
-    options.dialect = DialectType::Spark;
-    options.schema = *schema;
+  for_each_with_schema(folder, schema_file, [](const fs::path& path, const std::string& sql, QueryAnalysisOptions& options) {
     auto whole = analyze_query_sql(sql, options, AnalysisMode::Projections);
     options.cte_projections = false;
     auto on_demand = analyze_query_sql(sql, options, AnalysisMode::Projections);
-    ASSERT_TRUE(whole.ok() && on_demand.ok()) << entry.path();
+    ASSERT_TRUE(whole.ok() && on_demand.ok()) << path;
     whole->cte_facts.clear();
     on_demand->cte_facts.clear();
-    EXPECT_EQ(query_analysis_json(*on_demand), query_analysis_json(*whole)) << entry.path().filename();
-  }
-  EXPECT_GT(files, 0u);
+    EXPECT_EQ(query_analysis_json(*on_demand), query_analysis_json(*whole)) << path.filename();
+  });
 }
 
 TEST(AnalysisCorpus, TpchTypedOnDemandAsWhole) { check_typed_on_demand("tpch-spark", "tpch_schema.json"); }

@@ -35,6 +35,13 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+// The table the case tables read: t(a INT, b DOUBLE).
+bool add_table_t(NamespaceSchema& schema) {
+  return schema
+      .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})}, {"b", ast::DataType(ast::DataType::Double{})}})
+      .ok();
+}
+
 void reached_items(const Expression& q, std::vector<const Expression*>& out, bool inner = true);
 
 void reached_source(const Expression& raw, std::vector<const Expression*>& out) {
@@ -211,10 +218,7 @@ TEST(AnnotateReach, SkippedClausesStayUntyped) {
 // after it. (Literals hold no type of their own.)
 TEST(AnnotateReach, InnerNodesKeepTheirTypes) {
   NamespaceSchema schema(DialectType::Generic, true);
-  ASSERT_TRUE(schema
-                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
-                                          {"b", ast::DataType(ast::DataType::Double{})}})
-                  .ok());
+  ASSERT_TRUE(add_table_t(schema));
   for (bool whole : {true, false}) {
     auto parsed = parse_one_statement("SELECT (a) + b * 2 AS x, CAST(a AS VARCHAR) AS y FROM t",
                                       DialectType::Generic, std::nullopt);
@@ -247,10 +251,7 @@ TEST(AnnotateReach, InnerNodesKeepTheirTypes) {
 // in the condition is still typed as a query of its own.
 TEST(AnnotateReach, ItemTypingWritesTheItemsAndTheirNestedQueries) {
   NamespaceSchema schema(DialectType::Generic, true);
-  ASSERT_TRUE(schema
-                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
-                                          {"b", ast::DataType(ast::DataType::Double{})}})
-                  .ok());
+  ASSERT_TRUE(add_table_t(schema));
   for (bool items_only : {false, true}) {
     auto parsed = parse_one_statement("SELECT CASE WHEN a > (SELECT MAX(b) FROM t) THEN b END AS x, (a) FROM t",
                                       DialectType::Generic, std::nullopt);
@@ -288,10 +289,7 @@ TEST(AnnotateReach, ItemTypingWritesTheItemsAndTheirNestedQueries) {
 // make a DOUBLE column; arms of one type keep it.
 TEST(AnnotateReach, SetOperationColumnsReadTheAliasesOfTypedItems) {
   NamespaceSchema schema(DialectType::Generic, true);
-  ASSERT_TRUE(schema
-                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
-                                          {"b", ast::DataType(ast::DataType::Double{})}})
-                  .ok());
+  ASSERT_TRUE(add_table_t(schema));
   struct Row {
     const char* sql;
     const char* columns;
@@ -337,10 +335,7 @@ TEST(AnnotateReach, SetOperationColumnsAreNamedByTheArmThatNamesThem) {
   };
   for (const Row& row : rows) {
     NamespaceSchema schema(row.dialect, true);
-    ASSERT_TRUE(schema
-                    .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
-                                            {"b", ast::DataType(ast::DataType::Double{})}})
-                    .ok());
+    ASSERT_TRUE(add_table_t(schema));
     auto parsed = parse_one_statement(row.sql, row.dialect, std::nullopt);
     ASSERT_TRUE(parsed.ok()) << row.sql;
     Expression tree = std::move(*parsed);
@@ -393,10 +388,7 @@ TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
   };
   for (const Row& row : rows) {
     NamespaceSchema schema(row.dialect, true);
-    ASSERT_TRUE(schema
-                    .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
-                                            {"b", ast::DataType(ast::DataType::Double{})}})
-                    .ok());
+    ASSERT_TRUE(add_table_t(schema));
     ASSERT_TRUE(schema.schema_add_table("b", {{"x", ast::DataType(ast::DataType::Int{})}}).ok());
     auto parsed = parse_one_statement(row.sql, row.dialect, std::nullopt);
     ASSERT_TRUE(parsed.ok()) << row.sql;
@@ -453,10 +445,7 @@ TEST(AnnotateReach, DemandedTypingOfSetOperationsTypesTheColumnsRead) {
   };
   for (const Row& row : rows) {
     NamespaceSchema schema(DialectType::Generic, true);
-    ASSERT_TRUE(schema
-                    .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
-                                            {"b", ast::DataType(ast::DataType::Double{})}})
-                    .ok());
+    ASSERT_TRUE(add_table_t(schema));
     auto parsed = parse_one_statement(row.sql, DialectType::Generic, std::nullopt);
     ASSERT_TRUE(parsed.ok()) << row.sql;
     Expression tree = std::move(*parsed);
