@@ -961,6 +961,22 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
 
 // The output columns are built only when `wanted`: a set operation's arms
 // are typed for their trees, and the operation reads their columns itself.
+// Registers the FROM items and joins of SELECT `s` in `sources`, the level's
+// schema over `named`, typed by `annotator` (set up to read `named` for
+// nested queries); after them the level no longer reads the enclosing
+// schema. The eager typing and the typing on demand set a level up alike.
+void register_level_sources(ast::Select& s, const SchemaLookup* named, ScopeSchema& sources, TypeAnnotator& annotator,
+                            DialectType dialect, const SchemaLookup* outer, AnnotationReach reach,
+                            DeferredSelects* defer) {
+  sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
+  annotator.nested_schema = named;
+  annotator.reach = reach;
+  if (s.from)
+    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach, defer);
+  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach, defer);
+  sources.use_enclosing = false;
+}
+
 Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
                         bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
@@ -982,17 +998,11 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
     named = &*ctes;
   }
   ScopeSchema sources(named, outer, dialect);
-  sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   // One annotator types the sources and then the clauses: it reads the
   // same schema, which only switches its fallback in between, and it
   // forgets every type once each subtree is written.
   TypeAnnotator annotator(&sources, dialect);
-  annotator.nested_schema = named;
-  annotator.reach = reach;
-  if (s.from)
-    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach, defer);
-  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach, defer);
-  sources.use_enclosing = false;
+  register_level_sources(s, named, sources, annotator, dialect, outer, reach, defer);
   for (auto& p : s.expressions) {
     if (reach == AnnotationReach::Items || reach == AnnotationReach::Demanded) annotate_item_type(annotator, p);
     else annotate_subtree(annotator, p);
@@ -1546,16 +1556,8 @@ void DeferredSelect::build() {
   const SchemaLookup* named = base_;
   if (s_.with) named = register_ctes_demanded(*s_.with, base_, dialect_, outer_, ctes_, nested_);
   sources_ = std::make_unique<ScopeSchema>(named, outer_, dialect_);
-  sources_->reserve_tables((s_.from ? s_.from->expressions.size() : 0) + s_.joins.size());
   annotator_ = std::make_unique<TypeAnnotator>(sources_.get(), dialect_);
-  annotator_->nested_schema = named;
-  annotator_->reach = AnnotationReach::Demanded;
-  if (s_.from)
-    for (auto& item : s_.from->expressions)
-      register_source(item, *sources_, dialect_, outer_, *annotator_, AnnotationReach::Demanded, &nested_);
-  for (auto& join : s_.joins)
-    register_source(join.this_, *sources_, dialect_, outer_, *annotator_, AnnotationReach::Demanded, &nested_);
-  sources_->use_enclosing = false;
+  register_level_sources(s_, named, *sources_, *annotator_, dialect_, outer_, AnnotationReach::Demanded, &nested_);
 }
 
 // Whether `q` is a subquery that stands for its query alone: no name, no
