@@ -173,6 +173,12 @@ Typed select_keyed_columns(const ScopeSchema& tables, const ast::Select& s, cons
 // ambiguous, typed by none where their types differ. A table keeps one
 // column per name with the type listed last, so each copy takes the type
 // the name reads. `key` gives a column's match key.
+// The type a name reads once a later column shares it: DuckDB's first;
+// elsewhere unknown where the two differ.
+void combine_shared_name_type(T& kept, const T& later, DialectType dialect) {
+  if (dialect != DialectType::DuckDB && !(kept == later)) kept = T(Tag::Unknown);
+}
+
 template <typename Key>
 void type_shared_names(Typed& columns, DialectType dialect, Key&& key) {
   if (columns.size() < 2) return;
@@ -182,8 +188,7 @@ void type_shared_names(Typed& columns, DialectType dialect, Key&& key) {
     if (columns[i].first.empty()) continue;
     auto [at, added] = first.try_emplace(key(columns[i].first), i);
     if (added) continue;
-    T& kept = columns[at->second].second;
-    if (dialect != DialectType::DuckDB && !(kept == columns[i].second)) kept = T(Tag::Unknown);
+    combine_shared_name_type(columns[at->second].second, columns[i].second, dialect);
     shared.push_back(i);
   }
   for (std::size_t i : shared) columns[i].second = columns[first.at(key(columns[i].first))].second;
@@ -1538,7 +1543,7 @@ void DeferredQuery::type_column(std::size_t place) {
     for (std::uint32_t i = first_[place]; i != kNone; i = next_.empty() ? kNone : next_[i]) {
       T t = output_column_type(i);
       if (!type) type = std::move(t);
-      else if (dialect_ != DialectType::DuckDB && !(*type == t)) type = T(Tag::Unknown);
+      else combine_shared_name_type(*type, t, dialect_);
     }
     (columns_.begin() + static_cast<std::ptrdiff_t>(place))->second = type ? std::move(*type) : T(Tag::Unknown);
   });
