@@ -293,9 +293,8 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   if (style) {
     g.write(' ');
     write_keyword(g, *d.style);
-  } else if (explain && sqlite && d.style.has_value()) {
-    write_keyword(g, " QUERY PLAN");
-  } else if (explain && sqlite && g.config().source_dialect != D::SQLite && g.config().source_dialect != kNoDialect) {
+  } else if (explain && sqlite &&
+             (d.style.has_value() || (g.config().source_dialect != D::SQLite && g.config().source_dialect != kNoDialect))) {
     write_keyword(g, " QUERY PLAN");
   }
   const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);

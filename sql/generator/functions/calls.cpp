@@ -131,6 +131,12 @@ GenStatus write_is_null_test(Generator& g, const Expression& operand, bool negat
   return gen_ok();
 }
 
+// The numerator of a division these rewrites write: an operator goes in
+// parentheses whatever its rank, in every target.
+GenStatus write_division_numerator(Generator& g, const Expression& numerator) {
+  return write_parenthesised_if(g, numerator, ast::unwrap_annotated(numerator).get_if<ast::BinaryOp>() != nullptr);
+}
+
 // CASE WHEN d = 0 THEN 0 ELSE n / d END: DuckDB's division by zero gives
 // infinity, where Snowflake's DIV0 gives 0. The divisor is written twice, so
 // it must be repeatable (see repeatable_operand).
@@ -141,8 +147,7 @@ GenStatus write_zero_guarded_division(Generator& g, const Expression& numerator,
   write_keyword(g, " THEN ");
   g.write('0');
   write_keyword(g, " ELSE ");
-  const bool operator_numerator = ast::unwrap_annotated(numerator).get_if<ast::BinaryOp>() != nullptr;
-  VANTREL_TRY(write_parenthesised_if(g, numerator, operator_numerator));
+  VANTREL_TRY(write_division_numerator(g, numerator));
   g.write(" / ");
   VANTREL_TRY(generate_subexpression(g, denominator));
   write_keyword(g, " END");
@@ -151,8 +156,17 @@ GenStatus write_zero_guarded_division(Generator& g, const Expression& numerator,
 
 // The first match of a pattern, of its first group or whole, and NULL
 // without one: DuckDB's REGEXP_EXTRACT gives '' then, so it is asked only
-// when there is a match. The value is written twice (test and extraction).
-GenStatus write_duckdb_first_match(Generator& g, std::span<const Expression> args, bool first_group) {
+// when there is a match. The value is written twice (test and extraction):
+// a value that is not repeatable leaves the call `name` reported and
+// unwritten (`applied` cleared).
+GenStatus write_duckdb_first_match(Generator& g, const std::string& name, std::span<const Expression> args,
+                                   bool first_group, bool& applied) {
+  if (!repeatable_operand(args[0])) {
+    VANTREL_TRY(report_unsupported(
+        g, name + " of a value that is not a column, literal or parameter is not supported by this dialect"));
+    applied = false;
+    return gen_ok();
+  }
   write_keyword(g, "CASE WHEN ");
   CallWriter test(g, "REGEXP_MATCHES");
   VANTREL_TRY(test.args(args));
@@ -251,10 +265,7 @@ GenStatus generate_safe_divide(Generator& g, const ast::SafeDivide& f) {
   // n / NULLIF(d, 0): NULL for a zero or NULL divisor, as in BigQuery,
   // with the divisor written once.
   if (writes_safe_divide_as_division(g)) {
-    const auto operator_operand = [](const Expression& e) {
-      return ast::unwrap_annotated(e).get_if<ast::BinaryOp>() != nullptr;
-    };
-    VANTREL_TRY(write_parenthesised_if(g, f.this_, operator_operand(f.this_)));
+    VANTREL_TRY(write_division_numerator(g, f.this_));
     g.write(" / ");
     write_keyword(g, "NULLIF");
     g.write('(');
@@ -717,14 +728,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         applied = false;
         return gen_ok();
       }
-      // The value is written twice (test and extraction).
-      if (bigquery_extract && !repeatable_operand(args[0])) {
-        VANTREL_TRY(report_unsupported(
-            g, name + " of a value that is not a column, literal or parameter is not supported by this dialect"));
-        applied = false;
-        return gen_ok();
-      }
-      if (bigquery_extract) return write_duckdb_first_match(g, args, groups == 1);
+      if (bigquery_extract) return write_duckdb_first_match(g, name, args, groups == 1, applied);
       CallWriter call(g, "REGEXP_EXTRACT_ALL");
       VANTREL_TRY(call.args(args));
       if (groups == 1) call.raw_arg("1");
@@ -742,15 +746,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // The matches counted as the list of them (no overlaps, as REGEXP_COUNT).
     if (iequals(name, "REGEXP_COUNT") && n == 2) return write_duckdb_match_count(g, args[0], args[1]);
     // The first match, NULL without one.
-    if (iequals(name, "REGEXP_SUBSTR") && n == 2) {
-      if (!repeatable_operand(args[0])) {
-        VANTREL_TRY(report_unsupported(
-            g, name + " of a value that is not a column, literal or parameter is not supported by this dialect"));
-        applied = false;
-        return gen_ok();
-      }
-      return write_duckdb_first_match(g, args, false);
-    }
+    if (iequals(name, "REGEXP_SUBSTR") && n == 2) return write_duckdb_first_match(g, name, args, false, applied);
     // Same meaning under another name (or with an argument spelt out).
     // (An arity of kAnyArity takes any number of arguments.)
     struct Rename {
