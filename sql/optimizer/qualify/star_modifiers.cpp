@@ -102,7 +102,7 @@ StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes, co
       // not only the one the name first matched.
       if (std::find(n.sources.begin(), n.sources.end(), source) != n.sources.end()) {
         repeated_ = true;
-        return Edit{.repeated = true};
+        return Edit{};
       }
       n.sources.push_back(source);
     }
@@ -145,8 +145,6 @@ StarModifiers::Edit StarModifiers::edit_where(std::string_view key,
 StarModifiers::Edit StarModifiers::edit_of_item(std::string_view key, const Expression& item) {
   return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_item(q, item); }, &item);
 }
-
-bool StarModifiers::all_matched() const { return unmatched_ == 0; }
 
 std::vector<std::string> star_comments(const Expression& projection) {
   std::vector<std::string> out;

@@ -32,11 +32,6 @@ class StarModifiers {
     const Expression* replacement = nullptr;
     // The name the column (or its replacement) goes by instead.
     const ast::Identifier* new_name = nullptr;
-    // DuckDB: a later column of a name the lists name, from the source that
-    // gave the first (a CTE's or derived table's repeated name, both
-    // relations' of a join under an alias). DuckDB renames it (y_1) and
-    // leaves it as it is; no list of columns here says that.
-    bool repeated = false;
   };
   // The column of match key `key`, as a source lists it; the lists' names it
   // matches are marked as used. The lists' names are keyed as references to
@@ -64,13 +59,14 @@ class StarModifiers {
   bool names_source(const std::vector<ast::Identifier>& qualifier, const ScopeSource* source,
                     std::string_view source_key) const;
 
-  // Whether every name of the lists matched a column given to edit(): a
-  // name no source has makes the query an error, and the star is left as
-  // written for validation to report.
-  bool all_matched() const;
-  // Whether every column given so far can be written out: no edit was
-  // `repeated`, and every name matched.
-  bool settled() const { return all_matched() && !repeated_; }
+  // Whether every column given so far can be written out: every name of
+  // the lists matched a column given to edit() (a name no source has makes
+  // the query an error, and the star is left as written for validation to
+  // report), and no column was a repeated one (DuckDB: a later column of a
+  // name the lists name, from the source that gave the first, a CTE's or
+  // derived table's repeated name or both relations' of a join under an
+  // alias; DuckDB renames it, y_1, and no list of columns here says that).
+  bool settled() const { return unmatched_ == 0 && !repeated_; }
   bool any_repeated() const { return repeated_; }
 
  private:
