@@ -178,10 +178,14 @@ void check_clause_placement(const Expression& expression, bool aggregates_allowe
         dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}))
       out.push_back(scope_diagnostic(MessageId::window_requires_over, node));
     const bool aggregate = validation::is_aggregate_kind(node.kind()) && !item.exempt;
-    // An aggregate of a query around is judged where that query holds
-    // this one; here only no other aggregate may hold it.
-    const std::optional<std::size_t> level = aggregate ? owner.outer_aggregate(node) : std::nullopt;
-    if (aggregate && (item.in_aggregate || (level ? !owner.allowed_in_owner(*level) : !aggregates_allowed))) {
+    // An aggregate inside another is refused whatever it reads; one of a
+    // query around is judged where that query holds this one.
+    const auto refused = [&] {
+      if (item.in_aggregate) return true;
+      const std::optional<std::size_t> level = owner.outer_aggregate(node);
+      return level ? !owner.allowed_in_owner(*level) : !aggregates_allowed;
+    };
+    if (aggregate && refused()) {
       out.push_back(scope_diagnostic(MessageId::aggregate_not_allowed, node));
       continue;
     }
