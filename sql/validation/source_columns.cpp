@@ -205,12 +205,10 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
   return std::all_of(keys->begin(), keys->end(), [&](const std::string& key) { return excluded.contains(key); });
 }
 
-}  // namespace
-
-SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                            DialectType dialect) {
+// The columns of the scope's sources, listed by `resolver`, the scope's,
+// whose listings the caller reads again.
+SelectColumns scope_columns(optimizer::Resolver& resolver, const optimizer::QueryScope& scope, DialectType dialect) {
   SelectColumns columns;
-  optimizer::Resolver resolver(scope, schema, false);
   for (const auto& [name, source] : scope.sources) {
     auto listed = resolver.source_columns(name);
     if (!listed.ok() || is_opaque(*listed)) columns.opaque = true;
@@ -223,11 +221,20 @@ SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer:
   return columns;
 }
 
+}  // namespace
+
+SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                            DialectType dialect) {
+  optimizer::Resolver resolver(scope, schema, false);
+  return scope_columns(resolver, scope, dialect);
+}
+
 SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
                                    const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
                                    DialectType dialect, Diagnostics& out) {
-  SelectColumns columns = scope_columns(scope, schema, dialect);
+  // One resolver lists the sources' columns once for every check here.
   optimizer::Resolver resolver(scope, schema, false);
+  SelectColumns columns = scope_columns(resolver, scope, dialect);
   check_using(query, select, resolver, out);
   // A star left without columns: BigQuery refuses the star itself, DuckDB
   // a select list that ends up empty.
