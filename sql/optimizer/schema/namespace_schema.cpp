@@ -21,6 +21,10 @@ struct NamespaceSchema::Node {
   DialectType match_key_dialect = kNoDialect;
   // The bits of its column keys.
   NameBits hash_bits;
+  // Whether its own key (the last part of its path) is a match key of
+  // `match_key_dialect`: a path written as that key is then its own key,
+  // found without folding it (top_level_table).
+  bool own_match_key = false;
 };
 
 bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType dialect) {
@@ -98,8 +102,21 @@ std::vector<std::string> NamespaceSchema::normalized_parts(std::string_view path
   return parts;
 }
 
+const NamespaceSchema::Node* NamespaceSchema::top_level_table(std::string_view path) const {
+  // Asked as written: a key found that is its own match key equals the
+  // path, so the path is its own key too (folding leaves it, as a table
+  // part and as a column alike) and folding it would find this entry. Any
+  // other path is folded (find_table_node).
+  const auto* entry = path.empty() ? nullptr : root_.find(path);
+  if (entry == nullptr) return nullptr;
+  const Node& node = **entry;
+  if (!node.is_table) return nullptr;
+  return !normalize_ || (node.own_match_key && node.match_key_dialect == dialect_) ? &node : nullptr;
+}
+
 vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node(
     std::string_view path) const {
+  if (const Node* node = top_level_table(path)) return node;
   // The common case, a table at the top level named by one part, is
   // answered by that level alone; everything else (and every failure) by
   // the index. No key holds a dot (a path is split at its dots before its
@@ -183,6 +200,7 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   }
   table->match_key_dialect = dialect_;
   table->match_keys = all_match_keys(table->columns, dialect_);
+  table->own_match_key = is_column_match_key(parts.back(), dialect_);
   // Adding a table deepens the schema to its path at most; only a table
   // that replaces a namespace can make it shallower, and then the levels
   // are measured again (a schema of thousands of tables is never walked
@@ -207,9 +225,13 @@ std::shared_ptr<const ColumnList> NamespaceSchema::schema_shared_column_names(st
 
 const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path,
                                                                               NameBits* hash_bits) const {
-  auto table = find_table_node(path);
-  if (!table.ok()) return nullptr;
-  const Node& node = **table;
+  const Node* top = top_level_table(path);
+  if (top == nullptr) {
+    auto table = find_table_node(path);
+    if (!table.ok()) return nullptr;
+    top = *table;
+  }
+  const Node& node = *top;
   const bool match_keys =
       node.match_key_dialect == dialect_ ? node.match_keys : all_match_keys(node.columns, dialect_);
   if (match_keys && hash_bits != nullptr) *hash_bits = node.hash_bits;
@@ -217,9 +239,13 @@ const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(s
 }
 
 std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {
-  auto table = find_table_node(path);
-  if (!table.ok()) return std::nullopt;
-  return SchemaColumnView(*(*table)->order, (*table)->columns, (*table)->hash_bits);
+  const Node* node = top_level_table(path);
+  if (node == nullptr) {
+    auto table = find_table_node(path);
+    if (!table.ok()) return std::nullopt;
+    node = *table;
+  }
+  return SchemaColumnView(*node->order, node->columns, node->hash_bits);
 }
 
 std::size_t SchemaColumnView::count(const HashedName& key) const {

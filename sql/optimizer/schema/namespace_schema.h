@@ -172,6 +172,10 @@ class NamespaceSchema final : public SchemaLookup {
 
  private:
   std::vector<std::string> normalized_parts(std::string_view path) const;
+  // The table at the top level whose key is `path` as written, when that
+  // key is surely what the path folds to; else null, and find_table_node
+  // answers. No key is built and no result made on the way.
+  const Node* top_level_table(std::string_view path) const;
   vantrel::Result<const Node*, SchemaError> find_table_node(std::string_view path) const;
   // find_table_node past the top level: the path split at its dots, each
   // part keyed, found through the index. Out of line, so that the common

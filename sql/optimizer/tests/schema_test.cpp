@@ -839,6 +839,98 @@ TEST(NamespaceSchema, MatchKeyTables) {
   EXPECT_NE(schema.schema_find_match_key_table("q"), nullptr);
 }
 
+// A table path is first asked as written, and that answer is taken only
+// where the key found is surely what the path folds to: plain, quoted and
+// mixed-case paths find the table that their match keys name, through each
+// lookup, in dialects that fold down, fold up or keep case, after the
+// schema's dialect changed, and without normalization. Each table is told
+// by its number of columns.
+TEST(NamespaceSchema, TablePathsFindTheTableTheirKeysName) {
+  const std::vector<std::pair<const char*, Columns>> tables = {
+      {"lower", cols({"a"})},
+      {"\"Mixed\"", cols({"a", "b"})},
+      {"UPPER", cols({"a", "b", "c"})},
+      {"\"QUOTED\"", cols({"a", "b", "c", "d"})},
+  };
+  struct Case {
+    D added;
+    D asked;
+    bool normalize;
+    const char* path;
+    std::size_t columns;  // 0: no table
+  };
+  const Case cases[] = {
+      // PostgreSQL folds plain names down and keeps quoted ones.
+      {D::PostgreSQL, D::PostgreSQL, true, "lower", 1},
+      {D::PostgreSQL, D::PostgreSQL, true, "LOWER", 1},
+      {D::PostgreSQL, D::PostgreSQL, true, "\"lower\"", 1},
+      {D::PostgreSQL, D::PostgreSQL, true, "\"LOWER\"", 0},
+      {D::PostgreSQL, D::PostgreSQL, true, "\"Mixed\"", 2},
+      {D::PostgreSQL, D::PostgreSQL, true, "Mixed", 0},
+      {D::PostgreSQL, D::PostgreSQL, true, "mixed", 0},
+      {D::PostgreSQL, D::PostgreSQL, true, "upper", 3},
+      {D::PostgreSQL, D::PostgreSQL, true, "Upper", 3},
+      {D::PostgreSQL, D::PostgreSQL, true, "\"UPPER\"", 0},
+      {D::PostgreSQL, D::PostgreSQL, true, "\"QUOTED\"", 4},
+      {D::PostgreSQL, D::PostgreSQL, true, "QUOTED", 0},
+      {D::PostgreSQL, D::PostgreSQL, true, "quoted", 0},
+      // Snowflake folds plain names up.
+      {D::Snowflake, D::Snowflake, true, "lower", 1},
+      {D::Snowflake, D::Snowflake, true, "LOWER", 1},
+      {D::Snowflake, D::Snowflake, true, "\"lower\"", 0},
+      {D::Snowflake, D::Snowflake, true, "\"Mixed\"", 2},
+      {D::Snowflake, D::Snowflake, true, "Mixed", 0},
+      {D::Snowflake, D::Snowflake, true, "UPPER", 3},
+      {D::Snowflake, D::Snowflake, true, "upper", 3},
+      {D::Snowflake, D::Snowflake, true, "QUOTED", 4},
+      {D::Snowflake, D::Snowflake, true, "quoted", 4},
+      // ClickHouse keeps every name as written.
+      {D::ClickHouse, D::ClickHouse, true, "lower", 1},
+      {D::ClickHouse, D::ClickHouse, true, "LOWER", 0},
+      {D::ClickHouse, D::ClickHouse, true, "Mixed", 2},
+      {D::ClickHouse, D::ClickHouse, true, "\"Mixed\"", 2},
+      {D::ClickHouse, D::ClickHouse, true, "UPPER", 3},
+      {D::ClickHouse, D::ClickHouse, true, "upper", 0},
+      // Keys made by PostgreSQL, asked in Snowflake: a plain path folds up
+      // and finds no lower-case key, though the key equals the path.
+      {D::PostgreSQL, D::Snowflake, true, "lower", 0},
+      {D::PostgreSQL, D::Snowflake, true, "upper", 0},
+      {D::PostgreSQL, D::Snowflake, true, "QUOTED", 4},
+      {D::PostgreSQL, D::Snowflake, true, "Mixed", 0},
+      {D::PostgreSQL, D::Snowflake, true, "\"Mixed\"", 2},
+      // Without normalization every text is its own key, quotes and all.
+      {D::PostgreSQL, D::PostgreSQL, false, "lower", 1},
+      {D::PostgreSQL, D::PostgreSQL, false, "LOWER", 0},
+      {D::PostgreSQL, D::PostgreSQL, false, "\"Mixed\"", 2},
+      {D::PostgreSQL, D::PostgreSQL, false, "Mixed", 0},
+      {D::PostgreSQL, D::PostgreSQL, false, "UPPER", 3},
+      {D::PostgreSQL, D::PostgreSQL, false, "upper", 0},
+  };
+  for (const Case& c : cases) {
+    NamespaceSchema s(c.added, c.normalize);
+    for (const auto& [path, columns] : tables) ASSERT_TRUE(s.schema_add_table(path, columns).ok());
+    s.set_dialect(c.asked);
+    const std::string label = std::string(c.path) + " added " + std::to_string(static_cast<int>(c.added)) +
+                              " asked " + std::to_string(static_cast<int>(c.asked)) + " normalize " +
+                              std::to_string(c.normalize);
+    auto view = s.schema_column_view(c.path);
+    EXPECT_EQ(view ? view->keys().size() : 0U, c.columns) << label;
+    auto table = s.schema_find_table(c.path);
+    EXPECT_EQ(table.ok() ? (*table)->size() : 0U, c.columns) << label;
+    auto names = s.schema_column_names(c.path);
+    EXPECT_EQ(names.ok() ? names->size() : 0U, c.columns) << label;
+    // Where the dialect did not change, every key is its own: the table
+    // read in place is the one found.
+    if (c.added == c.asked && c.normalize) {
+      const NamespaceSchema::ColumnMap* in_place = s.schema_find_match_key_table(c.path);
+      EXPECT_EQ(in_place != nullptr ? in_place->size() : 0U, c.columns) << label;
+      if (table.ok()) {
+        EXPECT_EQ(in_place, *table) << label;
+      }
+    }
+  }
+}
+
 TEST(ScopeSchema, EmptyWithoutEnclosing) {
   ScopeSchema scope(nullptr, nullptr, std::nullopt);
   EXPECT_TRUE(scope.schema_is_empty());
