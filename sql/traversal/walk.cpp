@@ -148,6 +148,38 @@ unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind
   return found;
 }
 
+bool contains_query(const Expression& root, slot_walk::NodeList& pending) {
+  pending.clear();
+  slot_walk::NodeListPolicy collect(pending);
+  // None of the kinds looked for is childless: a leaf is never listed.
+  auto add = [&](const Expression& e) {
+    if (!ast::childless_kind(e.kind())) pending.push_back(&e);
+  };
+  add(root);
+  while (!pending.empty()) {
+    const Expression& n = *pending[pending.size() - 1];
+    pending.truncate(pending.size() - 1);
+    switch (n.kind()) {
+      case ExpressionKind::Select:
+      case ExpressionKind::Union:
+      case ExpressionKind::Intersect:
+      case ExpressionKind::Except:
+      case ExpressionKind::Subquery:
+        pending.clear();
+        return true;
+      default:
+        break;
+    }
+    if (const auto* op = n.get_if<ast::BinaryOp>()) {
+      add(op->left);
+      add(op->right);
+      continue;
+    }
+    slot_walk::walk_slots(collect, unconst(n));
+  }
+  return false;
+}
+
 bool references_table_name(const Expression& root, std::string_view name,
                            const std::function<std::string(std::string_view)>& match_key) {
   const std::string wanted = match_key(name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/support/trivial_array.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/traversal/child_path.h"
 
@@ -87,6 +88,11 @@ bool contains_kind(const Expression& root, ExpressionKind kind);
 // Which of two kinds occur in `root`'s tree, in one walk: bit 1 for `a`,
 // bit 2 for `b` (neither childless). The walk stops once both are met.
 unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind b);
+// True when the root or any node below it is a SELECT, a set operation
+// (UNION, INTERSECT, EXCEPT) or a subquery, in one walk as contains_kinds.
+// `pending` holds the nodes still to search (left empty): a caller that
+// searches many small trees hands the same list in, allocated once.
+bool contains_query(const Expression& root, vantrel::TrivialArray<const Expression*, 64>& pending);
 bool is_aggregate_kind(ExpressionKind kind);
 
 // True when the tree holds a `Table` without schema and catalog whose name,

@@ -6,6 +6,7 @@
 // the clauses it skips are left untyped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -412,6 +413,48 @@ TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
       else FAIL() << row.sql;
     }
     EXPECT_EQ(texts(inner->as<ast::Select>()), row.inner) << row.sql;
+  }
+}
+
+// The typing on demand types the queries nested anywhere in a statement's
+// item (a CASE condition, an IN list, EXISTS) as the item typing does, and an
+// item without one as well: the search for nested queries decides nothing
+// else. The types listed are those of the nested queries' items, sorted.
+TEST(AnnotateReach, DemandedTypingTypesTheQueriesNestedInItems) {
+  struct Row {
+    const char* sql;
+    const char* output;  // the statement's items' types
+    const char* nested;  // the nested queries' items' types, sorted
+  };
+  const Row rows[] = {
+      {"SELECT CASE WHEN a > (SELECT MAX(b) FROM t) THEN b END AS x FROM t", "DOUBLE", "DOUBLE"},
+      {"SELECT a IN (SELECT a FROM t UNION SELECT b FROM t) AS x FROM t", "BOOLEAN", "DOUBLE INT"},
+      {"SELECT CASE WHEN EXISTS (SELECT a FROM t) THEN 1 ELSE 2 END FROM t", "INT", "INT"},
+      {"SELECT COALESCE(a, 0) + 1 AS x, b FROM t", "INT DOUBLE", ""},
+  };
+  for (const Row& row : rows) {
+    NamespaceSchema schema(DialectType::Generic, true);
+    ASSERT_TRUE(add_table_t(schema));
+    auto parsed = parse_one_statement(row.sql, DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(parsed.ok()) << row.sql;
+    Expression tree = std::move(*parsed);
+    annotate_output_types_in_tree(tree, &schema, DialectType::Generic);
+    const auto& outer = tree.as<ast::Select>();
+    std::string output;
+    std::vector<std::string> nested;
+    for (const auto& item : outer.expressions) {
+      output += (output.empty() ? "" : " ") + type_text(DialectType::Generic, ast::inferred_type_of(item));
+      DfsIter it(item);
+      while (const Expression* n = it.next())
+        if (const auto* s = n->get_if<ast::Select>())
+          for (const auto& inner : s->expressions)
+            nested.push_back(type_text(DialectType::Generic, ast::inferred_type_of(inner)));
+    }
+    std::sort(nested.begin(), nested.end());
+    std::string nested_text;
+    for (const auto& t : nested) nested_text += (nested_text.empty() ? "" : " ") + t;
+    EXPECT_EQ(output, row.output) << row.sql;
+    EXPECT_EQ(nested_text, row.nested) << row.sql;
   }
 }
 

@@ -104,7 +104,7 @@ void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
   constexpr std::size_t kKeptListRoom = 4096;
   if (spare_rooms.size() >= kSpareRooms || room->memo.slot_count() > kKeptMemoSlots ||
       room->waiting.capacity() > kKeptListRoom || room->children.capacity() > kKeptListRoom ||
-      room->finished.capacity() > kKeptListRoom)
+      room->finished.capacity() > kKeptListRoom || room->searched.capacity() > kKeptListRoom)
     return;
   try {
     // Reserved whole once, so that keeping a room never allocates.
@@ -116,6 +116,7 @@ void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
   room->waiting.clear();
   room->children.clear();
   room->finished.clear();
+  room->searched.clear();
   spare_rooms.push_back(std::move(room));
 }
 
@@ -123,7 +124,7 @@ void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
 
 TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d)
     : room_(take_room()), schema(s), nested_schema(s), dialect(d), waiting_children(room_->waiting),
-      memo_(room_->memo) {}
+      query_search(room_->searched), memo_(room_->memo) {}
 
 TypeAnnotator::~TypeAnnotator() {
   type_evaluations += evaluations_;

@@ -1466,8 +1466,10 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   std::vector<Expression*>& waiting = annotator.waiting_children;
   WaitingLevel level{waiting};
   // The same nodes annotate_subtree enters, each nested query once; a loop,
-  // so that no depth of nesting recurses here.
-  waiting.push_back(&item);
+  // so that no depth of nesting recurses here. An item that holds no query
+  // (most of them) has none to type: a search of every node below it, with
+  // no list of them kept, tells so.
+  if (contains_query(item, annotator.query_search)) waiting.push_back(&item);
   while (waiting.size() > level.start) {
     Expression& n = *waiting.back();
     waiting.pop_back();

@@ -110,6 +110,48 @@ TEST(Traversal, ContainsKindsTellsWhichOfTwoOccur) {
   for (const Case& c : cases) EXPECT_EQ(contains_kinds(c.tree, K::Lambda, K::Mul), c.expected) << c.what;
 }
 
+Expression select_of(Expression item) {
+  ast::Select s{};
+  s.expressions.push_back(std::move(item));
+  return Expression::make(K::Select, std::move(s));
+}
+
+Expression subquery_of(Expression query) {
+  ast::Subquery sq{};
+  sq.this_ = std::move(query);
+  return Expression::make(K::Subquery, std::move(sq));
+}
+
+TEST(Traversal, ContainsQueryFindsQueriesAtAnyDepth) {
+  struct Case {
+    const char* what;
+    Expression tree;
+    bool expected;
+  };
+  auto union_of = [](Expression l, Expression r) {
+    ast::Union u{};
+    u.left = std::move(l);
+    u.right = std::move(r);
+    return Expression::make(K::Union, std::move(u));
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a column", col("a"), false});
+  cases.push_back({"operators and calls only", bin(K::Add, agg(K::Sum, col("a")), paren(num("1"))), false});
+  cases.push_back({"a subquery as an operand", bin(K::Gt, col("a"), subquery_of(select_of(col("b")))), true});
+  cases.push_back({"a subquery under a call and parentheses", agg(K::Max, paren(subquery_of(select_of(num("1"))))),
+                   true});
+  cases.push_back({"a bare SELECT", bin(K::Eq, col("a"), select_of(col("b"))), true});
+  cases.push_back({"a bare set operation", bin(K::Eq, col("a"), union_of(col("b"), col("c"))), true});
+  cases.push_back({"the root a query", select_of(col("a")), true});
+  // One list serves every search, whatever the last one left in it.
+  vantrel::TrivialArray<const Expression*, 64> pending;
+  for (const Case& c : cases) EXPECT_EQ(contains_query(c.tree, pending), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(contains_query(c.tree, pending), c.expected) << c.what << " (again)";
+  Expression deep = left_chain(K::And, 200000);
+  EXPECT_FALSE(contains_query(deep, pending));
+  dismantle(std::move(deep));
+}
+
 TEST(Traversal, ReferencesTableNameMatchesUnqualifiedTablesByKey) {
   auto lower = [](std::string_view s) {
     std::string out(s);
