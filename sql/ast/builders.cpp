@@ -28,41 +28,38 @@ Expression column_node(ast::Identifier name, std::optional<ast::Identifier> tabl
 
 namespace {
 
-// A literal's variant made where the literal's constructor takes it by
-// value: the text moves once into that parameter, with no variant apart.
-template <class Variant>
-struct VariantOf {
-  std::string& text;
-  operator Variant() && { return Variant{std::move(text)}; }
-};
-
-// The same from the token's text: the characters are copied once, straight
-// into the variant, with no string apart to move (a short text's move is a
+// The token's text as the string field of a literal's variant: the
+// characters are copied once, straight into the variant built in the
+// literal, with no string or variant apart to move (a short text's move is a
 // copy).
-template <class Variant>
-struct VariantOfView {
+struct TextOfView {
   std::string_view text;
-  operator Variant() && { return Variant{std::string(text)}; }
+  operator std::string() && { return std::string(text); }
 };
 
 }  // namespace
 
-// Literals are built in their node's block: no literal apart to move in and
-// release (the commonest leaves after columns).
+// Literals are built in their node's block, their variant in the literal:
+// no literal or variant apart to move in and release (the commonest leaves
+// after columns).
 Expression string_literal(std::string text) {
-  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOf<ast::Literal::String>{text});
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, std::in_place_type<ast::Literal::String>,
+                                           std::move(text));
 }
 
 Expression number_literal(std::string text) {
-  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOf<ast::Literal::Number>{text});
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, std::in_place_type<ast::Literal::Number>,
+                                           std::move(text));
 }
 
 Expression string_literal_of(std::string_view text) {
-  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOfView<ast::Literal::String>{text});
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, std::in_place_type<ast::Literal::String>,
+                                           TextOfView{text});
 }
 
 Expression number_literal_of(std::string_view text) {
-  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOfView<ast::Literal::Number>{text});
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, std::in_place_type<ast::Literal::Number>,
+                                           TextOfView{text});
 }
 
 Expression boolean_node(bool value) {

@@ -1106,6 +1106,11 @@ def emit_in_place_enum_class(model, en):
     out.append(f'  explicit {n}(Tag unit_variant);')
     for v in data:
         out.append(f'  {n}({v.name} v);')
+    # The variant record built in the value from its fields: no record apart
+    # to move in (a short string's move copies its characters again).
+    out += ['  template <class V, class... F>',
+            f'  explicit {n}(std::in_place_type_t<V>, F&&... fields) : tag_(V::kTag) {{',
+            '    ::new (static_cast<void*>(&held_)) V{std::forward<F>(fields)...};', '  }']
     out += [f'  {n}(const {n}& o);', f'  {n}({n}&& o) noexcept;',
             f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept;', f'  ~{n}();', '',
             '  Tag tag() const noexcept { return tag_; }',
@@ -1181,8 +1186,9 @@ def emit_family_defs_h(model, family):
            f'// "{family_header(family)}" instead: it also completes the records',
            '// these hold in lists.', '#pragma once', '',
            '#include <cstdint>']
-    # Records held in an enumeration's own bytes are reached through std::launder.
-    if any(en.family == family and en.scalars_in_place for en in model.enums.values()):
+    # Records held in an enumeration's own bytes are built there by placement
+    # new and reached through std::launder.
+    if any(en.family == family and (en.scalars_in_place or en.in_place) for en in model.enums.values()):
         out.append('#include <new>')
     out += ['#include <optional>', '#include <string>', '#include <string_view>',
             '#include <tuple>', '#include <type_traits>', '#include <utility>', '#include <vector>', '',

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "sql/ast/builders.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
@@ -188,6 +192,37 @@ TEST(Kinds, LiteralValueLivesInTheLiteral) {
   EXPECT_EQ(node_copy.as<L>().get_if<L::Number>()->value, "42");
   EXPECT_EQ(node_copy, node);
   EXPECT_NE(node_copy, Expression::make(K::Literal, L(L::String{"42"})));
+}
+
+TEST(Kinds, LiteralVariantBuiltInTheLiteral) {
+  using L = ast::Literal;
+  // A variant built in the literal from its fields holds exactly those
+  // fields, under its own tag, and copies, moves and ends like one built
+  // apart and moved in (a long text shows a wrong move or a double release).
+  const std::string long_text(60, 'q');
+  std::string source = long_text;
+  L number(std::in_place_type<L::Number>, std::move(source));
+  EXPECT_EQ(number.tag(), L::Tag::Number);
+  ASSERT_NE(number.get_if<L::Number>(), nullptr);
+  EXPECT_EQ(number.get_if<L::Number>()->value, long_text);
+  EXPECT_EQ(number.get_if<L::String>(), nullptr);
+  EXPECT_EQ(number, L(L::Number{long_text}));
+
+  const std::string_view view = long_text;
+  L text(std::in_place_type<L::String>, std::string(view.substr(2, 5)));
+  EXPECT_EQ(text, L(L::String{"qqqqq"}));
+  EXPECT_NE(text, L(L::Number{"qqqqq"}));
+
+  // A variant of two fields.
+  L triple(std::in_place_type<L::TripleQuotedString>, std::make_pair(long_text, '"'));
+  EXPECT_EQ(triple, L(L::TripleQuotedString{{long_text, '"'}}));
+
+  L copied(number);
+  L moved(std::move(number));
+  EXPECT_EQ(copied, moved);
+  moved = triple;
+  EXPECT_EQ(moved, triple);
+  EXPECT_EQ(copied.get_if<L::Number>()->value, long_text);
 }
 
 TEST(Kinds, TakeLeavesNull) {
