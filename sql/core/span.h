@@ -63,6 +63,19 @@ class Span {
     s.column_ = column_word(column);
     return s;
   }
+  // The same with the line already in its stored form (see line_word_of):
+  // the tokenizer makes it once per line rather than once per token.
+  static constexpr Span in_checked_text_on_line(std::uint64_t start, std::uint64_t end, std::uint32_t line_word,
+                                                std::uint64_t column) {
+    Span s;
+    s.start_ = static_cast<std::uint32_t>(start);
+    s.end_ = static_cast<std::uint32_t>(end);
+    s.line_unit_ = line_word;
+    s.column_ = column_word(column);
+    return s;
+  }
+  // A line and unit as a span stores them (a line past kMaxLine as the limit).
+  static constexpr std::uint32_t line_word_of(std::uint64_t line, OffsetUnit unit) { return line_word(line, unit); }
 
   constexpr std::uint64_t start() const { return start_; }
   constexpr std::uint64_t end() const { return end_; }

@@ -303,8 +303,7 @@ class Scanner {
               pos_ = p;
             } else {
               if (c == '\n') {
-                ++line_;
-                line_start_ = ++p;
+                start_line(++p);
                 line_break_ = true;
                 p = skip_spaces(p);
                 pos_ = p;
@@ -392,14 +391,18 @@ class Scanner {
   [[gnu::always_inline]] char32_t at(std::uint64_t i) const { return i < end_ ? static_cast<char32_t>(s_[i]) : 0; }
   char32_t cur() const { return at(pos_); }
 
+  // A line feed's count: the next line starts at `at`. The line's word for
+  // the spans is made here, once per line, not once per token.
+  [[gnu::always_inline]] void start_line(std::uint64_t at) {
+    ++line_;
+    line_start_ = at;
+    line_word_ = Span::line_word_of(line_, kUnit);
+  }
   // The column is not counted per character: it is the distance from the
   // start of the current line, which only a line feed moves.
   [[gnu::always_inline]] std::uint64_t column() const { return pos_ - line_start_ + 1; }
   [[gnu::always_inline]] void advance() {
-    if (s_[pos_] == '\n') {
-      ++line_;
-      line_start_ = pos_ + 1;
-    }
+    if (s_[pos_] == '\n') start_line(pos_ + 1);
     ++pos_;
   }
   void advance_n(std::uint64_t n) {
@@ -414,9 +417,8 @@ class Scanner {
         const void* nl = std::memchr(base + p, '\n', target - p);
         if (!nl) break;
         std::uint64_t at_nl = static_cast<const char*>(nl) - base;
-        ++line_;
         p = at_nl + 1;
-        line_start_ = p;
+        start_line(p);
       }
       pos_ = target;
     } else {
@@ -512,7 +514,7 @@ class Scanner {
   // ---- token sinks -----------------------------------------------------------
 
   [[gnu::always_inline]] Span span() const {
-    return Span::in_checked_text(token_start_, pos_, line_, column(), kUnit);
+    return Span::in_checked_text_on_line(token_start_, pos_, line_word_, column());
   }
   // The sinks move the pending comments into the token they add (leaving
   // the list empty with its storage kept).
@@ -567,8 +569,7 @@ class Scanner {
       }
       if (c == '\n') {
         ++pos_;
-        ++line_;
-        line_start_ = pos_;
+        start_line(pos_);
         line_break_ = true;
       } else if (c == '#' && st_.hash_comments) {
         line_comment(1, /*hash=*/true);
@@ -1236,20 +1237,21 @@ class Scanner {
 
   // Answers whether it produced a token; otherwise leaves the state at the '$'.
   bool scan_tagged_dollar_string() {
-    std::uint64_t save_pos = pos_, save_line = line_, save_line_start = line_start_;
+    const std::uint64_t save_pos = pos_, save_line = line_, save_line_start = line_start_;
+    const std::uint32_t save_line_word = line_word_;
     advance();
     std::uint64_t tag_from = pos_;
     while (pos_ < end_ && is_tag_char(s_[pos_])) advance();
     std::uint64_t tag_to = pos_;
     if (cur() != '$') {
-      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start;
+      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start, line_word_ = save_line_word;
       return false;
     }
     advance();
     std::uint64_t body_from = pos_;
     std::uint64_t found = find_dollar_delimiter(tag_from, tag_to - tag_from, body_from);
     if (found == end_) {
-      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start;
+      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start, line_word_ = save_line_word;
       return false;
     }
     std::string text = range_string(tag_from, tag_to);
@@ -1904,6 +1906,7 @@ class Scanner {
   std::uint64_t pos_ = 0;
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;  // offset of the first character of the current line
+  std::uint32_t line_word_ = Span::line_word_of(1, kUnit);  // line_ as spans store it
   bool line_break_ = false;
   // Stopped before the token at pos_ (see run).
   bool paused_ = false;

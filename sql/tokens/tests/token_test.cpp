@@ -411,6 +411,9 @@ TEST(SpanTest, HoldsItsFieldsUpToTheirLimits) {
     EXPECT_EQ(s.unit(), c.unit) << c.name;
     // the tokenizer's way in stores the same span
     EXPECT_EQ(Span::in_checked_text(c.start, c.end, c.line, c.column, c.unit), s) << c.name;
+    // and its way with the line's word made once per line
+    EXPECT_EQ(Span::in_checked_text_on_line(c.start, c.end, Span::line_word_of(c.line, c.unit), c.column), s)
+        << c.name;
   }
   EXPECT_EQ(Span{}, (Span{0, 0, 0, 0, OffsetUnit::Byte}));
   EXPECT_NE((Span{1, 2, 3, 4, OffsetUnit::Byte}), (Span{1, 2, 3, 4, OffsetUnit::Char}));
