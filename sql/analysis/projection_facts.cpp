@@ -891,8 +891,11 @@ struct FactBuilder {
     if (cx.schema == nullptr) return;
     for (auto& s : upstream) {
       // An ambiguous reference (c.b over WITH c(b) AS (SELECT a, b ...))
-      // stays so: which column it reads is what is not known.
-      if (!s.table || s.confidence == ReferenceConfidence::Ambiguous) continue;
+      // stays so: which column it reads is what is not known. One already
+      // unknown (an unqualified name over several sources, as its
+      // occurrences say) has nothing left to lose: only a resolved one is
+      // looked up.
+      if (!s.table || s.confidence != ReferenceConfidence::Resolved) continue;
       // A trace that stops at a CTE, a derived table or a table function
       // names that, which the schema does not list even when one of its
       // tables has the name: the table's columns say nothing of it.
