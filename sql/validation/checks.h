@@ -97,5 +97,9 @@ void validate_scope_tree(const optimizer::QueryScope& scope, const std::vector<c
 // annotation, CREATE TABLE ... AS); the node itself otherwise.
 const Expression& look_through_wrappers(const Expression& node);
 bool is_query(const Expression& node);
+// A query standing inside an expression (a subquery, EXISTS, a set
+// operation, a CTE's): the walks of one level's clauses stop there, as its
+// columns are read at its own level.
+bool is_nested_query(const Expression& node);
 
 }  // namespace varilex::validation

@@ -600,12 +600,6 @@ JoinConditionScopes join_condition_scopes(const QueryScope& scope, const ast::Se
   return out;
 }
 
-bool is_nested_query(const Expression& e) {
-  using K = ExpressionKind;
-  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
-         e.is(K::Exists) || e.is(K::Cte);
-}
-
 // The columns of ORDER BY items with the context each is checked in.
 void order_by_columns(const Expression& node, int context, DialectType dialect,
                       std::vector<std::pair<const Expression*, int>>& out) {

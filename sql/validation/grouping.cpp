@@ -30,11 +30,6 @@ bool is_aggregate_call(const Expression& e) {
   return within != nullptr && validation::is_aggregate_kind(within->this_.kind());
 }
 
-bool is_nested_query(const Expression& e) {
-  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
-         e.is(K::Exists);
-}
-
 // Holds an aggregate at this level that is not a window's own function.
 bool has_aggregate_outside_window(const Expression& root) {
   std::vector<std::pair<const Expression*, bool>> stack{{&root, false}};  // node, function position

@@ -29,11 +29,6 @@ struct Item {
   bool exempt;
 };
 
-bool is_nested_query(const Expression& e) {
-  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
-         e.is(K::Exists);
-}
-
 using AliasMap = std::unordered_map<std::string, const Expression*>;
 
 // Whether `target` stands in `expression` where an aggregate of the query

@@ -35,6 +35,10 @@ bool is_query(const Expression& node) {
   return node.is(K::Select) || node.is(K::Union) || node.is(K::Intersect) || node.is(K::Except);
 }
 
+bool is_nested_query(const Expression& node) {
+  return is_query(node) || node.is(K::Subquery) || node.is(K::Exists) || node.is(K::Cte);
+}
+
 namespace {
 
 bool is_set_operation(const Expression& node) {
