@@ -44,6 +44,10 @@ GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::
 // Whether SAFE_DIVIDE is written as the division n / NULLIF(d, 0), which
 // then ranks as "/" among the operators around it.
 bool writes_safe_divide_as_division(const Generator& g);
+// Whether `e` (annotations looked through) is a SAFE_DIVIDE so written: as
+// an operand it keeps its own grouping where the operator around would take
+// the division apart.
+bool is_safe_divide_written_as_division(const Generator& g, const Expression& e);
 
 // Operator codes: the precedence of the arithmetic and logical operators.
 inline constexpr std::uint8_t kOpOr = 0, kOpXor = 1, kOpAnd = 2, kOpAdd = 3, kOpSub = 4, kOpMul = 5, kOpDiv = 6,

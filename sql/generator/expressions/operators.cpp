@@ -1240,7 +1240,7 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
     parens = parens || is_written_as_pipe_chain(g, operand) || is_ranked_json_arrow(g, operand);
     // -SAFE_DIVIDE(b, c) written as a division: -b / ... would negate b alone,
     // and a division around it would take the division apart.
-    parens = parens || (ast::unwrap_annotated(operand).is(K::SafeDivide) && writes_safe_divide_as_division(g));
+    parens = parens || is_safe_divide_written_as_division(g, operand);
   } else {
     parens = parens || operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor) ||
              is_loosest_json_arrow(g, ast::unwrap_annotated(operand));
@@ -1748,11 +1748,9 @@ GenStatus generate_bitwise_not(Generator& g, const ast::UnaryOp& op) {
 GenStatus generate_int_div(Generator& g, const ast::BinaryFunc& f) {
   // Written between its operands, it ranks with "*".
   const auto operand = [&g](const Expression& e) {
-    // A SAFE_DIVIDE written as a division keeps its own grouping.
-    const Expression& bare = ast::unwrap_annotated(e);
     return write_parenthesised_if(g, e,
-                                  is_test_under_operator(g, bare, K::IntDiv, kOpMul) ||
-                                      (bare.is(K::SafeDivide) && writes_safe_divide_as_division(g)));
+                                  is_test_under_operator(g, ast::unwrap_annotated(e), K::IntDiv, kOpMul) ||
+                                      is_safe_divide_written_as_division(g, e));
   };
   switch (g.dialect()) {
     case D::DuckDB:

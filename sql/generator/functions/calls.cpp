@@ -261,6 +261,10 @@ bool writes_safe_divide_as_division(const Generator& g) {
   return g.targets(D::DuckDB) && g.config().source_dialect != D::DuckDB;
 }
 
+bool is_safe_divide_written_as_division(const Generator& g, const Expression& e) {
+  return ast::unwrap_annotated(e).is(ExpressionKind::SafeDivide) && writes_safe_divide_as_division(g);
+}
+
 GenStatus generate_safe_divide(Generator& g, const ast::SafeDivide& f) {
   // n / NULLIF(d, 0): NULL for a zero or NULL divisor, as in BigQuery,
   // with the divisor written once.
@@ -1613,10 +1617,8 @@ bool mod_operand_needs_parens(const Generator& g, const Expression& e) {
   switch (ast::unwrap_annotated(e).kind()) {
     case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::ModFunc:
       return true;
-    case K::SafeDivide:
-      return writes_safe_divide_as_division(g);
     default:
-      return false;
+      return is_safe_divide_written_as_division(g, e);
   }
 }
 
