@@ -752,13 +752,21 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // The first match, NULL without one.
     if (iequals(name, "REGEXP_SUBSTR") && n == 2) return write_duckdb_first_match(g, name, args, false, applied);
     // Same meaning under another name (or with an argument spelt out).
-    // (An arity of kAnyArity takes any number of arguments.)
+    // (An arity of kAnyArity takes any number of arguments.) `sources`: the
+    // only sources that have a function of that name, where only some do:
+    // elsewhere (DuckDB itself included) the name is a function of the
+    // user's, left as written.
     struct Rename {
       std::string_view from;
       std::size_t arity;
       std::string_view to;
+      std::span<const D> sources = {};
     };
     constexpr std::size_t kAnyArity = static_cast<std::size_t>(-1);
+    static constexpr D kTsqlRedshift[] = {D::TSQL, D::Fabric, D::Redshift};
+    static constexpr D kTsql[] = {D::TSQL, D::Fabric};
+    static constexpr D kSnowflake[] = {D::Snowflake};
+    static constexpr D kPostgresRedshift[] = {D::PostgreSQL, D::Redshift};
     static constexpr Rename kRenames[] = {
         {"TRUNCATE", 2, "TRUNC"},
         {"ARRAY_JOIN", 2, "ARRAY_TO_STRING"},
@@ -771,27 +779,17 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         {"JSONB_ARRAY_LENGTH", 1, "JSON_ARRAY_LENGTH"},
         // Spark's gives the text of a string and the JSON of anything else.
         {"GET_JSON_OBJECT", 2, "JSON_EXTRACT_STRING"},
-        {"REPLICATE", 2, "REPEAT"},
-        {"EDITDISTANCE", 2, "LEVENSHTEIN"},
-        {"EOMONTH", 1, "LAST_DAY"},
-        {"BTRIM", 1, "TRIM"},
-        {"BTRIM", 2, "TRIM"},
+        {"REPLICATE", 2, "REPEAT", kTsqlRedshift},
+        {"EDITDISTANCE", 2, "LEVENSHTEIN", kSnowflake},
+        {"EOMONTH", 1, "LAST_DAY", kTsql},
+        {"BTRIM", 1, "TRIM", kPostgresRedshift},
+        {"BTRIM", 2, "TRIM", kPostgresRedshift},
         // T-SQL's replacement of a NULL.
         {"ISNULL", 2, "COALESCE"},
     };
-    // Names only some sources' functions have: elsewhere (DuckDB itself
-    // included) such a name is a function of the user's, left as written.
-    const auto source_has = [&](std::string_view function) {
-      const bool tsql = source == D::TSQL || source == D::Fabric;
-      if (iequals(function, "REPLICATE")) return tsql || source == D::Redshift;
-      if (iequals(function, "EOMONTH")) return tsql;
-      if (iequals(function, "EDITDISTANCE")) return source == D::Snowflake;
-      if (iequals(function, "BTRIM")) return source == D::PostgreSQL || source == D::Redshift;
-      if (iequals(function, "ZEROIFNULL")) return source == D::Snowflake || source == D::Teradata;
-      return true;
-    };
     for (const auto& r : kRenames) {
-      if (iequals(name, r.from) && (r.arity == kAnyArity || n == r.arity) && source_has(r.from)) {
+      if (iequals(name, r.from) && (r.arity == kAnyArity || n == r.arity) &&
+          (r.sources.empty() || std::find(r.sources.begin(), r.sources.end(), source) != r.sources.end())) {
         CallWriter call(g, r.to);
         VANTREL_TRY(call.args(args));
         return call.close();
@@ -820,7 +818,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       }
       return write_zero_guarded_division(g, args[0], args[1]);
     }
-    if (iequals(name, "ZEROIFNULL") && n == 1 && source_has(name)) {
+    if (iequals(name, "ZEROIFNULL") && n == 1 && (source == D::Snowflake || source == D::Teradata)) {
       CallWriter call(g, "COALESCE");
       VANTREL_TRY(call.arg(args[0]));
       call.raw_arg("0");
