@@ -211,19 +211,47 @@ TEST(GeneratorDateFormats, ForeignFormatsToStrftime) {
 }
 
 // MySQL's STR_TO_DATE gives a date, a time or a datetime by the fields its
-// format has.
+// format has, and needs a day, a month and a year for a date.
 TEST(GeneratorDateFormats, ForeignFormatFields) {
   struct FieldRow {
+    ForeignFormat notation;
     const char* in;
     bool date;
     bool time;
+    bool day;
+    bool month;
+    bool year;
   };
+  using F = ForeignFormat;
   const FieldRow rows[] = {
-      {"%d/%m/%Y", true, false}, {"%H:%i", false, true}, {"%Y%m%d%T", true, true}, {"%%", false, false}};
+      {F::MysqlPercent, "%d/%m/%Y", true, false, true, true, true},
+      {F::MysqlPercent, "%H:%i", false, true, false, false, false},
+      {F::MysqlPercent, "%Y%m%d%T", true, true, true, true, true},
+      {F::MysqlPercent, "%%", false, false, false, false, false},
+      // Without zeros (%-d, %-m), by name, two-digit years.
+      {F::MysqlPercent, "%e.%c.%y", true, false, true, true, true},
+      {F::MysqlPercent, "%M %e", true, false, true, true, false},
+      {F::MysqlPercent, "%b %Y", true, false, false, true, true},
+      // A day of the year gives no day or month; percent signs as text are
+      // no directives.
+      {F::MysqlPercent, "%Y %j", true, false, false, false, true},
+      {F::MysqlPercent, "%%d %%m %%Y %H", false, true, false, false, false},
+      // Directives written for a whole element: %F is %Y-%m-%d, %D %m/%d/%y.
+      {F::BigQueryPercent, "%F", true, false, true, true, true},
+      {F::BigQueryPercent, "%D", true, false, true, true, true},
+      // An ISO week-based year is no year.
+      {F::BigQueryPercent, "%G-%V-%u", true, false, false, false, false},
+      {F::PatternLetters, "d/M", true, false, true, true, false},
+      {F::Template, "DD Month YYYY", true, false, true, true, true},
+  };
   for (const auto& r : rows) {
-    const StrftimeConversion c = foreign_format_to_strftime(r.in, ForeignFormat::MysqlPercent, true);
+    const StrftimeConversion c = foreign_format_to_strftime(r.in, r.notation, true);
+    ASSERT_TRUE(c.format.has_value()) << r.in << ": " << c.unconvertible;
     EXPECT_EQ(c.date_fields, r.date) << r.in;
     EXPECT_EQ(c.time_fields, r.time) << r.in;
+    EXPECT_EQ(c.reads_day, r.day) << r.in;
+    EXPECT_EQ(c.reads_month, r.month) << r.in;
+    EXPECT_EQ(c.reads_year, r.year) << r.in;
   }
 }
 

@@ -139,36 +139,6 @@ GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner) {
   return gen_ok();
 }
 
-// Whether strftime directives read a day and a month (a day of the year
-// does not count: MySQL's STR_TO_DATE does not derive them from it).
-bool reads_day_and_month(std::string_view format) {
-  bool day = false;
-  bool month = false;
-  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    std::size_t at = i + 1;
-    if (format[at] == '-' && at + 1 < format.size()) ++at;
-    const char d = format[at];
-    day = day || d == 'd';
-    month = month || d == 'm' || d == 'b' || d == 'B';
-    i = at;
-  }
-  return day && month;
-}
-
-// Whether strftime directives read a year. DuckDB's STRPTIME takes 1900 for
-// a missing one, and reads no year from an ISO week-based %G.
-bool reads_year(std::string_view format) {
-  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    std::size_t at = i + 1;
-    if (format[at] == '-' && at + 1 < format.size()) ++at;
-    if (format[at] == 'Y' || format[at] == 'y') return true;
-    i = at;
-  }
-  return false;
-}
-
 // The text of a TIMESTAMP literal (a cast of text to a zoned timestamp)
 // that names no zone or offset: BigQuery reads it as UTC's wall time.
 const std::string* zone_free_timestamp_text(const Expression& wrapped) {
@@ -221,11 +191,11 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
   // or a month where STRPTIME takes the first. It also reads a prefix of the
   // text and ignores the rest, where TRY_STRPTIME gives NULL: that cannot be
   // told from the format and stays a difference of the converted call.
-  if (call->role == Role::ParseByFields && converted.date_fields && !reads_day_and_month(*converted.format)) {
+  if (call->role == Role::ParseByFields && converted.date_fields && !(converted.reads_day && converted.reads_month)) {
     return report_unsupported(g, f.name + ": a date format without a day or a month is not converted for DuckDB");
   }
   // A date without a year is of 1900 for STRPTIME and of year 0 for MySQL.
-  if (call->role == Role::ParseByFields && converted.date_fields && !reads_year(*converted.format))
+  if (call->role == Role::ParseByFields && converted.date_fields && !converted.reads_year)
     return report_unsupported(g, f.name + ": a date format without a year is not converted for DuckDB");
   applied = true;
   const auto write_call = [&]() -> GenStatus {

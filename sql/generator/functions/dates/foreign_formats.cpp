@@ -39,10 +39,19 @@ class Converter {
   }
   void skip(std::size_t n) { pos_ += n; }
 
+  // One or more strftime directives ("%-d", "%Y-%m-%d").
   void directive(std::string_view text, Field field) {
     out_ += text;
     if (field == kDate) result_.date_fields = true;
     if (field == kTime) result_.time_fields = true;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '%') continue;
+      if (text[++i] == '-' && i + 1 < text.size()) ++i;
+      const char d = text[i];
+      result_.reads_day = result_.reads_day || d == 'd';
+      result_.reads_month = result_.reads_month || d == 'm' || d == 'b' || d == 'B';
+      result_.reads_year = result_.reads_year || d == 'Y' || d == 'y';
+    }
   }
   // One character of text, whole, with a percent sign doubled so that it
   // stays text in strftime.

@@ -70,6 +70,13 @@ struct StrftimeConversion {
   // Whether the format has fields of a date, of a time of day.
   bool date_fields = false;
   bool time_fields = false;
+  // Whether its directives read a day of the month, a month (by number or
+  // name), a year. A day of the year and an ISO week-based year count for
+  // none of them: a parse does not derive the day, the month or the year
+  // from them.
+  bool reads_day = false;
+  bool reads_month = false;
+  bool reads_year = false;
 };
 
 // `parsing`: the format reads text rather than writes it, so letter case and
