@@ -259,21 +259,14 @@ class Grouping {
         // Its own level alone: the queries below are met by this walk.
         optimizer::QueryScope scope = optimizer::build_flat_query_scope(*node, optimizer::CteMap{}, dialect_);
         scope.expression = node;
-        optimizer::Resolver resolver(scope, schema_, false);
         for (const auto& [name, source] : scope.sources) {
           const ast::Identifier id = optimizer::parse_identifier_text(name);
           inner.names.insert(fold_identifier_case(id, dialect_));
           inner.names.insert(optimizer::ascii_lower(id.name));
-          auto listed = resolver.source_columns(name);
-          if (!listed.ok() || listed->empty()) {
-            inner.opaque = true;
-            continue;
-          }
-          for (const auto& c : *listed) {
-            if (c == "*") inner.opaque = true;
-            inner.columns.insert(fold_identifier_case(optimizer::parse_identifier_text(c), dialect_));
-          }
         }
+        SelectColumns listed = scope_columns(scope, schema_, dialect_);
+        inner.columns.merge(listed.folded);
+        inner.opaque = inner.opaque || listed.opaque;
       }
       children.clear();
       append_direct_children(*node, children);
