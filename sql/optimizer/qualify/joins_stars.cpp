@@ -92,6 +92,21 @@ bool has_unqualified_star(const ast::Select& s) {
   });
 }
 
+// Whether an unqualified star stands over a source item whose columns name
+// one twice: such a star is left as written, and reads the joins as
+// written. `aliased_joins_only`: only a join in parentheses under an alias
+// counts.
+template <class ColumnsOf>
+bool star_over_repeated_name(const ast::Select& s, const ColumnsOf& columns_of, bool aliased_joins_only) {
+  if (!has_unqualified_star(s)) return false;
+  return any_source_item(s, [&](const Expression& item) {
+    if (aliased_joins_only && aliased_joined_table(item) == nullptr) return false;
+    const auto name = item_source_name(item);
+    const ColumnList* columns = name ? columns_of(*name) : nullptr;
+    return columns != nullptr && repeats_a_name(*columns);
+  });
+}
+
 // Joins whose rows all match on both sides: a column either side gives for
 // a USING name holds the same value.
 bool inner_join(const ast::Join& j) {
@@ -238,15 +253,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
   // So for a star over a join in parentheses under an alias: where the
   // join repeats a name it stays a star, and an ON in place of the USING
   // would have it list the merged column once per side.
-  if (qualify_detail::has_unqualified_star(s)) {
-    auto aliased = [&](const Expression& item) {
-      if (aliased_joined_table(item) == nullptr) return false;
-      auto name = item_source_name(item);
-      const ColumnList* columns = name ? columns_of(*name) : nullptr;
-      return columns != nullptr && qualify_detail::repeats_a_name(*columns);
-    };
-    if (qualify_detail::any_source_item(s, aliased)) return std::nullopt;
-  }
+  if (qualify_detail::star_over_repeated_name(s, columns_of, true)) return std::nullopt;
   // The column an outer join in parentheses gives for a name is none of its
   // relations' own, where one side has no row: the USING stays as written.
   if (qualify_detail::select_open_join_holds(s, [](const ast::Join& j) { return !qualify_detail::inner_join(j); }))
@@ -344,21 +351,14 @@ bool rewrite_joins(Expression& node, Resolver& r, std::optional<JoinMerges>& pla
   // A star left as written over a source that repeats a name (expand_stars
   // lists no such star unless asked to) reads the joins as written: as ON, a
   // USING's merged column would be listed once per side.
-  if (!list_repeated && has_unqualified_star(s)) {
-    auto repeats = [&r](const Expression& item) {
-      const auto name = item_source_name(item);
-      const ColumnList* columns = name ? r.source_columns_in_place(*name) : nullptr;
-      return columns != nullptr && repeats_a_name(*columns);
-    };
-    if (any_source_item(s, repeats)) {
-      plan.reset();
-      return false;
-    }
+  const auto columns_of = [&r](const std::string& source) { return r.source_columns_in_place(source); };
+  if (!list_repeated && star_over_repeated_name(s, columns_of, false)) {
+    plan.reset();
+    return false;
   }
   // Only NATURAL and USING joins are rewritten, and the columns each side
   // provides are read for nothing else.
-  plan = plan_join_merges(
-      s, [&r](const std::string& source) { return r.source_columns_in_place(source); }, r.dialect());
+  plan = plan_join_merges(s, columns_of, r.dialect());
   if (!plan) return false;
   for (std::size_t i = 0; i < s.joins.size(); ++i) {
     ast::Join& join = s.joins[i];
