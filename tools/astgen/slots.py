@@ -248,15 +248,27 @@ class WalkEmitter(Emitter):
         out += ['}  // namespace varilex::slot_walk', '']
         return '\n'.join(out)
 
+    def kind_payload_type(self, k):
+        """The payload type the walk of kind k reads, or None when the
+        kind has no child slots."""
+        if k.payload_kind == 'node':
+            return '::varilex::Expression'
+        if k.payload_kind == 'record' and self.s.struct_has[k.payload.name]:
+            return k.payload.cpp_name
+        if k.payload_kind == 'enum' and self.s.enum_has[k.payload.name]:
+            return k.payload.cpp_name
+        return None
+
     def kind_case(self, k):
         """The statement walking the payload of kind k, or None."""
+        r = self.kind_payload_type(k)
+        if r is None:
+            return None
         if k.payload_kind == 'node':
-            return 'p.child(kind_payload<::varilex::Expression>(e));'
-        if k.payload_kind == 'record' and self.s.struct_has[k.payload.name]:
-            return f'walk_{ident(k.payload)}(p, kind_payload<{k.payload.cpp_name}>(e));'
-        if k.payload_kind == 'enum' and self.s.enum_has[k.payload.name]:
-            return f'walk_enum_{ident(k.payload.name)}(p, kind_payload<{k.payload.cpp_name}>(e));'
-        return None
+            return f'p.child(kind_payload<{r}>(e));'
+        if k.payload_kind == 'record':
+            return f'walk_{ident(k.payload)}(p, kind_payload<{r}>(e));'
+        return f'walk_enum_{ident(k.payload.name)}(p, kind_payload<{r}>(e));'
 
     def kind_walks(self, lo, hi):
         """The per-kind entries of kinds lo..hi: (entry name, statement,
@@ -280,6 +292,14 @@ class WalkEmitter(Emitter):
         entries = self.kind_walks(lo, hi)
         for name, c, _ in entries:
             out += [f'template <class P> void {name}(P& p, ::varilex::Expression& e) {{ {c} }}']
+        # kind_payload reads the payload without testing the node: each kind
+        # sent to an entry is checked here to hold that payload, stored where
+        # the payload type is.
+        out += ['']
+        for _, _, kinds in entries:
+            for k in kinds:
+                out.append(f'static_assert(kind_holds_payload<{self.kind_payload_type(k)}>'
+                           f'(::varilex::ExpressionKind::{k.name}));')
         out += ['', '#define VARILEX_SLOT_INSTANTIATE(P) \\']
         for name, _, _ in entries:
             out.append(f'  template void {name}<P>(P&, ::varilex::Expression&); \\')
