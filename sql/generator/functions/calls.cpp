@@ -110,14 +110,7 @@ const std::string* pattern_text(const Expression& wrapped) {
 GenStatus write_duckdb_date_diff(Generator& g, std::string_view unit, const Expression& start, const Expression& end,
                                  std::string_view function = "DATE_DIFF") {
   write_keyword(g, function);
-  g.write('(');
-  write_string_literal(g, unit);
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, start));
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, end));
-  g.write(')');
-  return gen_ok();
+  return write_quoted_unit_diff_arguments(g, unit, start, end);
 }
 
 // "x IS NULL" for a call argument x: an operator or predicate goes in

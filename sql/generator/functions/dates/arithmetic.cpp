@@ -178,16 +178,23 @@ GenStatus write_operands(Generator& g, const Expression& first, const Expression
 
 }  // namespace
 
+GenStatus write_quoted_unit_diff_arguments(Generator& g, std::string_view unit, const Expression& start,
+                                           const Expression& end) {
+  g.write('(');
+  write_string_literal(g, unit);
+  g.write(", ");
+  VANTREL_TRY(write_operands(g, start, end));
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
   // Without a unit the two-argument form DATEDIFF(end, start) of the
   // MySQL and Hive families.
   if (!f.unit.has_value() && g.targets(D::DuckDB)) {
     // The days between the two dates, as DuckDB's DATE_DIFF counts them.
     write_keyword(g, "DATE_DIFF");
-    g.write("('day', ");
-    VANTREL_TRY(write_operands(g, f.expression, f.this_));
-    g.write(')');
-    return gen_ok();
+    return write_quoted_unit_diff_arguments(g, "day", f.expression, f.this_);
   }
   if (!f.unit.has_value()) {
     write_keyword(g, "DATEDIFF");
@@ -218,12 +225,8 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
       } else {
         write_keyword(g, "DATE_DIFF");
       }
-      g.write('(');
-      write_string_literal(g, vantrel::ascii::lower(interval_unit_name(unit)));
-      g.write(", ");
-      VANTREL_TRY(write_operands(g, f.expression, f.this_));
-      g.write(')');
-      return gen_ok();
+      return write_quoted_unit_diff_arguments(g, vantrel::ascii::lower(interval_unit_name(unit)), f.expression,
+                                              f.this_);
     case DiffForm::None:
       VANTREL_TRY(report_unsupported(g, "DATEDIFF with a unit is not supported by this dialect"));
       [[fallthrough]];

@@ -43,5 +43,11 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
 // DuckDB as value + INTERVAL (n) UNIT; `applied` stays false for another
 // call, and for a unit without an interval (then reported).
 GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied);
+// ('unit', start, end) after the name of a date difference that takes its
+// unit first, as a string: DuckDB's and Trino's DATE_DIFF, which count the
+// unit's boundaries crossed, DuckDB's DATE_SUB (whole units), ClickHouse's
+// dateDiff.
+GenStatus write_quoted_unit_diff_arguments(Generator& g, std::string_view unit, const Expression& start,
+                                           const Expression& end);
 
 }  // namespace varilex
