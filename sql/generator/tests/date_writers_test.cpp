@@ -227,6 +227,8 @@ TEST(DateWriters, TimestampOrDateStringToDate) {
        {"Doris TO_DATE takes no format: the format is dropped"}},
       {"second default is exact", ts_or_ds_to_date("%Y-%m-%d %H:%M:%S"), "CAST(x AS DATE)", D::PostgreSQL},
       {"trino", ts_or_ds_to_date(std::nullopt), "CAST(CAST(x AS TIMESTAMP) AS DATE)", D::Trino},
+      {"trino lower", ts_or_ds_to_date(std::nullopt), "cast(cast(x as timestamp) as date)", D::Trino, true},
+      {"no target lower", ts_or_ds_to_date(std::nullopt), "cast(x as date)", kNoDialect, true},
       {"mysql", ts_or_ds_to_date(std::nullopt), "DATE(x)", D::MySQL},
       {"clickhouse lower", ts_or_ds_to_date(std::nullopt), "cast(x as Nullable(DATE))", D::ClickHouse, true},
       {"no target", ts_or_ds_to_date("%Y-%m-%d"), "CAST(x AS DATE)"},

@@ -81,15 +81,8 @@ GenStatus generate_unix_to_time(Generator& g, const ast::UnixToTime& u) {
       return gen_ok();
     case D::Spark:
     case D::Databricks:
-      if (s == 0) {
-        write_keyword(g, "CAST");
-        g.write('(');
-        VANTREL_TRY(generate_single_argument_call(g, "FROM_UNIXTIME", x));
-        g.write(' ');
-        write_keyword(g, "AS TIMESTAMP");
-        g.write(')');
-        return gen_ok();
-      }
+      if (s == 0)
+        return write_cast_of(g, "TIMESTAMP", [&] { return generate_single_argument_call(g, "FROM_UNIXTIME", x); });
       if (s == 3) return generate_single_argument_call(g, "TIMESTAMP_MILLIS", x);
       if (s == 6) return generate_single_argument_call(g, "TIMESTAMP_MICROS", x);
       return write_seconds_call(g, "TIMESTAMP_SECONDS", x, s);
@@ -187,16 +180,6 @@ Expression str_to_time_node(const ast::TsOrDsToDate& f) {
   return Expression::make(K::StrToTime, std::move(node));
 }
 
-GenStatus write_cast_as(Generator& g, const Expression& x, std::string_view type) {
-  write_keyword(g, "CAST");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, x));
-  write_keyword(g, " AS ");
-  g.write(type);
-  g.write(')');
-  return gen_ok();
-}
-
 }  // namespace
 
 GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
@@ -217,14 +200,8 @@ GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
       case D::MySQL:
       case D::StarRocks:
         return generate_subexpression(g, str_to_time_node(f));
-      default: {
-        write_keyword(g, "CAST");
-        g.write('(');
-        VANTREL_TRY(generate_subexpression(g, str_to_time_node(f)));
-        write_keyword(g, " AS DATE");
-        g.write(')');
-        return gen_ok();
-      }
+      default:
+        return write_cast_of(g, "DATE", str_to_time_node(f));
     }
   }
   switch (d) {
@@ -237,20 +214,15 @@ GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
     case D::Trino:
     case D::Presto:
     case D::Athena:
-      write_keyword(g, "CAST");
-      g.write('(');
-      VANTREL_TRY(write_cast_as(g, f.this_, g.config().upper_keywords ? "TIMESTAMP" : "timestamp"));
-      write_keyword(g, " AS DATE");
-      g.write(')');
-      return gen_ok();
+      return write_cast_of(g, "DATE", [&] { return write_cast_of(g, "TIMESTAMP", f.this_); });
     case D::MySQL:
     case D::SQLite:
     case D::StarRocks:
       return generate_single_argument_call(g, "DATE", f.this_);
     case D::ClickHouse:
-      return write_cast_as(g, f.this_, "Nullable(DATE)");
+      return write_cast_of(g, "Nullable(DATE)", f.this_, false);
     default:
-      return write_cast_as(g, f.this_, g.config().upper_keywords ? "DATE" : "date");
+      return write_cast_of(g, "DATE", f.this_);
   }
 }
 
@@ -578,15 +550,7 @@ GenStatus generate_str_to_date(Generator& g, const ast::StrToDate& s) {
     VANTREL_TRY(call.arg(s.this_));
     return call.close();
   }
-  if (g.targets(D::DuckDB)) {
-    write_keyword(g, "CAST");
-    g.write('(');
-    VANTREL_TRY(call_with("STRPTIME", format));
-    g.write(' ');
-    write_keyword(g, "AS DATE");
-    g.write(')');
-    return gen_ok();
-  }
+  if (g.targets(D::DuckDB)) return write_cast_of(g, "DATE", [&] { return call_with("STRPTIME", format); });
   if (g.targets(D::Teradata)) {
     write_keyword(g, "CAST");
     g.write('(');

@@ -125,20 +125,6 @@ std::optional<SourceCalls> calls_of(D source) {
   }
 }
 
-// CAST(inner AS type) around what `inner` writes.
-template <class Inner>
-GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner) {
-  write_keyword(g, "CAST");
-  g.write('(');
-  VANTREL_TRY(inner());
-  g.write(' ');
-  write_keyword(g, "AS");
-  g.write(' ');
-  write_keyword(g, type);
-  g.write(')');
-  return gen_ok();
-}
-
 // The text of a TIMESTAMP literal (a cast of text to a zoned timestamp)
 // that names no zone or offset: BigQuery reads it as UTC's wall time.
 const std::string* zone_free_timestamp_text(const Expression& wrapped) {

@@ -75,20 +75,6 @@ GenStatus write_sum(Generator& g, const Expression& value, const Expression& amo
   return gen_ok();
 }
 
-GenStatus write_cast_open(Generator& g) {
-  write_keyword(g, "CAST");
-  g.write('(');
-  return gen_ok();
-}
-
-void write_cast_close(Generator& g, std::string_view type) {
-  g.write(' ');
-  write_keyword(g, "AS");
-  g.write(' ');
-  write_keyword(g, type);
-  g.write(')');
-}
-
 GenStatus write_last_day_of(Generator& g, const Expression& value, const Expression* amount) {
   write_keyword(g, "LAST_DAY");
   g.write('(');
@@ -123,17 +109,13 @@ GenStatus write_dateadd_sum(Generator& g, const ast::Function& f, std::string_vi
     return gen_ok();
   }
   if (date_valued(value) && date_unit(unit)) {
-    VANTREL_TRY(write_cast_open(g));
-    VANTREL_TRY(write_sum(g, value, amount, unit, false));
-    write_cast_close(g, "DATE");
+    VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, amount, unit, false); }));
     return gen_ok();
   }
   // T-SQL reads a string as a DATETIME here.
   if (tsql && expr_detail::string_literal_text(ast::unwrap_annotated(value)) != nullptr) {
     g.write('(');
-    VANTREL_TRY(write_cast_open(g));
-    VANTREL_TRY(generate_subexpression(g, value));
-    write_cast_close(g, "TIMESTAMP");
+    VANTREL_TRY(write_cast_of(g, "TIMESTAMP", value));
     g.write(" + ");
     write_keyword(g, "INTERVAL");
     g.write(" (");
@@ -184,9 +166,7 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
   // Spark's ADD_MONTHS is a DATE and keeps the day where the month has it,
   // else takes the month's last.
   if (source == D::Spark || source == D::Databricks) {
-    VANTREL_TRY(write_cast_open(g));
-    VANTREL_TRY(write_sum(g, value, months, "MONTH", false));
-    write_cast_close(g, "DATE");
+    VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, months, "MONTH", false); }));
     return gen_ok();
   }
   // The others' (Oracle's, Snowflake's, Hive's ...) also take the last day
@@ -213,16 +193,12 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
     } else {
       // Hive's takes the date of a timestamp: its time of day does not stop
       // it standing on the month's last day.
-      VANTREL_TRY(write_cast_open(g));
-      VANTREL_TRY(generate_subexpression(g, without_comments(value)));
-      write_cast_close(g, "DATE");
+      VANTREL_TRY(write_cast_of(g, "DATE", without_comments(value)));
     }
     write_keyword(g, " THEN ");
     VANTREL_TRY(write_last_day_of(g, value, &months));
     write_keyword(g, " ELSE ");
-    VANTREL_TRY(write_cast_open(g));
-    VANTREL_TRY(write_sum(g, value, months, "MONTH", true));
-    write_cast_close(g, "DATE");
+    VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, months, "MONTH", true); }));
     write_keyword(g, " END");
     write_operand_comments(g, f);
     return gen_ok();
@@ -237,15 +213,11 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
   write_keyword(g, "CASE WHEN ");
   VANTREL_TRY(write_last_day_of(g, value, nullptr));
   g.write(" = ");
-  VANTREL_TRY(write_cast_open(g));
-  VANTREL_TRY(generate_subexpression(g, without_comments(value)));
-  write_cast_close(g, "DATE");
+  VANTREL_TRY(write_cast_of(g, "DATE", without_comments(value)));
   write_keyword(g, " THEN ");
   VANTREL_TRY(write_last_day_of(g, value, &months));
   g.write(" - ");
-  VANTREL_TRY(write_cast_open(g));
-  VANTREL_TRY(write_sum(g, value, months, "MONTH", true));
-  write_cast_close(g, "DATE");
+  VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, months, "MONTH", true); }));
   write_keyword(g, " ELSE ");
   g.write('0');
   write_keyword(g, " END");

@@ -1,4 +1,5 @@
 // Time units and date arithmetic per target.
+#include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/functions/dates/parts.h"
 
 #include "sql/ast/records.h"
@@ -354,11 +355,7 @@ GenStatus generate_date_add_call(Generator& g, const ast::DateAddFunc& f, std::s
     if (is_integer_expression(f.interval)) {
       VANTREL_TRY(generate_subexpression(g, f.interval));
     } else {
-      write_keyword(g, "CAST");
-      g.write('(');
-      VANTREL_TRY(generate_subexpression(g, f.interval));
-      write_keyword(g, " AS BIGINT");
-      g.write(')');
+      VANTREL_TRY(write_cast_of(g, "BIGINT", f.interval));
     }
     g.write(", ");
     VANTREL_TRY(generate_subexpression(g, f.this_));
