@@ -8,6 +8,7 @@
 #include "sql/analysis/equal_query_index.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/output_columns.h"
@@ -292,15 +293,7 @@ struct Inference {
       if (const auto* values = unwrap_query(unwrap_query_wrappers(q)).get_if<ast::Values>();
           values != nullptr && out.empty() && !values->expressions.empty()) {
         const std::size_t n = values->expressions.front().expressions.size();
-        for (std::size_t i = 0; i < n; ++i) {
-          if (i < values->column_aliases.size()) {
-            out.push_back(values->column_aliases[i]);
-            continue;
-          }
-          ast::Identifier id;
-          id.name = "column" + std::to_string(i + 1);
-          out.push_back(std::move(id));
-        }
+        for (std::size_t i = 0; i < n; ++i) out.push_back(ast::values_column_name(*values, i));
       }
       if (const Expression& named = strip_paren(q); named.is(K::Cte)) rename(out, named.as<ast::Cte>().columns);
       if (const auto* list = alias_column_list(entry)) rename(out, *list);

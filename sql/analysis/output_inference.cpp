@@ -341,7 +341,7 @@ struct Inference {
       const std::vector<Expression>* items = &row.expressions;
       for (std::size_t i = 0; i < items->size(); ++i) {
         InferredColumn c = expression_column((*items)[i], empty, nullptr);
-        c.name = i < v.column_aliases.size() ? v.column_aliases[i].name : "column" + std::to_string(i + 1);
+        c.name = ast::values_column_name(v, i).name;
         columns.push_back(std::move(c));
       }
       if (first) out = std::move(columns);

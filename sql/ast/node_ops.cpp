@@ -162,6 +162,13 @@ std::string_view output_name(const Expression& e) noexcept {
   }
 }
 
+Identifier values_column_name(const Values& values, std::size_t i) {
+  if (i < values.column_aliases.size()) return values.column_aliases[i];
+  Identifier id;
+  id.name = "column" + std::to_string(i + 1);
+  return id;
+}
+
 std::string_view expression_variant_key(const Expression& e) noexcept { return kind_key(e.kind()); }
 
 std::vector<std::string_view> trailing_comments_of(const Expression& e) {

@@ -41,6 +41,9 @@ void set_inferred_type(Expression& e, DataType type);
 
 // The name a projection expression gives its output column (possibly empty).
 std::string_view output_name(const Expression& e) noexcept;
+// The name of column `i` (from 0) of a VALUES list: its own list's name,
+// else column1, column2, ...
+Identifier values_column_name(const Values& values, std::size_t i);
 
 // The snake_case key of the node's kind.
 std::string_view expression_variant_key(const Expression& e) noexcept;

@@ -1335,8 +1335,7 @@ std::vector<Fact> values_facts(const ast::Values& v, DialectType d, bool with_na
   }
   if (with_names)
     for (std::size_t i = 0; i < out.size(); ++i)
-      out[i].name =
-          i < v.column_aliases.size() ? render_identifier(v.column_aliases[i]) : "column" + std::to_string(i + 1);
+      out[i].name = render_identifier(ast::values_column_name(v, i));
   return out;
 }
 
