@@ -342,11 +342,14 @@ struct AnalysisContext {
   // Both are looked up by a name in place (a view), not by a pair built.
   std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>, IndexNameLess> named_scope_cache;
   struct OutputColumns {
-    std::vector<ast::Identifier> columns;
-    // The columns' folded names, folded once: a short list is compared in
-    // turn, a long one looked up by the first position of each name.
+    // The columns' folded names, in order, folded once: a short list is
+    // compared in turn, a long one looked up by the first position of each
+    // name. Empty where the columns are not known.
     std::vector<std::string> folded;
     std::unordered_map<std::string, std::size_t, optimizer::NameHash, optimizer::NameEqual> first_position;
+    // Whether a column is a star left whole ("*"): the columns it stands
+    // for are not known.
+    bool has_star = false;
   };
   std::map<std::pair<std::size_t, std::string>, OutputColumns, IndexNameLess> output_columns_cache;
   // Per scope record, on first need: each FROM or JOIN item's written name

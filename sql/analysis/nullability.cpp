@@ -175,16 +175,20 @@ struct Inference {
                                                               const ScopeSource& entry) {
     const std::pair<std::size_t, std::string_view> key{record_of(rec), name};
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
-    AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}, {}};
-    if (outputs.columns.size() > kScannedColumns) {
-      for (std::size_t i = 0; i < outputs.columns.size(); ++i) {
-        auto [at, first] = outputs.first_position.try_emplace(fold(outputs.columns[i]), i);
+    std::vector<ast::Identifier> owned;
+    std::vector<const ast::Identifier*> columns;
+    output_columns_of(rec, name, entry, owned, columns);
+    AnalysisContext::OutputColumns outputs;
+    outputs.folded.reserve(columns.size());
+    for (const ast::Identifier* c : columns) {
+      outputs.folded.push_back(fold(*c));
+      outputs.has_star |= c->name == "*";
+    }
+    if (outputs.folded.size() > kScannedColumns)
+      for (std::size_t i = 0; i < outputs.folded.size(); ++i) {
+        auto [at, first] = outputs.first_position.try_emplace(outputs.folded[i], i);
         if (!first) at->second = LongListIndexes::kNamedTwice;
       }
-    } else {
-      outputs.folded.reserve(outputs.columns.size());
-      for (const auto& c : outputs.columns) outputs.folded.push_back(fold(c));
-    }
     return cx.output_columns_cache.emplace(std::make_pair(key.first, name), std::move(outputs)).first->second;
   }
 
@@ -192,7 +196,7 @@ struct Inference {
   // where several have it (a reference to it is ambiguous).
   std::optional<std::size_t> output_position(const AnalysisContext::OutputColumns& outputs,
                                              std::string_view folded) {
-    if (outputs.columns.size() > kScannedColumns) {
+    if (outputs.folded.size() > kScannedColumns) {
       auto it = outputs.first_position.find(folded);
       if (it == outputs.first_position.end()) return std::nullopt;
       return it->second;
@@ -214,7 +218,7 @@ struct Inference {
   std::optional<std::size_t> output_item(const ScopeRecord& rec, const std::string& key, const ScopeSource& source,
                                          std::string_view folded) {
     const AnalysisContext::OutputColumns& outputs = source_output_columns(rec, key, source);
-    if (!outputs.columns.empty()) return output_position(outputs, folded);
+    if (!outputs.folded.empty()) return output_position(outputs, folded);
     const std::optional<std::size_t> child = named_source_scope(rec, key, source);
     if (!child || alias_column_list(source) != nullptr) return std::nullopt;
     const Expression& scope_query = *cx.records[*child].scope->expression;
@@ -276,56 +280,89 @@ struct Inference {
     return list;
   }
 
-  std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,
-                                                      const ScopeSource& entry) {
+  // The items of a SELECT by their output names, read in place, as
+  // query_output_columns lists them: none where an item is a star or has
+  // no name. False for any other query.
+  static bool select_output_names(const Expression& query, std::vector<const ast::Identifier*>& out) {
+    const Expression& q = ast::strip_paren_annotated(query);
+    if (!q.is(K::Select)) return false;
+    for (const Expression& raw : q.as<ast::Select>().expressions) {
+      const Expression& item = ast::unwrap_annotated(raw);
+      if (ast::is_star_item(item)) return out.clear(), true;
+      if (item.is(K::Aliases)) {
+        for (const Expression& alias : item.as<ast::Aliases>().expressions) {
+          const ast::Identifier* id = optimizer::projection_output_name(alias);
+          if (id == nullptr) return out.clear(), true;
+          out.push_back(id);
+        }
+        continue;
+      }
+      const ast::Identifier* id = optimizer::projection_output_name(item);
+      if (id == nullptr) return out.clear(), true;
+      out.push_back(id);
+    }
+    return true;
+  }
+
+  // The output columns of the source `name` of `rec`, into `out`: names in
+  // the tree where the tree has them (a SELECT's items, the column lists
+  // renaming them), else in `owned` (a listing worked out here), which
+  // must stay as it is while `out` is read.
+  void output_columns_of(const ScopeRecord& rec, const std::string& name, const ScopeSource& entry,
+                         std::vector<ast::Identifier>& owned, std::vector<const ast::Identifier*>& out) {
     std::optional<std::size_t> child = named_source_scope(rec, name, entry);
+    auto point_at_owned = [&] {
+      out.clear();
+      out.reserve(owned.size());
+      for (const auto& id : owned) out.push_back(&id);
+    };
     // A list names the first outputs in order, up to a star left whole:
     // the columns it stands for are not known, nor the positions after it.
-    auto rename = [](std::vector<ast::Identifier>& out, const std::vector<ast::Identifier>& list) {
-      for (std::size_t i = 0; i < out.size() && i < list.size() && out[i].name != "*"; ++i) out[i] = list[i];
+    auto rename = [&](const std::vector<ast::Identifier>& list) {
+      for (std::size_t i = 0; i < out.size() && i < list.size() && out[i]->name != "*"; ++i) out[i] = &list[i];
     };
     // A query's outputs under the names a CTE's own column list gives the
     // first ones, then those the alias's column list gives.
     auto outputs = [&](const Expression& q) {
-      auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
-      std::vector<ast::Identifier> out = cols.ok() ? std::move(*cols) : std::vector<ast::Identifier>{};
-      // A VALUES list's columns: its own list's names, else column1, ...
-      if (const auto* values = unwrap_query(unwrap_query_wrappers(q)).get_if<ast::Values>();
-          values != nullptr && out.empty() && !values->expressions.empty()) {
-        const std::size_t n = values->expressions.front().expressions.size();
-        for (std::size_t i = 0; i < n; ++i) out.push_back(ast::values_column_name(*values, i));
+      const Expression& core = unwrap_query_wrappers(q);
+      if (!select_output_names(core, out)) {
+        auto cols = optimizer::query_output_columns(core, cx.dialect);
+        if (cols.ok()) owned = std::move(*cols);
+        // A VALUES list's columns: its own list's names, else column1, ...
+        if (const auto* values = unwrap_query(core).get_if<ast::Values>();
+            values != nullptr && owned.empty() && !values->expressions.empty()) {
+          const std::size_t n = values->expressions.front().expressions.size();
+          for (std::size_t i = 0; i < n; ++i) owned.push_back(ast::values_column_name(*values, i));
+        }
+        point_at_owned();
       }
-      if (const Expression& named = strip_paren(q); named.is(K::Cte)) rename(out, named.as<ast::Cte>().columns);
-      if (const auto* list = alias_column_list(entry)) rename(out, *list);
-      return out;
+      if (const Expression& named = strip_paren(q); named.is(K::Cte)) rename(named.as<ast::Cte>().columns);
+      if (const auto* list = alias_column_list(entry)) rename(*list);
     };
     if (child) return outputs(*cx.records[*child].scope->expression);
     if (entry.kind == optimizer::SourceKind::Query && entry.expression &&
         optimizer::aliased_joined_table(*entry.expression) != nullptr) {
-      std::vector<ast::Identifier> out;
       if (auto columns = joined_alias_columns(*rec.scope, *entry.expression, cx.schema, cx.dialect))
         for (auto& c : *columns) {
           ast::Identifier id;
           id.name = std::move(c.name);
-          out.push_back(std::move(id));
+          owned.push_back(std::move(id));
         }
-      return out;
+      return point_at_owned();
     }
     if (entry.kind == optimizer::SourceKind::Table && cx.schema) {
       optimizer::Resolver resolver(*rec.scope, *cx.schema, false);
       auto cols = resolver.source_columns(name);
       if (cols.ok() && !cols->empty() && std::find(cols->begin(), cols->end(), "*") == cols->end()) {
-        std::vector<ast::Identifier> out;
         for (const auto& c : *cols) {
           ast::Identifier id;
           id.name = c;
-          out.push_back(std::move(id));
+          owned.push_back(std::move(id));
         }
-        return out;
+        return point_at_owned();
       }
     }
-    if (!entry.expression) return {};
-    return outputs(*entry.expression);
+    if (entry.expression) outputs(*entry.expression);
   }
 
   Nullability column(std::size_t r, const ast::Identifier& name, const ast::Identifier* qualifier,
@@ -376,9 +413,8 @@ struct Inference {
           source = s;
           continue;
         }
-        const auto& columns = source_output_columns(rec, *key, *s).columns;
-        if (columns.empty() ||
-            std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.name == "*"; })) {
+        const AnalysisContext::OutputColumns& columns = source_output_columns(rec, *key, *s);
+        if (columns.folded.empty() || columns.has_star) {
           ++hidden;
           starred = named_source_scope(rec, *key, *s);
         }
@@ -453,8 +489,8 @@ struct Inference {
                           const ScopeSource& source, std::string_view folded, std::uint32_t depth) {
     const AnalysisContext::OutputColumns& outputs = source_output_columns(rec, source_key, source);
     std::optional<Nullability> shared;
-    for (std::size_t i = 0; i < outputs.columns.size(); ++i) {
-      if (fold(outputs.columns[i]) != folded) continue;
+    for (std::size_t i = 0; i < outputs.folded.size(); ++i) {
+      if (outputs.folded[i] != folded) continue;
       const Nullability n = projection(child, i, depth);
       if (shared && *shared != n) return Nullability::Unknown;
       shared = n;
@@ -576,7 +612,7 @@ struct Inference {
     const ScopeRecord& rec = cx.records[r];
     const ReadSourceList sources = read_sources(scope);
     for (const auto& [key, s] : sources)
-      if (!s->behind_alias && source_output_columns(rec, *key, *s).columns.empty()) return std::nullopt;
+      if (!s->behind_alias && source_output_columns(rec, *key, *s).folded.empty()) return std::nullopt;
     if (!shared_name.empty())
       for (const auto& [key, s] : sources)
         if (!s->behind_alias && output_item(rec, *key, *s, shared_name)) return Nullability::Unknown;
