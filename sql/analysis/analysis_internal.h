@@ -337,10 +337,6 @@ struct AnalysisContext {
   };
   std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string, bool>, TracedUpstream> upstream_cache;
   // Caches of the projection step.
-  // Per (scope record, source name): the derived table or CTE record the
-  // source reads, and the source's output columns.
-  // Both are looked up by a name in place (a view), not by a pair built.
-  std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>, IndexNameLess> named_scope_cache;
   struct OutputColumns {
     // The columns' folded names, in order, folded once: a short list is
     // compared in turn, a long one looked up by the first position of each
@@ -351,7 +347,25 @@ struct AnalysisContext {
     // for are not known.
     bool has_star = false;
   };
-  std::map<std::pair<std::size_t, std::string>, OutputColumns, IndexNameLess> output_columns_cache;
+  // Per source of a scope record, each on first need: the derived table or
+  // CTE record the source reads (none where it reads none), and its output
+  // columns. Looked up by the record and the source's entry in its scope's
+  // sources (one entry per name): no name is compared.
+  struct SourceAnswers {
+    std::optional<std::optional<std::size_t>> scope;
+    std::optional<OutputColumns> outputs;
+  };
+  struct SourceOfRecord {
+    std::size_t record = 0;
+    const optimizer::ScopeSource* entry = nullptr;
+    bool operator==(const SourceOfRecord&) const = default;
+  };
+  struct SourceOfRecordHash {
+    std::size_t operator()(const SourceOfRecord& k) const {
+      return std::hash<const void*>()(k.entry) ^ (k.record * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<SourceOfRecord, SourceAnswers, SourceOfRecordHash> source_answers;
   // Per scope record, on first need: each FROM or JOIN item's written name
   // with the match key of the name it is bound by (none when it has none),
   // in the record's order. Every qualified column of the scope compares them.

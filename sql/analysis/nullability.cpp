@@ -71,17 +71,19 @@ struct Inference {
     return optimizer::identifier_key_view(id.name, id.quoted, cx.dialect, storage);
   }
 
-  // Kept per (record, source name): the answer depends on nothing else,
-  // and finding a derived table's record compares whole queries.
+  // The answers kept for the source `entry` of `rec` (`entry` is the one
+  // its scope's sources hold under the source's name).
+  AnalysisContext::SourceAnswers& answers_for(const ScopeRecord& rec, const ScopeSource& entry) {
+    return cx.source_answers[AnalysisContext::SourceOfRecord{record_of(rec), &entry}];
+  }
+
+  // Kept per (record, source): the answer depends on nothing else, and
+  // finding a derived table's record compares whole queries.
   std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
                                                 const ScopeSource& entry) {
-    const std::pair<std::size_t, std::string_view> key{record_of(rec), name};
-    auto it = cx.named_scope_cache.lower_bound(key);
-    if (it != cx.named_scope_cache.end() && it->first.first == key.first && it->first.second == name)
-      return it->second;
-    auto found = find_source_scope(rec, name, entry);
-    cx.named_scope_cache.emplace_hint(it, std::make_pair(key.first, name), found);
-    return found;
+    std::optional<std::optional<std::size_t>>& known = answers_for(rec, entry).scope;
+    if (!known) known = find_source_scope(rec, name, entry);
+    return *known;
   }
 
   LongListIndexes& long_lists() {
@@ -173,8 +175,8 @@ struct Inference {
 
   const AnalysisContext::OutputColumns& source_output_columns(const ScopeRecord& rec, const std::string& name,
                                                               const ScopeSource& entry) {
-    const std::pair<std::size_t, std::string_view> key{record_of(rec), name};
-    if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
+    AnalysisContext::SourceAnswers& answers = answers_for(rec, entry);
+    if (answers.outputs) return *answers.outputs;
     std::vector<ast::Identifier> owned;
     std::vector<const ast::Identifier*> columns;
     output_columns_of(rec, name, entry, owned, columns);
@@ -189,7 +191,7 @@ struct Inference {
         auto [at, first] = outputs.first_position.try_emplace(outputs.folded[i], i);
         if (!first) at->second = LongListIndexes::kNamedTwice;
       }
-    return cx.output_columns_cache.emplace(std::make_pair(key.first, name), std::move(outputs)).first->second;
+    return answers.outputs.emplace(std::move(outputs));
   }
 
   // The output column whose folded name is `folded`, if any; kNamedTwice
