@@ -370,7 +370,8 @@ struct AnalysisContext {
   // with the match key of the name it is bound by (none when it has none),
   // in the record's order. Every qualified column of the scope compares them.
   struct BoundItem {
-    std::string written;
+    // The name as the record's FROM and JOIN items list it (read in place).
+    std::string_view written;
     std::optional<std::string> folded;
   };
   std::vector<std::optional<std::vector<BoundItem>>> bound_items;

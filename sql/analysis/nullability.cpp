@@ -146,9 +146,11 @@ struct Inference {
     std::optional<std::vector<AnalysisContext::BoundItem>>& items = cx.bound_items[r];
     if (!items) {
       items.emplace();
-      for (const auto& [written, item] : cx.records[r].from_join()) {
+      const ScopeRecord::FromJoinItems& listed = cx.records[r].from_join();
+      items->reserve(listed.size());
+      for (const auto& [written, item] : listed) {
         const ast::Identifier* bound = from_item_name(*item);
-        items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
+        items->push_back({written, bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
       }
     }
     return *items;
@@ -382,24 +384,24 @@ struct Inference {
       const std::string_view q = fold_view(*qualifier, q_storage);
       int found = 0;
       const std::vector<AnalysisContext::BoundItem>& items = bound_items(r);
+      // The scope's entry of an item's written name: its key and source.
+      auto take = [&](const AnalysisContext::BoundItem& item) {
+        const std::size_t at = scope.sources.place(item.written);
+        if (at == optimizer::SourceMap::npos) return;
+        ++found;
+        const auto& entry = *(scope.sources.begin() + static_cast<std::ptrdiff_t>(at));
+        source_key = &entry.first;
+        source = &entry.second;
+        source_bound = &item.folded;
+      };
       if (items.size() <= kScannedItems) {
-        for (const auto& item : items) {
-          if (!item.folded || *item.folded != q || !scope.sources.contains(item.written)) continue;
-          ++found;
-          source_key = &item.written;
-          source_bound = &item.folded;
-        }
+        for (const auto& item : items)
+          if (item.folded && *item.folded == q) take(item);
       } else if (const std::vector<std::size_t>* named = bound_items_named(r, items, q)) {
         // The same items in the same order: only those of the name.
-        for (std::size_t i : *named) {
-          if (!scope.sources.contains(items[i].written)) continue;
-          ++found;
-          source_key = &items[i].written;
-          source_bound = &items[i].folded;
-        }
+        for (std::size_t i : *named) take(items[i]);
       }
       if (found != 1) return Nullability::Unknown;
-      source = scope.sources.find(*source_key);
     } else {
       int found = 0;
       // The one source whose outputs hold a star left whole, where every
