@@ -15,6 +15,7 @@
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/support/stack_growth.h"
 
@@ -286,10 +287,17 @@ struct Inference {
 
   // The items of a SELECT by their output names, read in place, as
   // query_output_columns lists them: none where an item is a star or has
-  // no name. False for any other query.
-  static bool select_output_names(const Expression& query, std::vector<const ast::Identifier*>& out) {
-    const Expression& q = ast::strip_paren_annotated(query);
+  // no name. A set operation matching its inputs by position is named by
+  // its first input (its left operands followed in a loop: a chain may be
+  // long). False for any other query.
+  bool select_output_names(const Expression& query, std::vector<const ast::Identifier*>& out) {
+    const Expression* named = &ast::strip_paren_annotated(query);
+    while (optimizer::is_set_operation(*named) &&
+           optimizer::name_alignment_mode(*named, cx.dialect) == optimizer::NameAlignment::None)
+      named = &ast::strip_paren_annotated(*optimizer::set_operation_view(*named).left);
+    const Expression& q = *named;
     if (!q.is(K::Select)) return false;
+    out.reserve(q.as<ast::Select>().expressions.size());
     for (const Expression& raw : q.as<ast::Select>().expressions) {
       const Expression& item = ast::unwrap_annotated(raw);
       if (ast::is_star_item(item)) return out.clear(), true;
