@@ -118,13 +118,6 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
   switch (source.kind()) {
     case K::Subquery: {
       const auto& sq = source.as<ast::Subquery>();
-      const Expression& inner = strip_paren(sq.this_);
-      // VALUES lists no names of its own: the alias names its columns.
-      if (inner.is(K::Values) && !sq.column_aliases.empty()) {
-        std::vector<std::string> out;
-        for (const auto& id : sq.column_aliases) out.push_back(id.name);
-        return out;
-      }
       if (sq.column_aliases.empty()) return optimizer::output_column_name_list(sq.this_, dialect);
       return renamed(optimizer::output_column_name_list(sq.this_, dialect), sq.column_aliases);
     }
@@ -178,6 +171,9 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       for (const ast::Identifier* name : outputs->names) out.push_back(name->name);
       return out;
     }
+    case K::Values:
+      // A VALUES item under an alias of its own (FROM VALUES ... AS v(x)).
+      return optimizer::output_column_name_list(source, dialect);
     default:
       if (optimizer::is_query(source)) return optimizer::output_column_name_list(source, dialect);
       return {};

@@ -55,12 +55,6 @@ std::vector<std::string> texts(DialectType dialect, const std::vector<ast::Ident
 }
 std::vector<std::string> texts(Resolver& r, const std::vector<ast::Identifier>& ids) { return texts(r.dialect(), ids); }
 
-ColumnList default_column_names(Resolver& r, std::size_t n) {
-  ColumnList out;
-  for (std::size_t i = 1; i <= n; ++i) out.push_back(plain_key(r, "column" + std::to_string(i)));
-  return out;
-}
-
 ColumnList unnest_columns(Resolver& r, const ast::UnnestFunc& u) {
   ColumnList out;
   if (u.alias) out.push_back(key_of(r, *u.alias));
@@ -154,9 +148,18 @@ ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
   return out;
 }
 
+// A VALUES list has one column per value of its first row.
+std::size_t values_width(const ast::Values& v) {
+  return v.expressions.empty() ? 0 : v.expressions.front().expressions.size();
+}
+
+// Named as every other reader of a VALUES list names them: a short alias
+// list renames the first columns only (VALUES (1, 2) AS v(x) has x and
+// column2), and a name past the row's width names no column.
 ColumnList values_columns(Resolver& r, const ast::Values& v) {
-  if (!v.column_aliases.empty()) return texts(r, v.column_aliases);
-  return default_column_names(r, v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
+  ColumnList out;
+  for (std::size_t i = 0, n = values_width(v); i < n; ++i) out.push_back(key_of(r, ast::values_column_name(v, i)));
+  return out;
 }
 
 ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
@@ -941,6 +944,11 @@ ColumnList output_column_name_list(const Expression& query, DialectType dialect)
       q = &q->as<ast::Subquery>().this_;
     else
       break;
+  }
+  if (const auto* v = q->get_if<ast::Values>()) {
+    ColumnList out;
+    for (std::size_t i = 0, n = values_width(*v); i < n; ++i) out.push_back(ast::values_column_name(*v, i).name);
+    return out;
   }
   if (!q->is(K::Select)) return {};
   ColumnList out;

@@ -27,7 +27,8 @@ ColumnList expression_output_columns(Resolver& r, const Expression& node);
 ColumnList query_output_column_names(Resolver& r, const Expression& query);
 vantrel::Result<ColumnList, QualifyError> resolver_query_columns(Resolver& r, const Expression& query);
 ColumnList select_output_names(Resolver& r, const Expression& select);
-// Needs no resolver: the names query analysis reads.
+// Needs no resolver: the names query analysis reads (a VALUES list's as
+// ast::values_column_name gives them).
 ColumnList output_column_name_list(const Expression& query, DialectType dialect);
 
 // Whether a CTE's column list may name fewer columns than its body gives:
