@@ -1305,16 +1305,15 @@ struct Tracer {
         (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
       return leaf(self, si, ref.table->name, *ref.column);
     // Read by correlation, the qualifier names a source of a query around
-    // by the same rule; one it only spells names nothing.
-    if (scope.cte_sources.find(ref.table->name) == nullptr && !cx.cte_named(visible, ref.table->name)) {
-      if (auto owner = correlated_owner(si, ref.table->name, [&](const QueryScope& outer) {
-            const std::string* key = named_source(outer, *ref.table);
-            return key != nullptr ? std::optional<std::string_view>(*key) : std::nullopt;
-          }))
-        return trace_qualified(self, owner->first, owner->second, *ref.column, ref.quoted, node_name, visible,
-                               depth + 1);
-      if (correlated_owner(si, ref.table->name)) return leaf(self, si, ref.table->name, *ref.column);
-    }
+    // by the same rule; one it only spells names nothing. A source there
+    // hides a CTE of the name further out.
+    if (auto owner = correlated_owner(si, ref.table->name, [&](const QueryScope& outer) {
+          const std::string* key = named_source(outer, *ref.table);
+          return key != nullptr ? std::optional<std::string_view>(*key) : std::nullopt;
+        }))
+      return trace_qualified(self, owner->first, owner->second, *ref.column, ref.quoted, node_name, visible,
+                             depth + 1);
+    if (correlated_owner(si, ref.table->name)) return leaf(self, si, ref.table->name, *ref.column);
     trace_qualified(self, si, ref.table->name, *ref.column, ref.quoted, node_name, visible, depth);
   }
 
@@ -1602,7 +1601,9 @@ struct Tracer {
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
-    if (scope.cte_sources.find(qualifier) != nullptr) {
+    // The scope's own source of the name hides a CTE of it.
+    const ScopeSource* s = scope.sources.find(qualifier);
+    if ((s == nullptr || s->kind == optimizer::SourceKind::Cte) && scope.cte_sources.find(qualifier) != nullptr) {
       for (ScopeIndex c : entry.cte_children) {
         const Expression& e = *scope_of(c).expression;
         if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == qualifier) {
@@ -1610,7 +1611,7 @@ struct Tracer {
           break;
         }
       }
-    } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
+    } else if (s && s->expression) {
       found = derived_child(si, *s->expression);
     }
     if (known.size() < kScannedQualifiers) known.emplace_back(cx.keep(qualifier), found);
@@ -1825,8 +1826,8 @@ struct Tracer {
       s = p;
       if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
       const QueryScope& outer = *cx.scopes_[p].scope;
-      if (outer.cte_sources.find(name) != nullptr) return std::nullopt;
       if (const std::optional<std::string_view> key = named(outer)) return std::make_pair(p, *key);
+      if (outer.cte_sources.find(name) != nullptr) return std::nullopt;
     }
   }
 
@@ -1972,14 +1973,19 @@ struct Tracer {
       if (const std::string* key = source_key_as_compared(scope, qualifier))
         return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
     // A correlated reference (a subquery or LATERAL item reading a source
-    // of the query around it) is that source's column there.
-    if (entry == nullptr && scope.cte_sources.find(qualifier) == nullptr && !cx.cte_named(ancestors, qualifier))
+    // of the query around it) is that source's column there, though a CTE
+    // further out has the name.
+    if (entry == nullptr)
       if (auto owner = correlated_owner(si, qualifier))
         return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
+    // A CTE read under another name (an alias, maybe another CTE's name)
+    // is found by the name it was defined under.
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
-        !scope.cte_sources.empty() && scope.cte_sources.find(qualifier) == nullptr) {
+        !scope.cte_sources.empty()) {
+      const ScopeSource* named = scope.cte_sources.find(qualifier);
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
-      if (scope.cte_sources.find(cte_name) != nullptr) resolved = cte_name;
+      if ((named == nullptr || named->expression != entry->expression) && scope.cte_sources.find(cte_name) != nullptr)
+        resolved = cte_name;
     }
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
     if (entry != nullptr && entry->expression) {
@@ -2005,7 +2011,12 @@ struct Tracer {
         }
       }
     if (!plain_table) {
-      if (scope.cte_sources.find(resolved) != nullptr || cx.cte_named(ancestors, resolved)) {
+      // The scope's own source of the name hides a CTE of it: only a source
+      // that is a CTE (or, with none, a CTE seen here) is read as one.
+      const bool reads_cte = entry != nullptr ? entry->kind == optimizer::SourceKind::Cte
+                                              : scope.cte_sources.find(resolved) != nullptr ||
+                                                    cx.cte_named(ancestors, resolved).has_value();
+      if (reads_cte) {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const LineageContext::NodeMark mark = cx.mark();
           bool hidden = false;
