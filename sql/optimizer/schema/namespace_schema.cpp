@@ -117,15 +117,22 @@ const NamespaceSchema::Node* NamespaceSchema::top_level_table(std::string_view p
 vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node(
     std::string_view path) const {
   if (const Node* node = top_level_table(path)) return node;
+  return find_table_node_past_top(path);
+}
+
+vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node_past_top(
+    std::string_view path) const {
   // The common case, a table at the top level named by one part, is
   // answered by that level alone; everything else (and every failure) by
   // the index. No key holds a dot (a path is split at its dots before its
   // parts are keyed) and folding keeps a path's dots, so a path of several
-  // parts is never found at the top level: it needs no search for a dot.
+  // parts is never found at the top level: it needs no search for a dot. A
+  // path that is its own key was asked as it is already (top_level_table):
+  // the level is not asked again.
   std::string storage;
   const std::string_view key = normalize_ ? name_key_for_dialect(path, dialect_, true, storage) : path;
-  if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
-    return entry->get();
+  if (key.data() != path.data() && !key.empty())
+    if (const auto* entry = root_.find(key); entry != nullptr && (*entry)->is_table) return entry->get();
   return find_table_node_by_parts(path);
 }
 
@@ -227,7 +234,7 @@ const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(s
                                                                               NameBits* hash_bits) const {
   const Node* top = top_level_table(path);
   if (top == nullptr) {
-    auto table = find_table_node(path);
+    auto table = find_table_node_past_top(path);
     if (!table.ok()) return nullptr;
     top = *table;
   }
@@ -241,7 +248,7 @@ const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(s
 std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {
   const Node* node = top_level_table(path);
   if (node == nullptr) {
-    auto table = find_table_node(path);
+    auto table = find_table_node_past_top(path);
     if (!table.ok()) return std::nullopt;
     node = *table;
   }

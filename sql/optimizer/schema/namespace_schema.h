@@ -177,6 +177,11 @@ class NamespaceSchema final : public SchemaLookup {
   // answers. No key is built and no result made on the way.
   const Node* top_level_table(std::string_view path) const;
   vantrel::Result<const Node*, SchemaError> find_table_node(std::string_view path) const;
+  // find_table_node once top_level_table has missed: the top level asked by
+  // the path's folded key (unless that key is the path), then the parts.
+  // A caller that tried top_level_table itself goes on here, so that no
+  // lookup is made twice.
+  vantrel::Result<const Node*, SchemaError> find_table_node_past_top(std::string_view path) const;
   // find_table_node past the top level: the path split at its dots, each
   // part keyed, found through the index. Out of line, so that the common
   // lookup builds none of it.
