@@ -159,16 +159,9 @@ bool contains_query(const Expression& root, slot_walk::NodeList& pending) {
   while (!pending.empty()) {
     const Expression& n = *pending[pending.size() - 1];
     pending.truncate(pending.size() - 1);
-    switch (n.kind()) {
-      case ExpressionKind::Select:
-      case ExpressionKind::Union:
-      case ExpressionKind::Intersect:
-      case ExpressionKind::Except:
-      case ExpressionKind::Subquery:
-        pending.clear();
-        return true;
-      default:
-        break;
+    if (is_query_kind(n.kind())) {
+      pending.clear();
+      return true;
     }
     if (const auto* op = n.get_if<ast::BinaryOp>()) {
       add(op->left);

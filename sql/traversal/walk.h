@@ -93,6 +93,21 @@ unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind
 // `pending` holds the nodes still to search (left empty): a caller that
 // searches many small trees hands the same list in, allocated once.
 bool contains_query(const Expression& root, vantrel::TrivialArray<const Expression*, 64>& pending);
+// Whether a node of `kind` is a query of its own: a SELECT, a set
+// operation (UNION, INTERSECT, EXCEPT) or a subquery. contains_query looks
+// for these kinds, and the typing of an item types each it meets.
+inline bool is_query_kind(ExpressionKind kind) noexcept {
+  switch (kind) {
+    case ExpressionKind::Select:
+    case ExpressionKind::Union:
+    case ExpressionKind::Intersect:
+    case ExpressionKind::Except:
+    case ExpressionKind::Subquery:
+      return true;
+    default:
+      return false;
+  }
+}
 bool is_aggregate_kind(ExpressionKind kind);
 
 // True when the tree holds a `Table` without schema and catalog whose name,

@@ -1472,19 +1472,11 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   while (waiting.size() > level.start) {
     Expression& n = *waiting.back();
     waiting.pop_back();
-    switch (n.kind()) {
-      case K::Select:
-      case K::Union:
-      case K::Intersect:
-      case K::Except:
-      case K::Subquery:
-        type_nested_query(annotator, n);
-        break;
-      default:
-        // Columns and literals, most of the nodes, have no child to list.
-        if (!ast::childless_kind(n.kind())) subtree_children(n, waiting);
-        break;
-    }
+    if (is_query_kind(n.kind()))
+      type_nested_query(annotator, n);
+    else if (!ast::childless_kind(n.kind()))
+      // Columns and literals, most of the nodes, have no child to list.
+      subtree_children(n, waiting);
   }
   // An alias holds the type of what it names: the chain ends there, and
   // the readers of a named item read the alias's type. A bare alias (most
