@@ -143,6 +143,32 @@ TEST(Traversal, ContainsQueryFindsQueriesAtAnyDepth) {
   cases.push_back({"a bare SELECT", bin(K::Eq, col("a"), select_of(col("b"))), true});
   cases.push_back({"a bare set operation", bin(K::Eq, col("a"), union_of(col("b"), col("c"))), true});
   cases.push_back({"the root a query", select_of(col("a")), true});
+  auto set_op = [](K kind, Expression l, Expression r) {
+    if (kind == K::Intersect) {
+      ast::Intersect i{};
+      i.left = std::move(l);
+      i.right = std::move(r);
+      return Expression::make(K::Intersect, std::move(i));
+    }
+    ast::Except e{};
+    e.left = std::move(l);
+    e.right = std::move(r);
+    return Expression::make(K::Except, std::move(e));
+  };
+  cases.push_back({"a bare INTERSECT", bin(K::Eq, col("a"), set_op(K::Intersect, col("b"), col("c"))), true});
+  cases.push_back({"a bare EXCEPT", bin(K::Eq, col("a"), set_op(K::Except, col("b"), col("c"))), true});
+  // Reached through the slots of a window, not a BinaryOp's operands.
+  auto window_ordered_by = [](Expression key) {
+    ast::WindowFunction w{};
+    w.this_ = Expression::empty(K::RowNumber);
+    ast::Ordered o{};
+    o.this_ = std::move(key);
+    w.over.order_by.push_back(std::move(o));
+    return Expression::make(std::move(w));
+  };
+  cases.push_back({"a subquery in a window's ORDER BY",
+                   bin(K::Add, window_ordered_by(subquery_of(select_of(num("1")))), num("1")), true});
+  cases.push_back({"a window ordered by a column", window_ordered_by(col("a")), false});
   // One list serves every search, whatever the last one left in it.
   vantrel::TrivialArray<const Expression*, 64> pending;
   for (const Case& c : cases) EXPECT_EQ(contains_query(c.tree, pending), c.expected) << c.what;
