@@ -124,34 +124,15 @@ bool contains_kind(const Expression& root, ExpressionKind kind) {
   return contains_kinds(root, kind, kind) != 0;
 }
 
-unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind b) {
-  unsigned found = 0;
-  slot_walk::NodeList pending;
-  slot_walk::NodeListPolicy collect(pending);
-  auto add = [&](const Expression& e) {
-    if (!ast::childless_kind(e.kind())) pending.push_back(&e);
-  };
-  add(root);
-  while (!pending.empty()) {
-    const Expression& n = *pending[pending.size() - 1];
-    pending.truncate(pending.size() - 1);
-    if (n.kind() == a) found |= 1;
-    if (n.kind() == b) found |= 2;
-    if (found == 3) break;
-    if (const auto* op = n.get_if<ast::BinaryOp>()) {
-      add(op->left);
-      add(op->right);
-      continue;
-    }
-    slot_walk::walk_slots(collect, unconst(n));
-  }
-  return found;
-}
+namespace {
 
-bool contains_query(const Expression& root, slot_walk::NodeList& pending) {
+// Visits `root` and the nodes below it until `stop` is true of one (true
+// then). Leaves are never listed (no search stops at one); a binary
+// operator's operands are listed without the walker's dispatch.
+template <class Stop>
+bool search_nodes(const Expression& root, slot_walk::NodeList& pending, Stop stop) {
   pending.clear();
   slot_walk::NodeListPolicy collect(pending);
-  // None of the kinds looked for is childless: a leaf is never listed.
   auto add = [&](const Expression& e) {
     if (!ast::childless_kind(e.kind())) pending.push_back(&e);
   };
@@ -159,7 +140,7 @@ bool contains_query(const Expression& root, slot_walk::NodeList& pending) {
   while (!pending.empty()) {
     const Expression& n = *pending[pending.size() - 1];
     pending.truncate(pending.size() - 1);
-    if (is_query_kind(n.kind())) {
+    if (stop(n)) {
       pending.clear();
       return true;
     }
@@ -171,6 +152,23 @@ bool contains_query(const Expression& root, slot_walk::NodeList& pending) {
     slot_walk::walk_slots(collect, unconst(n));
   }
   return false;
+}
+
+}  // namespace
+
+unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind b) {
+  unsigned found = 0;
+  slot_walk::NodeList pending;
+  search_nodes(root, pending, [&](const Expression& n) {
+    if (n.kind() == a) found |= 1;
+    if (n.kind() == b) found |= 2;
+    return found == 3;
+  });
+  return found;
+}
+
+bool contains_query(const Expression& root, slot_walk::NodeList& pending) {
+  return search_nodes(root, pending, [](const Expression& n) { return is_query_kind(n.kind()); });
 }
 
 bool references_table_name(const Expression& root, std::string_view name,

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "sql/ast/node_ops.h"
@@ -44,6 +46,22 @@ bool add_table_t(NamespaceSchema& schema) {
 }
 
 void reached_items(const Expression& q, std::vector<const Expression*>& out, bool inner = true);
+
+// `sql` (Generic) over t, typed on demand as the lineage-only analysis types
+// a statement; none when it does not parse. The schema lives as long as the
+// test program, as the types written into the tree may need.
+std::optional<Expression> typed_on_demand_over_t(const char* sql) {
+  static NamespaceSchema* const schema = [] {
+    auto* s = new NamespaceSchema(DialectType::Generic, true);
+    if (!add_table_t(*s)) std::abort();
+    return s;
+  }();
+  auto parsed = parse_one_statement(sql, DialectType::Generic, std::nullopt);
+  if (!parsed.ok()) return std::nullopt;
+  Expression tree = std::move(*parsed);
+  annotate_output_types_in_tree(tree, schema, DialectType::Generic);
+  return tree;
+}
 
 void reached_source(const Expression& raw, std::vector<const Expression*>& out) {
   const Expression* item = &raw;
@@ -433,12 +451,9 @@ TEST(AnnotateReach, DemandedTypingTypesTheQueriesNestedInItems) {
       {"SELECT COALESCE(a, 0) + 1 AS x, b FROM t", "INT DOUBLE", ""},
   };
   for (const Row& row : rows) {
-    NamespaceSchema schema(DialectType::Generic, true);
-    ASSERT_TRUE(add_table_t(schema));
-    auto parsed = parse_one_statement(row.sql, DialectType::Generic, std::nullopt);
-    ASSERT_TRUE(parsed.ok()) << row.sql;
-    Expression tree = std::move(*parsed);
-    annotate_output_types_in_tree(tree, &schema, DialectType::Generic);
+    std::optional<Expression> typed = typed_on_demand_over_t(row.sql);
+    ASSERT_TRUE(typed.has_value()) << row.sql;
+    const Expression& tree = *typed;
     const auto& outer = tree.as<ast::Select>();
     std::string output;
     std::vector<std::string> nested;
@@ -487,12 +502,9 @@ TEST(AnnotateReach, DemandedTypingOfSetOperationsTypesTheColumnsRead) {
        "(none) INT | (none) DOUBLE"},
   };
   for (const Row& row : rows) {
-    NamespaceSchema schema(DialectType::Generic, true);
-    ASSERT_TRUE(add_table_t(schema));
-    auto parsed = parse_one_statement(row.sql, DialectType::Generic, std::nullopt);
-    ASSERT_TRUE(parsed.ok()) << row.sql;
-    Expression tree = std::move(*parsed);
-    annotate_output_types_in_tree(tree, &schema, DialectType::Generic);
+    std::optional<Expression> typed = typed_on_demand_over_t(row.sql);
+    ASSERT_TRUE(typed.has_value()) << row.sql;
+    const Expression& tree = *typed;
     auto texts = [&](const ast::Select& s) {
       std::string out;
       for (const auto& item : s.expressions)
