@@ -285,34 +285,18 @@ struct Inference {
     return list;
   }
 
-  // The items of a SELECT by their output names, read in place, as
-  // query_output_columns lists them: none where an item is a star or has
-  // no name. A set operation matching its inputs by position is named by
-  // its first input (its left operands followed in a loop: a chain may be
-  // long). False for any other query.
+  // The output names of a query read in place, as query_output_columns
+  // gives them, where it is a SELECT, or a set operation matching its
+  // inputs by position (named by its first input: the left operands
+  // followed in a loop, as a chain may be long); none where an item is a
+  // star or has no name. False for any other query.
   bool select_output_names(const Expression& query, std::vector<const ast::Identifier*>& out) {
     const Expression* named = &ast::strip_paren_annotated(query);
     while (optimizer::is_set_operation(*named) &&
            optimizer::name_alignment_mode(*named, cx.dialect) == optimizer::NameAlignment::None)
       named = &ast::strip_paren_annotated(*optimizer::set_operation_view(*named).left);
-    const Expression& q = *named;
-    if (!q.is(K::Select)) return false;
-    out.reserve(q.as<ast::Select>().expressions.size());
-    for (const Expression& raw : q.as<ast::Select>().expressions) {
-      const Expression& item = ast::unwrap_annotated(raw);
-      if (ast::is_star_item(item)) return out.clear(), true;
-      if (item.is(K::Aliases)) {
-        for (const Expression& alias : item.as<ast::Aliases>().expressions) {
-          const ast::Identifier* id = optimizer::projection_output_name(alias);
-          if (id == nullptr) return out.clear(), true;
-          out.push_back(id);
-        }
-        continue;
-      }
-      const ast::Identifier* id = optimizer::projection_output_name(item);
-      if (id == nullptr) return out.clear(), true;
-      out.push_back(id);
-    }
+    if (!named->is(K::Select)) return false;
+    optimizer::select_output_names(*named, out);
     return true;
   }
 

@@ -113,23 +113,20 @@ OutputsResult outputs_here(const Expression& raw, DialectType dialect) {
   const Expression* q = &ast::strip_paren_annotated(raw);
   switch (q->kind()) {
     case K::Select: {
-      Outputs out;
-      for (const Expression& raw_item : q->as<ast::Select>().expressions) {
-        const Expression& item = ast::unwrap_annotated(raw_item);
-        if (ast::is_star_item(item))
+      std::vector<const ast::Identifier*> names;
+      switch (select_output_names(*q, names)) {
+        case SelectOutputNames::Named:
+          break;
+        case SelectOutputNames::Star:
           return make_err(message("name-aligned set operation contains an unresolved wildcard"));
-        if (item.is(K::Aliases)) {
-          for (const Expression& alias : item.as<ast::Aliases>().expressions) {
-            auto id = projection_output_identifier(alias);
-            if (!id) return make_err(message("query output alias cannot be determined statically"));
-            out.push_back(std::move(*id));
-          }
-          continue;
-        }
-        auto id = projection_output_identifier(item);
-        if (!id) return make_err(message("name-aligned set operation contains an unnamed output"));
-        out.push_back(std::move(*id));
+        case SelectOutputNames::UnnamedAlias:
+          return make_err(message("query output alias cannot be determined statically"));
+        case SelectOutputNames::Unnamed:
+          return make_err(message("name-aligned set operation contains an unnamed output"));
       }
+      Outputs out;
+      out.reserve(names.size());
+      for (const ast::Identifier* id : names) out.push_back(*id);
       return out;
     }
     case K::Union:
@@ -179,6 +176,32 @@ std::string ByNameSetOperationError::message() const {
       return "column '" + text + "' required by the name-aligned set operation is missing";
   }
   return text;
+}
+
+SelectOutputNames select_output_names(const Expression& select, std::vector<const ast::Identifier*>& out) {
+  out.clear();
+  const auto& items = select.as<ast::Select>().expressions;
+  out.reserve(items.size());
+  auto fail = [&](SelectOutputNames why) {
+    out.clear();
+    return why;
+  };
+  for (const Expression& raw_item : items) {
+    const Expression& item = ast::unwrap_annotated(raw_item);
+    if (ast::is_star_item(item)) return fail(SelectOutputNames::Star);
+    if (item.is(K::Aliases)) {
+      for (const Expression& alias : item.as<ast::Aliases>().expressions) {
+        const ast::Identifier* id = projection_output_name(alias);
+        if (id == nullptr) return fail(SelectOutputNames::UnnamedAlias);
+        out.push_back(id);
+      }
+      continue;
+    }
+    const ast::Identifier* id = projection_output_name(item);
+    if (id == nullptr) return fail(SelectOutputNames::Unnamed);
+    out.push_back(id);
+  }
+  return SelectOutputNames::Named;
 }
 
 const ast::Identifier* projection_output_name(const Expression& projection) {

@@ -33,6 +33,14 @@ enum class NameAlignment : std::uint8_t { None, Strict, Inner, Left, Full };
 vantrel::Result<std::vector<ast::Identifier>, ByNameSetOperationError> query_output_columns(const Expression& query,
                                                                                            DialectType dialect);
 
+// Why a SELECT's items give no list of output names: the first item that
+// is a star left whole, has no name, or is an alias list with an unnamed
+// entry.
+enum class SelectOutputNames : std::uint8_t { Named, Star, Unnamed, UnnamedAlias };
+// The output names of the SELECT `select`'s items, in order, read in place
+// into `out` (emptied unless Named): the names query_output_columns gives.
+SelectOutputNames select_output_names(const Expression& select, std::vector<const ast::Identifier*>& out);
+
 // For a name-aligned UNION, INTERSECT or EXCEPT: which input column feeds
 // each output column; none for every other node and for positional ones.
 vantrel::Result<std::optional<std::vector<NameAlignedColumn>>, ByNameSetOperationError> set_operation_info(
