@@ -1237,21 +1237,21 @@ class Scanner {
 
   // Answers whether it produced a token; otherwise leaves the state at the '$'.
   bool scan_tagged_dollar_string() {
-    const std::uint64_t save_pos = pos_, save_line = line_, save_line_start = line_start_;
-    const std::uint32_t save_line_word = line_word_;
+    // A tag holds no line break: only the position moves before a refusal.
+    const std::uint64_t save_pos = pos_;
     advance();
     std::uint64_t tag_from = pos_;
     while (pos_ < end_ && is_tag_char(s_[pos_])) advance();
     std::uint64_t tag_to = pos_;
     if (cur() != '$') {
-      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start, line_word_ = save_line_word;
+      pos_ = save_pos;
       return false;
     }
     advance();
     std::uint64_t body_from = pos_;
     std::uint64_t found = find_dollar_delimiter(tag_from, tag_to - tag_from, body_from);
     if (found == end_) {
-      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start, line_word_ = save_line_word;
+      pos_ = save_pos;
       return false;
     }
     std::string text = range_string(tag_from, tag_to);

@@ -120,6 +120,12 @@ vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find
   return find_table_node_past_top(path);
 }
 
+const NamespaceSchema::Node* NamespaceSchema::table_node_or_null(std::string_view path) const {
+  if (const Node* node = top_level_table(path)) return node;
+  auto table = find_table_node_past_top(path);
+  return table.ok() ? *table : nullptr;
+}
+
 vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node_past_top(
     std::string_view path) const {
   // The common case, a table at the top level named by one part, is
@@ -226,19 +232,15 @@ vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(st
 }
 
 std::shared_ptr<const ColumnList> NamespaceSchema::schema_shared_column_names(std::string_view path) const {
-  auto table = find_table_node(path);
-  return table.ok() ? (*table)->order : nullptr;
+  const Node* table = table_node_or_null(path);
+  return table != nullptr ? table->order : nullptr;
 }
 
 const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path,
                                                                               NameBits* hash_bits) const {
-  const Node* top = top_level_table(path);
-  if (top == nullptr) {
-    auto table = find_table_node_past_top(path);
-    if (!table.ok()) return nullptr;
-    top = *table;
-  }
-  const Node& node = *top;
+  const Node* table = table_node_or_null(path);
+  if (table == nullptr) return nullptr;
+  const Node& node = *table;
   const bool match_keys =
       node.match_key_dialect == dialect_ ? node.match_keys : all_match_keys(node.columns, dialect_);
   if (match_keys && hash_bits != nullptr) *hash_bits = node.hash_bits;
@@ -246,12 +248,8 @@ const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(s
 }
 
 std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {
-  const Node* node = top_level_table(path);
-  if (node == nullptr) {
-    auto table = find_table_node_past_top(path);
-    if (!table.ok()) return std::nullopt;
-    node = *table;
-  }
+  const Node* node = table_node_or_null(path);
+  if (node == nullptr) return std::nullopt;
   return SchemaColumnView(*node->order, node->columns, node->hash_bits);
 }
 

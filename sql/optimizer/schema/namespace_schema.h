@@ -182,6 +182,8 @@ class NamespaceSchema final : public SchemaLookup {
   // A caller that tried top_level_table itself goes on here, so that no
   // lookup is made twice.
   vantrel::Result<const Node*, SchemaError> find_table_node_past_top(std::string_view path) const;
+  // find_table_node for the callers that need no failure: null for none.
+  const Node* table_node_or_null(std::string_view path) const;
   // find_table_node past the top level: the path split at its dots, each
   // part keyed, found through the index. Out of line, so that the common
   // lookup builds none of it.

@@ -366,16 +366,16 @@ class DeferredQuery : public DeferredColumnTypes {
  public:
   explicit DeferredQuery(DialectType dialect) : dialect_(dialect) {}
   void type_column(std::size_t place) final;
-
- protected:
-  // Registers under `name` in `tables` the output columns, untyped, keyed
-  // in `tables` only when the table is first asked for: most tables
-  // registered are never read.
-  void register_as(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
+  // Registers under `name` in `tables` the output columns (those the eager
+  // typing would register), untyped, keyed in `tables` only when the table
+  // is first asked for: most tables registered are never read.
+  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
     key_dialect_ = tables.schema_dialect();
     names_ = &names;
     tables.add_deferred_table(name, *this);
   }
+
+ protected:
   // The number of output columns.
   virtual std::size_t width() const = 0;
   // The key of output column `i` (empty for a column not registered):
@@ -407,10 +407,6 @@ class DeferredSelect final : public DeferredQuery {
   DeferredSelect(ast::Select& select, const SchemaLookup* base, const SchemaLookup* outer, DialectType dialect)
       : DeferredQuery(dialect), s_(select), base_(base), outer_(outer) {}
 
-  // Registers under `name` in `tables` the columns add_select_table would.
-  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
-    register_as(tables, name, names);
-  }
   // Types item `i` as the level's typing of its items does, once.
   const Expression& typed_item(std::size_t i);
 
@@ -440,12 +436,6 @@ class DeferredSetOperation final : public DeferredQuery {
  public:
   DeferredSetOperation(const Expression& query, std::vector<std::unique_ptr<DeferredSelect>> arms, DialectType dialect)
       : DeferredQuery(dialect), query_(query), leftmost_(leftmost_arm(query)), arms_(std::move(arms)) {}
-
-  // Registers under `name` in `tables` the columns the eager typing would
-  // (named_query_columns, then add_table): named by the leftmost arm.
-  void register_in(ScopeSchema& tables, std::string_view name, const std::vector<ast::Identifier>& names) {
-    register_as(tables, name, names);
-  }
 
  private:
   // The leftmost arm of `query`, which names the columns as its facts do.
