@@ -122,6 +122,10 @@ GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens)
   return gen_ok();
 }
 
+GenStatus write_parenthesised_if_operator(Generator& g, const Expression& e) {
+  return write_parenthesised_if(g, e, ast::unwrap_annotated(e).get_if<ast::BinaryOp>() != nullptr);
+}
+
 bool repeatable_operand(const Expression& wrapped) {
   using K = ExpressionKind;
   const Expression& e = ast::unwrap_annotated(wrapped);

@@ -51,6 +51,9 @@ GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> ite
 
 // The node through generate_subexpression, inside parentheses when `parens`.
 GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens);
+// `e`, in parentheses when it is a binary operator whatever its rank (the
+// rewrites that place a value beside their own operators).
+GenStatus write_parenthesised_if_operator(Generator& g, const Expression& e);
 
 // Whether a rewrite may write the node more than once: a column, a literal,
 // a parameter, or a cast or negation of one. Anything else is written once,

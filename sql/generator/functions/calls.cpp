@@ -124,12 +124,6 @@ GenStatus write_is_null_test(Generator& g, const Expression& operand, bool negat
   return gen_ok();
 }
 
-// The numerator of a division these rewrites write: an operator goes in
-// parentheses whatever its rank, in every target.
-GenStatus write_division_numerator(Generator& g, const Expression& numerator) {
-  return write_parenthesised_if(g, numerator, ast::unwrap_annotated(numerator).get_if<ast::BinaryOp>() != nullptr);
-}
-
 // CASE WHEN d = 0 THEN 0 ELSE n / d END: DuckDB's division by zero gives
 // infinity, where Snowflake's DIV0 gives 0. The divisor is written twice, so
 // it must be repeatable (see repeatable_operand).
@@ -140,7 +134,7 @@ GenStatus write_zero_guarded_division(Generator& g, const Expression& numerator,
   write_keyword(g, " THEN ");
   g.write('0');
   write_keyword(g, " ELSE ");
-  VANTREL_TRY(write_division_numerator(g, numerator));
+  VANTREL_TRY(write_parenthesised_if_operator(g, numerator));
   g.write(" / ");
   VANTREL_TRY(generate_subexpression(g, denominator));
   write_keyword(g, " END");
@@ -262,7 +256,7 @@ GenStatus generate_safe_divide(Generator& g, const ast::SafeDivide& f) {
   // n / NULLIF(d, 0): NULL for a zero or NULL divisor, as in BigQuery,
   // with the divisor written once.
   if (writes_safe_divide_as_division(g)) {
-    VANTREL_TRY(write_division_numerator(g, f.this_));
+    VANTREL_TRY(write_parenthesised_if_operator(g, f.this_));
     g.write(" / ");
     write_keyword(g, "NULLIF");
     g.write('(');
@@ -1608,8 +1602,10 @@ bool mod_operand_needs_parens(const Generator& g, const Expression& e) {
   switch (ast::unwrap_annotated(e).kind()) {
     case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::ModFunc:
       return true;
+    case K::SafeDivide:
+      return writes_safe_divide_as_division(g);
     default:
-      return is_safe_divide_written_as_division(g, e);
+      return false;
   }
 }
 

@@ -198,8 +198,7 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
           return gen_ok();
         }));
       } else {
-        VANTREL_TRY(
-            write_parenthesised_if(g, value, ast::unwrap_annotated(value).get_if<ast::BinaryOp>() != nullptr));
+        VANTREL_TRY(write_parenthesised_if_operator(g, value));
         write_at_utc(g);
       }
     } else {

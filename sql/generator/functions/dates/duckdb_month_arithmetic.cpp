@@ -64,8 +64,7 @@ bool date_unit(std::string_view unit) {
 GenStatus write_sum(Generator& g, const Expression& value, const Expression& amount, std::string_view unit,
                     bool bare) {
   const Expression v = bare ? without_comments(value) : value;
-  const Expression& inner = ast::unwrap_annotated(v);
-  VANTREL_TRY(write_parenthesised_if(g, v, inner.get_if<ast::BinaryOp>() != nullptr));
+  VANTREL_TRY(write_parenthesised_if_operator(g, v));
   g.write(" + ");
   write_keyword(g, "INTERVAL");
   g.write(" (");
