@@ -455,6 +455,60 @@ const Expression* operator_input_table(const QueryScope& scope, const ScopeSourc
   return nullptr;
 }
 
+// The CTE a chain of table operators reads at its bottom, when it names
+// one: the operator's input, read through it (its node), else null.
+const Expression* operator_input_cte(const QueryScope& scope, const ScopeSource& s) {
+  if (!s.expression) return nullptr;
+  for (const Expression* e = &strip_paren(*s.expression); (e = optimizer::table_operator_input(*e)) != nullptr;) {
+    if (!e->is(K::Table)) continue;
+    const auto& t = e->as<ast::TableRef>();
+    if (t.schema || t.catalog) return nullptr;
+    const ScopeSource* cte = optimizer::find_cte(scope.cte_sources, t.name, scope.dialect).source;
+    return cte != nullptr ? cte->expression : nullptr;
+  }
+  return nullptr;
+}
+
+// The CTEs of the scope's own WITH whose entries an item of their name took
+// over in `sources` (a derived table, a table, another CTE read under the
+// name): each is still a relation of the query, as every CTE of its WITH
+// is, read or not. One read through a PIVOT, UNPIVOT or MATCH_RECOGNIZE is
+// read as that item, and a CTE an equal name hides in its WITH is gone.
+std::vector<const ScopeSource*> displaced_ctes(const QueryScope& scope) {
+  std::vector<const ScopeSource*> out;
+  if (scope.cte_scopes.empty()) return out;
+  // A WITH of a few CTEs over a few items is searched in place; a large
+  // one through a sorted list of the entries' nodes.
+  constexpr std::size_t kSearched = 256;
+  std::vector<const Expression*> held;
+  if (scope.cte_scopes.size() * scope.sources.size() > kSearched) {
+    held.reserve(scope.sources.size());
+    for (const auto& entry : scope.sources) held.push_back(entry.second.expression);
+    std::sort(held.begin(), held.end());
+  }
+  const auto is_held = [&](const Expression* e) {
+    if (!held.empty()) return std::binary_search(held.begin(), held.end(), e);
+    return std::any_of(scope.sources.begin(), scope.sources.end(),
+                       [&](const auto& entry) { return entry.second.expression == e; });
+  };
+  const bool all_held = std::all_of(scope.cte_scopes.begin(), scope.cte_scopes.end(),
+                                    [&](const QueryScope& child) { return is_held(child.expression); });
+  if (all_held) return out;
+  std::vector<const Expression*> own;
+  for (const auto& child : scope.cte_scopes)
+    if (!is_held(child.expression)) own.push_back(child.expression);
+  std::vector<const Expression*> read_through;
+  for (const auto& entry : scope.sources)
+    if (const Expression* cte = operator_input_cte(scope, entry.second)) read_through.push_back(cte);
+  const auto listed = [](const std::vector<const Expression*>& list, const Expression* e) {
+    return std::find(list.begin(), list.end(), e) != list.end();
+  };
+  for (const auto& entry : scope.cte_sources.entries())
+    if (listed(own, entry.second->expression) && !listed(read_through, entry.second->expression))
+      out.push_back(entry.second);
+  return out;
+}
+
 // The key a relation is met under: its kind, name and alias, and the
 // suffix of a second item of one name, written into `out`. A CTE's key adds
 // its name's match key in the dialect: two CTEs spelled alike may still be
@@ -493,6 +547,16 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
                        std::set<std::string>& seen, std::vector<RelationFact>& out) {
   vantrel::with_stack_growth([&] {
     std::string id;
+    // Listed first, as their entries came before the items that took them.
+    for (const ScopeSource* s : displaced_ctes(scope)) {
+      RelationFact r;
+      r.name = s->expression->as<ast::Cte>().alias.name;
+      r.kind = analysis_source_kind(*s);
+      relation_key(id, r.kind, r.name, r.alias, {}, s, dialect);
+      if (!seen.insert(id).second) continue;
+      r.columns = scope_entry_column_names(scope, *s, schema, dialect);
+      out.push_back(std::move(r));
+    }
     for (const auto& [key, s] : scope.sources) {
       RelationFact r;
       const Expression null_expression;
