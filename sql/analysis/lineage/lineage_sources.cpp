@@ -215,6 +215,13 @@ const std::string* table_expression_name_in_place(const Expression& raw, std::st
       if (l.alias) return &*l.alias;
       return nullptr;
     }
+    case K::Values: {
+      // A FROM item in its own right (FROM VALUES (1) AS v(x)), named as
+      // its scope files it: the source a bare column of it comes from.
+      const auto& v = item.as<ast::Values>();
+      if (v.alias) return &v.alias->name;
+      return nullptr;
+    }
     case K::RowsFrom:
       // Named by its alias, else by its first call's function.
       storage = optimizer::rows_from_source_name(item.as<ast::RowsFrom>());
