@@ -53,15 +53,16 @@ GenStatus close_call(Generator& g) {
 
 // The DuckDB DATE_DIFF unit of a bare date-part word (DAY, dd, MONTH ...).
 // Weeks are left out: DuckDB counts whole weeks, not the boundaries crossed.
-std::optional<std::string_view> duckdb_diff_unit(const Expression& wrapped) {
+std::optional<ast::IntervalUnit> duckdb_diff_unit(const Expression& wrapped) {
+  using U = ast::IntervalUnit;
   const std::optional<std::string> word = bare_unit_word(wrapped);
   if (!word) return std::nullopt;
-  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
-      {"YEAR", "year"},     {"YY", "year"},     {"YYYY", "year"},       {"QUARTER", "quarter"},
-      {"QQ", "quarter"},    {"MONTH", "month"}, {"MM", "month"},        {"DAY", "day"},
-      {"DD", "day"},        {"HOUR", "hour"},   {"HH", "hour"},         {"MINUTE", "minute"},
-      {"MI", "minute"},     {"SECOND", "second"}, {"SS", "second"},     {"MILLISECOND", "millisecond"},
-      {"MS", "millisecond"}, {"MICROSECOND", "microsecond"}, {"MCS", "microsecond"},
+  static constexpr std::pair<std::string_view, U> kUnits[] = {
+      {"YEAR", U::Year},     {"YY", U::Year},     {"YYYY", U::Year},       {"QUARTER", U::Quarter},
+      {"QQ", U::Quarter},    {"MONTH", U::Month}, {"MM", U::Month},        {"DAY", U::Day},
+      {"DD", U::Day},        {"HOUR", U::Hour},   {"HH", U::Hour},         {"MINUTE", U::Minute},
+      {"MI", U::Minute},     {"SECOND", U::Second}, {"SS", U::Second},     {"MILLISECOND", U::Millisecond},
+      {"MS", U::Millisecond}, {"MICROSECOND", U::Microsecond}, {"MCS", U::Microsecond},
   };
   const std::string upper = vantrel::ascii::upper(*word);
   for (const auto& [text, unit] : kUnits)
@@ -103,14 +104,6 @@ const std::string* pattern_text(const Expression& wrapped) {
   if (lit == nullptr || !e.is(ExpressionKind::Literal)) return nullptr;
   const auto* raw = lit->get_if<ast::Literal::RawString>();
   return raw != nullptr ? &raw->value : nullptr;
-}
-
-// DuckDB's DATE_DIFF('unit', start, end), which counts the unit's
-// boundaries crossed, or DATE_SUB, which counts whole units.
-GenStatus write_duckdb_date_diff(Generator& g, std::string_view unit, const Expression& start, const Expression& end,
-                                 std::string_view function = "DATE_DIFF") {
-  write_keyword(g, function);
-  return write_quoted_unit_diff_arguments(g, unit, start, end);
 }
 
 // "x IS NULL" for a call argument x: an operator or predicate goes in
@@ -664,25 +657,26 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // start, unit) and the days of MySQL's and Spark's DATEDIFF(end, start).
     // DuckDB's DATE_DIFF counts the boundaries crossed, as they do.
     if (n == 3 && ((iequals(name, "DATEDIFF") && source != D::DuckDB) || iequals(name, "DATEDIFF_BIG"))) {
-      if (auto unit = duckdb_diff_unit(args[0])) return write_duckdb_date_diff(g, *unit, args[1], args[2]);
+      if (auto unit = duckdb_diff_unit(args[0])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[2]);
     }
     if (iequals(name, "DATE_DIFF") && n == 3 && source == D::BigQuery) {
-      if (auto unit = duckdb_diff_unit(args[2])) return write_duckdb_date_diff(g, *unit, args[1], args[0]);
+      if (auto unit = duckdb_diff_unit(args[2])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[0]);
     }
     // BigQuery's TIMESTAMP_DIFF counts whole units (a day is 24 hours), as
     // DuckDB's DATE_SUB does, not the boundaries crossed.
     if (iequals(name, "TIMESTAMP_DIFF") && n == 3 && source == D::BigQuery) {
+      using U = ast::IntervalUnit;
       const auto unit = duckdb_diff_unit(args[2]);
-      if (unit == "day" || unit == "hour" || unit == "minute" || unit == "second" || unit == "millisecond" ||
-          unit == "microsecond") {
-        VANTREL_TRY(write_duckdb_date_diff(g, *unit, args[1], args[0], "DATE_SUB"));
+      if (unit == U::Day || unit == U::Hour || unit == U::Minute || unit == U::Second || unit == U::Millisecond ||
+          unit == U::Microsecond) {
+        VANTREL_TRY(write_quoted_unit_diff(g, "DATE_SUB", *unit, args[1], args[0]));
         write_trailing_comments(g, comments_in(args[2]));
         return gen_ok();
       }
     }
     if (iequals(name, "DATEDIFF") && n == 2 &&
         (source == D::MySQL || source == D::Spark || source == D::Databricks || source == D::Hive)) {
-      return write_duckdb_date_diff(g, "day", args[1], args[0]);
+      return write_quoted_unit_diff(g, "DATE_DIFF", ast::IntervalUnit::Day, args[1], args[0]);
     }
     // DATE_PART(unit, x) of Snowflake and Redshift and T-SQL's DATEPART with a
     // bare unit (elsewhere a bare word there is a column); DuckDB takes the
@@ -691,9 +685,9 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     if ((iequals(name, "DATE_PART") || iequals(name, "DATEPART")) && n == 2 &&
         (source == D::Snowflake || source == D::Redshift || source == D::TSQL || source == D::Fabric)) {
       const auto unit = duckdb_diff_unit(args[0]);
-      if (unit.has_value() && *unit != "millisecond" && *unit != "microsecond") {
+      if (unit.has_value() && *unit != ast::IntervalUnit::Millisecond && *unit != ast::IntervalUnit::Microsecond) {
         CallWriter call(g, "DATE_PART");
-        VANTREL_TRY(call.arg(expr_detail::make_string_literal(std::string(*unit))));
+        VANTREL_TRY(call.arg(expr_detail::make_string_literal(vantrel::ascii::lower(interval_unit_name(*unit)))));
         VANTREL_TRY(call.arg(args[1]));
         return call.close();
       }

@@ -176,16 +176,24 @@ GenStatus write_operands(Generator& g, const Expression& first, const Expression
   return generate_subexpression(g, second);
 }
 
-}  // namespace
-
-GenStatus write_quoted_unit_diff_arguments(Generator& g, std::string_view unit, const Expression& start,
+// ('unit', start, end) after the name of a date difference that takes its
+// unit first, as a string.
+GenStatus write_quoted_unit_diff_arguments(Generator& g, ast::IntervalUnit unit, const Expression& start,
                                            const Expression& end) {
   g.write('(');
-  write_string_literal(g, unit);
+  write_string_literal(g, vantrel::ascii::lower(interval_unit_name(unit)));
   g.write(", ");
   VANTREL_TRY(write_operands(g, start, end));
   g.write(')');
   return gen_ok();
+}
+
+}  // namespace
+
+GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::IntervalUnit unit, const Expression& start,
+                                 const Expression& end) {
+  write_keyword(g, name);
+  return write_quoted_unit_diff_arguments(g, unit, start, end);
 }
 
 GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
@@ -193,8 +201,7 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
   // MySQL and Hive families.
   if (!f.unit.has_value() && g.targets(D::DuckDB)) {
     // The days between the two dates, as DuckDB's DATE_DIFF counts them.
-    write_keyword(g, "DATE_DIFF");
-    return write_quoted_unit_diff_arguments(g, "day", f.expression, f.this_);
+    return write_quoted_unit_diff(g, "DATE_DIFF", ast::IntervalUnit::Day, f.expression, f.this_);
   }
   if (!f.unit.has_value()) {
     write_keyword(g, "DATEDIFF");
@@ -218,15 +225,11 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
       write_interval_unit(g, unit, false);
       g.write(')');
       return gen_ok();
-    case DiffForm::QuotedUnit:
+    case DiffForm::QuotedUnit: return write_quoted_unit_diff(g, "DATE_DIFF", unit, f.expression, f.this_);
     case DiffForm::ClickHouse:
-      if (form == DiffForm::ClickHouse) {
-        g.write("dateDiff");
-      } else {
-        write_keyword(g, "DATE_DIFF");
-      }
-      return write_quoted_unit_diff_arguments(g, vantrel::ascii::lower(interval_unit_name(unit)), f.expression,
-                                              f.this_);
+      // ClickHouse names keep their letter case.
+      g.write("dateDiff");
+      return write_quoted_unit_diff_arguments(g, unit, f.expression, f.this_);
     case DiffForm::None:
       VANTREL_TRY(report_unsupported(g, "DATEDIFF with a unit is not supported by this dialect"));
       [[fallthrough]];

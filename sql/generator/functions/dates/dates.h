@@ -16,6 +16,7 @@
 namespace varilex {
 
 namespace ast {
+enum class IntervalUnit : std::uint8_t;
 struct StrToTime;
 struct Function;
 }  // namespace ast
@@ -45,12 +46,11 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
 // DuckDB as value + INTERVAL (n) UNIT; `applied` stays false for another
 // call, and for a unit without an interval (then reported).
 GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied);
-// ('unit', start, end) after the name of a date difference that takes its
-// unit first, as a string: DuckDB's and Trino's DATE_DIFF, which count the
-// unit's boundaries crossed, DuckDB's DATE_SUB (whole units), ClickHouse's
-// dateDiff.
-GenStatus write_quoted_unit_diff_arguments(Generator& g, std::string_view unit, const Expression& start,
-                                           const Expression& end);
+// name('unit', start, end): a date difference that takes its unit first, as
+// a string: DuckDB's and Trino's DATE_DIFF, which count the unit's
+// boundaries crossed, DuckDB's DATE_SUB (whole units).
+GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::IntervalUnit unit, const Expression& start,
+                                 const Expression& end);
 
 // CAST(inner AS type) around what `inner` writes; the type in keyword case
 // unless `type_keyword_case` is false (a name whose letter case is its own,
