@@ -141,8 +141,12 @@ enum class DiffForm : std::uint8_t {
   None,             // no such function: reported
 };
 
-DiffForm diff_form(const Generator& g) {
+DiffForm diff_form(const Generator& g, ast::IntervalUnit unit) {
   switch (g.dialect()) {
+    // DuckDB's DATE_DIFF counts the boundaries crossed as DATEDIFF does, but
+    // for weeks only whole weeks: a week difference keeps the DATEDIFF form,
+    // which DuckDB rejects rather than answering otherwise.
+    case D::DuckDB: return unit == ast::IntervalUnit::Week ? DiffForm::UnitStartEnd : DiffForm::QuotedUnit;
     case D::MySQL:
     case D::Doris:
     case D::StarRocks:
@@ -211,11 +215,7 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
     return gen_ok();
   }
   const ast::IntervalUnit unit = *f.unit;
-  DiffForm form = diff_form(g);
-  // DuckDB's DATE_DIFF counts the boundaries crossed as DATEDIFF does, but
-  // for weeks only whole weeks: a week difference keeps the DATEDIFF form,
-  // which DuckDB rejects rather than answering otherwise.
-  if (g.targets(D::DuckDB) && unit != ast::IntervalUnit::Week) form = DiffForm::QuotedUnit;
+  const DiffForm form = diff_form(g, unit);
   switch (form) {
     case DiffForm::BigQuery:
       write_keyword(g, is_date_unit(unit) ? "DATE_DIFF" : "TIMESTAMP_DIFF");
