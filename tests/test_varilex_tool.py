@@ -471,6 +471,71 @@ def test_transpiled_calls_give_the_source_value_in_duckdb(read, sql, value):
     assert duckdb.connect().sql(written).fetchall() == [(value,)], written
 
 
+# T-SQL's date-part words, each spelling of each unit, in DATEDIFF (the unit
+# boundaries crossed) and DATEADD, written for DuckDB. Its y and dy are the
+# day of the year and dw the weekday: DATEDIFF counts them and DATEADD adds
+# them in days. The wide pair: 2023-02-15 10:30:00 to 2024-03-01 08:15:30 is
+# 1 year, 4 quarters (Q1 to Q1), 13 months, 380 days (365 to 2024-02-15, 15
+# more to March 1st), 380 * 24 - 2 = 9118 hours, 380 * 1440 + 495 - 630 =
+# 547065 minutes and 380 * 86400 + 29730 - 37800 = 32823930 seconds. The
+# narrow pair, 23:59:58.9995 to 00:00:01.00025 over New Year (T-SQL's int
+# result overflows past 24 days of milliseconds): 3 seconds, 2001
+# milliseconds (86398999 to 86401000) and 2000750 microseconds.
+_WIDE = "CAST('2023-02-15 10:30:00' AS DATETIME2), CAST('2024-03-01 08:15:30' AS DATETIME2)"
+_NARROW = "CAST('2023-12-31 23:59:58.9995' AS DATETIME2), CAST('2024-01-01 00:00:01.00025' AS DATETIME2)"
+_DIFF_UNITS = [
+    # (the spellings, the pair, the count)
+    (("yy", "yyyy", "year"), _WIDE, 1),
+    (("q", "qq", "quarter"), _WIDE, 4),
+    (("m", "mm", "month"), _WIDE, 13),
+    (("y", "dy", "dayofyear"), _WIDE, 380),
+    (("d", "dd", "day"), _WIDE, 380),
+    (("dw", "weekday"), _WIDE, 380),
+    (("hh", "hour"), _WIDE, 9118),
+    (("n", "mi", "minute"), _WIDE, 547065),
+    (("s", "ss", "second"), _WIDE, 32823930),
+    (("s", "ss", "second"), _NARROW, 3),
+    (("mi", "n"), _NARROW, 1),
+    (("y", "yy", "m", "q"), _NARROW, 1),
+    (("ms", "millisecond"), _NARROW, 2001),
+    (("mcs", "microsecond"), _NARROW, 2000750),
+]
+# DATEADD(unit, 1, ...) from 2024-01-31 10:00: a month or quarter past the
+# 31st ends on that month's last day.
+_START = datetime.datetime(2024, 1, 31, 10, 0)
+_ADD_UNITS = [
+    (("yy", "yyyy", "year"), datetime.datetime(2025, 1, 31, 10, 0)),
+    (("q", "qq", "quarter"), datetime.datetime(2024, 4, 30, 10, 0)),
+    (("m", "mm", "month"), datetime.datetime(2024, 2, 29, 10, 0)),
+    (("y", "dy", "dayofyear", "d", "dd", "day", "dw", "weekday"), datetime.datetime(2024, 2, 1, 10, 0)),
+    (("wk", "ww", "week"), datetime.datetime(2024, 2, 7, 10, 0)),
+    (("hh", "hour"), datetime.datetime(2024, 1, 31, 11, 0)),
+    (("n", "mi", "minute"), datetime.datetime(2024, 1, 31, 10, 1)),
+    (("s", "ss", "second"), datetime.datetime(2024, 1, 31, 10, 0, 1)),
+    (("ms", "millisecond"), datetime.datetime(2024, 1, 31, 10, 0, 0, 1000)),
+    (("mcs", "microsecond"), datetime.datetime(2024, 1, 31, 10, 0, 0, 1)),
+]
+TSQL_UNIT_CASES = (
+    [(f"SELECT DATEDIFF({u}, {pair})", count) for spellings, pair, count in _DIFF_UNITS for u in spellings]
+    + [(f"SELECT DATEDIFF_BIG({u}, {pair})", count) for u, pair, count in [("d", _WIDE, 380), ("ms", _NARROW, 2001)]]
+    + [(f"SELECT DATEADD({u}, 1, CAST('{_START}' AS DATETIME2))", value)
+       for spellings, value in _ADD_UNITS for u in spellings]
+    # A DATE stays a DATE under whole days, months and years.
+    + [(f"SELECT DATEADD({u}, 1, CAST('2024-01-31' AS DATE))", value)
+       for u, value in [("d", datetime.date(2024, 2, 1)), ("y", datetime.date(2024, 2, 1)),
+                        ("m", datetime.date(2024, 2, 29)), ("q", datetime.date(2024, 4, 30))]]
+)
+
+
+@pytest.mark.parametrize("sql,value", TSQL_UNIT_CASES)
+def test_tsql_date_units_give_the_tsql_value_in_duckdb(sql, value):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", "tsql", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    assert duckdb.connect().sql(written).fetchall() == [(value,)], written
+
+
 # Calls nested in the argument a rewrite would write more than once: the
 # output must grow with the depth, not double at each level.
 NESTED_CALL_CASES = [

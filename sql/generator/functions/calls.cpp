@@ -52,22 +52,12 @@ GenStatus close_call(Generator& g) {
 }
 
 // The DuckDB DATE_DIFF unit of a bare date-part word (DAY, dd, MONTH ...).
-// Weeks are left out: DuckDB counts whole weeks, not the boundaries crossed.
-std::optional<ast::IntervalUnit> duckdb_diff_unit(const Expression& wrapped) {
-  using U = ast::IntervalUnit;
-  const std::optional<std::string> word = bare_unit_word(wrapped);
-  if (!word) return std::nullopt;
-  static constexpr std::pair<std::string_view, U> kUnits[] = {
-      {"YEAR", U::Year},     {"YY", U::Year},     {"YYYY", U::Year},       {"QUARTER", U::Quarter},
-      {"QQ", U::Quarter},    {"MONTH", U::Month}, {"MM", U::Month},        {"DAY", U::Day},
-      {"DD", U::Day},        {"HOUR", U::Hour},   {"HH", U::Hour},         {"MINUTE", U::Minute},
-      {"MI", U::Minute},     {"SECOND", U::Second}, {"SS", U::Second},     {"MILLISECOND", U::Millisecond},
-      {"MS", U::Millisecond}, {"MICROSECOND", U::Microsecond}, {"MCS", U::Microsecond},
-  };
-  const std::string upper = vantrel::ascii::upper(*word);
-  for (const auto& [text, unit] : kUnits)
-    if (text == upper) return unit;
-  return std::nullopt;
+// Weeks are left out (DuckDB counts whole weeks, not the boundaries
+// crossed), and nanoseconds (DuckDB has none).
+std::optional<ast::IntervalUnit> duckdb_diff_unit(const Generator& g, const Expression& unit, bool in_days = true) {
+  const auto found = interval_unit_of_word(unit, g.config().source_dialect, in_days);
+  if (found == ast::IntervalUnit::Week || found == ast::IntervalUnit::Nanosecond) return std::nullopt;
+  return found;
 }
 
 // The capturing groups of a regular expression: "(" not escaped, not in a
@@ -657,16 +647,16 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // start, unit) and the days of MySQL's and Spark's DATEDIFF(end, start).
     // DuckDB's DATE_DIFF counts the boundaries crossed, as they do.
     if (n == 3 && ((iequals(name, "DATEDIFF") && source != D::DuckDB) || iequals(name, "DATEDIFF_BIG"))) {
-      if (auto unit = duckdb_diff_unit(args[0])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[2]);
+      if (auto unit = duckdb_diff_unit(g, args[0])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[2]);
     }
     if (iequals(name, "DATE_DIFF") && n == 3 && source == D::BigQuery) {
-      if (auto unit = duckdb_diff_unit(args[2])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[0]);
+      if (auto unit = duckdb_diff_unit(g, args[2])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[0]);
     }
     // BigQuery's TIMESTAMP_DIFF counts whole units (a day is 24 hours), as
     // DuckDB's DATE_SUB does, not the boundaries crossed.
     if (iequals(name, "TIMESTAMP_DIFF") && n == 3 && source == D::BigQuery) {
       using U = ast::IntervalUnit;
-      const auto unit = duckdb_diff_unit(args[2]);
+      const auto unit = duckdb_diff_unit(g, args[2]);
       if (unit == U::Day || unit == U::Hour || unit == U::Minute || unit == U::Second || unit == U::Millisecond ||
           unit == U::Microsecond) {
         VANTREL_TRY(write_quoted_unit_diff(g, "DATE_SUB", *unit, args[1], args[0]));
@@ -684,7 +674,8 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // and its milliseconds count the seconds too: those stay as written.
     if ((iequals(name, "DATE_PART") || iequals(name, "DATEPART")) && n == 2 &&
         (source == D::Snowflake || source == D::Redshift || source == D::TSQL || source == D::Fabric)) {
-      const auto unit = duckdb_diff_unit(args[0]);
+      // The day of the year and the weekday are parts of their own here.
+      const auto unit = duckdb_diff_unit(g, args[0], false);
       if (unit.has_value() && *unit != ast::IntervalUnit::Millisecond && *unit != ast::IntervalUnit::Microsecond) {
         CallWriter call(g, "DATE_PART");
         VANTREL_TRY(call.arg(expr_detail::make_string_literal(vantrel::ascii::lower(interval_unit_name(*unit)))));

@@ -33,28 +33,6 @@ bool date_valued(const Expression& wrapped) {
   return e.is(K::CurrentDate);
 }
 
-// The interval unit of a bare DATEADD unit word, in the spellings Snowflake
-// and T-SQL share; one letter units (m: minute in one, month in the other)
-// are left out.
-std::optional<std::string_view> interval_unit(const Expression& wrapped) {
-  const std::optional<std::string> word = bare_unit_word(wrapped);
-  if (!word) return std::nullopt;
-  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
-      {"YEAR", "YEAR"},       {"YEARS", "YEAR"},     {"YY", "YEAR"},         {"YYYY", "YEAR"},
-      {"QUARTER", "QUARTER"}, {"QUARTERS", "QUARTER"}, {"QQ", "QUARTER"},    {"MONTH", "MONTH"},
-      {"MONTHS", "MONTH"},    {"MM", "MONTH"},       {"WEEK", "WEEK"},       {"WEEKS", "WEEK"},
-      {"WK", "WEEK"},         {"WW", "WEEK"},        {"DAY", "DAY"},         {"DAYS", "DAY"},
-      {"DD", "DAY"},          {"HOUR", "HOUR"},      {"HOURS", "HOUR"},      {"HH", "HOUR"},
-      {"MINUTE", "MINUTE"},   {"MINUTES", "MINUTE"}, {"MI", "MINUTE"},       {"SECOND", "SECOND"},
-      {"SECONDS", "SECOND"},  {"SS", "SECOND"},      {"MILLISECOND", "MILLISECOND"},
-      {"MS", "MILLISECOND"},  {"MICROSECOND", "MICROSECOND"}, {"MCS", "MICROSECOND"},
-  };
-  const std::string upper = vantrel::ascii::upper(*word);
-  for (const auto& [text, unit] : kUnits)
-    if (text == upper) return unit;
-  return std::nullopt;
-}
-
 bool date_unit(std::string_view unit) {
   return unit == "YEAR" || unit == "QUARTER" || unit == "MONTH" || unit == "WEEK" || unit == "DAY";
 }
@@ -140,13 +118,15 @@ GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& appli
   if (!vantrel::ascii::iequals(f.name, "DATEADD") &&
       !(source == D::Snowflake && vantrel::ascii::iequals(f.name, "TIMESTAMPADD")))
     return gen_ok();
-  const auto unit = interval_unit(f.args[0]);
+  // DuckDB's intervals stop at the microsecond.
+  auto unit = interval_unit_of_word(f.args[0], source, true);
+  if (unit == ast::IntervalUnit::Nanosecond) unit.reset();
   if (!unit.has_value()) {
     return report_unsupported(g, f.name + ": a unit other than a year, quarter, month, week, day, hour, minute, "
                                           "second, millisecond or microsecond is not supported by this dialect");
   }
   applied = true;
-  VANTREL_TRY(write_dateadd_sum(g, f, *unit));
+  VANTREL_TRY(write_dateadd_sum(g, f, interval_unit_name(*unit)));
   // The unit word is gone: its comments follow the sum.
   write_trailing_comments(g, comments_in(f.args[0]));
   return gen_ok();

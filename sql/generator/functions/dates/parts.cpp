@@ -96,6 +96,29 @@ std::optional<std::string> bare_unit_word(const Expression& wrapped) {
   return std::nullopt;
 }
 
+std::optional<ast::IntervalUnit> interval_unit_of_word(const Expression& unit, DialectType source, bool in_days) {
+  const std::optional<std::string> word = bare_unit_word(unit);
+  if (!word) return std::nullopt;
+  const bool tsql = source == D::TSQL || source == D::Fabric;
+  const std::string upper = vantrel::ascii::upper(*word);
+  // A letter names another unit per dialect: T-SQL's y is the day of the
+  // year, m the month and w the weekday; Snowflake's and Redshift's y the
+  // year, m the minute and w the week. Only T-SQL's are read, but for its
+  // w, which the table takes for the week.
+  if (upper.size() == 1 && (!tsql || upper == "W")) return std::nullopt;
+  const char* found = find_alias(kUnitAliases, upper);
+  if (found == nullptr) found = find_alias(kPartOnlyAliases, upper);
+  if (found == nullptr) return std::nullopt;
+  const std::string_view canonical = found;
+  if (canonical == "DAYOFYEAR" || canonical == "WEEKDAY") {
+    if (tsql && in_days) return U::Day;
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < std::size(kUnitNames); ++i)
+    if (canonical == kUnitNames[i]) return static_cast<U>(i);
+  return std::nullopt;
+}
+
 void write_wrapper_comments(Generator& g, const Expression& unit) {
   if (unit.is(ExpressionKind::Column)) {
     // A unit written as a bare word is read as a column: its comments too.

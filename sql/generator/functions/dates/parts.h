@@ -51,6 +51,11 @@ std::optional<std::string> unit_text(const Expression& e);
 // The word of a unit written bare (a keyword, or an unquoted unqualified
 // name read as a column); nothing for a string or a quoted name.
 std::optional<std::string> bare_unit_word(const Expression& e);
+// The interval unit a bare unit word of a call read from `source` names
+// (DAY, dd, MONTH, mcs ...), by the one table of date-part spellings.
+// `in_days`: T-SQL's day of the year and weekday, which its DATEADD adds and
+// its DATEDIFF counts in days, as the day (else no unit).
+std::optional<ast::IntervalUnit> interval_unit_of_word(const Expression& unit, DialectType source, bool in_days);
 // The comments of the wrappers around an argument whose value was read
 // through them (a unit, a number), and those a bare word read as a column
 // keeps: the writer that replaced the argument writes them once after it.
