@@ -173,16 +173,18 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
     return report_unsupported(g, f.name + ": the format element " + converted.unconvertible +
                                      " has no strftime equivalent in DuckDB");
   }
-  // MySQL's STR_TO_DATE gives NULL (or a zero day) for a date without a day
-  // or a month where STRPTIME takes the first. It also reads a prefix of the
-  // text and ignores the rest, where TRY_STRPTIME gives NULL: that cannot be
-  // told from the format and stays a difference of the converted call.
-  if (call->role == Role::ParseByFields && converted.date_fields && !(converted.reads_day && converted.reads_month)) {
-    return report_unsupported(g, f.name + ": a date format without a day or a month is not converted for DuckDB");
+  if (call->role == Role::ParseByFields && converted.date_fields) {
+    // MySQL's STR_TO_DATE gives NULL (or a zero day) for a date without a
+    // day or a month where STRPTIME takes the first. It also reads a prefix
+    // of the text and ignores the rest, where TRY_STRPTIME gives NULL: that
+    // cannot be told from the format and stays a difference of the
+    // converted call.
+    if (!(converted.reads_day && converted.reads_month))
+      return report_unsupported(g, f.name + ": a date format without a day or a month is not converted for DuckDB");
+    // A date without a year is of 1900 for STRPTIME and of year 0 for MySQL.
+    if (!converted.reads_year)
+      return report_unsupported(g, f.name + ": a date format without a year is not converted for DuckDB");
   }
-  // A date without a year is of 1900 for STRPTIME and of year 0 for MySQL.
-  if (call->role == Role::ParseByFields && converted.date_fields && !converted.reads_year)
-    return report_unsupported(g, f.name + ": a date format without a year is not converted for DuckDB");
   applied = true;
   const auto write_call = [&]() -> GenStatus {
     CallWriter out(g, !parsing ? "STRFTIME" : call->null_on_failure ? "TRY_STRPTIME" : "STRPTIME");
