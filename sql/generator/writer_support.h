@@ -1,6 +1,7 @@
 // Small routines the node writers of this folder share (not seen outside).
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/generator.h"
+#include "sql/generator/output.h"
 
 namespace varilex {
 
@@ -141,5 +143,37 @@ class AthenaDdlScope {
   Generator& g_;
   bool saved_;
 };
+
+// CAST(inner AS type) around what `inner` writes, the type as `type`
+// writes it.
+template <class Inner, class Type>
+  requires std::invocable<Inner&> && std::invocable<Type&>
+GenStatus write_cast_with(Generator& g, Inner inner, Type type) {
+  write_keyword(g, "CAST");
+  g.write('(');
+  VANTREL_TRY(inner());
+  g.write(' ');
+  write_keyword(g, "AS");
+  g.write(' ');
+  VANTREL_TRY(type());
+  g.write(')');
+  return gen_ok();
+}
+// The same with a named type, in keyword case unless `type_keyword_case` is
+// false (a name whose letter case is its own, as ClickHouse's Nullable(...)).
+template <class Inner>
+  requires std::invocable<Inner&>
+GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner, bool type_keyword_case = true) {
+  return write_cast_with(g, inner, [&]() -> GenStatus {
+    if (type_keyword_case) write_keyword(g, type);
+    else g.write(type);
+    return gen_ok();
+  });
+}
+// CAST(operand AS type).
+inline GenStatus write_cast_of(Generator& g, std::string_view type, const Expression& operand,
+                               bool type_keyword_case = true) {
+  return write_cast_of(g, type, [&] { return generate_subexpression(g, operand); }, type_keyword_case);
+}
 
 }  // namespace varilex

@@ -1420,24 +1420,9 @@ std::string_view tsql_max_text_type(const Generator& g, bool national) {
   return national && tsql_national_types(g) ? "NVARCHAR(MAX)" : "VARCHAR(MAX)";
 }
 
-// CAST(operand AS type), the type written by write_type.
-template <typename WriteType>
-GenStatus write_cast_as(Generator& g, const Expression& operand, WriteType&& write_type) {
-  write_keyword(g, "CAST");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, operand));
-  write_keyword(g, " AS ");
-  VANTREL_TRY(write_type());
-  g.write(')');
-  return gen_ok();
-}
-
 // CAST(operand AS the MAX text type).
 GenStatus write_cast_to_text(Generator& g, const Expression& operand, bool national) {
-  return write_cast_as(g, operand, [&]() -> GenStatus {
-    g.write(tsql_max_text_type(g, national));
-    return gen_ok();
-  });
+  return write_cast_of(g, tsql_max_text_type(g, national), operand, false);
 }
 
 // One operand of a T-SQL "+" concatenation. "+" adds numbers, and CONCAT
@@ -1578,7 +1563,8 @@ NullSkipping null_skipping_form(const Generator& g) {
 // stands where the target has none (reported by the caller).
 GenStatus write_cast_to_unbounded_text(Generator& g, const Expression& operand) {
   if (!has_unbounded_text_type(g)) return generate_subexpression(g, operand);
-  return write_cast_as(g, operand, [&] { return write_unbounded_text_type(g); });
+  return write_cast_with(g, [&] { return generate_subexpression(g, operand); },
+                         [&] { return write_unbounded_text_type(g); });
 }
 
 GenStatus write_as_text(Generator& g, const Expression& operand) {

@@ -505,14 +505,11 @@ GenStatus write_uuid_string(Generator& g, const ast::Function& f) {
     return gen_ok();
   };
   const auto cast_call = [&g, &args_comments](std::string_view type) -> GenStatus {
-    write_keyword(g, "CAST");
-    g.write('(');
-    write_keyword(g, "UUID");
-    g.write("() ");
-    write_keyword(g, "AS");
-    g.write(' ');
-    write_keyword(g, type);
-    g.write(')');
+    VANTREL_TRY(write_cast_of(g, type, [&g]() -> GenStatus {
+      write_keyword(g, "UUID");
+      g.write("()");
+      return gen_ok();
+    }));
     args_comments();
     return gen_ok();
   };
@@ -1273,21 +1270,17 @@ GenStatus write_dremio_datetype(Generator& g, const ast::Function& f) {
     for (const auto& a : f.args) write_wrapper_comments(g, a);
     return gen_ok();
   }
-  write_keyword(g, "CAST");
-  g.write('(');
-  write_keyword(g, "CONCAT");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, f.args[0]));
-  g.write(", '-', ");
-  VANTREL_TRY(generate_subexpression(g, f.args[1]));
-  g.write(", '-', ");
-  VANTREL_TRY(generate_subexpression(g, f.args[2]));
-  g.write(") ");
-  write_keyword(g, "AS");
-  g.write(' ');
-  write_keyword(g, "DATE");
-  g.write(')');
-  return gen_ok();
+  return write_cast_of(g, "DATE", [&]() -> GenStatus {
+    write_keyword(g, "CONCAT");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, f.args[0]));
+    g.write(", '-', ");
+    VANTREL_TRY(generate_subexpression(g, f.args[1]));
+    g.write(", '-', ");
+    VANTREL_TRY(generate_subexpression(g, f.args[2]));
+    g.write(')');
+    return gen_ok();
+  });
 }
 
 // The unit of a truncation written value first, DATE_TRUNC(d, MONTH): the
@@ -1445,14 +1438,7 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
         if (is_integer_expression(f.args[1])) {
           VANTREL_TRY(generate_subexpression(g, f.args[1]));
         } else {
-          write_keyword(g, "CAST");
-          g.write('(');
-          VANTREL_TRY(generate_subexpression(g, f.args[1]));
-          g.write(' ');
-          write_keyword(g, "AS");
-          g.write(' ');
-          write_keyword(g, "BIGINT");
-          g.write(')');
+          VANTREL_TRY(write_cast_of(g, "BIGINT", f.args[1]));
         }
         g.write(", ");
         VANTREL_TRY(generate_subexpression(g, f.args[2]));

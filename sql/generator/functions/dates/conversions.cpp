@@ -507,20 +507,14 @@ GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s) {
     if (!g.targets(D::Hive)) return write_format_call(g, "TO_TIMESTAMP", s.this_, pattern);
     const bool plain = pattern == "yyyy-M-d" || pattern == "yyyy-MM-dd" || pattern == "yyyy-M-d H:m:s" ||
                        pattern == "yyyy-MM-dd HH:mm:ss" || format == "yyyy-MM-dd" || format == "yyyy-MM-dd HH:mm:ss";
-    write_keyword(g, "CAST");
-    g.write('(');
-    if (plain) {
-      VANTREL_TRY(generate_subexpression(g, s.this_));
-    } else {
+    return write_cast_of(g, "TIMESTAMP", [&]() -> GenStatus {
+      if (plain) return generate_subexpression(g, s.this_);
       write_keyword(g, "FROM_UNIXTIME");
       g.write('(');
       VANTREL_TRY(write_format_call(g, "UNIX_TIMESTAMP", s.this_, pattern));
       g.write(')');
-    }
-    g.write(' ');
-    write_keyword(g, "AS TIMESTAMP");
-    g.write(')');
-    return gen_ok();
+      return gen_ok();
+    });
   }
   if (g.targets(D::Exasol)) return write_format_call(g, "TO_DATE", s.this_, strftime_to_exasol_format(format));
   if (tsql_family(g))

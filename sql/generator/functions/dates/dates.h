@@ -3,7 +3,6 @@
 // written through CONVERT styles (tsql_dates.cpp).
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,28 +50,5 @@ GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& appli
 // boundaries crossed, DuckDB's DATE_SUB (whole units).
 GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::IntervalUnit unit, const Expression& start,
                                  const Expression& end);
-
-// CAST(inner AS type) around what `inner` writes; the type in keyword case
-// unless `type_keyword_case` is false (a name whose letter case is its own,
-// as ClickHouse's Nullable(...)).
-template <class Inner>
-  requires std::invocable<Inner&>
-GenStatus write_cast_of(Generator& g, std::string_view type, Inner inner, bool type_keyword_case = true) {
-  write_keyword(g, "CAST");
-  g.write('(');
-  VANTREL_TRY(inner());
-  g.write(' ');
-  write_keyword(g, "AS");
-  g.write(' ');
-  if (type_keyword_case) write_keyword(g, type);
-  else g.write(type);
-  g.write(')');
-  return gen_ok();
-}
-// CAST(operand AS type).
-inline GenStatus write_cast_of(Generator& g, std::string_view type, const Expression& operand,
-                               bool type_keyword_case = true) {
-  return write_cast_of(g, type, [&] { return generate_subexpression(g, operand); }, type_keyword_case);
-}
 
 }  // namespace varilex
