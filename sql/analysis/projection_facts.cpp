@@ -313,9 +313,9 @@ std::pair<const std::string*, const ScopeSource*> column_source(const ast::Colum
     if (read.size() != 1) return {nullptr, nullptr};
     return read.front();
   }
-  for (const auto& [k, s] : reads.scope().sources)
-    if (optimizer::qualifier_names_scope_source(*c.table, s, k, reads.scope().dialect)) return {&k, &s};
-  return {nullptr, nullptr};
+  const auto named = optimizer::named_scope_source(reads.scope(), *c.table, reads.scope().dialect,
+                                                  optimizer::NamedSourcePick::First);
+  return {named.key, named.source};
 }
 
 struct FactBuilder {

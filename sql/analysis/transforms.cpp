@@ -124,27 +124,6 @@ void fill_entry_source(ProjectionSource& s, const std::string& key, const optimi
   s.confidence = ReferenceConfidence::Resolved;
 }
 
-namespace {
-
-// The key of the scope's source a column's qualifier names, or null.
-const std::string* source_key_for_qualifier(const QueryScope& scope, const ast::Identifier& qualifier) {
-  if (const optimizer::ScopeSource* entry = scope.sources.find(qualifier.name);
-      entry != nullptr && optimizer::qualifier_names_scope_source(qualifier, *entry, qualifier.name, scope.dialect))
-    return &qualifier.name;
-  // Written otherwise than the source's name (`J.q` reading `j` where names
-  // fold): the one source the qualifier names by the dialect's rule, quoting
-  // counted where the dialect keeps quoted names' case.
-  const std::string* found = nullptr;
-  for (const auto& [key, source] : scope.sources) {
-    if (!optimizer::qualifier_names_scope_source(qualifier, source, key, scope.dialect)) continue;
-    if (found != nullptr) return nullptr;
-    found = &key;
-  }
-  return found;
-}
-
-}  // namespace
-
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
   ScopeReads reads(scope);
   return column_reference_sources(expression, reads);
@@ -166,8 +145,12 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     s.unqualified = !c.table;
     auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) { fill_entry_source(s, key, entry); };
     if (c.table) {
-      if (const std::string* key = source_key_for_qualifier(scope, *c.table)) {
-        fill(*key, *scope.sources.find(*key));
+      // Written otherwise than the source's name (`J.q` reading `j` where
+      // names fold): the one source the qualifier names.
+      if (const auto named = optimizer::named_scope_source(scope, *c.table, scope.dialect,
+                                                           optimizer::NamedSourcePick::OwnKeyThenSole);
+          named.key != nullptr) {
+        fill(*named.key, *named.source);
       } else {
         s.source_name = c.table->name;
         s.table = c.table->name;

@@ -804,11 +804,9 @@ std::optional<std::string> find_scope_source(const QueryScope& scope, std::strin
 
 std::optional<std::string> find_named_source(const QueryScope& scope, const ast::Identifier& qualifier,
                                              DialectType dialect) {
-  if (const optimizer::ScopeSource* source = scope.sources.find(qualifier.name);
-      source != nullptr && optimizer::qualifier_names_scope_source(qualifier, *source, qualifier.name, dialect))
-    return qualifier.name;
-  for (const auto& [key, source] : scope.sources)
-    if (optimizer::qualifier_names_scope_source(qualifier, source, key, dialect)) return key;
+  if (const std::string* key =
+          optimizer::named_scope_source(scope, qualifier, dialect, optimizer::NamedSourcePick::OwnKeyThenFirst).key)
+    return *key;
   return std::nullopt;
 }
 

@@ -1318,15 +1318,9 @@ struct Tracer {
   }
 
   // The source of `scope` a qualifier names (qualifier_names_scope_source).
-  // The source keyed by the qualifier's own text is the common case: found
-  // without a scan.
   const std::string* named_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
-    if (const ScopeSource* entry = scope.sources.find(qualifier.name);
-        entry != nullptr && optimizer::qualifier_names_scope_source(qualifier, *entry, qualifier.name, cx.dialect_))
-      return &qualifier.name;
-    for (const auto& [key, source] : scope.sources)
-      if (optimizer::qualifier_names_scope_source(qualifier, source, key, cx.dialect_)) return &key;
-    return nullptr;
+    return optimizer::named_scope_source(scope, qualifier, cx.dialect_, optimizer::NamedSourcePick::OwnKeyThenFirst)
+        .key;
   }
 
   // The earlier select item's alias that an unqualified name reads instead

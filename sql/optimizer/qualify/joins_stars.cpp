@@ -655,13 +655,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     // The source the qualifier names, by the rule every qualifier follows:
     // X.* reads x where names fold, J.* no source "J" where quoted names
     // keep their case.
-    const std::string* named = nullptr;
-    for (const std::string& source : sources)
-      if (const ScopeSource* entry = r.scope().sources.find(source);
-          entry != nullptr && qualifier_names_scope_source(*table, *entry, source, r.dialect())) {
-        named = &source;
-        break;
-      }
+    const std::string* named = named_scope_source_among(r.scope(), sources, *table, r.dialect());
     if (named == nullptr) return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
     const std::size_t before = plan.size();
     if (!emit(*named)) {

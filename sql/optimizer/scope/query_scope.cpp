@@ -1043,6 +1043,33 @@ bool qualifier_names_scope_source(const ast::Identifier& qualifier, const ScopeS
       dialect);
 }
 
+NamedScopeSource named_scope_source(const QueryScope& scope, const ast::Identifier& qualifier, DialectType dialect,
+                                    NamedSourcePick pick) {
+  // The source keyed by the qualifier's own text is the common case: found
+  // without a scan.
+  if (pick != NamedSourcePick::First)
+    if (const ScopeSource* entry = scope.sources.find(qualifier.name);
+        entry != nullptr && qualifier_names_scope_source(qualifier, *entry, qualifier.name, dialect))
+      return {&qualifier.name, entry};
+  NamedScopeSource found;
+  for (const auto& [key, source] : scope.sources) {
+    if (!qualifier_names_scope_source(qualifier, source, key, dialect)) continue;
+    if (pick != NamedSourcePick::OwnKeyThenSole) return {&key, &source};
+    if (found.key != nullptr) return {};
+    found = {&key, &source};
+  }
+  return found;
+}
+
+const std::string* named_scope_source_among(const QueryScope& scope, std::span<const std::string> keys,
+                                            const ast::Identifier& qualifier, DialectType dialect) {
+  for (const std::string& key : keys)
+    if (const ScopeSource* entry = scope.sources.find(key);
+        entry != nullptr && qualifier_names_scope_source(qualifier, *entry, key, dialect))
+      return &key;
+  return nullptr;
+}
+
 ast::Identifier written_source_identifier(const ScopeSource& source, std::string_view key) {
   ast::Identifier id{.name = std::string(split_source_key(key).name), .quoted = false, .trailing_comments = {}, .span = {}};
   const auto* table = source.item != nullptr ? source.item->get_if<ast::TableRef>() : nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -220,6 +221,32 @@ bool item_name_quoted(const Expression& item, std::string_view name);
 // qualifier to a source by.
 bool qualifier_names_scope_source(const ast::Identifier& qualifier, const ScopeSource& source, std::string_view key,
                                   DialectType dialect);
+// How named_scope_source settles a qualifier that names more than one
+// source (names the dialect takes for one, which a query it accepts does not
+// repeat).
+enum class NamedSourcePick : std::uint8_t {
+  // The source keyed by the qualifier's own text, else the first named in
+  // the scope's order.
+  OwnKeyThenFirst,
+  // The source keyed by the qualifier's own text, else the only one named:
+  // none when two are.
+  OwnKeyThenSole,
+  // The first named in the scope's order.
+  First,
+};
+// A source of a scope with its key (both null when there is none).
+struct NamedScopeSource {
+  const std::string* key = nullptr;
+  const ScopeSource* source = nullptr;
+};
+// The source of `scope` that `qualifier` names (qualifier_names_scope_source),
+// picked as `pick` says.
+NamedScopeSource named_scope_source(const QueryScope& scope, const ast::Identifier& qualifier, DialectType dialect,
+                                    NamedSourcePick pick);
+// The first of `keys`, in their order, that is a source of `scope` named by
+// `qualifier`; null when none is. For a caller that reads only some sources.
+const std::string* named_scope_source_among(const QueryScope& scope, std::span<const std::string> keys,
+                                            const ast::Identifier& qualifier, DialectType dialect);
 // The name a source of key `key` was written under, quoted as written: the
 // key without the mark a second item of the name gets (source_key.h), its
 // quoting that of the item reading it (a CTE's, the table naming it).

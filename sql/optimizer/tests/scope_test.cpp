@@ -291,6 +291,79 @@ TEST(ScopeTree, SourceIdentifierQuotedAsWritten) {
   }
 }
 
+// The source a qualifier names, under each way of settling a qualifier
+// that names two (names PostgreSQL folds to one, which it would refuse):
+// the source keyed by the qualifier's own text first, then the first or
+// the only one named; or the first named in the scope's order. A quoted
+// qualifier names only the name spelled alike once folded.
+TEST(ScopeTree, NamedSourcePicks) {
+  struct Case {
+    const char* sql;
+    ast::Identifier qualifier;
+    const char* own_then_first;  // null: none named
+    const char* own_then_sole;
+    const char* first;
+  };
+  auto plain = [](const char* name) { return ast::Identifier{.name = name, .quoted = false, .trailing_comments = {}, .span = {}}; };
+  auto quoted = [](const char* name) { return ast::Identifier{.name = name, .quoted = true, .trailing_comments = {}, .span = {}}; };
+  const Case cases[] = {
+      {"SELECT 1 FROM t AS a", plain("a"), "a", "a", "a"},
+      {"SELECT 1 FROM t AS Ab", plain("ab"), "Ab", "Ab", "Ab"},
+      {"SELECT 1 FROM t AS a", plain("z"), nullptr, nullptr, nullptr},
+      // Quoted, the source keeps its case: a plain A folds to a.
+      {"SELECT 1 FROM t AS \"A\"", plain("A"), nullptr, nullptr, nullptr},
+      {"SELECT 1 FROM t AS \"A\"", quoted("A"), "A", "A", "A"},
+      {"SELECT 1 FROM t AS a", quoted("a"), "a", "a", "a"},
+      {"SELECT 1 FROM t AS a", quoted("A"), nullptr, nullptr, nullptr},
+      // Two sources named: the own key wins where it is asked first.
+      {"SELECT 1 FROM t AS a JOIN u AS A ON TRUE", plain("A"), "A", "A", "a"},
+      {"SELECT 1 FROM t AS a JOIN u AS A ON TRUE", plain("a"), "a", "a", "a"},
+      {"SELECT 1 FROM t AS a JOIN u AS A ON TRUE", quoted("a"), "a", "a", "a"},
+      // Two named, neither under the qualifier's own text.
+      {"SELECT 1 FROM t AS Ab JOIN u AS aB ON TRUE", plain("ab"), "Ab", nullptr, "Ab"},
+      {"SELECT 1 FROM t AS Ab JOIN u AS c ON TRUE", plain("AB"), "Ab", "Ab", "Ab"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    const QueryScope root = build_query_scope_no_schema(parsed->front(), kNoDialect);
+    const std::pair<NamedSourcePick, const char*> picks[] = {{NamedSourcePick::OwnKeyThenFirst, c.own_then_first},
+                                                             {NamedSourcePick::OwnKeyThenSole, c.own_then_sole},
+                                                             {NamedSourcePick::First, c.first}};
+    for (const auto& [pick, expected] : picks) {
+      const NamedScopeSource named = named_scope_source(root, c.qualifier, DialectType::PostgreSQL, pick);
+      const std::string where = std::string(c.sql) + " / " + c.qualifier.name + " / pick " +
+                                std::to_string(static_cast<int>(pick));
+      if (expected == nullptr) {
+        EXPECT_EQ(named.key, nullptr) << where;
+        EXPECT_EQ(named.source, nullptr) << where;
+        continue;
+      }
+      ASSERT_NE(named.key, nullptr) << where;
+      EXPECT_EQ(*named.key, expected) << where;
+      EXPECT_EQ(named.source, root.sources.find(expected)) << where;
+    }
+  }
+}
+
+// Among given keys, the first in their order that is a source the qualifier
+// names; a key the scope lacks is passed over.
+TEST(ScopeTree, NamedSourceAmongGivenKeys) {
+  auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), "SELECT 1 FROM t AS a JOIN u AS A ON TRUE");
+  ASSERT_TRUE(parsed.ok());
+  const QueryScope root = build_query_scope_no_schema(parsed->front(), kNoDialect);
+  auto named = [&](std::vector<std::string> keys, const char* qualifier) -> std::string {
+    const ast::Identifier q{.name = qualifier, .quoted = false, .trailing_comments = {}, .span = {}};
+    const std::string* key = named_scope_source_among(root, keys, q, DialectType::PostgreSQL);
+    return key == nullptr ? "<none>" : *key;
+  };
+  EXPECT_EQ(named({"a", "A"}, "A"), "a");
+  EXPECT_EQ(named({"A", "a"}, "a"), "A");
+  EXPECT_EQ(named({"zz", "A"}, "a"), "A");
+  EXPECT_EQ(named({"a"}, "b"), "<none>");
+  EXPECT_EQ(named({}, "a"), "<none>");
+}
+
 // An item counts as written with a name quoted only for the name it is read
 // under (its alias, else its own name), and only when that name is the one
 // asked for: a quoted table under a quoted alias is not quoted by its
