@@ -1409,7 +1409,7 @@ struct Collector {
         optimizer::aliased_joined_table(*s.expression) == nullptr)
       return false;
     const optimizer::ColumnList* cols = resolver_of(x).source_columns_in_place(*source.key);
-    return cols != nullptr && std::count(cols->begin(), cols->end(), key) > 1;
+    return cols != nullptr && optimizer::listed_key_count(*cols, key) > 1;
   }
 
   static bool join_key_rule(const Expression& query, const std::string& name) {

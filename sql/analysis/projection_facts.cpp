@@ -737,7 +737,7 @@ struct FactBuilder {
   std::optional<ast::DataType> query_column_type(const std::string& key, const ScopeSource& relation,
                                                  const std::string& column) {
     const std::optional<QueryColumnTypes>& t = query_column_types(key, relation);
-    if (!t || std::count(t->names.begin(), t->names.end(), column) != 1) return std::nullopt;
+    if (!t || optimizer::listed_key_count(t->names, column) != 1) return std::nullopt;
     return t->types[static_cast<std::size_t>(std::find(t->names.begin(), t->names.end(), column) - t->names.begin())];
   }
 

@@ -1403,12 +1403,7 @@ struct Tracer {
         const std::string_view wanted = name_key(wanted_name, wanted_quoted, cx.dialect_, wanted_storage);
         // The listed names are match keys already: folding them again
         // would turn a quoted lower-case Snowflake name into another.
-        std::size_t n = 0;
-        for (const auto& c : *columns) {
-          if (c == "*") return std::nullopt;
-          if (c == wanted) ++n;
-        }
-        return n;
+        return optimizer::listed_key_count_if_known(*columns, wanted);
       };
       return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized, &count);
     }
@@ -2094,8 +2089,7 @@ struct Tracer {
     if (names == nullptr) return false;
     std::string storage;
     const std::string_view wanted = name_key(column, quoted, cx.dialect_, storage);
-    if (std::find(names->begin(), names->end(), "*") != names->end()) return false;
-    return std::count(names->begin(), names->end(), wanted) == 1;
+    return optimizer::listed_key_count_if_known(*names, wanted) == 1;
   }
 
   // The column `column` of the aliased join `s` traced into the relations

@@ -94,7 +94,7 @@ std::size_t Resolver::SourceColumns::count(const HashedName& key) const {
   // building the index would cost more.
   constexpr std::size_t kScanned = 16;
   if (list->size() <= kScanned || (!listed && scans++ < kScanned))
-    return static_cast<std::size_t>(std::count(list->begin(), list->end(), key.text));
+    return listed_key_count(*list, key.text);
   if (!listed) {
     listed = std::make_unique<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>>();
     listed->reserve(list->size());

@@ -253,12 +253,25 @@ std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_
   return SchemaColumnView(*node->order, node->columns, node->hash_bits);
 }
 
+std::size_t listed_key_count(const ColumnList& list, std::string_view key) {
+  return static_cast<std::size_t>(std::count(list.begin(), list.end(), key));
+}
+
+std::optional<std::size_t> listed_key_count_if_known(const ColumnList& list, std::string_view key) {
+  std::size_t n = 0;
+  for (const std::string& c : list) {
+    if (c == "*") return std::nullopt;
+    if (c == key) ++n;
+  }
+  return n;
+}
+
 std::size_t SchemaColumnView::count(const HashedName& key) const {
   if (!hash_bits_.may_hold(NameBits::of(key.hash))) return 0;
   // A key listed once is the common case: the map answers it; only a table
   // that lists some key twice is counted along its list.
   if (map_->size() == keys_->size()) return map_->find(key) != nullptr ? 1 : 0;
-  return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key.text));
+  return listed_key_count(*keys_, key.text);
 }
 
 vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,

@@ -31,6 +31,12 @@ struct SchemaError {
 
 using ColumnList = std::vector<std::string>;
 
+// How often the column list `list` holds the key `key`.
+std::size_t listed_key_count(const ColumnList& list, std::string_view key);
+// The same, or none when the list holds "*": a source some of whose columns
+// are not known lists a name an unknown number of times.
+std::optional<std::size_t> listed_key_count_if_known(const ColumnList& list, std::string_view key);
+
 // A set of names told by bits their hashes (NameHash) pick: a name some of
 // whose bits are clear is none of the set's, told without a lookup. A name is
 // asked of every table of its level and most tables lack it; tables of a few
