@@ -47,7 +47,7 @@ std::string cte_key(const ast::Identifier& id, DialectType dialect) { return opt
 std::string source_cte_key(const SelectSource& s, DialectType dialect) {
   if (s.schema_qualified) return {};
   if (s.table_name != nullptr) return cte_key(*s.table_name, dialect);
-  return cte_key(ast::Identifier{.name = s.display_name, .quoted = false, .trailing_comments = {}, .span = {}}, dialect);
+  return optimizer::cte_name_key(s.display_name, false, dialect);
 }
 
 std::optional<std::vector<std::string>> schema_table_columns(const optimizer::SchemaLookup* schema,
@@ -141,13 +141,6 @@ void add_source_columns(Pairs& out, const SelectSource& s, std::vector<std::stri
   }
 }
 
-// Whether `qualifier` names `s` by the name it is read by, quoted as written.
-bool names_select_source(const ast::Identifier& qualifier, const SelectSource& s, DialectType dialect) {
-  return optimizer::qualifier_names_source(
-      qualifier, ast::Identifier{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}},
-      dialect);
-}
-
 std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& qualifier,
                                          const std::vector<SelectSource>& sources, const ColumnMap& ctes,
                                          const optimizer::SchemaLookup* schema, DialectType dialect, bool keyed) {
@@ -167,7 +160,7 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
     if (s.key != key && optimizer::unicode_lower(s.display_name) != key) continue;
     // Spelled alike, the qualifier still names the source only by the
     // dialect's rule: in PostgreSQL J.* reads no source "J".
-    if (!names_select_source(*qualifier, s, dialect)) continue;
+    if (!qualifier_names_select_source(*qualifier, s, dialect)) continue;
     auto cols = source_columns(s, ctes, schema, dialect);
     if (!cols) continue;
     add_source_columns(out, s, std::move(*cols), ctes, dialect, keyed, i);

@@ -329,9 +329,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       std::vector<const SelectSource*> candidates;
       for (const auto& s : sources)
         if ((s.key == q_key || (q.quoted ? s.display_name == q.name : optimizer::ascii_iequals(s.display_name, q.name))) &&
-            optimizer::qualifier_names_source(
-                q, ast::Identifier{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}},
-                dialect))
+            qualifier_names_select_source(q, s, dialect))
           candidates.push_back(&s);
       for (const SelectSource* s : candidates) cover(*s);
       if (candidates.size() > 1) {
@@ -1393,7 +1391,8 @@ struct Tracer {
       // that cover several sources.
       const ColumnCount count = [&](const SelectSource& s, std::string_view wanted_name,
                                     bool wanted_quoted) -> std::optional<std::size_t> {
-        const ast::Identifier name{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}};
+        // Kept while the key is read: it may be the name's own text.
+        const ast::Identifier name = select_source_identifier(s);
         const std::string* key = named_source(scope_of(si), name);
         if (key == nullptr) return std::nullopt;
         // A table the schema lacks lists no column: not known either.

@@ -330,6 +330,14 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
   return s;
 }
 
+ast::Identifier select_source_identifier(const SelectSource& s) {
+  return ast::Identifier{.name = s.display_name, .quoted = s.display_quoted, .trailing_comments = {}, .span = {}};
+}
+
+bool qualifier_names_select_source(const ast::Identifier& qualifier, const SelectSource& s, DialectType dialect) {
+  return optimizer::qualifier_names_source(qualifier, select_source_identifier(s), dialect);
+}
+
 std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
   std::vector<SelectSource> out;
   auto add = [&](const Expression& e, bool lasting) {

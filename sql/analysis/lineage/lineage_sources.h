@@ -112,6 +112,10 @@ struct SelectSource {
   const Expression* item = nullptr;
 };
 std::optional<SelectSource> select_source_of(const Expression& item);
+// The name `s` is read by, quoted as written.
+ast::Identifier select_source_identifier(const SelectSource& s);
+// Whether `qualifier` names `s` by that name (optimizer::qualifier_names_source).
+bool qualifier_names_select_source(const ast::Identifier& qualifier, const SelectSource& s, DialectType dialect);
 std::vector<SelectSource> collect_select_sources(const ast::Select& select);
 
 // A Subquery, Cte or Paren replaced by the query inside, repeatedly.
