@@ -78,6 +78,15 @@ inline void keep_after_operand(Expression& operand, const std::vector<std::strin
                                                        : ast::wrapper_comments(operand).edit();
   kept.insert(kept.begin(), before.begin(), before.end());
 }
+// The operand `read` reads after an operator, with the comments before it
+// (operand_leading_comments) written after it.
+template <class Read>
+inline ParseResult<Expression> operand_keeping_comments(Parser& p, Read read) {
+  const std::vector<std::string> before = operand_leading_comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, read(p));
+  keep_after_operand(operand, before);
+  return operand;
+}
 inline Expression minus_one() { return unary(K::Neg, number_literal("1")); }
 inline Expression cast_node(K kind, Expression value, ast::DataType to, bool double_colon) {
   ast::Cast c;

@@ -724,9 +724,8 @@ Expression arrow_lambda_node(Expression parameter, Expression body) {
   const std::size_t at = p.cursor;
   const T token = p.tokens[p.cursor].token_type;
   ++p.cursor;
-  const std::vector<std::string> before = operand_leading_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, op.level));
-  keep_after_operand(right, before);
+  VANTREL_ASSIGN_OR_RETURN(Expression right,
+                           operand_keeping_comments(p, [&](Parser& q) { return arithmetic_operand(q, op.level); }));
   Expression node = symbolic_operator_node(token, std::move(left), std::move(right));
   // Comments after the operator that no reader took go after the node,
   // as where the comparison level reads it.

@@ -219,9 +219,7 @@ Handled parse_sounds_like(Parser& p, Expression& left) {
 
 Handled parse_match_operator(Parser& p, Expression& left) {
   ++p.cursor;
-  const std::vector<std::string> before = operand_leading_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  keep_after_operand(right, before);
+  VANTREL_ASSIGN_OR_RETURN(Expression right, operand_keeping_comments(p, parse_bitwise_operand));
   return built(binary_node(K::Match, std::move(left), std::move(right)));
 }
 
@@ -253,9 +251,7 @@ Handled parse_like(Parser& p, Expression& left, K kind, bool negated, bool quant
 
 Handled parse_glob(Parser& p, Expression& left) {
   ++p.cursor;
-  const std::vector<std::string> before = operand_leading_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  keep_after_operand(right, before);
+  VANTREL_ASSIGN_OR_RETURN(Expression right, operand_keeping_comments(p, parse_bitwise_operand));
   return built(binary_node(K::Glob, std::move(left), std::move(right)));
 }
 
@@ -278,17 +274,13 @@ Expression irlike_node(Expression left, Expression pattern, bool negated) {
 
 Handled parse_rlike(Parser& p, Expression& left, bool negated) {
   ++p.cursor;
-  const std::vector<std::string> before = operand_leading_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_predicate_operand(p));
-  keep_after_operand(pattern, before);
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, operand_keeping_comments(p, parse_predicate_operand));
   return built(rlike_node(std::move(left), std::move(pattern), negated));
 }
 
 Handled parse_irlike(Parser& p, Expression& left, bool negated) {
   ++p.cursor;
-  const std::vector<std::string> before = operand_leading_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_predicate_operand(p));
-  keep_after_operand(pattern, before);
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, operand_keeping_comments(p, parse_predicate_operand));
   return built(irlike_node(std::move(left), std::move(pattern), negated));
 }
 
@@ -364,9 +356,7 @@ std::optional<K> containment_kind(T t) {
 
 Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
   ++p.cursor;
-  const std::vector<std::string> before = operand_leading_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  keep_after_operand(right, before);
+  VANTREL_ASSIGN_OR_RETURN(Expression right, operand_keeping_comments(p, parse_bitwise_operand));
   return built(symbolic_operator_node(t, std::move(left), std::move(right)));
 }
 
