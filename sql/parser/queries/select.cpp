@@ -201,10 +201,7 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
     if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Parallel) && p.check_next(T::With))
       return false;
     if (p.check(T::Qualify)) return false;
-    if (p.check(T::Window) && p.peek(1) &&
-        (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var ||
-         p.peek(1)->token_type == T::QuotedIdentifier))
-      return false;
+    if (window_clause_at(p)) return false;
   }
   if (!string_alias && bare_alias(p, item, item_leading, item_trailing, p.cursor, p.cursor)) {
     take_bare_alias(p, item, false);

@@ -30,6 +30,9 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p);
 ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p);
 ParseResult<std::optional<ast::Qualify>> parse_qualify_clause(Parser& p);
 ParseResult<std::optional<std::vector<ast::NamedWindow>>> parse_window_clause(Parser& p);
+// WINDOW followed by a name token: a WINDOW clause starts here, so the word
+// is no alias.
+inline bool window_clause_at(const Parser& p) { return p.check(TokenType::Window) && is_name_token(kind_at(p, 1)); }
 ParseResult<std::optional<ast::DistributeBy>> parse_distribute_by_clause(Parser& p);
 ParseResult<std::optional<ast::ClusterBy>> parse_cluster_by_clause(Parser& p);
 ParseResult<std::optional<ast::SortBy>> parse_sort_by_clause(Parser& p);

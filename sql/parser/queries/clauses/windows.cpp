@@ -160,10 +160,7 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
 
 ParseResult<std::optional<std::vector<ast::NamedWindow>>> parse_window_clause(Parser& p) {
   using Out = std::optional<std::vector<ast::NamedWindow>>;
-  if (!p.check(T::Window) || !p.peek(1) ||
-      !(p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var ||
-        p.peek(1)->token_type == T::QuotedIdentifier))
-    return Out{};
+  if (!window_clause_at(p)) return Out{};
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::vector<ast::NamedWindow> windows, parse_named_windows(p));
   return Out{std::move(windows)};

@@ -8,6 +8,7 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/expressions/expressions.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
@@ -226,11 +227,7 @@ bool tables_detail::implicit_alias_at(const Parser& p) {
     case T::Unpivot: return !unpivot_operator_follows(p);
     case T::Pivot: return !p.check_next(T::LParen);
     case T::Partition: return !partition_dialect(p);
-    case T::Window: {
-      const Token* n = p.peek(1);
-      return !(n && (n->token_type == T::Identifier || n->token_type == T::Var ||
-                     n->token_type == T::QuotedIdentifier));
-    }
+    case T::Window: return !window_clause_at(p);
     default:
       break;
   }
