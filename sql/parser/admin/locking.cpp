@@ -44,11 +44,8 @@ ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p) {
   if (lock.kind != "ROW") {
     // The comments after the kind or on the lines before the name, which
     // the name's reader does not keep, stay before it.
-    std::vector<std::string> before = previous_token_trailing_comments(p).copy();
-    if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
-      const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
-      before.insert(before.end(), leading.begin(), leading.end());
-    }
+    std::vector<std::string> before;
+    append_comments_before_cursor(p, before);
     VANTREL_ASSIGN_OR_RETURN(lock.this_, parse_dotted_reference(p));
     if (!before.empty() && lock.this_) ast::wrapper_leading_comments(*lock.this_) = std::move(before);
   }

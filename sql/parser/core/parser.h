@@ -366,6 +366,18 @@ inline const CommentList& previous_token_trailing_comments(const Parser& p, bool
   taken_before = parser_detail::trailing_taken_before(p, *t);
   return taken_trailing_comments(p, *t);
 }
+// Appends to `out` the comments after the token before the cursor and those
+// on the lines before the token at the cursor (none at the end), in the
+// order written, noted as taken: what the reader of the next part, which
+// keeps neither, leaves to its caller.
+inline void append_comments_before_cursor(const Parser& p, std::vector<std::string>& out) {
+  const CommentList& after = previous_token_trailing_comments(p);
+  out.insert(out.end(), after.begin(), after.end());
+  if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
+    const std::vector<std::string>& before = token_comments(p, p.tokens[p.cursor]).vec();
+    out.insert(out.end(), before.begin(), before.end());
+  }
+}
 
 // Strings other than a plain '...' one: prefixed (N'', E'', X'', B'', U&'',
 // raw), dollar-quoted, heredoc and triple-quoted strings.

@@ -125,11 +125,8 @@ ParseResult<Expression> parse_primary(Parser& p) {
 }
 
 ParseResult<Expression> primary_with_comments_before(Parser& p) {
-  std::vector<std::string> before = previous_token_trailing_comments(p).copy();
-  if (!p.at_end()) {
-    const CommentList& leading = token_comments(p, p.tokens[p.cursor]);
-    before.insert(before.end(), leading.vec().begin(), leading.vec().end());
-  }
+  std::vector<std::string> before;
+  append_comments_before_cursor(p, before);
   VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
   if (!before.empty()) {
     std::vector<std::string>& kept = ast::wrapper_leading_comments(value).edit();

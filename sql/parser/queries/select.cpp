@@ -715,16 +715,7 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
     std::vector<std::string> after_into;
     // With those on the lines before the next word, which no reader of
     // these words or of the name keeps.
-    auto take_after = [&p, &after_into] {
-      if (previous_token_has_comments(p)) [[unlikely]] {
-        const auto& held = previous_token_trailing_comments(p);
-        after_into.insert(after_into.end(), held.begin(), held.end());
-      }
-      if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
-        const auto& before = token_comments(p, p.tokens[p.cursor]).vec();
-        after_into.insert(after_into.end(), before.begin(), before.end());
-      }
-    };
+    auto take_after = [&p, &after_into] { append_comments_before_cursor(p, after_into); };
     ++p.cursor;
     take_after();
     if (p.eat(T::Temporary) || match_plain_word(p, Word::Temp)) {

@@ -94,11 +94,8 @@ ParseResult<std::optional<Expression>> parse_connect_by_root(Parser& p) {
     Out read;
     // The comments after the word or on the lines before the operand, which
     // the operand's reader does not keep, stay before it.
-    std::vector<std::string> before = previous_token_trailing_comments(p).copy();
-    if (!p.at_end() && p.tokens[p.cursor].comment_entry != 0) [[unlikely]] {
-      const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
-      before.insert(before.end(), leading.begin(), leading.end());
-    }
+    std::vector<std::string> before;
+    append_comments_before_cursor(p, before);
     if (!interval_value_ends(p)) {
       VANTREL_ASSIGN_OR_RETURN(read, parse_connect_by_root_operand(p));
     }

@@ -142,13 +142,7 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
       // The value's reader takes the comments before it without keeping
       // them all: those are read first.
       std::vector<std::string> before;
-      if (!file_format) {
-        before = previous_token_trailing_comments(p).copy();
-        if (!p.at_end()) {
-          const std::vector<std::string>& leading = token_comments(p, p.tokens[p.cursor]).vec();
-          before.insert(before.end(), leading.begin(), leading.end());
-        }
-      }
+      if (!file_format) append_comments_before_cursor(p, before);
       VANTREL_ASSIGN_OR_RETURN(Expression value, file_format ? primary_with_comments_before(p) : guarded_primary(p));
       if (file_format) {
         s.file_format = std::move(value);
