@@ -29,12 +29,12 @@ Expression body_command(Parser& p, std::string keyword, std::size_t end) {
   // gives each the target's form.
   ast::Command command;
   if (p.cursor > 0) {
-    const Token& word = p.tokens[p.cursor - 1];
-    const Token& next = p.tokens[p.cursor];
-    for (const CommentList* held : {&token_trailing_comments(p, word), &token_comments(p, next)}) {
-      for (const std::string& c : *held) command.head_comments.push_back(c);
+    std::vector<std::string> head;
+    append_comments_before_cursor(p, head);
+    if (!head.empty()) {
+      command.head_comments = std::move(head);
+      take_comments_between(p, p.cursor - 1, p.cursor);
     }
-    if (!command.head_comments.empty()) take_comments_between(p, p.cursor - 1, p.cursor);
   }
   std::string text = std::move(keyword);
   if (p.tokens[p.cursor].token_type != T::LParen) text += ' ';

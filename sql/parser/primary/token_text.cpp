@@ -160,12 +160,7 @@ Expression join_token_texts(Parser& p) {
   // The comments between the first word and the rest stay there; the
   // writer gives each the target's form.
   std::vector<std::string> head_comments;
-  if (p.cursor > 0 && p.cursor < end) {
-    for (const CommentList* held :
-         {&token_trailing_comments(p, p.tokens[p.cursor - 1]), &token_comments(p, p.tokens[p.cursor])}) {
-      for (const std::string& c : *held) head_comments.push_back(c);
-    }
-  }
+  if (p.cursor > 0 && p.cursor < end) append_comments_before_cursor(p, head_comments);
   while (p.cursor < end) {
     const Token& t = p.tokens[p.cursor++];
     if (prev) {
