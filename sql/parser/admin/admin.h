@@ -51,6 +51,9 @@ ParseResult<std::optional<std::size_t>> tsql_cursor_end(Parser& p);
 
 // DESCRIBE, DESC or EXPLAIN (cursor on the word).
 ParseResult<Expression> parse_describe(Parser& p);
+// A name read as a table, with the comments on the lines before it (which a
+// table written outside a FROM does not write) kept before it on its wrapper.
+Expression table_keeping_leading_comments(ast::TableRef ref);
 
 // FOR header [DO] statement (cursor after FOR).
 ParseResult<Expression> parse_for_statement(Parser& p);

@@ -204,16 +204,15 @@ ParseResult<Expression> parse_describe(Parser& p) {
   append_untaken_comments_around(p, start, p.cursor, false, before_target);
   if (p.check(T::With) || p.check(T::Select) || (p.check(T::LParen) && parenthesised_query(p))) {
     VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
+    // EXPLAIN of a query shows its plan, DESCRIBE its columns: the word is
+    // kept.
+    d.explain = explain && !d.target.is(K::Table);
   } else {
+    // EXPLAIN of a table is DESCRIBE by another name. The comments on the
+    // lines before the name go on its wrapper, after those gathered above.
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
-    // Those on the lines before the name, which a table written here does
-    // not write, join them.
-    for (auto& c : ref.leading_comments.take()) before_target.push_back(std::move(c));
-    d.target = Expression::make(K::Table, std::move(ref));
+    d.target = table_keeping_leading_comments(std::move(ref));
   }
-  // EXPLAIN of a query shows its plan, DESCRIBE its columns: the word is
-  // kept. EXPLAIN of a table is DESCRIBE by another name.
-  d.explain = explain && !d.target.is(K::Table);
   if (!before_target.empty()) {
     auto& kept = ast::wrapper_leading_comments(d.target).edit();
     kept.insert(kept.begin(), before_target.begin(), before_target.end());

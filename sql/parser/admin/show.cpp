@@ -16,20 +16,18 @@
 
 namespace varilex {
 
+Expression table_keeping_leading_comments(ast::TableRef ref) {
+  ::vantrel::CommentList before = std::move(ref.leading_comments);
+  ref.leading_comments = ::vantrel::CommentList();
+  Expression e = Expression::make(ExpressionKind::Table, std::move(ref));
+  if (!before.empty()) ast::wrapper_leading_comments(e) = std::move(before);
+  return e;
+}
+
 namespace {
 
 using T = TokenType;
 using K = ExpressionKind;
-
-// A name read as a table, with the comments on the lines before it (which a
-// table written outside a FROM does not write) kept before it on its wrapper.
-Expression table_keeping_leading_comments(ast::TableRef ref) {
-  ::vantrel::CommentList before = std::move(ref.leading_comments);
-  ref.leading_comments = ::vantrel::CommentList();
-  Expression e = Expression::make(K::Table, std::move(ref));
-  if (!before.empty()) ast::wrapper_leading_comments(e) = std::move(before);
-  return e;
-}
 
 bool text_is(const Token* t, Word word) { return t && t->token_type != T::Eof && token_word(*t) == word; }
 // A Var token or a keyword that may serve as a name.
