@@ -30,13 +30,7 @@ ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p)
     param.name = bare_identifier(token_text_string(p, p.tokens[p.cursor++]));
     p.eat(T::As);
     VANTREL_ASSIGN_OR_RETURN(param.data_type, parse_data_type(p));
-    read_tsql_varying(p);
-    if (p.eat(T::Eq) || p.eat(T::Default)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
-      param.default_ = std::move(value);
-    }
-    VANTREL_TRY(read_tsql_output_mode(p, param));
-    read_tsql_readonly(p);
+    VANTREL_TRY(read_parameter_tail(p, param, true));
     out.push_back(std::move(param));
     if (!p.eat(T::Comma) || !p.check(T::Var)) return out;
   }

@@ -269,6 +269,9 @@ ParseStatus read_tsql_output_mode(Parser& p, ast::FunctionParameter& param);
 // one is kept as its source text. Nothing outside T-SQL.
 void read_tsql_varying(Parser& p);
 void read_tsql_readonly(Parser& p);
+// What follows a parameter's type: T-SQL's VARYING, "= default" or DEFAULT
+// default, T-SQL's OUTPUT where `takes_output`, then T-SQL's READONLY.
+ParseStatus read_parameter_tail(Parser& p, ast::FunctionParameter& param, bool takes_output);
 
 // CREATE [TABLE] FUNCTION and CREATE PROCEDURE (cursor on FUNCTION or
 // PROCEDURE), with the modifiers read after CREATE.

@@ -88,13 +88,7 @@ ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p, bool ta
       param.name = std::move(name);
     }
   }
-  read_tsql_varying(p);
-  if (p.eat(T::Eq) || p.eat(T::Default)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
-    param.default_ = std::move(value);
-  }
-  if (takes_output) VANTREL_TRY(read_tsql_output_mode(p, param));
-  read_tsql_readonly(p);
+  VANTREL_TRY(read_parameter_tail(p, param, takes_output));
   return param;
 }
 
@@ -118,6 +112,17 @@ ParseStatus read_tsql_output_mode(Parser& p, ast::FunctionParameter& param) {
   // parameter goes both ways.
   param.mode = Mode::InOut;
   param.mode_text = std::string(token_text(p, p.tokens[p.cursor++]));
+  return vantrel::ok_unit();
+}
+
+ParseStatus read_parameter_tail(Parser& p, ast::FunctionParameter& param, bool takes_output) {
+  read_tsql_varying(p);
+  if (p.eat(T::Eq) || p.eat(T::Default)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+    param.default_ = std::move(value);
+  }
+  if (takes_output) VANTREL_TRY(read_tsql_output_mode(p, param));
+  read_tsql_readonly(p);
   return vantrel::ok_unit();
 }
 
