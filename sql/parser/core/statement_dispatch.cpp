@@ -43,19 +43,21 @@ bool next_is(const Parser& p, T t) { return p.check_next(t); }
 // joined_command for a statement whose words the dialect still checks: an
 // argument must follow the keyword when `needs_argument`, and a "(" must be
 // closed before the statement ends. Either fault is the error the parser
-// gives for a missing name or parenthesis.
+// gives for a missing name or parenthesis. The dialects that check these
+// keep no T-SQL text, so the end found here is the one joined_command would
+// find again.
 ParseResult<Expression> checked_joined_command(Parser& p, bool needs_argument) {
-  const std::size_t keyword = p.cursor;
-  ++p.cursor;
+  const std::size_t after_keyword = ++p.cursor;
   if (needs_argument && p.at_statement_end()) {
     VANTREL_TRY(expect_identifier(p));
   }
-  if (const PlainTextEnd text = plain_text_end(p, p.cursor); text.open > 0) {
+  const PlainTextEnd text = plain_text_end(p, p.cursor);
+  if (text.open > 0) {
     p.cursor = text.end;
     VANTREL_TRY(expect_kind(p, T::RParen));
   }
-  p.cursor = keyword;
-  return joined_command(p);
+  p.cursor = after_keyword;
+  return join_token_texts(p, text.end);
 }
 
 // ClickHouse ALTER TABLE ... UPDATE (a mutation) is kept as text: an Update

@@ -72,6 +72,9 @@ PlainTextEnd plain_text_end(const Parser& p, std::size_t from);
 // The token just consumed and the rest of its statement (up to its ";", not
 // consumed) as a Command.
 Expression join_token_texts(Parser& p);
+// The same through token `end` (not included), where the caller found the
+// statement's end already.
+Expression join_token_texts(Parser& p, std::size_t end);
 // One statement up to ";" (not consumed) as a Command, its first word upper-cased.
 ParseResult<Expression> capture_command_until_semicolon(Parser& p);
 // A short text for a simple expression ("?" for anything else).

@@ -151,12 +151,13 @@ PlainTextEnd plain_text_end(const Parser& p, std::size_t from) {
   return {i, depth};
 }
 
-Expression join_token_texts(Parser& p) {
+Expression join_token_texts(Parser& p) { return join_token_texts(p, command_text_end(p)); }
+
+Expression join_token_texts(Parser& p, std::size_t end) {
   std::string first = p.cursor > 0 ? std::string(token_text(p, p.tokens[p.cursor - 1])) : std::string();
   std::string rest;
   const Token* prev = nullptr;
   auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };
-  const std::size_t end = command_text_end(p);
   // The comments between the first word and the rest stay there; the
   // writer gives each the target's form.
   std::vector<std::string> head_comments;
