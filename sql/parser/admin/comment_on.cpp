@@ -6,6 +6,7 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
+#include "sql/parser/primary/primary.h"
 
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_other_statements.h"
@@ -101,17 +102,13 @@ ParseResult<Expression> parse_named_object(Parser& p) {
 // A statement kept as written from `start` still needs IS and its value,
 // then its end; the faults are those of the record's form.
 ParseResult<Expression> kept_comment(Parser& p, std::size_t start) {
-  std::size_t is = 0, depth = 0, i = p.cursor;
+  std::size_t is = 0;
   bool found = false;
-  for (; i < p.size(); ++i) {
-    const T k = p.tokens[i].token_type;
-    if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
-    if (k == T::LParen) ++depth;
-    if (k == T::RParen && depth > 0) --depth;
+  const PlainTextEnd text = plain_text_end_visiting(p, p.cursor, [&](std::size_t i, T k, std::size_t depth) {
     if (k == T::Is && depth == 0) is = i, found = true;
-  }
+  });
   if (!found) {
-    p.cursor = i;
+    p.cursor = text.end;
     return vantrel::make_err(make_parse_error(p, "Expected IS in COMMENT ON statement"));
   }
   p.cursor = is + 1;

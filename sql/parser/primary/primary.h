@@ -69,6 +69,21 @@ struct PlainTextEnd {
   std::size_t open;
 };
 PlainTextEnd plain_text_end(const Parser& p, std::size_t from);
+// plain_text_end, calling each(index, kind, depth) for every token before
+// the end, with the depth of "(" after that token.
+template <class Each>
+PlainTextEnd plain_text_end_visiting(const Parser& p, std::size_t from, Each&& each) {
+  std::size_t depth = 0;
+  std::size_t i = from;
+  for (; i < p.size(); ++i) {
+    const TokenType k = p.tokens[i].token_type;
+    if (k == TokenType::Eof || (k == TokenType::Semicolon && depth == 0)) break;
+    if (k == TokenType::LParen) ++depth;
+    if (k == TokenType::RParen && depth > 0) --depth;
+    each(i, k, depth);
+  }
+  return {i, depth};
+}
 // The token just consumed and the rest of its statement (up to its ";", not
 // consumed) as a Command.
 Expression join_token_texts(Parser& p);

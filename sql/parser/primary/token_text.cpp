@@ -140,15 +140,7 @@ std::size_t command_text_end(const Parser& p) {
 }  // namespace
 
 PlainTextEnd plain_text_end(const Parser& p, std::size_t from) {
-  std::size_t depth = 0;
-  std::size_t i = from;
-  for (; i < p.size(); ++i) {
-    const T k = p.tokens[i].token_type;
-    if (k == T::Eof || (k == T::Semicolon && depth == 0)) break;
-    if (k == T::LParen) ++depth;
-    if (k == T::RParen && depth > 0) --depth;
-  }
-  return {i, depth};
+  return plain_text_end_visiting(p, from, [](std::size_t, T, std::size_t) {});
 }
 
 Expression join_token_texts(Parser& p) { return join_token_texts(p, command_text_end(p)); }
