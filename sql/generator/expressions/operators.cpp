@@ -594,6 +594,16 @@ int kind_level(const Generator& g, K kind) {
 
 bool is_arithmetic(std::uint8_t code) { return code >= kOpAdd && code <= kOpMod; }
 
+// IS [NOT] NULL, TRUE or FALSE.
+bool is_null_or_truth_test(K kind) {
+  switch (kind) {
+    case K::IsNull: case K::IsTrue: case K::IsFalse: return true;
+    default: return false;
+  }
+}
+// Those and IS with another value: the IS tests.
+bool is_test(K kind) { return kind == K::Is || is_null_or_truth_test(kind); }
+
 bool is_logical_word(std::string_view text) { return text == "OR" || text == "AND" || text == "XOR"; }
 
 // ASCII letters or any byte of a multi-byte character.
@@ -826,11 +836,7 @@ std::optional<bool> postgres_predicate_parens(const Generator& g, const Expressi
   if (operand.is(K::NullSafeEq) || operand.is(K::NullSafeNeq)) return true;
   // IS NULL, IS TRUE and IS FALSE rank there too: Hive's a = b IS NULL is
   // a = (b IS NULL); on the left, (a IS NULL) = b needs none.
-  switch (operand.kind()) {
-    case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse:
-      return right ? std::optional<bool>{true} : std::nullopt;
-    default: break;
-  }
+  if (is_test(operand.kind())) return right ? std::optional<bool>{true} : std::nullopt;
   if (!ranked(operand.kind())) return std::nullopt;
   return true;
 }
@@ -844,10 +850,7 @@ std::optional<bool> mysql_predicate_parens(const Generator& g, const Expression&
   const D d = g.dialect();
   if (predicate_rank(d) != PredicateRank::AboveComparisons || d == D::PostgreSQL || d == D::DuckDB)
     return std::nullopt;
-  switch (own) {
-    case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse: return std::nullopt;
-    default: break;
-  }
+  if (is_test(own)) return std::nullopt;
   if (predicate_class(g, own, nullptr) != PredicateClass::Predicate) return std::nullopt;
   if (predicate_class(g, operand.kind(), &operand) == PredicateClass::None) return std::nullopt;
   return true;
@@ -908,10 +911,7 @@ std::optional<bool> ranked_parens_asked(const Generator& g, const Expression& op
 // before it (a + b IS NULL is a + (b IS NULL)), other targets read the
 // operator into the test's operand. In parentheses it reads alike in both.
 bool is_test_under_operator(const Generator& g, const Expression& operand, K own, std::uint8_t code) {
-  switch (operand.kind()) {
-    case K::IsNull: case K::IsTrue: case K::IsFalse: break;
-    default: return false;
-  }
+  if (!is_null_or_truth_test(operand.kind())) return false;
   return is_arithmetic(code) || (is_ranked_apart(own) && operator_rank(g, own) > static_cast<int>(OperatorRank::Predicate));
 }
 
@@ -1029,7 +1029,7 @@ namespace {
 // -a IS NULL is (-a) IS NULL. An operand written between operands of its
 // own stands in parentheses there.
 bool hive_is_test_operand_parens(const Generator& g, const Expression& operand, K own) {
-  if (!g.targets(D::Hive) || (own != K::IsNull && own != K::IsTrue && own != K::IsFalse)) return false;
+  if (!g.targets(D::Hive) || !is_null_or_truth_test(own)) return false;
   const K kind = operand.kind();
   return kind_level(g, kind) != 0 || operator_rank(g, kind, &operand) != 0 ||
          predicate_class(g, kind, &operand) != PredicateClass::None || kind == K::IntDiv || kind == K::DPipe;
@@ -1064,11 +1064,7 @@ bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bo
   if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e)) return false;
   if (json_arrow_rank(g.dialect()) != OperatorRank::None) {
     // The IS tests rank below the arrows, which would take their operand.
-    switch (e.kind()) {
-      case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse: case K::NullSafeEq: case K::NullSafeNeq:
-        return true;
-      default: break;
-    }
+    if (is_test(e.kind()) || e.is(K::NullSafeEq) || e.is(K::NullSafeNeq)) return true;
     return ranked_parens(g, e, K::JsonExtract, right).value_or(false);
   }
   if (right) return !is_arrow_path_primary(e);
@@ -1947,11 +1943,7 @@ bool null_safe_operand_parens(const Generator& g, const Expression& wrapped, K o
   const Expression& operand = ast::unwrap_annotated(wrapped);
   if (takes_rest_of_expression(g, operand)) return true;
   if (g.targets(D::PostgreSQL) || g.targets(D::DuckDB)) {
-    switch (operand.kind()) {
-      case K::NullSafeEq: case K::NullSafeNeq: case K::Is: case K::IsNull: case K::IsTrue: case K::IsFalse:
-        return true;
-      default: return false;
-    }
+    return is_test(operand.kind()) || operand.is(K::NullSafeEq) || operand.is(K::NullSafeNeq);
   }
   if (right && predicate_class(g, operand.kind(), &operand) == PredicateClass::Comparison) return true;
   return ranked_parens(g, operand, own, right).value_or(false);
