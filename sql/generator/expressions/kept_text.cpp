@@ -86,24 +86,14 @@ bool in_target_form(const Generator& g, const OwnedToken& t, std::string_view ra
          static_cast<char32_t>(static_cast<unsigned char>(raw.back())) == g.config().identifier_quote_end;
 }
 
-}  // namespace
-
-GenStatus write_kept_text(Generator& g, std::string_view text) {
-  if (!written_for_another_dialect(g)) {
-    g.write(text);
-    return gen_ok();
-  }
-  auto tokens = tokenize_owned(*dialect_settings(g.config().source_dialect).tokenizer_settings, text);
-  if (!tokens.ok()) {
-    g.write(text);
-    return gen_ok();
-  }
+// write_kept_text from the text's tokens.
+GenStatus write_kept_tokens(Generator& g, std::string_view text, const std::vector<OwnedToken>& tokens) {
   const SourceOffsetMap offsets(text);
   std::uint64_t done = 0;  // bytes of `text` written
   const OwnedToken* prev = nullptr;
   static const CommentList none;
   const char* foreign_form = nullptr;
-  for (const OwnedToken& t : tokens.value()) {
+  for (const OwnedToken& t : tokens) {
     if (t.token_type == T::Eof) break;
     const ByteRange range = offsets.byte_range(t.span);
     const CommentList& after = prev ? prev->trailing_comments : none;
@@ -136,13 +126,12 @@ GenStatus write_kept_text(Generator& g, std::string_view text) {
   return report_unsupported(g, message);
 }
 
-GenStatus report_kept_statement_target(Generator& g, std::string_view text) {
-  if (!written_for_another_dialect(g)) return gen_ok();
-  const DialectType source = g.config().source_dialect;
-  if (source != D::PostgreSQL && source != D::DuckDB) return gen_ok();
-  auto tokens = tokenize_owned(*dialect_settings(source).tokenizer_settings, text);
-  if (!tokens.ok()) return gen_ok();
-  const std::vector<std::string> words = leading_words(tokens.value(), 4);
+// Whether report_kept_words has anything to say for the source dialect.
+bool reports_kept_words(DialectType source) { return source == D::PostgreSQL || source == D::DuckDB; }
+
+// report_kept_statement_target from the statement's tokens, read in `source`.
+GenStatus report_kept_words(Generator& g, DialectType source, const std::vector<OwnedToken>& tokens) {
+  const std::vector<std::string> words = leading_words(tokens, 4);
   if (source == D::DuckDB) {
     // LOAD names an extension in DuckDB and a library in PostgreSQL.
     if (!words.empty() && words[0] == "LOAD") return report_unsupported(g, "DuckDB's LOAD is not supported by this dialect");
@@ -157,6 +146,47 @@ GenStatus report_kept_statement_target(Generator& g, std::string_view text) {
     return report_unsupported(g, message);
   }
   return gen_ok();
+}
+
+}  // namespace
+
+GenStatus write_kept_text(Generator& g, std::string_view text) {
+  if (!written_for_another_dialect(g)) {
+    g.write(text);
+    return gen_ok();
+  }
+  auto tokens = tokenize_owned(*dialect_settings(g.config().source_dialect).tokenizer_settings, text);
+  if (!tokens.ok()) {
+    g.write(text);
+    return gen_ok();
+  }
+  return write_kept_tokens(g, text, tokens.value());
+}
+
+GenStatus report_kept_statement_target(Generator& g, std::string_view text) {
+  if (!written_for_another_dialect(g)) return gen_ok();
+  const DialectType source = g.config().source_dialect;
+  if (!reports_kept_words(source)) return gen_ok();
+  auto tokens = tokenize_owned(*dialect_settings(source).tokenizer_settings, text);
+  if (!tokens.ok()) return gen_ok();
+  return report_kept_words(g, source, tokens.value());
+}
+
+GenStatus write_kept_statement(Generator& g, std::string_view text) {
+  if (!written_for_another_dialect(g)) {
+    g.write(text);
+    return gen_ok();
+  }
+  const DialectType source = g.config().source_dialect;
+  auto tokens = tokenize_owned(*dialect_settings(source).tokenizer_settings, text);
+  if (!tokens.ok()) {
+    g.write(text);
+    return gen_ok();
+  }
+  if (reports_kept_words(source)) {
+    VANTREL_TRY(report_kept_words(g, source, tokens.value()));
+  }
+  return write_kept_tokens(g, text, tokens.value());
 }
 
 }  // namespace varilex

@@ -19,5 +19,7 @@ GenStatus write_kept_text(Generator& g, std::string_view text);
 // Reports a statement kept as text (whole `text`) that the target has no
 // statement for.
 GenStatus report_kept_statement_target(Generator& g, std::string_view text);
+// report_kept_statement_target then write_kept_text, the text tokenized once.
+GenStatus write_kept_statement(Generator& g, std::string_view text);
 
 }  // namespace varilex

@@ -104,10 +104,11 @@ GenStatus generate_paren(Generator& g, const ast::Paren& p) {
 }
 
 GenStatus generate_command(Generator& g, const ast::Command& c) {
-  VANTREL_TRY(report_kept_statement_target(g, c.this_));
   if (c.head_comments.empty()) {
-    VANTREL_TRY(write_kept_text(g, c.this_));
+    VANTREL_TRY(write_kept_statement(g, c.this_));
   } else {
+    // The rest after the first word is tokenized apart when written.
+    VANTREL_TRY(report_kept_statement_target(g, c.this_));
     // The first word, its comments, the rest: after a line comment the rest
     // starts its next line.
     const std::size_t word_end = std::min(c.this_.find_first_of(" \t\r\n("), c.this_.size());
