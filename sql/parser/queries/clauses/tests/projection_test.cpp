@@ -15,6 +15,8 @@ TEST(ProjectionAliases, FormsAndStopWords) {
     // GROUP BY and ORDER BY words after an item are clauses, never aliases.
     {"SELECT a group by a", "", R"J("group_by":{"expressions":[)J" COL("a") "]}"},
     {"SELECT a FROM t WINDOW w AS (ORDER BY a)", "", R"J("expressions":[)J" COL("a") "]"},
+    // Right after an item too: WINDOW before a name starts the clause.
+    {"SELECT a WINDOW w AS (ORDER BY a)", "", R"J({"select":{"expressions":[)J" COL("a") R"J(],"windows":[{"name":{"name":"w"})J"},
     // Column-list form, also without its ")".
     {"SELECT a AS (x, y)", "",
      R"J({"alias":{"this":)J" COL("a") R"J(,"alias":{"name":""},"column_aliases":[{"name":"x"},{"name":"y"}],"alias_explicit_as":true}})J"},
