@@ -2,6 +2,7 @@
 // tables it reads anywhere, what its stars stand for and its set operations.
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "sql/ast/node_ops.h"
 #include "sql/analysis/analysis_internal.h"
@@ -746,17 +747,18 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     std::vector<std::pair<std::string_view, std::size_t>> listed_sources;
     // Each listed column's source, for the lists' qualified names.
     std::vector<std::pair<const ScopeSource*, std::string_view>> column_sources;
-    for (const auto& name : order) {
+    // A qualified star reads the one source its qualifier names, by the rule
+    // every qualifier follows (as the star expansion picks it): X.* reads x
+    // where names fold, "T".* no source t where quoted names keep their
+    // case, and an alias hides its table's name.
+    std::span<const std::string> taken(order);
+    if (qualifier) {
+      const std::string* named = optimizer::named_scope_source_among(*scope, order, *qualifier, dialect);
+      taken = named == nullptr ? std::span<const std::string>() : std::span<const std::string>(named, 1);
+    }
+    for (const auto& name : taken) {
       const ScopeSource* s = scope->sources.find(name);
-      if (s == nullptr) continue;
-      if (qualifier) {
-        const std::string& qn = qualifier->name;
-        bool taken = optimizer::ascii_iequals(name, qn) || (s->alias && optimizer::ascii_iequals(*s->alias, qn));
-        if (!taken && s->expression && strip_paren(*s->expression).is(K::Table))
-          taken = optimizer::ascii_iequals(strip_paren(*s->expression).as<ast::TableRef>().name.name, qn);
-        if (!taken) continue;
-      }
-      if (!s->expression) continue;
+      if (s == nullptr || !s->expression) continue;
       auto cols = scope_entry_column_names(*scope, *s, schema, dialect);
       if (keyed || lists) {
         std::vector<std::string> keys = listed_column_keys(*s, cols, dialect);
