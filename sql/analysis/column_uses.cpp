@@ -849,16 +849,10 @@ struct Collector {
       const std::optional<Expression> flat = q.is(K::Select) ? flattened_paren_joins(q.as<ast::Select>()) : std::nullopt;
       const Expression& planned = flat ? *flat : q;
       if (planned.is(K::Select) && optimizer::has_merging_join(planned.as<ast::Select>())) {
-        std::map<std::string, optimizer::ColumnList, std::less<>> columns;
+        optimizer::SourceColumnMap columns;
         for (const UseScope::NamedSource& source : named_sources(x))
           if (source.names != nullptr) columns.try_emplace(*source.key, source.names->begin(), source.names->end());
-        *x.join_merges = optimizer::plan_join_merges(
-            planned.as<ast::Select>(),
-            [&columns](const std::string& name) -> const optimizer::ColumnList* {
-              auto it = columns.find(name);
-              return it == columns.end() ? nullptr : &it->second;
-            },
-            dialect);
+        *x.join_merges = optimizer::plan_join_merges(planned.as<ast::Select>(), columns, dialect);
       }
     }
     const auto& plan = *x.join_merges;
@@ -895,17 +889,11 @@ struct Collector {
       if (optimizer::has_merging_join(select)) {
         select.from.emplace();
         select.from->expressions.push_back(join.join->left);
-        std::map<std::string, optimizer::ColumnList, std::less<>> columns;
+        optimizer::SourceColumnMap columns;
         for (const UseScope::NamedSource& source : named_sources(x))
           if (source.names != nullptr && join.relations->contains(source.source))
             columns.try_emplace(std::string(written(source)), source.names->begin(), source.names->end());
-        *join.merges = optimizer::plan_join_merges(
-            select,
-            [&columns](const std::string& name) -> const optimizer::ColumnList* {
-              auto it = columns.find(name);
-              return it == columns.end() ? nullptr : &it->second;
-            },
-            dialect);
+        *join.merges = optimizer::plan_join_merges(select, columns, dialect);
       }
     }
     if (!*join.merges) return false;

@@ -743,7 +743,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     // The star's lists match names with the columns' keys, in listed order.
     const bool lists = optimizer::has_star_modifiers(item);
     std::vector<std::string> listed_keys;
-    std::map<std::string, optimizer::ColumnList, std::less<>> source_keys;
+    optimizer::SourceColumnMap source_keys;
     std::vector<std::pair<std::string_view, std::size_t>> listed_sources;
     // Each listed column's source, for the lists' qualified names.
     std::vector<std::pair<const ScopeSource*, std::string_view>> column_sources;
@@ -775,14 +775,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     // An unqualified star over USING or NATURAL joins lists a merged column
     // once, where the joins put it, as its projections do.
     std::optional<optimizer::JoinMerges> plan;
-    if (keyed)
-      plan = optimizer::plan_join_merges(
-          select,
-          [&source_keys](const std::string& name) -> const optimizer::ColumnList* {
-            auto it = source_keys.find(name);
-            return it == source_keys.end() ? nullptr : &it->second;
-          },
-          dialect);
+    if (keyed) plan = optimizer::plan_join_merges(select, source_keys, dialect);
     const optimizer::JoinMerges* merged = plan && !plan->using_columns.empty() ? &*plan : nullptr;
     // The keys are read once every source's are listed: a name listed
     // twice has its keys in one list, its columns' in turn.

@@ -176,7 +176,7 @@ std::optional<optimizer::JoinMerges> select_join_merges(const ast::Select& selec
                                                          const ColumnMap& ctes,
                                                          const optimizer::SchemaLookup* schema, DialectType dialect) {
   if (!optimizer::has_merging_join(select)) return std::nullopt;
-  std::map<std::string, optimizer::ColumnList> keys;
+  optimizer::SourceColumnMap keys;
   for (const auto& s : sources) {
     if (keys.contains(s.display_name)) continue;
     auto cols = source_columns(s, ctes, schema, dialect);
@@ -186,13 +186,7 @@ std::optional<optimizer::JoinMerges> select_join_merges(const ast::Select& selec
     optimizer::ColumnList& list = keys[s.display_name];
     for (auto& c : listed) list.push_back(std::move(c.key));
   }
-  return optimizer::plan_join_merges(
-      select,
-      [&keys](const std::string& name) -> const optimizer::ColumnList* {
-        auto it = keys.find(name);
-        return it == keys.end() ? nullptr : &it->second;
-      },
-      dialect);
+  return optimizer::plan_join_merges(select, keys, dialect);
 }
 
 // The room star expansion has before the statement passes the guard's node

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@ bool has_merging_join_inside(const ast::Select& select);
 
 // None when the SELECT has no USING or NATURAL join, or no join with a name.
 std::optional<JoinMerges> plan_join_merges(const ast::Select& select, const SourceColumnsOf& columns_of,
+                                           DialectType dialect);
+// The normalised columns of sources by their exact names, as a caller that
+// lists them before planning holds them.
+using SourceColumnMap = std::map<std::string, ColumnList, std::less<>>;
+// plan_join_merges over the sources `columns` holds: the columns of any
+// other source are not known.
+std::optional<JoinMerges> plan_join_merges(const ast::Select& select, const SourceColumnMap& columns,
                                            DialectType dialect);
 
 // A column an unqualified star meets: the sources in the SELECT's order

@@ -342,6 +342,17 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
   return out;
 }
 
+std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceColumnMap& columns,
+                                           DialectType dialect) {
+  return plan_join_merges(
+      s,
+      [&columns](const std::string& name) -> const ColumnList* {
+        auto it = columns.find(name);
+        return it == columns.end() ? nullptr : &it->second;
+      },
+      dialect);
+}
+
 }  // namespace varilex::optimizer
 
 namespace varilex::optimizer::qualify_detail {
