@@ -497,6 +497,11 @@ bool is_transform_function(const Expression& node);
 // The name classify_transform_function gives the function `node`, read in
 // place; none where it recognises none.
 std::optional<std::string_view> transform_function_name(const Expression& node);
+// The path the schema is asked for a source's table under: its node's
+// lookup path (table_lookup_path), written into `storage`, where a part of
+// it was written quoted and the dialect keeps quoted parts quoted; else its
+// table.
+const std::string& schema_lookup_table(const ProjectionSource& s, DialectType dialect, std::string& storage);
 // `s` names the scope's source `entry` under `key`: its kind, alias, and
 // table (a table's path, else the key), resolved.
 void fill_entry_source(ProjectionSource& s, const std::string& key, const optimizer::ScopeSource& entry);

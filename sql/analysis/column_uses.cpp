@@ -562,7 +562,7 @@ struct Collector {
   // made for the lookup.
   const SchemaTableColumns& table_columns_of(const Expression& ref) {
     std::string storage;
-    const std::string_view path = optimizer::table_path_view(ref, storage);
+    const std::string_view path = optimizer::table_lookup_view(ref, dialect, storage);
     if (auto it = tables.find(path); it != tables.end()) return it->second;
     return schema_table_columns(tables, schema, dialect, std::string(path));
   }
@@ -2158,7 +2158,7 @@ struct UseTracer {
   // '*'), and for a table the schema does not know or lists '*' for.
   const SchemaTableColumns* unlisting_table(const ProjectionSource& s) {
     if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) return nullptr;
-    return unlisting(table_columns(*s.table), s.column, s.quoted);
+    return unlisting(table_columns(schema_lookup_table(s, dialect, lookup_path_storage)), s.column, s.quoted);
   }
   // A column written quoted is looked for as the dialect matches quoted
   // names.
@@ -2172,6 +2172,9 @@ struct UseTracer {
   // once and kept here by name (the cache's entries stay put), so that the
   // references compare short names instead of hashing them.
   std::vector<std::pair<std::string, const SchemaTableColumns*>> read_tables{};
+  // A table path written for a lookup (schema_lookup_table), kept between
+  // lookups so that none builds a string of its own.
+  std::string lookup_path_storage{};
   static constexpr std::size_t kKeptTables = 16;
   const SchemaTableColumns& table_columns(const std::string& table) {
     for (const auto& [name, columns] : read_tables)
@@ -2227,7 +2230,8 @@ struct UseTracer {
     r.source.quoted = quoted;
     r.source.unqualified = unqualified;
     if (!checked || column == std::string_view("*")) return;
-    if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
+    if (read.columns == nullptr)
+      read.columns = &table_columns(schema_lookup_table(read.table, dialect, lookup_path_storage));
     if (listed_in != read.columns && unlisting(*read.columns, column, quoted) != nullptr)
       r.source.confidence = ReferenceConfidence::Unknown;
   }

@@ -13,6 +13,7 @@
 #include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -466,7 +467,7 @@ struct Inference {
     if (!table.as<ast::TableRef>().column_aliases.empty()) {
       const auto position = output_position(source_output_columns(rec, source_key, *source), folded);
       if (!position || *position == LongListIndexes::kNamedTwice || cx.schema == nullptr) return Nullability::Unknown;
-      auto names = cx.schema->schema_column_names(table_qualified_name(table));
+      auto names = cx.schema->schema_column_names(optimizer::table_lookup_path(table, cx.dialect));
       if (!names.ok() || *position >= names->size()) return Nullability::Unknown;
       schema_names = std::move(*names);
       column_name = &(*schema_names)[*position];

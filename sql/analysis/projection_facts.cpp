@@ -463,6 +463,7 @@ struct FactBuilder {
           named.source_alias = end.source_alias;
           named.source_kind = end.source_kind;
           named.table = end.table;
+          named.table_node = end.table_node;
           named.column = end.column;
           named.quoted = end.quoted;
           out.push_back(std::move(named));
@@ -800,8 +801,8 @@ struct FactBuilder {
         break;
       }
       std::string joined;
-      auto t = cx.schema->schema_column_type(optimizer::table_path_view(strip_paren(*relation->expression), joined),
-                                             column);
+      auto t = cx.schema->schema_column_type(
+          optimizer::table_lookup_view(strip_paren(*relation->expression), cx.dialect, joined), column);
       if (t.ok()) type = optimizer::coalesce_step(cx.dialect, type, *t);
       if (!t.ok() || !type) {
         type.reset();
@@ -873,6 +874,9 @@ struct FactBuilder {
   static constexpr std::size_t kRecentTables = 4;
   std::array<const SchemaTableCache::value_type*, kRecentTables> recent_tables{};
   std::size_t next_recent_table = 0;
+  // A table path written for a lookup (schema_lookup_table), kept between
+  // lookups so that none builds a string of its own.
+  std::string lookup_path_storage{};
   const SchemaTableColumns& table_columns(const std::string& table) {
     for (const SchemaTableCache::value_type* kept : recent_tables)
       if (kept != nullptr && kept->first == table) return kept->second;
@@ -904,7 +908,7 @@ struct FactBuilder {
         s.confidence = ReferenceConfidence::Unknown;
         continue;
       }
-      const SchemaTableColumns& table = table_columns(*s.table);
+      const SchemaTableColumns& table = table_columns(schema_lookup_table(s, cx.dialect, lookup_path_storage));
       if (table.star) continue;
       std::string storage;
       if (!table.names.contains(optimizer::identifier_key_view(s.column, s.quoted, cx.dialect, storage)))

@@ -37,6 +37,13 @@ using optimizer::ScopeSource;
 struct TableParts {
   std::string qualified;
   const ast::TableRef* table = nullptr;
+  const Expression* expression = nullptr;
+
+  // The path the schema is asked for the table's columns under (its quoted
+  // parts kept quoted); `qualified` is the name shown.
+  std::string_view lookup_path(DialectType dialect, std::string& storage) const {
+    return optimizer::table_lookup_view(*expression, dialect, storage);
+  }
 
   void copy_into(RelationFact& r) const {
     if (table->catalog) r.catalog = table->catalog->name;
@@ -48,7 +55,7 @@ struct TableParts {
 std::optional<TableParts> relation_table_parts(const Expression& source) {
   const Expression& e = ast::strip_paren_annotated(source);
   if (!e.is(K::Table)) return std::nullopt;
-  return TableParts{table_qualified_name(e), &e.as<ast::TableRef>()};
+  return TableParts{table_qualified_name(e), &e.as<ast::TableRef>(), &e};
 }
 
 std::optional<std::string> written_alias(const Expression& source) {
@@ -88,9 +95,11 @@ std::vector<std::string> listed_path_columns(std::string_view path, const optimi
 }
 
 // The columns of a table as the schema lists them.
-std::vector<std::string> listed_table_columns(const Expression& table, const optimizer::SchemaLookup* schema) {
+std::vector<std::string> listed_table_columns(const Expression& table, const optimizer::SchemaLookup* schema,
+                                              DialectType dialect) {
   if (schema == nullptr) return {};
-  return listed_path_columns(table_qualified_name(table), schema);
+  std::string storage;
+  return listed_path_columns(optimizer::table_lookup_view(table, dialect, storage), schema);
 }
 
 // The columns of the table at `path` as the schema lists them: the
@@ -134,8 +143,8 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
     }
     case K::Table: {
       const auto& aliases = source.as<ast::TableRef>().column_aliases;
-      if (aliases.empty()) return listed_table_columns(source, schema);
-      return renamed(listed_table_columns(source, schema), aliases);
+      if (aliases.empty()) return listed_table_columns(source, schema, dialect);
+      return renamed(listed_table_columns(source, schema, dialect), aliases);
     }
     case K::Alias: {
       const auto& a = source.as<ast::Alias>();
@@ -533,7 +542,7 @@ void relation_key(std::string& out, SourceKind kind, const std::string& name, co
 // column list and the scope's renaming give them (as
 // source_entry_column_names gives them, the path read once): the schema's
 // list where nothing renames them.
-SharedColumnNames table_source_columns(const ScopeSource& s, const ast::TableRef& table, const std::string& path,
+SharedColumnNames table_source_columns(const ScopeSource& s, const ast::TableRef& table, std::string_view path,
                                        const optimizer::SchemaLookup* schema) {
   if (table.column_aliases.empty() && s.renamed_columns == nullptr) return shared_path_columns(path, schema);
   std::vector<std::string> names = listed_path_columns(path, schema);
@@ -574,9 +583,9 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       // A relation met again (a set operation's branches mostly read the
       // same ones) is dropped before its columns are listed.
       if (!seen.insert(id).second) continue;
-      // A table's columns are read at its path, its name here (a table is
-      // no CTE, so no recorded name stands in for it).
-      r.columns = parts ? table_source_columns(s, *parts->table, r.name, schema)
+      // A table's columns are read at its path.
+      std::string path_storage;
+      r.columns = parts ? table_source_columns(s, *parts->table, parts->lookup_path(dialect, path_storage), schema)
                         : scope_entry_column_names(scope, s, schema, dialect);
       if (parts) parts->copy_into(r);
       out.push_back(std::move(r));
@@ -592,7 +601,8 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
           t.columns = source_entry_column_names(*cte, schema, dialect);
           t.kind = analysis_source_kind(*cte);
         } else {
-          t.columns = shared_path_columns(t.name, schema);
+          std::string path_storage;
+          t.columns = shared_path_columns(read->lookup_path(dialect, path_storage), schema);
           read->copy_into(t);
           t.kind = SourceKind::Table;
         }
@@ -649,8 +659,10 @@ void collect_base_tables_into(const QueryScope& scope, const optimizer::SchemaLo
       RelationFact r;
       r.name = std::move(parts->qualified);
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = &strip_paren(source) == &source ? shared_path_columns(r.name, schema)
-                                                  : SharedColumnNames(listed_table_columns(source, schema));
+      std::string path_storage;
+      r.columns = &strip_paren(source) == &source
+                      ? shared_path_columns(parts->lookup_path(dialect, path_storage), schema)
+                      : SharedColumnNames(listed_table_columns(source, schema, dialect));
       r.alias = matched != nullptr ? written_alias(source) : s.alias ? s.alias : written_alias(source);
       parts->copy_into(r);
       r.kind = SourceKind::Table;

@@ -75,7 +75,8 @@ std::vector<std::string> input_keys(const Expression& input, const ColumnMap& ct
         if (!t.schema && !t.catalog)
           if (auto it = ctes.find(cte_key(t.name, dialect)); it != ctes.end()) return column_keys(it->second, dialect);
         // The schema lists keys already.
-        return schema_table_columns(schema, optimizer::table_path_text(table)).value_or(std::vector<std::string>{});
+        return schema_table_columns(schema, optimizer::table_lookup_path(table, dialect))
+            .value_or(std::vector<std::string>{});
       });
 }
 
@@ -273,7 +274,7 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
     const bool any_star = std::any_of(select.expressions.begin(), select.expressions.end(),
                                       [](const Expression& e) { return is_star_item(e); });
     if (any_star) {
-      std::vector<SelectSource> sources = collect_select_sources(select);
+      std::vector<SelectSource> sources = collect_select_sources(select, dialect);
       // A join in parentheses under an alias lists no source here: an
       // unqualified star over it and other items stays whole rather than
       // lose its columns (the facts list them over the join alone).

@@ -110,6 +110,16 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
   return *text;
 }
 
+const std::string& schema_lookup_table(const ProjectionSource& s, DialectType dialect, std::string& storage) {
+  if (s.table_node == nullptr) return *s.table;
+  // Most tables are named by one plain part, their `table`: no path is
+  // written.
+  const auto& t = s.table_node->as<ast::TableRef>();
+  if (!t.name.quoted && !t.schema && !t.catalog) return *s.table;
+  storage = optimizer::table_lookup_path(*s.table_node, dialect);
+  return storage;
+}
+
 void fill_entry_source(ProjectionSource& s, const std::string& key, const optimizer::ScopeSource& entry) {
   s.source_name = key;
   s.source_alias = entry.alias;
@@ -117,7 +127,9 @@ void fill_entry_source(ProjectionSource& s, const std::string& key, const optimi
   if (entry.expression && strip_paren(*entry.expression).is(K::Table)) {
     // A one-part path is read in place.
     std::string joined;
-    s.table.emplace(optimizer::table_path_view(strip_paren(*entry.expression), joined));
+    const Expression& table = strip_paren(*entry.expression);
+    s.table.emplace(optimizer::table_path_view(table, joined));
+    s.table_node = &table;
   } else {
     s.table = key;
   }

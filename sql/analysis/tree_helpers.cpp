@@ -115,6 +115,7 @@ bool plain_table_column_source(const optimizer::ScopeSource& source, ProjectionS
   out.source_alias = source.alias;
   out.source_kind = SourceKind::Table;
   out.table.emplace(path);
+  out.table_node = table;
   out.confidence = ReferenceConfidence::Resolved;
   return true;
 }

@@ -110,7 +110,7 @@ Count count_source(Counting& c, const Expression& raw, std::vector<std::string>*
     if (table->changes || table->when || table->version || table->identifier_func || table->system_time ||
         may_name_cte(c, *table))
       return std::nullopt;
-    auto columns = c.schema.schema_column_names(optimizer::table_path_text(source));
+    auto columns = c.schema.schema_column_names(optimizer::table_lookup_path(source, c.dialect));
     if (!columns.ok() || columns->empty()) return std::nullopt;
     if (names) names->insert(names->end(), columns->begin(), columns->end());
     return columns->size();

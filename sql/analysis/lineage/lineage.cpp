@@ -297,7 +297,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   const std::string_view lookup_name = renamed_from ? std::string_view(renamed_from->name) : target.name;
   const bool lookup_quoted = renamed_from ? renamed_from->quoted : target.quoted;
   // Star fallback: exactly one source that a star covers can supply it.
-  std::vector<SelectSource> sources = collect_select_sources(select);
+  std::vector<SelectSource> sources = collect_select_sources(select, dialect);
   add_aliased_joins(select, sources);
   std::vector<std::string> contributed;
   bool contributed_quoted = false;
@@ -1988,8 +1988,8 @@ struct Tracer {
     // reads no column of it.
     if (plain_table && cx.schema_ != nullptr && entry->expression && strip_paren(*entry->expression).is(K::Table))
       if (const std::vector<ast::Identifier>* list = alias_column_list(*entry)) {
-        auto names =
-            cx.schema_->schema_column_names(optimizer::table_path_text(strip_paren(*entry->expression)));
+        auto names = cx.schema_->schema_column_names(
+            optimizer::table_lookup_path(strip_paren(*entry->expression), cx.dialect_));
         if (names.ok()) {
           if (auto at_position = position_in(*list, column, quoted)) {
             if (*at_position < names->size()) column = cx.keep((*names)[*at_position]);
@@ -2989,10 +2989,15 @@ std::vector<ProjectionSource> LineageContext::walk_leaf_sources(NodeIndex root, 
     // A known source that is a table got its path as its name when its node
     // was filled (fill_source_names: only a CTE has a recorded name).
     std::optional<std::string_view> table;
-    if (n.source_in_tree != nullptr && strip_paren(*n.source_in_tree).is(K::Table) && n.kind != SourceKind::Unknown)
+    const Expression* table_in_tree = nullptr;
+    if (n.source_in_tree != nullptr && strip_paren(*n.source_in_tree).is(K::Table) && n.kind != SourceKind::Unknown) {
       table = n.source_name;
-    else if (n.plain_column && n.qualifier) table = *n.qualifier;
-    else if (qualifier != nullptr) table = *qualifier;
+      table_in_tree = &strip_paren(*n.source_in_tree);
+    } else if (n.plain_column && n.qualifier) {
+      table = *n.qualifier;
+    } else if (qualifier != nullptr) {
+      table = *qualifier;
+    }
     // A qualifier that names no source is as unknown as a name without one.
     const ReferenceConfidence confidence =
         n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
@@ -3015,6 +3020,7 @@ std::vector<ProjectionSource> LineageContext::walk_leaf_sources(NodeIndex root, 
     if (n.source_alias) s.source_alias.emplace(*n.source_alias);
     s.source_kind = n.kind;
     if (table) s.table.emplace(*table);
+    s.table_node = table_in_tree;
     s.confidence = confidence;
   }
   return out;

@@ -307,7 +307,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   return names;
 }
 
-std::optional<SelectSource> select_source_of(const Expression& raw) {
+std::optional<SelectSource> select_source_of(const Expression& raw, DialectType dialect) {
   const Expression& item = ast::strip_paren_annotated(raw);
   std::optional<std::string> name = table_expression_name(item);
   if (!name) return std::nullopt;
@@ -321,7 +321,7 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
     s.table_name = &t.name;
     s.schema_qualified = t.schema.has_value() || t.catalog.has_value();
     s.key = t.name.quoted ? t.name.name : optimizer::unicode_lower(t.name.name);
-    s.qualified_name = optimizer::table_path_text(item);
+    s.qualified_name = optimizer::table_lookup_path(item, dialect);
   } else {
     s.key = optimizer::unicode_lower(*name);
     s.matched = item.is(K::MatchRecognize);
@@ -338,10 +338,10 @@ bool qualifier_names_select_source(const ast::Identifier& qualifier, const Selec
   return optimizer::qualifier_names_source(qualifier, select_source_identifier(s), dialect);
 }
 
-std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
+std::vector<SelectSource> collect_select_sources(const ast::Select& s, DialectType dialect) {
   std::vector<SelectSource> out;
   auto add = [&](const Expression& e, bool lasting) {
-    if (auto src = select_source_of(e)) {
+    if (auto src = select_source_of(e, dialect)) {
       if (lasting) src->item = &e;
       out.push_back(std::move(*src));
     }

@@ -87,7 +87,8 @@ std::vector<std::string> visible_source_names(const Expression& query);
 
 // A FROM, join or lateral-view item of a SELECT: the name it is read by,
 // its match key (a table's name, lower-cased unless quoted; else the name
-// lower-cased), a table's dotted path, and whether the table name is quoted.
+// lower-cased), the path the schema is asked for a table under
+// (table_lookup_path), and whether the table name is quoted.
 struct SelectSource {
   std::string display_name;
   std::string key;
@@ -111,12 +112,12 @@ struct SelectSource {
   // view).
   const Expression* item = nullptr;
 };
-std::optional<SelectSource> select_source_of(const Expression& item);
+std::optional<SelectSource> select_source_of(const Expression& item, DialectType dialect);
 // The name `s` is read by, quoted as written.
 ast::Identifier select_source_identifier(const SelectSource& s);
 // Whether `qualifier` names `s` by that name (optimizer::qualifier_names_source).
 bool qualifier_names_select_source(const ast::Identifier& qualifier, const SelectSource& s, DialectType dialect);
-std::vector<SelectSource> collect_select_sources(const ast::Select& select);
+std::vector<SelectSource> collect_select_sources(const ast::Select& select, DialectType dialect);
 
 // A Subquery, Cte or Paren replaced by the query inside, repeatedly.
 const Expression& unwrap_query(const Expression& e);

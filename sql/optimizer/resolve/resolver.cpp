@@ -122,7 +122,7 @@ const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
     // A table whose alias renames its columns lists them under the new names.
     if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source) &&
         entry.expression->as<ast::TableRef>().column_aliases.empty())
-      if (auto view = schema_->schema_column_view(table_path_view(*entry.expression, path_storage))) {
+      if (auto view = schema_->schema_column_view(table_lookup_view(*entry.expression, dialect_, path_storage))) {
         sources_->push_back(SourceColumns{&source, &view->keys(), view, view->hash_bits()});
         continue;
       }

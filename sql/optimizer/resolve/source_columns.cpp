@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -466,7 +467,7 @@ ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {
 // A table's columns as its reader sees them: an alias's column list renames
 // the first ones, in order.
 ColumnList table_columns(Resolver& r, const Expression& table) {
-  auto names = r.schema().schema_column_names(table_path_text(table));
+  auto names = r.schema().schema_column_names(table_lookup_path(table, r.dialect()));
   if (!names.ok()) return ColumnList();
   ColumnList out = std::move(names).value();
   apply_column_aliases(out, texts(r, table.as<ast::TableRef>().column_aliases));
@@ -794,6 +795,43 @@ std::string_view table_path_view(const Expression& table, std::string& storage) 
   const auto& t = table.as<ast::TableRef>();
   if (!t.catalog && !t.schema) return t.name.name;
   storage = table_path_text(table);
+  return storage;
+}
+
+namespace {
+
+bool has_quoted_part(const ast::TableRef& t) {
+  return t.name.quoted || (t.schema && t.schema->quoted) || (t.catalog && t.catalog->quoted);
+}
+
+void append_path_part(std::string& out, const ast::Identifier& part) {
+  if (part.quoted) out += ast::render_identifier(part);
+  else out += part.name;
+}
+
+}  // namespace
+
+std::string table_lookup_path(const Expression& table, DialectType dialect) {
+  const auto& t = table.as<ast::TableRef>();
+  if (dialect == DialectType::BigQuery || !has_quoted_part(t)) return table_path_text(table);
+  std::string out;
+  if (t.catalog) {
+    append_path_part(out, *t.catalog);
+    out += '.';
+  }
+  if (t.schema) {
+    append_path_part(out, *t.schema);
+    out += '.';
+  }
+  append_path_part(out, t.name);
+  return out;
+}
+
+std::string_view table_lookup_view(const Expression& table, DialectType dialect, std::string& storage) {
+  const auto& t = table.as<ast::TableRef>();
+  // Most tables are named by one plain part: read in place.
+  if (!t.catalog && !t.schema && !t.name.quoted) return t.name.name;
+  storage = table_lookup_path(table, dialect);
   return storage;
 }
 

@@ -85,6 +85,18 @@ std::string table_path_text(const Expression& table);
 // The same path as a view: a one-part name read in place, a longer path
 // written into `storage`.
 std::string_view table_path_view(const Expression& table, std::string& storage);
+// The path the schema is asked for the table under: table_path_text, but
+// with each part written quoted written delimited (render_identifier), so
+// that the schema takes it as the exact name it spells (unfolded where the
+// dialect keeps quoted names' case) while a plain part is folded, as the
+// schema keys its own names. BigQuery keeps the case of table names however
+// written and reads a quoted path (`proj.ds.t`) as the plain parts it
+// spells: there it is table_path_text. Only a lookup reads it; the names
+// shown stay table_path_text's.
+std::string table_lookup_path(const Expression& table, DialectType dialect);
+// The same as a view: a plain one-part name read in place, any other path
+// written into `storage`.
+std::string_view table_lookup_view(const Expression& table, DialectType dialect, std::string& storage);
 // The name a PIVOT's IN value gives the columns it generates (a literal's
 // text, a name, an alias; a tuple's first value), if it gives one.
 std::optional<std::string> pivot_value_name(const Expression& value);

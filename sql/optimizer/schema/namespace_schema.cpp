@@ -37,11 +37,29 @@ namespace {
 
 using vantrel::make_err;
 
+// The dot that ends the part starting at `start`, or npos: a part written
+// delimited ("...", `...`, [...], a doubled closer inside) ends at the dot
+// past its closer, so that a quoted name holding a dot stays one part.
+std::size_t part_end(std::string_view path, std::size_t start) {
+  const char open = start < path.size() ? path[start] : '\0';
+  const char close = open == '"' ? '"' : open == '`' ? '`' : open == '[' ? ']' : '\0';
+  if (close != '\0')
+    for (std::size_t i = start + 1; i < path.size(); ++i) {
+      if (path[i] != close) continue;
+      if (i + 1 < path.size() && path[i + 1] == close) {
+        ++i;
+        continue;
+      }
+      return path.find('.', i + 1);
+    }
+  return path.find('.', start);
+}
+
 std::vector<std::string_view> split_dots(std::string_view path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
-    std::size_t dot = path.find('.', start);
+    std::size_t dot = part_end(path, start);
     if (dot == std::string_view::npos) {
       parts.push_back(path.substr(start));
       return parts;
@@ -130,14 +148,14 @@ vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find
     std::string_view path) const {
   // The common case, a table at the top level named by one part, is
   // answered by that level alone; everything else (and every failure) by
-  // the index. No key holds a dot (a path is split at its dots before its
-  // parts are keyed) and folding keeps a path's dots, so a path of several
-  // parts is never found at the top level: it needs no search for a dot. A
-  // path that is its own key was asked as it is already (top_level_table):
-  // the level is not asked again.
+  // the index. Only a path of one part is asked so: a quoted name's key may
+  // hold a dot, and a path of quoted parts ("s"."t") is delimited as a
+  // whole. Most paths are their own keys and were asked as they are already
+  // (top_level_table): the level is not asked again, and no dot is looked
+  // for.
   std::string storage;
   const std::string_view key = normalize_ ? name_key_for_dialect(path, dialect_, true, storage) : path;
-  if (key.data() != path.data() && !key.empty())
+  if (key.data() != path.data() && !key.empty() && part_end(path, 0) == std::string_view::npos)
     if (const auto* entry = root_.find(key); entry != nullptr && (*entry)->is_table) return entry->get();
   return find_table_node_by_parts(path);
 }
@@ -213,7 +231,8 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   }
   table->match_key_dialect = dialect_;
   table->match_keys = all_match_keys(table->columns, dialect_);
-  table->own_match_key = is_column_match_key(parts.back(), dialect_);
+  // A key holding a dot (a quoted name's) is no path written as it is.
+  table->own_match_key = is_column_match_key(parts.back(), dialect_) && parts.back().find('.') == std::string::npos;
   // Adding a table deepens the schema to its path at most; only a table
   // that replaces a namespace can make it shallower, and then the levels
   // are measured again (a schema of thousands of tables is never walked

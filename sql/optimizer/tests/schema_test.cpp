@@ -419,7 +419,7 @@ TEST(NamespaceSchema, ColumnTypeByMatchKey) {
 
 // A path of one part names a table at the top level; a path with dots
 // walks the levels, written quoted or not; a quoted name holding a dot is
-// split at it all the same.
+// one part, the name it spells.
 TEST(NamespaceSchema, TopLevelAndDottedPaths) {
   NamespaceSchema s(D::PostgreSQL);
   ASSERT_TRUE(s.schema_add_table("t", cols({"a"})).ok());
@@ -433,6 +433,34 @@ TEST(NamespaceSchema, TopLevelAndDottedPaths) {
   auto nested = s.schema_column_names("db");
   ASSERT_FALSE(nested.ok());
   EXPECT_EQ(nested.error().kind, SchemaError::Kind::TableNotFound);
+}
+
+// A quoted part holding a dot (or a doubled quote) is one name, added and
+// looked up alike; the same letters unquoted are two parts.
+TEST(NamespaceSchema, QuotedPartsHoldingDots) {
+  struct Case {
+    const char* path;
+    const char* found;  // the column of the table found, or "" for none
+  };
+  NamespaceSchema s(D::PostgreSQL);
+  ASSERT_TRUE(s.schema_add_table("\"a.b\"", cols({"one"})).ok());
+  ASSERT_TRUE(s.schema_add_table("a.b", cols({"two"})).ok());
+  ASSERT_TRUE(s.schema_add_table("\"S.x\".\"T\"", cols({"three"})).ok());
+  ASSERT_TRUE(s.schema_add_table("q.\"p\"\".\"", cols({"four"})).ok());
+  const Case cases[] = {
+      {"\"a.b\"", "one"},          {"a.b", "two"},           {"A.B", "two"},
+      {"\"A.B\"", ""},             {"\"S.x\".\"T\"", "three"}, {"\"S.x\".t", ""},
+      {"S.x.T", ""},                 {"q.\"p\"\".\"", "four"},  {"q.\"p\"\"\"", ""},
+  };
+  for (const Case& c : cases) {
+    auto names = s.schema_column_names(c.path);
+    if (*c.found == '\0') {
+      EXPECT_FALSE(names.ok()) << c.path;
+    } else {
+      ASSERT_TRUE(names.ok()) << c.path;
+      EXPECT_EQ(*names, (ColumnList{c.found})) << c.path;
+    }
+  }
 }
 
 // The tables that have a column: a quoted name keeps its case in PostgreSQL

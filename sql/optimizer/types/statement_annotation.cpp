@@ -548,7 +548,7 @@ bool relation_typed_columns(const Expression& raw, const ScopeSchema& sources, D
     // Read where the table is, not by the name it has here: an item
     // outside the join may have taken that name.
     std::string path_storage;
-    columns = sources.keyed_columns(table_path_view(item, path_storage), true);
+    columns = sources.keyed_columns(table_lookup_view(item, dialect, path_storage), true);
     for (std::size_t i = 0; i < columns.size() && i < t->column_aliases.size(); ++i)
       columns[i].first = sources.column_key(render_identifier(t->column_aliases[i]));
     return !columns.empty();
@@ -638,7 +638,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       // The path and a plain name are read in place; only a longer path or
       // a quoted name is written out.
       std::string path_storage, name_storage;
-      const std::string_view path = table_path_view(item, path_storage);
+      const std::string_view path = table_lookup_view(item, dialect, path_storage);
       const ast::Identifier& named = t.alias ? *t.alias : t.name;
       const std::string_view name =
           named.quoted ? std::string_view(name_storage = render_identifier(named)) : std::string_view(named.name);
