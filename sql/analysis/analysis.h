@@ -70,8 +70,9 @@ struct ProjectionSource {
   // The table's node in the analysed tree, where the source is a table
   // (else null): the schema is asked for the table under its lookup path
   // (quoted parts kept quoted), which `table`, as shown, does not keep.
-  // Read only while the analysis runs, over the tree it analyses; not part
-  // of the output, nor of what makes two sources one.
+  // Read only while the analysis runs, over the tree it analyses, and null
+  // in the result it returns; not part of the output, nor of what makes two
+  // sources one.
   const Expression* table_node = nullptr;
   bool operator==(const ProjectionSource& o) const {
     return source_name == o.source_name && source_alias == o.source_alias && source_kind == o.source_kind &&

@@ -124,6 +124,32 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
                                                            const ParseAgain& parse_again = {},
                                                            unsigned parsed_kinds = 3);
 
+// A source's table node points into the tree this analysis frees on return:
+// the result leaves without it, so no caller can read a freed node.
+void forget_tree_nodes(std::vector<ProjectionSource>& sources) {
+  for (ProjectionSource& s : sources) s.table_node = nullptr;
+}
+
+void forget_tree_nodes(std::vector<ProjectionFact>& facts) {
+  for (ProjectionFact& f : facts) {
+    forget_tree_nodes(f.upstream);
+    forget_tree_nodes(f.direct_sources);
+    if (f.transform_function) {
+      forget_tree_nodes(f.transform_function->column_args);
+      forget_tree_nodes(f.transform_function->argument_sources);
+    }
+  }
+}
+
+void forget_tree_nodes(QueryAnalysis& analysis) {
+  forget_tree_nodes(analysis.projections);
+  for (CteFact& c : analysis.cte_facts) forget_tree_nodes(c.projections);
+  for (SetOperationFact& op : analysis.set_operations)
+    for (SetOperationBranch& b : op.branches) forget_tree_nodes(b.projections);
+  for (ColumnUse& use : analysis.column_uses)
+    for (ColumnUseReference& r : use.references) r.source.table_node = nullptr;
+}
+
 bool with_is_recursive(const Expression& statement, DialectType dialect) {
   const ast::With* with = optimizer::query_with_clause(statement);
   return with != nullptr && optimizer::with_is_recursive(*with, dialect);
@@ -472,6 +498,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   else if (written != nullptr)
     analysis.column_uses = collect_column_uses_root(*written, root, lookup, empty, dialect, occurrences, prebuilt,
                                                     cx.statement_lineage->context.get(), tables, written_within);
+  forget_tree_nodes(analysis);
   return analysis;
 }
 

@@ -130,6 +130,49 @@ TEST(AnalysisEntry, TransformArgumentsInTheFullModesOnly) {
   }
 }
 
+// A table source's node points into the tree the analysis frees: no source
+// of the result keeps it (a caller reading it would read freed memory).
+TEST(AnalysisEntry, NoSourceKeepsATreeNode) {
+  const char* sql =
+      "WITH c AS (SELECT a, b FROM t) "
+      "SELECT SUM(t.a) AS s, c.b, \"U\".d FROM t JOIN c ON t.a = c.a JOIN \"U\" ON \"U\".d = t.a "
+      "WHERE t.b > 0 GROUP BY c.b, \"U\".d "
+      "UNION ALL SELECT a, b, a FROM t";
+  for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::FullEnriched, AnalysisMode::Projections}) {
+    QueryAnalysisOptions options;
+    options.dialect = DialectType::PostgreSQL;
+    auto result = analyze_query_sql(sql, options, mode);
+    ASSERT_TRUE(result.ok()) << to_string(result.error());
+    std::size_t sources = 0;
+    auto check = [&](const std::vector<ProjectionSource>& list) {
+      for (const ProjectionSource& s : list) {
+        ++sources;
+        EXPECT_EQ(s.table_node, nullptr) << s.column;
+      }
+    };
+    auto check_facts = [&](const std::vector<ProjectionFact>& facts) {
+      for (const ProjectionFact& f : facts) {
+        check(f.upstream);
+        check(f.direct_sources);
+        if (f.transform_function) {
+          check(f.transform_function->column_args);
+          check(f.transform_function->argument_sources);
+        }
+      }
+    };
+    check_facts(result->projections);
+    for (const CteFact& c : result->cte_facts) check_facts(c.projections);
+    for (const SetOperationFact& op : result->set_operations)
+      for (const SetOperationBranch& b : op.branches) check_facts(b.projections);
+    for (const ColumnUse& use : result->column_uses)
+      for (const ColumnUseReference& r : use.references) {
+        ++sources;
+        EXPECT_EQ(r.source.table_node, nullptr) << r.source.column;
+      }
+    EXPECT_GT(sources, 0u);
+  }
+}
+
 // The direct sources are the full modes' only: the projections mode's
 // callers read none.
 TEST(AnalysisEntry, DirectSourcesInTheFullModesOnly) {
