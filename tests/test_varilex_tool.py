@@ -526,6 +526,23 @@ TSQL_UNIT_CASES = (
                         ("m", datetime.date(2024, 2, 29)), ("q", datetime.date(2024, 4, 30))]]
 )
 
+# DATEDIFF's week counts the Sundays crossed, whatever DATEFIRST says:
+# Saturday to Sunday is one, Sunday to Saturday none; 2024 has 52 Sundays
+# after January 1st, a Monday (January 7th to December 29th). Its w is the
+# weekday, counted in days as DATEADD adds it.
+_DT = "CAST('{}' AS DATE)"
+_TS = "CAST('{}' AS DATETIME2)"
+TSQL_UNIT_CASES += [
+    (f"SELECT DATEDIFF(wk, {_DT.format('2024-03-02')}, {_DT.format('2024-03-03')})", 1),
+    (f"SELECT DATEDIFF(ww, {_DT.format('2024-03-03')}, {_DT.format('2024-03-09')})", 0),
+    (f"SELECT DATEDIFF(week, {_TS.format('2024-03-02 23:00')}, {_TS.format('2024-03-03 01:00')})", 1),
+    (f"SELECT DATEDIFF(week, {_DT.format('2024-01-01')}, {_DT.format('2024-12-31')})", 52),
+    (f"SELECT DATEDIFF(wk, {_DT.format('2024-03-10')}, {_DT.format('2024-03-02')})", -2),
+    (f"SELECT DATEDIFF_BIG(wk, {_DT.format('2024-03-02')}, {_DT.format('2024-03-10')})", 2),
+    (f"SELECT DATEDIFF(w, {_DT.format('2024-03-02')}, {_DT.format('2024-03-10')})", 8),
+    (f"SELECT DATEADD(w, 1, {_TS.format('2024-01-31 10:00')})", datetime.datetime(2024, 2, 1, 10, 0)),
+]
+
 
 @pytest.mark.parametrize("sql,value", TSQL_UNIT_CASES)
 def test_tsql_date_units_give_the_tsql_value_in_duckdb(sql, value):

@@ -96,26 +96,31 @@ std::optional<std::string> bare_unit_word(const Expression& wrapped) {
   return std::nullopt;
 }
 
-std::optional<ast::IntervalUnit> interval_unit_of_word(const Expression& unit, DialectType source, bool in_days) {
+std::optional<std::string_view> date_part_of_word(const Expression& unit, DialectType source) {
   const std::optional<std::string> word = bare_unit_word(unit);
   if (!word) return std::nullopt;
   const bool tsql = source == D::TSQL || source == D::Fabric;
   const std::string upper = vantrel::ascii::upper(*word);
   // A letter names another unit per dialect: T-SQL's y is the day of the
   // year, m the month and w the weekday; Snowflake's and Redshift's y the
-  // year, m the minute and w the week. Only T-SQL's are read, but for its
-  // w, which the table takes for the week.
-  if (upper.size() == 1 && (!tsql || upper == "W")) return std::nullopt;
+  // year, m the minute and w the week. Only T-SQL's are read.
+  if (upper.size() == 1 && !tsql) return std::nullopt;
+  if (upper == "W") return "WEEKDAY";
   const char* found = find_alias(kUnitAliases, upper);
   if (found == nullptr) found = find_alias(kPartOnlyAliases, upper);
   if (found == nullptr) return std::nullopt;
-  const std::string_view canonical = found;
-  if (canonical == "DAYOFYEAR" || canonical == "WEEKDAY") {
-    if (tsql && in_days) return U::Day;
+  return std::string_view(found);
+}
+
+std::optional<ast::IntervalUnit> interval_unit_of_word(const Expression& unit, DialectType source, bool in_days) {
+  const std::optional<std::string_view> canonical = date_part_of_word(unit, source);
+  if (!canonical) return std::nullopt;
+  if (*canonical == "DAYOFYEAR" || *canonical == "WEEKDAY") {
+    if ((source == D::TSQL || source == D::Fabric) && in_days) return U::Day;
     return std::nullopt;
   }
   for (std::size_t i = 0; i < std::size(kUnitNames); ++i)
-    if (canonical == kUnitNames[i]) return static_cast<U>(i);
+    if (*canonical == kUnitNames[i]) return static_cast<U>(i);
   return std::nullopt;
 }
 

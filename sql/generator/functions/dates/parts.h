@@ -51,6 +51,11 @@ std::optional<std::string> unit_text(const Expression& e);
 // The word of a unit written bare (a keyword, or an unquoted unqualified
 // name read as a column); nothing for a string or a quoted name.
 std::optional<std::string> bare_unit_word(const Expression& e);
+// The canonical date-part name (YEAR, DAYOFYEAR, WEEKDAY, ISO_WEEK,
+// NANOSECOND, TZOFFSET ...) a bare unit word of a call read from `source`
+// names, by the one table of date-part spellings; one letter words only
+// from T-SQL, whose w is the weekday.
+std::optional<std::string_view> date_part_of_word(const Expression& unit, DialectType source);
 // The interval unit a bare unit word of a call read from `source` names
 // (DAY, dd, MONTH, mcs ...), by the one table of date-part spellings.
 // `in_days`: T-SQL's day of the year and weekday, which its DATEADD adds and
