@@ -543,6 +543,58 @@ TSQL_UNIT_CASES += [
     (f"SELECT DATEADD(w, 1, {_TS.format('2024-01-31 10:00')})", datetime.datetime(2024, 2, 1, 10, 0)),
 ]
 
+# The other calls that take a date-part word. 2024-03-03 is a Sunday (T-SQL's
+# weekday 1 under its default DATEFIRST 7, Sunday first; DuckDB counts it
+# 0), 2024-03-01 the 61st day of 2024 (31 + 29 + 1), 2024-01-01 a Monday
+# and 1900-01-01, DATE_BUCKET's origin, a Monday too.
+TSQL_UNIT_CASES += [
+    # DATEPART: the day of the year, the weekday (Sunday 1 ... Saturday 7),
+    # the ISO week (2023-01-01, a Sunday, ends ISO week 52 of 2022) and the
+    # fraction of the second alone.
+    (f"SELECT DATEPART(dy, {_TS.format('2024-03-01 10:00')})", 61),
+    (f"SELECT DATEPART(y, {_DT.format('2024-03-01')})", 61),
+    (f"SELECT DATEPART(dayofyear, {_DT.format('2024-12-31')})", 366),
+    (f"SELECT DATEPART(dw, {_DT.format('2024-03-03')})", 1),
+    (f"SELECT DATEPART(weekday, {_DT.format('2024-03-09')})", 7),
+    (f"SELECT DATEPART(dw, {_TS.format('2024-03-04 23:00')})", 2),
+    (f"SELECT DATEPART(iso_week, {_DT.format('2024-01-01')})", 1),
+    (f"SELECT DATEPART(isowk, {_DT.format('2023-01-01')})", 52),
+    (f"SELECT DATEPART(ms, {_TS.format('2024-01-01 10:00:05.123456')})", 123),
+    (f"SELECT DATEPART(mcs, {_TS.format('2024-01-01 10:00:05.123456')})", 123456),
+    (f"SELECT DATEPART(ns, {_TS.format('2024-01-01 10:00:05.123456')})", 123456000),
+    # DATENAME: the month and weekday by their English names, the rest as
+    # the text of the number.
+    (f"SELECT DATENAME(month, {_DT.format('2024-03-03')})", "March"),
+    (f"SELECT DATENAME(dw, {_DT.format('2024-03-03')})", "Sunday"),
+    (f"SELECT DATENAME(dy, {_DT.format('2024-03-01')})", "61"),
+    (f"SELECT DATENAME(yyyy, {_DT.format('2024-03-01')})", "2024"),
+    (f"SELECT DATENAME(ms, {_TS.format('2024-01-01 10:00:05.123456')})", "123"),
+    # DATETRUNC: T-SQL's week starts on Sunday (DATEFIRST 7), its ISO week on
+    # Monday; the day of the year truncates to the day; a DATE stays one.
+    (f"SELECT DATETRUNC(wk, {_TS.format('2024-03-06 10:30')})", datetime.datetime(2024, 3, 3)),
+    (f"SELECT DATETRUNC(week, {_TS.format('2024-03-03 10:30')})", datetime.datetime(2024, 3, 3)),
+    (f"SELECT DATETRUNC(iso_week, {_TS.format('2024-03-03 10:30')})", datetime.datetime(2024, 2, 26)),
+    (f"SELECT DATETRUNC(dy, {_TS.format('2024-03-06 10:30')})", datetime.datetime(2024, 3, 6)),
+    (f"SELECT DATETRUNC(q, {_TS.format('2024-05-20 10:30')})", datetime.datetime(2024, 4, 1)),
+    (f"SELECT DATETRUNC(month, {_DT.format('2024-03-06')})", datetime.date(2024, 3, 1)),
+    # DATE_BUCKET counts from 1900-01-01: 2024-03-04 is 45353 days on (124
+    # years with 30 leap days, then 31 + 29 + 3), week 6479, odd, so its
+    # two-week bucket starts a week before; 2024-03 is month 1490, 2024-03-06
+    # day 45355 (3 * 15118 + 1) and its 10:30 hour 1088530 (7 * 155504 + 2).
+    (f"SELECT DATE_BUCKET(week, 1, {_TS.format('2024-03-06 10:30')})", datetime.datetime(2024, 3, 4)),
+    (f"SELECT DATE_BUCKET(wk, 2, {_TS.format('2024-03-06 10:30')})", datetime.datetime(2024, 2, 26)),
+    (f"SELECT DATE_BUCKET(m, 4, {_DT.format('2024-03-15')})", datetime.date(2024, 1, 1)),
+    (f"SELECT DATE_BUCKET(q, 1, {_DT.format('2024-05-20')})", datetime.date(2024, 4, 1)),
+    (f"SELECT DATE_BUCKET(dd, 3, {_TS.format('2024-03-06 10:30')})", datetime.datetime(2024, 3, 5)),
+    (f"SELECT DATE_BUCKET(hh, 7, {_TS.format('2024-03-06 10:30')})", datetime.datetime(2024, 3, 6, 8, 0)),
+    (f"SELECT DATE_BUCKET(dd, 3, {_TS.format('2024-03-06 10:30')}, {_TS.format('2024-03-01')})",
+     datetime.datetime(2024, 3, 4)),
+    # EOMONTH adds the months, then takes the month's last day.
+    (f"SELECT EOMONTH({_DT.format('2024-01-31')}, 1)", datetime.date(2024, 2, 29)),
+    (f"SELECT EOMONTH({_DT.format('2024-03-31')}, -1)", datetime.date(2024, 2, 29)),
+    (f"SELECT EOMONTH({_TS.format('2023-11-15 10:00')}, 3)", datetime.date(2024, 2, 29)),
+]
+
 
 @pytest.mark.parametrize("sql,value", TSQL_UNIT_CASES)
 def test_tsql_date_units_give_the_tsql_value_in_duckdb(sql, value):

@@ -632,6 +632,12 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     bool date_sum = false;
     VANTREL_TRY(write_duckdb_dateadd(g, f, date_sum));
     if (date_sum) return gen_ok();
+    bool date_part = false;
+    VANTREL_TRY(write_duckdb_tsql_part_call(g, f, date_part));
+    if (date_part) return gen_ok();
+    bool month_end = false;
+    VANTREL_TRY(write_duckdb_eomonth(g, f, month_end));
+    if (month_end) return gen_ok();
     // BigQuery's REGEXP_CONTAINS and MySQL's REGEXP match any part.
     if ((iequals(name, "REGEXP_LIKE") && (n == 2 || n == 3)) ||
         ((iequals(name, "REGEXP_CONTAINS") || iequals(name, "REGEXP")) && n == 2)) {
@@ -706,12 +712,13 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         (source == D::MySQL || source == D::Spark || source == D::Databricks || source == D::Hive)) {
       return write_quoted_unit_diff(g, "DATE_DIFF", ast::IntervalUnit::Day, args[1], args[0]);
     }
-    // DATE_PART(unit, x) of Snowflake and Redshift and T-SQL's DATEPART with a
-    // bare unit (elsewhere a bare word there is a column); DuckDB takes the
-    // unit as a string. Weeks and weekdays are numbered otherwise there,
-    // and its milliseconds count the seconds too: those stay as written.
+    // DATE_PART(unit, x) of Snowflake and Redshift with a bare unit
+    // (elsewhere a bare word there is a column; T-SQL's went above); DuckDB
+    // takes the unit as a string. Weeks and weekdays are numbered otherwise
+    // there, and its milliseconds count the seconds too: those stay as
+    // written.
     if ((iequals(name, "DATE_PART") || iequals(name, "DATEPART")) && n == 2 &&
-        (source == D::Snowflake || source == D::Redshift || source == D::TSQL || source == D::Fabric)) {
+        (source == D::Snowflake || source == D::Redshift)) {
       // The day of the year and the weekday are parts of their own here.
       const auto unit = duckdb_diff_unit(g, args[0], false);
       if (unit.has_value() && *unit != ast::IntervalUnit::Millisecond && *unit != ast::IntervalUnit::Microsecond) {

@@ -45,6 +45,16 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
 // DuckDB as value + INTERVAL (n) UNIT; `applied` stays false for another
 // call, and for a unit without an interval (then reported).
 GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied);
+// T-SQL's EOMONTH(value, months) written for DuckDB as the LAST_DAY of the
+// value plus the months; `applied` stays false for another call.
+GenStatus write_duckdb_eomonth(Generator& g, const ast::Function& f, bool& applied);
+// A value that is a DATE by its form: a DATE literal, a cast to DATE or
+// CURRENT_DATE.
+bool is_date_valued(const Expression& e);
+// T-SQL's DATEPART, DATENAME, DATETRUNC and DATE_BUCKET written for DuckDB
+// by their date-part word; `applied` stays false for another call or
+// source, and for a part DuckDB has no form for (then reported).
+GenStatus write_duckdb_tsql_part_call(Generator& g, const ast::Function& f, bool& applied);
 // name('unit', start, end): a date difference that takes its unit first, as
 // a string: DuckDB's and Trino's DATE_DIFF, which count the unit's
 // boundaries crossed, DuckDB's DATE_SUB (whole units).

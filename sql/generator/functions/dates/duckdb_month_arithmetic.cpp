@@ -23,16 +23,6 @@ namespace {
 using D = DialectType;
 using K = ExpressionKind;
 
-// A value that is a DATE by its form: a DATE literal, a cast to DATE or
-// CURRENT_DATE.
-bool date_valued(const Expression& wrapped) {
-  const Expression& e = ast::unwrap_annotated(wrapped);
-  if (const auto* cast = e.get_if<ast::Cast>()) return cast->to.tag() == ast::DataType::Tag::Date;
-  if (const auto* lit = e.get_if<ast::Literal>(); lit != nullptr && e.is(K::Literal))
-    return lit->get_if<ast::Literal::Date>() != nullptr;
-  return e.is(K::CurrentDate);
-}
-
 bool date_unit(std::string_view unit) {
   return unit == "YEAR" || unit == "QUARTER" || unit == "MONTH" || unit == "WEEK" || unit == "DAY";
 }
@@ -85,7 +75,7 @@ GenStatus write_dateadd_sum(Generator& g, const ast::Function& f, std::string_vi
     g.write(')');
     return gen_ok();
   }
-  if (date_valued(value) && date_unit(unit)) {
+  if (is_date_valued(value) && date_unit(unit)) {
     VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, amount, unit, false); }));
     return gen_ok();
   }
@@ -110,6 +100,14 @@ GenStatus write_dateadd_sum(Generator& g, const ast::Function& f, std::string_vi
 
 }  // namespace
 
+bool is_date_valued(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const auto* cast = e.get_if<ast::Cast>()) return cast->to.tag() == ast::DataType::Tag::Date;
+  if (const auto* lit = e.get_if<ast::Literal>(); lit != nullptr && e.is(K::Literal))
+    return lit->get_if<ast::Literal::Date>() != nullptr;
+  return e.is(K::CurrentDate);
+}
+
 GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied) {
   applied = false;
   const D source = g.config().source_dialect;
@@ -129,6 +127,22 @@ GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& appli
   VANTREL_TRY(write_dateadd_sum(g, f, interval_unit_name(*unit)));
   // The unit word is gone: its comments follow the sum.
   write_trailing_comments(g, comments_in(f.args[0]));
+  return gen_ok();
+}
+
+GenStatus write_duckdb_eomonth(Generator& g, const ast::Function& f, bool& applied) {
+  applied = false;
+  const D source = g.config().source_dialect;
+  if (f.args.size() != 2 || !(source == D::TSQL || source == D::Fabric) ||
+      !vantrel::ascii::iequals(f.name, "EOMONTH"))
+    return gen_ok();
+  // The months are added first, then the month's last day taken: adding a
+  // month to January 31st lands in February, whose end it gives.
+  applied = true;
+  write_keyword(g, "LAST_DAY");
+  g.write('(');
+  VANTREL_TRY(write_sum(g, f.args[0], f.args[1], "MONTH", false));
+  g.write(')');
   return gen_ok();
 }
 
@@ -161,13 +175,13 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
     VANTREL_TRY(call.arg(months));
     return call.close();
   }
-  if (date_valued(value) || source == D::Hive) {
+  if (is_date_valued(value) || source == D::Hive) {
     // CASE WHEN LAST_DAY(d) = d THEN LAST_DAY(d + n months) ELSE
     // CAST(d + n months AS DATE) END
     write_keyword(g, "CASE WHEN ");
     VANTREL_TRY(write_last_day_of(g, value, nullptr));
     g.write(" = ");
-    if (date_valued(value)) {
+    if (is_date_valued(value)) {
       VANTREL_TRY(generate_subexpression(g, without_comments(value)));
     } else {
       // Hive's takes the date of a timestamp: its time of day does not stop
