@@ -309,6 +309,32 @@ def test_qualify_reports_an_unknown_table_and_a_bad_schema(tmp_path):
     assert qualify("SELECT 1", "--bogus").returncode == 2
 
 
+# DuckDB names a VALUES list's unnamed columns col0, col1, ... (a short alias
+# list renames the first ones only): the qualified query must run in DuckDB
+# and give the columns and rows of the query as written.
+DUCKDB_VALUES_QUERIES = [
+    "SELECT * FROM VALUES (1, 2) AS v",
+    "SELECT * FROM (VALUES (1, NULL), (2, 3)) AS v(x)",
+    "SELECT col1 FROM (VALUES (1, 2, 3)) AS v(a)",
+    "SELECT v.* FROM (VALUES ('a', 'b', 'c')) AS v(p, q)",
+    "WITH c AS (VALUES (1, 2)) SELECT * FROM c",
+    "SELECT * FROM (SELECT * FROM (VALUES (4, 5)) AS v) AS s",
+    "SELECT v.col1, w.col1 FROM VALUES (1, 2) AS v JOIN VALUES (1, 3) AS w ON v.col0 = w.col0",
+]
+
+
+@pytest.mark.parametrize("sql", DUCKDB_VALUES_QUERIES)
+def test_qualified_values_columns_run_in_duckdb(sql):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = qualify(sql, "--dialect", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    con = duckdb.connect()
+    original, qualified = con.sql(sql), con.sql(written)
+    assert qualified.columns == original.columns, written
+    assert qualified.fetchall() == original.fetchall(), written
+
+
 def test_annotate_writes_the_typed_output_columns_of_each_statement(tmp_path):
     schema = tmp_path / "schema.json"
     schema.write_text(json.dumps(SCHEMA))

@@ -325,11 +325,11 @@ struct Inference {
       if (!select_output_names(core, out)) {
         auto cols = optimizer::query_output_columns(core, cx.dialect);
         if (cols.ok()) owned = std::move(*cols);
-        // A VALUES list's columns: its own list's names, else column1, ...
+        // A VALUES list's columns: its own list's names, else the engine's.
         if (const auto* values = unwrap_query(core).get_if<ast::Values>();
             values != nullptr && owned.empty() && !values->expressions.empty()) {
           const std::size_t n = values->expressions.front().expressions.size();
-          for (std::size_t i = 0; i < n; ++i) owned.push_back(ast::values_column_name(*values, i));
+          for (std::size_t i = 0; i < n; ++i) owned.push_back(ast::values_column_name(*values, i, cx.dialect));
         }
         point_at_owned();
       }

@@ -10,6 +10,7 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/support/ascii.h"
 
 namespace varilex::ast {
@@ -162,10 +163,11 @@ std::string_view output_name(const Expression& e) noexcept {
   }
 }
 
-Identifier values_column_name(const Values& values, std::size_t i) {
+Identifier values_column_name(const Values& values, std::size_t i, DialectType dialect) {
   if (i < values.column_aliases.size()) return values.column_aliases[i];
+  const QueryRules& rules = query_rules(dialect);
   Identifier id;
-  id.name = "column" + std::to_string(i + 1);
+  id.name = std::string(rules.values_column_prefix) + std::to_string(i + rules.first_values_column);
   return id;
 }
 

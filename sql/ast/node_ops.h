@@ -11,6 +11,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_fwd.h"
+#include "sql/dialects/dialect_type.h"
 
 namespace varilex::ast {
 
@@ -42,8 +43,9 @@ void set_inferred_type(Expression& e, DataType type);
 // The name a projection expression gives its output column (possibly empty).
 std::string_view output_name(const Expression& e) noexcept;
 // The name of column `i` (from 0) of a VALUES list: its own list's name,
-// else column1, column2, ...
-Identifier values_column_name(const Values& values, std::size_t i);
+// else the name the dialect's engine gives it by position (column1,
+// column2, ... unless its query rules say otherwise: DuckDB's col0, ...).
+Identifier values_column_name(const Values& values, std::size_t i, DialectType dialect);
 
 // The snake_case key of the node's kind.
 std::string_view expression_variant_key(const Expression& e) noexcept;

@@ -4,6 +4,8 @@
 // dialect_settings.toml; the default record is the lenient one.
 #pragma once
 
+#include <string_view>
+
 #include "sql/dialects/dialect_type.h"
 
 namespace varilex {
@@ -16,6 +18,10 @@ struct QueryRules {
   // An unqualified name in a SELECT may read an earlier item's alias of the
   // same SELECT (when no source has a column of that name).
   bool lateral_column_aliases = false;
+  // The name of a VALUES list's column its alias list does not name: this
+  // prefix and the column's position counted from this number.
+  std::string_view values_column_prefix = "column";
+  unsigned first_values_column = 1;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -6,7 +6,8 @@ Usage: gen_dialect_settings.py dialect_settings.toml output.inc
 The description (its header documents the keys) holds tokenizer records as
 changes to the default record and, per dialect, the tokenizer record it uses
 and the changes to the default generator record; the query rules name, per
-switch, the dialects where it is on. The output defines one builder
+switch, the dialects where it is on, and per dialect the names of a VALUES
+list's unnamed columns where they are not column1, .... The output defines one builder
 function per tokenizer record and per dialect, one query-rules record per
 dialect with a switch on, and the table kOwnSettings that dialect_settings
 and query_rules read. Anything the script does not know
@@ -147,10 +148,13 @@ def generator_builder(dialect, spec, fields, identifiers):
 
 
 def query_rule_records(rules, dialects):
-    """The switches on for each dialect, from the [query_rules] table."""
+    """The assignments of each dialect's query-rules record, from the
+    [query_rules] table: its switches, then its VALUES column names."""
     on = {dialect: [] for dialect in dialects}
     for switch, names in rules.items():
         identifier_ident(switch, "query_rules")
+        if switch == "values_column_names":
+            continue
         if not isinstance(names, list) or not all(isinstance(n, str) for n in names):
             fail(f"query_rules.{switch}: expected a list of dialect names")
         if len(set(names)) != len(names):
@@ -158,13 +162,25 @@ def query_rule_records(rules, dialects):
         for name in names:
             if name not in on:
                 fail(f"query_rules.{switch}: {name!r} has no entry in [dialects]")
-            on[name].append(switch)
+            on[name].append(f"r.{switch} = true;")
+    naming = rules.get("values_column_names", {})
+    if not isinstance(naming, dict):
+        fail("query_rules.values_column_names: expected a table of dialect names")
+    for name, rule in naming.items():
+        where = f"query_rules.values_column_names.{name}"
+        if name not in on:
+            fail(f"{where}: {name!r} has no entry in [dialects]")
+        if (not isinstance(rule, list) or len(rule) != 2 or not isinstance(rule[0], str) or not rule[0]
+                or not isinstance(rule[1], int) or isinstance(rule[1], bool) or rule[1] not in (0, 1)):
+            fail(f"{where}: expected [prefix, 0 or 1]")
+        on[name].append(f"r.values_column_prefix = {c_string(rule[0])};")
+        on[name].append(f"r.first_values_column = {rule[1]};")
     return on
 
 
-def query_rules_builder(dialect, switches):
+def query_rules_builder(dialect, assignments):
     body = [f"constexpr QueryRules {dialect.lower()}_query_rules() {{", "  QueryRules r;"]
-    body += [f"  r.{switch} = true;" for switch in switches]
+    body += [f"  {a}" for a in assignments]
     return body + ["  return r;", "}"]
 
 

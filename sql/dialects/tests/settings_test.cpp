@@ -229,5 +229,23 @@ TEST(QueryRules, LateralColumnAliasesWhereTheEngineReadsThem) {
     EXPECT_FALSE(query_rules(type).lateral_column_aliases) << static_cast<int>(type);
 }
 
+TEST(QueryRules, ValuesColumnNamesAsTheEngineGivesThem) {
+  struct Case {
+    DialectType type;
+    std::string_view prefix;
+    unsigned first;
+  };
+  // DuckDB: col0, col1, ...; Spark's and Databricks' inline tables: col1,
+  // ...; MySQL's VALUES ROW(...): column_0, ...; the others column1, ....
+  for (const Case& c : {Case{DialectType::DuckDB, "col", 0}, Case{DialectType::Spark, "col", 1},
+                        Case{DialectType::Databricks, "col", 1}, Case{DialectType::MySQL, "column_", 0},
+                        Case{DialectType::PostgreSQL, "column", 1}, Case{DialectType::Snowflake, "column", 1},
+                        Case{DialectType::SQLite, "column", 1}, Case{DialectType::Generic, "column", 1},
+                        Case{kNoDialect, "column", 1}}) {
+    EXPECT_EQ(query_rules(c.type).values_column_prefix, c.prefix) << static_cast<int>(c.type);
+    EXPECT_EQ(query_rules(c.type).first_values_column, c.first) << static_cast<int>(c.type);
+  }
+}
+
 }  // namespace
 }  // namespace varilex

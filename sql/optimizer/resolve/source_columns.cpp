@@ -156,10 +156,11 @@ std::size_t values_width(const ast::Values& v) {
 
 // Named as every other reader of a VALUES list names them: a short alias
 // list renames the first columns only (VALUES (1, 2) AS v(x) has x and
-// column2), and a name past the row's width names no column.
+// column2, in DuckDB x and col1), and a name past the row's width names no
+// column.
 ColumnList values_columns(Resolver& r, const ast::Values& v) {
   ColumnList out;
-  for (std::size_t i = 0, n = values_width(v); i < n; ++i) out.push_back(key_of(r, ast::values_column_name(v, i)));
+  for (std::size_t i = 0, n = values_width(v); i < n; ++i) out.push_back(key_of(r, ast::values_column_name(v, i, r.dialect())));
   return out;
 }
 
@@ -985,7 +986,7 @@ ColumnList output_column_name_list(const Expression& query, DialectType dialect)
   }
   if (const auto* v = q->get_if<ast::Values>()) {
     ColumnList out;
-    for (std::size_t i = 0, n = values_width(*v); i < n; ++i) out.push_back(ast::values_column_name(*v, i).name);
+    for (std::size_t i = 0, n = values_width(*v); i < n; ++i) out.push_back(ast::values_column_name(*v, i, dialect).name);
     return out;
   }
   if (!q->is(K::Select)) return {};

@@ -1305,7 +1305,8 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
 }
 
 // A VALUES list's columns: its rows' values combined as the arms of a
-// UNION are, named column1, column2, ... unless its alias lists names. Rows
+// UNION are, named as the dialect's engine names them unless its alias
+// lists names. Rows
 // of differing lengths give none.
 std::vector<Fact> values_facts(const ast::Values& v, DialectType d, bool with_names) {
   std::vector<Fact> out;
@@ -1325,7 +1326,7 @@ std::vector<Fact> values_facts(const ast::Values& v, DialectType d, bool with_na
   }
   if (with_names)
     for (std::size_t i = 0; i < out.size(); ++i)
-      out[i].name = render_identifier(ast::values_column_name(v, i));
+      out[i].name = render_identifier(ast::values_column_name(v, i, d));
   return out;
 }
 
