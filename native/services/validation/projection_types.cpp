@@ -232,9 +232,7 @@ std::vector<InferredColumn> infer_values(Context& ctx, const ast::Values& values
       if (i < out.size()) {
         out[i].type = merge_column_types(out[i].type, type);
       } else {
-        std::string name = i < values.column_aliases.size() ? values.column_aliases[i].name
-                                                            : "column" + std::to_string(i + 1);
-        out.push_back({std::move(name), std::move(type)});
+        out.push_back({varilex::ast::values_column_name(values, i, ctx.dialect).name, std::move(type)});
       }
     }
   }

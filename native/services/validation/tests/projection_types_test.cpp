@@ -78,11 +78,17 @@ TEST(ProjectionTypes, StarsCtesValuesAndSetOperations) {
   EXPECT_EQ(infer("select o.* rename (id as k) from orders o", kOrders, {}, DialectType::Snowflake),
             (std::vector<InferredColumn>{{"k", "INT"}, {"amount", "DECIMAL(10,2)"}, {"name", "VARCHAR(20)"},
                                          {"code", "INT"}}));
+  // DuckDB names a VALUES list's columns col0, col1, ...; PostgreSQL column1, ....
   const auto values = infer("values (1, null), (2, 'x')", {});
   ASSERT_EQ(values.size(), 2u);
-  EXPECT_EQ(values[0].name, "column1");
-  EXPECT_EQ(values[1].name, "column2");
-  EXPECT_EQ(infer("values (null), (null)", {}), (std::vector<InferredColumn>{{"column1", std::nullopt}}));
+  EXPECT_EQ(values[0].name, "col0");
+  EXPECT_EQ(values[1].name, "col1");
+  EXPECT_EQ(infer("values (null), (null)", {}), (std::vector<InferredColumn>{{"col0", std::nullopt}}));
+  EXPECT_EQ(infer("select * from (values (null, null)) as v(a)", {}),
+            (std::vector<InferredColumn>{{"a", kNull}, {"col1", kNull}}));
+  const auto pg = infer("values (1, null)", {}, {}, DialectType::PostgreSQL);
+  ASSERT_EQ(pg.size(), 2u);
+  EXPECT_EQ(pg[1].name, "column2");
   EXPECT_EQ(infer("select * from (values (null)) as v(a)", {}), (std::vector<InferredColumn>{{"a", kNull}}));
   EXPECT_EQ(infer("with orders as (select 1 as z) select * from orders", kOrders),
             (std::vector<InferredColumn>{{"z", infer("select 1 as z", {})[0].type}}));
