@@ -185,13 +185,20 @@ constexpr BindingTable make_binding_table(DialectType d) {
   return t;
 }
 
-// One table for Generic and one for each dialect whose operator tokens
-// differ from it, found by comparing the tables: no list to keep in step.
+// Every dialect's table, made once; only Generic's and those that differ
+// from it are kept, found by comparing the tables: no list to keep in step.
+// (Used only while compiling: nothing of it is kept in the binary.)
+constexpr std::array<BindingTable, kDialectTypeCount> kEachDialectTable = [] {
+  std::array<BindingTable, kDialectTypeCount> all{};
+  for (std::size_t d = 0; d < kDialectTypeCount; ++d) all[d] = make_binding_table(static_cast<DialectType>(d));
+  return all;
+}();
+static_assert(static_cast<std::size_t>(DialectType::Generic) == 0, "Generic's table comes first");
+
 constexpr std::size_t count_own_tables() {
-  const BindingTable generic = make_binding_table(DialectType::Generic);
   std::size_t n = 0;
   for (std::size_t d = 1; d < kDialectTypeCount; ++d)
-    if (make_binding_table(static_cast<DialectType>(d)) != generic) ++n;
+    if (kEachDialectTable[d] != kEachDialectTable[0]) ++n;
   return n;
 }
 constexpr std::size_t kOwnTables = count_own_tables();
@@ -206,12 +213,11 @@ struct BindingTables {
 
 constexpr BindingTables make_binding_tables() {
   BindingTables t{};
-  t.tables[0] = make_binding_table(DialectType::Generic);
+  t.tables[0] = kEachDialectTable[0];
   std::size_t n = 0;
   for (std::size_t d = 1; d < kDialectTypeCount; ++d) {
-    const BindingTable own = make_binding_table(static_cast<DialectType>(d));
-    if (own == t.tables[0]) continue;
-    t.tables[++n] = own;
+    if (kEachDialectTable[d] == t.tables[0]) continue;
+    t.tables[++n] = kEachDialectTable[d];
     t.index[d] = static_cast<std::uint8_t>(n);
   }
   return t;
