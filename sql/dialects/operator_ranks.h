@@ -9,67 +9,6 @@
 
 namespace varilex {
 
-// Where "||" (concatenation) ranks.
-enum class ConcatRank : std::uint8_t {
-  Additive,        // with "+" and "-", grouping from the left
-  // Below "+" and "-", above the comparisons: with the bitwise operators
-  // where they share that rank (see BitwiseRanks::Other); Trino, Presto and
-  // Athena have no bitwise operators ('x' || 1 + 1 is 'x' || (1 + 1)).
-  Other,
-  Multiplicative,  // with "*" and "/": BigQuery
-  Tightest,        // above "*": SQLite
-};
-
-constexpr ConcatRank concat_rank(DialectType d) {
-  switch (d) {
-    case DialectType::PostgreSQL:
-    case DialectType::Redshift:
-    case DialectType::Trino:
-    case DialectType::Presto:
-    case DialectType::Athena:
-    case DialectType::DuckDB:
-      return ConcatRank::Other;
-    case DialectType::BigQuery:
-      return ConcatRank::Multiplicative;
-    case DialectType::SQLite:
-      return ConcatRank::Tightest;
-    default:
-      return ConcatRank::Additive;
-  }
-}
-
-// Where "|", "&", the XOR operator, "<<" and ">>" rank.
-enum class BitwiseRanks : std::uint8_t {
-  // Each apart, all below "+": "<<" and ">>", then "&", then XOR, then "|".
-  Apart,
-  // One rank below "+" and "-", grouping from the left: a | b & c is
-  // (a | b) & c. PostgreSQL and Redshift give every operator without a rank
-  // of its own this rank, "||" included: 'x' || 1 + 1 is 'x' || (1 + 1).
-  Other,
-  // "&", "^" and "|" with "+" and "-": T-SQL (a & b + c is (a & b) + c).
-  Additive,
-  // "|", "&", "<<" and ">>" one rank, grouping from the left, between "+"
-  // and the rank of "||" below: DuckDB (a | b & c is (a | b) & c,
-  // a || b & c is a || (b & c), a & b + c is a & (b + c)).
-  Together,
-};
-
-constexpr BitwiseRanks bitwise_ranks(DialectType d) {
-  switch (d) {
-    case DialectType::PostgreSQL:
-    case DialectType::Redshift:
-    case DialectType::SQLite:
-      return BitwiseRanks::Other;
-    case DialectType::TSQL:
-    case DialectType::Fabric:
-      return BitwiseRanks::Additive;
-    case DialectType::DuckDB:
-      return BitwiseRanks::Together;
-    default:
-      return BitwiseRanks::Apart;
-  }
-}
-
 // The ranks of the operators from the comparisons up, loosest first: the
 // parser reads by them and the generator brackets by them, so both count
 // with these numbers. None: no rank of its own (the operator is written in
@@ -80,7 +19,7 @@ enum class OperatorRank : std::uint8_t {
   // read with them where they have no rank above them (see
   // regex_match_rank and symbolic_operator_rank).
   Predicate = 1,
-  BitOr = 2,  // also the shared rank of BitwiseRanks::Other and ConcatRank::Other
+  BitOr = 2,  // also where "||" and the bitwise operators share one rank below "+"
   BitXor = 3,
   BitAnd = 4,
   Shift = 5,
@@ -90,30 +29,67 @@ enum class OperatorRank : std::uint8_t {
   Exponent = 9,  // also "||" in SQLite and MySQL's tight "^"
 };
 
+// Where "||" (concatenation) ranks.
 constexpr OperatorRank concat_operator_rank(DialectType d) {
-  switch (concat_rank(d)) {
-    case ConcatRank::Other: return OperatorRank::BitOr;
-    case ConcatRank::Multiplicative: return OperatorRank::Multiplicative;
-    case ConcatRank::Tightest: return OperatorRank::Exponent;
-    case ConcatRank::Additive: break;
+  switch (d) {
+    // Below "+" and "-", above the comparisons: with the bitwise operators
+    // where they share that rank (see shared_bitwise_rank); Trino, Presto and
+    // Athena have no bitwise operators ('x' || 1 + 1 is 'x' || (1 + 1)).
+    case DialectType::PostgreSQL:
+    case DialectType::Redshift:
+    case DialectType::Trino:
+    case DialectType::Presto:
+    case DialectType::Athena:
+    case DialectType::DuckDB:
+      return OperatorRank::BitOr;
+    // With "*" and "/".
+    case DialectType::BigQuery:
+      return OperatorRank::Multiplicative;
+    // Above "*".
+    case DialectType::SQLite:
+      return OperatorRank::Exponent;
+    // With "+" and "-", grouping from the left.
+    default:
+      return OperatorRank::Additive;
   }
-  return OperatorRank::Additive;
+}
+
+// The one rank "|", "&" and the XOR operator share, or None where each
+// ranks apart, all below "+": "<<" and ">>", then "&", then XOR, then "|".
+constexpr OperatorRank shared_bitwise_rank(DialectType d) {
+  switch (d) {
+    // One rank below "+" and "-", grouping from the left: a | b & c is
+    // (a | b) & c. PostgreSQL and Redshift give every operator without a rank
+    // of its own this rank, "||" included: 'x' || 1 + 1 is 'x' || (1 + 1).
+    case DialectType::PostgreSQL:
+    case DialectType::Redshift:
+    case DialectType::SQLite:
+      return OperatorRank::BitOr;
+    // "&", "^" and "|" with "+" and "-": T-SQL (a & b + c is (a & b) + c).
+    case DialectType::TSQL:
+    case DialectType::Fabric:
+      return OperatorRank::Additive;
+    // "|", "&", "<<" and ">>" one rank, grouping from the left, between "+"
+    // and the rank of "||" below: DuckDB (a | b & c is (a | b) & c,
+    // a || b & c is a || (b & c), a & b + c is a & (b + c)).
+    case DialectType::DuckDB:
+      return OperatorRank::Shift;
+    default:
+      return OperatorRank::None;
+  }
 }
 
 // The rank of "|", "&" or the XOR operator, `apart` where each ranks apart.
 constexpr OperatorRank bitwise_operator_rank(DialectType d, OperatorRank apart) {
-  switch (bitwise_ranks(d)) {
-    case BitwiseRanks::Other: return OperatorRank::BitOr;
-    case BitwiseRanks::Additive: return OperatorRank::Additive;
-    case BitwiseRanks::Together: return OperatorRank::Shift;
-    case BitwiseRanks::Apart: break;
-  }
-  return apart;
+  const OperatorRank shared = shared_bitwise_rank(d);
+  return shared == OperatorRank::None ? apart : shared;
 }
 
-// T-SQL's shifts keep their own rank: only "&", "^" and "|" rank with "+".
+// "<<" and ">>": with the other bitwise operators where those share the rank
+// of "||", else their own (DuckDB's shared rank is that one). T-SQL's shifts
+// keep their own rank: only "&", "^" and "|" rank with "+".
 constexpr OperatorRank shift_operator_rank(DialectType d) {
-  return bitwise_ranks(d) == BitwiseRanks::Other ? OperatorRank::BitOr : OperatorRank::Shift;
+  return shared_bitwise_rank(d) == OperatorRank::BitOr ? OperatorRank::BitOr : OperatorRank::Shift;
 }
 
 // Where the regular-expression matches "~", "!~", "~*" and "!~*" rank.
