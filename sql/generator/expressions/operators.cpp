@@ -682,6 +682,84 @@ int json_arrow_operator_rank(const Generator& g, K kind) {
   return r == OperatorRank::None ? kSuffixRank : static_cast<int>(r);
 }
 
+constexpr int rank_of(OperatorRank r) { return static_cast<int>(r); }
+
+// The ranks by kind, the one list of them: fixed for the arithmetic and the
+// comparisons; for the operators whose ranks differ by dialect ("||", the
+// bitwise and shift operators, "~" and the other symbolic ones) a rule
+// handed to `apart`, which operator_rank calls and the table of the kinds
+// ranked apart (kRankedApart) only notes, at compile time. Inlined whole
+// into operator_rank, which stays the one switch the compiler sees.
+template <typename Apart>
+[[gnu::always_inline]] constexpr int rank_by_kind(K kind, const Apart& apart) {
+  switch (kind) {
+    case K::Mul: case K::Div: case K::Mod: return rank_of(OperatorRank::Multiplicative);
+    case K::Add: case K::Sub: return rank_of(OperatorRank::Additive);
+    case K::Concat:
+      return apart([](const Generator& g, K, const Expression*) {
+        if (!concat_written_as_pipes(g)) return 0;
+        return rank_of(concat_operator_rank(g.dialect()));
+      });
+    case K::BitwiseLeftShift: case K::BitwiseRightShift:
+      return apart([](const Generator& g, K, const Expression*) {
+        if (trino_family(g) || spark_family(g)) return 0;
+        return rank_of(shift_operator_rank(g.dialect()));
+      });
+    case K::BitwiseAnd:
+      return apart([](const Generator& g, K, const Expression*) {
+        return trino_family(g) ? 0 : rank_of(bitwise_operator_rank(g.dialect(), OperatorRank::BitAnd));
+      });
+    case K::BitwiseXor:
+      return apart([](const Generator& g, K, const Expression*) {
+        if (trino_family(g) || g.targets(D::DuckDB)) return 0;
+        const D d = g.dialect();
+        return rank_of(caret_xor_binds_tight(d) ? OperatorRank::Exponent
+                                                : bitwise_operator_rank(d, OperatorRank::BitXor));
+      });
+    case K::BitwiseOr:
+      return apart([](const Generator& g, K, const Expression*) {
+        return trino_family(g) ? 0 : rank_of(bitwise_operator_rank(g.dialect(), OperatorRank::BitOr));
+      });
+    // As generate_regexp_like and generate_regexp_ilike write them: "~" and
+    // "~*" in PostgreSQL (and Redshift's "~*"), infix words read with the
+    // comparisons, or calls.
+    case K::RegexpLike:
+      return apart([](const Generator& g, K, const Expression* node) {
+        if (node != nullptr && node->as<ast::RegexpFunc>().flags) return 0;
+        if (g.targets(D::PostgreSQL)) return symbolic_rank(g, true);
+        return targets_any(g, {D::Exasol, D::Hive, D::Spark, D::Databricks, D::SingleStore})
+                   ? rank_of(OperatorRank::Predicate)
+                   : 0;
+      });
+    case K::RegexpILike:
+      return apart([](const Generator& g, K, const Expression* node) {
+        const bool flag = node != nullptr && node->as<ast::RegexpILike>().flag.has_value();
+        if (!flag && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) return symbolic_rank(g, true);
+        if (g.targets(D::Snowflake) || (!flag && g.targets(D::ClickHouse))) return 0;
+        return rank_of(OperatorRank::Predicate);
+      });
+    case K::EuclideanDistance:
+      return apart([](const Generator& g, K, const Expression*) {
+        return g.targets(D::PostgreSQL) || g.targets(D::Redshift) ? symbolic_rank(g, false) : 0;
+      });
+    case K::ArrayContainsAll: case K::ArrayContainedBy: case K::ArrayOverlaps: case K::TsMatch: case K::Adjacent:
+    case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
+    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight:
+      return apart([](const Generator& g, K, const Expression*) { return symbolic_rank(g, false); });
+    case K::JsonExtract: case K::JsonExtractScalar: case K::JsonExtractPath:
+      return apart([](const Generator& g, K kind, const Expression* node) {
+        if (node != nullptr && !written_as_json_arrow(g, *node)) return 0;
+        return json_arrow_operator_rank(g, kind);
+      });
+    // The comparisons and predicates, below all of these.
+    case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
+    case K::Like: case K::ILike: case K::Glob: case K::Match: case K::SimilarTo: case K::In: case K::Between:
+    case K::Is:
+      return rank_of(OperatorRank::Predicate);
+    default: return 0;
+  }
+}
+
 // The rank of an operator written between its operands, by the target's
 // reading (higher binds tighter), for the ranks of "||", the bitwise and
 // shift operators and the symbolic operators against each other, the
@@ -690,72 +768,21 @@ int json_arrow_operator_rank(const Generator& g, K kind) {
 // whose fields may make the target write it as a call; without it the node
 // is the operator being written between its operands.
 int operator_rank(const Generator& g, K kind, const Expression* node = nullptr) {
-  const D d = g.dialect();
-  const auto rank = [](OperatorRank r) { return static_cast<int>(r); };
-  switch (kind) {
-    case K::Mul: case K::Div: case K::Mod: return rank(OperatorRank::Multiplicative);
-    case K::Add: case K::Sub: return rank(OperatorRank::Additive);
-    case K::Concat:
-      if (!concat_written_as_pipes(g)) return 0;
-      return rank(concat_operator_rank(d));
-    case K::BitwiseLeftShift: case K::BitwiseRightShift:
-      if (trino_family(g) || spark_family(g)) return 0;
-      return rank(shift_operator_rank(d));
-    case K::BitwiseAnd: return trino_family(g) ? 0 : rank(bitwise_operator_rank(d, OperatorRank::BitAnd));
-    case K::BitwiseXor:
-      if (trino_family(g) || g.targets(D::DuckDB)) return 0;
-      return rank(caret_xor_binds_tight(d) ? OperatorRank::Exponent : bitwise_operator_rank(d, OperatorRank::BitXor));
-    case K::BitwiseOr: return trino_family(g) ? 0 : rank(bitwise_operator_rank(d, OperatorRank::BitOr));
-    // As generate_regexp_like and generate_regexp_ilike write them: "~" and
-    // "~*" in PostgreSQL (and Redshift's "~*"), infix words read with the
-    // comparisons, or calls.
-    case K::RegexpLike:
-      if (node != nullptr && node->as<ast::RegexpFunc>().flags) return 0;
-      if (g.targets(D::PostgreSQL)) return symbolic_rank(g, true);
-      return targets_any(g, {D::Exasol, D::Hive, D::Spark, D::Databricks, D::SingleStore})
-                 ? rank(OperatorRank::Predicate)
-                 : 0;
-    case K::RegexpILike: {
-      const bool flag = node != nullptr && node->as<ast::RegexpILike>().flag.has_value();
-      if (!flag && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) return symbolic_rank(g, true);
-      if (g.targets(D::Snowflake) || (!flag && g.targets(D::ClickHouse))) return 0;
-      return rank(OperatorRank::Predicate);
-    }
-    case K::EuclideanDistance:
-      return g.targets(D::PostgreSQL) || g.targets(D::Redshift) ? symbolic_rank(g, false) : 0;
-    case K::ArrayContainsAll: case K::ArrayContainedBy: case K::ArrayOverlaps: case K::TsMatch: case K::Adjacent:
-    case K::JSONBContains: case K::JSONBContainsAllTopKeys: case K::JSONBContainsAnyTopKeys:
-    case K::JSONBDeleteAtPath: case K::ExtendsLeft: case K::ExtendsRight:
-      return symbolic_rank(g, false);
-    case K::JsonExtract: case K::JsonExtractScalar: case K::JsonExtractPath:
-      if (node != nullptr && !written_as_json_arrow(g, *node)) return 0;
-      return json_arrow_operator_rank(g, kind);
-    // The comparisons and predicates, below all of these.
-    case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
-    case K::Like: case K::ILike: case K::Glob: case K::Match: case K::SimilarTo: case K::In: case K::Between:
-    case K::Is:
-      return rank(OperatorRank::Predicate);
-    default: return 0;
-  }
+  return rank_by_kind(kind, [&](const auto& rule) { return rule(g, kind, node); });
 }
 
-// The operators whose ranks differ by dialect ("||", the bitwise and shift
-// operators, "~" and the other symbolic ones): the kinds operator_rank ranks
-// beside the arithmetic ones and the comparisons, to be kept in step with
-// its switch.
-// A table by kind: asked of both sides of every operator written, where
-// the switch over these scattered kinds was a chain of compares.
+// The kinds rank_by_kind ranks apart, as a table by kind: asked of both
+// sides of every operator written, where a switch over these scattered
+// kinds was a chain of compares.
+constexpr int kApartMark = -1;
 constexpr auto kRankedApart = [] {
   std::array<bool, kExpressionKindCount> apart{};
-  for (const K kind :
-       {K::Concat, K::BitwiseAnd, K::BitwiseOr, K::BitwiseXor, K::BitwiseLeftShift, K::BitwiseRightShift,
-        K::RegexpLike, K::RegexpILike, K::EuclideanDistance, K::ArrayContainsAll, K::ArrayContainedBy,
-        K::ArrayOverlaps, K::TsMatch, K::Adjacent, K::JSONBContains, K::JSONBContainsAllTopKeys,
-        K::JSONBContainsAnyTopKeys, K::JSONBDeleteAtPath, K::ExtendsLeft, K::ExtendsRight, K::JsonExtract,
-        K::JsonExtractScalar, K::JsonExtractPath})
-    apart[static_cast<std::size_t>(kind)] = true;
+  for (std::size_t k = 0; k < kExpressionKindCount; ++k)
+    apart[k] = rank_by_kind(static_cast<K>(k), [](const auto&) { return kApartMark; }) == kApartMark;
   return apart;
 }();
+static_assert(kRankedApart[static_cast<std::size_t>(K::Concat)] && !kRankedApart[static_cast<std::size_t>(K::Add)] &&
+              !kRankedApart[static_cast<std::size_t>(K::Eq)]);
 bool is_ranked_apart(K kind) { return kRankedApart[static_cast<std::size_t>(kind)]; }
 
 // a OP (b OP c) is (a OP b) OP c: the same operator on the right needs no
@@ -772,22 +799,10 @@ bool comparisons_above_predicates(const Generator& g) { return spark_family(g) |
 
 enum class PredicateClass : std::uint8_t { None, Comparison, Predicate };
 
-// The kinds predicate_class may class as a comparison or predicate, to be
-// kept in step with its switch: one of them on each side is what the
-// per-target predicate rules below look at.
-constexpr auto kMaybePredicate = [] {
-  std::array<bool, kExpressionKindCount> maybe{};
-  for (const K kind : {K::Eq, K::Neq, K::Lt, K::Lte, K::Gt, K::Gte, K::NullSafeEq, K::NullSafeNeq, K::Like, K::ILike,
-                       K::SimilarTo, K::In, K::Between, K::Is, K::IsNull, K::IsTrue, K::IsFalse, K::RegexpLike,
-                       K::RegexpILike})
-    maybe[static_cast<std::size_t>(kind)] = true;
-  return maybe;
-}();
-bool maybe_predicate(K kind) { return kMaybePredicate[static_cast<std::size_t>(kind)]; }
-
-// `node`, where given, is the operand, whose fields may make the target
-// write it as a call; without it the kind is of the operator being written.
-PredicateClass predicate_class(const Generator& g, K kind, const Expression* node) {
+// The classes by kind, the one list of them: `by_rank` where the target
+// writes the kind infix (a predicate) or as a call (neither).
+template <typename ByRank>
+[[gnu::always_inline]] constexpr PredicateClass predicate_class_by_kind(K kind, const ByRank& by_rank) {
   switch (kind) {
     case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: case K::NullSafeEq:
     case K::NullSafeNeq:
@@ -797,9 +812,31 @@ PredicateClass predicate_class(const Generator& g, K kind, const Expression* nod
       return PredicateClass::Predicate;
     // Written infix, or as calls.
     case K::RegexpLike: case K::RegexpILike:
-      return operator_rank(g, kind, node) != 0 ? PredicateClass::Predicate : PredicateClass::None;
+      return by_rank();
     default: return PredicateClass::None;
   }
+}
+
+// The kinds predicate_class may class as a comparison or predicate, as a
+// table by kind: one of them on each side is what the per-target predicate
+// rules below look at.
+constexpr auto kMaybePredicate = [] {
+  std::array<bool, kExpressionKindCount> maybe{};
+  for (std::size_t k = 0; k < kExpressionKindCount; ++k)
+    maybe[k] = predicate_class_by_kind(static_cast<K>(k), [] { return PredicateClass::Predicate; }) !=
+               PredicateClass::None;
+  return maybe;
+}();
+static_assert(kMaybePredicate[static_cast<std::size_t>(K::RegexpLike)] &&
+              kMaybePredicate[static_cast<std::size_t>(K::Eq)] && !kMaybePredicate[static_cast<std::size_t>(K::Add)]);
+bool maybe_predicate(K kind) { return kMaybePredicate[static_cast<std::size_t>(kind)]; }
+
+// `node`, where given, is the operand, whose fields may make the target
+// write it as a call; without it the kind is of the operator being written.
+PredicateClass predicate_class(const Generator& g, K kind, const Expression* node) {
+  return predicate_class_by_kind(kind, [&] {
+    return operator_rank(g, kind, node) != 0 ? PredicateClass::Predicate : PredicateClass::None;
+  });
 }
 
 // Parentheses where a comparison or predicate is an operand of another in
