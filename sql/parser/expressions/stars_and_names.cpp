@@ -41,59 +41,10 @@ ParseResult<ast::Identifier> parse_except_name(Parser& p) {
   return id;
 }
 
-// One name of a star's EXCEPT list with the qualifier written before it
-// (DuckDB: t.b, s.t.b), each part kept as its own name so that a quoted
-// part stays apart from a name holding a dot.
-ParseResult<std::pair<ast::Identifier, std::vector<ast::Identifier>>> parse_except_path(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_except_name(p));
-  std::vector<ast::Identifier> qualifier;
-  while (p.eat(T::Dot)) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier next, parse_except_name(p));
-    qualifier.push_back(std::move(name));
-    name = std::move(next);
-  }
-  return std::pair{std::move(name), std::move(qualifier)};
-}
-
-ParseStatus parse_star_except_list(Parser& p, ast::Star& star) {
-  std::vector<ast::Identifier> names;
-  std::vector<std::vector<ast::Identifier>> tables;
-  bool qualified = false;
-  auto add = [&](std::pair<ast::Identifier, std::vector<ast::Identifier>> path) {
-    qualified = qualified || !path.second.empty();
-    names.push_back(std::move(path.first));
-    tables.push_back(std::move(path.second));
-  };
-  auto finish = [&] {
-    star.except = std::move(names);
-    if (qualified) star.except_tables = std::move(tables);
-  };
-  if (!p.eat(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(auto first, parse_except_path(p));
-    add(std::move(first));
-    while (p.is(DialectType::ClickHouse) && p.check(T::Comma)) {
-      const T next = kind_at(p, 1);
-      if (next != T::String && !is_name_token(next)) break;
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(auto more, parse_except_path(p));
-      add(std::move(more));
-    }
-    finish();
-    return vantrel::ok_unit();
-  }
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(auto path, parse_except_path(p));
-    keep_name_comments(p, path.first);
-    add(std::move(path));
-    if (!p.eat(T::Comma)) break;
-  }
-  VANTREL_TRY(expect_kind(p, T::RParen));
-  finish();
-  return vantrel::ok_unit();
-}
-
-// The qualifier written before a REPLACE or RENAME name (DuckDB: t.b,
-// s.t.b): the parts before the last, which becomes `name`.
+// The qualifier written before a name of a star's EXCEPT, REPLACE or RENAME
+// list (DuckDB: t.b, s.t.b): the parts before the last, which becomes
+// `name`, each part kept as its own name so that a quoted part stays apart
+// from a name holding a dot.
 template <typename ReadName>
 ParseStatus read_qualified(Parser& p, ast::Identifier& name, std::vector<ast::Identifier>& qualifier,
                            ReadName&& read) {
@@ -102,6 +53,63 @@ ParseStatus read_qualified(Parser& p, ast::Identifier& name, std::vector<ast::Id
     qualifier.push_back(std::move(name));
     name = std::move(next);
   }
+  return vantrel::ok_unit();
+}
+
+// The items of one star modifier's list with the qualifier of each, the
+// qualifiers kept only where one was written.
+template <typename Item>
+struct StarList {
+  std::vector<Item> items;
+  std::vector<std::vector<ast::Identifier>> tables;
+  bool qualified = false;
+
+  // One item, read by `read(p, in_parens, qualifier)`.
+  template <typename ReadItem>
+  ParseStatus read_one(Parser& p, bool in_parens, ReadItem& read) {
+    std::vector<ast::Identifier> qualifier;
+    VANTREL_ASSIGN_OR_RETURN(Item item, read(p, in_parens, qualifier));
+    qualified = qualified || !qualifier.empty();
+    items.push_back(std::move(item));
+    tables.push_back(std::move(qualifier));
+    return vantrel::ok_unit();
+  }
+  // The items after "(", to the ")".
+  template <typename ReadItem>
+  ParseStatus read_parenthesized(Parser& p, ReadItem& read) {
+    while (true) {
+      VANTREL_TRY(read_one(p, true, read));
+      if (!p.eat(T::Comma)) break;
+    }
+    return expect_kind(p, T::RParen);
+  }
+  void store(std::optional<std::vector<Item>>& to, std::vector<std::vector<ast::Identifier>>& to_tables) {
+    to = std::move(items);
+    if (qualified) to_tables = std::move(tables);
+  }
+};
+
+ParseResult<ast::Identifier> parse_except_item(Parser& p, bool in_parens, std::vector<ast::Identifier>& qualifier) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_except_name(p));
+  VANTREL_TRY(read_qualified(p, name, qualifier, parse_except_name));
+  if (in_parens) keep_name_comments(p, name);
+  return name;
+}
+
+ParseStatus parse_star_except_list(Parser& p, ast::Star& star) {
+  StarList<ast::Identifier> list;
+  if (p.eat(T::LParen)) {
+    VANTREL_TRY(list.read_parenthesized(p, parse_except_item));
+  } else {
+    VANTREL_TRY(list.read_one(p, false, parse_except_item));
+    while (p.is(DialectType::ClickHouse) && p.check(T::Comma)) {
+      const T next = kind_at(p, 1);
+      if (next != T::String && !is_name_token(next)) break;
+      ++p.cursor;
+      VANTREL_TRY(list.read_one(p, false, parse_except_item));
+    }
+  }
+  list.store(star.except, star.except_tables);
   return vantrel::ok_unit();
 }
 
@@ -171,55 +179,25 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
   if (p.check(T::Replace)) {
     ++p.cursor;
     match_word(p, Word::Strict);
-    std::vector<ast::Alias> items;
-    std::vector<std::vector<ast::Identifier>> tables;
-    bool qualified = false;
-    auto read = [&](bool in_parens) -> ParseStatus {
-      std::vector<ast::Identifier> qualifier;
-      VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p, in_parens, qualifier));
-      qualified = qualified || !qualifier.empty();
-      items.push_back(std::move(item));
-      tables.push_back(std::move(qualifier));
-      return vantrel::ok_unit();
-    };
+    StarList<ast::Alias> list;
     if (p.eat(T::LParen)) {
-      while (true) {
-        VANTREL_TRY(read(true));
-        if (!p.eat(T::Comma)) break;
-      }
-      VANTREL_TRY(expect_kind(p, T::RParen));
+      VANTREL_TRY(list.read_parenthesized(p, parse_replace_item));
     } else if (p.is(DialectType::ClickHouse)) {
-      VANTREL_TRY(read(false));
+      VANTREL_TRY(list.read_one(p, false, parse_replace_item));
     } else {
       return vantrel::make_err(make_parse_error(p, "Expected LParen after REPLACE"));
     }
-    star.replace = std::move(items);
-    if (qualified) star.replace_tables = std::move(tables);
+    list.store(star.replace, star.replace_tables);
   }
   if (p.check(T::Rename)) {
     ++p.cursor;
-    std::vector<std::pair<ast::Identifier, ast::Identifier>> pairs;
-    std::vector<std::vector<ast::Identifier>> tables;
-    bool qualified = false;
-    auto read = [&](bool in_parens) -> ParseStatus {
-      std::vector<ast::Identifier> qualifier;
-      VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p, in_parens, qualifier));
-      qualified = qualified || !qualifier.empty();
-      pairs.push_back(std::move(pair));
-      tables.push_back(std::move(qualifier));
-      return vantrel::ok_unit();
-    };
+    StarList<std::pair<ast::Identifier, ast::Identifier>> list;
     if (p.eat(T::LParen)) {
-      while (true) {
-        VANTREL_TRY(read(true));
-        if (!p.eat(T::Comma)) break;
-      }
-      VANTREL_TRY(expect_kind(p, T::RParen));
+      VANTREL_TRY(list.read_parenthesized(p, parse_rename_pair));
     } else {
-      VANTREL_TRY(read(false));
+      VANTREL_TRY(list.read_one(p, false, parse_rename_pair));
     }
-    star.rename = std::move(pairs);
-    if (qualified) star.rename_tables = std::move(tables);
+    list.store(star.rename, star.rename_tables);
   }
   // The comments among the modifiers' words that no name took follow the
   // star; those after its last token are its caller's to take.
