@@ -59,6 +59,29 @@ TEST(GeneratorDateFormats, TokensToStrftime) {
   EXPECT_EQ(c.rest, ":mi");
 }
 
+// A character is taken whole: one byte of ASCII, every byte of a longer code
+// point, one byte of a malformed sequence; nothing at the end.
+TEST(GeneratorDateFormats, CursorTakesWholeCharacters) {
+  struct Case {
+    std::string_view in;
+    std::string_view taken;
+    std::string_view rest;
+  };
+  const Case cases[] = {
+      {"a%", "a", "%"},
+      {"\xc3\xa9x", "\xc3\xa9", "x"},
+      {"\xe6\xbc\xa2", "\xe6\xbc\xa2", ""},
+      {"\x80x", "\x80", "x"},
+      {"\xe6\xbc", "\xe6", "\xbc"},
+      {"", "", ""},
+  };
+  for (const Case& k : cases) {
+    FormatCursor c{k.in};
+    EXPECT_EQ(format_cursor_take_char(c), k.taken) << k.in;
+    EXPECT_EQ(c.rest, k.rest) << k.in;
+  }
+}
+
 TEST(GeneratorDateFormats, StrftimeToSnowflake) {
   const Row rows[] = {
       {"%Y-%m-%d %H:%M:%S", "yyyy-mm-DD hh24:mi:ss"},

@@ -1,11 +1,11 @@
 // Foreign date-format notations read back into strftime directives. Each
 // piece is converted only where the strftime directive writes (or reads) the
 // same text; anything else is named as unconvertible instead of guessed.
+#include <algorithm>
 #include <string>
 
 #include "sql/generator/functions/dates/formats.h"
 #include "sql/support/ascii.h"
-#include "sql/support/utf8.h"
 
 namespace varilex {
 
@@ -18,26 +18,20 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 class Converter {
  public:
-  Converter(std::string_view format, bool parsing) : in_(format), parsing_(parsing) {}
+  Converter(std::string_view format, bool parsing) : in_(format), cursor_{format}, parsing_(parsing) {}
 
-  bool done() const { return failed() || pos_ >= in_.size(); }
+  bool done() const { return failed() || cursor_.rest.empty(); }
   bool failed() const { return !result_.unconvertible.empty(); }
-  std::string_view rest() const { return in_.substr(pos_); }
-  char peek(std::size_t ahead = 0) const { return pos_ + ahead < in_.size() ? in_[pos_ + ahead] : '\0'; }
+  std::string_view rest() const { return cursor_.rest; }
+  char peek(std::size_t ahead = 0) const { return ahead < cursor_.rest.size() ? cursor_.rest[ahead] : '\0'; }
   bool parsing() const { return parsing_; }
   bool has_fields() const { return result_.date_fields || result_.time_fields; }
   std::string_view whole() const { return in_; }
 
   // Steps over `token` when the rest starts with it, ASCII case ignored or not.
-  bool eat(std::string_view token, bool ignore_case = true) {
-    const std::string_view r = rest();
-    if (r.size() < token.size()) return false;
-    const std::string_view head = r.substr(0, token.size());
-    if (ignore_case ? !vantrel::ascii::iequals(head, token) : head != token) return false;
-    pos_ += token.size();
-    return true;
-  }
-  void skip(std::size_t n) { pos_ += n; }
+  bool eat(std::string_view token, bool ignore_case = true) { return format_cursor_eat(cursor_, token, ignore_case); }
+  // Past the end is at the end (a failed piece may be skipped whole).
+  void skip(std::size_t n) { cursor_.rest.remove_prefix(std::min(n, cursor_.rest.size())); }
 
   // One or more strftime directives ("%-d", "%Y-%m-%d").
   void directive(std::string_view text, Field field) {
@@ -55,11 +49,7 @@ class Converter {
   }
   // One character of text, whole, with a percent sign doubled so that it
   // stays text in strftime.
-  void copy_char() {
-    const std::size_t start = pos_;
-    vantrel::utf8::decode_at(in_, pos_);
-    literal(in_.substr(start, pos_ - start));
-  }
+  void copy_char() { literal(format_cursor_take_char(cursor_)); }
   void literal(std::string_view text) {
     for (const char c : text) {
       if (c == '%') out_.push_back('%');
@@ -76,7 +66,7 @@ class Converter {
 
  private:
   std::string_view in_;
-  std::size_t pos_ = 0;
+  FormatCursor cursor_;
   bool parsing_;
   std::string out_;
   StrftimeConversion result_;

@@ -196,6 +196,14 @@ std::optional<char32_t> format_cursor_next_char(FormatCursor& cursor) {
   return c;
 }
 
+std::string_view format_cursor_take_char(FormatCursor& cursor) {
+  std::size_t pos = 0;
+  if (!cursor.rest.empty()) vantrel::utf8::decode_at(cursor.rest, pos);
+  const std::string_view taken = cursor.rest.substr(0, pos);
+  cursor.rest.remove_prefix(pos);
+  return taken;
+}
+
 namespace {
 
 using TokenTable = std::initializer_list<std::pair<std::string_view, std::string_view>>;

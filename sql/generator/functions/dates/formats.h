@@ -33,6 +33,9 @@ struct FormatCursor {
 bool format_cursor_eat(FormatCursor& cursor, std::string_view token, bool ignore_case);
 // The next character (one code point) and moves past it; nothing at the end.
 std::optional<char32_t> format_cursor_next_char(FormatCursor& cursor);
+// The bytes of the next character (one code point, or the first byte of a
+// malformed sequence) and moves past them; empty at the end.
+std::string_view format_cursor_take_char(FormatCursor& cursor);
 
 }  // namespace varilex
 
