@@ -139,13 +139,11 @@ class Expression {
   // The payload when this node's kind holds an `R`, else null.
   template <class R>
   R* get_if() noexcept {
-    if (!ast::PayloadTraits<R>::holds(kind_)) return nullptr;
-    return static_cast<R*>(payload());
+    return ast::PayloadTraits<R>::holds(kind_) ? &unchecked_as<R>() : nullptr;
   }
   template <class R>
   const R* get_if() const noexcept {
-    if (!ast::PayloadTraits<R>::holds(kind_)) return nullptr;
-    return static_cast<const R*>(payload());
+    return ast::PayloadTraits<R>::holds(kind_) ? &unchecked_as<R>() : nullptr;
   }
   // The payload; the kind must hold an `R`.
   template <class R>
@@ -177,6 +175,22 @@ class Expression {
     }
   }
   const void* payload() const noexcept { return const_cast<Expression*>(this)->payload(); }
+  // The payload as an `R`, without a test of the kind: for code reached only
+  // for kinds that hold an `R` (the generated per-kind walks). Every kind
+  // holding an `R` keeps it where R's traits say (the generator refuses a
+  // payload held in place by some kinds only), so the type alone gives the
+  // address.
+  template <class R>
+  R& unchecked_as() noexcept {
+    if constexpr (ast::PayloadTraits<R>::kInPlace)
+      return *reinterpret_cast<R*>(&bits_);
+    else
+      return *static_cast<R*>(ptr_);
+  }
+  template <class R>
+  const R& unchecked_as() const noexcept {
+    return const_cast<Expression*>(this)->unchecked_as<R>();
+  }
 
   // Same kind and equal payloads.
   friend bool operator==(const Expression& a, const Expression& b);

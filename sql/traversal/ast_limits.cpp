@@ -23,16 +23,9 @@ namespace {
   return op.left_comments.empty() && op.operator_comments.empty() && op.trailing_comments.empty();
 }
 
-// The operands of a binary operator, else null: the payload read without
-// the test of its storage (a binary operator's is always in its block).
-[[gnu::always_inline]] inline const ast::BinaryOp* binary_op(const Expression& e) {
-  if (!ast::PayloadTraits<ast::BinaryOp>::holds(e.kind())) return nullptr;
-  return &slot_walk::kind_payload<ast::BinaryOp>(const_cast<Expression&>(e));
-}
-
 [[gnu::always_inline]] inline const ast::BinaryOp* bare_connective(const Expression& e, ExpressionKind kind) {
   if (!e.is(kind)) return nullptr;
-  const auto* op = binary_op(e);
+  const auto* op = e.get_if<ast::BinaryOp>();
   return op != nullptr && bare(*op) ? op : nullptr;
 }
 
@@ -79,7 +72,7 @@ std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> root
       const ExpressionKind k = n.kind();
       // Binary operators (about two in five of the nodes visited here) have
       // two children and nothing else to walk: they skip the walker's dispatch.
-      if (const ast::BinaryOp* op = binary_op(n)) {
+      if (const ast::BinaryOp* op = n.get_if<ast::BinaryOp>()) {
         const bool chain = (k == ExpressionKind::And || k == ExpressionKind::Or) && bare(*op);
         auto place = [&](const Expression& operand) {
           if (ast::childless_kind(operand.kind()))

@@ -20,28 +20,6 @@
 
 namespace varilex::slot_walk {
 
-// Where a node keeps a payload of type R.
-template <class R>
-inline constexpr PayloadStorage kPayloadStorageOf =
-    ast::PayloadTraits<R>::kInPlace ? PayloadStorage::InPlace : PayloadStorage::Boxed;
-
-// Whether nodes of kind `k` hold an R, stored where R's payloads are: what
-// kind_payload<R> takes for granted. The generated per-kind walks assert it
-// at compile time for every kind they send there.
-template <class R>
-constexpr bool kind_holds_payload(ExpressionKind k) {
-  return ast::PayloadTraits<R>::holds(k) && payload_storage(k) == kPayloadStorageOf<R>;
-}
-
-// The payload of a node the per-kind walk of R's kinds was called for. The
-// kind table sends only those kinds there, so the payload is where R's
-// payloads are: said to the compiler, the read needs no test of the storage.
-template <class R>
-[[gnu::always_inline]] inline R& kind_payload(Expression& e) {
-  if (payload_storage(e.kind()) != kPayloadStorageOf<R>) __builtin_unreachable();
-  return *static_cast<R*>(e.payload());
-}
-
 // Walks that keep no path ignore the segments.
 struct NoPath {
   void field(std::string_view) {}

@@ -791,10 +791,15 @@ def assign_storage(model):
             k.payload_id = 1
         else:
             k.payload_id = ids.setdefault(k.payload.name, len(ids) + 2)
-    for rec in model.records.values():
-        st = {k.storage for k in rec.kinds}
+    # Expression::unchecked_as finds a payload from its type alone: every kind
+    # holding a record or enumeration keeps it alike.
+    held = {}
+    for k in model.kinds:
+        if k.payload_kind in ('record', 'enum'):
+            held.setdefault(k.payload.name, set()).add(k.storage)
+    for name, st in held.items():
         if len(st) > 1:
-            raise DescriptionError(f'record {rec.name}: held in place by some kinds only')
+            raise DescriptionError(f'{name}: held in place by some kinds only')
 
 
 def check_counts(model):

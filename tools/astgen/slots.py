@@ -265,10 +265,10 @@ class WalkEmitter(Emitter):
         if r is None:
             return None
         if k.payload_kind == 'node':
-            return f'p.child(kind_payload<{r}>(e));'
+            return f'p.child(e.unchecked_as<{r}>());'
         if k.payload_kind == 'record':
-            return f'walk_{ident(k.payload)}(p, kind_payload<{r}>(e));'
-        return f'walk_enum_{ident(k.payload.name)}(p, kind_payload<{r}>(e));'
+            return f'walk_{ident(k.payload)}(p, e.unchecked_as<{r}>());'
+        return f'walk_enum_{ident(k.payload.name)}(p, e.unchecked_as<{r}>());'
 
     def kind_walks(self, lo, hi):
         """The per-kind entries of kinds lo..hi: (entry name, statement,
@@ -292,14 +292,6 @@ class WalkEmitter(Emitter):
         entries = self.kind_walks(lo, hi)
         for name, c, _ in entries:
             out += [f'template <class P> void {name}(P& p, ::varilex::Expression& e) {{ {c} }}']
-        # kind_payload reads the payload without testing the node: each kind
-        # sent to an entry is checked here to hold that payload, stored where
-        # the payload type is.
-        out += ['']
-        for _, _, kinds in entries:
-            for k in kinds:
-                out.append(f'static_assert(kind_holds_payload<{self.kind_payload_type(k)}>'
-                           f'(::varilex::ExpressionKind::{k.name}));')
         out += ['', '#define VARILEX_SLOT_INSTANTIATE(P) \\']
         for name, _, _ in entries:
             out.append(f'  template void {name}<P>(P&, ::varilex::Expression&); \\')
