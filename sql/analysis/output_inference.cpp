@@ -341,7 +341,7 @@ struct Inference {
       const std::vector<Expression>* items = &row.expressions;
       for (std::size_t i = 0; i < items->size(); ++i) {
         InferredColumn c = expression_column((*items)[i], empty, nullptr);
-        c.name = ast::values_column_name(v, i, flags.dialect).name;
+        c.name = ast::values_column_text(v, i, flags.dialect);
         columns.push_back(std::move(c));
       }
       if (first) out = std::move(columns);

@@ -165,10 +165,15 @@ std::string_view output_name(const Expression& e) noexcept {
 
 Identifier values_column_name(const Values& values, std::size_t i, DialectType dialect) {
   if (i < values.column_aliases.size()) return values.column_aliases[i];
-  const QueryRules& rules = query_rules(dialect);
   Identifier id;
-  id.name = std::string(rules.values_column_prefix) + std::to_string(i + rules.first_values_column);
+  id.name = values_column_text(values, i, dialect);
   return id;
+}
+
+std::string values_column_text(const Values& values, std::size_t i, DialectType dialect) {
+  if (i < values.column_aliases.size()) return values.column_aliases[i].name;
+  const QueryRules& rules = query_rules(dialect);
+  return std::string(rules.values_column_prefix) + std::to_string(i + rules.first_values_column);
 }
 
 std::string_view expression_variant_key(const Expression& e) noexcept { return kind_key(e.kind()); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,8 @@ std::string_view output_name(const Expression& e) noexcept;
 // else the name the dialect's engine gives it by position (column1,
 // column2, ... unless its query rules say otherwise: DuckDB's col0, ...).
 Identifier values_column_name(const Values& values, std::size_t i, DialectType dialect);
+// Its text alone, for readers that keep neither quoting nor comments.
+std::string values_column_text(const Values& values, std::size_t i, DialectType dialect);
 
 // The snake_case key of the node's kind.
 std::string_view expression_variant_key(const Expression& e) noexcept;

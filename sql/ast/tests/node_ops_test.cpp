@@ -115,6 +115,31 @@ TEST(NodeOps, OutputName) {
   EXPECT_EQ(output_name(Expression::make(std::move(s))), "sq");
 }
 
+// VALUES (1, 2, 3) AS v("X", y): a short alias list names the first
+// columns only; the rest keep the names the engine gives them by place
+// (PostgreSQL from column1, DuckDB from col0).
+TEST(NodeOps, ValuesColumnNames) {
+  Values v;
+  v.column_aliases.push_back(id("X", true));
+  v.column_aliases.push_back(id("y"));
+  struct Case {
+    DialectType dialect;
+    std::size_t i;
+    const char* name;
+    bool quoted;
+  };
+  const Case cases[] = {{DialectType::PostgreSQL, 0, "X", true},       {DialectType::PostgreSQL, 1, "y", false},
+                        {DialectType::PostgreSQL, 2, "column3", false}, {DialectType::PostgreSQL, 9, "column10", false},
+                        {DialectType::DuckDB, 0, "X", true},            {DialectType::DuckDB, 2, "col2", false},
+                        {DialectType::DuckDB, 9, "col9", false}};
+  for (const auto& c : cases) {
+    const Identifier name = values_column_name(v, c.i, c.dialect);
+    EXPECT_EQ(name.name, c.name) << c.i;
+    EXPECT_EQ(name.quoted, c.quoted) << c.i;
+    EXPECT_EQ(values_column_text(v, c.i, c.dialect), c.name) << c.i;
+  }
+}
+
 TEST(NodeOps, TrailingComments) {
   BinaryOp op;
   op.trailing_comments = std::vector<std::string>{"x", "y"};

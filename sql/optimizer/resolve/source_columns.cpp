@@ -986,7 +986,7 @@ ColumnList output_column_name_list(const Expression& query, DialectType dialect)
   }
   if (const auto* v = q->get_if<ast::Values>()) {
     ColumnList out;
-    for (std::size_t i = 0, n = values_width(*v); i < n; ++i) out.push_back(ast::values_column_name(*v, i, dialect).name);
+    for (std::size_t i = 0, n = values_width(*v); i < n; ++i) out.push_back(ast::values_column_text(*v, i, dialect));
     return out;
   }
   if (!q->is(K::Select)) return {};
