@@ -335,6 +335,92 @@ def test_qualified_values_columns_run_in_duckdb(sql):
     assert qualified.fetchall() == original.fetchall(), written
 
 
+# SELECT * over USING and NATURAL joins: DuckDB and SQLite list the left
+# side as it stands (each merged column where the left side has it), then
+# the right side's other columns. The qualified query must give the columns
+# and rows of the query as written.
+JOIN_TABLES = {
+    "a": (("x", "k", "p", "m"), [(1, 2, 3, 4), (5, 6, 7, 8), (9, 200, 10, 100)]),
+    "b": (("m", "y", "k", "q"), [(4, 9, 2, 10), (100, 11, 200, 12), (300, 13, 14, 15)]),
+    "c": (("z", "k", "w"), [(16, 2, 17), (18, 14, 19)]),
+    "d": (("y", "r"), [(9, 20), (13, 21)]),
+}
+JOIN_QUERIES = [
+    "SELECT * FROM a JOIN b USING (k)",
+    "SELECT * FROM a LEFT JOIN b USING (k, m)",
+    "SELECT * FROM a RIGHT JOIN b USING (m, k)",
+    "SELECT * FROM a FULL JOIN b USING (k)",
+    "SELECT * FROM b JOIN a USING (k)",
+    "SELECT * FROM a NATURAL JOIN b",
+    "SELECT * FROM a NATURAL LEFT JOIN b",
+    "SELECT * FROM b NATURAL FULL JOIN a",
+    "SELECT * FROM a JOIN b USING (k) JOIN c USING (k)",
+    "SELECT * FROM a JOIN b USING (k) LEFT JOIN d USING (y)",
+    "SELECT * FROM d NATURAL JOIN b JOIN a USING (k)",
+    "SELECT *, m FROM a JOIN b USING (m)",
+    "SELECT a.*, * FROM a NATURAL JOIN b",
+]
+
+
+def join_schema(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps({"tables": [
+        {"name": name, "columns": [{"name": c, "type": "INT"} for c in columns]}
+        for name, (columns, _) in JOIN_TABLES.items()]}))
+    return schema
+
+
+def fill_join_tables(con):
+    for name, (columns, rows) in JOIN_TABLES.items():
+        con.execute(f"CREATE TABLE {name} ({', '.join(c + ' INT' for c in columns)})")
+        con.executemany(f"INSERT INTO {name} VALUES ({', '.join('?' for _ in columns)})", rows)
+
+
+@pytest.mark.parametrize("sql", JOIN_QUERIES)
+def test_qualified_join_stars_run_in_duckdb(sql, tmp_path):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = qualify(sql, "--dialect", "duckdb", "--schema", str(join_schema(tmp_path)))
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    assert "USING" not in written and "NATURAL" not in written, written
+    con = duckdb.connect()
+    fill_join_tables(con)
+    original, qualified = con.sql(sql), con.sql(written)
+    assert qualified.columns == original.columns, written
+    assert sorted(qualified.fetchall(), key=repr) == sorted(original.fetchall(), key=repr), written
+
+
+@pytest.mark.parametrize("sql", JOIN_QUERIES)
+def test_qualified_join_stars_run_in_sqlite(sql, tmp_path):
+    import sqlite3
+    if sqlite3.sqlite_version_info < (3, 39) and ("RIGHT" in sql or "FULL" in sql):
+        pytest.skip("this SQLite has no RIGHT or FULL join")
+    out = qualify(sql, "--dialect", "sqlite", "--schema", str(join_schema(tmp_path)))
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    con = sqlite3.connect(":memory:")
+    fill_join_tables(con)
+    original, qualified = con.execute(sql), con.execute(written)
+    assert [d[0] for d in qualified.description] == [d[0] for d in original.description], written
+    assert sorted(qualified.fetchall(), key=repr) == sorted(original.fetchall(), key=repr), written
+
+
+def test_qualified_join_stars_keep_merged_columns_first_in_postgres(tmp_path):
+    # PostgreSQL (as the SQL standard) lists the merged columns first, in
+    # USING order (NATURAL: the left side's order), then the rest of each side.
+    schema = str(join_schema(tmp_path))
+    cases = {
+        "SELECT * FROM a JOIN b USING (m, k)": ["m", "k", "x", "p", "y", "q"],
+        "SELECT * FROM b NATURAL JOIN a": ["m", "k", "y", "q", "x", "p"],
+        "SELECT * FROM a JOIN b USING (k) JOIN d USING (y)": ["y", "k", "x", "p", "m", "m", "q", "r"],
+    }
+    for sql, names in cases.items():
+        out = run_command("annotate", sql, "--dialect", "postgres", "--schema", schema)
+        assert out.returncode == 0, out.stderr.decode()
+        [columns] = json.loads(out.stdout)
+        assert [c["name"] for c in columns] == names, sql
+
+
 def test_annotate_writes_the_typed_output_columns_of_each_statement(tmp_path):
     schema = tmp_path / "schema.json"
     schema.write_text(json.dumps(SCHEMA))

@@ -18,6 +18,10 @@ struct QueryRules {
   // An unqualified name in a SELECT may read an earlier item's alias of the
   // same SELECT (when no source has a column of that name).
   bool lateral_column_aliases = false;
+  // SELECT * over a USING or NATURAL join lists the left side's columns in
+  // their order, each merged column where the left side has it, then the
+  // right side's others. Elsewhere the merged columns come first.
+  bool join_keys_in_left_place = false;
   // The name of a VALUES list's column its alias list does not name: this
   // prefix and the column's position counted from this number.
   std::string_view values_column_prefix = "column";

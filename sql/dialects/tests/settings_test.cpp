@@ -229,6 +229,17 @@ TEST(QueryRules, LateralColumnAliasesWhereTheEngineReadsThem) {
     EXPECT_FALSE(query_rules(type).lateral_column_aliases) << static_cast<int>(type);
 }
 
+TEST(QueryRules, JoinKeysInLeftPlaceWhereTheEngineListsThemSo) {
+  // DuckDB and SQLite list SELECT * over a USING join as the left side with
+  // the merged key in place; PostgreSQL, MySQL, Snowflake, BigQuery and
+  // Spark put the merged keys first.
+  for (DialectType type : {DialectType::DuckDB, DialectType::SQLite})
+    EXPECT_TRUE(query_rules(type).join_keys_in_left_place) << dialect_type_name(type);
+  for (DialectType type : {DialectType::PostgreSQL, DialectType::MySQL, DialectType::Snowflake,
+                           DialectType::BigQuery, DialectType::Spark, DialectType::Generic, kNoDialect})
+    EXPECT_FALSE(query_rules(type).join_keys_in_left_place) << static_cast<int>(type);
+}
+
 TEST(QueryRules, ValuesColumnNamesAsTheEngineGivesThem) {
   struct Case {
     DialectType type;

@@ -48,6 +48,9 @@ struct JoinMerges {
   // Normalised column -> the sources (exact texts) that share it, in order,
   // without duplicates; semi and anti joins share nothing.
   OrderedMap<std::vector<std::string>> using_columns;
+  // The dialect's engine lists a merged column where the left side has it
+  // rather than first (QueryRules::join_keys_in_left_place).
+  bool keys_in_left_place = false;
 };
 
 // The normalised columns of a source (by its exact name), or null when they
@@ -91,8 +94,11 @@ struct StarSlot {
 
 // The order an unqualified star lists its columns in, as SQL defines the
 // columns of a USING or NATURAL join: the joined columns first, in the
-// join's key order (NATURAL: the left side's order), then the rest of the left side, then the rest of the
-// right side; each merged column listed once. Joins apply left to right.
+// join's key order (NATURAL: the left side's order), then the rest of the
+// left side, then the rest of the right side; each merged column listed
+// once. Joins apply left to right. Where the plan's keys_in_left_place is
+// set, the left side keeps its order with each merged column where it
+// stands there, then the rest of the right side.
 std::vector<StarSlot> order_star_columns(const JoinMerges& plan, const std::vector<StarColumnRef>& columns);
 
 }  // namespace varilex::optimizer

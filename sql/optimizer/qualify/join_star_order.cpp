@@ -100,6 +100,37 @@ std::vector<StarSlot> order_star_columns(const JoinMerges& plan, const std::vect
     std::vector<std::size_t> left_at(keys.size(), kNone);
     std::vector<StarSlot> next;
     next.reserve(out.size() + keys.size() + (right != nullptr ? right->end - right->begin : 0));
+    if (plan.keys_in_left_place) {
+      // Each key stands where the left side first lists it (else where the
+      // right side does), the rest of the right side after the left.
+      std::vector<std::size_t> slot_of(keys.size(), kNone);
+      auto hold = [&](std::size_t k, std::size_t at, bool merged) {
+        if (slot_of[k] == kNone) {
+          slot_of[k] = next.size();
+          next.emplace_back();
+        }
+        if (merged || first[k] == kNone) first[k] = at;
+      };
+      for (const StarSlot& slot : out) {
+        const std::size_t v = value_at(slot);
+        const std::size_t k = v == kNone ? kNone : place[v];
+        if (k == kNone) next.push_back(slot);
+        else hold(k, slot.at, slot.merged != nullptr);
+      }
+      if (right != nullptr)
+        for (std::size_t at = right->begin; at < right->end; ++at) {
+          const std::size_t v = value_of[at];
+          const std::size_t k = v == kNone ? kNone : place[v];
+          if (k == kNone) next.push_back({at, nullptr});
+          else hold(k, at, false);
+        }
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        place[keys[k]] = kNone;
+        if (slot_of[k] != kNone) next[slot_of[k]] = {first[k], values[keys[k]]};
+      }
+      out = std::move(next);
+      continue;
+    }
     next.resize(keys.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
       const StarSlot& slot = out[i];

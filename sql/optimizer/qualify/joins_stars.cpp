@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/core/guard.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/optimizer/qualify/join_merges.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
@@ -283,6 +284,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
   for (const auto& name : ordered) all_known = merge(name) && all_known;
 
   JoinMerges out;
+  out.keys_in_left_place = query_rules(dialect).join_keys_in_left_place;
   out.joins.resize(s.joins.size());
   for (std::size_t i = 0; i < s.joins.size(); ++i) {
     const ast::Join& join = s.joins[i];
