@@ -817,17 +817,19 @@ struct Collector {
   // The SELECT `s` whose one FROM item is a join in parentheses without an
   // alias (nested on its left alike) written without the parentheses: its
   // innermost relation, then the joins inside, then its own; none for any
-  // other SELECT.
+  // other SELECT, and none where no join merges (nothing is planned).
   static std::optional<Expression> flattened_paren_joins(const ast::Select& s) {
     if (!s.from || s.from->expressions.size() != 1) return std::nullopt;
     std::vector<const ast::JoinedTable*> nested;
     const Expression* item = &s.from->expressions.front();
+    bool merges = optimizer::has_merging_join(s);
     while (const auto* jt = ast::strip_paren_annotated(*item).get_if<ast::JoinedTable>()) {
       if (jt->alias) break;
       nested.push_back(jt);
+      merges = merges || std::any_of(jt->joins.begin(), jt->joins.end(), optimizer::merges_columns);
       item = &jt->left;
     }
-    if (nested.empty()) return std::nullopt;
+    if (nested.empty() || !merges) return std::nullopt;
     Expression query = Expression::make_default<ast::Select>(K::Select);
     auto& flat = query.as<ast::Select>();
     flat.from.emplace();
