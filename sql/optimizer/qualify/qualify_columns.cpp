@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -1023,6 +1024,16 @@ void take_conditions(Expression& item, bool behind_alias, std::vector<HeldCondit
   }
 }
 
+// A SELECT of the join `jt` alone, its alias left off.
+Expression lone_join_select(const ast::JoinedTable& jt) {
+  Expression join = Expression::make(K::JoinedTable, jt);
+  join.as<ast::JoinedTable>().alias.reset();
+  Expression own = Expression::make_default<ast::Select>(K::Select);
+  own.as<ast::Select>().from.emplace();
+  own.as<ast::Select>().from->expressions.push_back(std::move(join));
+  return own;
+}
+
 // A join in parentheses: its conditions, and the queries in them, read its
 // relations only (an aliased join among them by its alias), never the items
 // beside it; the rest of it (a LATERAL relation) is qualified with
@@ -1045,15 +1056,24 @@ vantrel::Status<ResolverError> qualify_joined_item(Expression& item, const Conte
     put_back();
     return done;
   }
+  // A SELECT of each join alone, its alias left off: the scope its
+  // conditions read. The joins stay as they are while the conditions are
+  // held aside, so one copy serves all the conditions of a join.
+  struct JoinScope {
+    JoinScope(const ast::JoinedTable& jt, const CteMap& ctes, DialectType dialect)
+        : join(&jt), own(lone_join_select(jt)), scope(build_flat_query_scope(own, ctes, dialect)) {}
+    const ast::JoinedTable* join;
+    Expression own;
+    QueryScope scope;
+  };
+  std::vector<std::unique_ptr<JoinScope>> scopes;
   for (HeldCondition& h : held) {
-    // A SELECT of the join alone, its alias left off: the scope its
-    // conditions read.
-    Expression join = Expression::make(K::JoinedTable, *h.join);
-    join.as<ast::JoinedTable>().alias.reset();
-    Expression own = Expression::make_default<ast::Select>(K::Select);
-    own.as<ast::Select>().from.emplace();
-    own.as<ast::Select>().from->expressions.push_back(std::move(join));
-    const QueryScope scope = build_flat_query_scope(own, ctes, ctx.cte_dialect);
+    auto found = std::find_if(scopes.begin(), scopes.end(),
+                              [&](const std::unique_ptr<JoinScope>& j) { return j->join == h.join; });
+    if (found == scopes.end())
+      found = scopes.insert(scopes.end(), std::make_unique<JoinScope>(*h.join, ctes, ctx.cte_dialect));
+    const Expression& own = (*found)->own;
+    const QueryScope& scope = (*found)->scope;
     std::vector<const QueryScope*> inner = outer;
     inner.push_back(&scope);
     auto done = qualify_in_place(h.condition, ctx, ctes, inner, pending);
