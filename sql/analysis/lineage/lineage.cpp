@@ -17,6 +17,7 @@
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/schema/names.h"
@@ -165,64 +166,37 @@ struct StarNameEdit {
   const Expression* replacement = nullptr;
   // Renamed: the source column the star gives under the name.
   const ast::Identifier* from = nullptr;
+  // Renamed: whether a source's own column of the name stays too, which no
+  // unqualified list leaves out or renames away (a list's qualified name
+  // holds for one source only, so the others' column of that name stays).
+  bool name_kept = false;
 };
 
 StarNameEdit star_name_edit(const Expression& item, const std::string& wanted, DialectType dialect) {
   StarNameEdit out;
-  const Expression& p = ast::unwrap_annotated(item);
-  if (!p.is(K::Star)) return out;
-  const auto& star = p.as<ast::Star>();
-  auto named = [&](const ast::Identifier& id) { return normalize(id.name, id.quoted, dialect) == wanted; };
-  // A name another column is renamed to is that column; one renamed away,
-  // or left out, is no output of the star.
-  if (star.rename)
-    for (const auto& [from, to] : *star.rename)
-      if (named(to)) {
-        out.kind = StarNameEdit::Kind::Renamed;
-        out.from = &from;
-        return out;
-      }
-  if (star.except)
-    for (const auto& id : *star.except)
-      if (named(id)) {
-        out.kind = StarNameEdit::Kind::Removed;
-        return out;
-      }
-  if (star.rename)
-    for (const auto& [from, to] : *star.rename)
-      if (named(from)) {
-        out.kind = StarNameEdit::Kind::Removed;
-        return out;
-      }
-  if (star.replace)
-    for (const auto& a : *star.replace)
-      if (named(a.alias)) {
-        out.kind = StarNameEdit::Kind::Replaced;
-        out.replacement = &a.this_;
-        return out;
-      }
+  // Most stars have no lists: nothing is keyed for them.
+  if (!optimizer::has_star_modifiers(item)) return out;
+  optimizer::StarModifiers lists(item, dialect);
+  // A name another column is renamed to is that column.
+  if (const ast::Identifier* from = lists.renamed_to(wanted)) {
+    out.kind = StarNameEdit::Kind::Renamed;
+    out.from = from;
+    // Told no source, a qualified name matches none.
+    const optimizer::StarModifiers::Edit own = lists.edit(wanted);
+    out.name_kept = !own.excluded && own.new_name == nullptr;
+    return out;
+  }
+  // One renamed away, or left out, is no output of the star, whichever
+  // source the list names.
+  const optimizer::StarModifiers::Edit e =
+      lists.edit_where(wanted, [](const std::vector<ast::Identifier>&) { return true; });
+  if (e.excluded || e.new_name != nullptr) {
+    out.kind = StarNameEdit::Kind::Removed;
+  } else if (e.replacement != nullptr) {
+    out.kind = StarNameEdit::Kind::Replaced;
+    out.replacement = e.replacement;
+  }
   return out;
-}
-
-// Whether a star still gives a column of its sources by the name `wanted`
-// (normalised): one its lists neither leave out nor rename away, wherever
-// the source has it. A list's qualified name holds for one source only,
-// so the others' column of that name stays.
-bool star_keeps_source_name(const Expression& item, const std::string& wanted, DialectType dialect) {
-  const Expression& p = ast::unwrap_annotated(item);
-  if (!p.is(K::Star)) return true;
-  const auto& star = p.as<ast::Star>();
-  auto named = [&](const ast::Identifier& id) { return normalize(id.name, id.quoted, dialect) == wanted; };
-  auto unqualified = [](const std::vector<std::vector<ast::Identifier>>& tables, std::size_t i) {
-    return i >= tables.size() || tables[i].empty();
-  };
-  if (star.except)
-    for (std::size_t i = 0; i < star.except->size(); ++i)
-      if (named((*star.except)[i]) && unqualified(star.except_tables, i)) return false;
-  if (star.rename)
-    for (std::size_t i = 0; i < star.rename->size(); ++i)
-      if (named((*star.rename)[i].first) && unqualified(star.rename_tables, i)) return false;
-  return true;
 }
 
 // The projection of a SELECT with stars that supplies `target` (an item of
@@ -283,8 +257,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
       if (slot.kind != ProjectionSlot::Kind::Star) continue;
       ++stars;
       StarNameEdit edit = star_name_edit(select.expressions[slot.projection], wanted, dialect);
-      if (edit.kind == StarNameEdit::Kind::Renamed)
-        name_shared = star_keeps_source_name(select.expressions[slot.projection], wanted, dialect);
+      if (edit.kind == StarNameEdit::Kind::Renamed) name_shared = edit.name_kept;
       if (edit.kind != StarNameEdit::Kind::Untouched) edited = edit;
     }
     if (edited) {
@@ -1223,7 +1196,7 @@ struct Tracer {
             if (e != &proj) q = e;  // held bare, as in ARRAY(SELECT ...)
             break;
           case K::Subquery:
-            if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
+            if (const auto& sq = e->as<ast::Subquery>(); !sq.alias) q = &sq.this_;
             break;
           case K::In:
             if (e->as<ast::In>().query) q = &*e->as<ast::In>().query;

@@ -45,7 +45,7 @@ bool has_star_modifiers(const Expression& projection) {
 void StarModifiers::add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to,
                         const std::vector<ast::Identifier>* qualifier) {
   by_key_[identifier_match_key(id, dialect_)].push_back(names_.size());
-  names_.push_back({role, replace, to, false, qualifier});
+  names_.push_back({role, &id, replace, to, false, qualifier, {}});
   ++unmatched_;
 }
 
@@ -85,65 +85,55 @@ bool StarModifiers::names_item(const std::vector<ast::Identifier>& qualifier, co
   return schema_parts_agree(qualifier, &item);
 }
 
-template <typename Takes>
-StarModifiers::Edit StarModifiers::apply(std::string_view key, Takes&& takes, const void* source) {
-  Edit out;
-  if (names_.empty()) return out;
-  const auto found = by_key_.find(key);
-  if (found == by_key_.end()) return out;
-  // Each list applies once; the first name of a list that matches decides.
-  for (const std::size_t at : found->second) {
-    Name& n = names_[at];
-    if (n.qualifier != nullptr && !takes(*n.qualifier)) continue;
-    const bool again = n.matched;
-    if (dialect_ == DialectType::DuckDB && source != nullptr) {
-      // One source giving the name again: DuckDB renames this copy, and
-      // no list touches it under its new name. Any source may repeat it,
-      // not only the one the name first matched.
-      if (std::find(n.sources.begin(), n.sources.end(), source) != n.sources.end()) {
-        repeated_ = true;
-        return Edit{};
-      }
-      n.sources.push_back(source);
+bool StarModifiers::take(Name& n, const void* source, Edit& out) {
+  const bool again = n.matched;
+  if (dialect_ == DialectType::DuckDB && source != nullptr) {
+    // One source giving the name again: DuckDB renames this copy, and no
+    // list touches it under its new name. Any source may repeat it, not
+    // only the one the name first matched.
+    if (std::find(n.sources.begin(), n.sources.end(), source) != n.sources.end()) {
+      repeated_ = true;
+      return false;
     }
-    if (!n.matched) {
-      n.matched = true;
-      --unmatched_;
-    }
-    switch (n.role) {
-      case Role::Except:
-        out.excluded = true;
-        break;
-      case Role::Replace:
-        // DuckDB puts the replacing expression where the name first comes
-        // and drops every later column of that name (the b of each further
-        // source of a join).
-        if (again && dialect_ == DialectType::DuckDB)
-          out.excluded = true;
-        else if (out.replacement == nullptr)
-          out.replacement = &n.replace->this_;
-        break;
-      case Role::Rename:
-        if (out.new_name == nullptr) out.new_name = n.to;
-        break;
-    }
+    n.sources.push_back(source);
   }
-  return out;
+  if (!n.matched) {
+    n.matched = true;
+    --unmatched_;
+  }
+  switch (n.role) {
+    case Role::Except:
+      out.excluded = true;
+      break;
+    case Role::Replace:
+      // DuckDB puts the replacing expression where the name first comes and
+      // drops every later column of that name (the b of each further source
+      // of a join).
+      if (again && dialect_ == DialectType::DuckDB)
+        out.excluded = true;
+      else if (out.replacement == nullptr)
+        out.replacement = &n.replace->this_;
+      break;
+    case Role::Rename:
+      if (out.new_name == nullptr) out.new_name = n.to;
+      break;
+  }
+  return true;
 }
 
 StarModifiers::Edit StarModifiers::edit(std::string_view key, const ScopeSource* source, std::string_view source_key) {
-  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_source(q, source, source_key); },
-               source);
-}
-
-StarModifiers::Edit StarModifiers::edit_where(std::string_view key,
-                                              const std::function<bool(const std::vector<ast::Identifier>&)>& takes,
-                                              const void* source) {
-  return apply(key, takes, source);
+  return edit_where(
+      key, [&](const std::vector<ast::Identifier>& q) { return names_source(q, source, source_key); }, source);
 }
 
 StarModifiers::Edit StarModifiers::edit_of_item(std::string_view key, const Expression& item) {
-  return apply(key, [&](const std::vector<ast::Identifier>& q) { return names_item(q, item); }, &item);
+  return edit_where(key, [&](const std::vector<ast::Identifier>& q) { return names_item(q, item); }, &item);
+}
+
+const ast::Identifier* StarModifiers::renamed_to(std::string_view key) const {
+  for (const Name& n : names_)
+    if (n.role == Role::Rename && identifier_match_key(*n.to, dialect_) == key) return n.id;
+  return nullptr;
 }
 
 std::vector<std::string> star_comments(const Expression& projection) {

@@ -4,7 +4,6 @@
 // name its columns as the output-name rules do.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,11 +46,16 @@ class StarModifiers {
   // where its scope is not built): its qualifier is the item's name.
   Edit edit_of_item(std::string_view key, const Expression& item);
   // The same where the caller tells, for a qualified name's parts, whether
-  // they name the column's source; `source`, when given, stands for that
-  // source (one pointer for all its columns), telling a name's later copy
-  // in one source from the same name in another.
-  Edit edit_where(std::string_view key, const std::function<bool(const std::vector<ast::Identifier>&)>& takes,
-                  const void* source = nullptr);
+  // they name the column's source (`takes(parts)`); `source`, when given,
+  // stands for that source (one pointer for all its columns), telling a
+  // name's later copy in one source from the same name in another.
+  template <typename Takes>
+  Edit edit_where(std::string_view key, Takes&& takes, const void* source = nullptr);
+
+  // The column a RENAME gives the name of match key `key` (the first
+  // such, by its old name), whatever source it names; null when none does.
+  // Marks nothing.
+  const ast::Identifier* renamed_to(std::string_view key) const;
 
   // Whether a qualifier's parts name FROM item `item`.
   bool names_item(const std::vector<ast::Identifier>& qualifier, const Expression& item) const;
@@ -73,6 +77,8 @@ class StarModifiers {
   enum class Role { Except, Replace, Rename };
   struct Name {
     Role role;
+    // As written in the list (a RENAME's old name).
+    const ast::Identifier* id = nullptr;
     const ast::Alias* replace = nullptr;
     const ast::Identifier* to = nullptr;
     bool matched = false;
@@ -84,10 +90,9 @@ class StarModifiers {
   void add(Role role, const ast::Identifier& id, const ast::Alias* replace, const ast::Identifier* to,
            const std::vector<ast::Identifier>* qualifier = nullptr);
   bool schema_parts_agree(const std::vector<ast::Identifier>& qualifier, const Expression* item) const;
-  // Marks the names of key `key` that match and gives their edit; `takes`
-  // tells whether a qualified name's qualifier names the column's source.
-  template <typename Takes>
-  Edit apply(std::string_view key, Takes&& takes, const void* source);
+  // Marks the matched name `n` and adds its part to `out`; false when the
+  // column is a repeated one (no list touches it).
+  bool take(Name& n, const void* source, Edit& out);
   DialectType dialect_;
   std::vector<Name> names_;
   // Key to the names carrying it, in list order: a wide table with a long
@@ -96,6 +101,21 @@ class StarModifiers {
   std::size_t unmatched_ = 0;
   bool repeated_ = false;
 };
+
+template <typename Takes>
+StarModifiers::Edit StarModifiers::edit_where(std::string_view key, Takes&& takes, const void* source) {
+  Edit out;
+  if (names_.empty()) return out;
+  const auto found = by_key_.find(key);
+  if (found == by_key_.end()) return out;
+  // Each list applies once; the first name of a list that matches decides.
+  for (const std::size_t at : found->second) {
+    Name& n = names_[at];
+    if (n.qualifier != nullptr && !takes(*n.qualifier)) continue;
+    if (!take(n, source, out)) return Edit{};
+  }
+  return out;
+}
 
 // Whether `projection` is a star with a name in its lists: what
 // StarModifiers(projection, ...).any() tells, without building the map.
