@@ -162,10 +162,6 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       if (!known) return {};
       std::vector<std::string> out;
       for (const auto& c : layout) out.push_back(c.name != nullptr ? c.name->name : c.plain_name);
-      if (const auto* rf = source.get_if<ast::RowsFrom>(); rf != nullptr && !optimizer::rows_from_alias_defines(*rf))
-        if (const ast::TableAlias* alias = optimizer::rows_from_alias(*rf))
-          for (std::size_t i = 0, k = 0; i < alias->columns.size() && k < out.size(); ++i)
-            if (alias->columns[i].is(K::Identifier)) out[k++] = alias->columns[i].as<ast::Identifier>().name;
       return out;
     }
     case K::MatchRecognize: {

@@ -438,12 +438,7 @@ std::vector<std::string> virtual_source_output_names(const ScopeSource& s) {
       std::vector<optimizer::RowsFromColumn> layout;
       if (!optimizer::rows_from_layout(rf, layout)) return {};
       std::vector<std::string> out;
-      const ast::TableAlias* alias = optimizer::rows_from_alias(rf);
-      if (alias != nullptr && !optimizer::rows_from_alias_defines(rf))
-        for (const Expression& c : alias->columns)
-          if (c.is(K::Identifier) && out.size() < layout.size()) out.push_back(c.as<ast::Identifier>().name);
-      for (std::size_t i = out.size(); i < layout.size(); ++i)
-        out.push_back(layout[i].name != nullptr ? layout[i].name->name : layout[i].plain_name);
+      for (const auto& c : layout) out.push_back(c.name != nullptr ? c.name->name : c.plain_name);
       return out;
     }
     case K::Tuple: {
@@ -2634,14 +2629,6 @@ struct Tracer {
     if (!e.is(K::RowsFrom)) return nullptr;
     const auto& rf = e.as<ast::RowsFrom>();
     if (!optimizer::rows_from_layout(rf, layout)) return nullptr;
-    const ast::TableAlias* alias = optimizer::rows_from_alias(rf);
-    std::size_t renamed = 0;
-    if (alias != nullptr && !optimizer::rows_from_alias_defines(rf))
-      for (const Expression& c : alias->columns) {
-        if (!c.is(K::Identifier) || renamed >= layout.size()) continue;
-        layout[renamed].name = &c.as<ast::Identifier>();
-        ++renamed;
-      }
     std::string wanted_storage;
     std::string storage;
     const std::string_view wanted = name_key(column, quoted, dialect, wanted_storage);

@@ -98,12 +98,6 @@ ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
   if (!rows_from_layout(rf, layout)) return ColumnList();
   ColumnList out;
   for (const RowsFromColumn& c : layout) out.push_back(c.name ? key_of(r, *c.name) : plain_key(r, c.plain_name));
-  if (const ast::TableAlias* alias = rows_from_alias(rf); alias != nullptr && !rows_from_alias_defines(rf)) {
-    ColumnList names;
-    for (const Expression& c : alias->columns)
-      if (c.is(K::Identifier)) names.push_back(key_of(r, c.as<ast::Identifier>()));
-    apply_column_aliases(out, names);
-  }
   return out;
 }
 
@@ -1120,6 +1114,13 @@ bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out)
     }
   }
   if (rf.ordinality) out.push_back({nullptr, "ordinality", nullptr, nullptr});
+  // An alias's column list that does not define the columns renames them
+  // in order, as many as it names.
+  if (alias != nullptr) {
+    std::size_t k = 0;
+    for (const Expression& c : alias->columns)
+      if (c.is(K::Identifier) && k < out.size()) out[k++].name = &c.as<ast::Identifier>();
+  }
   return true;
 }
 

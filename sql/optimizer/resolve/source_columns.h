@@ -53,8 +53,8 @@ struct JsonTableColumn {
 };
 std::vector<JsonTableColumn> json_table_declared_columns(const ast::JSONTable& jt);
 
-// A column of ROWS FROM before its alias's column list renames it: named by
-// a definition (or by the alias, for a lone call known to make one column),
+// A column of ROWS FROM: named by its alias's column list, else by a
+// definition (or by the alias, for a lone call known to make one column),
 // else plainly after its function or "ordinality"; the type a definition
 // declares; the call that makes it (none for the ordinality column).
 struct RowsFromColumn {
@@ -66,8 +66,8 @@ struct RowsFromColumn {
 // A call's definition list names its columns; a call known to make one
 // column names it after itself, or after the alias when it is the only
 // call; WITH ORDINALITY adds "ordinality". With one call the alias may
-// instead define them, typed. False (and nothing) when a call's columns are
-// unknown: it may return a record.
+// instead define them, typed, or else rename them in order. False (and
+// nothing) when a call's columns are unknown: it may return a record.
 bool rows_from_layout(const ast::RowsFrom& rf, std::vector<RowsFromColumn>& out);
 const ast::TableAlias* rows_from_alias(const ast::RowsFrom& rf);
 // A call whose alias defines its columns, typed (f(x) AS r(a INT, b TEXT),

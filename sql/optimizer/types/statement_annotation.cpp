@@ -789,10 +789,6 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
                                        : output_type(*c.call, dialect);
         columns.emplace_back(c.name != nullptr ? render_identifier(*c.name) : c.plain_name, std::move(type));
       }
-      if (alias != nullptr && !rows_from_alias_defines(rf))
-        for (std::size_t i = 0, k = 0; i < alias->columns.size() && k < columns.size(); ++i)
-          if (alias->columns[i].is(K::Identifier))
-            columns[k++].first = render_identifier(alias->columns[i].as<ast::Identifier>());
       sources.add_table(name, std::move(columns));
       return;
     }
