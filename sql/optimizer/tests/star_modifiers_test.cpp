@@ -73,5 +73,55 @@ TEST(StarModifiers, HasModifiersAsTheListsTell) {
   }
 }
 
+ast::Identifier quoted(const std::string& text) {
+  ast::Identifier id = name(text);
+  id.quoted = true;
+  return id;
+}
+
+struct RenameCase {
+  std::string what;
+  DialectType dialect;
+  Expression projection;
+  // A match key, as the caller has it.
+  std::string key;
+  // The old name of the column the star gives under `key`; empty for none.
+  std::string from;
+};
+
+// A RENAME target is found by its match key, whatever source the old name
+// names; other lists' names and the old names are no targets.
+TEST(StarModifiers, RenamedToFindsTheColumnARenameGivesTheName) {
+  auto renames = [](std::vector<std::pair<ast::Identifier, ast::Identifier>> pairs, bool qualified = false) {
+    return star([pairs = std::move(pairs), qualified](ast::Star& s) {
+      s.rename.emplace(pairs);
+      if (qualified) s.rename_tables.assign(pairs.size(), {name("t")});
+    });
+  };
+  std::vector<RenameCase> cases;
+  cases.push_back({"the target", DialectType::BigQuery, renames({{name("a"), name("b")}}), "b", "a"});
+  cases.push_back({"the old name", DialectType::BigQuery, renames({{name("a"), name("b")}}), "a", ""});
+  cases.push_back({"the first of two renames to one name", DialectType::BigQuery,
+                   renames({{name("a"), name("b")}, {name("c"), name("b")}}), "b", "a"});
+  cases.push_back({"a rename naming its source", DialectType::DuckDB, renames({{name("a"), name("b")}}, true), "b",
+                   "a"});
+  cases.push_back({"an EXCEPT name", DialectType::BigQuery,
+                   star([](ast::Star& s) { s.except.emplace().push_back(name("b")); }), "b", ""});
+  // Snowflake folds a plain b to B and keeps a quoted "b" as written.
+  cases.push_back({"a quoted target by its own key", DialectType::Snowflake, renames({{name("a"), quoted("b")}}),
+                   "b", "a"});
+  cases.push_back({"a quoted target by a plain name's key", DialectType::Snowflake,
+                   renames({{name("a"), quoted("b")}}), "B", ""});
+  cases.push_back({"a plain target by its folded key", DialectType::Snowflake, renames({{name("a"), name("b")}}),
+                   "B", "a"});
+  for (const RenameCase& c : cases) {
+    StarModifiers mods(c.projection, c.dialect);
+    const ast::Identifier* from = mods.renamed_to(c.key);
+    EXPECT_EQ(from != nullptr ? from->name : std::string(), c.from) << c.what;
+    // Asking marks no name as matched.
+    EXPECT_EQ(mods.settled(), !mods.any()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests
