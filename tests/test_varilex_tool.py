@@ -669,6 +669,8 @@ TSQL_UNIT_CASES += [
     (f"SELECT DATEPART(dw, {_DT.format('2024-03-03')})", 1),
     (f"SELECT DATEPART(weekday, {_DT.format('2024-03-09')})", 7),
     (f"SELECT DATEPART(dw, {_TS.format('2024-03-04 23:00')})", 2),
+    (f"SELECT DATEPART(w, {_DT.format('2024-03-03')})", 1),
+    (f"SELECT DATEPART(W, {_TS.format('2024-03-09 10:00')})", 7),
     (f"SELECT DATEPART(iso_week, {_DT.format('2024-01-01')})", 1),
     (f"SELECT DATEPART(isowk, {_DT.format('2023-01-01')})", 52),
     (f"SELECT DATEPART(ms, {_TS.format('2024-01-01 10:00:05.123456')})", 123),

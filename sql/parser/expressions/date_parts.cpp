@@ -20,7 +20,8 @@ struct Spellings {
   std::initializer_list<std::string_view> words;
 };
 
-// T-SQL's DATE_PART spellings.
+// T-SQL's DATE_PART spellings. Its one letters are its own: y the day of
+// the year, w the weekday (not the week, as elsewhere).
 const Spellings kTsqlDateParts[] = {
     {"YEAR", {"YY", "YR", "YYY", "YRS", "YYYY", "YEARS"}},
     {"MONTH", {"M", "MM", "MON", "MONS", "MONTHS"}},
@@ -32,9 +33,9 @@ const Spellings kTsqlDateParts[] = {
      {"MS", "MSEC", "MSECS", "MSECOND", "MSECONDS", "MILLISEC", "MILLISECS", "MILLISECON", "MILLISECONDS"}},
     {"MICROSECOND", {"US", "MCS", "USEC", "USECS", "USECOND", "USECONDS", "MICROSEC", "MICROSECS", "MICROSECONDS"}},
     {"NANOSECOND", {"NS", "NSEC", "NANOSEC", "NSECOND", "NSECONDS", "NANOSECS"}},
-    {"DAYOFWEEK", {"DW", "DOW", "WEEKDAY"}},
+    {"DAYOFWEEK", {"W", "DW", "DOW", "WEEKDAY"}},
     {"DAYOFYEAR", {"Y", "DY", "DOY"}},
-    {"WEEK", {"W", "WK", "WY", "WW", "WOY", "WEEKOFYEAR"}},
+    {"WEEK", {"WK", "WY", "WW", "WOY", "WEEKOFYEAR"}},
     {"WEEKISO", {"ISOWK", "ISOWW", "ISO_WEEK", "WEEK_ISO", "WEEKOFYEARISO", "WEEKOFYEAR_ISO"}},
     {"QUARTER", {"Q", "QQ", "QTR", "QTRS", "QUARTERS"}},
     {"TIMEZONE_HOUR", {"TZH"}},

@@ -100,6 +100,9 @@ TEST(DateParts, UnitSpellings) {
   using U = ast::IntervalUnit;
   EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("dd")))), R"js({"var":{"this":"DAY"}})js");
   EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("y")))), R"js({"var":{"this":"DAYOFYEAR"}})js");
+  // T-SQL's w is the weekday, its wk and ww the week.
+  EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("w")))), R"js({"var":{"this":"DAYOFWEEK"}})js");
+  EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("wk")))), R"js({"var":{"this":"WEEK"}})js");
   EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("tzoffset")))), R"js({"var":{"this":"TIMEZONE_MINUTE"}})js");
   EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("day")))), R"js({"column":{"name":{"name":"day"}}})js");
   EXPECT_EQ(without_spans(compact_json(normalize_tsql_date_part(parsed("t.dd")))), R"js({"column":{"name":{"name":"dd"},"table":{"name":"t"}}})js");
