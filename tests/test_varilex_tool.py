@@ -535,6 +535,16 @@ FORMAT_CALL_CASES = [
     ("snowflake", "SELECT DATEADD(month, 1, DATE '2024-01-31')", datetime.date(2024, 2, 29)),
     ("snowflake", "SELECT DATEADD(hour, 2, CAST('2024-01-01 23:00:00' AS TIMESTAMP))",
      datetime.datetime(2024, 1, 2, 1, 0)),
+    # Snowflake's DATEDIFF(week) counts the week starts (Mondays, its
+    # default) crossed: Sunday 2024-03-03 to Monday 2024-03-04 is one,
+    # Monday to Sunday none, whatever the time of day; 2024 (from Monday
+    # January 1st) has 52 more Mondays.
+    ("snowflake", "SELECT DATEDIFF(week, DATE '2024-03-03', DATE '2024-03-04')", 1),
+    ("snowflake", "SELECT DATEDIFF(wk, DATE '2024-03-04', DATE '2024-03-10')", 0),
+    ("snowflake", "SELECT DATEDIFF(weeks, CAST('2024-03-03 23:00:00' AS TIMESTAMP), "
+                  "CAST('2024-03-04 01:00:00' AS TIMESTAMP))", 1),
+    ("snowflake", "SELECT DATEDIFF(week, DATE '2024-01-01', DATE '2024-12-31')", 52),
+    ("snowflake", "SELECT DATEDIFF(week, DATE '2024-03-11', DATE '2024-03-03')", -2),
     ("tsql", "SELECT DATEADD(day, 1, CAST('2024-02-28' AS DATE))", datetime.date(2024, 2, 29)),
     ("tsql", "SELECT DATEADD(week, 2, '2024-01-01')", datetime.datetime(2024, 1, 15)),
     # ADD_MONTHS: from the last day of a month to the last day of the other

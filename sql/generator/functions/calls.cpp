@@ -60,32 +60,6 @@ std::optional<ast::IntervalUnit> duckdb_diff_unit(const Generator& g, const Expr
   return found;
 }
 
-// T-SQL's week count, DATEDIFF(week, start, end): the Sundays crossed,
-// whatever DATEFIRST says. Each day is moved on by one, so that a Sunday
-// starts DuckDB's (Monday) week, and the weeks between those starts
-// counted: DATE_DIFF('week', DATE_TRUNC('week', start + INTERVAL 1 DAY),
-// DATE_TRUNC('week', end + INTERVAL 1 DAY)).
-GenStatus write_sunday_week_diff(Generator& g, const Expression& start, const Expression& end) {
-  write_keyword(g, "DATE_DIFF");
-  g.write('(');
-  write_string_literal(g, "week");
-  for (const Expression* value : {&start, &end}) {
-    g.write(", ");
-    write_keyword(g, "DATE_TRUNC");
-    g.write('(');
-    write_string_literal(g, "week");
-    g.write(", ");
-    VANTREL_TRY(write_parenthesised_if_operator(g, *value));
-    g.write(" + ");
-    write_keyword(g, "INTERVAL");
-    g.write(" 1 ");
-    write_keyword(g, "DAY");
-    g.write(')');
-  }
-  g.write(')');
-  return gen_ok();
-}
-
 // The capturing groups of a regular expression: "(" not escaped, not in a
 // bracket class and not opening a "(?" group other than a named one.
 std::size_t capture_groups(std::string_view re) {
@@ -678,8 +652,9 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     if (n == 3 && ((iequals(name, "DATEDIFF") && source != D::DuckDB) || iequals(name, "DATEDIFF_BIG"))) {
       if (auto unit = duckdb_diff_unit(g, args[0])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[2]);
       const bool tsql = source == D::TSQL || source == D::Fabric;
+      // T-SQL's week count: the Sundays crossed, whatever DATEFIRST says.
       if (tsql && interval_unit_of_word(args[0], source, true) == ast::IntervalUnit::Week)
-        return write_sunday_week_diff(g, args[1], args[2]);
+        return write_duckdb_week_diff(g, args[1], args[2], true);
       // Any other word names a unit DuckDB has no count of (nanoseconds,
       // another dialect's week): the call stays as written, reported.
       if (bare_unit_word(args[0]) && (tsql || source == D::Redshift || source == D::Spark || source == D::Databricks)) {

@@ -144,9 +144,9 @@ enum class DiffForm : std::uint8_t {
 DiffForm diff_form(const Generator& g, ast::IntervalUnit unit) {
   switch (g.dialect()) {
     // DuckDB's DATE_DIFF counts the boundaries crossed as DATEDIFF does, but
-    // for weeks only whole weeks: a week difference keeps the DATEDIFF form,
-    // which DuckDB rejects rather than answering otherwise.
-    case D::DuckDB: return unit == ast::IntervalUnit::Week ? DiffForm::UnitStartEnd : DiffForm::QuotedUnit;
+    // for weeks only whole weeks: those are counted between the weeks'
+    // starts (write_duckdb_week_diff).
+    case D::DuckDB: return DiffForm::QuotedUnit;
     case D::MySQL:
     case D::Doris:
     case D::StarRocks:
@@ -200,6 +200,32 @@ GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::Inter
   return write_quoted_unit_diff_arguments(g, unit, start, end);
 }
 
+GenStatus write_duckdb_week_diff(Generator& g, const Expression& start, const Expression& end, bool sunday_first) {
+  write_keyword(g, "DATE_DIFF");
+  g.write('(');
+  write_string_literal(g, "week");
+  for (const Expression* value : {&start, &end}) {
+    g.write(", ");
+    write_keyword(g, "DATE_TRUNC");
+    g.write('(');
+    write_string_literal(g, "week");
+    g.write(", ");
+    if (sunday_first) {
+      // The day after a Sunday starts DuckDB's (Monday) week.
+      VANTREL_TRY(write_parenthesised_if_operator(g, *value));
+      g.write(" + ");
+      write_keyword(g, "INTERVAL");
+      g.write(" 1 ");
+      write_keyword(g, "DAY");
+    } else {
+      VANTREL_TRY(generate_subexpression(g, *value));
+    }
+    g.write(')');
+  }
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
   // Without a unit the two-argument form DATEDIFF(end, start) of the
   // MySQL and Hive families.
@@ -215,6 +241,9 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
     return gen_ok();
   }
   const ast::IntervalUnit unit = *f.unit;
+  // Snowflake's week count (the one reader of a unit here): weeks start on
+  // Monday, as under its default WEEK_START.
+  if (unit == ast::IntervalUnit::Week && g.targets(D::DuckDB)) return write_duckdb_week_diff(g, f.expression, f.this_, false);
   const DiffForm form = diff_form(g, unit);
   switch (form) {
     case DiffForm::BigQuery:

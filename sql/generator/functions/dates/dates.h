@@ -60,5 +60,11 @@ GenStatus write_duckdb_tsql_part_call(Generator& g, const ast::Function& f, bool
 // boundaries crossed, DuckDB's DATE_SUB (whole units).
 GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::IntervalUnit unit, const Expression& start,
                                  const Expression& end);
+// The week boundaries crossed from start to end, for DuckDB, whose
+// DATE_DIFF('week', ...) counts whole weeks: the weeks between the starts of
+// the two values' weeks, DATE_DIFF('week', DATE_TRUNC('week', start),
+// DATE_TRUNC('week', end)). Its weeks start on Monday; `sunday_first`
+// moves each value on by a day, so that a Sunday starts the week.
+GenStatus write_duckdb_week_diff(Generator& g, const Expression& start, const Expression& end, bool sunday_first);
 
 }  // namespace varilex
