@@ -515,6 +515,28 @@ FORMAT_CALL_CASES = [
      "Tuesday, 5 Mar 2024 02:07:09.250 PM"),
     # .NET's % makes a lone letter a custom field: '%d' is the day.
     ("tsql", "SELECT FORMAT(CAST('2024-03-05' AS DATE), '%d')", "5"),
+    # DATE_PART with a bare part: 2024-03-03 is a Sunday (the weekday 0 of
+    # both under their defaults, ISO weekday 7), the 63rd day of 2024 (31 +
+    # 29 + 3); their week is the ISO week, which numbers 2023-01-01, a
+    # Sunday, week 52 of 2022 and 2024-12-30, a Monday, week 1 of 2025.
+    # Snowflake's m is the minute, its nanoseconds those of the second.
+    ("snowflake", "SELECT DATE_PART(dy, DATE '2024-03-03')", 63),
+    ("snowflake", "SELECT DATE_PART(dw, DATE '2024-03-03')", 0),
+    ("snowflake", "SELECT DATE_PART(dayofweek, DATE '2024-03-09')", 6),
+    ("snowflake", "SELECT DATE_PART(dayofweekiso, DATE '2024-03-03')", 7),
+    ("snowflake", "SELECT DATE_PART(week, DATE '2023-01-01')", 52),
+    ("snowflake", "SELECT DATE_PART(w, DATE '2024-12-30')", 1),
+    ("snowflake", "SELECT DATE_PART(weekiso, DATE '2024-01-01')", 1),
+    ("snowflake", "SELECT DATE_PART(yearofweek, DATE '2023-01-01')", 2022),
+    ("snowflake", "SELECT DATE_PART(m, CAST('2024-01-01 10:07:00' AS TIMESTAMP))", 7),
+    ("snowflake", "SELECT DATE_PART(y, DATE '2024-03-03')", 2024),
+    ("snowflake", "SELECT DATE_PART(ns, CAST('2024-01-01 10:00:05.123456' AS TIMESTAMP))", 123456000),
+    ("redshift", "SELECT DATE_PART(dow, DATE '2024-03-03')", 0),
+    ("redshift", "SELECT DATE_PART(dw, DATE '2024-03-08')", 5),
+    ("redshift", "SELECT DATE_PART(dy, DATE '2024-12-31')", 366),
+    ("redshift", "SELECT DATE_PART(week, DATE '2023-01-01')", 52),
+    ("redshift", "SELECT DATE_PART(w, DATE '2024-12-30')", 1),
+    ("redshift", "SELECT DATEPART(h, CAST('2024-01-01 10:07:00' AS TIMESTAMP))", 10),
     # Byte counts of text: é is two bytes in UTF-8.
     ("snowflake", "SELECT OCTET_LENGTH('é')", 2),
     ("postgres", "SELECT OCTET_LENGTH('aé')", 3),

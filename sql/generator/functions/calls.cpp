@@ -688,21 +688,10 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return write_quoted_unit_diff(g, "DATE_DIFF", ast::IntervalUnit::Day, args[1], args[0]);
     }
     // DATE_PART(unit, x) of Snowflake and Redshift with a bare unit
-    // (elsewhere a bare word there is a column; T-SQL's went above); DuckDB
-    // takes the unit as a string. Weeks and weekdays are numbered otherwise
-    // there, and its milliseconds count the seconds too: those stay as
-    // written.
-    if ((iequals(name, "DATE_PART") || iequals(name, "DATEPART")) && n == 2 &&
-        (source == D::Snowflake || source == D::Redshift)) {
-      // The day of the year and the weekday are parts of their own here.
-      const auto unit = duckdb_diff_unit(g, args[0], false);
-      if (unit.has_value() && *unit != ast::IntervalUnit::Millisecond && *unit != ast::IntervalUnit::Microsecond) {
-        CallWriter call(g, "DATE_PART");
-        VANTREL_TRY(call.arg(expr_detail::make_string_literal(vantrel::ascii::lower(interval_unit_name(*unit)))));
-        VANTREL_TRY(call.arg(args[1]));
-        return call.close();
-      }
-    }
+    // (elsewhere a bare word there is a column; T-SQL's went above).
+    bool foreign_part = false;
+    VANTREL_TRY(write_duckdb_foreign_date_part(g, f, foreign_part));
+    if (foreign_part) return gen_ok();
     // PostgreSQL's regexp_matches returns a row of the captured texts per
     // match, and none without a match; DuckDB's is a test.
     if (iequals(name, "REGEXP_MATCHES") && (source == D::PostgreSQL || source == D::Redshift)) {

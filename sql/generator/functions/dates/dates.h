@@ -55,6 +55,11 @@ bool is_date_valued(const Expression& e);
 // by their date-part word; `applied` stays false for another call or
 // source, and for a part DuckDB has no form for (then reported).
 GenStatus write_duckdb_tsql_part_call(Generator& g, const ast::Function& f, bool& applied);
+// Snowflake's and Redshift's DATE_PART(part, value) with a bare part word,
+// written for DuckDB with the part as a string of the same meaning;
+// `applied` stays false for another call or source, and for a part DuckDB
+// has no form for (then reported).
+GenStatus write_duckdb_foreign_date_part(Generator& g, const ast::Function& f, bool& applied);
 // name('unit', start, end): a date difference that takes its unit first, as
 // a string: DuckDB's and Trino's DATE_DIFF, which count the unit's
 // boundaries crossed, DuckDB's DATE_SUB (whole units).
