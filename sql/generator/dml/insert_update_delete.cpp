@@ -381,9 +381,14 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
 
 GenStatus generate_values(Generator& g, const ast::Values& v) {
   write_keyword(g, "VALUES");
+  // MySQL reads a VALUES statement or derived table only with each row as
+  // ROW(...); a plain "(1, 2)" there is refused.
+  const bool row_keyword = g.targets(D::MySQL);
   for (std::size_t i = 0; i < v.expressions.size(); ++i) {
     if (i) g.write(',');
-    g.write(" (");
+    g.write(' ');
+    if (row_keyword) write_keyword(g, "ROW");
+    g.write('(');
     VANTREL_TRY(generate_list(g, v.expressions[i].expressions));
     g.write(')');
   }

@@ -10,6 +10,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/query_readers.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/core/statement_forms.h"
@@ -327,6 +328,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       const Token* n = p.peek(1);
       if (n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number))
         return parse_values_list(p, true);
+      if (at_values_row_constructor(p, 1)) return parse_values_list(p, true);
       return parse_expression_guarded(p);
     }
     case T::Refresh:

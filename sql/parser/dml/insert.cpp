@@ -133,8 +133,9 @@ ParseResult<std::vector<std::vector<Expression>>> parse_format_values_rows(Parse
   return rows;
 }
 
-// The rows after VALUES (cursor after it): parenthesised rows, and in
-// ClickHouse also bare values and rows without commas between them.
+// The rows after VALUES (cursor after it): parenthesised rows (MySQL's
+// ROW(...) among them), and in ClickHouse also bare values and rows without
+// commas between them.
 ParseResult<std::vector<std::vector<Expression>>> parse_values_rows(Parser& p) {
   const bool ch = p.is(DialectType::ClickHouse);
   std::vector<std::vector<Expression>> rows;
@@ -149,7 +150,7 @@ ParseResult<std::vector<std::vector<Expression>>> parse_values_rows(Parser& p) {
     return rows;
   }
   while (true) {
-    VANTREL_TRY(expect_kind(p, T::LParen));
+    VANTREL_TRY(expect_values_row_opening(p));
     std::vector<Expression> row;
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(row, parse_value_row_items(p));

@@ -11,6 +11,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/query_readers.h"
 
 #include "sql/ast/generated/records_dml.h"
 #include "sql/ast/generated/records_function_calls.h"
@@ -54,7 +55,7 @@ ParseResult<Expression> parse_replace_into(Parser& p, ast::Insert ins) {
   if (p.at_statement_end()) return Expression::make(K::Insert, std::move(ins));
   if (p.eat(T::Values)) {
     do {
-      VANTREL_TRY(expect_kind(p, T::LParen));
+      VANTREL_TRY(expect_values_row_opening(p));
       std::vector<Expression> row;
       if (!p.check(T::RParen)) {
         VANTREL_ASSIGN_OR_RETURN(row, parse_function_arguments(p));

@@ -3,6 +3,7 @@
 // off a set operation, a query or expression operand and COLLATE.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ namespace varilex {
 // VALUES lists.
 ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations);
 ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p);
+// MySQL writes a row of a VALUES list as ROW(1, 2) too (a VALUES statement or
+// a derived table needs it): ROW( opens the row as "(" does, and the row is
+// the values inside, not one ROW(...) value. `ahead`: tokens past the cursor.
+bool at_values_row_constructor(const Parser& p, std::size_t ahead = 0);
+// The opening of a row: "(", or "ROW(" where the dialect writes it.
+ParseStatus expect_values_row_opening(Parser& p);
 
 // Interval unit names (DAY, days, dd, QTR, MSEC ...).
 std::optional<ast::IntervalUnit> interval_unit_from_text(std::string_view text);

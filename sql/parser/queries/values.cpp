@@ -26,6 +26,15 @@ ParseResult<Expression> parse_value_item(Parser& p) {
 
 }  // namespace
 
+bool at_values_row_constructor(const Parser& p, std::size_t ahead) {
+  return p.is(DialectType::MySQL) && next_is(p, ahead, T::Row) && next_is(p, ahead + 1, T::LParen);
+}
+
+ParseStatus expect_values_row_opening(Parser& p) {
+  if (at_values_row_constructor(p)) ++p.cursor;
+  return expect_kind(p, T::LParen);
+}
+
 ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
   std::vector<Expression> items;
   while (true) {
@@ -54,7 +63,7 @@ ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
 ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) {
   VANTREL_TRY(expect_kind(p, T::Values));
   ast::Values values;
-  if (!p.check(T::LParen)) {
+  if (!p.check(T::LParen) && !at_values_row_constructor(p)) {
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       ast::Tuple row;
@@ -64,7 +73,7 @@ ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) 
     }
   } else {
     while (true) {
-      VANTREL_TRY(expect_kind(p, T::LParen));
+      VANTREL_TRY(expect_values_row_opening(p));
       VANTREL_ASSIGN_OR_RETURN(auto items, parse_value_row_items(p));
       VANTREL_TRY(expect_kind(p, T::RParen));
       values.expressions.push_back(ast::Tuple{std::move(items)});
