@@ -50,10 +50,6 @@ struct CollectPolicy : NoPath {
   void child(Expression& e) { out.push_back(&e); }
 };
 
-// The tree-limit walk adds every node of every parsed tree to one: the
-// append is inline.
-using NodeList = vantrel::TrivialArray<const Expression*, 64>;
-
 // Appends the children to a NodeList, except the childless ones, which it
 // only counts: they need no visit of their own.
 struct NodeListPolicy : NoPath {

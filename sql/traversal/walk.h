@@ -17,6 +17,12 @@
 
 namespace varilex {
 
+namespace slot_walk {
+// A list of nodes still to visit. The tree-limit walk adds every node of
+// every parsed tree to one: the append is inline.
+using NodeList = vantrel::TrivialArray<const Expression*, 64>;
+}  // namespace slot_walk
+
 // ---- Path walk ------------------------------------------------------------
 
 // Called once per direct child with the path from the walked node to the
@@ -92,7 +98,7 @@ unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind
 // (UNION, INTERSECT, EXCEPT) or a subquery, in one walk as contains_kinds.
 // `pending` holds the nodes still to search (left empty): a caller that
 // searches many small trees hands the same list in, allocated once.
-bool contains_query(const Expression& root, vantrel::TrivialArray<const Expression*, 64>& pending);
+bool contains_query(const Expression& root, slot_walk::NodeList& pending);
 // Whether a node of `kind` is a query of its own: a SELECT, a set
 // operation (UNION, INTERSECT, EXCEPT) or a subquery. contains_query looks
 // for these kinds, and the typing of an item types each it meets.

@@ -17,7 +17,7 @@
 #include "sql/optimizer/types/annotation_reach.h"
 #include "sql/optimizer/types/common_type.h"
 #include "sql/optimizer/types/type_memo.h"
-#include "sql/support/trivial_array.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
 
@@ -37,7 +37,7 @@ struct AnnotatorRoom {
   std::vector<const Expression*> children;
   std::vector<std::pair<Expression*, TypeResult*>> finished;
   // The nodes a search for nested queries has still to visit.
-  vantrel::TrivialArray<const Expression*, 64> searched;
+  slot_walk::NodeList searched;
 };
 
 class TypeAnnotator {
@@ -70,7 +70,7 @@ class TypeAnnotator {
   // here, so that no node allocates a list or reaches for a per-thread one.
   std::vector<Expression*>& waiting_children;
   // The list contains_query searches with: one for all the items typed.
-  vantrel::TrivialArray<const Expression*, 64>& query_search;
+  slot_walk::NodeList& query_search;
 
   // annotate_subtree's record of the types to write into the tree: each
   // typed node once it is done, children before parents. The types are
