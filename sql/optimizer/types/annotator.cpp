@@ -8,6 +8,7 @@
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/scope_schema.h"
 #include "sql/optimizer/types/statement_annotation.h"
+#include "sql/optimizer/types/type_slot.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
 #include "sql/support/stack_growth.h"
@@ -168,19 +169,6 @@ void TypeAnnotator::write_finished() {
   // The entries moved from hold no type any more.
   memo_.clear();
 }
-
-namespace {
-
-// Stores `type` as the type of `target`. An alias or a column (the nodes
-// most typed items are) holds its slot itself: written in place, not found
-// through the per-kind table set_inferred_type reads.
-void store_type(Expression& target, T&& type) {
-  if (auto* alias = target.get_if<ast::Alias>()) alias->inferred_type = std::move(type);
-  else if (auto* column = target.get_if<ast::Column>()) column->inferred_type = std::move(type);
-  else ast::set_inferred_type(target, std::move(type));
-}
-
-}  // namespace
 
 void TypeAnnotator::write_evaluated(Expression& target, const Expression& of) {
   // A column (most leaves) is typed by its schema alone where no typing

@@ -24,6 +24,7 @@
 #include "sql/optimizer/types/annotator.h"
 #include "sql/optimizer/types/common_type.h"
 #include "sql/optimizer/types/scope_schema.h"
+#include "sql/optimizer/types/type_slot.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
 #include "sql/parser/core/entries.h"
@@ -48,17 +49,6 @@ const Expression& strip_wrappers(const Expression& e) {
     else p = &p->as<ast::Alias>().this_;
   }
   return *p;
-}
-
-// The type stored in `e`. An alias or a column (most items and their
-// cores) is read in its own slot, not through the per-kind table
-// ast::inferred_type_of reads.
-const T* stored_type(const Expression& e) {
-  const std::optional<T>* slot = nullptr;
-  if (const auto* alias = e.get_if<ast::Alias>()) slot = &alias->inferred_type;
-  else if (const auto* column = e.get_if<ast::Column>()) slot = &column->inferred_type;
-  else return ast::inferred_type_of(e);
-  return slot->has_value() ? &**slot : nullptr;
 }
 
 // The children annotate_subtree enters first, by kind.
