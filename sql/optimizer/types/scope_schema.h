@@ -24,6 +24,15 @@ const Final* exact_cast(const SchemaLookup* schema) noexcept {
   return schema != nullptr && typeid(*schema) == typeid(Final) ? static_cast<const Final*>(schema) : nullptr;
 }
 
+// The column keyed `key` (`bits` its NameBits) among the columns `columns()`
+// gives, whose keys set `held`: a key some of whose bits are clear there is
+// none of them, told without a lookup (nor the columns asked for).
+template <class GetColumns>
+[[gnu::always_inline]] inline const ast::DataType* find_column_by_bits(const NameBits& held, const HashedName& key,
+                                                                       NameBits::Name bits, GetColumns&& columns) {
+  return held.may_hold(bits) ? columns().find(key) : nullptr;
+}
+
 // A local table whose columns are keyed only when the table is first asked
 // for, and typed only when a column is looked up: the output columns of a
 // query that nobody reads are neither keyed nor typed.
@@ -47,8 +56,9 @@ class DeferredColumnTypes {
   }
   // The column keyed `key` (`bits` its NameBits), its type not written yet.
   const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) {
+    // Keyed first: the keying sets the bits.
     const Columns& all = columns();
-    return bits_.may_hold(bits) ? all.find(key) : nullptr;
+    return find_column_by_bits(bits_, key, bits, [&]() -> const Columns& { return all; });
   }
   // Writes the type of the column at `place` (in the table's order) into
   // it; a column typed already is left as it is.
@@ -156,7 +166,7 @@ class ScopeSchema final : public SchemaLookup {
     // Inline in each column walk, where most tables lack the name.
     [[gnu::always_inline]] const ast::DataType* find_untyped(const HashedName& key, NameBits::Name bits) const {
       if (deferred != nullptr) return deferred->find_untyped(key, bits);
-      return hash_bits.may_hold(bits) ? columns().find(key) : nullptr;
+      return find_column_by_bits(hash_bits, key, bits, [this]() -> const Columns& { return columns(); });
     }
     // `found`, one of the deferred columns, with its type written.
     const ast::DataType* typed(const ast::DataType* found) const;
