@@ -110,13 +110,15 @@ class OrderedMap {
   // whether the map has its index or not. The entries lie in one array:
   // the only entry whose key can be `key` is the one its offset falls in.
   std::size_t place_of_own_key(const KeyType& key) const {
-    if (entries_.empty()) return npos;
-    const auto at = reinterpret_cast<std::uintptr_t>(&key);
-    const auto first = reinterpret_cast<std::uintptr_t>(&entries_.front().first);
-    if (at < first) return npos;
-    const std::size_t i = (at - first) / sizeof(Entry);
+    if (entries_.empty() ||
+        reinterpret_cast<std::uintptr_t>(&key) < reinterpret_cast<std::uintptr_t>(&entries_.front().first))
+      return npos;
+    const std::size_t i = offset_place(key, &Entry::first);
     return i < entries_.size() && &entries_[i].first == &key ? i : npos;
   }
+  // The place of the entry whose value is `value`, which must be one of
+  // this map's own (a find gave it): told by its address alone, unchecked.
+  std::size_t place_of_value(const V& value) const { return offset_place(value, &Entry::second); }
   // Room for `n` entries in all, so that filling a map whose size is known
   // moves no entry.
   void reserve(std::size_t n) { entries_.reserve(n); }
@@ -198,6 +200,16 @@ class OrderedMap {
   // index is present exactly when the map holds more (a map moved from holds
   // nothing and has none).
   static constexpr std::size_t kScanned = 16;
+
+  // The place of the entry `field` would be the `member` of, counted from
+  // the first entry's: the entries lie in one array. `field` lies at or
+  // past the first entry's.
+  template <class Field>
+  std::size_t offset_place(const Field& field, Field Entry::*member) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(&field);
+    const auto first = reinterpret_cast<std::uintptr_t>(&(entries_.front().*member));
+    return (at - first) / sizeof(Entry);
+  }
 
   std::size_t scan(std::string_view key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)

@@ -507,7 +507,8 @@ TEST(OrderedMapSizes, LargeMapsFindEveryKeyAcrossGrowth) {
 
 // An entry's own key is placed by its address, in a short map and in one
 // with its index alike: an equal string held elsewhere, a string inside an
-// entry's value and a key of another map are no key of the map.
+// entry's value and a key of another map are no key of the map. An entry's
+// own value is placed by its address too.
 TEST(OrderedMapSizes, PlacesOwnKeysByAddressOnly) {
   for (int n = 0; n <= 40; ++n) {
     OrderedMap<std::string> map;
@@ -522,6 +523,7 @@ TEST(OrderedMapSizes, PlacesOwnKeysByAddressOnly) {
       EXPECT_EQ(map.place_of_own_key(entry.second), OrderedMap<std::string>::npos) << n;
       const std::string copy = entry.first;
       EXPECT_EQ(map.place_of_own_key(copy), OrderedMap<std::string>::npos) << n;
+      EXPECT_EQ(map.place_of_value(entry.second), at) << n;
       ++at;
     }
     for (const auto& entry : other) EXPECT_EQ(map.place_of_own_key(entry.first), OrderedMap<std::string>::npos) << n;

@@ -52,11 +52,8 @@ constexpr bool kLocalTablePart = false;
 }  // namespace
 
 const ast::DataType* ScopeSchema::LocalTable::typed(const ast::DataType* found) const {
-  // The columns lie in one array: a column's place is told by its type's
-  // address.
-  const auto* first = reinterpret_cast<const char*>(&deferred->columns().begin()->second);
-  deferred->type_column(static_cast<std::size_t>(reinterpret_cast<const char*>(found) - first) /
-                        sizeof(Columns::Entry));
+  // A column's place is told by its type's address.
+  deferred->type_column(deferred->columns().place_of_value(*found));
   return found;
 }
 
