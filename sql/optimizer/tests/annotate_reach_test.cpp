@@ -534,6 +534,49 @@ TEST(AnnotateReach, DemandedTypingOfSetOperationsTypesTheColumnsRead) {
   }
 }
 
+// A set operation of many arms, typed on demand, reads what its whole
+// typing reads at every depth: column by column up to the depth its facts
+// are read to, and whole past it. A chain of INT arms ending in a DOUBLE
+// one makes a DOUBLE column wherever the facts reach every arm; both
+// typings agree on each chain, to the left and to the right, under a
+// derived table and a CTE.
+TEST(AnnotateReach, DemandedTypingOfLongSetOperationsAgreesWithTheWholeTyping) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(add_table_t(schema));
+  ComplexityGuardOptions unlimited;
+  unlimited.max_parser_depth = 100000;
+  unlimited.max_ast_depth = 100000;
+  unlimited.max_ast_nodes = 10000000;
+  unlimited.max_parenthesis_depth = 100000;
+  for (const int arms : {2, 20, 32, 33, 34, 40, 64, 100, 126, 127, 128, 129, 130, 131, 200}) {
+    // Left-deep: the first arm lies arms - 1 levels down. Right-deep, in
+    // parentheses: the last arm lies twice as deep.
+    std::string left = "SELECT a AS x FROM t";
+    for (int i = 2; i < arms; ++i) left += " UNION ALL SELECT a FROM t";
+    left += " UNION ALL SELECT b FROM t";
+    std::string right = "SELECT b FROM t";
+    for (int i = 2; i < arms; ++i) right = "SELECT a FROM t UNION ALL (" + right + ")";
+    right = "SELECT a AS x FROM t UNION ALL (" + right + ")";
+    for (const std::string* chain : {&left, &right}) {
+      const bool right_deep = chain == &right;
+      for (const std::string& sql :
+           {"SELECT u.x FROM (" + *chain + ") AS u", "WITH u AS (" + *chain + ") SELECT u.x FROM u"}) {
+        auto parsed = parse_one_statement(sql, DialectType::Generic, unlimited);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+        EXPECT_EQ(compare_output_items(*parsed, schema, DialectType::Generic), "")
+            << arms << " arms: " << sql.substr(0, 60);
+        const int deepest = right_deep ? 2 * (arms - 1) : arms - 1;
+        if (deepest > 100) continue;
+        Expression demanded = std::move(*parsed);
+        annotate_output_types_in_tree(demanded, &schema, DialectType::Generic);
+        EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(demanded.as<ast::Select>().expressions.front())),
+                  "DOUBLE")
+            << arms << " arms: " << sql.substr(0, 60);
+      }
+    }
+  }
+}
+
 // A column read through a long chain of derived tables types each query in
 // turn from inside the lookup of the one above (no stack overflow), and
 // the typing keeps every query it types until the statement is done.

@@ -442,8 +442,8 @@ class DeferredSetOperation final : public DeferredQuery {
 // `query` as a DeferredSetOperation, or null where it is none that can be
 // typed column by column: a set operation of SELECTs that deferrable()
 // accepts, of one width, through parentheses and bare subqueries alone,
-// aligned by position
-// and with no WITH of its own, a few levels deep.
+// aligned by position and with no WITH of its own, no deeper than its
+// facts are read (walk_set_operation).
 std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, const SchemaLookup* base,
                                                              const SchemaLookup* outer, DialectType dialect);
 
@@ -1089,6 +1089,13 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
 
 // ---- Set-operation column types ---------------------------------------------
 
+// The facts of a query are read no deeper than this (query_facts), in
+// levels: each parenthesis, subquery, CTE or comment around a query and each
+// arm of a set operation lies a level below what holds it. A set operation
+// typed column by column keeps to it too (walk_set_operation), so that each
+// column reads what the whole operation's facts read.
+constexpr unsigned kMostFactDepth = 128;
+
 struct Fact {
   std::string name;
   // Typed, NullLiteral, StringLiteral (the text), Unresolved.
@@ -1317,7 +1324,7 @@ std::vector<Fact> values_facts(const ast::Values& v, DialectType d, bool with_na
 }
 
 std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth, bool with_names) {
-  if (depth > 128) return {};
+  if (depth > kMostFactDepth) return {};
   return vantrel::with_stack_growth([&]() -> std::vector<Fact> {
     switch (q.kind()) {
       case K::Select: {
@@ -1537,69 +1544,88 @@ void DeferredSelect::build() {
 
 // Whether `q` is a subquery that stands for its query alone: no name, no
 // names for its columns.
-bool bare_subquery(const Expression& q) {
+inline bool bare_subquery(const Expression& q) {
   if (!q.is(K::Subquery)) return false;
   const auto& sq = q.as<ast::Subquery>();
   return !sq.alias && sq.column_aliases.empty() && !sq.lateral;
 }
 
-// The query under the parentheses and bare subqueries around it.
-const Expression& strip_query_parens(const Expression& q) {
+// The query under the parentheses and bare subqueries around `q`, each a
+// level deeper: `depth` counts them. The one step down a set operation's
+// tree to its arms and operations that the typing column by column takes.
+[[gnu::always_inline]] inline const Expression& query_below_parens(const Expression& q, unsigned& depth) {
   const Expression* p = &q;
-  while (p->is(K::Paren) || bare_subquery(*p))
+  for (; p->is(K::Paren) || bare_subquery(*p); ++depth)
     p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Subquery>().this_;
   return *p;
 }
 
-// A set operation deeper than this is typed whole: the typing of its
-// columns stops at a depth the per-column typing does not follow.
-constexpr std::size_t kMostDeferredSetOperationDepth = 32;
+// Walks the tree of the set operation `query` down to its arms: `enter(op)`
+// at each set operation before its arms, `arm(q)` at each arm (a query that
+// is no set operation), the left before the right. False where a call
+// gives false or a query lies deeper than kMostFactDepth, whose facts
+// query_facts does not read: the walk ends there. A loop, so that no depth
+// of nesting recurses here.
+template <class Enter, class Arm>
+bool walk_set_operation(const Expression& query, Enter&& enter, Arm&& arm) {
+  std::vector<std::pair<const Expression*, unsigned>> pending{{&query, 0}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    const Expression& q = query_below_parens(*node, depth);
+    if (depth > kMostFactDepth) return false;
+    if (!is_set_operation(q)) {
+      if (!arm(q)) return false;
+      continue;
+    }
+    if (!enter(q)) return false;
+    const SetOperationView op = set_operation_view(q);
+    pending.emplace_back(op.right, depth + 1);
+    pending.emplace_back(op.left, depth + 1);
+  }
+  return true;
+}
 
 std::unique_ptr<DeferredSetOperation> deferred_set_operation(Expression& query, const SchemaLookup* base,
                                                              const SchemaLookup* outer, DialectType dialect) {
   // The columns' facts are read in a dialect, as set_operation_column_types
   // reads them.
   const DialectType facts = dialect == kNoDialect ? DialectType::Generic : dialect;
-  const Expression& top = strip_query_parens(query);
-  if (!is_set_operation(top)) return nullptr;
   std::vector<std::unique_ptr<DeferredSelect>> arms;
   std::optional<std::size_t> width;
-  // The arms left to right, each with its depth.
-  std::vector<std::pair<Expression*, std::size_t>> pending{{&query, 0}};
-  while (!pending.empty()) {
-    auto [q, depth] = pending.back();
-    pending.pop_back();
-    if (depth > kMostDeferredSetOperationDepth) return nullptr;
-    if (q->is(K::Paren) || bare_subquery(*q)) {
-      pending.emplace_back(q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Subquery>().this_, depth + 1);
-      continue;
-    }
-    if (is_set_operation(*q)) {
-      MutableSetOperation op = set_operation_fields(*q);
-      // Only a plain operation lines its arms' columns up by position.
-      if (*op.with || op.by_name || op.corresponding || op.strict || (op.side && *op.side) || (op.kind && *op.kind) ||
-          (op.on_columns && !op.on_columns->empty()))
-        return nullptr;
-      auto aligned = set_operation_info(*q, facts);
-      if (!aligned.ok() || aligned->has_value()) return nullptr;
-      pending.emplace_back(op.right, depth + 1);
-      pending.emplace_back(op.left, depth + 1);
-      continue;
-    }
-    if (!q->is(K::Select)) return nullptr;
-    auto& s = q->as<ast::Select>();
-    if (std::any_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) { return ast::is_star_item(p); }) ||
-        !deferrable(s) || (width && *width != s.expressions.size()))
-      return nullptr;
-    width = s.expressions.size();
-    arms.push_back(std::make_unique<DeferredSelect>(s, base, outer, dialect));
-  }
-  return std::make_unique<DeferredSetOperation>(query, std::move(arms), dialect);
+  bool in_operation = false;
+  const bool accepted = walk_set_operation(
+      query,
+      [&](const Expression& q) {
+        in_operation = true;
+        const SetOperationView op = set_operation_view(q);
+        // Only a plain operation lines its arms' columns up by position.
+        if (*op.with || op.by_name || op.corresponding || op.strict || (op.side && *op.side) ||
+            (op.kind && *op.kind) || (op.on_columns && !op.on_columns->empty()))
+          return false;
+        auto aligned = set_operation_info(q, facts);
+        return aligned.ok() && !aligned->has_value();
+      },
+      [&](const Expression& q) {
+        // A query that is no set operation is none to type column by column.
+        if (!in_operation || !q.is(K::Select)) return false;
+        // The arm is the caller's, held as mutable as `query` is.
+        auto& s = const_cast<Expression&>(q).as<ast::Select>();
+        if (std::any_of(s.expressions.begin(), s.expressions.end(),
+                        [](const Expression& p) { return ast::is_star_item(p); }) ||
+            !deferrable(s) || (width && *width != s.expressions.size()))
+          return false;
+        width = s.expressions.size();
+        arms.push_back(std::make_unique<DeferredSelect>(s, base, outer, dialect));
+        return true;
+      });
+  return accepted ? std::make_unique<DeferredSetOperation>(query, std::move(arms), dialect) : nullptr;
 }
 
 const ast::Select& DeferredSetOperation::leftmost_arm(const Expression& query) {
-  const Expression* q = &strip_query_parens(query);
-  while (is_set_operation(*q)) q = &strip_query_parens(*set_operation_view(*q).left);
+  unsigned depth = 0;
+  const Expression* q = &query_below_parens(query, depth);
+  while (is_set_operation(*q)) q = &query_below_parens(*set_operation_view(*q).left, depth);
   return q->as<ast::Select>();
 }
 
@@ -1611,10 +1637,12 @@ std::string DeferredSetOperation::key_of(std::size_t i, DialectType key_dialect,
 }
 
 // The fact of column `i` of `q`, a set operation deferred_set_operation
-// accepts (or one of its arms), as query_facts finds it.
-void column_fact(Fact& out, const Expression& q, std::size_t i, DialectType d) {
-  if (q.is(K::Paren)) return column_fact(out, q.as<ast::Paren>().this_, i, d);
-  if (q.is(K::Subquery)) return column_fact(out, q.as<ast::Subquery>().this_, i, d);
+// accepts (or one of its arms), as query_facts finds it: the arm's item's,
+// two arms' combined at the operation over them. No deeper than the walk
+// that accepted it (kMostFactDepth).
+void column_fact(Fact& out, const Expression& raw, std::size_t i, DialectType d) {
+  unsigned depth = 0;
+  const Expression& q = query_below_parens(raw, depth);
   if (q.is(K::Select)) return projection_fact(out, q.as<ast::Select>().expressions[i], d, false);
   const SetOperationView op = set_operation_view(q);
   Fact left, right;
