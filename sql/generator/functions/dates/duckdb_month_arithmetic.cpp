@@ -42,13 +42,14 @@ GenStatus write_sum(Generator& g, const Expression& value, const Expression& amo
   return gen_ok();
 }
 
-GenStatus write_last_day_of(Generator& g, const Expression& value, const Expression* amount) {
+// LAST_DAY(value [+ INTERVAL (amount) MONTH]); `bare` as for write_sum.
+GenStatus write_last_day_of(Generator& g, const Expression& value, const Expression* amount, bool bare) {
   write_keyword(g, "LAST_DAY");
   g.write('(');
   if (amount != nullptr) {
-    VANTREL_TRY(write_sum(g, value, *amount, "MONTH", true));
+    VANTREL_TRY(write_sum(g, value, *amount, "MONTH", bare));
   } else {
-    VANTREL_TRY(generate_subexpression(g, without_comments(value)));
+    VANTREL_TRY(generate_subexpression(g, bare ? without_comments(value) : value));
   }
   g.write(')');
   return gen_ok();
@@ -139,11 +140,7 @@ GenStatus write_duckdb_eomonth(Generator& g, const ast::Function& f, bool& appli
   // The months are added first, then the month's last day taken: adding a
   // month to January 31st lands in February, whose end it gives.
   applied = true;
-  write_keyword(g, "LAST_DAY");
-  g.write('(');
-  VANTREL_TRY(write_sum(g, f.args[0], f.args[1], "MONTH", false));
-  g.write(')');
-  return gen_ok();
+  return write_last_day_of(g, f.args[0], &f.args[1], false);
 }
 
 GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
@@ -179,7 +176,7 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
     // CASE WHEN LAST_DAY(d) = d THEN LAST_DAY(d + n months) ELSE
     // CAST(d + n months AS DATE) END
     write_keyword(g, "CASE WHEN ");
-    VANTREL_TRY(write_last_day_of(g, value, nullptr));
+    VANTREL_TRY(write_last_day_of(g, value, nullptr, true));
     g.write(" = ");
     if (is_date_valued(value)) {
       VANTREL_TRY(generate_subexpression(g, without_comments(value)));
@@ -189,7 +186,7 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
       VANTREL_TRY(write_cast_of(g, "DATE", without_comments(value)));
     }
     write_keyword(g, " THEN ");
-    VANTREL_TRY(write_last_day_of(g, value, &months));
+    VANTREL_TRY(write_last_day_of(g, value, &months, true));
     write_keyword(g, " ELSE ");
     VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, months, "MONTH", true); }));
     write_keyword(g, " END");
@@ -204,11 +201,11 @@ GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {
   write_keyword(g, "INTERVAL");
   g.write(" (");
   write_keyword(g, "CASE WHEN ");
-  VANTREL_TRY(write_last_day_of(g, value, nullptr));
+  VANTREL_TRY(write_last_day_of(g, value, nullptr, true));
   g.write(" = ");
   VANTREL_TRY(write_cast_of(g, "DATE", without_comments(value)));
   write_keyword(g, " THEN ");
-  VANTREL_TRY(write_last_day_of(g, value, &months));
+  VANTREL_TRY(write_last_day_of(g, value, &months, true));
   g.write(" - ");
   VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, months, "MONTH", true); }));
   write_keyword(g, " ELSE ");
