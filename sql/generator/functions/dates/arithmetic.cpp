@@ -206,20 +206,15 @@ GenStatus write_duckdb_week_diff(Generator& g, const Expression& start, const Ex
   write_string_literal(g, "week");
   for (const Expression* value : {&start, &end}) {
     g.write(", ");
+    if (sunday_first) {
+      VANTREL_TRY(write_duckdb_sunday_week_start(g, *value));
+      continue;
+    }
     write_keyword(g, "DATE_TRUNC");
     g.write('(');
     write_string_literal(g, "week");
     g.write(", ");
-    if (sunday_first) {
-      // The day after a Sunday starts DuckDB's (Monday) week.
-      VANTREL_TRY(write_parenthesised_if_operator(g, *value));
-      g.write(" + ");
-      write_keyword(g, "INTERVAL");
-      g.write(" 1 ");
-      write_keyword(g, "DAY");
-    } else {
-      VANTREL_TRY(generate_subexpression(g, *value));
-    }
+    VANTREL_TRY(generate_subexpression(g, *value));
     g.write(')');
   }
   g.write(')');

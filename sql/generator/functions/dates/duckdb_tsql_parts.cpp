@@ -103,13 +103,7 @@ GenStatus write_trunc_of(Generator& g, std::string_view part, const Expression& 
   if (part == "WEEK") {
     // (DATE_TRUNC('week', value + INTERVAL 1 DAY) - INTERVAL 1 DAY)
     g.write('(');
-    write_keyword(g, "DATE_TRUNC");
-    g.write('(');
-    write_string_literal(g, "week");
-    g.write(", ");
-    VANTREL_TRY(write_parenthesised_if_operator(g, value));
-    write_one_day(g, " + ");
-    g.write(')');
+    VANTREL_TRY(write_duckdb_sunday_week_start(g, value));
     write_one_day(g, " - ");
     g.write(')');
     return gen_ok();
@@ -159,6 +153,17 @@ GenStatus write_bucket(Generator& g, std::string_view part, const ast::Function&
 }
 
 }  // namespace
+
+GenStatus write_duckdb_sunday_week_start(Generator& g, const Expression& value) {
+  write_keyword(g, "DATE_TRUNC");
+  g.write('(');
+  write_string_literal(g, "week");
+  g.write(", ");
+  VANTREL_TRY(write_parenthesised_if_operator(g, value));
+  write_one_day(g, " + ");
+  g.write(')');
+  return gen_ok();
+}
 
 GenStatus write_duckdb_tsql_part_call(Generator& g, const ast::Function& f, bool& applied) {
   using vantrel::ascii::iequals;
