@@ -567,6 +567,11 @@ FORMAT_CALL_CASES = [
                   "CAST('2024-03-04 01:00:00' AS TIMESTAMP))", 1),
     ("snowflake", "SELECT DATEDIFF(week, DATE '2024-01-01', DATE '2024-12-31')", 52),
     ("snowflake", "SELECT DATEDIFF(week, DATE '2024-03-11', DATE '2024-03-03')", -2),
+    # Snowflake reads strings here as timestamps: the same counts, and a
+    # day boundary crossed within two hours.
+    ("snowflake", "SELECT DATEDIFF(week, '2024-03-03', '2024-03-04')", 1),
+    ("snowflake", "SELECT DATEDIFF(day, '2024-03-02 23:00:00', '2024-03-03 01:00:00')", 1),
+    ("snowflake", "SELECT DATEDIFF(month, '2024-01-31', '2024-02-01')", 1),
     ("tsql", "SELECT DATEADD(day, 1, CAST('2024-02-28' AS DATE))", datetime.date(2024, 2, 29)),
     ("tsql", "SELECT DATEADD(week, 2, '2024-01-01')", datetime.datetime(2024, 1, 15)),
     # ADD_MONTHS: from the last day of a month to the last day of the other
@@ -739,6 +744,24 @@ TSQL_UNIT_CASES += [
     (f"SELECT EOMONTH({_DT.format('2024-01-31')}, 1)", datetime.date(2024, 2, 29)),
     (f"SELECT EOMONTH({_DT.format('2024-03-31')}, -1)", datetime.date(2024, 2, 29)),
     (f"SELECT EOMONTH({_TS.format('2023-11-15 10:00')}, 3)", datetime.date(2024, 2, 29)),
+]
+
+# T-SQL reads a string in these calls as a DATETIME. 2024-03-03 is a
+# Sunday, 2024-03-06 the Wednesday after it; from Saturday 2024-03-02 to
+# 2024-03-10 two Sundays (the 3rd and 10th) and eight days are crossed.
+TSQL_UNIT_CASES += [
+    ("SELECT DATEPART(dw, '2024-03-03')", 1),
+    ("SELECT DATEPART(dy, '2024-03-01 10:00')", 61),
+    ("SELECT DATENAME(month, '2024-03-03')", "March"),
+    ("SELECT DATENAME(dw, '2024-03-09')", "Saturday"),
+    ("SELECT DATENAME(dd, '2024-03-09')", "9"),
+    ("SELECT DATETRUNC(week, '2024-03-06')", datetime.datetime(2024, 3, 3)),
+    ("SELECT DATETRUNC(month, '2024-03-06 10:30')", datetime.datetime(2024, 3, 1)),
+    ("SELECT EOMONTH('2024-01-31', 1)", datetime.date(2024, 2, 29)),
+    ("SELECT EOMONTH('2024-02-10')", datetime.date(2024, 2, 29)),
+    ("SELECT DATEDIFF(week, '2024-03-02', '2024-03-10')", 2),
+    ("SELECT DATEDIFF(day, '2024-03-02', '2024-03-10')", 8),
+    ("SELECT DATEDIFF_BIG(hh, '2024-03-02 23:00', '2024-03-03 01:00')", 2),
 ]
 
 

@@ -650,7 +650,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     // start, unit) and the days of MySQL's and Spark's DATEDIFF(end, start).
     // DuckDB's DATE_DIFF counts the boundaries crossed, as they do.
     if (n == 3 && ((iequals(name, "DATEDIFF") && source != D::DuckDB) || iequals(name, "DATEDIFF_BIG"))) {
-      if (auto unit = duckdb_diff_unit(g, args[0])) return write_quoted_unit_diff(g, "DATE_DIFF", *unit, args[1], args[2]);
+      if (auto unit = duckdb_diff_unit(g, args[0])) return write_duckdb_unit_diff(g, *unit, args[1], args[2]);
       const bool tsql = source == D::TSQL || source == D::Fabric;
       // T-SQL's week count: the Sundays crossed, whatever DATEFIRST says.
       if (tsql && interval_unit_of_word(args[0], source, true) == ast::IntervalUnit::Week)
@@ -745,7 +745,6 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     };
     constexpr std::size_t kAnyArity = static_cast<std::size_t>(-1);
     static constexpr D kTsqlRedshift[] = {D::TSQL, D::Fabric, D::Redshift};
-    static constexpr D kTsql[] = {D::TSQL, D::Fabric};
     static constexpr D kSnowflake[] = {D::Snowflake};
     static constexpr D kPostgresRedshift[] = {D::PostgreSQL, D::Redshift};
     static constexpr Rename kRenames[] = {
@@ -762,7 +761,6 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
         {"GET_JSON_OBJECT", 2, "JSON_EXTRACT_STRING"},
         {"REPLICATE", 2, "REPEAT", kTsqlRedshift},
         {"EDITDISTANCE", 2, "LEVENSHTEIN", kSnowflake},
-        {"EOMONTH", 1, "LAST_DAY", kTsql},
         {"BTRIM", 1, "TRIM", kPostgresRedshift},
         {"BTRIM", 2, "TRIM", kPostgresRedshift},
         // T-SQL's replacement of a NULL.

@@ -200,6 +200,18 @@ GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::Inter
   return write_quoted_unit_diff_arguments(g, unit, start, end);
 }
 
+GenStatus write_duckdb_unit_diff(Generator& g, ast::IntervalUnit unit, const Expression& start, const Expression& end) {
+  write_keyword(g, "DATE_DIFF");
+  g.write('(');
+  write_string_literal(g, vantrel::ascii::lower(interval_unit_name(unit)));
+  for (const Expression* value : {&start, &end}) {
+    g.write(", ");
+    VANTREL_TRY(write_duckdb_date_operand(g, *value, false));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus write_duckdb_week_diff(Generator& g, const Expression& start, const Expression& end, bool sunday_first) {
   write_keyword(g, "DATE_DIFF");
   g.write('(');
@@ -214,7 +226,7 @@ GenStatus write_duckdb_week_diff(Generator& g, const Expression& start, const Ex
     g.write('(');
     write_string_literal(g, "week");
     g.write(", ");
-    VANTREL_TRY(generate_subexpression(g, *value));
+    VANTREL_TRY(write_duckdb_date_operand(g, *value, false));
     g.write(')');
   }
   g.write(')');
@@ -249,7 +261,10 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
       write_interval_unit(g, unit, false);
       g.write(')');
       return gen_ok();
-    case DiffForm::QuotedUnit: return write_quoted_unit_diff(g, "DATE_DIFF", unit, f.expression, f.this_);
+    case DiffForm::QuotedUnit:
+      // Snowflake reads a string as a TIMESTAMP here.
+      if (g.targets(D::DuckDB)) return write_duckdb_unit_diff(g, unit, f.expression, f.this_);
+      return write_quoted_unit_diff(g, "DATE_DIFF", unit, f.expression, f.this_);
     case DiffForm::ClickHouse:
       // ClickHouse names keep their letter case.
       g.write("dateDiff");

@@ -45,9 +45,15 @@ GenStatus write_duckdb_format_call(Generator& g, const ast::Function& f, bool& a
 // DuckDB as value + INTERVAL (n) UNIT; `applied` stays false for another
 // call, and for a unit without an interval (then reported).
 GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied);
-// T-SQL's EOMONTH(value, months) written for DuckDB as the LAST_DAY of the
-// value plus the months; `applied` stays false for another call.
+// T-SQL's EOMONTH(value [, months]) written for DuckDB as the LAST_DAY of
+// the value (plus the months); `applied` stays false for another call.
 GenStatus write_duckdb_eomonth(Generator& g, const ast::Function& f, bool& applied);
+// A date operand of another dialect's date call written for DuckDB: a
+// string literal, which T-SQL's date functions (and Snowflake's DATEDIFF ...)
+// read as a DATETIME, as CAST('...' AS TIMESTAMP), without which DuckDB
+// cannot choose among its functions' forms; anything else as it is, in
+// parentheses when it is an operator and `summed` (the left side of a sum).
+GenStatus write_duckdb_date_operand(Generator& g, const Expression& value, bool summed);
 // A value that is a DATE by its form: a DATE literal, a cast to DATE or
 // CURRENT_DATE.
 bool is_date_valued(const Expression& e);
@@ -65,6 +71,9 @@ GenStatus write_duckdb_foreign_date_part(Generator& g, const ast::Function& f, b
 // boundaries crossed, DuckDB's DATE_SUB (whole units).
 GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::IntervalUnit unit, const Expression& start,
                                  const Expression& end);
+// DATE_DIFF('unit', start, end) for DuckDB of another dialect's unit count,
+// the operands as date operands.
+GenStatus write_duckdb_unit_diff(Generator& g, ast::IntervalUnit unit, const Expression& start, const Expression& end);
 // The week boundaries crossed from start to end, for DuckDB, whose
 // DATE_DIFF('week', ...) counts whole weeks: the weeks between the starts of
 // the two values' weeks, DATE_DIFF('week', DATE_TRUNC('week', start),

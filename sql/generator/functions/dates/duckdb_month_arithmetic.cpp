@@ -28,11 +28,12 @@ bool date_unit(std::string_view unit) {
 }
 
 // value + INTERVAL (amount) UNIT, the value in parentheses when it is an
-// operator; `bare` leaves the operands' comments to their first writing.
+// operator; `bare` leaves the operands' comments to their first writing;
+// `string_datetime` writes a string value as T-SQL reads it, a DATETIME.
 GenStatus write_sum(Generator& g, const Expression& value, const Expression& amount, std::string_view unit,
-                    bool bare) {
+                    bool bare, bool string_datetime = false) {
   const Expression v = bare ? without_comments(value) : value;
-  VANTREL_TRY(write_parenthesised_if_operator(g, v));
+  VANTREL_TRY(string_datetime ? write_duckdb_date_operand(g, v, true) : write_parenthesised_if_operator(g, v));
   g.write(" + ");
   write_keyword(g, "INTERVAL");
   g.write(" (");
@@ -42,14 +43,17 @@ GenStatus write_sum(Generator& g, const Expression& value, const Expression& amo
   return gen_ok();
 }
 
-// LAST_DAY(value [+ INTERVAL (amount) MONTH]); `bare` as for write_sum.
-GenStatus write_last_day_of(Generator& g, const Expression& value, const Expression* amount, bool bare) {
+// LAST_DAY(value [+ INTERVAL (amount) MONTH]); `bare` and `string_datetime`
+// as for write_sum.
+GenStatus write_last_day_of(Generator& g, const Expression& value, const Expression* amount, bool bare,
+                            bool string_datetime = false) {
   write_keyword(g, "LAST_DAY");
   g.write('(');
   if (amount != nullptr) {
-    VANTREL_TRY(write_sum(g, value, *amount, "MONTH", bare));
+    VANTREL_TRY(write_sum(g, value, *amount, "MONTH", bare, string_datetime));
   } else {
-    VANTREL_TRY(generate_subexpression(g, bare ? without_comments(value) : value));
+    const Expression v = bare ? without_comments(value) : value;
+    VANTREL_TRY(string_datetime ? write_duckdb_date_operand(g, v, false) : generate_subexpression(g, v));
   }
   g.write(')');
   return gen_ok();
@@ -81,20 +85,8 @@ GenStatus write_dateadd_sum(Generator& g, const ast::Function& f, std::string_vi
     return gen_ok();
   }
   // T-SQL reads a string as a DATETIME here.
-  if (tsql && expr_detail::string_literal_text(ast::unwrap_annotated(value)) != nullptr) {
-    g.write('(');
-    VANTREL_TRY(write_cast_of(g, "TIMESTAMP", value));
-    g.write(" + ");
-    write_keyword(g, "INTERVAL");
-    g.write(" (");
-    VANTREL_TRY(generate_subexpression(g, amount));
-    g.write(") ");
-    write_keyword(g, unit);
-    g.write(')');
-    return gen_ok();
-  }
   g.write('(');
-  VANTREL_TRY(write_sum(g, value, amount, unit, false));
+  VANTREL_TRY(write_sum(g, value, amount, unit, false, tsql));
   g.write(')');
   return gen_ok();
 }
@@ -107,6 +99,12 @@ bool is_date_valued(const Expression& wrapped) {
   if (const auto* lit = e.get_if<ast::Literal>(); lit != nullptr && e.is(K::Literal))
     return lit->get_if<ast::Literal::Date>() != nullptr;
   return e.is(K::CurrentDate);
+}
+
+GenStatus write_duckdb_date_operand(Generator& g, const Expression& value, bool summed) {
+  if (expr_detail::string_literal_text(ast::unwrap_annotated(value)) != nullptr)
+    return write_cast_of(g, "TIMESTAMP", value);
+  return summed ? write_parenthesised_if_operator(g, value) : generate_subexpression(g, value);
 }
 
 GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& applied) {
@@ -134,13 +132,14 @@ GenStatus write_duckdb_dateadd(Generator& g, const ast::Function& f, bool& appli
 GenStatus write_duckdb_eomonth(Generator& g, const ast::Function& f, bool& applied) {
   applied = false;
   const D source = g.config().source_dialect;
-  if (f.args.size() != 2 || !(source == D::TSQL || source == D::Fabric) ||
+  const std::size_t n = f.args.size();
+  if ((n != 1 && n != 2) || !(source == D::TSQL || source == D::Fabric) ||
       !vantrel::ascii::iequals(f.name, "EOMONTH"))
     return gen_ok();
   // The months are added first, then the month's last day taken: adding a
   // month to January 31st lands in February, whose end it gives.
   applied = true;
-  return write_last_day_of(g, f.args[0], &f.args[1], false);
+  return write_last_day_of(g, f.args[0], n == 2 ? &f.args[1] : nullptr, false, true);
 }
 
 GenStatus generate_add_months(Generator& g, const ast::BinaryFunc& f) {

@@ -37,11 +37,22 @@ bool same_part(std::string_view part) {
   return one_of(part, {"YEAR", "QUARTER", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"});
 }
 
+// NAME(['unit', ]value), the value a date operand (T-SQL reads a string
+// as a DATETIME).
+GenStatus write_date_call(Generator& g, std::string_view name, std::string_view unit, const Expression& value) {
+  write_keyword(g, name);
+  g.write('(');
+  if (!unit.empty()) {
+    write_string_literal(g, unit);
+    g.write(", ");
+  }
+  VANTREL_TRY(write_duckdb_date_operand(g, value, false));
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus write_part_call(Generator& g, std::string_view unit, const Expression& value) {
-  CallWriter call(g, "DATE_PART");
-  call.string_arg(unit);
-  VANTREL_TRY(call.arg(value));
-  return call.close();
+  return write_date_call(g, "DATE_PART", unit, value);
 }
 
 // DATEPART(part, value) as a DuckDB number; false for a part without one.
@@ -77,11 +88,7 @@ GenStatus write_number(Generator& g, std::string_view part, const Expression& va
 // DATENAME: the month and the weekday by name (T-SQL's default language,
 // English, as DuckDB's), the other parts as the text of the number.
 GenStatus write_datename(Generator& g, std::string_view part, const Expression& value) {
-  if (part == "MONTH" || part == "WEEKDAY") {
-    CallWriter call(g, part == "MONTH" ? "MONTHNAME" : "DAYNAME");
-    VANTREL_TRY(call.arg(value));
-    return call.close();
-  }
+  if (part == "MONTH" || part == "WEEKDAY") return write_date_call(g, part == "MONTH" ? "MONTHNAME" : "DAYNAME", {}, value);
   return write_cast_of(g, "VARCHAR", [&] { return write_number(g, part, value); });
 }
 
@@ -111,10 +118,7 @@ GenStatus write_trunc_of(Generator& g, std::string_view part, const Expression& 
   std::string unit = vantrel::ascii::lower(part);
   if (part == "ISO_WEEK") unit = "week";
   if (part == "DAYOFYEAR") unit = "day";
-  CallWriter call(g, "DATE_TRUNC");
-  call.string_arg(unit);
-  VANTREL_TRY(call.arg(value));
-  return call.close();
+  return write_date_call(g, "DATE_TRUNC", unit, value);
 }
 
 // DuckDB truncates to a TIMESTAMP; T-SQL keeps the value's type, a DATE
@@ -159,7 +163,7 @@ GenStatus write_duckdb_sunday_week_start(Generator& g, const Expression& value) 
   g.write('(');
   write_string_literal(g, "week");
   g.write(", ");
-  VANTREL_TRY(write_parenthesised_if_operator(g, value));
+  VANTREL_TRY(write_duckdb_date_operand(g, value, true));
   write_one_day(g, " + ");
   g.write(')');
   return gen_ok();
