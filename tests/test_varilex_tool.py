@@ -376,6 +376,28 @@ def fill_join_tables(con):
         con.executemany(f"INSERT INTO {name} VALUES ({', '.join('?' for _ in columns)})", rows)
 
 
+# A join in parentheses under an alias lists its columns in the same order.
+ALIASED_JOIN_QUERIES = [
+    "SELECT * FROM (a JOIN b USING (k)) AS j",
+    "SELECT j.* FROM (a NATURAL JOIN b) AS j",
+    "SELECT * FROM (a JOIN b USING (k) JOIN c USING (k)) AS j",
+    "SELECT * FROM (b LEFT JOIN a USING (m, k)) AS j",
+]
+
+
+@pytest.mark.parametrize("sql", ALIASED_JOIN_QUERIES)
+def test_qualified_aliased_join_stars_run_in_duckdb(sql, tmp_path):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = qualify(sql, "--dialect", "duckdb", "--schema", str(join_schema(tmp_path)))
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    con = duckdb.connect()
+    fill_join_tables(con)
+    original, qualified = con.sql(sql), con.sql(written)
+    assert qualified.columns == original.columns, written
+    assert sorted(qualified.fetchall(), key=repr) == sorted(original.fetchall(), key=repr), written
+
+
 @pytest.mark.parametrize("sql", JOIN_QUERIES)
 def test_qualified_join_stars_run_in_duckdb(sql, tmp_path):
     import duckdb  # installed by the setup: this test must run, not skip

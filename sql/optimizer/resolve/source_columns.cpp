@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/qualify/star_modifiers.h"
 #include "sql/optimizer/resolve/output_columns.h"
@@ -104,8 +105,12 @@ ColumnList rows_from_columns(Resolver& r, const ast::RowsFrom& rf) {
 // A join in parentheses under an alias: the columns of its relations in
 // order, a relation whose columns cannot all be named as "*". A USING or
 // NATURAL join gives its merged columns first, once each, then the others
-// of its left side and of its right.
+// of its left side and of its right; where the dialect's engine keeps the
+// merged columns in the left side's place (QueryRules::
+// join_keys_in_left_place), the left side as it stands, then the others of
+// the right.
 ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
+  const bool keys_in_left_place = query_rules(r.dialect()).join_keys_in_left_place;
   auto columns_of = [&](const Expression& relation) {
     const Expression& item = strip_paren_annotated(relation);
     // A table is read as the level reads it: a CTE of its name first.
@@ -132,6 +137,12 @@ ColumnList joined_table_columns(Resolver& r, const ast::JoinedTable& jt) {
     }
     if (merged.empty()) {
       out.insert(out.end(), right.begin(), right.end());
+      continue;
+    }
+    if (keys_in_left_place) {
+      // The left side stands as it is, each merged column in its place.
+      for (const auto& c : right)
+        if (!has(merged, c)) out.push_back(c);
       continue;
     }
     ColumnList next = merged;

@@ -74,15 +74,15 @@ GenStatus write_quoted_unit_diff(Generator& g, std::string_view name, ast::Inter
 // DATE_DIFF('unit', start, end) for DuckDB of another dialect's unit count,
 // the operands as date operands.
 GenStatus write_duckdb_unit_diff(Generator& g, ast::IntervalUnit unit, const Expression& start, const Expression& end);
+// DATE_TRUNC('week', value + INTERVAL 1 DAY): the start of DuckDB's (Monday)
+// week holding the day after the value, one day after the start of the
+// value's Sunday-first week.
+GenStatus write_duckdb_sunday_week_start(Generator& g, const Expression& value);
 // The week boundaries crossed from start to end, for DuckDB, whose
 // DATE_DIFF('week', ...) counts whole weeks: the weeks between the starts of
 // the two values' weeks, DATE_DIFF('week', DATE_TRUNC('week', start),
 // DATE_TRUNC('week', end)). Its weeks start on Monday; `sunday_first`
 // moves each value on by a day, so that a Sunday starts the week.
-// DATE_TRUNC('week', value + INTERVAL 1 DAY): the start of DuckDB's (Monday)
-// week holding the day after the value, one day after the start of the
-// value's Sunday-first week.
-GenStatus write_duckdb_sunday_week_start(Generator& g, const Expression& value);
 GenStatus write_duckdb_week_diff(Generator& g, const Expression& start, const Expression& end, bool sunday_first);
 
 }  // namespace varilex
