@@ -385,26 +385,16 @@ ALIASED_JOIN_QUERIES = [
 ]
 
 
-@pytest.mark.parametrize("sql", ALIASED_JOIN_QUERIES)
-def test_qualified_aliased_join_stars_run_in_duckdb(sql, tmp_path):
-    import duckdb  # installed by the setup: this test must run, not skip
-    out = qualify(sql, "--dialect", "duckdb", "--schema", str(join_schema(tmp_path)))
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
-    con = duckdb.connect()
-    fill_join_tables(con)
-    original, qualified = con.sql(sql), con.sql(written)
-    assert qualified.columns == original.columns, written
-    assert sorted(qualified.fetchall(), key=repr) == sorted(original.fetchall(), key=repr), written
-
-
-@pytest.mark.parametrize("sql", JOIN_QUERIES)
+@pytest.mark.parametrize("sql", JOIN_QUERIES + ALIASED_JOIN_QUERIES)
 def test_qualified_join_stars_run_in_duckdb(sql, tmp_path):
     import duckdb  # installed by the setup: this test must run, not skip
     out = qualify(sql, "--dialect", "duckdb", "--schema", str(join_schema(tmp_path)))
     assert out.returncode == 0, out.stderr.decode()
     [written] = json.loads(out.stdout)
-    assert "USING" not in written and "NATURAL" not in written, written
+    # A plain join's merge is written out; a join under an alias stays whole
+    # inside its parentheses.
+    if sql in JOIN_QUERIES:
+        assert "USING" not in written and "NATURAL" not in written, written
     con = duckdb.connect()
     fill_join_tables(con)
     original, qualified = con.sql(sql), con.sql(written)

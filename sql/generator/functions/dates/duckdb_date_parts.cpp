@@ -20,12 +20,6 @@ namespace {
 
 using D = DialectType;
 
-bool one_of(std::string_view part, std::initializer_list<std::string_view> names) {
-  for (auto name : names)
-    if (part == name) return true;
-  return false;
-}
-
 // The DuckDB part a source's part word names, or "NANOSECOND" for
 // Snowflake's nanoseconds of the second (no DuckDB part alone); empty for
 // a part without a DuckDB form. Both count the weekday from Sunday 0 and

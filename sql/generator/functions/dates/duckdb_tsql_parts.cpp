@@ -25,12 +25,6 @@ namespace {
 
 using D = DialectType;
 
-bool one_of(std::string_view part, std::initializer_list<std::string_view> names) {
-  for (auto name : names)
-    if (part == name) return true;
-  return false;
-}
-
 // The parts DuckDB's DATE_PART gives as T-SQL's DATEPART does, by the
 // same name.
 bool same_part(std::string_view part) {

@@ -2,8 +2,10 @@
 // unit arguments of date functions, and date arithmetic per target.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sql/generator/generator.h"
 
@@ -15,6 +17,14 @@ class IntervalUnitSpec;
 class DateTimeField;
 struct DateAddFunc;
 }  // namespace ast
+
+// Whether a part word is one of `names` (as written: callers compare
+// upper-cased words).
+inline bool one_of(std::string_view part, std::initializer_list<std::string_view> names) {
+  for (auto name : names)
+    if (part == name) return true;
+  return false;
+}
 
 // A unit name read from text: a canonical unit, the epoch, the ISO day of
 // the week, or an unknown word (trimmed and upper-cased).
