@@ -359,6 +359,14 @@ JOIN_QUERIES = [
     "SELECT * FROM d NATURAL JOIN b JOIN a USING (k)",
     "SELECT *, m FROM a JOIN b USING (m)",
     "SELECT a.*, * FROM a NATURAL JOIN b",
+    # b has k = 14 where a has no row: after a RIGHT or FULL join the merged
+    # k is b's, and c matches it.
+    "SELECT * FROM a RIGHT JOIN b USING (k) JOIN c USING (k)",
+    "SELECT * FROM a FULL JOIN b USING (k) JOIN c USING (k)",
+    "SELECT * FROM a RIGHT JOIN b USING (m, k) NATURAL JOIN c",
+    "SELECT k, z FROM a FULL JOIN b USING (k) FULL JOIN c USING (k)",
+    "SELECT * FROM a NATURAL FULL JOIN b LEFT JOIN c USING (k)",
+    "SELECT * FROM a LEFT JOIN b USING (k) JOIN c USING (k)",
 ]
 
 

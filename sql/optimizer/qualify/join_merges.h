@@ -28,7 +28,10 @@ struct MergedJoinKey {
   // The first earlier source with the column, else the join's left neighbour.
   std::string left_table;
   // The earlier sources with the column, when the join merges several names
-  // and is not the first: two or more make its left side one COALESCE.
+  // and is not the first, or the sources earlier joins merged it from, when
+  // a RIGHT or FULL join among them did (its merged value may be the right
+  // side's): two or more make its left side one COALESCE, as a star lists
+  // the merged column.
   std::vector<std::string> left_sources;
 };
 

@@ -120,6 +120,11 @@ bool inner_join(const ast::Join& j) {
   }
 }
 
+// Joins that keep the rows only their right side has.
+bool keeps_right_rows(JK k) {
+  return k == JK::Right || k == JK::Full || k == JK::Outer || k == JK::NaturalRight || k == JK::NaturalFull;
+}
+
 // The source list: FROM items, then the joins other than semi and anti ones,
 // each by its source name.
 // The named sources of a SELECT, in order; `unnamed` tells whether an item
@@ -282,6 +287,10 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
     return !qualify_detail::has_unknown(*columns);
   };
   for (const auto& name : ordered) all_known = merge(name) && all_known;
+  // Columns a RIGHT or FULL join has merged: where the left side has no row
+  // the merged value is the right side's, so a later join on the name
+  // compares the merged value, not the first source's column.
+  std::unordered_set<std::string> merged_from_right;
 
   JoinMerges out;
   out.keys_in_left_place = query_rules(dialect).join_keys_in_left_place;
@@ -334,6 +343,8 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
       if (!ast::is_semi_or_anti_join(join.kind)) {
         std::vector<std::string>* tables = out.using_columns.find(k.key);
         if (tables == nullptr) tables = &out.using_columns.insert(k.key, {});
+        if (k.left_sources.size() < 2 && merged_from_right.contains(k.key)) k.left_sources = *tables;
+        if (qualify_detail::keeps_right_rows(join.kind)) merged_from_right.insert(k.key);
         for (const std::string* t : {&k.left_table, &m.right})
           if (std::find(tables->begin(), tables->end(), *t) == tables->end()) tables->push_back(*t);
       }
