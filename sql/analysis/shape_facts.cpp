@@ -497,12 +497,10 @@ std::vector<const ScopeSource*> displaced_ctes(const QueryScope& scope) {
     return std::any_of(scope.sources.begin(), scope.sources.end(),
                        [&](const auto& entry) { return entry.second.expression == e; });
   };
-  const bool all_held = std::all_of(scope.cte_scopes.begin(), scope.cte_scopes.end(),
-                                    [&](const QueryScope& child) { return is_held(child.expression); });
-  if (all_held) return out;
   std::vector<const Expression*> own;
   for (const auto& child : scope.cte_scopes)
     if (!is_held(child.expression)) own.push_back(child.expression);
+  if (own.empty()) return out;
   std::vector<const Expression*> read_through;
   for (const auto& entry : scope.sources)
     if (const Expression* cte = operator_input_cte(scope, entry.second)) read_through.push_back(cte);

@@ -163,17 +163,26 @@ std::string_view output_name(const Expression& e) noexcept {
   }
 }
 
+namespace {
+
+// The name the dialect's engine gives column `i` of a VALUES list by place.
+std::string values_place_name(std::size_t i, DialectType dialect) {
+  const QueryRules& rules = query_rules(dialect);
+  return std::string(rules.values_column_prefix) + std::to_string(i + rules.first_values_column);
+}
+
+}  // namespace
+
 Identifier values_column_name(const Values& values, std::size_t i, DialectType dialect) {
   if (i < values.column_aliases.size()) return values.column_aliases[i];
   Identifier id;
-  id.name = values_column_text(values, i, dialect);
+  id.name = values_place_name(i, dialect);
   return id;
 }
 
 std::string values_column_text(const Values& values, std::size_t i, DialectType dialect) {
   if (i < values.column_aliases.size()) return values.column_aliases[i].name;
-  const QueryRules& rules = query_rules(dialect);
-  return std::string(rules.values_column_prefix) + std::to_string(i + rules.first_values_column);
+  return values_place_name(i, dialect);
 }
 
 std::string_view expression_variant_key(const Expression& e) noexcept { return kind_key(e.kind()); }

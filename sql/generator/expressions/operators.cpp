@@ -603,6 +603,8 @@ bool is_null_or_truth_test(K kind) {
 }
 // Those and IS with another value: the IS tests.
 bool is_test(K kind) { return kind == K::Is || is_null_or_truth_test(kind); }
+// An IS test or a null-safe comparison (<=>, IS [NOT] DISTINCT FROM).
+bool is_test_or_null_safe(K kind) { return is_test(kind) || kind == K::NullSafeEq || kind == K::NullSafeNeq; }
 
 bool is_logical_word(std::string_view text) { return text == "OR" || text == "AND" || text == "XOR"; }
 
@@ -1101,7 +1103,7 @@ bool json_arrow_operand_needs_parens(const Generator& g, const Expression& e, bo
   if (!right && json_arrow_loosest(g.dialect()) && written_as_json_arrow(g, e)) return false;
   if (json_arrow_rank(g.dialect()) != OperatorRank::None) {
     // The IS tests rank below the arrows, which would take their operand.
-    if (is_test(e.kind()) || e.is(K::NullSafeEq) || e.is(K::NullSafeNeq)) return true;
+    if (is_test_or_null_safe(e.kind())) return true;
     return ranked_parens(g, e, K::JsonExtract, right).value_or(false);
   }
   if (right) return !is_arrow_path_primary(e);
@@ -1980,7 +1982,7 @@ bool null_safe_operand_parens(const Generator& g, const Expression& wrapped, K o
   const Expression& operand = ast::unwrap_annotated(wrapped);
   if (takes_rest_of_expression(g, operand)) return true;
   if (g.targets(D::PostgreSQL) || g.targets(D::DuckDB)) {
-    return is_test(operand.kind()) || operand.is(K::NullSafeEq) || operand.is(K::NullSafeNeq);
+    return is_test_or_null_safe(operand.kind());
   }
   if (right && predicate_class(g, operand.kind(), &operand) == PredicateClass::Comparison) return true;
   return ranked_parens(g, operand, own, right).value_or(false);

@@ -326,9 +326,9 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_get(p);
     case T::Values: {
       const Token* n = p.peek(1);
-      if (n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number))
+      if ((n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number)) ||
+          at_values_row_constructor(p, 1))
         return parse_values_list(p, true);
-      if (at_values_row_constructor(p, 1)) return parse_values_list(p, true);
       return parse_expression_guarded(p);
     }
     case T::Refresh:

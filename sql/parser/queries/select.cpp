@@ -715,15 +715,14 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
     std::vector<std::string> after_into;
     // With those on the lines before the next word, which no reader of
     // these words or of the name keeps.
-    auto take_after = [&p, &after_into] { append_comments_before_cursor(p, after_into); };
     ++p.cursor;
-    take_after();
+    append_comments_before_cursor(p, after_into);
     if (p.eat(T::Temporary) || match_plain_word(p, Word::Temp)) {
       temporary = true;
-      take_after();
+      append_comments_before_cursor(p, after_into);
     } else if (match_plain_word(p, Word::Unlogged)) {
       unlogged = true;
-      take_after();
+      append_comments_before_cursor(p, after_into);
     }
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
     if (!after_into.empty()) [[unlikely]]

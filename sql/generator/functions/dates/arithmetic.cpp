@@ -141,7 +141,7 @@ enum class DiffForm : std::uint8_t {
   None,             // no such function: reported
 };
 
-DiffForm diff_form(const Generator& g, ast::IntervalUnit unit) {
+DiffForm diff_form(const Generator& g) {
   switch (g.dialect()) {
     // DuckDB's DATE_DIFF counts the boundaries crossed as DATEDIFF does, but
     // for weeks only whole weeks: those are counted between the weeks'
@@ -251,7 +251,7 @@ GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
   // Snowflake's week count (the one reader of a unit here): weeks start on
   // Monday, as under its default WEEK_START.
   if (unit == ast::IntervalUnit::Week && g.targets(D::DuckDB)) return write_duckdb_week_diff(g, f.expression, f.this_, false);
-  const DiffForm form = diff_form(g, unit);
+  const DiffForm form = diff_form(g);
   switch (form) {
     case DiffForm::BigQuery:
       write_keyword(g, is_date_unit(unit) ? "DATE_DIFF" : "TIMESTAMP_DIFF");

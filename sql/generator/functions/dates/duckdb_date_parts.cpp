@@ -41,11 +41,9 @@ std::string_view duckdb_part(const Expression& unit, D source) {
   if (snowflake && one_of(upper, {"DAYOFWEEKISO", "WEEKDAY_ISO", "DOW_ISO", "DW_ISO"})) return "isodow";
   if (snowflake && one_of(upper, {"YEAROFWEEK", "YEAROFWEEKISO"})) return "isoyear";
   const std::string_view canonical = date_part_of_word(unit, source).value_or("");
-  if (one_of(canonical, {"YEAR", "QUARTER", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"})) {
-    static constexpr std::string_view kLower[] = {"year", "quarter", "month", "day", "hour", "minute", "second"};
-    for (auto part : kLower)
-      if (vantrel::ascii::iequals(part, canonical)) return part;
-  }
+  static constexpr std::string_view kSameName[] = {"year", "quarter", "month", "day", "hour", "minute", "second"};
+  for (auto part : kSameName)
+    if (vantrel::ascii::iequals(part, canonical)) return part;
   if (canonical == "DAYOFYEAR") return "dayofyear";
   if (canonical == "WEEKDAY") return "dayofweek";
   if (canonical == "WEEK") return "week";
