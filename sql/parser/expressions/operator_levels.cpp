@@ -391,11 +391,13 @@ struct SimpleComparison {
     e = std::move(right).take_error();
     return e;
   }
+  // The operands go into the fresh node's empty slots, and the node into
+  // the slot the left operand left: no move releases an old value.
   Expression node = Expression::make_default<ast::BinaryOp>(s.kind);
   auto& op = node.as<ast::BinaryOp>();
-  op.left = std::move(e.value());
-  op.right = std::move(right.value());
-  e.value() = std::move(node);
+  place_operand(op.left, std::move(e.value()));
+  place_operand(op.right, std::move(right.value()));
+  place_operand(e.value(), std::move(node));
   return e;
 }
 
@@ -502,17 +504,20 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   std::array<std::uint8_t, 64> heights;
   std::size_t blocks = 0;
   for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (i != blocks) operands[blocks] = std::move(operands[i]);
+    // The slots before `i` that a merge left are moved from: each value
+    // goes into an empty slot, with no old value to release.
+    if (i != blocks) place_operand(operands[blocks], std::move(operands[i]));
     heights[blocks++] = 0;
     while (blocks >= 2 && heights[blocks - 1] == heights[blocks - 2]) {
       Expression& first = operands[blocks - 2];
-      first = boolean_node(kind, std::move(first), std::move(operands[blocks - 1]));
+      place_operand(first, boolean_node(kind, std::move(first), std::move(operands[blocks - 1])));
       ++heights[blocks - 2];
       --blocks;
     }
   }
   Expression tree = std::move(operands[blocks - 1]);
-  for (std::size_t b = blocks - 1; b-- > 0;) tree = boolean_node(kind, std::move(operands[b]), std::move(tree));
+  for (std::size_t b = blocks - 1; b-- > 0;)
+    place_operand(tree, boolean_node(kind, std::move(operands[b]), std::move(tree)));
   return tree;
 }
 
