@@ -70,6 +70,40 @@ bool has_distinct_word(const Generator& g) {
   }
 }
 
+// The rows of a VALUES operand, which the parser reads as
+// SELECT * FROM VALUES ... AS _values, where the target takes the rows
+// themselves as an operand but refuses VALUES in FROM without parentheses
+// (the engines of PostgreSQL's grammar, MySQL, SQLite): they are written as
+// they were read. Nothing for any other operand or target.
+std::optional<Expression> values_operand_rows(const Generator& g, const Expression& operand) {
+  switch (g.dialect()) {
+    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::MySQL: case D::SQLite:
+      break;
+    default:
+      return std::nullopt;
+  }
+  const auto* select = operand.get_if<ast::Select>();
+  if (!select || !operand.is(ExpressionKind::Select) || select->expressions.size() != 1 || !select->from ||
+      select->from->expressions.size() != 1 || !select->from->expressions[0].is(ExpressionKind::Values))
+    return std::nullopt;
+  const Expression& rows = select->from->expressions[0];
+  const auto& values = rows.as<ast::Values>();
+  if (!values.alias || values.alias->name != "_values" || !values.column_aliases.empty()) return std::nullopt;
+  // The parser's form and nothing more: no clause, star option or comment.
+  ast::Select form;
+  form.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+  form.from.emplace().expressions.push_back(rows);
+  if (!(form == *select)) return std::nullopt;
+  ast::Values bare = values;
+  bare.alias.reset();
+  return Expression::make(ExpressionKind::Values, std::move(bare));
+}
+
+GenStatus write_set_operand(Generator& g, const Expression& operand) {
+  if (std::optional<Expression> rows = values_operand_rows(g, operand)) return generate_subexpression(g, *rows);
+  return generate_subexpression(g, operand);
+}
+
 template <class R>
 GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
   write_separator(g);
@@ -106,7 +140,7 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
     g.write(')');
   }
   write_separator(g);
-  return generate_subexpression(g, link.right);
+  return write_set_operand(g, link.right);
 }
 
 // A line break in pretty layout, else a blank.
@@ -190,7 +224,7 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   }
   // Without a WITH of its own the first operand starts the text, and a WITH
   // on it starts the statement.
-  VANTREL_TRY(generate_subexpression(g, links.back()->left));
+  VANTREL_TRY(write_set_operand(g, links.back()->left));
   if (!body.has_value()) body.emplace(g);
   for (std::size_t i = links.size(); i-- > 0;) {
     VANTREL_TRY(write_operator(g, *links[i], kind));

@@ -211,10 +211,17 @@ bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> r
   return true;
 }
 
+// The targets that read a VALUES list in FROM only in parentheses: those
+// of PostgreSQL's grammar, MySQL and SQLite refuse FROM VALUES (...).
 bool from_items_wrap_values(const Generator& g) {
-  const D d = g.dialect();
-  return d == kNoDialect || d == D::Generic || d == D::Snowflake || d == D::Trino || d == D::Presto ||
-         d == D::Athena;
+  if (g.dialect() == kNoDialect) return true;
+  switch (g.dialect()) {
+    case D::Generic: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena:
+    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::MySQL: case D::SQLite:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The leading comments of a table (or of a PIVOT over a table) come after
