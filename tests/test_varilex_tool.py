@@ -320,6 +320,10 @@ DUCKDB_VALUES_QUERIES = [
     "WITH c AS (VALUES (1, 2)) SELECT * FROM c",
     "SELECT * FROM (SELECT * FROM (VALUES (4, 5)) AS v) AS s",
     "SELECT v.col1, w.col1 FROM VALUES (1, 2) AS v JOIN VALUES (1, 3) AS w ON v.col0 = w.col0",
+    # VALUES rows as a set operand and as IN's query.
+    "VALUES (1, 2) EXCEPT VALUES (3, 4)",
+    "SELECT x FROM (VALUES (1), (3)) AS v(x) WHERE x IN (VALUES (1), (2))",
+    "SELECT x FROM (VALUES (1), (3)) AS v(x) WHERE x NOT IN (VALUES (1) UNION VALUES (2))",
 ]
 
 
@@ -333,6 +337,38 @@ def test_qualified_values_columns_run_in_duckdb(sql):
     original, qualified = con.sql(sql), con.sql(written)
     assert qualified.columns == original.columns, written
     assert qualified.fetchall() == original.fetchall(), written
+
+
+# VALUES rows read as PostgreSQL writes them, as a set operand and as IN's
+# query, written for DuckDB and SQLite: each engine must give the rows the
+# query means. Each case: (the PostgreSQL query, its rows).
+VALUES_QUERY_ROWS = [
+    ("VALUES (1, 2) UNION VALUES (3, 4)", [(1, 2), (3, 4)]),
+    ("VALUES (1, 2) UNION ALL VALUES (1, 2)", [(1, 2), (1, 2)]),
+    ("VALUES (1), (2) EXCEPT VALUES (2)", [(1,)]),
+    ("SELECT 5 UNION VALUES (6) EXCEPT VALUES (5)", [(6,)]),
+    ("SELECT 1 WHERE 1 IN (VALUES (1), (2))", [(1,)]),
+    ("SELECT 3 WHERE 3 IN (VALUES (1), (2))", []),
+    ("SELECT 3 WHERE 3 NOT IN (VALUES (1), (2))", [(3,)]),
+    ("SELECT x FROM (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3) AS s"
+     " WHERE x NOT IN (VALUES (1) UNION VALUES (3))", [(2,)]),
+]
+
+
+@pytest.mark.parametrize("sql,rows", VALUES_QUERY_ROWS)
+def test_values_rows_from_postgres_give_their_rows_in_duckdb_and_sqlite(sql, rows):
+    import sqlite3
+
+    import duckdb  # installed by the setup: this test must run, not skip
+    for target in ("duckdb", "sqlite"):
+        out = transpile(sql, "--read", "postgres", "--write", target)
+        assert out.returncode == 0, out.stderr.decode()
+        [written] = json.loads(out.stdout)
+        if target == "duckdb":
+            got = duckdb.connect().sql(written).fetchall()
+        else:
+            got = sqlite3.connect(":memory:").execute(written).fetchall()
+        assert sorted(got) == rows, (target, written)
 
 
 # SELECT * over USING and NATURAL joins: DuckDB and SQLite list the left

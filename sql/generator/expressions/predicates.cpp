@@ -54,7 +54,8 @@ bool is_query(const Expression& e) {
 }
 
 bool is_query_node(const Expression& e) {
-  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery);
+  return e.is(K::Select) || e.is(K::Values) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) ||
+         e.is(K::Subquery);
 }
 
 GenStatus write_in_query(Generator& g, const ast::In& in) {

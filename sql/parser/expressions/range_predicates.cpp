@@ -6,6 +6,7 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_set_operations.h"
 #include "sql/dialects/operator_ranks.h"
+#include "sql/parser/queries/query_readers.h"
 
 namespace varilex::expr_detail {
 
@@ -54,6 +55,21 @@ ParseResult<std::vector<Expression>> parse_in_values(Parser& p) {
   return items;
 }
 
+// Whether VALUES rows stand after IN's "(" as its query. In the MySQL family
+// VALUES(col) is also a function (of ON DUPLICATE KEY UPDATE): MySQL's rows
+// say ROW, and the others have no rows form there; ClickHouse has none.
+bool values_query_at(const Parser& p) {
+  switch (p.dialect()) {
+    case DialectType::MySQL:
+      return at_values_row_constructor(p, 1);
+    case DialectType::SingleStore: case DialectType::TiDB: case DialectType::Doris: case DialectType::StarRocks:
+    case DialectType::ClickHouse:
+      return false;
+    default:
+      return p.check_next(T::LParen);
+  }
+}
+
 }  // namespace
 
 Handled parse_between(Parser& p, Expression& left, bool negated) {
@@ -99,6 +115,11 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
       // the empty list
     } else if (p.check(T::Select) || p.check(T::With)) {
       VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
+      VANTREL_TRY(expect_kind(p, T::RParen));
+      in.query = std::move(q);
+    } else if (p.check(T::Values) && values_query_at(p)) {
+      // IN (VALUES (1), (2)) reads rows, as a subquery does, not a call.
+      VANTREL_ASSIGN_OR_RETURN(Expression q, parse_values_list(p, true));
       VANTREL_TRY(expect_kind(p, T::RParen));
       in.query = std::move(q);
     } else {

@@ -100,6 +100,10 @@ TEST(PredicateLevel, EveryOperatorFamily) {
       {"", R"sql(x IN (1, 2, 3))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}},{"literal":{"literal_type":"number","value":"3"}}]}})js"},
       {"", R"sql(x IN ())sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}}}})js"},
       {"", R"sql(x IN (SELECT 1))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}})js"},
+      // VALUES rows in the parentheses are IN's query, not a call of VALUES.
+      {"postgres", R"sql(x IN (VALUES (1), (2)))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"query":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]},{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}]}}}})js"},
+      {"duckdb", R"sql(x NOT IN (VALUES (1)))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"query":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}]}},"not":true}})js"},
+      {"mysql", R"sql(x IN (VALUES ROW(1), ROW(2)))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"query":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]},{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}]}}}})js"},
       {"", R"sql(x IN ((SELECT 1), 2))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},{"literal":{"literal_type":"number","value":"2"}}]}})js"},
       {"", R"sql(x IN UNNEST(arr))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"unnest":{"column":{"name":{"name":"arr"}}}}})js"},
       {"", R"sql(x in unnest (arr))sql", R"js({"in":{"this":{"column":{"name":{"name":"x"}}},"unnest":{"column":{"name":{"name":"arr"}}}}})js"},
