@@ -325,8 +325,8 @@ class ColumnChecker {
       return;
     }
     if (outer_.empty() && scope_.sources.size() == 0) {
-      if (index_.empty()) return;
-      for (const auto& [table, columns] : index_)
+      if (index_.keys.empty()) return;
+      for (const auto& [table, columns] : index_.keys)
         if (columns.has(message_name)) return;
     }
     if (scope_.sources.size() == 1)

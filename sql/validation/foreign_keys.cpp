@@ -55,7 +55,7 @@ struct Checker {
         out.push_back(make_diagnostic(MessageId::fk_unknown_table, strict, std::nullopt, {shown, c.name, ref.table}));
         continue;
       }
-      const TableColumns& entry = index.at(*target);
+      const TableColumns& entry = index.keys.at(*target);
       auto found = entry.types.find(unicode_lower(ref.column));
       if (found == entry.types.end()) {
         out.push_back(make_diagnostic(MessageId::fk_unknown_column, strict, std::nullopt,
@@ -89,7 +89,7 @@ struct Checker {
                                       {shown, fk.references.table}));
         continue;
       }
-      const TableColumns& entry = index.at(*target);
+      const TableColumns& entry = index.keys.at(*target);
       for (std::size_t i = 0; i < n; ++i) {
         const std::string& source = fk.columns[i];
         const std::string& dest = fk.references.columns[i];
@@ -140,7 +140,7 @@ std::optional<std::string> resolve_referenced_table(std::string_view table, cons
     candidates.push_back(name.substr(name.rfind('.') + 1));
   }
   for (const auto& candidate : candidates)
-    if (index.contains(candidate)) return candidate;
+    if (index.keys.contains(candidate)) return candidate;
   return std::nullopt;
 }
 

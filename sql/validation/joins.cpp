@@ -66,7 +66,7 @@ std::optional<ColumnRef> resolve_column_table(const ast::Column& column, const T
   auto through_names = [&](const std::string& qualifier) -> std::optional<ColumnRef> {
     auto it = tables.names.find(qualifier);
     const std::string key = it != tables.names.end() ? it->second : qualifier;
-    if (index.contains(key)) return ColumnRef{key, name};
+    if (index.keys.contains(key)) return ColumnRef{key, name};
     return std::nullopt;
   };
   if (column.table) return through_names(unicode_lower(column.table->name));
@@ -74,7 +74,7 @@ std::optional<ColumnRef> resolve_column_table(const ast::Column& column, const T
     if (auto found = through_names(unicode_lower(*source))) return found;
   std::optional<ColumnRef> only;
   for (const auto& key : tables.keys)
-    if (index.at(key).has(name)) {
+    if (index.keys.at(key).has(name)) {
       if (only) return std::nullopt;
       only = ColumnRef{key, name};
     }

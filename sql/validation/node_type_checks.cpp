@@ -309,7 +309,7 @@ C source_column_class(const optimizer::ScopeSource& source, const std::string& n
   const Expression* node = source.expression;
   if (const auto* cte = node->get_if<ast::Cte>()) node = &cte->this_;
   if (const auto* table = node->get_if<ast::TableRef>()) {
-    if (!index || index->empty()) return C::Unknown;
+    if (!index || index->keys.empty()) return C::Unknown;
     const auto found = find_table_columns(*table, *index);
     if (!found) return C::Unknown;
     const auto it = found->second->types.find(optimizer::unicode_lower(name));

@@ -28,8 +28,8 @@ struct Run {
   const optimizer::ValidationSchema& schema;
   const SchemaValidationOptions& options;
   bool strict;
-  TableColumnIndex index;
   optimizer::NamespaceSchema namespace_schema;
+  TableColumnIndex index;  // looks tables up in namespace_schema
   WalkFlags flags;
   Relationships relationships{};
   std::shared_ptr<const FunctionArityLookup> catalogue{};
@@ -229,7 +229,8 @@ ValidationResult validate_statement_with_schema(const std::vector<Expression>& s
                                                 const optimizer::ValidationSchema& schema,
                                                 const SchemaValidationOptions& options) {
   Run run{dialect, schema, options, options.strict.value_or(schema.strict.value_or(true)),
-          build_table_column_index(schema.tables), optimizer::build_namespace_schema(schema, dialect), {}};
+          optimizer::build_namespace_schema(schema, dialect), {}, {}};
+  run.index = build_table_column_index(schema.tables, run.namespace_schema);
   run.flags = WalkFlags{run.strict, options.check_references, options.check_types, dialect};
   run.catalogue = options.function_catalogue;
   if (!run.catalogue && dialect == DialectType::DuckDB && (options.semantic || options.check_types))
@@ -255,8 +256,8 @@ ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope,
                                              const optimizer::ValidationSchema& schema,
                                              const SchemaValidationOptions& options) {
   const bool strict = options.strict.value_or(schema.strict.value_or(true));
-  const TableColumnIndex index = build_table_column_index(schema.tables);
   const optimizer::NamespaceSchema names = optimizer::build_namespace_schema(schema, dialect);
+  const TableColumnIndex index = build_table_column_index(schema.tables, names);
   const WalkFlags flags{strict, options.check_references, false, dialect};
   Diagnostics out;
   if (options.check_references) out = check_foreign_keys(schema.tables, index, strict);

@@ -1,14 +1,32 @@
 #include "sql/validation/table_index.h"
 
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 
 namespace varilex::validation {
 
 using optimizer::unicode_lower;
 
-TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTable>& tables) {
+namespace {
+
+// A schema table's names as written, each with its index key, in the order
+// the index (and build_namespace_schema) adds them.
+std::vector<std::pair<std::string, std::string>> written_names(const optimizer::SchemaTable& table) {
+  std::vector<std::pair<std::string, std::string>> out{{table.name, unicode_lower(table.name)}};
+  if (table.schema)
+    out.emplace_back(*table.schema + "." + table.name, unicode_lower(*table.schema) + "." + unicode_lower(table.name));
+  for (const auto& alias : table.aliases) out.emplace_back(alias, unicode_lower(alias));
+  return out;
+}
+
+}  // namespace
+
+TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTable>& tables,
+                                          const optimizer::NamespaceSchema& schema) {
   TableColumnIndex index;
+  index.schema = &schema;
+  index.tables.reserve(tables.size());
   for (const auto& table : tables) {
     TableColumns columns;
     for (const auto& column : table.columns) {
@@ -16,9 +34,16 @@ TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTab
       columns.types[name] = type_name_class(column.type);
       columns.names.push_back(std::move(name));
     }
-    index[unicode_lower(table.name)] = columns;
-    if (table.schema) index[unicode_lower(*table.schema) + "." + unicode_lower(table.name)] = columns;
-    for (const auto& alias : table.aliases) index[unicode_lower(alias)] = columns;
+    const std::size_t at = index.tables.size();
+    index.tables.push_back(columns);
+    for (auto& [written, key] : written_names(table)) {
+      // The schema table a name reaches is the one the schema holds under it
+      // once every table is in: a later table under the same key replaced
+      // the earlier, and comes later here too.
+      if (auto found = schema.schema_find_table(written); found.ok())
+        index.by_table.insert_or_assign(*found, TableColumnIndex::Found{key, at});
+      index.keys[std::move(key)] = columns;
+    }
   }
   return index;
 }
@@ -33,18 +58,6 @@ std::unordered_set<std::string> unique_key_columns(const optimizer::SchemaTable&
   return out;
 }
 
-std::vector<std::string> table_lookup_names(const ast::TableRef& table) {
-  std::vector<std::string> out;
-  const std::string name = unicode_lower(table.name.name);
-  if (table.schema) {
-    const std::string schema = unicode_lower(table.schema->name);
-    if (table.catalog) out.push_back(unicode_lower(table.catalog->name) + "." + schema + "." + name);
-    out.push_back(schema + "." + name);
-  }
-  out.push_back(name);
-  return out;
-}
-
 std::string table_display_name(const ast::TableRef& table) {
   std::string out;
   if (table.catalog) out += table.catalog->name + ".";
@@ -54,8 +67,26 @@ std::string table_display_name(const ast::TableRef& table) {
 
 std::optional<std::pair<std::string, const TableColumns*>> find_table_columns(const ast::TableRef& table,
                                                                               const TableColumnIndex& index) {
-  for (auto& name : table_lookup_names(table))
-    if (auto it = index.find(name); it != index.end()) return std::make_pair(it->first, &it->second);
+  if (index.schema == nullptr) return std::nullopt;
+  // catalog.schema.name, schema.name, name (those the table has), the
+  // longest first.
+  std::vector<ast::TableRef> paths;
+  auto add_path = [&](bool schema, bool catalog) {
+    ast::TableRef& path = paths.emplace_back();
+    path.name = table.name;
+    if (schema) path.schema = table.schema;
+    if (catalog) path.catalog = table.catalog;
+  };
+  if (table.schema && table.catalog) add_path(true, true);
+  if (table.schema) add_path(true, false);
+  add_path(false, false);
+  for (auto& path : paths) {
+    const Expression ref = Expression::make(std::move(path));
+    auto found = index.schema->schema_find_table(optimizer::table_lookup_path(ref, index.schema->schema_dialect()));
+    if (!found.ok()) continue;
+    if (auto it = index.by_table.find(*found); it != index.by_table.end())
+      return std::make_pair(it->second.key, &index.tables[it->second.table]);
+  }
   return std::nullopt;
 }
 

@@ -1,8 +1,11 @@
-// The caller's schema tables indexed by every name a statement may use for
-// them (name, schema.name, aliases; all lower case), and the lookups the
-// reference checks share over it.
+// The caller's schema tables indexed by every name the schema gives them
+// (name, schema.name, aliases; all lower case), and the lookup of a
+// statement's table that the reference checks share: asked of the run's
+// NamespaceSchema by the path the resolver asks it by, so that validation
+// finds the tables the column checks, typing and the analysis find.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,22 +25,41 @@ struct TableColumns {
   bool has(const std::string& lower_name) const { return types.contains(lower_name); }
 };
 
-using TableColumnIndex = std::unordered_map<std::string, TableColumns>;
+struct TableColumnIndex {
+  // Lower-case name, schema.name or alias -> the table's columns; a later
+  // table under the same key replaces the earlier one. The foreign-key and
+  // join checks key tables by these.
+  std::unordered_map<std::string, TableColumns> keys;
+  // The schema a statement's tables are looked up in (find_table_columns),
+  // and what each of its tables is: the key of the name that reached it and
+  // its own columns (which the key's entry holds unless a table whose name
+  // differs only in case came later).
+  const optimizer::NamespaceSchema* schema = nullptr;
+  struct Found {
+    std::string key;
+    std::size_t table;
+  };
+  std::unordered_map<const optimizer::NamespaceSchema::ColumnMap*, Found> by_table;
+  std::vector<TableColumns> tables;  // per schema table, in schema order
+};
 
-// A later table under the same key replaces the earlier one.
-TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTable>& tables);
+// `schema` is the NamespaceSchema built from the same tables
+// (build_namespace_schema); the index keeps a pointer to it.
+TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTable>& tables,
+                                          const optimizer::NamespaceSchema& schema);
 
 // Columns unique on their own: flagged primary key or unique, listed in the
 // primary key, or the only column of a unique key. Lower case.
 std::unordered_set<std::string> unique_key_columns(const optimizer::SchemaTable& table);
 
-// catalog.schema.name, schema.name, name (those the table has), lower case.
-std::vector<std::string> table_lookup_names(const ast::TableRef& table);
-
 // catalog, schema and name as written, joined with ".".
 std::string table_display_name(const ast::TableRef& table);
 
-// The first lookup name that is a key of the index, with its entry.
+// The schema table `table` names, with the index key it is known by: its
+// path asked of the schema as the resolver asks it (table_lookup_path: a
+// quoted part as the exact name it spells, a plain one folded by the
+// dialect), then the path's end (schema.name, then name), so that a path
+// longer than the schema's still finds its table.
 std::optional<std::pair<std::string, const TableColumns*>> find_table_columns(const ast::TableRef& table,
                                                                               const TableColumnIndex& index);
 
