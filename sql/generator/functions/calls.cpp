@@ -1414,8 +1414,8 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
         return write_unit_call(g, "DATEPART", f, [&g](const Expression& a) { return generate_subexpression(g, a); });
       }
       if (n == 2 && named(f, "DATETRUNC", "DATE_TRUNC")) {
-        if (auto t = unit_text(f.args[0])) {
-          VANTREL_TRY(generate_tsql_datetrunc(g, parse_date_unit_name(*t), f.args[1]));
+        if (auto unit = parse_date_unit_of(f.args[0], g.config().source_dialect)) {
+          VANTREL_TRY(generate_tsql_datetrunc(g, std::move(*unit), f.args[1]));
           write_wrapper_comments(g, f.args[0]);
           return gen_ok();
         }

@@ -242,6 +242,17 @@ DatePartName parse_date_unit_name(std::string_view text) {
   return {DatePartName::Kind::Other, upper};
 }
 
+std::optional<DatePartName> parse_date_unit_of(const Expression& unit, DialectType source) {
+  const std::optional<std::string> text = unit_text(unit);
+  if (!text) return std::nullopt;
+  // T-SQL's own w is the weekday, which no truncation takes: it stays the
+  // word it came as, not the week the letter names elsewhere.
+  const bool tsql = source == D::TSQL || source == D::Fabric;
+  if (tsql && bare_unit_word(unit) && vantrel::ascii::iequals(*text, "W"))
+    return DatePartName{DatePartName::Kind::Other, "W"};
+  return parse_date_unit_name(*text);
+}
+
 std::string canonical_interval_unit(std::string_view text) {
   // Matched whole, in any letter case: "m" alone is the minute, only mm,
   // mon, mons, month and months are the month.

@@ -45,6 +45,10 @@ void write_date_part(Generator& g, const ast::DateTimeField& field);
 DatePartName parse_date_part_name(std::string_view text);
 // Units of DATE_TRUNC and relatives (fewer names, always upper case).
 DatePartName parse_date_unit_name(std::string_view text);
+// The truncation unit of a name-like unit argument read from `source`, as
+// parse_date_unit_name names it, but T-SQL's bare w, its weekday, is no
+// unit (Other); nothing for an argument without text.
+std::optional<DatePartName> parse_date_unit_of(const Expression& unit, DialectType source);
 // A unit spelling such as days or mons as its canonical upper-case name;
 // anything else upper-cased.
 std::string canonical_interval_unit(std::string_view text);
