@@ -593,6 +593,32 @@ FORMAT_CALL_CASES = [
     ("redshift", "SELECT DATE_PART(week, DATE '2023-01-01')", 52),
     ("redshift", "SELECT DATE_PART(w, DATE '2024-12-30')", 1),
     ("redshift", "SELECT DATEPART(h, CAST('2024-01-01 10:07:00' AS TIMESTAMP))", 10),
+    # EXTRACT takes the same parts (the same dates as above). Redshift's
+    # EXTRACT gives the milliseconds of the second alone (its documented
+    # 12:08:43.101 gives 101, not 43101), and its century counts from the
+    # years ending in 01 (2000 closes the 20th), its millennium so too.
+    ("snowflake", "SELECT EXTRACT(dy FROM DATE '2024-03-03')", 63),
+    ("snowflake", "SELECT EXTRACT(yearday FROM DATE '2024-12-31')", 366),
+    ("snowflake", "SELECT EXTRACT(dw FROM DATE '2024-03-03')", 0),
+    ("snowflake", "SELECT EXTRACT(dayofweekiso FROM DATE '2024-03-03')", 7),
+    ("snowflake", "SELECT EXTRACT(wk FROM DATE '2023-01-01')", 52),
+    ("snowflake", "SELECT EXTRACT(weekiso FROM DATE '2024-12-30')", 1),
+    ("snowflake", "SELECT EXTRACT(yearofweekiso FROM DATE '2023-01-01')", 2022),
+    ("snowflake", "SELECT EXTRACT(q FROM DATE '2024-05-20')", 2),
+    ("snowflake", "SELECT EXTRACT(m FROM CAST('2024-01-01 10:07:00' AS TIMESTAMP))", 7),
+    ("snowflake", "SELECT EXTRACT(ns FROM CAST('2024-01-01 10:00:05.123456' AS TIMESTAMP))", 123456000),
+    ("redshift", "SELECT EXTRACT(ms FROM CAST('2009-09-09 12:08:43.101' AS TIMESTAMP))", 101),
+    ("redshift", "SELECT EXTRACT(millisecond FROM CAST('2009-09-09 12:08:43.101' AS TIMESTAMP))", 101),
+    ("redshift", "SELECT EXTRACT(msec FROM CAST('2024-01-01 10:00:59.999' AS TIMESTAMP))", 999),
+    ("redshift", "SELECT EXTRACT(dw FROM DATE '2024-03-08')", 5),
+    ("redshift", "SELECT EXTRACT(dy FROM DATE '2024-03-01')", 61),
+    ("redshift", "SELECT EXTRACT(w FROM DATE '2024-12-30')", 1),
+    ("redshift", "SELECT EXTRACT(qtr FROM DATE '2024-05-20')", 2),
+    ("redshift", "SELECT EXTRACT(c FROM DATE '2000-12-16')", 20),
+    ("redshift", "SELECT EXTRACT(centuries FROM DATE '2001-01-01')", 21),
+    ("redshift", "SELECT EXTRACT(decs FROM DATE '2024-03-01')", 202),
+    ("redshift", "SELECT EXTRACT(mil FROM DATE '2000-12-31')", 2),
+    ("redshift", "SELECT EXTRACT(millennia FROM DATE '2001-01-01')", 3),
     # Byte counts of text: é is two bytes in UTF-8.
     ("snowflake", "SELECT OCTET_LENGTH('é')", 2),
     ("postgres", "SELECT OCTET_LENGTH('aé')", 3),

@@ -21,6 +21,7 @@ TEST(GeneratorDateParts, PartNames) {
   const Row rows[] = {
       {" qtr ", {Kind::Named, "QUARTER"}, {Kind::Named, "QUARTER"}},
       {"Y", {Kind::Named, "DAYOFYEAR"}, {Kind::Named, "DAYOFYEAR"}},
+      {"yearday", {Kind::Named, "DAYOFYEAR"}, {Kind::Named, "DAYOFYEAR"}},
       {"yyyy", {Kind::Named, "YEAR"}, {Kind::Named, "YEAR"}},
       {"Week", {Kind::Named, "Week"}, {Kind::Named, "WEEK"}},
       {"dow", {Kind::Named, "WEEKDAY"}, {Kind::Other, "DOW"}},

@@ -115,6 +115,11 @@ DatePartName tsql_trunc_unit_of(const F& field) {
 
 GenStatus generate_extract(Generator& g, const ast::ExtractFunc& e) {
   if (tsql_family(g)) return generate_tsql_datepart(g, tsql_datepart_of(e.field), e.this_);
+  if (g.targets(D::DuckDB)) {
+    bool applied = false;
+    VANTREL_TRY(write_duckdb_foreign_extract(g, e, applied));
+    if (applied) return gen_ok();
+  }
   write_keyword(g, "EXTRACT");
   g.write('(');
   if (g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks)) {

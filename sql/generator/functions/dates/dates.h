@@ -18,6 +18,7 @@ namespace ast {
 enum class IntervalUnit : std::uint8_t;
 struct StrToTime;
 struct Function;
+struct ExtractFunc;
 }  // namespace ast
 
 // An EXTRACT operand: a DATE literal as CAST('...' AS DATE), anything else
@@ -66,6 +67,11 @@ GenStatus write_duckdb_tsql_part_call(Generator& g, const ast::Function& f, bool
 // `applied` stays false for another call or source, and for a part DuckDB
 // has no form for (then reported).
 GenStatus write_duckdb_foreign_date_part(Generator& g, const ast::Function& f, bool& applied);
+// Snowflake's and Redshift's EXTRACT(part FROM value) of a part read as a
+// word (or of a fraction of the second), written for DuckDB with the part
+// of the same meaning; `applied` stays false for another field or source,
+// and for a part DuckDB has no form for (then reported).
+GenStatus write_duckdb_foreign_extract(Generator& g, const ast::ExtractFunc& e, bool& applied);
 // name('unit', start, end): a date difference that takes its unit first, as
 // a string: DuckDB's and Trino's DATE_DIFF, which count the unit's
 // boundaries crossed, DuckDB's DATE_SUB (whole units).

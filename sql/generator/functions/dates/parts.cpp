@@ -32,7 +32,7 @@ const Alias kUnitAliases[] = {
     {"YEAR", {"YY", "YR", "YYY", "YRS", "YYYY", "YEARS", "YEAR"}},
     {"QUARTER", {"Q", "QQ", "QTR", "QTRS", "QUARTERS", "QUARTER"}},
     {"MONTH", {"M", "MM", "MON", "MONS", "MONTHS", "MONTH"}},
-    {"DAYOFYEAR", {"Y", "DY", "DOY", "DAYOFYEAR"}},
+    {"DAYOFYEAR", {"Y", "DY", "DOY", "YEARDAY", "DAYOFYEAR"}},
     {"DAY", {"D", "DD", "DAYS", "DAYOFMONTH", "DAY"}},
     {"WEEK", {"W", "WK", "WW", "WY", "WOY", "WEEKS", "WEEKOFYEAR", "WEEK"}},
     {"HOUR", {"H", "HH", "HR", "HRS", "HOURS", "HOUR"}},
@@ -99,8 +99,12 @@ std::optional<std::string> bare_unit_word(const Expression& wrapped) {
 std::optional<std::string_view> date_part_of_word(const Expression& unit, DialectType source) {
   const std::optional<std::string> word = bare_unit_word(unit);
   if (!word) return std::nullopt;
+  return date_part_of_text(*word, source);
+}
+
+std::optional<std::string_view> date_part_of_text(std::string_view word, DialectType source) {
   const bool tsql = source == D::TSQL || source == D::Fabric;
-  const std::string upper = vantrel::ascii::upper(*word);
+  const std::string upper = vantrel::ascii::upper(word);
   // A letter names another unit per dialect: T-SQL's y is the day of the
   // year, m the month and w the weekday; Snowflake's and Redshift's y the
   // year, m the minute and w the week. Only T-SQL's are read.

@@ -70,6 +70,8 @@ std::optional<std::string> bare_unit_word(const Expression& e);
 // names, by the one table of date-part spellings; one letter words only
 // from T-SQL, whose w is the weekday.
 std::optional<std::string_view> date_part_of_word(const Expression& unit, DialectType source);
+// The same for a part word given as text (an EXTRACT field).
+std::optional<std::string_view> date_part_of_text(std::string_view word, DialectType source);
 // The interval unit a bare unit word of a call read from `source` names
 // (DAY, dd, MONTH, mcs ...), by the one table of date-part spellings.
 // `in_days`: T-SQL's day of the year and weekday, which its DATEADD adds and
