@@ -1,5 +1,6 @@
 // Set operations: UNION, INTERSECT and EXCEPT as left-deep chains written by a
-// loop, the EXCEPT keyword per target, the T-SQL rebuild as SELECT * FROM (...)
+// loop, an operand grouped apart in parentheses or (SQLite) a derived table,
+// the EXCEPT keyword per target, the T-SQL rebuild as SELECT * FROM (...)
 // AS _l_0, set-operation nodes, pipe stages, recursive WITH search clauses,
 // query options, projections and SELECT TRANSFORM.
 #include <optional>
@@ -99,9 +100,80 @@ std::optional<Expression> values_operand_rows(const Generator& g, const Expressi
   return Expression::make(ExpressionKind::Values, std::move(bare));
 }
 
-GenStatus write_set_operand(Generator& g, const Expression& operand) {
+// SQLite groups compound SELECTs from left to right, every operator alike,
+// and reads no parentheses around an operand; elsewhere INTERSECT binds
+// tighter than UNION and EXCEPT, and an operand may stand in parentheses.
+bool groups_left_to_right(const Generator& g) { return g.targets(D::SQLite); }
+
+bool is_set_operation_node(const Expression& e) {
+  return e.is(ExpressionKind::Union) || e.is(ExpressionKind::Intersect) || e.is(ExpressionKind::Except);
+}
+
+// Whether a set operation orders or limits its rows: written bare inside a
+// chain, those would end the whole chain.
+bool orders_or_limits(const Expression& e) {
+  const auto clauses = [](const auto& op) {
+    return op.order_by.has_value() || op.limit.has_value() || op.offset.has_value();
+  };
+  if (const auto* u = e.get_if<ast::Union>()) return clauses(*u);
+  if (const auto* i = e.get_if<ast::Intersect>()) return clauses(*i);
+  if (const auto* x = e.get_if<ast::Except>()) return clauses(*x);
+  return false;
+}
+
+// Whether the set operation `operand`, written bare as the left (first) or
+// right operand of `kind`, would be read as another grouping.
+bool needs_grouping(const Generator& g, const Expression& operand, ExpressionKind kind, bool right) {
+  const Expression& e = ast::unwrap_annotated(operand);
+  if (!is_set_operation_node(e)) return false;
+  if (orders_or_limits(e)) return true;
+  if (groups_left_to_right(g)) return right;
+  if (right) return !(e.is(ExpressionKind::Intersect) && kind != ExpressionKind::Intersect);
+  return kind == ExpressionKind::Intersect && !e.is(ExpressionKind::Intersect);
+}
+
+// A SELECT without clauses that would end a chain or start a statement.
+bool plain_select(const Expression& e) {
+  const auto* s = e.get_if<ast::Select>();
+  return s != nullptr && e.is(ExpressionKind::Select) && !s->order_by.has_value() && !s->limit.has_value() &&
+         !s->offset.has_value() && !s->fetch.has_value() && !s->with.has_value();
+}
+
+// An operand of a set operation. One grouped apart from the chain stands in
+// parentheses, or for SQLite as a derived table: SELECT * FROM (...) keeps
+// its rows and their column names. A query in parentheses becomes such a
+// derived table for SQLite, a plain SELECT its bare self.
+GenStatus write_operand(Generator& g, const Expression& operand, ExpressionKind kind, bool right) {
   if (std::optional<Expression> rows = values_operand_rows(g, operand)) return generate_subexpression(g, *rows);
-  return generate_subexpression(g, operand);
+  if (groups_left_to_right(g)) {
+    const auto* s = operand.get_if<ast::Subquery>();
+    if (s != nullptr && operand.is(ExpressionKind::Subquery) && !s->alias.has_value() && !s->lateral) {
+      std::vector<std::string> comments;
+      const Expression& inner = under_bare_pairs(operand, &comments);
+      if (plain_select(inner)) {
+        VANTREL_TRY(generate_subexpression(g, inner));
+        write_trailing_comments(g, comments);
+        return gen_ok();
+      }
+      write_keyword(g, "SELECT * FROM ");
+      // Clauses after the parentheses would end the whole chain: they stay
+      // with the query inside a second derived table.
+      const bool clauses_after = &inner == &operand;
+      if (clauses_after) {
+        g.write('(');
+        write_keyword(g, "SELECT * FROM ");
+      }
+      VANTREL_TRY(generate_subexpression(g, operand));
+      if (clauses_after) g.write(')');
+      return gen_ok();
+    }
+  }
+  if (!needs_grouping(g, operand, kind, right)) return generate_subexpression(g, operand);
+  if (groups_left_to_right(g)) write_keyword(g, "SELECT * FROM ");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, operand));
+  g.write(')');
+  return gen_ok();
 }
 
 template <class R>
@@ -140,7 +212,7 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
     g.write(')');
   }
   write_separator(g);
-  return write_set_operand(g, link.right);
+  return write_operand(g, link.right, kind, true);
 }
 
 // A line break in pretty layout, else a blank.
@@ -215,7 +287,9 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   if (needs_tsql_rebuild(g, op)) return rebuild_via_select(g, op, kind);
   // The left spine of links of the same kind, outermost first.
   std::vector<const R*> links{&op};
-  while (links.back()->left.is(kind)) links.push_back(&links.back()->left.template as<R>());
+  // A link that orders or limits its rows is an operand of its own.
+  while (links.back()->left.is(kind) && !orders_or_limits(links.back()->left))
+    links.push_back(&links.back()->left.template as<R>());
   std::optional<QueryBody> body;
   if (op.with.has_value()) {
     VANTREL_TRY(generate_with_clause(g, *op.with));
@@ -224,7 +298,7 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   }
   // Without a WITH of its own the first operand starts the text, and a WITH
   // on it starts the statement.
-  VANTREL_TRY(write_set_operand(g, links.back()->left));
+  VANTREL_TRY(write_operand(g, links.back()->left, kind, false));
   if (!body.has_value()) body.emplace(g);
   for (std::size_t i = links.size(); i-- > 0;) {
     VANTREL_TRY(write_operator(g, *links[i], kind));
