@@ -178,7 +178,7 @@ ParseStatus parse_set_operation_modifiers(Parser& p, SetOpParts& parts) {
 }
 
 ParseResult<Expression> parse_set_operation_operand(Parser& p) {
-  return parse_query_operand(p, QueryOperandForm{true, parse_identifier});
+  return parse_query_operand(p, QueryOperandForm{false, parse_identifier});
 }
 
 // The CTE name of the ClickHouse expression form written without a name.
