@@ -380,6 +380,11 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
 }
 
 GenStatus generate_values(Generator& g, const ast::Values& v) {
+  // A VALUES statement is a query T-SQL reads only as a derived table.
+  if (g.statement != nullptr && g.statement->get_if<ast::Values>() == &v) {
+    if (std::optional<Expression> select = values_query_as_select(g, *g.statement))
+      return generate_subexpression(g, *select);
+  }
   write_keyword(g, "VALUES");
   // MySQL reads a VALUES statement or derived table only with each row as
   // ROW(...); a plain "(1, 2)" there is refused.

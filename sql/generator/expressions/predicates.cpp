@@ -73,7 +73,12 @@ GenStatus write_in_query(Generator& g, const ast::In& in) {
     ++g.indent_level;
     write_newline(g);
   }
-  VANTREL_TRY(generate_subexpression(g, query));
+  // T-SQL reads rows only as a derived table: SELECT * FROM them.
+  if (std::optional<Expression> select = values_query_as_select(g, query)) {
+    VANTREL_TRY(generate_subexpression(g, *select));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, query));
+  }
   if (layout) {
     --g.indent_level;
     write_newline(g);

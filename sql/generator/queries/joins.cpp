@@ -234,7 +234,7 @@ GenStatus generate_join(Generator& g, const ast::Join& j) {
   if (j.kind == JK::Implicit) {
     g.write(',');
     write_separator(g);
-    return generate_relation(g, j.this_);
+    return generate_from_item(g, j.this_, from_items_wrap_values(g));
   }
   write_separator(g);
   if (!j.comments.empty()) {
@@ -260,7 +260,9 @@ GenStatus generate_join(Generator& g, const ast::Join& j) {
     }
   } else {
     g.write(' ');
-    VANTREL_TRY(generate_relation(g, j.this_));
+    // A joined VALUES list as a FROM item is, in parentheses where the
+    // target asks for them.
+    VANTREL_TRY(generate_from_item(g, j.this_, from_items_wrap_values(g)));
   }
   if (!j.deferred_condition) {
     VANTREL_TRY(write_match_condition(g, j));

@@ -101,6 +101,12 @@ GenStatus generate_relation(Generator& g, const Expression& e);
 // One FROM relation; `wrap_values` puts a VALUES list in parentheses with
 // its alias after them.
 GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values);
+// Whether the target reads a VALUES list in FROM only in parentheses.
+bool from_items_wrap_values(const Generator& g);
+// VALUES rows standing as a query (IN's, a CTE's) as SELECT * FROM the rows
+// where the target reads rows only as a derived table (T-SQL, Fabric);
+// nothing elsewhere.
+std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query);
 // A LIMIT, TOP, OFFSET or FETCH NEXT value, folded to a number where the
 // settings ask for it.
 GenStatus generate_limit_value(Generator& g, const Expression& value);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/generator/calls.h"
@@ -211,17 +212,48 @@ bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> r
   return true;
 }
 
+}  // namespace
+
 // The targets that read a VALUES list in FROM only in parentheses: those
-// of PostgreSQL's grammar, MySQL and SQLite refuse FROM VALUES (...).
+// of PostgreSQL's grammar, MySQL and SQLite refuse FROM VALUES (...), and
+// T-SQL's table value constructor is a derived table.
 bool from_items_wrap_values(const Generator& g) {
   if (g.dialect() == kNoDialect) return true;
   switch (g.dialect()) {
     case D::Generic: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena:
     case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::MySQL: case D::SQLite:
+    case D::TSQL: case D::Fabric:
       return true;
     default:
       return false;
   }
+}
+
+namespace {
+
+// T-SQL (and Fabric) read a VALUES list only as a derived table with an
+// alias and a name for each column.
+bool values_take_column_names(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
+
+// The alias list of rows for such a target: the names the query gave, then
+// the names the source's engine gives the other columns by place, which the
+// rest of the query reads them by.
+std::vector<ast::Identifier> named_values_columns(const Generator& g, const ast::Values& rows,
+                                                  const std::vector<ast::Identifier>& given) {
+  ast::Values named;
+  named.column_aliases = given;
+  const std::size_t width = rows.expressions.empty() ? 0 : rows.expressions.front().expressions.size();
+  std::vector<ast::Identifier> out;
+  for (std::size_t i = 0; i < std::max(width, given.size()); ++i)
+    out.push_back(ast::values_column_name(named, i, g.config().source_dialect));
+  return out;
+}
+
+// The parser's alias of rows that had none.
+ast::Identifier values_alias() {
+  ast::Identifier id;
+  id.name = "_values";
+  return id;
 }
 
 // The leading comments of a table (or of a PIVOT over a table) come after
@@ -236,6 +268,16 @@ void write_relation_leading_comments(Generator& g, const Expression& relation) {
 }  // namespace
 
 GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values) {
+  const bool name_columns = values_take_column_names(g);
+  if (name_columns && item.is(ExpressionKind::Subquery)) {
+    const auto& sub = item.as<ast::Subquery>();
+    if (const auto* rows = sub.this_.get_if<ast::Values>(); rows && sub.this_.is(ExpressionKind::Values)) {
+      ast::Subquery named = sub;
+      if (!named.alias) named.alias = values_alias();
+      named.column_aliases = named_values_columns(g, *rows, sub.column_aliases);
+      return generate_relation(g, Expression::make(ExpressionKind::Subquery, std::move(named)));
+    }
+  }
   if (!wrap_values || !item.is(ExpressionKind::Values)) return generate_relation(g, item);
   const auto& values = item.as<ast::Values>();
   ast::Values bare = values;
@@ -244,12 +286,27 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, Expression::make(ExpressionKind::Values, std::move(bare))));
   g.write(')');
+  if (name_columns) {
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_identifier(g, values.alias ? *values.alias : values_alias()));
+    return generate_identifier_list(g, named_values_columns(g, values, values.column_aliases));
+  }
   if (values.alias.has_value()) {
     write_keyword(g, " AS ");
     VANTREL_TRY(generate_identifier(g, *values.alias));
     VANTREL_TRY(generate_identifier_list(g, values.column_aliases));
   }
   return gen_ok();
+}
+
+std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query) {
+  if (!values_take_column_names(g) || !query.is(ExpressionKind::Values)) return std::nullopt;
+  ast::Values rows = query.as<ast::Values>();
+  if (!rows.alias) rows.alias = values_alias();
+  ast::Select select;
+  select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+  select.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Values, std::move(rows)));
+  return Expression::make(ExpressionKind::Select, std::move(select));
 }
 
 GenStatus write_from_relations(Generator& g, std::span<const Expression> relations) {
@@ -452,7 +509,11 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
       g.write(" * ");
       write_keyword(g, "FROM ");
     }
-    VANTREL_TRY(generate_subexpression(g, cte.this_));
+    if (std::optional<Expression> select = values_query_as_select(g, cte.this_)) {
+      VANTREL_TRY(generate_subexpression(g, *select));
+    } else {
+      VANTREL_TRY(generate_subexpression(g, cte.this_));
+    }
     if (pretty) {
       --g.indent_level;
       write_newline(g);
