@@ -607,6 +607,14 @@ FORMAT_CALL_CASES = [
     ("snowflake", "SELECT EXTRACT(q FROM DATE '2024-05-20')", 2),
     ("snowflake", "SELECT EXTRACT(m FROM CAST('2024-01-01 10:07:00' AS TIMESTAMP))", 7),
     ("snowflake", "SELECT EXTRACT(ns FROM CAST('2024-01-01 10:00:05.123456' AS TIMESTAMP))", 123456000),
+    # Snowflake's epoch in seconds is whole: the seconds from 1970 to the
+    # time's own second (2013-05-09 06:39:20 is 15834 days and 23960
+    # seconds on), before 1970 too (23:59:59.5 on the eve is in second -1).
+    ("snowflake", "SELECT EXTRACT(epoch FROM CAST('2013-05-09 06:39:20.123' AS TIMESTAMP))", 1368081560),
+    ("snowflake", "SELECT DATE_PART(epoch_second, CAST('2024-01-01 00:00:00.999' AS TIMESTAMP))", 1704067200),
+    ("snowflake", "SELECT DATE_PART(epoch, DATE '1970-01-02')", 86400),
+    ("snowflake", "SELECT EXTRACT(epoch_seconds FROM CAST('1969-12-31 23:59:59.5' AS TIMESTAMP))", -1),
+    ("snowflake", "SELECT DATE_PART(epoch_second, CAST('9999-12-31 23:59:59.999999' AS TIMESTAMP))", 253402300799),
     ("redshift", "SELECT EXTRACT(ms FROM CAST('2009-09-09 12:08:43.101' AS TIMESTAMP))", 101),
     ("redshift", "SELECT EXTRACT(millisecond FROM CAST('2009-09-09 12:08:43.101' AS TIMESTAMP))", 101),
     ("redshift", "SELECT EXTRACT(msec FROM CAST('2024-01-01 10:00:59.999' AS TIMESTAMP))", 999),
@@ -700,6 +708,21 @@ def test_transpiled_calls_give_the_source_value_in_duckdb(read, sql, value):
     assert out.returncode == 0, out.stderr.decode()
     [written] = json.loads(out.stdout)
     assert duckdb.connect().sql(written).fetchall() == [(value,)], written
+
+
+# Snowflake's epoch seconds are a whole number in DuckDB too, not a
+# fraction that compares equal when the time has none.
+@pytest.mark.parametrize("sql", [
+    "SELECT EXTRACT(epoch FROM CAST('2024-01-01 00:00:00' AS TIMESTAMP))",
+    "SELECT DATE_PART(epoch_second, DATE '2024-01-01')",
+])
+def test_snowflake_epoch_seconds_are_whole_in_duckdb(sql):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", "snowflake", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    [(value,)] = duckdb.connect().sql(written).fetchall()
+    assert type(value) is int and value == 1704067200, written
 
 
 # T-SQL's date-part words, each spelling of each unit, in DATEDIFF (the unit

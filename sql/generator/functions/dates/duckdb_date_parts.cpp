@@ -74,6 +74,29 @@ GenStatus report_part(Generator& g, std::string_view call, D source, bool millis
   return report_unsupported(g, message + " is not supported by this dialect");
 }
 
+// Snowflake's epoch in seconds is a whole number (the fraction of the
+// second left off, as its epoch in milliseconds counts it), DuckDB's keeps
+// the fraction: the value is cut to its second first, as Snowflake's
+// second of a time before 1970 is (23:59:59.5 gives -1), so the epoch is
+// whole and exact however far the time lies from 1970.
+GenStatus write_whole_epoch_seconds(Generator& g, const Expression& value) {
+  write_keyword(g, "CAST");
+  g.write('(');
+  write_keyword(g, "EXTRACT");
+  g.write('(');
+  write_keyword(g, "EPOCH FROM ");
+  CallWriter trunc(g, "DATE_TRUNC");
+  trunc.string_arg("second");
+  VANTREL_TRY(trunc.arg(value));
+  VANTREL_TRY(trunc.close());
+  g.write(')');
+  write_keyword(g, " AS BIGINT");
+  g.write(')');
+  return gen_ok();
+}
+
+bool names_epoch(std::string_view word) { return parse_date_part_name(word).kind == DatePartName::Kind::Epoch; }
+
 }  // namespace
 
 GenStatus write_duckdb_foreign_date_part(Generator& g, const ast::Function& f, bool& applied) {
@@ -85,6 +108,10 @@ GenStatus write_duckdb_foreign_date_part(Generator& g, const ast::Function& f, b
   // A part that is no bare word (a string DuckDB reads as it is) stays.
   const std::optional<std::string> word = bare_unit_word(f.args[0]);
   if (!word) return gen_ok();
+  if (source == D::Snowflake && names_epoch(*word)) {
+    applied = true;
+    return write_whole_epoch_seconds(g, f.args[1]);
+  }
   const std::string_view part = duckdb_part(*word, source);
   if (part.empty()) return report_part(g, "DATE_PART", source, false);
   applied = true;
@@ -114,6 +141,11 @@ GenStatus write_duckdb_foreign_extract(Generator& g, const ast::ExtractFunc& e, 
   // are written as DuckDB names them; the words read as they were written
   // and the fractions of the second are looked up here.
   std::string word;
+  if (source == D::Snowflake && (e.field.tag() == T::Epoch || (e.field.get_if<ast::DateTimeField::Custom>() &&
+                                                                names_epoch(e.field.get_if<ast::DateTimeField::Custom>()->value)))) {
+    applied = true;
+    return write_whole_epoch_seconds(g, e.this_);
+  }
   if (const auto* custom = e.field.get_if<ast::DateTimeField::Custom>()) {
     word = custom->value;
   } else if (e.field.tag() == T::Millisecond || e.field.tag() == T::Microsecond) {
