@@ -5,6 +5,7 @@ import datetime
 import json
 import os
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -369,6 +370,33 @@ def test_values_rows_from_postgres_give_their_rows_in_duckdb_and_sqlite(sql, row
         else:
             got = sqlite3.connect(":memory:").execute(written).fetchall()
         assert sorted(got) == rows, (target, written)
+
+
+# VALUES rows written for T-SQL, read back as T-SQL and run in DuckDB: the
+# derived table must name its columns as the source's engine did, for the
+# query reads them by those names. Each case: (source, query, its rows).
+TSQL_VALUES_ROWS = [
+    ("spark", "SELECT v.col2 FROM VALUES (1, 2), (3, 4) AS v", [(2,), (4,)]),
+    ("spark", "SELECT b, v.col2 FROM VALUES (1, 2) AS v(a) CROSS JOIN VALUES (5, 6) AS w(b)", [(5, 2)]),
+    ("duckdb", "SELECT v.col1 FROM VALUES (1, 2) AS v JOIN VALUES (1, 3) AS w ON v.col0 = w.col0", [(2,)]),
+    ("postgres", "SELECT s.column2 FROM (VALUES (1, 7)) AS s", [(7,)]),
+    ("postgres", "VALUES (1, 2) UNION VALUES (3, 4)", [(1, 2), (3, 4)]),
+    ("postgres", "SELECT 5 WHERE 5 IN (VALUES (4), (5))", [(5,)]),
+    ("postgres", "SELECT 6 WHERE 6 NOT IN (VALUES (4), (5))", [(6,)]),
+]
+
+
+@pytest.mark.parametrize("read,sql,rows", TSQL_VALUES_ROWS)
+def test_values_rows_written_for_tsql_keep_their_column_names(read, sql, rows):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", read, "--write", "tsql")
+    assert out.returncode == 0, out.stderr.decode()
+    [tsql] = json.loads(out.stdout)
+    assert "(VALUES " in tsql and not re.search(r"(FROM |JOIN |\bIN \()VALUES|^VALUES", tsql), tsql
+    out = transpile(tsql, "--read", "tsql", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    assert sorted(duckdb.connect().sql(written).fetchall()) == rows, (tsql, written)
 
 
 # SELECT * over USING and NATURAL joins: DuckDB and SQLite list the left
