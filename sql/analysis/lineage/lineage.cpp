@@ -2731,7 +2731,45 @@ void LineageContext::lend_resolver(const QueryScope& scope, optimizer::Resolver&
   if (auto at = index_of(scope)) scope_state_[*at].lent_resolver = &resolver;
 }
 
+const LineageContext::FirstName& LineageContext::first_source_name(ScopeIndex at) {
+  std::optional<FirstName>& out = scope_state_.at(at).first_name;
+  if (out) return *out;
+  const QueryScope& scope = *scopes_[at].scope;
+  out.emplace();
+  // A table function's columns are looked for among the listed names.
+  if (std::any_of(scope.sources.begin(), scope.sources.end(), [](const auto& entry) {
+        return entry.second.kind == optimizer::SourceKind::TableFunction;
+      })) {
+    out->listed = true;
+    return *out;
+  }
+  std::string storage;
+  const auto first = first_visible_source_name(*scope.expression, storage);
+  if (!first) {
+    out->listed = true;
+    return *out;
+  }
+  out->more = first->more;
+  // A name the tree holds is read there (the tree outlives the context).
+  if (first->first != nullptr) out->first = first->first == &storage ? keep(storage) : std::string_view(*first->first);
+  return *out;
+}
+
 std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at, const std::string& column) {
+  // Most scopes are answered by their first names alone: the names are not
+  // listed (nor copied) for them.
+  if (const FirstName& named = first_source_name(at); !named.listed) {
+    if (!named.more) return named.first;
+    if (resolve_by_schema_) {
+      if (const std::string* source = resolver_for(at).resolve_column_source_in_place(column);
+          source != nullptr && !source->empty())
+        return *source;
+      return std::nullopt;
+    }
+    // Without the schema's say, only the list tells whether a name was
+    // keyed past a NUL.
+    if (schema_ == nullptr) return std::nullopt;
+  }
   // The list stays put while the trace goes on: every scope's room was
   // made when the context was built.
   const SourceNames& listed = source_names(at);

@@ -476,6 +476,16 @@ class LineageContext {
     std::vector<std::pair<const std::string*, const optimizer::ScopeSource*>> functions;
   };
   const SourceNames& source_names(ScopeIndex at);
+  // What unqualified_source reads of those names where it need not list
+  // them: the first and whether there is another (first_visible_source_name),
+  // or `listed` where it reads the list (a table function among the
+  // sources, a name only the list tells).
+  struct FirstName {
+    bool listed = false;
+    bool more = false;
+    std::optional<std::string_view> first;
+  };
+  const FirstName& first_source_name(ScopeIndex at);
   // Whether the body of the CTE scope `cte` may read the CTE itself (a
   // RECURSIVE one that names itself).
   bool sees_itself(ScopeIndex cte) const;
@@ -613,6 +623,7 @@ class LineageContext {
     // for a scope with many CTEs only (a few are compared in turn).
     std::optional<std::unordered_map<std::string_view, std::vector<std::uint32_t>>> ctes_by_name;
     std::optional<SourceNames> source_names;
+    std::optional<FirstName> first_name;
     // The positions and names of the scope's SELECT (laid out on its first
     // step).
     std::optional<SelectNameIndex> select;

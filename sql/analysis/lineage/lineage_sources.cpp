@@ -307,6 +307,39 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   return names;
 }
 
+std::optional<FirstSourceName> first_visible_source_name(const Expression& raw, std::string& storage) {
+  const Expression& query = unwrap_query_wrappers(raw);
+  if (optimizer::is_statement_pivot(query)) return std::nullopt;
+  FirstSourceName out;
+  if (!query.is(K::Select)) return out;
+  const auto& s = query.as<ast::Select>();
+  if (!s.lateral_views.empty()) return std::nullopt;
+  std::string item_storage;
+  // Whether `item` adds a name past the first, as visible_source_names adds
+  // them: another name, or a second MATCH_RECOGNIZE of the first one's.
+  auto adds_another = [&](const Expression& item) {
+    const std::string* n = table_expression_name_in_place(item, out.first == nullptr ? storage : item_storage);
+    if (n == nullptr || n->empty()) return false;
+    if (out.first == nullptr) {
+      out.first = n;
+      return false;
+    }
+    return *n != *out.first || ast::strip_paren_annotated(item).is(K::MatchRecognize);
+  };
+  if (s.from)
+    for (const auto& item : s.from->expressions)
+      if (adds_another(item)) {
+        out.more = true;
+        return out;
+      }
+  for (const auto& j : s.joins)
+    if (!ast::is_semi_or_anti_join(j.kind) && adds_another(j.this_)) {
+      out.more = true;
+      return out;
+    }
+  return out;
+}
+
 std::optional<SelectSource> select_source_of(const Expression& raw, DialectType dialect) {
   const Expression& item = ast::strip_paren_annotated(raw);
   std::optional<std::string> name = table_expression_name(item);

@@ -84,6 +84,15 @@ std::optional<std::string> table_expression_name(const Expression& item);
 // and lateral views, in order, without repeats. A CTE and the parentheses
 // around a query are looked through.
 std::vector<std::string> visible_source_names(const Expression& query);
+// visible_source_names cut short: its first name (null for none; a name the
+// tree does not hold as it is is made into `storage`) and whether it lists
+// another. None where only the whole list tells (a PIVOT statement, lateral
+// views).
+struct FirstSourceName {
+  const std::string* first = nullptr;
+  bool more = false;
+};
+std::optional<FirstSourceName> first_visible_source_name(const Expression& query, std::string& storage);
 
 // A FROM, join or lateral-view item of a SELECT: the name it is read by,
 // its match key (a table's name, lower-cased unless quoted; else the name
