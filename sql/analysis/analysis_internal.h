@@ -27,29 +27,39 @@
 
 namespace varilex::analysis {
 
-// A schema's tables by key: a table's keys are its lower-cased name,
-// schema.name and aliases. Read from the tables' names alone, so one index
-// serves every schema of the same table names (a batch's schema, parsed
-// again or shared).
-using SchemaTableKeys = std::unordered_map<std::string, std::vector<std::size_t>>;
-SchemaTableKeys schema_table_keys(const optimizer::ValidationSchema& schema);
+// The caller's schema tables each table of the namespace schema built from
+// them stands for: those added under a path that reaches it once every
+// table is in, in schema order. Keyed by the namespace's tables, so a
+// table is asked for by the path the resolver asks the schema (a quoted
+// part exact, a plain one folded by the dialect), never by a lower-cased
+// name that quoted and plain names would share. Read from the tables' names
+// alone, so one index serves every schema the namespace is shared with.
+using SchemaTableIndex =
+    std::unordered_map<const optimizer::NamespaceSchema::ColumnMap*, std::vector<std::size_t>>;
+SchemaTableIndex schema_table_index(const optimizer::ValidationSchema& schema,
+                                    const optimizer::NamespaceSchema& names);
 
 // What the schema says of a column, (is key, nullable as written), by
-// (table key, lower-case column): where several tables or columns share a
-// key the last one wins. Tables are indexed by key up front (or the index
-// is given); their columns are read only when asked, as few columns of a
-// large schema ever are.
+// (table lookup path, lower-case column): where several schema tables stand
+// for the table the path reaches, or a table lists a column twice, the last
+// one wins. Tables are indexed up front (or the index is given); their
+// columns are read only when asked, as few columns of a large schema ever
+// are.
 class SchemaColumnFacts {
  public:
-  explicit SchemaColumnFacts(const optimizer::ValidationSchema& schema);
-  // `keys` is the index of a schema of the same table names, in the same order.
-  SchemaColumnFacts(const optimizer::ValidationSchema& schema, std::shared_ptr<const SchemaTableKeys> keys);
-  std::optional<std::pair<bool, std::optional<bool>>> find(const std::string& table_key,
-                                                          const std::string& column) const;
+  // `names` is the namespace schema built from `schema`.
+  SchemaColumnFacts(const optimizer::ValidationSchema& schema, const optimizer::NamespaceSchema& names);
+  // `index` is the index of a schema of the same table names, in the same
+  // order, over `names`.
+  SchemaColumnFacts(const optimizer::ValidationSchema& schema, const optimizer::NamespaceSchema& names,
+                    std::shared_ptr<const SchemaTableIndex> index);
+  // `path`: the table's lookup path (optimizer::table_lookup_path).
+  std::optional<std::pair<bool, std::optional<bool>>> find(std::string_view path, const std::string& column) const;
 
  private:
   const optimizer::ValidationSchema* schema_;
-  std::shared_ptr<const SchemaTableKeys> tables_by_key_;
+  const optimizer::NamespaceSchema* names_;
+  std::shared_ptr<const SchemaTableIndex> tables_;
 };
 
 // The unqualified column references of a scope with two sources or more,
@@ -243,10 +253,10 @@ const SchemaTableCache::value_type& schema_table_entry(SchemaTableCache& cache, 
 // analysis of the same shared schema: the schema is immutable and held
 // here, so its address names it while it is kept. It is shared only
 // between schemas of the same table names (and columns), so the index of
-// table keys (built on first need) holds for each of them.
+// schema tables (built on first need) holds for each of them.
 struct SharedSchemaCaches {
   SchemaTableCache tables;
-  std::shared_ptr<const SchemaTableKeys> table_keys;
+  std::shared_ptr<const SchemaTableIndex> table_index;
 };
 SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
                                          DialectType dialect);
@@ -257,19 +267,22 @@ struct LongListIndexes;
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
-  // The caller's schema; its column facts are built on first use, over the
-  // index of table keys kept with the shared schema when there is one.
+  // The caller's schema and the namespace built from it; its column facts
+  // are built on first use, over the index of schema tables kept with the
+  // shared namespace when there is one.
   const optimizer::ValidationSchema* validation_schema = nullptr;
-  std::shared_ptr<const SchemaTableKeys>* shared_table_keys = nullptr;
+  const optimizer::NamespaceSchema* validation_namespace = nullptr;
+  std::shared_ptr<const SchemaTableIndex>* shared_table_index = nullptr;
   std::optional<SchemaColumnFacts> facts;
   const SchemaColumnFacts* column_facts() {
-    if (!facts && validation_schema != nullptr) {
-      if (shared_table_keys == nullptr) {
-        facts.emplace(*validation_schema);
+    if (!facts && validation_schema != nullptr && validation_namespace != nullptr) {
+      if (shared_table_index == nullptr) {
+        facts.emplace(*validation_schema, *validation_namespace);
       } else {
-        if (!*shared_table_keys)
-          *shared_table_keys = std::make_shared<const SchemaTableKeys>(schema_table_keys(*validation_schema));
-        facts.emplace(*validation_schema, *shared_table_keys);
+        if (!*shared_table_index)
+          *shared_table_index = std::make_shared<const SchemaTableIndex>(
+              schema_table_index(*validation_schema, *validation_namespace));
+        facts.emplace(*validation_schema, *validation_namespace, *shared_table_index);
       }
     }
     return facts ? &*facts : nullptr;

@@ -289,8 +289,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
                             : optimizer::shared_namespace_schema(options.shared_schema, dialect);
     SharedSchemaCaches& shared = shared_schema_caches(schema, dialect);
     cx.table_columns_cache = &shared.tables;
-    cx.shared_table_keys = &shared.table_keys;
+    cx.shared_table_index = &shared.table_index;
     cx.validation_schema = validation_schema;
+    cx.validation_namespace = schema.get();
   }
   const optimizer::SchemaLookup* lookup = schema.get();
 

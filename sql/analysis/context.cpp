@@ -439,32 +439,37 @@ void walk_occurrences(const QueryScope& scope, OccurrenceWalk& w) {
 
 }  // namespace
 
-SchemaTableKeys schema_table_keys(const optimizer::ValidationSchema& schema) {
-  SchemaTableKeys out;
-  for (std::size_t i = 0; i < schema.tables.size(); ++i) {
-    const auto& table = schema.tables[i];
-    std::vector<std::string> keys{optimizer::ascii_lower(table.name)};
-    if (table.schema) keys.push_back(optimizer::ascii_lower(*table.schema) + "." + optimizer::ascii_lower(table.name));
-    for (const auto& a : table.aliases) keys.push_back(optimizer::ascii_lower(a));
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (auto& key : keys) out[std::move(key)].push_back(i);
-  }
+SchemaTableIndex schema_table_index(const optimizer::ValidationSchema& schema,
+                                    const optimizer::NamespaceSchema& names) {
+  SchemaTableIndex out;
+  for (std::size_t i = 0; i < schema.tables.size(); ++i)
+    for (const std::string& path : optimizer::namespace_table_paths(schema.tables[i])) {
+      // The table the path reaches now that every table is in: a later
+      // table added under the same key replaced the earlier one there.
+      auto found = names.schema_find_table(path);
+      if (!found.ok()) continue;
+      std::vector<std::size_t>& tables = out[*found];
+      if (tables.empty() || tables.back() != i) tables.push_back(i);
+    }
   return out;
 }
 
-SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema)
-    : SchemaColumnFacts(schema, std::make_shared<const SchemaTableKeys>(schema_table_keys(schema))) {}
+SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema,
+                                     const optimizer::NamespaceSchema& names)
+    : SchemaColumnFacts(schema, names, std::make_shared<const SchemaTableIndex>(schema_table_index(schema, names))) {}
 
 SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema,
-                                     std::shared_ptr<const SchemaTableKeys> keys)
-    : schema_(&schema), tables_by_key_(std::move(keys)) {}
+                                     const optimizer::NamespaceSchema& names,
+                                     std::shared_ptr<const SchemaTableIndex> index)
+    : schema_(&schema), names_(&names), tables_(std::move(index)) {}
 
-std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(const std::string& table_key,
+std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(std::string_view path,
                                                                           const std::string& column) const {
-  auto it = tables_by_key_->find(table_key);
-  if (it == tables_by_key_->end()) return std::nullopt;
-  // The last table and column of that key and name win.
+  auto found = names_->schema_find_table(path);
+  if (!found.ok()) return std::nullopt;
+  auto it = tables_->find(*found);
+  if (it == tables_->end()) return std::nullopt;
+  // The last table and column of that path and name win.
   for (auto t = it->second.rbegin(); t != it->second.rend(); ++t) {
     const auto& table = schema_->tables[*t];
     for (auto c = table.columns.rbegin(); c != table.columns.rend(); ++c) {

@@ -472,7 +472,11 @@ struct Inference {
       schema_names = std::move(*names);
       column_name = &(*schema_names)[*position];
     }
-    auto fact = facts->find(optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(*column_name));
+    // The facts of the table the query names: asked by the path the
+    // schema is asked (a quoted part exact), as "Orders" is not orders.
+    std::string path_storage;
+    auto fact = facts->find(optimizer::table_lookup_view(table, cx.dialect, path_storage),
+                            optimizer::ascii_lower(*column_name));
     if (!fact) return Nullability::Unknown;
     if (fact->first) return Nullability::NonNull;
     if (!fact->second) return Nullability::Unknown;

@@ -1,6 +1,7 @@
 // What the schema says of a column for nullability: key or not, nullable or
-// not, by each of a table's keys; a later table or column of the same key
-// and name wins.
+// not, by the path the table is asked for (a quoted part exact, a plain one
+// folded by the dialect); a later table or column reached by the same path
+// wins.
 #include <gtest/gtest.h>
 
 #include "sql/analysis/analysis_internal.h"
@@ -13,39 +14,49 @@ constexpr const char* kSchema = R"({"tables":[
   {"name":"Orders","schema":"Sales","aliases":["o"],"primaryKey":["ID"],
    "columns":[{"name":"id"},{"name":"Amount","nullable":false},{"name":"note","nullable":true},{"name":"code"}]},
   {"name":"items","columns":[{"name":"sku","primaryKey":true},{"name":"qty"},{"name":"qty","nullable":false}]},
-  {"name":"o","columns":[{"name":"code","nullable":true}]}
+  {"name":"o","columns":[{"name":"code","nullable":true}]},
+  {"name":"\"Items\"","columns":[{"name":"sku","nullable":true}]}
 ]})";
 
 struct FactCase {
-  const char* table_key;
+  const char* path;  // as table_lookup_path writes it
   const char* column;  // lower case, as the lookup is made
   const char* expected;  // "KEY NULLABLE" (true/false/absent), or "none"
 };
 
+// In PostgreSQL: plain names fold to lower case, quoted ones are exact.
 const FactCase kCases[] = {
-    // Each key of the first table: its name, schema.name and alias.
+    // Each path of the first table: its name, schema.name and alias, plain
+    // in any case or quoted as the folded name.
     {"orders", "id", "key absent"},
+    {"Orders", "id", "key absent"},
+    {"\"orders\"", "id", "key absent"},
     {"sales.orders", "amount", "plain false"},
+    {"SALES.Orders", "amount", "plain false"},
     {"o", "note", "plain true"},
     {"orders", "code", "plain absent"},
-    // The later table keyed o wins for the column it has, not for others.
+    // The later table reached by o wins for the column it has, not for others.
     {"o", "code", "plain true"},
     {"o", "id", "key absent"},
     // The later of two columns of one name wins; a key flag of the column.
     {"items", "qty", "plain false"},
     {"items", "sku", "key absent"},
-    // Keys are lower case: a key written otherwise names nothing.
-    {"Orders", "id", "none"},
+    // A quoted name is its own table: "Items" is not items, nor is the
+    // quoted "Orders" the table Orders (folded to orders).
+    {"\"Items\"", "sku", "plain true"},
+    {"ITEMS", "sku", "key absent"},
+    {"\"Orders\"", "id", "none"},
     {"sales", "id", "none"},
     {"items", "nope", "none"},
 };
 
-TEST(SchemaColumnFacts, ByEachKeyLastWins) {
+TEST(SchemaColumnFacts, ByEachPathLastWins) {
   const optimizer::ValidationSchema schema = optimizer::read_validation_schema(kSchema).value();
-  const SchemaColumnFacts facts(schema);
+  const optimizer::NamespaceSchema names = optimizer::build_namespace_schema(schema, DialectType::PostgreSQL);
+  const SchemaColumnFacts facts(schema, names);
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.table_key) + "." + c.column);
-    auto fact = facts.find(c.table_key, c.column);
+    SCOPED_TRACE(std::string(c.path) + "." + c.column);
+    auto fact = facts.find(c.path, c.column);
     std::string shown = "none";
     if (fact)
       shown = std::string(fact->first ? "key" : "plain") + " " +

@@ -87,6 +87,18 @@ vantrel::Result<ValidationSchema, std::string> read_validation_schema(std::strin
   return json::read_record<ValidationSchema>(text);
 }
 
+std::vector<std::string> namespace_table_paths(const SchemaTable& table) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string path) {
+    if (seen.insert(unicode_lower(path)).second) out.push_back(std::move(path));
+  };
+  add(table.name);
+  if (table.schema) add(*table.schema + "." + table.name);
+  for (const auto& alias : table.aliases) add(alias);
+  return out;
+}
+
 NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectType dialect) {
   NamespaceSchema out(dialect, true);
   const Dialect handle = dialect_from_type(dialect == kNoDialect ? DialectType::Generic : dialect);
@@ -106,14 +118,7 @@ NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectTy
     std::vector<std::pair<std::string, ast::DataType>> columns;
     columns.reserve(table.columns.size());
     for (const SchemaColumn& c : table.columns) columns.emplace_back(c.name, type_of(c.type));
-    std::vector<std::string> names{table.name};
-    if (table.schema) names.push_back(*table.schema + "." + table.name);
-    names.insert(names.end(), table.aliases.begin(), table.aliases.end());
-    std::unordered_set<std::string> seen;
-    for (const std::string& name : names) {
-      if (!seen.insert(unicode_lower(name)).second) continue;
-      (void)out.schema_add_table(name, columns);
-    }
+    for (const std::string& path : namespace_table_paths(table)) (void)out.schema_add_table(path, columns);
   }
   return out;
 }

@@ -70,10 +70,13 @@ struct ValidationSchema {
 // Reads the JSON form; the failure is the reader's message.
 vantrel::Result<ValidationSchema, std::string> read_validation_schema(std::string_view json);
 
-// The schema for `dialect`: each table under its name, under "schema.name"
-// when it has a schema, and under each alias (names equal up to letter case
-// are added once). A type text the dialect cannot read becomes Unknown; a
-// name the schema refuses is skipped. Never fails.
+// The paths build_namespace_schema adds `table` under: its name, "schema.name"
+// when it has a schema, and each alias (names equal up to letter case once).
+std::vector<std::string> namespace_table_paths(const SchemaTable& table);
+
+// The schema for `dialect`: each table under its namespace_table_paths. A
+// type text the dialect cannot read becomes Unknown; a name the schema
+// refuses is skipped. Never fails.
 NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectType dialect);
 
 // The same, read-only, shared with the previous call on this thread when
