@@ -2,13 +2,16 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/query_rules.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -43,6 +46,14 @@ std::shared_ptr<const Relation> build_relation(std::vector<InferredColumn> colum
 }
 
 using Catalog = std::map<std::string, std::shared_ptr<const Relation>>;
+
+// The schema tables by the namespace's table each one's name reaches, so
+// that a table is found by the path the resolver asks the schema (a quoted
+// name exact, a plain one folded by the dialect): "Orders" is not orders.
+struct SchemaRelations {
+  optimizer::NamespaceSchema names;
+  std::unordered_map<const optimizer::NamespaceSchema::ColumnMap*, std::shared_ptr<const Relation>> by_table;
+};
 
 struct Source {
   std::string name;
@@ -125,6 +136,19 @@ bool is_free_of_subqueries_and_windows(const Expression& e) {
 
 struct Inference {
   Flags& flags;
+  const SchemaRelations& tables;
+
+  // The schema table named by `t`'s name alone (its qualifiers are not
+  // read), or null.
+  std::shared_ptr<const Relation> schema_relation(const ast::TableRef& t) const {
+    ast::TableRef name_only;
+    name_only.name = t.name;
+    const std::string path = optimizer::table_lookup_path(Expression::make(std::move(name_only)), flags.dialect);
+    auto found = tables.names.schema_find_table(path);
+    if (!found.ok()) return nullptr;
+    auto it = tables.by_table.find(*found);
+    return it != tables.by_table.end() ? it->second : nullptr;
+  }
 
   std::optional<InferredColumn> resolve(const std::string& name, const std::optional<std::string>& qualifier,
                                         const Scope& scope, const LateralAliases* lateral) {
@@ -432,6 +456,8 @@ struct Inference {
         s.name = t.alias ? t.alias->name : t.name.name;
         if (auto it = catalog.find(lower(t.name.name)); it != catalog.end()) {
           s.relation = it->second;
+        } else if (auto table = schema_relation(t)) {
+          s.relation = std::move(table);
         } else {
           flags.incomplete();
           s.relation = build_relation({}, t.name.name);
@@ -625,7 +651,7 @@ InferredColumns infer_output_columns(const Expression& statement,
   flags.strict = strict;
   flags.lateral_aliases = query_rules(dialect).lateral_column_aliases;
   flags.dialect = dialect;
-  Catalog catalog;
+  SchemaRelations tables{optimizer::NamespaceSchema(dialect, true), {}};
   if (schema_tables != nullptr)
     for (const auto& table : *schema_tables) {
       std::vector<InferredColumn> columns;
@@ -639,12 +665,19 @@ InferredColumns infer_output_columns(const Expression& statement,
         column.transform = TransformKind::Direct;
         columns.push_back(std::move(column));
       }
-      auto [it, inserted] = catalog.insert_or_assign(lower(table.name), build_relation(std::move(columns), table.name));
-      if (!inserted) flags.incomplete();
+      // Only the name is read, and only its columns' names: no type is
+      // parsed. A second table under a name that reaches the first replaces
+      // it, and the inference is no longer sure.
+      if (tables.names.schema_find_table(table.name).ok()) flags.incomplete();
+      std::vector<std::pair<std::string, ast::DataType>> typed;
+      for (const auto& c : table.columns) typed.emplace_back(c.name, ast::DataType{ast::DataType::Tag::Unknown});
+      if (!tables.names.schema_add_table(table.name, typed).ok()) continue;
+      if (auto found = tables.names.schema_find_table(table.name); found.ok())
+        tables.by_table.insert_or_assign(*found, build_relation(std::move(columns), table.name));
     }
-  Inference inference{flags};
+  Inference inference{flags, tables};
   InferredColumns out;
-  out.columns = inference.query_columns(statement, catalog);
+  out.columns = inference.query_columns(statement, Catalog{});
   out.complete = flags.complete;
   return out;
 }
