@@ -91,7 +91,9 @@ std::vector<std::string> namespace_table_paths(const SchemaTable& table) {
   std::vector<std::string> out;
   std::unordered_set<std::string> seen;
   auto add = [&](std::string path) {
-    if (seen.insert(unicode_lower(path)).second) out.push_back(std::move(path));
+    // Names equal only up to case may be other tables (quoted, or in a
+    // dialect that keeps case): only a name written twice is added once.
+    if (seen.insert(path).second) out.push_back(std::move(path));
   };
   add(table.name);
   if (table.schema) add(*table.schema + "." + table.name);

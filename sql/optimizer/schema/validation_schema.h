@@ -71,7 +71,7 @@ struct ValidationSchema {
 vantrel::Result<ValidationSchema, std::string> read_validation_schema(std::string_view json);
 
 // The paths build_namespace_schema adds `table` under: its name, "schema.name"
-// when it has a schema, and each alias (names equal up to letter case once).
+// when it has a schema, and each alias (a name written twice once).
 std::vector<std::string> namespace_table_paths(const SchemaTable& table);
 
 // The schema for `dialect`: each table under its namespace_table_paths. A

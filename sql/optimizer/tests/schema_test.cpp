@@ -634,6 +634,24 @@ TEST(ValidationSchema, ReadsAndBuilds) {
   EXPECT_EQ(s.schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
   EXPECT_EQ(s.schema_column_type("t", "b")->tag(), ast::DataType::Tag::Unknown);
 
+  // Names equal only up to case are other names where the dialect tells
+  // them apart: a quoted name in PostgreSQL, any name in ClickHouse.
+  auto cased = read_validation_schema(
+      R"({"tables":[{"name":"\"a\"","aliases":["\"A\""],"columns":[{"name":"x","type":"INT"}]},
+                    {"name":"u","aliases":["U"],"columns":[{"name":"y","type":"INT"}]}]})");
+  ASSERT_TRUE(cased.ok()) << cased.error();
+  auto columns = [](const NamespaceSchema& schema, const char* path) {
+    auto names = schema.schema_column_names(path);
+    return names.ok() ? *names : ColumnList{"(no table)"};
+  };
+  NamespaceSchema quoted = build_namespace_schema(*cased, D::PostgreSQL);
+  EXPECT_EQ(columns(quoted, "\"a\""), (ColumnList{"x"}));
+  EXPECT_EQ(columns(quoted, "\"A\""), (ColumnList{"x"}));
+  EXPECT_EQ(columns(quoted, "U"), (ColumnList{"y"}));
+  NamespaceSchema kept = build_namespace_schema(*cased, D::ClickHouse);
+  EXPECT_EQ(columns(kept, "u"), (ColumnList{"y"}));
+  EXPECT_EQ(columns(kept, "U"), (ColumnList{"y"}));
+
   EXPECT_FALSE(read_validation_schema(R"({"tables":[{"columns":[]}]})").ok());
   EXPECT_FALSE(read_validation_schema(R"({})").ok());
 }
