@@ -274,6 +274,9 @@ struct UseScope {
     // Within a join in parentheses (relation_named): the match key of the
     // name it was written under, quoted as written, once asked.
     std::optional<std::string> written_key;
+    // Brought by a semi or anti join: a bare name outside that join's
+    // condition is never its column.
+    bool semi_joined = false;
   };
   static constexpr std::size_t kNoSource = static_cast<std::size_t>(-1);
   std::vector<NamedSource> sources;
@@ -306,6 +309,9 @@ struct UseScope {
   // While a condition of a join in parentheses, or a query in one, is read:
   // the sources it sees, that join's relations; all sources else.
   ParenJoinViews::Join* only = nullptr;
+  // While the condition of a semi or anti join is read: its relation is
+  // seen by bare names too.
+  bool in_semi_condition = false;
   bool visible(const NamedSource& source) const {
     return source.named_by_join <= visible_joins && (only == nullptr || only->relations->contains(source.source));
   }
@@ -574,8 +580,16 @@ struct Collector {
       for (const auto& [key, src] : s.resolution().sources)
         s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, nullptr, {}});
       s.sources_listed = true;
+      const Expression& query = unwrap_query_wrappers(*s.resolution().expression);
+      if (query.is(K::Select) && optimizer::has_semi_joined_source(query.as<ast::Select>()))
+        mark_semi_joined(s, query.as<ast::Select>());
     }
     return s.sources;
+  }
+
+  [[gnu::cold, gnu::noinline]] static void mark_semi_joined(UseScope& s, const ast::Select& select) {
+    const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(s.resolution(), select);
+    for (UseScope::NamedSource& entry : s.sources) entry.semi_joined = semi.contains(*entry.key);
   }
 
   // The normalised column names a source offers; null when they cannot
@@ -1226,6 +1240,7 @@ struct Collector {
       // A relation behind a join's alias lends its columns to the alias
       // outside the join's conditions: a bare name there is the alias's.
       if (x.only == nullptr && entry.source->behind_alias) continue;
+      if (entry.semi_joined && !x.in_semi_condition) continue;
       if (!entry.names) {
         open.push_back(&entry);
         if (open.size() == 2 && known.size() <= 1 && &entry >= named_end) break;
@@ -1567,8 +1582,11 @@ struct Collector {
         // A join condition does not see the tables joined after it.
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
         s.visible_joins = clause.join_position + 1;
+        s.in_semi_condition = clause.join_position < clause.join_select->joins.size() &&
+                              ast::is_semi_or_anti_join(clause.join_select->joins[clause.join_position].kind);
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
         s.visible_joins = UseScope::kNoSource;
+        s.in_semi_condition = false;
       } else if (clause.pivot != nullptr || clause.match_recognize != nullptr) {
         // A PIVOT, UNPIVOT or MATCH_RECOGNIZE clause reads its input's
         // columns through the one source the item is, not the columns it

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "sql/ast/node_ops.h"
 #include "sql/analysis/analysis_internal.h"
@@ -378,6 +379,41 @@ struct ScopeRecorder {
   }
 };
 
+// The columns of a SELECT with semi or anti joins. The relation of such a
+// join is a candidate for the unqualified columns of its own condition
+// only: the rest of the query reads the other sources (`full` records
+// against them all).
+[[gnu::cold, gnu::noinline]] void record_semi_join_scope(const QueryScope& scope, const ast::Select& s,
+                                                         OccurrenceWalk& w, ScopeRecorder& full) {
+  std::unordered_set<const ast::Column*> in_conditions;
+  // The projections' facts read no join condition.
+  if (w.every_clause)
+    for (const auto& j : s.joins)
+      if (ast::is_semi_or_anti_join(j.kind) && j.on) {
+        auto on_column = [&](const ast::Column& c) {
+          in_conditions.insert(&c);
+          full(c);
+        };
+        walk_part(*j.on, false, w, on_column);
+      }
+  const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(scope, s);
+  QueryScope seen = scope;
+  seen.sources.erase_if([&](const auto& entry) { return semi.contains(entry.first); });
+  optimizer::Resolver resolver(seen, w.schema, false);
+  w.answered.clear();
+  ScopeRecorder outside{w, resolver, full.query, nullptr, nullptr};
+  // Over one source left, each of those columns is certain.
+  const bool record = seen.sources.size() >= 2;
+  auto on_column = [&](const ast::Column& c) {
+    if (record && !in_conditions.contains(&c)) outside(c);
+  };
+  if (!w.every_clause) {
+    w.met_table_operator = walk_projection_parts(full.query, true, w, on_column);
+    return;
+  }
+  walk_part(full.query, false, w, on_column);
+}
+
 void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   if (w.met_table_operator) return;
   // The scope built below lists some of the tree scope's sources: with
@@ -418,6 +454,8 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   w.answered.clear();
   const Expression& query = *built.query;
   ScopeRecorder record{w, *built.resolver, query, twice, by_source};
+  if (query.is(K::Select) && optimizer::has_semi_joined_source(query.as<ast::Select>()))
+    return record_semi_join_scope(*built.scope, query.as<ast::Select>(), w, record);
   // The whole query, or the parts the projections' facts read.
   if (!w.every_clause) {
     w.met_table_operator = walk_projection_parts(query, true, w, record);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -72,7 +73,13 @@ ReadSourceList read_sources(const optimizer::QueryScope& scope) {
   // CTE source: they are listed on first need.
   std::optional<std::vector<std::string>> named;
   ReadSourceList out;
+  // A semi or anti join's relation is read in that join's condition only.
+  const Expression& query = unwrap_query_wrappers(*scope.expression);
+  std::unordered_set<std::string> semi;
+  if (query.is(K::Select) && optimizer::has_semi_joined_source(query.as<ast::Select>())) [[unlikely]]
+    semi = optimizer::semi_joined_sources(scope, query.as<ast::Select>());
   for (const auto& [key, s] : scope.sources) {
+    if (!semi.empty() && semi.contains(key)) continue;
     const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
                               s.expression->as<ast::Cte>().alias.name == key;
     if (defined_here) {

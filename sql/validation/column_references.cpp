@@ -854,6 +854,18 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const JoinConditionScopes conditions = join_condition_scopes(scope, select);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
+  // A semi or anti join's relation gives a bare name a column in that
+  // join's condition only.
+  const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(scope, select);
+  std::unordered_set<const Expression*> in_semi_conditions;
+  if (!semi.empty())
+    for (const auto& join : select.joins)
+      if (ast::is_semi_or_anti_join(join.kind) && join.on) {
+        optimizer::ExpressionWalk on(*join.on, false);
+        while (const Expression* node = on.next())
+          if (node->is(ExpressionKind::Column)) in_semi_conditions.insert(node);
+      }
+  std::unordered_set<std::string> with_semi;
   optimizer::ExpressionWalk walk(*scope.expression, false);
   while (const Expression* node = walk.next()) {
     const auto* column = node->get_if<ast::Column>();
@@ -876,6 +888,11 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
         both.insert(unseen->begin(), unseen->end());
         hidden = &both;
       }
+    }
+    if (!semi.empty() && !column->table && !in_semi_conditions.contains(node)) {
+      with_semi = semi;
+      if (hidden != nullptr) with_semi.insert(hidden->begin(), hidden->end());
+      hidden = &with_semi;
     }
     checker.hide(hidden);
     checker.name_relations(relations);

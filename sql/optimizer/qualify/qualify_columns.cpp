@@ -221,6 +221,10 @@ struct ClauseColumns {
   // The slots in the conditions of a join in parentheses, each with its
   // join: they read that join's relations only.
   std::vector<std::pair<Range, const ast::JoinedTable*>> join_conditions;
+  // The slots in the ON condition of each semi or anti join of the SELECT,
+  // with the join's place among the joins: only there are its relation's
+  // columns read.
+  std::vector<std::pair<Range, std::size_t>> semi_conditions;
 };
 
 // Appends the column slots of `clause` (queries left out) to `slots`; the
@@ -298,7 +302,11 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
       if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
         out.unnest_arrays.emplace_back(relation, from_items.size() + k);
     }
-    if (join.on) VANTREL_TRY(on(*join.on));
+    if (!join.on) continue;
+    const std::size_t begin = out.slots.size();
+    VANTREL_TRY(on(*join.on));
+    if (ast::is_semi_or_anti_join(join.kind) && begin != out.slots.size())
+      out.semi_conditions.emplace_back(ClauseColumns::Range{begin, out.slots.size()}, k);
   }
   for (std::size_t k = 0; k < lateral_views.size(); ++k) {
     const ClauseColumns::Range arrays = list_columns(lateral_views[k].this_, out.slots, pending);
@@ -959,6 +967,11 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   condition_hidden.reserve(columns.join_conditions.size());
   for (const auto& [range, join] : columns.join_conditions)
     condition_hidden.push_back(sources_outside_join(scope, *join));
+  // A semi or anti join's relation is seen by that join's condition only:
+  // everywhere else its sources are hidden.
+  const std::unordered_set<std::string> semi = semi_joined_sources(scope, select);
+  std::unordered_set<std::string> with_semi;
+  std::size_t next_semi = 0;
   std::size_t next_unnest = 0, next_condition = 0;
   for (std::size_t i = 0; i < columns.slots.size(); ++i) {
     while (next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.second <= i)
@@ -971,6 +984,21 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     const bool in_condition = next_condition < columns.join_conditions.size() &&
                               columns.join_conditions[next_condition].first.first <= i;
     hidden = in_condition ? &condition_hidden[next_condition] : in_unnest ? &hidden_sets[next_unnest] : nullptr;
+    if (!semi.empty()) {
+      while (next_semi < columns.semi_conditions.size() && columns.semi_conditions[next_semi].first.second <= i)
+        ++next_semi;
+      // A semi join's own condition reads its relation (as any join's
+      // condition, the relations of the other joins are not told apart).
+      const bool in_semi =
+          next_semi < columns.semi_conditions.size() && columns.semi_conditions[next_semi].first.first <= i;
+      if (!in_semi && hidden == nullptr) {
+        hidden = &semi;
+      } else if (!in_semi) {
+        with_semi = semi;
+        with_semi.insert(hidden->begin(), hidden->end());
+        hidden = &with_semi;
+      }
+    }
     Expression* slot = columns.slots[i];
     VANTREL_TRY(slot->is(K::Column) ? qualify(*slot) : transform_clause(*slot, qualify));
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sql/ast/leaf_kinds.h"
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/optimizer/resolve/source_columns.h"
@@ -1126,6 +1127,23 @@ std::unordered_set<const Expression*> paren_join_relation_nodes(const ast::Joine
   add_relation_nodes(jt.left, nodes);
   for (const auto& j : jt.joins) add_relation_nodes(j.this_, nodes);
   return nodes;
+}
+
+bool has_semi_joined_source(const ast::Select& select) noexcept {
+  for (const auto& j : select.joins)
+    if (ast::is_semi_or_anti_join(j.kind)) return true;
+  return false;
+}
+
+std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select) {
+  std::unordered_set<std::string> out;
+  if (!has_semi_joined_source(select)) return out;
+  std::unordered_set<const Expression*> nodes;
+  for (const auto& j : select.joins)
+    if (ast::is_semi_or_anti_join(j.kind)) add_relation_nodes(j.this_, nodes);
+  for (const auto& [name, source] : scope.sources)
+    if (read_by_one_of(source, nodes)) out.insert(name);
+  return out;
 }
 
 std::string rows_from_source_name(const ast::RowsFrom& rf) {

@@ -177,6 +177,13 @@ inline bool read_by_one_of(const ScopeSource& source, const std::unordered_set<c
   return item != nullptr && nodes.contains(item);
 }
 
+// The sources of `scope` that the semi and anti joins of `select` (the
+// scope's SELECT) bring in: their columns are read in that join's own
+// condition only, never by the rest of the SELECT. Empty for most SELECTs.
+std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select);
+// Whether one of `select`'s joins is a semi or anti join.
+bool has_semi_joined_source(const ast::Select& select) noexcept;
+
 // The name a ROWS FROM item is read under: its alias, else its first
 // call's function name.
 std::string rows_from_source_name(const ast::RowsFrom& rows_from);
