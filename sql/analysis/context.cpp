@@ -158,7 +158,7 @@ class AnsweredNames {
     count_ = 0;
   }
   // The answer for `name`, else the slot it would take.
-  Slot find(std::string_view name) const {
+  [[gnu::always_inline]] Slot find(std::string_view name) const {
     std::uint64_t head = 0;
     if (name.size() >= 8) {
       std::memcpy(&head, name.data(), 8);
@@ -175,7 +175,7 @@ class AnsweredNames {
       if (e.head == head && (name.size() <= 7 || e.name == name)) return {&e.ambiguous, at, head};
     }
   }
-  void add(const Slot& slot, std::string_view name, bool ambiguous) {
+  [[gnu::always_inline]] void add(const Slot& slot, std::string_view name, bool ambiguous) {
     if (count_ == kKept) return;
     slots_[slot.at] = {slot.head, name, generation_, ambiguous};
     ++count_;
@@ -334,6 +334,8 @@ struct ScopeRecorder {
   const Expression& query;
   const std::set<std::string>* twice;
   const std::vector<std::pair<std::string, std::set<std::string>>>* by_source;
+  // Columns another recorder answers (a semi or anti join's condition).
+  const std::unordered_set<const ast::Column*>* skip = nullptr;
 
   const std::string* source_named(const ast::Identifier& qualifier) {
     return resolver.source_named(qualifier.quoted ? ast::render_identifier(qualifier) : qualifier.name);
@@ -360,6 +362,8 @@ struct ScopeRecorder {
   }
   [[gnu::always_inline]] void operator()(const ast::Column& c) {
     if (c.name.name == "*") return;
+    if (skip != nullptr && skip->contains(&c)) [[unlikely]]
+      return;
     // A qualified name is ambiguous only where its qualifier names a source
     // that lists it twice (c.b over WITH c(b, b)); elsewhere it names one
     // column of one source, or a source of an enclosing query.
@@ -386,32 +390,32 @@ struct ScopeRecorder {
 [[gnu::cold, gnu::noinline]] void record_semi_join_scope(const QueryScope& scope, const ast::Select& s,
                                                          OccurrenceWalk& w, ScopeRecorder& full) {
   std::unordered_set<const ast::Column*> in_conditions;
-  // The projections' facts read no join condition.
+  // The projections' facts read no join condition. The recorders walk as
+  // the plain scope's does, so that the one walk over them stays inline.
   if (w.every_clause)
     for (const auto& j : s.joins)
       if (ast::is_semi_or_anti_join(j.kind) && j.on) {
-        auto on_column = [&](const ast::Column& c) {
-          in_conditions.insert(&c);
-          full(c);
-        };
-        walk_part(*j.on, false, w, on_column);
+        auto note = [&](const ast::Column& c) { in_conditions.insert(&c); };
+        walk_part(*j.on, false, w, note);
+        walk_part(*j.on, false, w, full);
       }
   const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(scope, s);
   QueryScope seen = scope;
   seen.sources.erase_if([&](const auto& entry) { return semi.contains(entry.first); });
-  optimizer::Resolver resolver(seen, w.schema, false);
-  w.answered.clear();
-  ScopeRecorder outside{w, resolver, full.query, nullptr, nullptr};
   // Over one source left, each of those columns is certain.
-  const bool record = seen.sources.size() >= 2;
-  auto on_column = [&](const ast::Column& c) {
-    if (record && !in_conditions.contains(&c)) outside(c);
-  };
-  if (!w.every_clause) {
-    w.met_table_operator = walk_projection_parts(full.query, true, w, on_column);
+  if (seen.sources.size() < 2) {
+    auto none = [](const ast::Column&) {};
+    if (!w.every_clause) w.met_table_operator = walk_projection_parts(full.query, true, w, none);
     return;
   }
-  walk_part(full.query, false, w, on_column);
+  optimizer::Resolver resolver(seen, w.schema, false);
+  w.answered.clear();
+  ScopeRecorder outside{w, resolver, full.query, nullptr, nullptr, &in_conditions};
+  if (!w.every_clause) {
+    w.met_table_operator = walk_projection_parts(full.query, true, w, outside);
+    return;
+  }
+  walk_part(full.query, false, w, outside);
 }
 
 void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
