@@ -325,6 +325,9 @@ DUCKDB_VALUES_QUERIES = [
     "VALUES (1, 2) EXCEPT VALUES (3, 4)",
     "SELECT x FROM (VALUES (1), (3)) AS v(x) WHERE x IN (VALUES (1), (2))",
     "SELECT x FROM (VALUES (1), (3)) AS v(x) WHERE x NOT IN (VALUES (1) UNION VALUES (2))",
+    # EXISTS's rows and a scalar subquery's.
+    "SELECT x FROM (VALUES (1), (3)) AS v(x) WHERE EXISTS (VALUES (1))",
+    "SELECT x, (VALUES (2)) AS y FROM (VALUES (1), (3)) AS v(x) WHERE x = (VALUES (3))",
 ]
 
 
@@ -353,6 +356,13 @@ VALUES_QUERY_ROWS = [
     ("SELECT 3 WHERE 3 NOT IN (VALUES (1), (2))", [(3,)]),
     ("SELECT x FROM (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3) AS s"
      " WHERE x NOT IN (VALUES (1) UNION VALUES (3))", [(2,)]),
+    # EXISTS's rows (with a set operation after them) and a scalar subquery's.
+    ("SELECT 1 WHERE EXISTS (VALUES (1))", [(1,)]),
+    ("SELECT 2 WHERE NOT EXISTS (VALUES (1))", []),
+    ("SELECT 3 WHERE EXISTS (VALUES (1) EXCEPT VALUES (1))", []),
+    ("SELECT 4 WHERE NOT EXISTS (VALUES (1) EXCEPT VALUES (1))", [(4,)]),
+    ("SELECT (VALUES (7)) AS x", [(7,)]),
+    ("SELECT x FROM (SELECT 1 AS x UNION ALL SELECT 2) AS s WHERE x = (VALUES (2))", [(2,)]),
 ]
 
 

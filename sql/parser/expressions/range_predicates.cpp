@@ -55,21 +55,6 @@ ParseResult<std::vector<Expression>> parse_in_values(Parser& p) {
   return items;
 }
 
-// Whether VALUES rows stand after IN's "(" as its query. In the MySQL family
-// VALUES(col) is also a function (of ON DUPLICATE KEY UPDATE): MySQL's rows
-// say ROW, and the others have no rows form there; ClickHouse has none.
-bool values_query_at(const Parser& p) {
-  switch (p.dialect()) {
-    case DialectType::MySQL:
-      return at_values_row_constructor(p, 1);
-    case DialectType::SingleStore: case DialectType::TiDB: case DialectType::Doris: case DialectType::StarRocks:
-    case DialectType::ClickHouse:
-      return false;
-    default:
-      return p.check_next(T::LParen);
-  }
-}
-
 }  // namespace
 
 Handled parse_between(Parser& p, Expression& left, bool negated) {

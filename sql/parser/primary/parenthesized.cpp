@@ -363,7 +363,8 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
     VANTREL_ASSIGN_OR_RETURN(Expression tuple, parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{})));
     return Out{std::move(tuple)};
   }
-  if (p.check(T::Values)) {
+  // (VALUES (1)) is a subquery of rows; MySQL's (VALUES(col)) is a call.
+  if (p.check(T::Values) && values_query_at(p)) {
     VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
     VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Subquery s;

@@ -7,6 +7,7 @@
 #include "sql/ast/wrappers.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/parser/expressions/expressions.h"
+#include "sql/parser/queries/query_readers.h"
 
 #include "sql/ast/generated/records_data_types.h"
 #include "sql/ast/generated/records_function_calls.h"
@@ -266,7 +267,18 @@ Expression keyword_column(const OwnedToken& t) {
   // A query, also in pairs of its own: EXISTS (((SELECT ...)) LIMIT 1).
   std::size_t opens = 0;
   while (kind_at(p, opens) == T::LParen) ++opens;
-  if (is_query_start(kind_at(p, opens))) {
+  if (kind_at(p, opens) == T::Values && values_query_at(p, opens)) {
+    // EXISTS (VALUES (1)) asks for rows, as IN (VALUES ...) reads them; in
+    // pairs of their own they are a statement in parentheses.
+    Expression rows;
+    if (opens == 0) {
+      VANTREL_ASSIGN_OR_RETURN(rows, parse_values_list(p, true));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(rows, parse_statement(p));
+    }
+    VANTREL_TRY(expect_kind(p, T::RParen));
+    node = Expression::make(K::Exists, ast::Exists{std::move(rows), false});
+  } else if (is_query_start(kind_at(p, opens))) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
     node = Expression::make(K::Exists, ast::Exists{std::move(stmt), false});

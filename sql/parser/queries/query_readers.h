@@ -22,6 +22,9 @@ ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p);
 // a derived table needs it): ROW( opens the row as "(" does, and the row is
 // the values inside, not one ROW(...) value. `ahead`: tokens past the cursor.
 bool at_values_row_constructor(const Parser& p, std::size_t ahead = 0);
+// Whether the VALUES `ahead` tokens past the cursor starts rows read as a
+// query (IN's, EXISTS's, a scalar subquery's), not a call of VALUES.
+bool values_query_at(const Parser& p, std::size_t ahead = 0);
 // The opening of a row: "(", or "ROW(" where the dialect writes it.
 ParseStatus expect_values_row_opening(Parser& p);
 

@@ -30,6 +30,21 @@ bool at_values_row_constructor(const Parser& p, std::size_t ahead) {
   return p.is(DialectType::MySQL) && next_is(p, ahead, T::Row) && next_is(p, ahead + 1, T::LParen);
 }
 
+// In the MySQL family VALUES(col) is also a function (of ON DUPLICATE KEY
+// UPDATE): MySQL's rows say ROW, and the others have no rows form there;
+// ClickHouse has none.
+bool values_query_at(const Parser& p, std::size_t ahead) {
+  switch (p.dialect()) {
+    case DialectType::MySQL:
+      return at_values_row_constructor(p, ahead + 1);
+    case DialectType::SingleStore: case DialectType::TiDB: case DialectType::Doris: case DialectType::StarRocks:
+    case DialectType::ClickHouse:
+      return false;
+    default:
+      return next_is(p, ahead + 1, T::LParen);
+  }
+}
+
 ParseStatus expect_values_row_opening(Parser& p) {
   if (at_values_row_constructor(p)) ++p.cursor;
   return expect_kind(p, T::LParen);

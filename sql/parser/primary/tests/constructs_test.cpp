@@ -126,6 +126,11 @@ const Case kParenthesized[] = {
     {R"x((1, 2) AS t)x", "", R"x({"alias":{"this":{"tuple":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}},"alias":{"name":"t"}}})x"},
     {R"x((SELECT 1))x", "", R"x({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}})x"},
     {R"x((SELECT 1) /* c */)x", "", R"x({"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"trailing_comments":["/* c */"]}})x"},
+    // (VALUES (1)) is a subquery of rows; in MySQL, whose rows say ROW,
+    // (VALUES(b)) is the call of ON DUPLICATE KEY UPDATE.
+    {R"x((VALUES (1)))x", "postgres", R"x({"subquery":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}]}}}})x"},
+    {R"x((VALUES ROW(1)))x", "mysql", R"x({"subquery":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}]}}}})x"},
+    {R"x((VALUES(b) + 1))x", "mysql", R"x({"paren":{"this":{"add":{"left":{"function":{"name":"VALUES","args":[{"column":{"name":{"name":"b","span":{"start":8,"end":9,"line":1,"column":10}},"span":{"start":8,"end":9,"line":1,"column":10}}}]}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})x"},
     {R"x((1, 2)x", "", R"x(ERR 1:6 [4,5) Expected RParen, got end of input ('') near [1, 2])x"},
     {R"x((explain syntax select 1))x", "clickhouse", R"x({"subquery":{"this":{"command":{"this":"explain syntax select 1"}}}})x"},
     {R"x((explain))x", "clickhouse", R"x({"paren":{"this":{"column":{"name":{"name":"explain","span":{"start":1,"end":8,"line":1,"column":9}},"span":{"start":1,"end":8,"line":1,"column":9}}}}})x"},
@@ -137,6 +142,10 @@ const Case kExistsRowLambda[] = {
     {R"x(EXISTS (SELECT 1))x", "", R"x({"exists":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}})x"},
     {R"x(exists ((select 1)))x", "", R"x({"exists":{"this":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}}})x"},
     {R"x(exists(arr, x))x", "", R"x({"function":{"name":"EXISTS","args":[{"column":{"name":{"name":"arr","span":{"start":7,"end":10,"line":1,"column":11}},"span":{"start":7,"end":10,"line":1,"column":11}}},{"column":{"name":{"name":"x","span":{"start":12,"end":13,"line":1,"column":14}},"span":{"start":12,"end":13,"line":1,"column":14}}}]}})x"},
+    // Rows in EXISTS's parentheses are its query, also in pairs of their own.
+    {R"x(EXISTS (VALUES (1)))x", "postgres", R"x({"exists":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}]}}}})x"},
+    {R"x(exists ((values (1), (2))))x", "duckdb", R"x({"exists":{"this":{"subquery":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]},{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}]}}}}}})x"},
+    {R"x(EXISTS (VALUES ROW(1, 2)))x", "mysql", R"x({"exists":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}]}}}})x"},
     {R"x(EXISTS (x))x", "", R"x(ERR 1:11 [9,10) Expected Comma, got RParen (')') near [EXISTS (x)])x"},
     {R"x(exists)x", "clickhouse", R"x({"identifier":{"name":"exists","span":{"start":0,"end":6,"line":1,"column":7}}})x"},
     {R"x(ROW(1, 'a'))x", "", R"x({"function":{"name":"ROW","args":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"string","value":"a"}}]}})x"},
