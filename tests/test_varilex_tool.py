@@ -393,7 +393,30 @@ TSQL_VALUES_ROWS = [
     ("postgres", "VALUES (1, 2) UNION VALUES (3, 4)", [(1, 2), (3, 4)]),
     ("postgres", "SELECT 5 WHERE 5 IN (VALUES (4), (5))", [(5,)]),
     ("postgres", "SELECT 6 WHERE 6 NOT IN (VALUES (4), (5))", [(6,)]),
+    ("postgres", "SELECT 1 WHERE EXISTS (VALUES (1))", [(1,)]),
+    ("postgres", "SELECT 2 WHERE NOT EXISTS (VALUES (1), (2))", []),
+    ("postgres", "SELECT 3 WHERE EXISTS (VALUES (1) EXCEPT VALUES (1))", []),
+    ("postgres", "SELECT (VALUES (7)) AS x", [(7,)]),
+    ("postgres", "SELECT ((VALUES (1), (2)) ORDER BY 1 DESC LIMIT 1) AS x", [(2,)]),
+    ("duckdb", "SELECT (VALUES (8)) + 1 AS x", [(9,)]),
 ]
+
+
+def rows_only_as_derived_tables(sql):
+    """Whether every VALUES stands as T-SQL reads it: a FROM item
+    (VALUES ...) AS alias(names)."""
+    for m in re.finditer(r"\bVALUES\b", sql):
+        open_at = m.start() - 1
+        if open_at < 0 or sql[open_at] != "(" or not re.search(r"(FROM|JOIN|,) $", sql[:open_at]):
+            return False
+        depth = 0
+        for close_at in range(open_at, len(sql)):
+            depth += {"(": 1, ")": -1}.get(sql[close_at], 0)
+            if depth == 0:
+                break
+        if not re.match(r" AS \w+\(", sql[close_at + 1:]):
+            return False
+    return True
 
 
 @pytest.mark.parametrize("read,sql,rows", TSQL_VALUES_ROWS)
@@ -402,7 +425,7 @@ def test_values_rows_written_for_tsql_keep_their_column_names(read, sql, rows):
     out = transpile(sql, "--read", read, "--write", "tsql")
     assert out.returncode == 0, out.stderr.decode()
     [tsql] = json.loads(out.stdout)
-    assert "(VALUES " in tsql and not re.search(r"(FROM |JOIN |\bIN \()VALUES|^VALUES", tsql), tsql
+    assert "(VALUES " in tsql and rows_only_as_derived_tables(tsql), tsql
     out = transpile(tsql, "--read", "tsql", "--write", "duckdb")
     assert out.returncode == 0, out.stderr.decode()
     [written] = json.loads(out.stdout)

@@ -229,16 +229,19 @@ GenStatus generate_exists(Generator& g, const ast::Exists& e) {
   if (const auto* sub = e.this_.get_if<ast::Subquery>();
       sub != nullptr && e.this_.is(K::Subquery) && subquery_writes_own_pair(g, *sub))
     return generate_subexpression(g, e.this_);
+  // T-SQL reads rows only as a derived table: SELECT * FROM them.
+  const std::optional<Expression> select = values_query_as_select(g, e.this_);
+  const Expression& query = select ? *select : e.this_;
   g.write('(');
-  if (is_query(e.this_) && g.config().pretty) {
+  if ((is_query(query) || query.is(K::Values)) && g.config().pretty) {
     {
       IndentScope indent(g);
       write_newline(g);
-      VANTREL_TRY(generate_subexpression(g, e.this_));
+      VANTREL_TRY(generate_subexpression(g, query));
     }
     write_newline(g);
   } else {
-    VANTREL_TRY(generate_subexpression(g, e.this_));
+    VANTREL_TRY(generate_subexpression(g, query));
   }
   g.write(')');
   return gen_ok();

@@ -861,6 +861,23 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     write_trailing_comments(g, s.trailing_comments);
     return gen_ok();
   }
+  // Rows in parentheses that are no derived table (a scalar subquery, a
+  // statement) are a query T-SQL reads only as SELECT * FROM them; a FROM
+  // item's rows were given their alias and names before they came here.
+  // Bare pairs around the rows go with them, so that a row limit after them
+  // lands on that SELECT; their comments follow.
+  if (!s.alias.has_value() && !s.lateral) {
+    std::vector<std::string> looked_through;
+    if (std::optional<Expression> select = values_query_as_select(g, under_bare_pairs(s.this_, &looked_through))) {
+      ast::Subquery over = s;
+      over.this_ = std::move(*select);
+      if (!looked_through.empty()) {
+        std::vector<std::string>& comments = over.trailing_comments.edit();
+        comments.insert(comments.begin(), looked_through.begin(), looked_through.end());
+      }
+      return generate_subquery(g, over);
+    }
+  }
   QueryBody inside(g);
   bool comments_written = false;
   if (s.lateral) write_keyword(g, "LATERAL ");
