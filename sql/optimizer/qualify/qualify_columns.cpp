@@ -227,6 +227,33 @@ struct ClauseColumns {
   std::vector<std::pair<Range, std::size_t>> semi_conditions;
 };
 
+// Records that the slots from `begin` on are the condition of the semi or
+// anti join at `k` (rare: out of the listing's inline path).
+[[gnu::cold, gnu::noinline]] void note_semi_condition(ClauseColumns& out, std::size_t begin, std::size_t k) {
+  if (begin != out.slots.size()) out.semi_conditions.emplace_back(ClauseColumns::Range{begin, out.slots.size()}, k);
+}
+
+// The sources a SELECT's semi and anti joins bring in, hidden from every
+// slot but those of the join's own condition (as any join's condition,
+// the relations of the other joins are not told apart there).
+struct SemiJoinHiding {
+  std::unordered_set<std::string> semi;
+  std::unordered_set<std::string> with_semi;
+  std::size_t next = 0;
+
+  explicit SemiJoinHiding(std::unordered_set<std::string> sources) : semi(std::move(sources)) {}
+  [[gnu::noinline]] const std::unordered_set<std::string>* hidden_at(const ClauseColumns& columns, std::size_t i,
+                                                                     const std::unordered_set<std::string>* hidden) {
+    if (semi.empty()) return hidden;
+    while (next < columns.semi_conditions.size() && columns.semi_conditions[next].first.second <= i) ++next;
+    if (next < columns.semi_conditions.size() && columns.semi_conditions[next].first.first <= i) return hidden;
+    if (hidden == nullptr) return &semi;
+    with_semi = semi;
+    with_semi.insert(hidden->begin(), hidden->end());
+    return &with_semi;
+  }
+};
+
 // Appends the column slots of `clause` (queries left out) to `slots`; the
 // range they take there.
 ClauseColumns::Range list_columns(Expression& clause, std::vector<Expression*>& slots,
@@ -305,8 +332,8 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
     if (!join.on) continue;
     const std::size_t begin = out.slots.size();
     VANTREL_TRY(on(*join.on));
-    if (ast::is_semi_or_anti_join(join.kind) && begin != out.slots.size())
-      out.semi_conditions.emplace_back(ClauseColumns::Range{begin, out.slots.size()}, k);
+    if (ast::is_semi_or_anti_join(join.kind)) [[unlikely]]
+      note_semi_condition(out, begin, k);
   }
   for (std::size_t k = 0; k < lateral_views.size(); ++k) {
     const ClauseColumns::Range arrays = list_columns(lateral_views[k].this_, out.slots, pending);
@@ -969,9 +996,9 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     condition_hidden.push_back(sources_outside_join(scope, *join));
   // A semi or anti join's relation is seen by that join's condition only:
   // everywhere else its sources are hidden.
-  const std::unordered_set<std::string> semi = semi_joined_sources(scope, select);
-  std::unordered_set<std::string> with_semi;
-  std::size_t next_semi = 0;
+  std::optional<SemiJoinHiding> semi;
+  if (has_semi_joined_source(select)) [[unlikely]]
+    semi.emplace(semi_joined_sources(scope, select));
   std::size_t next_unnest = 0, next_condition = 0;
   for (std::size_t i = 0; i < columns.slots.size(); ++i) {
     while (next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.second <= i)
@@ -984,21 +1011,8 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     const bool in_condition = next_condition < columns.join_conditions.size() &&
                               columns.join_conditions[next_condition].first.first <= i;
     hidden = in_condition ? &condition_hidden[next_condition] : in_unnest ? &hidden_sets[next_unnest] : nullptr;
-    if (!semi.empty()) {
-      while (next_semi < columns.semi_conditions.size() && columns.semi_conditions[next_semi].first.second <= i)
-        ++next_semi;
-      // A semi join's own condition reads its relation (as any join's
-      // condition, the relations of the other joins are not told apart).
-      const bool in_semi =
-          next_semi < columns.semi_conditions.size() && columns.semi_conditions[next_semi].first.first <= i;
-      if (!in_semi && hidden == nullptr) {
-        hidden = &semi;
-      } else if (!in_semi) {
-        with_semi = semi;
-        with_semi.insert(hidden->begin(), hidden->end());
-        hidden = &with_semi;
-      }
-    }
+    if (semi) [[unlikely]]
+      hidden = semi->hidden_at(columns, i, hidden);
     Expression* slot = columns.slots[i];
     VANTREL_TRY(slot->is(K::Column) ? qualify(*slot) : transform_clause(*slot, qualify));
   }
