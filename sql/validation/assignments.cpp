@@ -144,8 +144,8 @@ std::optional<std::vector<C>> query_output_classes(const Expression& query, Dial
 void check_insert_assignments(const ast::Insert& insert, const AssignmentContext& run, Diagnostics& out) {
   auto found = find_table_columns(insert.table, run.index);
   if (!found) return;
-  const std::string& display = found->first;
-  const TableColumns& table = *found->second;
+  const std::string& display = *found->key;
+  const TableColumns& table = *found->columns;
   std::vector<std::string> targets;
   if (!insert.columns.empty()) {
     for (const ast::Identifier& column : insert.columns) {
@@ -190,8 +190,8 @@ void check_insert_assignments(const ast::Insert& insert, const AssignmentContext
 void check_update_assignments(const ast::Update& update, const AssignmentContext& run, Diagnostics& out) {
   auto found = find_table_columns(update.table, run.index);
   if (!found) return;
-  const std::string& display = found->first;
-  const TableColumns& table = *found->second;
+  const std::string& display = *found->key;
+  const TableColumns& table = *found->columns;
   for (const auto& [target, value] : update.set) {
     const ast::Identifier* column = nullptr;
     if (const auto* c = target.get_if<ast::Column>()) column = &c->name;

@@ -326,8 +326,8 @@ class ColumnChecker {
     }
     if (outer_.empty() && scope_.sources.size() == 0) {
       if (index_.keys.empty()) return;
-      for (const auto& [table, columns] : index_.keys)
-        if (columns.has(message_name)) return;
+      for (const auto& [key, table] : index_.keys)
+        if (index_.tables[table].has(message_name)) return;
     }
     if (scope_.sources.size() == 1)
       out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),

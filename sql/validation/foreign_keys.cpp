@@ -35,17 +35,15 @@ struct Checker {
   const TableColumnIndex& index;
   bool strict;
   Diagnostics& out;
-  std::unordered_map<std::string, std::unordered_set<std::string>> key_columns;
+  std::vector<std::unordered_set<std::string>> key_columns;  // per table of the index
 
-  void key_check(const std::string& target_key, const std::string& column) {
-    if (key_columns.empty()) return;
-    auto it = key_columns.find(target_key);
-    if (it == key_columns.end()) return;
-    if (it->second.empty() || !it->second.contains(unicode_lower(column)))
-      out.push_back(make_diagnostic(MessageId::fk_target_not_key, strict, std::nullopt, {target_key, column}));
+  void key_check(const ReferencedTable& target, const std::string& column) {
+    const auto& keys = key_columns[target.table];
+    if (keys.empty() || !keys.contains(unicode_lower(column)))
+      out.push_back(make_diagnostic(MessageId::fk_target_not_key, strict, std::nullopt, {target.key, column}));
   }
 
-  void column_keys(const optimizer::SchemaTable& t, const std::string& shown, const TableColumns& own) {
+  void column_keys(const optimizer::SchemaTable& t, const std::string& shown) {
     for (const auto& c : t.columns) {
       if (!c.references) continue;
       const TypeClass own_class = type_name_class(c.type);
@@ -55,20 +53,19 @@ struct Checker {
         out.push_back(make_diagnostic(MessageId::fk_unknown_table, strict, std::nullopt, {shown, c.name, ref.table}));
         continue;
       }
-      const TableColumns& entry = index.keys.at(*target);
+      const TableColumns& entry = index.tables[target->table];
       auto found = entry.types.find(unicode_lower(ref.column));
       if (found == entry.types.end()) {
         out.push_back(make_diagnostic(MessageId::fk_unknown_column, strict, std::nullopt,
-                                      {shown, c.name, *target, ref.column}));
+                                      {shown, c.name, target->key, ref.column}));
         continue;
       }
       if (!compatible(own_class, found->second))
         out.push_back(make_diagnostic(MessageId::fk_type_mismatch, strict, std::nullopt,
-                                      {shown, c.name, *target, ref.column, type_class_name(own_class),
+                                      {shown, c.name, target->key, ref.column, type_class_name(own_class),
                                        type_class_name(found->second)}));
       key_check(*target, ref.column);
     }
-    (void)own;
   }
 
   void table_keys(const optimizer::SchemaTable& t, const std::string& shown, const TableColumns& own) {
@@ -89,7 +86,7 @@ struct Checker {
                                       {shown, fk.references.table}));
         continue;
       }
-      const TableColumns& entry = index.keys.at(*target);
+      const TableColumns& entry = index.tables[target->table];
       for (std::size_t i = 0; i < n; ++i) {
         const std::string& source = fk.columns[i];
         const std::string& dest = fk.references.columns[i];
@@ -101,12 +98,12 @@ struct Checker {
         auto target_column = entry.types.find(unicode_lower(dest));
         if (target_column == entry.types.end()) {
           out.push_back(make_diagnostic(MessageId::table_fk_unknown_target, strict, std::nullopt,
-                                        {shown, *target, dest}));
+                                        {shown, target->key, dest}));
           continue;
         }
         if (!compatible(own_column->second, target_column->second))
           out.push_back(make_diagnostic(MessageId::table_fk_type_mismatch, strict, std::nullopt,
-                                        {shown, source, *target, dest, type_class_name(own_column->second),
+                                        {shown, source, target->key, dest, type_class_name(own_column->second),
                                          type_class_name(target_column->second)}));
         key_check(*target, dest);
       }
@@ -114,33 +111,32 @@ struct Checker {
   }
 };
 
-TableColumns own_columns(const optimizer::SchemaTable& table) {
-  TableColumns out;
-  for (const auto& c : table.columns) {
-    std::string name = unicode_lower(c.name);
-    out.types[name] = type_name_class(c.type);
-    out.names.push_back(std::move(name));
-  }
-  return out;
-}
-
 }  // namespace
 
-std::optional<std::string> resolve_referenced_table(std::string_view table, const std::optional<std::string>& schema,
-                                                    const std::optional<std::string>& own_schema,
-                                                    const TableColumnIndex& index) {
-  const std::string name = unicode_lower(table);
-  std::vector<std::string> candidates;
-  if (schema) candidates.push_back(unicode_lower(*schema) + "." + name);
+std::optional<ReferencedTable> resolve_referenced_table(std::string_view table,
+                                                        const std::optional<std::string>& schema,
+                                                        const std::optional<std::string>& own_schema,
+                                                        const TableColumnIndex& index) {
+  const std::string name(table);
+  std::vector<std::string> candidates;  // as the schema spells them
+  if (schema) candidates.push_back(*schema + "." + name);
   if (name.find('.') == std::string::npos) {
-    if (own_schema) candidates.push_back(unicode_lower(*own_schema) + "." + name);
+    if (own_schema) candidates.push_back(*own_schema + "." + name);
     candidates.push_back(name);
   } else {
     candidates.push_back(name);
     candidates.push_back(name.substr(name.rfind('.') + 1));
   }
-  for (const auto& candidate : candidates)
-    if (index.keys.contains(candidate)) return candidate;
+  for (const auto& candidate : candidates) {
+    std::string key = unicode_lower(candidate);
+    // The table the schema holds under the name as spelled: in a dialect
+    // that keeps case, Mixed and mixed are two tables under one key.
+    if (index.schema != nullptr)
+      if (auto found = index.schema->schema_find_table(candidate); found.ok())
+        if (auto it = index.by_table.find(*found); it != index.by_table.end())
+          return ReferencedTable{std::move(key), it->second.table};
+    if (auto it = index.keys.find(key); it != index.keys.end()) return ReferencedTable{std::move(key), it->second};
+  }
   return std::nullopt;
 }
 
@@ -148,16 +144,13 @@ Diagnostics check_foreign_keys(const std::vector<optimizer::SchemaTable>& tables
                                bool strict) {
   Diagnostics out;
   Checker checker{index, strict, out, {}};
-  for (const auto& t : tables) {
-    auto keys = unique_key_columns(t);
-    checker.key_columns[unicode_lower(t.name)] = keys;
-    if (t.schema) checker.key_columns[unicode_lower(*t.schema) + "." + unicode_lower(t.name)] = keys;
-  }
-  for (const auto& t : tables) {
-    const std::string shown = display_name(t);
-    const TableColumns own = own_columns(t);
-    checker.column_keys(t, shown, own);
-    checker.table_keys(t, shown, own);
+  // The index holds one entry per table, in this order.
+  checker.key_columns.reserve(tables.size());
+  for (const auto& t : tables) checker.key_columns.push_back(unique_key_columns(t));
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string shown = display_name(tables[i]);
+    checker.column_keys(tables[i], shown);
+    checker.table_keys(tables[i], shown, index.tables[i]);
   }
   return out;
 }

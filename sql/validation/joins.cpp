@@ -16,12 +16,14 @@ using K = ExpressionKind;
 using JK = ast::JoinKind;
 using optimizer::unicode_lower;
 
+// Tables by their position in the index: two whose names differ only in
+// case share an index key but are two tables where the dialect keeps case.
 struct StatementTables {
-  std::set<std::string> keys;
-  std::unordered_map<std::string, std::string> names;  // lower-cased name or alias -> index key
+  std::set<std::size_t> tables;
+  std::unordered_map<std::string, std::size_t> names;  // lower-cased name or alias -> table
 };
 
-using ColumnRef = std::pair<std::string, std::string>;
+using ColumnRef = std::pair<std::size_t, std::string>;  // table, lower-case column
 
 const ast::TableRef* table_of(const Expression& item) {
   if (const auto* table = item.get_if<ast::TableRef>()) return table;
@@ -32,9 +34,9 @@ const ast::TableRef* table_of(const Expression& item) {
 void register_table(const ast::TableRef& table, const TableColumnIndex& index, StatementTables& out) {
   auto found = find_table_columns(table, index);
   if (!found) return;
-  out.keys.insert(found->first);
-  out.names[unicode_lower(table.name.name)] = found->first;
-  if (table.alias) out.names[unicode_lower(table.alias->name)] = found->first;
+  out.tables.insert(found->table);
+  out.names[unicode_lower(table.name.name)] = found->table;
+  if (table.alias) out.names[unicode_lower(table.alias->name)] = found->table;
 }
 
 StatementTables collect_statement_tables(const Expression& statement, const TableColumnIndex& index,
@@ -64,19 +66,18 @@ std::optional<ColumnRef> resolve_column_table(const ast::Column& column, const T
   const std::string name = unicode_lower(column.name.name);
   if (name.empty()) return std::nullopt;
   auto through_names = [&](const std::string& qualifier) -> std::optional<ColumnRef> {
-    auto it = tables.names.find(qualifier);
-    const std::string key = it != tables.names.end() ? it->second : qualifier;
-    if (index.keys.contains(key)) return ColumnRef{key, name};
+    if (auto it = tables.names.find(qualifier); it != tables.names.end()) return ColumnRef{it->second, name};
+    if (auto it = index.keys.find(qualifier); it != index.keys.end()) return ColumnRef{it->second, name};
     return std::nullopt;
   };
   if (column.table) return through_names(unicode_lower(column.table->name));
   if (auto source = resolver.resolve_column_source(column.name.name))
     if (auto found = through_names(unicode_lower(*source))) return found;
   std::optional<ColumnRef> only;
-  for (const auto& key : tables.keys)
-    if (index.keys.at(key).has(name)) {
+  for (const std::size_t table : tables.tables)
+    if (index.tables[table].has(name)) {
       if (only) return std::nullopt;
-      only = ColumnRef{key, name};
+      only = ColumnRef{table, name};
     }
   return only;
 }
@@ -123,18 +124,18 @@ bool never_cartesian(JK kind) {
 void check_select(const Expression& node, const Expression& statement, const TableColumnIndex& index,
                   const optimizer::NamespaceSchema& schema, const Relationships& relationships, Diagnostics& out) {
   const auto& select = node.as<ast::Select>();
-  std::set<std::string> seen;
+  std::set<std::size_t> seen;
   if (select.from)
     for (const auto& item : select.from->expressions)
       if (const auto* table = table_of(item))
-        if (auto found = find_table_columns(*table, index)) seen.insert(found->first);
+        if (auto found = find_table_columns(*table, index)) seen.insert(found->table);
   std::optional<StatementTables> tables;
   std::optional<optimizer::QueryScope> scope;
   for (const ast::Join& join : select.joins) {
     const auto* table = table_of(join.this_);
     auto found = table ? find_table_columns(*table, index) : std::nullopt;
     if (!found) continue;
-    const std::string& joined = found->first;
+    const std::size_t joined = found->table;
     const bool bare = !join.on && join.using_.empty();
     if (always_cartesian(join.kind) || (bare && !never_cartesian(join.kind)))
       out.push_back(make_diagnostic(MessageId::cartesian_join, false, std::nullopt));
@@ -173,19 +174,21 @@ Relationships collect_declared_relationships(const std::vector<optimizer::Schema
                                              const TableColumnIndex& index) {
   Relationships out;
   for (const auto& t : tables) {
+    // A table's declarations belong to the table its name reaches: in
+    // PostgreSQL the later of Mixed and mixed, in ClickHouse each itself.
     auto own = resolve_referenced_table(t.name, t.schema, std::nullopt, index);
     if (!own) continue;
     for (const auto& c : t.columns) {
       if (!c.references) continue;
       auto target = resolve_referenced_table(c.references->table, c.references->schema, t.schema, index);
-      if (target) out.emplace(*own, unicode_lower(c.name), *target, unicode_lower(c.references->column));
+      if (target) out.emplace(own->table, unicode_lower(c.name), target->table, unicode_lower(c.references->column));
     }
     for (const auto& fk : t.foreign_keys) {
       if (fk.columns.size() != fk.references.columns.size()) continue;
       auto target = resolve_referenced_table(fk.references.table, fk.references.schema, t.schema, index);
       if (!target) continue;
       for (std::size_t i = 0; i < fk.columns.size(); ++i)
-        out.emplace(*own, unicode_lower(fk.columns[i]), *target, unicode_lower(fk.references.columns[i]));
+        out.emplace(own->table, unicode_lower(fk.columns[i]), target->table, unicode_lower(fk.references.columns[i]));
     }
   }
   return out;

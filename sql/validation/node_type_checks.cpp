@@ -312,8 +312,8 @@ C source_column_class(const optimizer::ScopeSource& source, const std::string& n
     if (!index || index->keys.empty()) return C::Unknown;
     const auto found = find_table_columns(*table, *index);
     if (!found) return C::Unknown;
-    const auto it = found->second->types.find(optimizer::unicode_lower(name));
-    return it == found->second->types.end() ? C::Unknown : it->second;
+    const auto it = found->columns->types.find(optimizer::unicode_lower(name));
+    return it == found->columns->types.end() ? C::Unknown : it->second;
   }
   const auto columns = optimizer::query_output_columns(*node, run.dialect);
   if (!columns.ok()) return C::Unknown;

@@ -40,7 +40,7 @@ struct Run {
 const TableColumns* target_columns(const ast::TableRef& table, const TableColumnIndex& index) {
   auto found = find_table_columns(table, index);
   if (!found) return nullptr;
-  const TableColumns* columns = found->second;
+  const TableColumns* columns = found->columns;
   if (columns->names.empty() || columns->has("*")) return nullptr;
   return columns;
 }

@@ -35,14 +35,14 @@ TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTab
       columns.names.push_back(std::move(name));
     }
     const std::size_t at = index.tables.size();
-    index.tables.push_back(columns);
+    index.tables.push_back(std::move(columns));
     for (auto& [written, key] : written_names(table)) {
       // The schema table a name reaches is the one the schema holds under it
       // once every table is in: a later table under the same key replaced
       // the earlier, and comes later here too.
       if (auto found = schema.schema_find_table(written); found.ok())
         index.by_table.insert_or_assign(*found, TableColumnIndex::Found{key, at});
-      index.keys[std::move(key)] = columns;
+      index.keys.insert_or_assign(std::move(key), at);
     }
   }
   return index;
@@ -65,8 +65,7 @@ std::string table_display_name(const ast::TableRef& table) {
   return out + table.name.name;
 }
 
-std::optional<std::pair<std::string, const TableColumns*>> find_table_columns(const ast::TableRef& table,
-                                                                              const TableColumnIndex& index) {
+std::optional<FoundTable> find_table_columns(const ast::TableRef& table, const TableColumnIndex& index) {
   if (index.schema == nullptr) return std::nullopt;
   // catalog.schema.name, schema.name, name (those the table has), the
   // longest first.
@@ -85,7 +84,7 @@ std::optional<std::pair<std::string, const TableColumns*>> find_table_columns(co
     auto found = index.schema->schema_find_table(optimizer::table_lookup_path(ref, index.schema->schema_dialect()));
     if (!found.ok()) continue;
     if (auto it = index.by_table.find(*found); it != index.by_table.end())
-      return std::make_pair(it->second.key, &index.tables[it->second.table]);
+      return FoundTable{&it->second.key, it->second.table, &index.tables[it->second.table]};
   }
   return std::nullopt;
 }

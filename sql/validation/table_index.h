@@ -26,14 +26,16 @@ struct TableColumns {
 };
 
 struct TableColumnIndex {
-  // Lower-case name, schema.name or alias -> the table's columns; a later
-  // table under the same key replaces the earlier one. The foreign-key and
-  // join checks key tables by these.
-  std::unordered_map<std::string, TableColumns> keys;
+  // Lower-case name, schema.name or alias -> the table (in `tables`) last
+  // given it: a later table under the same key replaces the earlier one.
+  // A fallback for names `schema` does not hold as spelled (a foreign
+  // key's target written in another letter case); a statement's tables are
+  // found through `schema`.
+  std::unordered_map<std::string, std::size_t> keys;
   // The schema a statement's tables are looked up in (find_table_columns),
   // and what each of its tables is: the key of the name that reached it and
-  // its own columns (which the key's entry holds unless a table whose name
-  // differs only in case came later).
+  // its position in `tables`. Tables whose names differ only in case share
+  // a key but not a position, so the checks tell tables apart by position.
   const optimizer::NamespaceSchema* schema = nullptr;
   struct Found {
     std::string key;
@@ -41,6 +43,13 @@ struct TableColumnIndex {
   };
   std::unordered_map<const optimizer::NamespaceSchema::ColumnMap*, Found> by_table;
   std::vector<TableColumns> tables;  // per schema table, in schema order
+};
+
+// A table of the index as a lookup finds it.
+struct FoundTable {
+  const std::string* key;  // lower case, as messages show it
+  std::size_t table;       // position in TableColumnIndex::tables
+  const TableColumns* columns;
 };
 
 // `schema` is the NamespaceSchema built from the same tables
@@ -60,7 +69,6 @@ std::string table_display_name(const ast::TableRef& table);
 // quoted part as the exact name it spells, a plain one folded by the
 // dialect), then the path's end (schema.name, then name), so that a path
 // longer than the schema's still finds its table.
-std::optional<std::pair<std::string, const TableColumns*>> find_table_columns(const ast::TableRef& table,
-                                                                              const TableColumnIndex& index);
+std::optional<FoundTable> find_table_columns(const ast::TableRef& table, const TableColumnIndex& index);
 
 }  // namespace varilex::validation
