@@ -2,10 +2,15 @@
 UNION, INTERSECT and EXCEPT from left to right, every operator alike, and
 reads no parentheses around an operand; PostgreSQL and DuckDB bind INTERSECT
 tighter than UNION and EXCEPT. A query written from one for the other must
-give the rows it gave where it was read. DuckDB runs the PostgreSQL meaning."""
+give the rows it gave where it was read. DuckDB runs the PostgreSQL meaning.
+Oracle groups from left to right like SQLite but reads parenthesised
+operands, and BigQuery refuses different operators side by side without
+parentheses; neither runs here, so their text is read back and run in
+DuckDB, and Oracle's own chains carry the rows their grouping gives."""
 import json
 import os
 import pathlib
+import re
 import sqlite3
 import subprocess
 
@@ -98,5 +103,75 @@ SQLITE_CASES = [
 def test_sqlite_grouping_written_elsewhere_gives_the_same_rows(sql, rows, ordered, target):
     assert same_rows(in_sqlite(sql), rows, ordered)
     written = transpile(sql, "sqlite", target)
+    run = in_sqlite if target == "sqlite" else in_duckdb
+    assert same_rows(run(written), rows, ordered), written
+
+
+@pytest.mark.parametrize("sql,rows,ordered", POSTGRES_CASES)
+def test_postgres_grouping_written_for_oracle_reads_back_with_the_same_rows(sql, rows, ordered):
+    oracle = transpile(sql, "postgres", "oracle")
+    written = transpile(oracle, "oracle", "postgres")
+    assert same_rows(in_duckdb(written), rows, ordered), (oracle, written)
+
+
+# A set operator with its ALL or DISTINCT, or a parenthesis.
+SET_OPERATOR_OR_PAREN = re.compile(r"\(|\)|\b(?:UNION|INTERSECT|EXCEPT) (?:ALL|DISTINCT)\b")
+
+
+def operators_alike_per_parentheses(sql):
+    """Whether every pair of parentheses (and the whole text) holds at most
+    one kind of set operator directly, as BigQuery requires."""
+    levels = [set()]
+    for m in SET_OPERATOR_OR_PAREN.finditer(sql):
+        word = m.group(0)
+        if word == "(":
+            levels.append(set())
+        elif word == ")":
+            levels.pop()
+        else:
+            levels[-1].add(word)
+            if len(levels[-1]) > 1:
+                return False
+    return True
+
+
+@pytest.mark.parametrize("sql,rows,ordered", POSTGRES_CASES)
+def test_postgres_grouping_written_for_bigquery_mixes_no_operators_and_keeps_its_rows(sql, rows, ordered):
+    bigquery = transpile(sql, "postgres", "bigquery")
+    assert operators_alike_per_parentheses(bigquery), bigquery
+    written = transpile(bigquery, "bigquery", "duckdb")
+    assert same_rows(in_duckdb(written), rows, ordered), (bigquery, written)
+
+
+def test_the_alike_operator_check_sees_a_mix():
+    assert not operators_alike_per_parentheses("SELECT 1 UNION ALL SELECT 2 UNION DISTINCT SELECT 3")
+    assert operators_alike_per_parentheses("(SELECT 1 UNION ALL SELECT 2) UNION DISTINCT SELECT 3")
+
+
+# (Oracle query, its rows, whether their order is part of the meaning): every
+# operator alike, from left to right.
+ORACLE_CASES = [
+    # (1 UNION 2) INTERSECT 2; binding INTERSECT first gives {1, 2}.
+    ("SELECT x FROM t WHERE x = 1 UNION SELECT x FROM t WHERE x = 2 INTERSECT SELECT x FROM t WHERE x = 2",
+     [2], False),
+    # ((t MINUS 2) UNION 2) INTERSECT 3; the other way {1, 3, 4}.
+    ("SELECT x FROM t MINUS SELECT x FROM t WHERE x = 2 UNION SELECT x FROM t WHERE x = 2 "
+     "INTERSECT SELECT x FROM t WHERE x = 3", [3], False),
+    # ((1, 2 UNION ALL 1, 2) INTERSECT t) UNION ALL 4: the INTERSECT drops
+    # the duplicates; the other way they stay.
+    ("SELECT x FROM t WHERE x < 3 UNION ALL SELECT x FROM t WHERE x < 3 INTERSECT SELECT x FROM t "
+     "UNION ALL SELECT x FROM t WHERE x = 4", [1, 2, 4], False),
+    # (t UNION 9) INTERSECT x > 2, ordered as a whole; the other way t.
+    ("SELECT x FROM t UNION SELECT 9 FROM t INTERSECT SELECT x FROM t WHERE x > 2 ORDER BY 1", [3, 4], True),
+    # An operand in parentheses: 1 UNION (2 INTERSECT 3).
+    ("SELECT x FROM t WHERE x = 1 UNION (SELECT x FROM t WHERE x = 2 INTERSECT SELECT x FROM t WHERE x = 3)",
+     [1], False),
+]
+
+
+@pytest.mark.parametrize("sql,rows,ordered", ORACLE_CASES)
+@pytest.mark.parametrize("target", ["postgres", "duckdb", "sqlite"])
+def test_oracle_grouping_written_elsewhere_gives_its_rows(sql, rows, ordered, target):
+    written = transpile(sql, "oracle", target)
     run = in_sqlite if target == "sqlite" else in_duckdb
     assert same_rows(run(written), rows, ordered), written

@@ -1,5 +1,6 @@
 // Set operations: UNION, INTERSECT and EXCEPT as left-deep chains written by a
 // loop, an operand grouped apart in parentheses or (SQLite) a derived table,
+// every operand of another operator in parentheses for BigQuery,
 // the EXCEPT keyword per target, the T-SQL rebuild as SELECT * FROM (...)
 // AS _l_0, set-operation nodes, pipe stages, recursive WITH search clauses,
 // query options, projections and SELECT TRANSFORM.
@@ -100,10 +101,18 @@ std::optional<Expression> values_operand_rows(const Generator& g, const Expressi
   return Expression::make(ExpressionKind::Values, std::move(bare));
 }
 
-// SQLite groups compound SELECTs from left to right, every operator alike,
-// and reads no parentheses around an operand; elsewhere INTERSECT binds
-// tighter than UNION and EXCEPT, and an operand may stand in parentheses.
-bool groups_left_to_right(const Generator& g) { return g.targets(D::SQLite); }
+// SQLite and Oracle give UNION, INTERSECT and EXCEPT (MINUS) one precedence
+// and group them from left to right; elsewhere INTERSECT binds tighter than
+// UNION and EXCEPT.
+bool groups_left_to_right(const Generator& g) { return targets_any(g, {D::SQLite, D::Oracle}); }
+
+// SQLite reads no parentheses around an operand: one grouped apart is a
+// derived table there.
+bool reads_parenthesized_operand(const Generator& g) { return !g.targets(D::SQLite); }
+
+// BigQuery refuses different set operations side by side without
+// parentheses, UNION ALL and UNION DISTINCT counting as different.
+bool groups_only_alike_operators(const Generator& g) { return g.targets(D::BigQuery); }
 
 bool is_set_operation_node(const Expression& e) {
   return e.is(ExpressionKind::Union) || e.is(ExpressionKind::Intersect) || e.is(ExpressionKind::Except);
@@ -121,12 +130,25 @@ bool orders_or_limits(const Expression& e) {
   return false;
 }
 
+// Whether the set operation `e` is written with the same operator as the
+// link `link` of kind `kind`: its kind, ALL and column-matching words.
+template <class R>
+bool same_operator(const Expression& e, const R& link, ExpressionKind kind) {
+  if (!e.is(kind)) return false;
+  const auto& op = e.template as<R>();
+  return op.all == link.all && op.side == link.side && op.kind == link.kind && op.by_name == link.by_name &&
+         op.corresponding == link.corresponding && op.strict == link.strict && op.on_columns == link.on_columns;
+}
+
 // Whether the set operation `operand`, written bare as the left (first) or
-// right operand of `kind`, would be read as another grouping.
-bool needs_grouping(const Generator& g, const Expression& operand, ExpressionKind kind, bool right) {
+// right operand of `link` (of kind `kind`), would be read as another
+// grouping, or (BigQuery) be refused.
+template <class R>
+bool needs_grouping(const Generator& g, const Expression& operand, const R& link, ExpressionKind kind, bool right) {
   const Expression& e = ast::unwrap_annotated(operand);
   if (!is_set_operation_node(e)) return false;
   if (orders_or_limits(e)) return true;
+  if (groups_only_alike_operators(g) && !same_operator(e, link, kind)) return true;
   if (groups_left_to_right(g)) return right;
   if (right) return !(e.is(ExpressionKind::Intersect) && kind != ExpressionKind::Intersect);
   return kind == ExpressionKind::Intersect && !e.is(ExpressionKind::Intersect);
@@ -139,13 +161,14 @@ bool plain_select(const Expression& e) {
          !s->offset.has_value() && !s->fetch.has_value() && !s->with.has_value();
 }
 
-// An operand of a set operation. One grouped apart from the chain stands in
-// parentheses, or for SQLite as a derived table: SELECT * FROM (...) keeps
-// its rows and their column names. A query in parentheses becomes such a
-// derived table for SQLite, a plain SELECT its bare self.
-GenStatus write_operand(Generator& g, const Expression& operand, ExpressionKind kind, bool right) {
+// An operand of the set operation `link`. One grouped apart from the chain
+// stands in parentheses, or for SQLite as a derived table: SELECT * FROM
+// (...) keeps its rows and their column names. A query in parentheses
+// becomes such a derived table for SQLite, a plain SELECT its bare self.
+template <class R>
+GenStatus write_operand(Generator& g, const Expression& operand, const R& link, ExpressionKind kind, bool right) {
   if (std::optional<Expression> rows = values_operand_rows(g, operand)) return generate_subexpression(g, *rows);
-  if (groups_left_to_right(g)) {
+  if (!reads_parenthesized_operand(g)) {
     const auto* s = operand.get_if<ast::Subquery>();
     if (s != nullptr && operand.is(ExpressionKind::Subquery) && !s->alias.has_value() && !s->lateral) {
       std::vector<std::string> comments;
@@ -168,8 +191,8 @@ GenStatus write_operand(Generator& g, const Expression& operand, ExpressionKind 
       return gen_ok();
     }
   }
-  if (!needs_grouping(g, operand, kind, right)) return generate_subexpression(g, operand);
-  if (groups_left_to_right(g)) write_keyword(g, "SELECT * FROM ");
+  if (!needs_grouping(g, operand, link, kind, right)) return generate_subexpression(g, operand);
+  if (!reads_parenthesized_operand(g)) write_keyword(g, "SELECT * FROM ");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, operand));
   g.write(')');
@@ -212,7 +235,7 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
     g.write(')');
   }
   write_separator(g);
-  return write_operand(g, link.right, kind, true);
+  return write_operand(g, link.right, link, kind, true);
 }
 
 // A line break in pretty layout, else a blank.
@@ -287,8 +310,10 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   if (needs_tsql_rebuild(g, op)) return rebuild_via_select(g, op, kind);
   // The left spine of links of the same kind, outermost first.
   std::vector<const R*> links{&op};
-  // A link that orders or limits its rows is an operand of its own.
-  while (links.back()->left.is(kind) && !orders_or_limits(links.back()->left))
+  // A link that orders or limits its rows is an operand of its own, and so
+  // for BigQuery is one with another operator.
+  while (links.back()->left.is(kind) && !orders_or_limits(links.back()->left) &&
+         !(groups_only_alike_operators(g) && !same_operator(links.back()->left, *links.back(), kind)))
     links.push_back(&links.back()->left.template as<R>());
   std::optional<QueryBody> body;
   if (op.with.has_value()) {
@@ -298,7 +323,7 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   }
   // Without a WITH of its own the first operand starts the text, and a WITH
   // on it starts the statement.
-  VANTREL_TRY(write_operand(g, links.back()->left, kind, false));
+  VANTREL_TRY(write_operand(g, links.back()->left, *links.back(), kind, false));
   if (!body.has_value()) body.emplace(g);
   for (std::size_t i = links.size(); i-- > 0;) {
     VANTREL_TRY(write_operator(g, *links[i], kind));

@@ -95,8 +95,8 @@ Expression values_operand_as_select(Expression operand) {
   return operand;
 }
 
-// INTERSECT binds tighter than UNION and EXCEPT (but for SQLite, which reads
-// them alike from left to right): Intersect(X(A, B), C)
+// INTERSECT binds tighter than UNION and EXCEPT (but for SQLite and Oracle,
+// which read them alike from left to right): Intersect(X(A, B), C)
 // becomes X(A, Intersect(B, C)), walking down X's right spine.
 Expression rebalance_intersect(Expression node) {
   Expression result;
@@ -644,9 +644,9 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
       left = build_set_op<ast::Union>(K::Union, std::move(left), std::move(right), std::move(parts), std::move(tail));
     } else if (op == T::Except) {
       left = build_set_op<ast::Except>(K::Except, std::move(left), std::move(right), std::move(parts), std::move(tail));
-    } else if (p.is(DialectType::SQLite)) {
-      // SQLite groups compound SELECTs from left to right, INTERSECT no
-      // tighter than the others.
+    } else if (p.is(DialectType::SQLite) || p.is(DialectType::Oracle)) {
+      // SQLite and Oracle group compound queries from left to right,
+      // INTERSECT no tighter than the others.
       left = build_set_op<ast::Intersect>(K::Intersect, std::move(left), std::move(right), std::move(parts),
                                           std::move(tail));
     } else {
