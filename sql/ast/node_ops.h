@@ -43,6 +43,10 @@ void set_inferred_type(Expression& e, DataType type);
 
 // The name a projection expression gives its output column (possibly empty).
 std::string_view output_name(const Expression& e) noexcept;
+// The alias the parser gives rows that stand as a set operation's operand
+// (SELECT * FROM VALUES ... AS _values), which the writers give rows that
+// must stand as a derived table.
+inline constexpr std::string_view kValuesAlias = "_values";
 // The name of column `i` (from 0) of a VALUES list: its own list's name,
 // else the name the dialect's engine gives it by position (column1,
 // column2, ... unless its query rules say otherwise: DuckDB's col0, ...).

@@ -104,9 +104,12 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
 // Whether the target reads a VALUES list in FROM only in parentheses.
 bool from_items_wrap_values(const Generator& g);
 // VALUES rows standing as a query (IN's, a CTE's) as SELECT * FROM the rows
-// where the target reads rows only as a derived table (T-SQL, Fabric);
-// nothing elsewhere.
-std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query);
+// where the target reads rows only as a derived table (T-SQL, Fabric), as
+// SELECTs joined by UNION ALL where its VALUES(...) there is a call (and as
+// SELECT * FROM them when `one_select`: clauses follow, or the rows are an
+// operand of a chain); nothing elsewhere.
+std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query,
+                                                 bool one_select = false);
 // A LIMIT, TOP, OFFSET or FETCH NEXT value, folded to a number where the
 // settings ask for it.
 GenStatus generate_limit_value(Generator& g, const Expression& value);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/ast/node_ops.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/values_rows.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -72,25 +74,15 @@ bool has_distinct_word(const Generator& g) {
   }
 }
 
-// The rows of a VALUES operand, which the parser reads as
-// SELECT * FROM VALUES ... AS _values, where the target takes the rows
-// themselves as an operand but refuses VALUES in FROM without parentheses
-// (the engines of PostgreSQL's grammar, MySQL, SQLite): they are written as
-// they were read. Nothing for any other operand or target.
-std::optional<Expression> values_operand_rows(const Generator& g, const Expression& operand) {
-  switch (g.dialect()) {
-    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::MySQL: case D::SQLite:
-      break;
-    default:
-      return std::nullopt;
-  }
+// The rows of the parser's form of a VALUES operand; none for any other.
+std::optional<Expression> parsed_values_operand(const Expression& operand) {
   const auto* select = operand.get_if<ast::Select>();
   if (!select || !operand.is(ExpressionKind::Select) || select->expressions.size() != 1 || !select->from ||
       select->from->expressions.size() != 1 || !select->from->expressions[0].is(ExpressionKind::Values))
     return std::nullopt;
   const Expression& rows = select->from->expressions[0];
   const auto& values = rows.as<ast::Values>();
-  if (!values.alias || values.alias->name != "_values" || !values.column_aliases.empty()) return std::nullopt;
+  if (!values.alias || values.alias->name != ast::kValuesAlias || !values.column_aliases.empty()) return std::nullopt;
   // The parser's form and nothing more: no clause, star option or comment.
   ast::Select form;
   form.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
@@ -100,6 +92,23 @@ std::optional<Expression> values_operand_rows(const Generator& g, const Expressi
   bare.alias.reset();
   return Expression::make(ExpressionKind::Values, std::move(bare));
 }
+
+// A VALUES operand, which the parser reads as SELECT * FROM VALUES ... AS
+// _values, as the target reads rows there: the rows themselves where it
+// takes them as an operand but refuses VALUES in FROM without parentheses
+// (the engines of PostgreSQL's grammar, MySQL, SQLite), SELECTs where
+// VALUES(...) is a call. Nothing for any other operand or target.
+std::optional<Expression> values_operand_rows(const Generator& g, const Expression& operand, bool clauses_after) {
+  const ValuesRows reading = values_rows(g.dialect());
+  if (reading.in_expression == ValuesRowsStart::None) {
+    // VALUES(...) is a call there: the rows go as SELECTs, one query.
+    std::optional<Expression> rows = parsed_values_operand(operand);
+    return rows ? values_query_as_select(g, *rows, true) : std::nullopt;
+  }
+  if (!reading.bare_set_operand) return std::nullopt;
+  return parsed_values_operand(operand);
+}
+
 
 // SQLite and Oracle give UNION, INTERSECT and EXCEPT (MINUS) one precedence
 // and group them from left to right; elsewhere INTERSECT binds tighter than
@@ -118,12 +127,15 @@ bool is_set_operation_node(const Expression& e) {
   return e.is(ExpressionKind::Union) || e.is(ExpressionKind::Intersect) || e.is(ExpressionKind::Except);
 }
 
+template <class R>
+bool orders_or_limits_link(const R& op) {
+  return op.order_by.has_value() || op.limit.has_value() || op.offset.has_value();
+}
+
 // Whether a set operation orders or limits its rows: written bare inside a
 // chain, those would end the whole chain.
 bool orders_or_limits(const Expression& e) {
-  const auto clauses = [](const auto& op) {
-    return op.order_by.has_value() || op.limit.has_value() || op.offset.has_value();
-  };
+  const auto clauses = [](const auto& op) { return orders_or_limits_link(op); };
   if (const auto* u = e.get_if<ast::Union>()) return clauses(*u);
   if (const auto* i = e.get_if<ast::Intersect>()) return clauses(*i);
   if (const auto* x = e.get_if<ast::Except>()) return clauses(*x);
@@ -166,8 +178,10 @@ bool plain_select(const Expression& e) {
 // (...) keeps its rows and their column names. A query in parentheses
 // becomes such a derived table for SQLite, a plain SELECT its bare self.
 template <class R>
-GenStatus write_operand(Generator& g, const Expression& operand, const R& link, ExpressionKind kind, bool right) {
-  if (std::optional<Expression> rows = values_operand_rows(g, operand)) return generate_subexpression(g, *rows);
+GenStatus write_operand(Generator& g, const Expression& operand, const R& link, ExpressionKind kind, bool right,
+                        bool clauses_after = false) {
+  if (std::optional<Expression> rows = values_operand_rows(g, operand, clauses_after))
+    return generate_subexpression(g, *rows);
   if (!reads_parenthesized_operand(g)) {
     const auto* s = operand.get_if<ast::Subquery>();
     if (s != nullptr && operand.is(ExpressionKind::Subquery) && !s->alias.has_value() && !s->lateral) {
@@ -181,13 +195,13 @@ GenStatus write_operand(Generator& g, const Expression& operand, const R& link, 
       write_keyword(g, "SELECT * FROM ");
       // Clauses after the parentheses would end the whole chain: they stay
       // with the query inside a second derived table.
-      const bool clauses_after = &inner == &operand;
-      if (clauses_after) {
+      const bool own_clauses = &inner == &operand;
+      if (own_clauses) {
         g.write('(');
         write_keyword(g, "SELECT * FROM ");
       }
       VANTREL_TRY(generate_subexpression(g, operand));
-      if (clauses_after) g.write(')');
+      if (own_clauses) g.write(')');
       return gen_ok();
     }
   }
@@ -199,8 +213,9 @@ GenStatus write_operand(Generator& g, const Expression& operand, const R& link, 
   return gen_ok();
 }
 
+// `clauses_after`: ORDER BY, LIMIT or OFFSET follow the right operand.
 template <class R>
-GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
+GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind, bool clauses_after) {
   write_separator(g);
   for (const auto* word : {&link.side, &link.kind}) {
     if (!word->has_value()) continue;
@@ -235,7 +250,7 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
     g.write(')');
   }
   write_separator(g);
-  return write_operand(g, link.right, link, kind, true);
+  return write_operand(g, link.right, link, kind, true, clauses_after);
 }
 
 // A line break in pretty layout, else a blank.
@@ -326,7 +341,7 @@ GenStatus write_set_operation(Generator& g, const R& op, ExpressionKind kind) {
   VANTREL_TRY(write_operand(g, links.back()->left, *links.back(), kind, false));
   if (!body.has_value()) body.emplace(g);
   for (std::size_t i = links.size(); i-- > 0;) {
-    VANTREL_TRY(write_operator(g, *links[i], kind));
+    VANTREL_TRY(write_operator(g, *links[i], kind, orders_or_limits_link(*links[i])));
     VANTREL_TRY(write_trailing(g, *links[i]));
   }
   return gen_ok();
@@ -893,7 +908,10 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   // lands on that SELECT; their comments follow.
   if (!s.alias.has_value() && !s.lateral) {
     std::vector<std::string> looked_through;
-    if (std::optional<Expression> select = values_query_as_select(g, under_bare_pairs(s.this_, &looked_through))) {
+    // Clauses after the rows order or limit them all: they stand as one query.
+    const bool clauses = s.order_by.has_value() || s.limit.has_value() || s.offset.has_value() || s.fetch.has_value();
+    if (std::optional<Expression> select =
+            values_query_as_select(g, under_bare_pairs(s.this_, &looked_through), clauses)) {
       ast::Subquery over = s;
       over.this_ = std::move(*select);
       if (!looked_through.empty()) {

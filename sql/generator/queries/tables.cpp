@@ -10,6 +10,7 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/values_rows.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
@@ -214,20 +215,7 @@ bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> r
 
 }  // namespace
 
-// The targets that read a VALUES list in FROM only in parentheses: those
-// of PostgreSQL's grammar, MySQL and SQLite refuse FROM VALUES (...), and
-// T-SQL's table value constructor is a derived table.
-bool from_items_wrap_values(const Generator& g) {
-  if (g.dialect() == kNoDialect) return true;
-  switch (g.dialect()) {
-    case D::Generic: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena:
-    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::MySQL: case D::SQLite:
-    case D::TSQL: case D::Fabric:
-      return true;
-    default:
-      return false;
-  }
-}
+bool from_items_wrap_values(const Generator& g) { return values_rows(g.dialect()).from_in_parentheses; }
 
 namespace {
 
@@ -252,7 +240,7 @@ std::vector<ast::Identifier> named_values_columns(const Generator& g, const ast:
 // The parser's alias of rows that had none.
 ast::Identifier values_alias() {
   ast::Identifier id;
-  id.name = "_values";
+  id.name = ast::kValuesAlias;
   return id;
 }
 
@@ -299,9 +287,61 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
   return gen_ok();
 }
 
-std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query) {
-  if (!values_take_column_names(g) || !query.is(ExpressionKind::Values)) return std::nullopt;
-  ast::Values rows = query.as<ast::Values>();
+namespace {
+
+// Rows as SELECTs of their values joined by UNION ALL, each column of the
+// first under the name the source's engine gives it: the form of rows for
+// a target whose VALUES(...) there is a call.
+Expression values_rows_as_selects(const Generator& g, const ast::Values& rows) {
+  const std::vector<ast::Identifier> names = named_values_columns(g, rows, rows.column_aliases);
+  std::optional<Expression> chain;
+  for (const ast::Tuple& row : rows.expressions) {
+    ast::Select select;
+    for (std::size_t i = 0; i < row.expressions.size(); ++i) {
+      if (chain || i >= names.size()) {
+        select.expressions.push_back(row.expressions[i]);
+        continue;
+      }
+      ast::Alias named;
+      named.this_ = row.expressions[i];
+      named.alias = names[i];
+      named.alias_explicit_as = true;
+      select.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
+    }
+    Expression one = Expression::make(ExpressionKind::Select, std::move(select));
+    if (!chain) {
+      chain = std::move(one);
+      continue;
+    }
+    ast::Union link;
+    link.left = std::move(*chain);
+    link.right = std::move(one);
+    link.all = true;
+    chain = Expression::make(ExpressionKind::Union, std::move(link));
+  }
+  return std::move(*chain);
+}
+
+}  // namespace
+
+std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query, bool one_select) {
+  if (!query.is(ExpressionKind::Values)) return std::nullopt;
+  const auto& values = query.as<ast::Values>();
+  if (values_rows(g.dialect()).in_expression == ValuesRowsStart::None && !values.expressions.empty()) {
+    Expression rows = values_rows_as_selects(g, values);
+    if (!one_select || !rows.is(ExpressionKind::Union)) return rows;
+    // A chain whose ORDER BY or LIMIT some engines take for its last
+    // operand's, or that would join the chain around it: a derived table.
+    ast::Subquery table;
+    table.this_ = std::move(rows);
+    table.alias = values_alias();
+    ast::Select select;
+    select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+    select.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(table)));
+    return Expression::make(ExpressionKind::Select, std::move(select));
+  }
+  if (!values_take_column_names(g)) return std::nullopt;
+  ast::Values rows = values;
   if (!rows.alias) rows.alias = values_alias();
   ast::Select select;
   select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));

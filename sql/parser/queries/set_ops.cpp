@@ -3,6 +3,7 @@
 // thousands of CTEs nests no calls.
 #include <string>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
@@ -85,7 +86,7 @@ Expression values_operand_as_select(Expression operand) {
   Expression* slot = &ast::unwrap_annotated(operand);
   if (!slot->is(K::Values)) return operand;
   auto& v = slot->as<ast::Values>();
-  if (!v.alias) v.alias = bare_identifier("_values");
+  if (!v.alias) v.alias = bare_identifier(std::string(ast::kValuesAlias));
   ast::Select s;
   s.expressions.push_back(Expression::make(K::Star, ast::Star{}));
   ast::From from;

@@ -1,5 +1,6 @@
 // VALUES lists: rows of values (DEFAULT included), optionally continued by
 // set operations.
+#include "sql/dialects/values_rows.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
@@ -30,19 +31,16 @@ bool at_values_row_constructor(const Parser& p, std::size_t ahead) {
   return p.is(DialectType::MySQL) && next_is(p, ahead, T::Row) && next_is(p, ahead + 1, T::LParen);
 }
 
-// In the MySQL family VALUES(col) is also a function (of ON DUPLICATE KEY
-// UPDATE): MySQL's rows say ROW, and the others have no rows form there;
-// ClickHouse has none.
 bool values_query_at(const Parser& p, std::size_t ahead) {
-  switch (p.dialect()) {
-    case DialectType::MySQL:
+  switch (values_rows(p.dialect()).in_expression) {
+    case ValuesRowsStart::RowKeyword:
       return at_values_row_constructor(p, ahead + 1);
-    case DialectType::SingleStore: case DialectType::TiDB: case DialectType::Doris: case DialectType::StarRocks:
-    case DialectType::ClickHouse:
+    case ValuesRowsStart::None:
       return false;
-    default:
-      return next_is(p, ahead + 1, T::LParen);
+    case ValuesRowsStart::Parenthesis:
+      break;
   }
+  return next_is(p, ahead + 1, T::LParen);
 }
 
 ParseStatus expect_values_row_opening(Parser& p) {

@@ -1,0 +1,30 @@
+// How each dialect reads a VALUES list of rows, in one place: the parser
+// decides by it whether VALUES starts rows or a call, and the writers
+// whether rows may stand bare where the target reads them.
+#pragma once
+
+#include "sql/dialects/dialect_type.h"
+
+namespace varilex {
+
+// What opens the rows after VALUES where an expression holds a query
+// (IN's, EXISTS's, a scalar subquery's).
+enum class ValuesRowsStart : unsigned char {
+  Parenthesis,  // VALUES (1), (2)
+  RowKeyword,   // VALUES ROW(1), ROW(2); VALUES(col) is a call
+  None,         // VALUES(col) is always a call: no rows there
+};
+
+struct ValuesRows {
+  ValuesRowsStart in_expression = ValuesRowsStart::Parenthesis;
+  // FROM reads the rows only in parentheses, as a derived table.
+  bool from_in_parentheses = false;
+  // A set operation takes the bare rows as an operand, and FROM takes them
+  // only in parentheses: an operand of rows is written as rows.
+  bool bare_set_operand = false;
+};
+
+// The record of `type`; kNoDialect reads rows as Generic does.
+ValuesRows values_rows(DialectType type);
+
+}  // namespace varilex
