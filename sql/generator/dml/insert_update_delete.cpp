@@ -6,6 +6,7 @@
 
 #include "sql/ast/builders.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
@@ -380,10 +381,14 @@ GenStatus generate_insert(Generator& g, const ast::Insert& ins) {
 }
 
 GenStatus generate_values(Generator& g, const ast::Values& v) {
-  // A VALUES statement is a query T-SQL reads only as a derived table.
-  if (g.statement != nullptr && g.statement->get_if<ast::Values>() == &v) {
-    if (std::optional<Expression> select = values_query_as_select(g, *g.statement))
-      return generate_subexpression(g, *select);
+  // A VALUES statement is a query T-SQL reads only as a derived table, also
+  // under its comments or in parentheses.
+  if (g.statement != nullptr) {
+    const Expression& statement = under_bare_pairs(ast::unwrap_annotated(*g.statement));
+    if (statement.get_if<ast::Values>() == &v) {
+      if (std::optional<Expression> select = values_query_as_select(g, statement))
+        return generate_subexpression(g, *select);
+    }
   }
   write_keyword(g, "VALUES");
   // MySQL reads a VALUES statement or derived table only with each row as

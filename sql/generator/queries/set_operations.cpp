@@ -910,10 +910,14 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
     std::vector<std::string> looked_through;
     // Clauses after the rows order or limit them all: they stand as one query.
     const bool clauses = s.order_by.has_value() || s.limit.has_value() || s.offset.has_value() || s.fetch.has_value();
-    if (std::optional<Expression> select =
-            values_query_as_select(g, under_bare_pairs(s.this_, &looked_through), clauses)) {
+    const Expression& inner = under_bare_pairs(s.this_, &looked_through);
+    if (std::optional<Expression> select = values_query_as_select(g, ast::unwrap_annotated(inner), clauses)) {
       ast::Subquery over = s;
-      over.this_ = std::move(*select);
+      // The rows' comments stay around the SELECT that stands for them.
+      over.this_ = inner;
+      Expression* slot = &over.this_;
+      while (slot->is(ExpressionKind::Annotated)) slot = &slot->as<ast::Annotated>().this_;
+      *slot = std::move(*select);
       if (!looked_through.empty()) {
         std::vector<std::string>& comments = over.trailing_comments.edit();
         comments.insert(comments.begin(), looked_through.begin(), looked_through.end());
