@@ -363,6 +363,10 @@ VALUES_QUERY_ROWS = [
     ("SELECT 4 WHERE NOT EXISTS (VALUES (1) EXCEPT VALUES (1))", [(4,)]),
     ("SELECT (VALUES (7)) AS x", [(7,)]),
     ("SELECT x FROM (SELECT 1 AS x UNION ALL SELECT 2) AS s WHERE x = (VALUES (2))", [(2,)]),
+    # Rows as the last operand before ORDER BY, LIMIT or OFFSET.
+    ("SELECT 1 UNION VALUES (2) ORDER BY 1 DESC LIMIT 1", [(2,)]),
+    ("SELECT 1 UNION VALUES (2), (3) ORDER BY 1 LIMIT 2 OFFSET 1", [(2,), (3,)]),
+    ("SELECT 3 UNION ALL VALUES (3) ORDER BY 1", [(3,), (3,)]),
 ]
 
 

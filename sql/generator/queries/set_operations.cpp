@@ -97,7 +97,9 @@ std::optional<Expression> parsed_values_operand(const Expression& operand) {
 // _values, as the target reads rows there: the rows themselves where it
 // takes them as an operand but refuses VALUES in FROM without parentheses
 // (the engines of PostgreSQL's grammar, MySQL, SQLite), SELECTs where
-// VALUES(...) is a call. Nothing for any other operand or target.
+// VALUES(...) is a call. SQLite reads no ORDER BY or LIMIT after bare rows,
+// so there the last operand before them keeps the derived table. Nothing for
+// any other operand or target.
 std::optional<Expression> values_operand_rows(const Generator& g, const Expression& operand, bool clauses_after) {
   const ValuesRows reading = values_rows(g.dialect());
   if (reading.in_expression == ValuesRowsStart::None) {
@@ -105,7 +107,7 @@ std::optional<Expression> values_operand_rows(const Generator& g, const Expressi
     std::optional<Expression> rows = parsed_values_operand(operand);
     return rows ? values_query_as_select(g, *rows, true) : std::nullopt;
   }
-  if (!reading.bare_set_operand) return std::nullopt;
+  if (!reading.bare_set_operand || (clauses_after && g.targets(D::SQLite))) return std::nullopt;
   return parsed_values_operand(operand);
 }
 
