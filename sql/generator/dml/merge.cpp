@@ -196,7 +196,8 @@ GenStatus generate_merge(Generator& g, const ast::Merge& m) {
   }
   write_separator(g);
   write_keyword(g, "USING ");
-  VANTREL_TRY(generate_subexpression(g, m.using_));
+  // The source is a FROM item: rows there take what FROM gives them.
+  VANTREL_TRY(generate_from_item(g, m.using_, from_items_wrap_values(g)));
   if (m.on.has_value()) {
     write_separator(g);
     write_keyword(g, "ON ");

@@ -298,7 +298,9 @@ GenStatus write_quantified(Generator& g, std::string_view keyword, const ast::Qu
     g.write(' ');
   }
   write_keyword(g, keyword);
-  const Expression& sub = q.subquery;
+  // Rows go as SELECTs where the target reads no bare rows there.
+  const std::optional<Expression> select = values_query_as_select(g, q.subquery);
+  const Expression& sub = select ? *select : q.subquery;
   if (is_query(sub)) {
     if (g.targets(D::ClickHouse) && !g.config().quantified_operand_spacing) g.write(' ');
     g.write('(');
