@@ -111,7 +111,6 @@ std::optional<Expression> values_operand_rows(const Generator& g, const Expressi
   return parsed_values_operand(operand);
 }
 
-
 // SQLite and Oracle give UNION, INTERSECT and EXCEPT (MINUS) one precedence
 // and group them from left to right; elsewhere INTERSECT binds tighter than
 // UNION and EXCEPT.
