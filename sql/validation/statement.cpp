@@ -14,6 +14,7 @@
 #include "sql/validation/function_checks.h"
 #include "sql/validation/type_checks.h"
 #include "sql/validation/relationships.h"
+#include "sql/validation/schema_run.h"
 #include "sql/validation/validate.h"
 
 namespace varilex::validation {
@@ -28,9 +29,10 @@ struct Run {
   const optimizer::ValidationSchema& schema;
   const SchemaValidationOptions& options;
   bool strict;
-  optimizer::NamespaceSchema namespace_schema;
-  TableColumnIndex index;  // looks tables up in namespace_schema
-  WalkFlags flags;
+  std::shared_ptr<SchemaRun> derived;
+  const optimizer::NamespaceSchema& namespace_schema = derived->namespace_schema();
+  const TableColumnIndex& index = derived->index();  // looks tables up in namespace_schema
+  WalkFlags flags{};
   Relationships relationships{};
   std::shared_ptr<const FunctionArityLookup> catalogue{};
 };
@@ -228,9 +230,7 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
 ValidationResult validate_statement_with_schema(const std::vector<Expression>& statements, DialectType dialect,
                                                 const optimizer::ValidationSchema& schema,
                                                 const SchemaValidationOptions& options) {
-  Run run{dialect, schema, options, options.strict.value_or(schema.strict.value_or(true)),
-          optimizer::build_namespace_schema(schema, dialect), {}, {}};
-  run.index = build_table_column_index(schema.tables, run.namespace_schema);
+  Run run{dialect, schema, options, options.strict.value_or(schema.strict.value_or(true)), schema_run(schema, dialect)};
   run.flags = WalkFlags{run.strict, options.check_references, options.check_types, dialect};
   run.catalogue = options.function_catalogue;
   if (!run.catalogue && dialect == DialectType::DuckDB && (options.semantic || options.check_types))
@@ -256,8 +256,9 @@ ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope,
                                              const optimizer::ValidationSchema& schema,
                                              const SchemaValidationOptions& options) {
   const bool strict = options.strict.value_or(schema.strict.value_or(true));
-  const optimizer::NamespaceSchema names = optimizer::build_namespace_schema(schema, dialect);
-  const TableColumnIndex index = build_table_column_index(schema.tables, names);
+  const std::shared_ptr<SchemaRun> derived = schema_run(schema, dialect);
+  const optimizer::NamespaceSchema& names = derived->namespace_schema();
+  const TableColumnIndex& index = derived->index();
   const WalkFlags flags{strict, options.check_references, false, dialect};
   Diagnostics out;
   if (options.check_references) out = check_foreign_keys(schema.tables, index, strict);

@@ -23,6 +23,7 @@ struct SchemaColumnReference {
   std::string table;
   std::string column;
   std::optional<std::string> schema;
+  bool operator==(const SchemaColumnReference&) const = default;
   static const vantrel::json::RecordDesc& json_record();
 };
 
@@ -33,6 +34,7 @@ struct SchemaColumn {
   bool primary_key = false;
   bool unique = false;
   std::optional<SchemaColumnReference> references;
+  bool operator==(const SchemaColumn&) const = default;
   static const vantrel::json::RecordDesc& json_record();
 };
 
@@ -40,6 +42,7 @@ struct SchemaTableReference {
   std::string table;
   std::vector<std::string> columns;
   std::optional<std::string> schema;
+  bool operator==(const SchemaTableReference&) const = default;
   static const vantrel::json::RecordDesc& json_record();
 };
 
@@ -47,6 +50,7 @@ struct SchemaForeignKey {
   std::optional<std::string> name;
   std::vector<std::string> columns;
   SchemaTableReference references;
+  bool operator==(const SchemaForeignKey&) const = default;
   static const vantrel::json::RecordDesc& json_record();
 };
 
@@ -58,6 +62,7 @@ struct SchemaTable {
   std::vector<std::string> primary_key;
   std::vector<std::vector<std::string>> unique_keys;
   std::vector<SchemaForeignKey> foreign_keys;
+  bool operator==(const SchemaTable&) const = default;
   static const vantrel::json::RecordDesc& json_record();
 };
 

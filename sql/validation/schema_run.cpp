@@ -1,0 +1,20 @@
+#include "sql/validation/schema_run.h"
+
+namespace varilex::validation {
+
+SchemaRun::SchemaRun(std::vector<optimizer::SchemaTable> tables, std::shared_ptr<const optimizer::NamespaceSchema> names,
+                     DialectType dialect)
+    : tables_(std::move(tables)), dialect_(dialect), names_(std::move(names)),
+      index_(build_table_column_index(tables_, *names_)) {}
+
+std::shared_ptr<SchemaRun> schema_run(const optimizer::ValidationSchema& schema, DialectType dialect) {
+  thread_local std::shared_ptr<SchemaRun> last;
+  if (last && last->serves(schema.tables, dialect)) return last;
+  // The NamespaceSchema may already be the thread's from an analysis of
+  // the same schema.
+  last.reset();
+  last = std::make_shared<SchemaRun>(schema.tables, optimizer::shared_namespace_schema(schema, dialect), dialect);
+  return last;
+}
+
+}  // namespace varilex::validation
