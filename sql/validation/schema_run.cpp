@@ -7,6 +7,17 @@ SchemaRun::SchemaRun(std::vector<optimizer::SchemaTable> tables, std::shared_ptr
     : tables_(std::move(tables)), dialect_(dialect), names_(std::move(names)),
       index_(build_table_column_index(tables_, *names_)) {}
 
+const Relationships& SchemaRun::relationships() {
+  if (!relationships_) relationships_ = collect_declared_relationships(tables_, index_);
+  return *relationships_;
+}
+
+const Diagnostics& SchemaRun::foreign_key_findings(bool strict) {
+  auto& found = foreign_keys_[strict ? 1 : 0];
+  if (!found) found = check_foreign_keys(tables_, index_, strict);
+  return *found;
+}
+
 std::shared_ptr<SchemaRun> schema_run(const optimizer::ValidationSchema& schema, DialectType dialect) {
   thread_local std::shared_ptr<SchemaRun> last;
   if (last && last->serves(schema.tables, dialect)) return last;

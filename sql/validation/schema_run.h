@@ -1,16 +1,19 @@
-// What a validation run derives from its schema alone: the NamespaceSchema
-// and the index of its tables (each column's type class worked out once).
+// What a validation run derives from its schema alone: the NamespaceSchema,
+// the index of its tables (each column's type class worked out once), the
+// relationships its foreign keys declare and the findings on those keys.
 // A batch or a corpus validates many statements against one schema, so
 // this is built once and kept on the thread for the next run whose schema
 // has the same contents. Internal to the validation library.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/validation_schema.h"
-#include "sql/validation/table_index.h"
+#include "sql/validation/relationships.h"
 
 namespace varilex::validation {
 
@@ -27,12 +30,18 @@ class SchemaRun {
   const std::vector<optimizer::SchemaTable>& tables() const { return tables_; }
   const optimizer::NamespaceSchema& namespace_schema() const { return *names_; }
   const TableColumnIndex& index() const { return index_; }
+  // Worked out on first need; a SchemaRun is reached from one thread only
+  // (the one that keeps it), so no lock guards them.
+  const Relationships& relationships();
+  const Diagnostics& foreign_key_findings(bool strict);
 
  private:
   std::vector<optimizer::SchemaTable> tables_;
   DialectType dialect_;
   std::shared_ptr<const optimizer::NamespaceSchema> names_;
   TableColumnIndex index_;  // points into *names_
+  std::optional<Relationships> relationships_;
+  std::array<std::optional<Diagnostics>, 2> foreign_keys_;  // not strict, strict
 };
 
 // The run of `schema` under `dialect`: the thread's previous one when its

@@ -33,7 +33,6 @@ struct Run {
   const optimizer::NamespaceSchema& namespace_schema = derived->namespace_schema();
   const TableColumnIndex& index = derived->index();  // looks tables up in namespace_schema
   WalkFlags flags{};
-  Relationships relationships{};
   std::shared_ptr<const FunctionArityLookup> catalogue{};
 };
 
@@ -220,7 +219,8 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
     check_expression_types(out, statement, run.dialect, run.strict, run.index, types);
   }
   if (run.options.check_references) {
-    Diagnostics joins = check_join_relationships(statement, run.index, run.namespace_schema, run.relationships);
+    Diagnostics joins =
+        check_join_relationships(statement, run.index, run.namespace_schema, run.derived->relationships());
     out.insert(out.end(), joins.begin(), joins.end());
   }
 }
@@ -236,10 +236,7 @@ ValidationResult validate_statement_with_schema(const std::vector<Expression>& s
   if (!run.catalogue && dialect == DialectType::DuckDB && (options.semantic || options.check_types))
     run.catalogue = duckdb_function_registry();
   Diagnostics out;
-  if (options.check_references) {
-    run.relationships = collect_declared_relationships(schema.tables, run.index);
-    out = check_foreign_keys(schema.tables, run.index, run.strict);
-  }
+  if (options.check_references) out = run.derived->foreign_key_findings(run.strict);
   for (const Expression& statement : statements) {
     if (!optimizer::may_hold_table_path_columns(statement)) {
       validate_one(statement, run, out);
@@ -261,11 +258,10 @@ ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope,
   const TableColumnIndex& index = derived->index();
   const WalkFlags flags{strict, options.check_references, false, dialect};
   Diagnostics out;
-  if (options.check_references) out = check_foreign_keys(schema.tables, index, strict);
+  if (options.check_references) out = derived->foreign_key_findings(strict);
   validate_scope_tree(scope, {}, index, names, flags, out, nullptr);
   if (options.check_references) {
-    Diagnostics joins = check_join_relationships(*scope.expression, index, names,
-                                                 collect_declared_relationships(schema.tables, index));
+    Diagnostics joins = check_join_relationships(*scope.expression, index, names, derived->relationships());
     out.insert(out.end(), joins.begin(), joins.end());
   }
   return make_result(std::move(out));
