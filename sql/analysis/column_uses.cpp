@@ -1583,7 +1583,8 @@ struct Collector {
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
         s.visible_joins = clause.join_position + 1;
         s.in_semi_condition = clause.join_position < clause.join_select->joins.size() &&
-                              ast::is_semi_or_anti_join(clause.join_select->joins[clause.join_position].kind);
+                              optimizer::condition_reads_semi_joined(*clause.join_select, clause.join_position,
+                                                                    ast::joins_visible_from(clause.join_select->joins));
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
         s.visible_joins = UseScope::kNoSource;
         s.in_semi_condition = false;
@@ -1680,9 +1681,12 @@ struct Collector {
   // in parentheses without an alias.
   static void left_names(const Expression& item, std::vector<std::string>& out) {
     if (const ast::JoinedTable* jt = optimizer::paren_joined_table(item); jt != nullptr && !optimizer::aliased_joined_table(item)) {
-      vantrel::with_stack_growth([&] { left_names(jt->left, out); });
-      for (const auto& j : jt->joins)
-        if (!ast::is_semi_or_anti_join(j.kind)) vantrel::with_stack_growth([&] { left_names(j.this_, out); });
+      // The sides semi and anti joins hide give no names.
+      const std::size_t from = ast::joins_visible_from(jt->joins);
+      if (from == 0) vantrel::with_stack_growth([&] { left_names(jt->left, out); });
+      for (std::size_t i = 0; i < jt->joins.size(); ++i)
+        if (ast::joined_item_visible(jt->joins, i, from))
+          vantrel::with_stack_growth([&] { left_names(jt->joins[i].this_, out); });
       return;
     }
     if (auto n = target_name_text(item)) out.push_back(*n);
@@ -1724,6 +1728,15 @@ struct Collector {
     }
     std::vector<std::string> left;
     for (const auto& [item, path] : items) left_names(*item, left);
+    // The later joins' left side: the side a semi or anti join hides gives
+    // it no names.
+    auto add_left = [&](const ast::Join& j) {
+      if (ast::is_semi_or_anti_join(j.kind)) {
+        if (ast::semi_join_hides_joined_item(j.kind)) return;
+        left.clear();
+      }
+      left_names(j.this_, left);
+    };
     // A relation's columns; within a join in parentheses the relation of
     // the name there, not an item beside the join that has it too.
     auto known_columns = [&](UseScope& scope, const std::string& candidate) {
@@ -1744,7 +1757,7 @@ struct Collector {
       const bool natural = ast::is_natural_join(j.kind);
       std::optional<std::string> right = target_name_text(j.this_);
       if (!natural && j.using_.empty()) {
-        left_names(j.this_, left);
+        add_left(j);
         continue;
       }
       std::vector<ast::Identifier> columns(j.using_.begin(), j.using_.end());
@@ -1823,7 +1836,7 @@ struct Collector {
       items.count = static_cast<std::uint32_t>(result.items.size()) - items.first;
       result.uses.push_back(std::move(use));
       result.pending.push_back(items);
-      left_names(j.this_, left);
+      add_left(j);
     }
   }
 

@@ -393,8 +393,8 @@ struct ScopeRecorder {
   // The projections' facts read no join condition. The recorders walk as
   // the plain scope's does, so that the one walk over them stays inline.
   if (w.every_clause)
-    for (const auto& j : s.joins)
-      if (ast::is_semi_or_anti_join(j.kind) && j.on) {
+    for (std::size_t i = 0, from = ast::joins_visible_from(s.joins); i < s.joins.size(); ++i)
+      if (const auto& j = s.joins[i]; optimizer::condition_reads_semi_joined(s, i, from) && j.on) {
         auto note = [&](const ast::Column& c) { in_conditions.insert(&c); };
         walk_part(*j.on, false, w, note);
         walk_part(*j.on, false, w, full);

@@ -702,9 +702,10 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       // A join in parentheses gives its relations' columns where it stands,
       // under an alias the alias's.
       if (jt->alias) return order.push_back(jt->alias->name);
-      self(self, jt->left);
-      for (const auto& j : jt->joins)
-        if (!ast::is_semi_or_anti_join(j.kind)) self(self, j.this_);
+      const std::size_t from = ast::joins_visible_from(jt->joins);
+      if (from == 0) self(self, jt->left);
+      for (std::size_t i = 0; i < jt->joins.size(); ++i)
+        if (ast::joined_item_visible(jt->joins, i, from)) self(self, jt->joins[i].this_);
     } else if (item.is(K::Table)) {
       const auto& t = item.as<ast::TableRef>();
       order.push_back(t.alias ? t.alias->name : t.name.name);
@@ -722,9 +723,12 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       order.push_back(optimizer::rows_from_source_name(item.as<ast::RowsFrom>()));
     }
   };
-  if (select.from)
+  // The sides semi and anti joins hide give the stars no columns.
+  const std::size_t visible_from = ast::joins_visible_from(select.joins);
+  if (select.from && visible_from == 0)
     for (const auto& f : select.from->expressions) add_name(add_name, f);
-  for (const auto& j : select.joins) add_name(add_name, j.this_);
+  for (std::size_t i = 0; i < select.joins.size(); ++i)
+    if (ast::joined_item_visible(select.joins, i, visible_from)) add_name(add_name, select.joins[i].this_);
   if (order.empty()) {
     for (const auto& [key, s] : scope->sources) order.push_back(key);
     std::sort(order.begin(), order.end());

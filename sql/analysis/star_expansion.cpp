@@ -283,7 +283,7 @@ vantrel::Result<std::optional<std::vector<std::string>>, SqlError> expand_query_
           (select.from && std::any_of(select.from->expressions.begin(), select.from->expressions.end(),
                                       aliased_join)) ||
           std::any_of(select.joins.begin(), select.joins.end(), [&](const ast::Join& j) {
-            return !ast::is_semi_or_anti_join(j.kind) && aliased_join(j.this_);
+            return !ast::semi_join_hides_joined_item(j.kind) && aliased_join(j.this_);
           });
       // Read once, for the first unqualified star.
       std::optional<std::optional<optimizer::JoinMerges>> merges;

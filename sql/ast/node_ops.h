@@ -4,6 +4,7 @@
 // parser and two ways of building up a SELECT.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,38 @@ constexpr bool is_natural_join(JoinKind k) noexcept {
          k == JoinKind::NaturalFull;
 }
 
-// Semi and anti joins: their joined item gives the SELECT no columns.
+// Semi and anti joins: they keep one side's rows, and the other side's
+// relations are read in the join's own condition only.
 constexpr bool is_semi_or_anti_join(JoinKind k) noexcept {
   return k == JoinKind::Semi || k == JoinKind::Anti || k == JoinKind::LeftSemi || k == JoinKind::LeftAnti ||
          k == JoinKind::RightSemi || k == JoinKind::RightAnti;
+}
+// Those keeping the left side's rows (LEFT or plain): their joined item
+// gives the SELECT no columns.
+constexpr bool semi_join_hides_joined_item(JoinKind k) noexcept {
+  return k == JoinKind::Semi || k == JoinKind::Anti || k == JoinKind::LeftSemi || k == JoinKind::LeftAnti;
+}
+// Those keeping the joined item's rows (RIGHT): the relations joined before
+// them, the FROM items and all earlier joins, give the SELECT no columns.
+constexpr bool semi_join_hides_left_side(JoinKind k) noexcept {
+  return k == JoinKind::RightSemi || k == JoinKind::RightAnti;
+}
+// Where the relations giving a SELECT (or a join in parentheses) columns
+// begin among `joins`: 0 when none of them hides its left side (the FROM
+// items give columns then), else one past the last such join's place (its
+// joined item and the later joins' give them, no FROM item does).
+template <class Joins>
+constexpr std::size_t joins_visible_from(const Joins& joins) noexcept {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < joins.size(); ++i)
+    if (semi_join_hides_left_side(joins[i].kind)) from = i + 1;
+  return from;
+}
+// Whether join `i`'s joined item gives the SELECT columns, `from` being
+// joins_visible_from of its joins.
+template <class Joins>
+constexpr bool joined_item_visible(const Joins& joins, std::size_t i, std::size_t from) noexcept {
+  return i + 1 >= from && !semi_join_hides_joined_item(joins[i].kind);
 }
 
 // Statements, looking through `Alias` and `Annotated`.

@@ -854,13 +854,13 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const JoinConditionScopes conditions = join_condition_scopes(scope, select);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
-  // A semi or anti join's relation gives a bare name a column in that
-  // join's condition only.
+  // The side a semi or anti join hides gives a bare name a column in that
+  // join's condition only (a left side in the conditions before it too).
   const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(scope, select);
   std::unordered_set<const Expression*> in_semi_conditions;
   if (!semi.empty())
-    for (const auto& join : select.joins)
-      if (ast::is_semi_or_anti_join(join.kind) && join.on) {
+    for (std::size_t i = 0, from = ast::joins_visible_from(select.joins); i < select.joins.size(); ++i)
+      if (const auto& join = select.joins[i]; optimizer::condition_reads_semi_joined(select, i, from) && join.on) {
         optimizer::ExpressionWalk on(*join.on, false);
         while (const Expression* node = on.next())
           if (node->is(ExpressionKind::Column)) in_semi_conditions.insert(node);

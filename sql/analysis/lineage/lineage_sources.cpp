@@ -301,8 +301,15 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   };
   if (s.from)
     for (const auto& item : s.from->expressions) add(item);
-  for (const auto& j : s.joins)
-    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
+  for (const auto& j : s.joins) {
+    if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]] {
+      if (!ast::semi_join_hides_left_side(j.kind)) continue;
+      // The rows, and so the columns, are the joined item's alone.
+      names.clear();
+      taken_index.clear();
+    }
+    add(j.this_);
+  }
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return names;
 }
@@ -326,17 +333,23 @@ std::optional<FirstSourceName> first_visible_source_name(const Expression& raw, 
     }
     return *n != *out.first || ast::strip_paren_annotated(item).is(K::MatchRecognize);
   };
+  // A join hiding its left side makes the names met before it none of the
+  // SELECT's: the whole list tells.
+  auto another = [&]() -> std::optional<FirstSourceName> {
+    if (ast::joins_visible_from(s.joins) != 0) return std::nullopt;
+    out.more = true;
+    return out;
+  };
   if (s.from)
     for (const auto& item : s.from->expressions)
-      if (adds_another(item)) {
-        out.more = true;
-        return out;
-      }
-  for (const auto& j : s.joins)
-    if (!ast::is_semi_or_anti_join(j.kind) && adds_another(j.this_)) {
-      out.more = true;
-      return out;
+      if (adds_another(item)) return another();
+  for (const auto& j : s.joins) {
+    if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]] {
+      if (ast::semi_join_hides_left_side(j.kind)) return std::nullopt;
+      continue;
     }
+    if (adds_another(j.this_)) return another();
+  }
   return out;
 }
 
@@ -381,8 +394,14 @@ std::vector<SelectSource> collect_select_sources(const ast::Select& s, DialectTy
   };
   if (s.from)
     for (const auto& f : s.from->expressions) add(f, true);
-  for (const auto& j : s.joins)
-    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_, true);
+  for (const auto& j : s.joins) {
+    if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]] {
+      if (!ast::semi_join_hides_left_side(j.kind)) continue;
+      // The rows, and so the columns, are the joined item's alone.
+      out.clear();
+    }
+    add(j.this_, true);
+  }
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv), false);
   return out;
 }

@@ -55,14 +55,15 @@ Expression qualified_column(const Resolver& r, const ast::Identifier& column, co
 }
 
 // `item`, or the relations of the join in parentheses it is, in order, the
-// relations of semi and anti joins left out.
+// sides that semi and anti joins hide left out.
 template <class F>
 void for_each_joined_relation(const Expression& item, const F& f) {
   const auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
   if (jt == nullptr || jt->alias) return f(item);
-  for_each_joined_relation(jt->left, f);
-  for (const auto& j : jt->joins)
-    if (!ast::is_semi_or_anti_join(j.kind)) for_each_joined_relation(j.this_, f);
+  const std::size_t from = ast::joins_visible_from(jt->joins);
+  if (from == 0) for_each_joined_relation(jt->left, f);
+  for (std::size_t i = 0; i < jt->joins.size(); ++i)
+    if (ast::joined_item_visible(jt->joins, i, from)) for_each_joined_relation(jt->joins[i].this_, f);
 }
 
 // Whether `item` is a join in parentheses without an alias, or holds one
@@ -125,12 +126,13 @@ bool keeps_right_rows(JK k) {
   return k == JK::Right || k == JK::Full || k == JK::Outer || k == JK::NaturalRight || k == JK::NaturalFull;
 }
 
-// The source list: FROM items, then the joins other than semi and anti ones,
-// each by its source name.
+// The source list: FROM items, then the joins, each by its source name,
+// the sides semi and anti joins hide left out (`from_items_only`: the FROM
+// items alone, all of them).
 // The named sources of a SELECT, in order; `unnamed` tells whether an item
 // that brings columns has no name (an UNNEST without alias, a table
 // function): a star cannot list its columns.
-std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
+std::vector<std::string> source_list(const ast::Select& s, bool& unnamed, bool from_items_only = false) {
   std::vector<std::string> out;
   unnamed = false;
   auto add_named = [&](const Expression& item) {
@@ -146,8 +148,16 @@ std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
   auto add = [&](const Expression& item) { for_each_joined_relation(item, add_named); };
   if (s.from)
     for (const auto& f : s.from->expressions) add(f);
-  for (const auto& j : s.joins)
-    if (!ast::is_semi_or_anti_join(j.kind)) add(j.this_);
+  if (from_items_only) return out;
+  for (const auto& j : s.joins) {
+    if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]] {
+      if (!ast::semi_join_hides_left_side(j.kind)) continue;
+      // The rows, and so the columns, are the joined item's alone.
+      out.clear();
+      unnamed = false;
+    }
+    add(j.this_);
+  }
   return out;
 }
 
@@ -270,7 +280,7 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
   if (join_names.empty()) return std::nullopt;
   std::vector<std::string> ordered;
   bool unnamed = false;
-  for (const auto& name : qualify_detail::source_list(s, unnamed))
+  for (const auto& name : qualify_detail::source_list(s, unnamed, true))
     if (!join_names.contains(name)) ordered.push_back(name);
 
   std::unordered_map<std::string, std::string> known;  // normalised column -> first source
@@ -351,6 +361,17 @@ std::optional<JoinMerges> plan_join_merges(const ast::Select& s, const SourceCol
       m.keys.push_back(std::move(k));
     }
     if (!right_known) all_known = false;
+    if (ast::semi_join_hides_left_side(join.kind)) [[unlikely]] {
+      // The later joins' left side is this join's relation alone, and no
+      // column merged before it is read past it.
+      ordered.assign(1, m.right);
+      known.clear();
+      known_list.clear();
+      known_has_star = false;
+      all_known = right_known;
+      merged_from_right.clear();
+      out.using_columns = {};
+    }
   }
   return out;
 }

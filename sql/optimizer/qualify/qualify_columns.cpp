@@ -228,14 +228,23 @@ struct ClauseColumns {
 };
 
 // Records that the slots from `begin` on are the condition of the semi or
-// anti join at `k` (rare: out of the listing's inline path).
-[[gnu::cold, gnu::noinline]] void note_semi_condition(ClauseColumns& out, std::size_t begin, std::size_t k) {
+// anti join at `k` (rare: out of the listing's inline path). A join hiding
+// its left side reads it in all the slots of the sources up to its own
+// condition (`sources_begin` on), which hold the earlier ones.
+[[gnu::cold, gnu::noinline]] void note_semi_condition(ClauseColumns& out, std::size_t begin, std::size_t k,
+                                                      std::size_t sources_begin, ast::JoinKind kind) {
+  if (ast::semi_join_hides_left_side(kind)) {
+    begin = sources_begin;
+    while (!out.semi_conditions.empty() && out.semi_conditions.back().first.first >= begin)
+      out.semi_conditions.pop_back();
+  }
   if (begin != out.slots.size()) out.semi_conditions.emplace_back(ClauseColumns::Range{begin, out.slots.size()}, k);
 }
 
-// The sources a SELECT's semi and anti joins bring in, hidden from every
-// slot but those of the join's own condition (as any join's condition,
-// the relations of the other joins are not told apart there).
+// The sources a SELECT's semi and anti joins hide, from every slot but
+// those of the join's own condition (and, for a left side, those before
+// it; as in any join's condition, the relations of the other joins are not
+// told apart there).
 struct SemiJoinHiding {
   std::unordered_set<std::string> semi;
   std::unordered_set<std::string> with_semi;
@@ -303,6 +312,7 @@ template <class On>
 vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_items, std::vector<ast::Join>& joins,
                                                    std::vector<ast::LateralView>& lateral_views, ClauseColumns& out,
                                                    transform_detail::SlotStack& pending, On&& on) {
+  const std::size_t sources_begin = out.slots.size();
   for (std::size_t k = 0; k < from_items.size(); ++k) {
     Expression& item = from_items[k];
     if (aliased_joined_table(item) == nullptr && strip_paren_annotated(item).is(K::JoinedTable)) {
@@ -329,11 +339,10 @@ vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_it
       if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
         out.unnest_arrays.emplace_back(relation, from_items.size() + k);
     }
-    if (!join.on) continue;
     const std::size_t begin = out.slots.size();
-    VANTREL_TRY(on(*join.on));
+    if (join.on) VANTREL_TRY(on(*join.on));
     if (ast::is_semi_or_anti_join(join.kind)) [[unlikely]]
-      note_semi_condition(out, begin, k);
+      note_semi_condition(out, begin, k, sources_begin, join.kind);
   }
   for (std::size_t k = 0; k < lateral_views.size(); ++k) {
     const ClauseColumns::Range arrays = list_columns(lateral_views[k].this_, out.slots, pending);

@@ -1135,12 +1135,19 @@ bool has_semi_joined_source(const ast::Select& select) noexcept {
   return false;
 }
 
+bool condition_reads_semi_joined(const ast::Select& select, std::size_t i, std::size_t visible_from) noexcept {
+  return ast::is_semi_or_anti_join(select.joins[i].kind) || i + 1 < visible_from;
+}
+
 std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select) {
   std::unordered_set<std::string> out;
   if (!has_semi_joined_source(select)) return out;
   std::unordered_set<const Expression*> nodes;
-  for (const auto& j : select.joins)
-    if (ast::is_semi_or_anti_join(j.kind)) add_relation_nodes(j.this_, nodes);
+  const std::size_t from = ast::joins_visible_from(select.joins);
+  if (from != 0 && select.from)
+    for (const auto& f : select.from->expressions) add_relation_nodes(f, nodes);
+  for (std::size_t i = 0; i < select.joins.size(); ++i)
+    if (!ast::joined_item_visible(select.joins, i, from)) add_relation_nodes(select.joins[i].this_, nodes);
   for (const auto& [name, source] : scope.sources)
     if (read_by_one_of(source, nodes)) out.insert(name);
   return out;

@@ -178,11 +178,20 @@ inline bool read_by_one_of(const ScopeSource& source, const std::unordered_set<c
 }
 
 // The sources of `scope` that the semi and anti joins of `select` (the
-// scope's SELECT) bring in: their columns are read in that join's own
-// condition only, never by the rest of the SELECT. Empty for most SELECTs.
+// scope's SELECT) hide: a LEFT (or plain) one's joined relation, a RIGHT
+// one's left side (the FROM items and the joins before it). Their columns
+// are read in the join's own condition only (and, for a left side, in the
+// conditions before it), never by the rest of the SELECT. Empty for most
+// SELECTs.
 std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select);
 // Whether one of `select`'s joins is a semi or anti join.
 bool has_semi_joined_source(const ast::Select& select) noexcept;
+// Whether the condition of `select`'s join `i` reads the sources
+// semi_joined_sources names (as any join's condition, the relations of the
+// other joins are not told apart there): a semi or anti join's own, and
+// those of the joins before one hiding its left side. `visible_from`:
+// ast::joins_visible_from of the joins.
+bool condition_reads_semi_joined(const ast::Select& select, std::size_t i, std::size_t visible_from) noexcept;
 
 // The name a ROWS FROM item is read under: its alias, else its first
 // call's function name.

@@ -851,8 +851,8 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
     }
     return jt;
   };
-  // Joins keeping their left side's rows only add no columns; a lateral
-  // view adds ones not read here.
+  // Semi and anti joins hide one side's columns, and a lateral view adds
+  // ones: neither is read here.
   const bool has_aliased_join =
       s.from && s.lateral_views.empty() &&
       std::none_of(s.joins.begin(), s.joins.end(), [](const ast::Join& j) { return ast::is_semi_or_anti_join(j.kind); }) &&
