@@ -1139,6 +1139,10 @@ bool condition_reads_semi_joined(const ast::Select& select, std::size_t i, std::
   return ast::is_semi_or_anti_join(select.joins[i].kind) || i + 1 < visible_from;
 }
 
+bool condition_reads_semi_joined(const ast::Select& select, std::size_t i) noexcept {
+  return condition_reads_semi_joined(select, i, ast::joins_visible_from(select.joins));
+}
+
 std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select) {
   std::unordered_set<std::string> out;
   if (!has_semi_joined_source(select)) return out;

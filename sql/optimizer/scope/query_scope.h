@@ -192,6 +192,8 @@ bool has_semi_joined_source(const ast::Select& select) noexcept;
 // those of the joins before one hiding its left side. `visible_from`:
 // ast::joins_visible_from of the joins.
 bool condition_reads_semi_joined(const ast::Select& select, std::size_t i, std::size_t visible_from) noexcept;
+// The same, the joins read here.
+bool condition_reads_semi_joined(const ast::Select& select, std::size_t i) noexcept;
 
 // The name a ROWS FROM item is read under: its alias, else its first
 // call's function name.
