@@ -904,15 +904,26 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   checker.hide(outside);
   checker.name_relations(nullptr);
   checker.show_renamed(false);
+  // Ordering keys read the SELECT's sources as its other clauses do: a bare
+  // name there sees no side a semi or anti join hides either.
+  if (!semi.empty()) {
+    with_semi = semi;
+    if (outside != nullptr) with_semi.insert(outside->begin(), outside->end());
+  }
+  auto check_key = [&](const Expression* node, int context) {
+    const auto& column = node->as<ast::Column>();
+    checker.hide(!semi.empty() && !column.table ? &with_semi : outside);
+    checker.check(column, context);
+  };
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;
     for (const auto& item : select.order_by->expressions) order_by_columns(item.this_, 1, flags.dialect, order_by);
-    for (const auto& [node, context] : order_by) checker.check(node->as<ast::Column>(), context);
+    for (const auto& [node, context] : order_by) check_key(node, context);
   }
   if (!ordering_keys.empty()) {
     std::vector<std::pair<const Expression*, int>> keys;
     for (const Expression* key : ordering_keys) order_by_columns(*key, 1, flags.dialect, keys);
-    for (const auto& [node, context] : keys) checker.check(node->as<ast::Column>(), context);
+    for (const auto& [node, context] : keys) check_key(node, context);
   }
   return out;
 }
