@@ -436,6 +436,31 @@ def test_values_rows_written_for_tsql_keep_their_column_names(read, sql, rows):
     assert sorted(duckdb.connect().sql(written).fetchall()) == rows, (tsql, written)
 
 
+# Rows in FROM written for a target that names them otherwise or reads
+# them in another form, read back as that target and run in DuckDB: the
+# query must still find the columns under the names it reads. Each case:
+# (source, target, query, its rows).
+FROM_ROWS_ROUND_TRIPS = [
+    ("snowflake", "mysql", "SELECT column1 FROM VALUES (1), (2)", [(1,), (2,)]),
+    ("snowflake", "mysql", "SELECT v.column2 FROM VALUES (1, 2), (3, 4) AS v", [(2,), (4,)]),
+    ("postgres", "mysql", "SELECT s.column2 FROM (VALUES (1, 7)) AS s", [(7,)]),
+    ("duckdb", "mysql", "SELECT x + col1 FROM (VALUES (1, 2), (3, 4)) AS v(x)", [(3,), (7,)]),
+    ("spark", "mysql", "SELECT w.col2 FROM VALUES (1, 5), (2, 6) AS w WHERE w.col1 > 1", [(6,)]),
+]
+
+
+@pytest.mark.parametrize("read,write,sql,rows", FROM_ROWS_ROUND_TRIPS)
+def test_rows_in_from_keep_their_names_through_the_target(read, write, sql, rows):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", read, "--write", write)
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    out = transpile(written, "--read", write, "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [back] = json.loads(out.stdout)
+    assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
+
+
 # SELECT * over USING and NATURAL joins: DuckDB and SQLite list the left
 # side as it stands (each merged column where the left side has it), then
 # the right side's other columns. The qualified query must give the columns

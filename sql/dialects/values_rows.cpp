@@ -5,6 +5,7 @@ namespace varilex {
 ValuesRows values_rows(DialectType type) {
   using D = DialectType;
   using S = ValuesRowsStart;
+  using F = ValuesRowsFrom;
   switch (type) {
     // The engines of PostgreSQL's grammar and SQLite refuse FROM VALUES
     // (...) and take the rows as a query.
@@ -12,13 +13,16 @@ ValuesRows values_rows(DialectType type) {
       return {S::Parenthesis, true, true};
     // In the MySQL family VALUES(col) is also a function (of ON DUPLICATE
     // KEY UPDATE): MySQL's rows say ROW, the others have no rows form
-    // there; ClickHouse has none.
+    // there; ClickHouse has none. Every derived table of MySQL needs an
+    // alias.
     case D::MySQL:
-      return {S::RowKeyword, true, true};
+      return {S::RowKeyword, true, true, F::NameOthers};
     case D::SingleStore: case D::TiDB: case D::Doris: case D::StarRocks: case D::ClickHouse:
       return {S::None, false, false};
     // T-SQL's table value constructor is a derived table.
-    case D::Generic: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena: case D::TSQL: case D::Fabric:
+    case D::TSQL: case D::Fabric:
+      return {S::Parenthesis, true, false, F::NameAll};
+    case D::Generic: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena:
       return {S::Parenthesis, true, false};
     default:
       return type == kNoDialect ? values_rows(D::Generic) : ValuesRows{};

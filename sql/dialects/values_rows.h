@@ -15,6 +15,17 @@ enum class ValuesRowsStart : unsigned char {
   None,         // VALUES(col) is always a call: no rows there
 };
 
+// How FROM reads rows, and so how rows in FROM are written.
+enum class ValuesRowsFrom : unsigned char {
+  AsWritten,  // as the source wrote them
+  // A derived table under an alias naming every column (T-SQL, Fabric).
+  NameAll,
+  // A derived table under an alias, which the engine requires; its list
+  // names the columns where the names the query reads are not the engine's
+  // own (MySQL).
+  NameOthers,
+};
+
 struct ValuesRows {
   ValuesRowsStart in_expression = ValuesRowsStart::Parenthesis;
   // FROM reads the rows only in parentheses, as a derived table.
@@ -22,6 +33,7 @@ struct ValuesRows {
   // A set operation takes the bare rows as an operand, and FROM takes them
   // only in parentheses: an operand of rows is written as rows.
   bool bare_set_operand = false;
+  ValuesRowsFrom in_from = ValuesRowsFrom::AsWritten;
 };
 
 // The record of `type`; kNoDialect reads rows as Generic does.

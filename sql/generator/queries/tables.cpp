@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/node_ops.h"
@@ -221,7 +222,9 @@ namespace {
 
 // T-SQL (and Fabric) read a VALUES list only as a derived table with an
 // alias and a name for each column.
-bool values_take_column_names(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
+bool values_take_column_names(const Generator& g) {
+  return values_rows(g.dialect()).in_from == ValuesRowsFrom::NameAll;
+}
 
 // The alias list of rows for such a target: the names the query gave, then
 // the names the source's engine gives the other columns by place, which the
@@ -244,6 +247,76 @@ ast::Identifier values_alias() {
   return id;
 }
 
+// Rows in FROM (FROM VALUES ... or a derived table of rows) apart: the
+// rows without alias or names, and the derived table of them with the
+// item's alias, names and flags.
+struct RowsInFrom {
+  ast::Subquery table;
+  ast::Values rows;
+};
+
+std::optional<RowsInFrom> rows_in_from(const Expression& item) {
+  RowsInFrom out;
+  if (item.is(ExpressionKind::Values)) {
+    out.rows = item.as<ast::Values>();
+    out.table.alias = std::exchange(out.rows.alias, std::nullopt);
+    out.table.column_aliases = std::exchange(out.rows.column_aliases, {});
+    out.table.alias_explicit_as = true;
+  } else if (item.is(ExpressionKind::Subquery) && item.as<ast::Subquery>().this_.is(ExpressionKind::Values)) {
+    out.table = item.as<ast::Subquery>();
+    out.rows = out.table.this_.as<ast::Values>();
+    // Clauses of the derived table read the rows by their own names.
+    if (out.table.order_by || out.table.limit || out.table.offset || out.table.fetch) return std::nullopt;
+    if (out.rows.alias || !out.rows.column_aliases.empty()) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (out.rows.expressions.empty()) return std::nullopt;
+  return out;
+}
+
+// The name the target's engine gives column `i` of rows its query does not
+// name.
+ast::Identifier own_values_column(const Generator& g, std::size_t i) {
+  return ast::values_column_name(ast::Values{}, i, g.dialect());
+}
+
+bool is_own_values_column(const Generator& g, const ast::Identifier& name, std::size_t i) {
+  return !name.quoted && name.name == own_values_column(g, i).name;
+}
+
+bool are_own_values_columns(const Generator& g, const std::vector<ast::Identifier>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!is_own_values_column(g, names[i], i)) return false;
+  return true;
+}
+
+// The rows under an alias, which the target requires, whose list names the
+// columns where the query reads other names than the engine's own.
+Expression rows_named_by_alias(const Generator& g, RowsInFrom item, std::vector<ast::Identifier> names) {
+  if (!item.table.alias) item.table.alias = values_alias();
+  item.table.column_aliases.clear();
+  if (!are_own_values_columns(g, names)) item.table.column_aliases = std::move(names);
+  item.table.this_ = Expression::make(ExpressionKind::Values, std::move(item.rows));
+  return Expression::make(ExpressionKind::Subquery, std::move(item.table));
+}
+
+// Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
+// the names the query reads; nothing where they go as written.
+std::optional<Expression> values_from_item(const Generator& g, const Expression& item) {
+  const ValuesRowsFrom form = values_rows(g.dialect()).in_from;
+  if (form == ValuesRowsFrom::AsWritten || form == ValuesRowsFrom::NameAll) return std::nullopt;
+  std::optional<RowsInFrom> found = rows_in_from(item);
+  if (!found) return std::nullopt;
+  std::vector<ast::Identifier> names = named_values_columns(g, found->rows, found->table.column_aliases);
+  switch (form) {
+    case ValuesRowsFrom::NameOthers:
+      return rows_named_by_alias(g, std::move(*found), std::move(names));
+    default:
+      return std::nullopt;
+  }
+}
+
 // The leading comments of a table (or of a PIVOT over a table) come after
 // the relation in a FROM list.
 void write_relation_leading_comments(Generator& g, const Expression& relation) {
@@ -256,6 +329,7 @@ void write_relation_leading_comments(Generator& g, const Expression& relation) {
 }  // namespace
 
 GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values) {
+  if (std::optional<Expression> rows = values_from_item(g, item)) return generate_relation(g, *rows);
   const bool name_columns = values_take_column_names(g);
   if (name_columns && item.is(ExpressionKind::Subquery)) {
     const auto& sub = item.as<ast::Subquery>();
