@@ -461,6 +461,35 @@ def test_rows_in_from_keep_their_names_through_the_target(read, write, sql, rows
     assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
 
 
+# Rows in FROM under names SQLite's rows do not have (a derived table's
+# alias list, which sqlite3 refuses, or another engine's names for them),
+# written for SQLite and run there: the columns must come out under the
+# names the query gives, with its rows. Each case: (source, query, column
+# names, rows).
+SQLITE_FROM_ROWS = [
+    ("postgres", "SELECT * FROM (VALUES (1), (3)) AS v(x) WHERE x > 1", ["x"], [(3,)]),
+    ("postgres", "SELECT v.x, v.column2 FROM (VALUES (1, 2)) AS v(x)", ["x", "column2"], [(1, 2)]),
+    ("postgres", "SELECT v.column1 FROM (VALUES (4)) AS v(column1)", ["column1"], [(4,)]),
+    ("duckdb", "SELECT col0 FROM (VALUES (1), (2))", ["col0"], [(1,), (2,)]),
+    ("duckdb", "SELECT * FROM (VALUES (1, 'a')) AS v(k)", ["k", "col1"], [(1, "a")]),
+    ("spark", "SELECT col2 FROM VALUES (1, 2) AS v", ["col2"], [(2,)]),
+    ("snowflake", "SELECT column1 FROM VALUES (5), (6)", ["column1"], [(5,), (6,)]),
+    ("postgres", "SELECT a.x, b.y FROM (VALUES (1), (2)) AS a(x) JOIN (VALUES (2, 'b')) AS b(x, y) ON a.x = b.x",
+     ["x", "y"], [(2, "b")]),
+]
+
+
+@pytest.mark.parametrize("read,sql,names,rows", SQLITE_FROM_ROWS)
+def test_rows_in_from_run_in_sqlite_under_the_names_the_query_reads(read, sql, names, rows):
+    import sqlite3
+    out = transpile(sql, "--read", read, "--write", "sqlite")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    cursor = sqlite3.connect(":memory:").execute(written)
+    assert [d[0] for d in cursor.description] == names, written
+    assert sorted(cursor.fetchall()) == rows, written
+
+
 # SELECT * over USING and NATURAL joins: DuckDB and SQLite list the left
 # side as it stands (each merged column where the left side has it), then
 # the right side's other columns. The qualified query must give the columns

@@ -8,9 +8,12 @@ ValuesRows values_rows(DialectType type) {
   using F = ValuesRowsFrom;
   switch (type) {
     // The engines of PostgreSQL's grammar and SQLite refuse FROM VALUES
-    // (...) and take the rows as a query.
-    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::SQLite:
+    // (...) and take the rows as a query; SQLite takes no names after a
+    // derived table's alias.
+    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB:
       return {S::Parenthesis, true, true};
+    case D::SQLite:
+      return {S::Parenthesis, true, true, F::RenameBySelect};
     // In the MySQL family VALUES(col) is also a function (of ON DUPLICATE
     // KEY UPDATE): MySQL's rows say ROW, the others have no rows form
     // there; ClickHouse has none. Every derived table of MySQL needs an

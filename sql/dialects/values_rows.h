@@ -24,6 +24,9 @@ enum class ValuesRowsFrom : unsigned char {
   // names the columns where the names the query reads are not the engine's
   // own (MySQL).
   NameOthers,
+  // The alias takes no list of names: where the query reads other names
+  // than the engine's own, a SELECT over the rows gives them (SQLite).
+  RenameBySelect,
 };
 
 struct ValuesRows {

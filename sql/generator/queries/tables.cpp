@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
@@ -301,6 +302,40 @@ Expression rows_named_by_alias(const Generator& g, RowsInFrom item, std::vector<
   return Expression::make(ExpressionKind::Subquery, std::move(item.table));
 }
 
+// The rows where the alias takes no names: a SELECT over them gives each
+// column the name the query reads where it is not the engine's own.
+std::optional<Expression> rows_renamed_by_select(const Generator& g, RowsInFrom item,
+                                                 std::vector<ast::Identifier> names) {
+  const bool own = are_own_values_columns(g, names);
+  if (own && item.table.column_aliases.empty()) return std::nullopt;
+  item.table.column_aliases.clear();
+  if (own) {
+    item.table.this_ = Expression::make(ExpressionKind::Values, std::move(item.rows));
+    return Expression::make(ExpressionKind::Subquery, std::move(item.table));
+  }
+  ast::Select select;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Expression column = column_node(own_values_column(g, i));
+    if (is_own_values_column(g, names[i], i)) {
+      select.expressions.push_back(std::move(column));
+      continue;
+    }
+    ast::Alias named;
+    named.this_ = std::move(column);
+    named.alias = std::move(names[i]);
+    named.alias_explicit_as = true;
+    select.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
+  }
+  // The inner rows named by the engine's own names, with which they are
+  // written as they stand.
+  ast::Subquery inner;
+  inner.this_ = Expression::make(ExpressionKind::Values, std::move(item.rows));
+  for (std::size_t i = 0; i < names.size(); ++i) inner.column_aliases.push_back(own_values_column(g, i));
+  select.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(inner)));
+  item.table.this_ = Expression::make(ExpressionKind::Select, std::move(select));
+  return Expression::make(ExpressionKind::Subquery, std::move(item.table));
+}
+
 // Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
 // the names the query reads; nothing where they go as written.
 std::optional<Expression> values_from_item(const Generator& g, const Expression& item) {
@@ -312,6 +347,8 @@ std::optional<Expression> values_from_item(const Generator& g, const Expression&
   switch (form) {
     case ValuesRowsFrom::NameOthers:
       return rows_named_by_alias(g, std::move(*found), std::move(names));
+    case ValuesRowsFrom::RenameBySelect:
+      return rows_renamed_by_select(g, std::move(*found), std::move(names));
     default:
       return std::nullopt;
   }
