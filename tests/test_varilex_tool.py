@@ -446,7 +446,19 @@ FROM_ROWS_ROUND_TRIPS = [
     ("postgres", "mysql", "SELECT s.column2 FROM (VALUES (1, 7)) AS s", [(7,)]),
     ("duckdb", "mysql", "SELECT x + col1 FROM (VALUES (1, 2), (3, 4)) AS v(x)", [(3,), (7,)]),
     ("spark", "mysql", "SELECT w.col2 FROM VALUES (1, 5), (2, 6) AS w WHERE w.col1 > 1", [(6,)]),
+    # Targets whose FROM reads no rows get SELECTs joined by UNION ALL.
+    ("postgres", "bigquery", "SELECT a + b FROM (VALUES (1, 2), (3, 4)) AS v(a, b)", [(3,), (7,)]),
+    ("snowflake", "redshift", "SELECT column1 FROM VALUES (1), (2)", [(1,), (2,)]),
+    ("duckdb", "clickhouse", "SELECT col1 FROM (VALUES (1, 2), (3, 4)) AS v(x) WHERE x > 1", [(4,)]),
+    ("spark", "tidb", "SELECT v.col2 FROM VALUES (1, 'a'), (2, 'b') AS v WHERE v.col1 = 2", [("b",)]),
+    ("postgres", "starrocks", "SELECT t.x, v.y FROM (VALUES (1), (2)) AS t(x) JOIN (VALUES (2, 'z')) AS v(x, y)"
+     " ON t.x = v.x", [(2, "z")]),
+    ("postgres", "doris", "SELECT t.x, v.column1 FROM (VALUES (1), (2)) AS t(x)"
+     " CROSS JOIN LATERAL (VALUES (t.x * 10), (t.x + 1)) AS v", [(1, 2), (1, 10), (2, 3), (2, 20)]),
 ]
+
+
+NO_ROWS_IN_FROM = {"bigquery", "redshift", "tidb", "singlestore", "doris", "starrocks", "clickhouse"}
 
 
 @pytest.mark.parametrize("read,write,sql,rows", FROM_ROWS_ROUND_TRIPS)
@@ -455,6 +467,8 @@ def test_rows_in_from_keep_their_names_through_the_target(read, write, sql, rows
     out = transpile(sql, "--read", read, "--write", write)
     assert out.returncode == 0, out.stderr.decode()
     [written] = json.loads(out.stdout)
+    if write in NO_ROWS_IN_FROM:
+        assert not re.search(r"\bVALUES\b", written, re.IGNORECASE), written
     out = transpile(written, "--read", write, "--write", "duckdb")
     assert out.returncode == 0, out.stderr.decode()
     [back] = json.loads(out.stdout)

@@ -16,12 +16,15 @@ ValuesRows values_rows(DialectType type) {
       return {S::Parenthesis, true, true, F::RenameBySelect};
     // In the MySQL family VALUES(col) is also a function (of ON DUPLICATE
     // KEY UPDATE): MySQL's rows say ROW, the others have no rows form
-    // there; ClickHouse has none. Every derived table of MySQL needs an
-    // alias.
+    // there, nor in FROM; ClickHouse has none (its FROM values(...) is a
+    // table function). Every derived table of MySQL needs an alias.
     case D::MySQL:
       return {S::RowKeyword, true, true, F::NameOthers};
     case D::SingleStore: case D::TiDB: case D::Doris: case D::StarRocks: case D::ClickHouse:
-      return {S::None, false, false};
+      return {S::None, false, false, F::Selects};
+    // BigQuery has no VALUES rows; Redshift's are only INSERT's.
+    case D::BigQuery: case D::Redshift:
+      return {S::Parenthesis, false, false, F::Selects};
     // T-SQL's table value constructor is a derived table.
     case D::TSQL: case D::Fabric:
       return {S::Parenthesis, true, false, F::NameAll};

@@ -27,6 +27,8 @@ enum class ValuesRowsFrom : unsigned char {
   // The alias takes no list of names: where the query reads other names
   // than the engine's own, a SELECT over the rows gives them (SQLite).
   RenameBySelect,
+  // No rows in FROM: a derived table of SELECTs joined by UNION ALL.
+  Selects,
 };
 
 struct ValuesRows {

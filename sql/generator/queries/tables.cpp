@@ -248,6 +248,40 @@ ast::Identifier values_alias() {
   return id;
 }
 
+// Rows as SELECTs of their values joined by UNION ALL, each column of the
+// first under the name the source's engine gives it: the form of rows for
+// a target whose VALUES(...) there is a call, and in FROM for a target
+// whose FROM reads no rows.
+Expression values_rows_as_selects(const Generator& g, const ast::Values& rows) {
+  const std::vector<ast::Identifier> names = named_values_columns(g, rows, rows.column_aliases);
+  std::optional<Expression> chain;
+  for (const ast::Tuple& row : rows.expressions) {
+    ast::Select select;
+    for (std::size_t i = 0; i < row.expressions.size(); ++i) {
+      if (chain || i >= names.size()) {
+        select.expressions.push_back(row.expressions[i]);
+        continue;
+      }
+      ast::Alias named;
+      named.this_ = row.expressions[i];
+      named.alias = names[i];
+      named.alias_explicit_as = true;
+      select.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
+    }
+    Expression one = Expression::make(ExpressionKind::Select, std::move(select));
+    if (!chain) {
+      chain = std::move(one);
+      continue;
+    }
+    ast::Union link;
+    link.left = std::move(*chain);
+    link.right = std::move(one);
+    link.all = true;
+    chain = Expression::make(ExpressionKind::Union, std::move(link));
+  }
+  return std::move(*chain);
+}
+
 // Rows in FROM (FROM VALUES ... or a derived table of rows) apart: the
 // rows without alias or names, and the derived table of them with the
 // item's alias, names and flags.
@@ -336,6 +370,15 @@ std::optional<Expression> rows_renamed_by_select(const Generator& g, RowsInFrom 
   return Expression::make(ExpressionKind::Subquery, std::move(item.table));
 }
 
+// The rows as a derived table of SELECTs joined by UNION ALL, for a target
+// whose FROM reads no rows.
+Expression rows_as_selects_table(const Generator& g, RowsInFrom item) {
+  item.rows.column_aliases = std::exchange(item.table.column_aliases, {});
+  item.table.this_ = values_rows_as_selects(g, item.rows);
+  if (!item.table.alias) item.table.alias = values_alias();
+  return Expression::make(ExpressionKind::Subquery, std::move(item.table));
+}
+
 // Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
 // the names the query reads; nothing where they go as written.
 std::optional<Expression> values_from_item(const Generator& g, const Expression& item) {
@@ -349,6 +392,8 @@ std::optional<Expression> values_from_item(const Generator& g, const Expression&
       return rows_named_by_alias(g, std::move(*found), std::move(names));
     case ValuesRowsFrom::RenameBySelect:
       return rows_renamed_by_select(g, std::move(*found), std::move(names));
+    case ValuesRowsFrom::Selects:
+      return rows_as_selects_table(g, std::move(*found));
     default:
       return std::nullopt;
   }
@@ -397,43 +442,6 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
   }
   return gen_ok();
 }
-
-namespace {
-
-// Rows as SELECTs of their values joined by UNION ALL, each column of the
-// first under the name the source's engine gives it: the form of rows for
-// a target whose VALUES(...) there is a call.
-Expression values_rows_as_selects(const Generator& g, const ast::Values& rows) {
-  const std::vector<ast::Identifier> names = named_values_columns(g, rows, rows.column_aliases);
-  std::optional<Expression> chain;
-  for (const ast::Tuple& row : rows.expressions) {
-    ast::Select select;
-    for (std::size_t i = 0; i < row.expressions.size(); ++i) {
-      if (chain || i >= names.size()) {
-        select.expressions.push_back(row.expressions[i]);
-        continue;
-      }
-      ast::Alias named;
-      named.this_ = row.expressions[i];
-      named.alias = names[i];
-      named.alias_explicit_as = true;
-      select.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
-    }
-    Expression one = Expression::make(ExpressionKind::Select, std::move(select));
-    if (!chain) {
-      chain = std::move(one);
-      continue;
-    }
-    ast::Union link;
-    link.left = std::move(*chain);
-    link.right = std::move(one);
-    link.all = true;
-    chain = Expression::make(ExpressionKind::Union, std::move(link));
-  }
-  return std::move(*chain);
-}
-
-}  // namespace
 
 std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query, bool one_select) {
   if (!query.is(ExpressionKind::Values)) return std::nullopt;
