@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/generator_config.h"
 #include "sql/dialects/query_rules.h"
 #include "sql/dialects/settings.h"
+#include "sql/dialects/values_rows.h"
 #include "sql/tokens/tokenizer_settings.h"
 
 namespace varilex {
@@ -256,6 +260,71 @@ TEST(QueryRules, ValuesColumnNamesAsTheEngineGivesThem) {
     EXPECT_EQ(query_rules(c.type).values_column_prefix, c.prefix) << static_cast<int>(c.type);
     EXPECT_EQ(query_rules(c.type).first_values_column, c.first) << static_cast<int>(c.type);
   }
+}
+
+TEST(QueryRules, ValuesRowsAsEachEngineReadsThem) {
+  using D = DialectType;
+  using S = ValuesRowsStart;
+  using F = ValuesRowsFrom;
+  struct Case {
+    DialectType type;
+    ValuesRowsStart in_expression;
+    bool from_in_parentheses;
+    bool bare_set_operand;
+    ValuesRowsFrom in_from;
+  };
+  // Every dialect, and no dialect (read as Generic).
+  const Case cases[] = {
+      {D::Generic, S::Parenthesis, true, false, F::AsWritten},
+      {kNoDialect, S::Parenthesis, true, false, F::AsWritten},
+      // FROM VALUES (...) is refused; the rows stand bare as a query.
+      {D::PostgreSQL, S::Parenthesis, true, true, F::AsWritten},
+      {D::Materialize, S::Parenthesis, true, true, F::AsWritten},
+      {D::RisingWave, S::Parenthesis, true, true, F::AsWritten},
+      {D::CockroachDB, S::Parenthesis, true, true, F::AsWritten},
+      {D::SQLite, S::Parenthesis, true, true, F::RenameBySelect},
+      {D::MySQL, S::RowKeyword, true, true, F::NameOthers},
+      // VALUES(col) is a call: no rows anywhere.
+      {D::SingleStore, S::None, false, false, F::Selects},
+      {D::TiDB, S::None, false, false, F::Selects},
+      {D::Doris, S::None, false, false, F::Selects},
+      {D::StarRocks, S::None, false, false, F::Selects},
+      {D::ClickHouse, S::None, false, false, F::Selects},
+      {D::BigQuery, S::Parenthesis, false, false, F::Selects},
+      {D::Redshift, S::Parenthesis, false, false, F::Selects},
+      {D::TSQL, S::Parenthesis, true, false, F::NameAll},
+      {D::Fabric, S::Parenthesis, true, false, F::NameAll},
+      {D::Snowflake, S::Parenthesis, true, false, F::AsWritten},
+      {D::Trino, S::Parenthesis, true, false, F::AsWritten},
+      {D::Presto, S::Parenthesis, true, false, F::AsWritten},
+      {D::Athena, S::Parenthesis, true, false, F::AsWritten},
+      // FROM takes the rows bare.
+      {D::DuckDB, S::Parenthesis, false, false, F::AsWritten},
+      {D::Hive, S::Parenthesis, false, false, F::AsWritten},
+      {D::Spark, S::Parenthesis, false, false, F::AsWritten},
+      {D::Oracle, S::Parenthesis, false, false, F::AsWritten},
+      {D::Databricks, S::Parenthesis, false, false, F::AsWritten},
+      {D::Teradata, S::Parenthesis, false, false, F::AsWritten},
+      {D::Druid, S::Parenthesis, false, false, F::AsWritten},
+      {D::Solr, S::Parenthesis, false, false, F::AsWritten},
+      {D::Tableau, S::Parenthesis, false, false, F::AsWritten},
+      {D::Dune, S::Parenthesis, false, false, F::AsWritten},
+      {D::Drill, S::Parenthesis, false, false, F::AsWritten},
+      {D::Dremio, S::Parenthesis, false, false, F::AsWritten},
+      {D::Exasol, S::Parenthesis, false, false, F::AsWritten},
+      {D::DataFusion, S::Parenthesis, false, false, F::AsWritten},
+  };
+  std::vector<int> seen(kDialectTypeCount, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    if (c.type != kNoDialect) ++seen.at(static_cast<std::size_t>(c.type));
+    const ValuesRows r = values_rows(c.type);
+    EXPECT_EQ(r.in_expression, c.in_expression);
+    EXPECT_EQ(r.from_in_parentheses, c.from_in_parentheses);
+    EXPECT_EQ(r.bare_set_operand, c.bare_set_operand);
+    EXPECT_EQ(r.in_from, c.in_from);
+  }
+  EXPECT_EQ(seen, std::vector<int>(kDialectTypeCount, 1));
 }
 
 }  // namespace
