@@ -1,7 +1,9 @@
-// What a dialect's engine accepts in a query where engines differ and the
-// parser and writers take no side: facts the validation checks read. Each
-// dialect's record comes from the [query_rules] table of
-// dialect_settings.toml; the default record is the lenient one.
+// What a dialect's engine accepts in a query where engines differ: facts the
+// validation checks read, and how the engine reads a VALUES list of rows,
+// which the parser reads to tell rows from a call and the writers to write
+// rows where the target reads them. Each dialect's record comes from the
+// [query_rules] table of dialect_settings.toml; the default record is the
+// lenient one, and Generic's.
 #pragma once
 
 #include <string_view>
@@ -9,6 +11,30 @@
 #include "sql/dialects/dialect_type.h"
 
 namespace varilex {
+
+// What opens the rows after VALUES where an expression holds a query
+// (IN's, EXISTS's, a scalar subquery's).
+enum class ValuesRowsStart : unsigned char {
+  Parenthesis,  // VALUES (1), (2)
+  RowKeyword,   // VALUES ROW(1), ROW(2); VALUES(col) is a call
+  None,         // VALUES(col) is always a call: no rows there
+};
+
+// How FROM reads rows, and so how rows in FROM are written.
+enum class ValuesRowsFrom : unsigned char {
+  AsWritten,  // as the source wrote them
+  // A derived table under an alias naming every column (T-SQL, Fabric).
+  NameAll,
+  // A derived table under an alias, which the engine requires; its list
+  // names the columns where the names the query reads are not the engine's
+  // own (MySQL).
+  NameOthers,
+  // The alias takes no list of names: where the query reads other names
+  // than the engine's own, a SELECT over the rows gives them (SQLite).
+  RenameBySelect,
+  // No rows in FROM: a derived table of SELECTs joined by UNION ALL.
+  Selects,
+};
 
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
@@ -26,12 +52,21 @@ struct QueryRules {
   // prefix and the column's position counted from this number.
   std::string_view values_column_prefix = "column";
   unsigned first_values_column = 1;
+  // VALUES rows where an expression holds a query.
+  ValuesRowsStart values_in_expression = ValuesRowsStart::Parenthesis;
+  // FROM reads the rows bare; elsewhere only in parentheses, as a derived
+  // table.
+  bool values_bare_in_from = false;
+  // A set operation takes the bare rows as an operand, and FROM takes them
+  // only in parentheses: an operand of rows is written as rows.
+  bool values_bare_set_operand = false;
+  ValuesRowsFrom values_in_from = ValuesRowsFrom::AsWritten;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };
 
-// The record of `type`; the default one for Generic and for bytes outside
-// the enumeration.
+// The record of `type`; the default one for Generic, kNoDialect and bytes
+// outside the enumeration.
 const QueryRules& query_rules(DialectType type);
 
 }  // namespace varilex

@@ -6,14 +6,16 @@ Usage: gen_dialect_settings.py dialect_settings.toml output.inc
 The description (its header documents the keys) holds tokenizer records as
 changes to the default record and, per dialect, the tokenizer record it uses
 and the changes to the default generator record; the query rules name, per
-switch, the dialects where it is on, and per dialect the names of a VALUES
-list's unnamed columns where they are not column1, .... The output defines one builder
+switch, the dialects where it is on, per dialect the names of a VALUES
+list's unnamed columns where they are not column1, ..., and per dialect the
+words of the enumerations of how it reads VALUES rows where they are not
+the default ones. The output defines one builder
 function per tokenizer record and per dialect, one query-rules record per
 dialect with a switch on, and the table kOwnSettings that dialect_settings
 and query_rules read. Anything the script does not know
 (a key, a field, a kind, a record name, a quote the tokenizer does not read,
-a dialect without an entry, a dialect named twice under one switch) stops
-the build.
+a dialect without an entry, a dialect named twice under one switch, a word
+its enumeration lacks) stops the build.
 """
 import sys
 import tomllib
@@ -25,6 +27,13 @@ from codegen_util import c_string_literal, write_if_changed
 DEFAULT_IDENTIFIERS = {'"': '"', '`': '`'}
 FIELD_KINDS = {"text", "bool", "FunctionNameCase"}
 FUNCTION_NAME_CASES = {"Upper", "Lower", "AsWritten"}
+# The sub-tables of [query_rules] giving a field of an enumeration per
+# dialect: the field, its enumeration and the enumerators
+# (sql/dialects/query_rules.h).
+QUERY_RULE_ENUMERATIONS = {
+    "values_in_expression": ("ValuesRowsStart", {"Parenthesis", "RowKeyword", "None"}),
+    "values_in_from": ("ValuesRowsFrom", {"AsWritten", "NameAll", "NameOthers", "RenameBySelect", "Selects"}),
+}
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",
     "string_escapes", "string_escapes_add", "escape_follow_chars", "comments_add", "keywords_add",
@@ -149,11 +158,12 @@ def generator_builder(dialect, spec, fields, identifiers):
 
 def query_rule_records(rules, dialects):
     """The assignments of each dialect's query-rules record, from the
-    [query_rules] table: its switches, then its VALUES column names."""
+    [query_rules] table: its switches, its VALUES column names, then its
+    enumeration words."""
     on = {dialect: [] for dialect in dialects}
     for switch, names in rules.items():
         identifier_ident(switch, "query_rules")
-        if switch == "values_column_names":
+        if switch == "values_column_names" or switch in QUERY_RULE_ENUMERATIONS:
             continue
         if not isinstance(names, list) or not all(isinstance(n, str) for n in names):
             fail(f"query_rules.{switch}: expected a list of dialect names")
@@ -175,6 +185,17 @@ def query_rule_records(rules, dialects):
             fail(f"{where}: expected [prefix, 0 or 1]")
         on[name].append(f"r.values_column_prefix = {c_string(rule[0])};")
         on[name].append(f"r.first_values_column = {rule[1]};")
+    for field, (enumeration, words) in QUERY_RULE_ENUMERATIONS.items():
+        chosen = rules.get(field, {})
+        if not isinstance(chosen, dict):
+            fail(f"query_rules.{field}: expected a table of dialect names")
+        for name, word in chosen.items():
+            where = f"query_rules.{field}.{name}"
+            if name not in on:
+                fail(f"{where}: {name!r} has no entry in [dialects]")
+            if not isinstance(word, str) or word not in words:
+                fail(f"{where}: expected one of {sorted(words)}")
+            on[name].append(f"r.{field} = {enumeration}::{word};")
     return on
 
 

@@ -7,7 +7,6 @@
 #include "sql/dialects/generator_config.h"
 #include "sql/dialects/query_rules.h"
 #include "sql/dialects/settings.h"
-#include "sql/dialects/values_rows.h"
 #include "sql/tokens/tokenizer_settings.h"
 
 namespace varilex {
@@ -318,11 +317,11 @@ TEST(QueryRules, ValuesRowsAsEachEngineReadsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
     if (c.type != kNoDialect) ++seen.at(static_cast<std::size_t>(c.type));
-    const ValuesRows r = values_rows(c.type);
-    EXPECT_EQ(r.in_expression, c.in_expression);
-    EXPECT_EQ(r.from_in_parentheses, c.from_in_parentheses);
-    EXPECT_EQ(r.bare_set_operand, c.bare_set_operand);
-    EXPECT_EQ(r.in_from, c.in_from);
+    const QueryRules& r = query_rules(c.type);
+    EXPECT_EQ(r.values_in_expression, c.in_expression);
+    EXPECT_EQ(!r.values_bare_in_from, c.from_in_parentheses);
+    EXPECT_EQ(r.values_bare_set_operand, c.bare_set_operand);
+    EXPECT_EQ(r.values_in_from, c.in_from);
   }
   EXPECT_EQ(seen, std::vector<int>(kDialectTypeCount, 1));
 }

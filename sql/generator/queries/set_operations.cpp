@@ -11,7 +11,7 @@
 #include "sql/ast/records.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/wrappers.h"
-#include "sql/dialects/values_rows.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -101,13 +101,13 @@ std::optional<Expression> parsed_values_operand(const Expression& operand) {
 // so there the last operand before them keeps the derived table. Nothing for
 // any other operand or target.
 std::optional<Expression> values_operand_rows(const Generator& g, const Expression& operand, bool clauses_after) {
-  const ValuesRows reading = values_rows(g.dialect());
-  if (reading.in_expression == ValuesRowsStart::None) {
+  const QueryRules& reading = query_rules(g.dialect());
+  if (reading.values_in_expression == ValuesRowsStart::None) {
     // VALUES(...) is a call there: the rows go as SELECTs, one query.
     std::optional<Expression> rows = parsed_values_operand(operand);
     return rows ? values_query_as_select(g, *rows, true) : std::nullopt;
   }
-  if (!reading.bare_set_operand || (clauses_after && g.targets(D::SQLite))) return std::nullopt;
+  if (!reading.values_bare_set_operand || (clauses_after && g.targets(D::SQLite))) return std::nullopt;
   return parsed_values_operand(operand);
 }
 

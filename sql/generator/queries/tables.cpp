@@ -12,7 +12,7 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
-#include "sql/dialects/values_rows.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
@@ -217,14 +217,14 @@ bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> r
 
 }  // namespace
 
-bool from_items_wrap_values(const Generator& g) { return values_rows(g.dialect()).from_in_parentheses; }
+bool from_items_wrap_values(const Generator& g) { return !query_rules(g.dialect()).values_bare_in_from; }
 
 namespace {
 
 // T-SQL (and Fabric) read a VALUES list only as a derived table with an
 // alias and a name for each column.
 bool values_take_column_names(const Generator& g) {
-  return values_rows(g.dialect()).in_from == ValuesRowsFrom::NameAll;
+  return query_rules(g.dialect()).values_in_from == ValuesRowsFrom::NameAll;
 }
 
 // The alias list of rows for such a target: the names the query gave, then
@@ -382,7 +382,7 @@ Expression rows_as_selects_table(const Generator& g, RowsInFrom item) {
 // Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
 // the names the query reads; nothing where they go as written.
 std::optional<Expression> values_from_item(const Generator& g, const Expression& item) {
-  const ValuesRowsFrom form = values_rows(g.dialect()).in_from;
+  const ValuesRowsFrom form = query_rules(g.dialect()).values_in_from;
   if (form == ValuesRowsFrom::AsWritten || form == ValuesRowsFrom::NameAll) return std::nullopt;
   std::optional<RowsInFrom> found = rows_in_from(item);
   if (!found) return std::nullopt;
@@ -446,7 +446,7 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
 std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query, bool one_select) {
   if (!query.is(ExpressionKind::Values)) return std::nullopt;
   const auto& values = query.as<ast::Values>();
-  if (values_rows(g.dialect()).in_expression == ValuesRowsStart::None && !values.expressions.empty()) {
+  if (query_rules(g.dialect()).values_in_expression == ValuesRowsStart::None && !values.expressions.empty()) {
     Expression rows = values_rows_as_selects(g, values);
     if (!one_select || !rows.is(ExpressionKind::Union)) return rows;
     // A chain whose ORDER BY or LIMIT some engines take for its last

@@ -1,6 +1,6 @@
 // VALUES lists: rows of values (DEFAULT included), optionally continued by
 // set operations.
-#include "sql/dialects/values_rows.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
@@ -32,7 +32,7 @@ bool at_values_row_constructor(const Parser& p, std::size_t ahead) {
 }
 
 bool values_query_at(const Parser& p, std::size_t ahead) {
-  switch (values_rows(p.dialect()).in_expression) {
+  switch (query_rules(p.dialect()).values_in_expression) {
     case ValuesRowsStart::RowKeyword:
       return at_values_row_constructor(p, ahead + 1);
     case ValuesRowsStart::None:
