@@ -2,6 +2,9 @@
 // query rules, each from the description in dialect_settings.toml.
 #include "sql/dialects/settings.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -25,10 +28,20 @@ DialectSettings share(TokenizerSettings tokenizer, GeneratorConfig generator) {
   return DialectSettings{std::move(settled), std::make_shared<const GeneratorConfig>(std::move(generator))};
 }
 
+// Each dialect's place in kOwnSettings by its byte (kNoOwn: none): the
+// query rules are asked per VALUES list and FROM item.
+constexpr std::uint8_t kNoOwn = 0xFF;
+constexpr std::array<std::uint8_t, 256> kOwnPlace = [] {
+  std::array<std::uint8_t, 256> place{};
+  place.fill(kNoOwn);
+  for (std::size_t i = 0; i < std::size(kOwnSettings); ++i)
+    place[static_cast<std::uint8_t>(kOwnSettings[i].dialect)] = static_cast<std::uint8_t>(i);
+  return place;
+}();
+
 const OwnSettings* own_settings(DialectType type) {
-  for (const auto& own : kOwnSettings)
-    if (own.dialect == type) return &own;
-  return nullptr;
+  const std::uint8_t place = kOwnPlace[static_cast<std::uint8_t>(type)];
+  return place == kNoOwn ? nullptr : &kOwnSettings[place];
 }
 
 }  // namespace
