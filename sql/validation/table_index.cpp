@@ -8,20 +8,6 @@ namespace varilex::validation {
 
 using optimizer::unicode_lower;
 
-namespace {
-
-// A schema table's names as written, each with its index key, in the order
-// the index (and build_namespace_schema) adds them.
-std::vector<std::pair<std::string, std::string>> written_names(const optimizer::SchemaTable& table) {
-  std::vector<std::pair<std::string, std::string>> out{{table.name, unicode_lower(table.name)}};
-  if (table.schema)
-    out.emplace_back(*table.schema + "." + table.name, unicode_lower(*table.schema) + "." + unicode_lower(table.name));
-  for (const auto& alias : table.aliases) out.emplace_back(alias, unicode_lower(alias));
-  return out;
-}
-
-}  // namespace
-
 TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTable>& tables,
                                           const optimizer::NamespaceSchema& schema) {
   TableColumnIndex index;
@@ -36,7 +22,10 @@ TableColumnIndex build_table_column_index(const std::vector<optimizer::SchemaTab
     }
     const std::size_t at = index.tables.size();
     index.tables.push_back(std::move(columns));
-    for (auto& [written, key] : written_names(table)) {
+    // The names build_namespace_schema adds the table under, each with its
+    // index key.
+    for (const std::string& written : optimizer::namespace_table_paths(table)) {
+      std::string key = unicode_lower(written);
       // The schema table a name reaches is the one the schema holds under it
       // once every table is in: a later table under the same key replaced
       // the earlier, and comes later here too.
