@@ -17,6 +17,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/validation/diagnostics.h"
 #include "sql/validation/table_index.h"
+#include "sql/validation/table_names.h"
 
 namespace varilex::validation {
 
@@ -27,6 +28,8 @@ struct WalkFlags {
   bool check_references = false;
   bool check_types = false;
   DialectType dialect = DialectType::Generic;
+  // The run's names of its schema tables; null works them out per scope.
+  SchemaTableNames* table_names = nullptr;
 };
 
 // Query-scope checks: what the scope walk counted and found.

@@ -26,12 +26,15 @@ using optimizer::ColumnList;
 using optimizer::QueryScope;
 
 // What one source offers to references. A source that offers no names, or
-// a "*", is open: it never proves a column absent.
+// a "*", is open: it never proves a column absent. A schema table's names
+// are the run's (SchemaTableNames), borrowed.
 struct LexicalSource {
-  std::unordered_set<std::string> columns;
+  NameSet own;
+  const NameSet* shared = nullptr;
   bool no_columns = false;
   bool has_star = false;
   bool open() const { return no_columns || has_star; }
+  const NameSet& columns() const { return shared != nullptr ? *shared : own; }
 };
 
 struct LexicalScope {
@@ -99,17 +102,22 @@ LexicalSource build_lexical_source(const QueryScope& scope, const std::string& n
     if (column == "*") out.has_star = true;
     auto it = written.find(column);
     ast::Identifier id = it != written.end() ? *it->second : optimizer::parse_identifier_text(column);
-    out.columns.insert(normalized(id, dialect));
+    out.own.insert(normalized(id, dialect));
   }
   out.no_columns = names.empty();
   return out;
 }
 
 LexicalScope index_scope(const QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                         DialectType dialect) {
+                         DialectType dialect, SchemaTableNames* tables) {
   LexicalScope out{&scope, {}};
   optimizer::Resolver resolver(scope, schema, false);
   for (const auto& [name, source] : scope.sources) {
+    if (tables != nullptr)
+      if (const NameSet* names = tables->find(source, schema, dialect, NameForm::MatchKey)) {
+        out.sources.emplace(name, LexicalSource{{}, names, false, false});
+        continue;
+      }
     auto columns = resolver.source_columns(name);
     out.sources.emplace(name, build_lexical_source(scope, name, columns.ok() ? *columns : ColumnList{}, dialect));
   }
@@ -134,8 +142,8 @@ class ColumnChecker {
                 const optimizer::NamespaceSchema& schema, const WalkFlags& flags, Diagnostics& out)
       : scope_(scope), outer_(outer), index_(index), flags_(flags), out_(out),
         dialect_(flags.dialect) {
-    scopes_.push_back(index_scope(scope, schema, dialect_));
-    for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, dialect_));
+    scopes_.push_back(index_scope(scope, schema, dialect_, flags.table_names));
+    for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, dialect_, flags.table_names));
     const auto& select = scope.expression->as<ast::Select>();
     // The hierarchical query's pseudo-columns, in the dialects that have them.
     connect_by_ = select.connect &&
@@ -193,7 +201,7 @@ class ColumnChecker {
           std::size_t count = 0;
           for (const auto& [name, source] : scopes_.front().sources)
             if ((!only || name == *only) && (!named || name == *named) && !source.has_star &&
-                source.columns.contains(from))
+                source.columns().contains(from))
               ++count;
           renamed_names_[normalized(pair.second, dialect_)] += std::max<std::size_t>(count, 1);
         }
@@ -205,9 +213,10 @@ class ColumnChecker {
   bool is_struct_field(const ast::Column& column) const {
     ast::Identifier field_owner = *column.table;
     const std::string key = normalized(field_owner, dialect_);
+    const optimizer::HashedName hashed(key);
     for (const auto& lexical : scopes_) {
       for (const auto& [name, source] : lexical.sources)
-        if (!is_hidden(lexical, name) && source.columns.contains(key)) return true;
+        if (!is_hidden(lexical, name) && source.columns().contains(hashed)) return true;
     }
     return false;
   }
@@ -261,7 +270,7 @@ class ColumnChecker {
       if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
       if (optimizer::names_unnest_value(*lexical.scope, *found, flags_.dialect)) return;
-      if (!source.open() && !source.columns.contains(key))
+      if (!source.open() && !source.columns().contains(key))
         out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
                                        {message_name, source_display_name(*lexical.scope, *found)}));
       return;
@@ -285,13 +294,14 @@ class ColumnChecker {
 
   void check_unqualified(const ast::Column& column, const std::string& key, const std::string& message_name,
                          bool output_name) {
+    const optimizer::HashedName hashed(key);
     for (const auto& lexical : scopes_) {
       std::size_t count = 0;
       bool open = false;
       for (const auto& [name, source] : lexical.sources) {
         if (is_hidden(lexical, name)) continue;
         if (source.open()) open = true;
-        if (!source.has_star && source.columns.contains(key)) ++count;
+        if (!source.has_star && source.columns().contains(hashed)) ++count;
       }
       if (count == 0 && !open) continue;
       // Each of this SELECT's joins that merges the name takes one source
@@ -402,7 +412,7 @@ class ColumnChecker {
     }
     if (!found) return;
     auto it = scopes_.front().sources.find(*found);
-    if (it != scopes_.front().sources.end()) out.insert(it->second.columns.begin(), it->second.columns.end());
+    if (it != scopes_.front().sources.end()) out.insert(it->second.columns().begin(), it->second.columns().end());
   }
   std::unordered_map<std::string, int> output_names_;
   std::unordered_map<std::string, int> alias_names_;

@@ -5,7 +5,7 @@ namespace varilex::validation {
 SchemaRun::SchemaRun(std::vector<optimizer::SchemaTable> tables, std::shared_ptr<const optimizer::NamespaceSchema> names,
                      DialectType dialect)
     : tables_(std::move(tables)), dialect_(dialect), names_(std::move(names)),
-      index_(build_table_column_index(tables_, *names_)) {}
+      index_(build_table_column_index(tables_, *names_)), table_names_(*names_, dialect) {}
 
 const Relationships& SchemaRun::relationships() {
   if (!relationships_) relationships_ = collect_declared_relationships(tables_, index_);

@@ -1,6 +1,7 @@
 // What a validation run derives from its schema alone: the NamespaceSchema,
 // the index of its tables (each column's type class worked out once), the
-// relationships its foreign keys declare and the findings on those keys.
+// names each table offers the scope checks, the relationships its foreign
+// keys declare and the findings on those keys.
 // A batch or a corpus validates many statements against one schema, so
 // this is built once and kept on the thread for the next run whose schema
 // has the same contents. Internal to the validation library.
@@ -14,6 +15,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/validation_schema.h"
 #include "sql/validation/relationships.h"
+#include "sql/validation/table_names.h"
 
 namespace varilex::validation {
 
@@ -30,6 +32,8 @@ class SchemaRun {
   const std::vector<optimizer::SchemaTable>& tables() const { return tables_; }
   const optimizer::NamespaceSchema& namespace_schema() const { return *names_; }
   const TableColumnIndex& index() const { return index_; }
+  // Filled table by table as the checks first read one.
+  SchemaTableNames& table_names() { return table_names_; }
   // Worked out on first need; a SchemaRun is reached from one thread only
   // (the one that keeps it), so no lock guards them.
   const Relationships& relationships();
@@ -40,6 +44,7 @@ class SchemaRun {
   DialectType dialect_;
   std::shared_ptr<const optimizer::NamespaceSchema> names_;
   TableColumnIndex index_;  // points into *names_
+  SchemaTableNames table_names_;  // points into *names_
   std::optional<Relationships> relationships_;
   std::array<std::optional<Diagnostics>, 2> foreign_keys_;  // not strict, strict
 };

@@ -231,7 +231,8 @@ ValidationResult validate_statement_with_schema(const std::vector<Expression>& s
                                                 const optimizer::ValidationSchema& schema,
                                                 const SchemaValidationOptions& options) {
   Run run{dialect, schema, options, options.strict.value_or(schema.strict.value_or(true)), schema_run(schema, dialect)};
-  run.flags = WalkFlags{run.strict, options.check_references, options.check_types, dialect};
+  run.flags = WalkFlags{run.strict, options.check_references, options.check_types, dialect,
+                        &run.derived->table_names()};
   run.catalogue = options.function_catalogue;
   if (!run.catalogue && dialect == DialectType::DuckDB && (options.semantic || options.check_types))
     run.catalogue = duckdb_function_registry();
@@ -256,7 +257,7 @@ ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope,
   const std::shared_ptr<SchemaRun> derived = schema_run(schema, dialect);
   const optimizer::NamespaceSchema& names = derived->namespace_schema();
   const TableColumnIndex& index = derived->index();
-  const WalkFlags flags{strict, options.check_references, false, dialect};
+  const WalkFlags flags{strict, options.check_references, false, dialect, &derived->table_names()};
   Diagnostics out;
   if (options.check_references) out = derived->foreign_key_findings(strict);
   validate_scope_tree(scope, {}, index, names, flags, out, nullptr);
