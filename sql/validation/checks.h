@@ -65,7 +65,8 @@ Diagnostics check_column_references(const optimizer::QueryScope& scope,
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
-                          Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer = {});
+                          Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer = {},
+                          SchemaTableNames* tables = nullptr);
 // ORDER BY ALL (Snowflake, DuckDB): one unquoted item named ALL.
 bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect);
 // True for a SELECT node; reports ORDER BY items of a set operation that
@@ -73,7 +74,8 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect);
 bool check_set_operation_order_by(const Expression& node, DialectType dialect, Diagnostics& out);
 // Every SELECT anywhere in `statement`, each scoped on its own.
 Diagnostics validate_select_nodes(const Expression& statement, DialectType dialect,
-                                  const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names);
+                                  const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
+                                  SchemaTableNames* tables = nullptr);
 
 // --- select-list alias references
 // The type of each reference to a select-list alias, by the (start, end) of

@@ -61,7 +61,7 @@ class Grouping {
  public:
   Grouping(const ast::Select& select, const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
            const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
-           const std::vector<const optimizer::QueryScope*>& outer)
+           const std::vector<const optimizer::QueryScope*>& outer, SchemaTableNames* tables)
       : select_(select),
         scope_(scope),
         outer_(outer),
@@ -69,7 +69,8 @@ class Grouping {
         resolver_(scope, schema, false),
         columns_(columns),
         aliases_(aliases),
-        dialect_(dialect) {}
+        dialect_(dialect),
+        tables_(tables) {}
 
   // A column's key: the source it reads and its name, each folded, so that
   // j.a and "J".A are one column where the dialect folds both to J (Oracle)
@@ -264,8 +265,8 @@ class Grouping {
           inner.names.insert(fold_identifier_case(id, dialect_));
           inner.names.insert(optimizer::ascii_lower(id.name));
         }
-        SelectColumns listed = scope_columns(scope, schema_, dialect_);
-        inner.columns.merge(listed.folded);
+        SelectColumns listed = scope_columns(scope, schema_, dialect_, tables_);
+        listed.folded.for_each([&](const std::string& name) { inner.columns.insert(name); });
         inner.opaque = inner.opaque || listed.opaque;
       }
       children.clear();
@@ -336,6 +337,7 @@ class Grouping {
   const SelectColumns& columns_;
   const LateralAliases& aliases_;
   DialectType dialect_;
+  SchemaTableNames* tables_;
   std::vector<const Expression*> keys_;
   std::set<ColumnKey> column_keys_;
   std::unordered_map<std::string, const Expression*> output_names_;
@@ -346,7 +348,8 @@ class Grouping {
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
                     const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
-                    Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer) {
+                    Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer,
+                    SchemaTableNames* tables) {
   if (select.group_by) {
     if (select.group_by->all.value_or(false) && select.group_by->expressions.empty()) return;
   } else {
@@ -357,7 +360,7 @@ void check_grouping(const ast::Select& select, const optimizer::QueryScope& scop
         aggregated = aggregated || has_aggregate_outside_window(item.this_);
     if (!aggregated) return;
   }
-  Grouping grouping(select, scope, schema, columns, aliases, dialect, outer);
+  Grouping grouping(select, scope, schema, columns, aliases, dialect, outer, tables);
   grouping.collect_keys();
   if (grouping.grouped_by_primary_key(validation_schema)) return;
   const bool lenient = dialect_in(dialect, {D::MySQL, D::SQLite}) ||

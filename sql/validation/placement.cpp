@@ -67,6 +67,7 @@ struct Owner {
   const std::vector<const optimizer::QueryScope*>& outer;
   const optimizer::NamespaceSchema& names;
   DialectType dialect;
+  SchemaTableNames* tables;
   // The columns of each query around, listed when first asked for.
   mutable std::vector<std::optional<SelectColumns>> outer_columns =
       std::vector<std::optional<SelectColumns>>(outer.size());
@@ -87,7 +88,7 @@ struct Owner {
     // (reported as such), not a value from outside.
     for (std::size_t level = 0; level < outer.size(); ++level) {
       std::optional<SelectColumns>& around = outer_columns[level];
-      if (!around) around = scope_columns(*outer[level], names, dialect);
+      if (!around) around = scope_columns(*outer[level], names, dialect, tables);
       if (around->opaque || around->folded.contains(key)) return level;
     }
     return std::nullopt;
@@ -217,8 +218,9 @@ std::optional<std::size_t> select_position(const Expression& e, std::size_t coun
 
 LateralAliases check_placement(const ast::Select& select, const optimizer::QueryScope& scope,
                                const SelectColumns& columns, const std::vector<const optimizer::QueryScope*>& outer,
-                               const optimizer::NamespaceSchema& names, DialectType dialect, Diagnostics& out) {
-  const Owner owner{scope, columns, outer, names, dialect};
+                               const optimizer::NamespaceSchema& names, DialectType dialect, Diagnostics& out,
+                               SchemaTableNames* tables) {
+  const Owner owner{scope, columns, outer, names, dialect, tables};
   LateralAliases aliases;
   const AliasMap none;
   auto offered = [&](std::initializer_list<DialectType> dialects) -> const AliasMap& {

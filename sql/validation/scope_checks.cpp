@@ -303,16 +303,17 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect) {
 void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
                           const optimizer::QueryScope& scope, DialectType dialect,
                           const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
-                          Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer) {
+                          Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer,
+                          SchemaTableNames* tables) {
   if (with) check_ctes(query, *with, scope, names, dialect, out);
   const auto keys = check_duplicate_aliases(select, dialect, out);
   check_join_order(select, keys, dialect, out);
   check_windows(query, select, dialect, out);
   check_limit(select, dialect, out);
   check_order_by_positions(select, out);
-  const SelectColumns columns = check_source_columns(query, select, scope, names, dialect, out);
-  const LateralAliases aliases = check_placement(select, scope, columns, outer, names, dialect, out);
-  check_grouping(select, scope, names, schema, columns, aliases, dialect, out, outer);
+  const SelectColumns columns = check_source_columns(query, select, scope, names, dialect, out, tables);
+  const LateralAliases aliases = check_placement(select, scope, columns, outer, names, dialect, out, tables);
+  check_grouping(select, scope, names, schema, columns, aliases, dialect, out, outer, tables);
   check_select_star(select, out);
   check_distinct_order_by(select, dialect, out);
   if (select.limit && !select.order_by)
@@ -339,7 +340,8 @@ bool check_set_operation_order_by(const Expression& node, DialectType dialect, D
 }
 
 Diagnostics validate_select_nodes(const Expression& statement, DialectType dialect,
-                                  const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names) {
+                                  const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
+                                  SchemaTableNames* tables) {
   Diagnostics out;
   std::vector<const Expression*> stack{&statement};
   while (!stack.empty()) {
@@ -349,7 +351,8 @@ Diagnostics validate_select_nodes(const Expression& statement, DialectType diale
       const auto& select = node->as<ast::Select>();
       optimizer::QueryScope scope =
           optimizer::build_query_scope(optimizer::build_query_scope_with_schema(*node, optimizer::SourceMap{}, dialect));
-      validate_query_scope(*node, select, select.with ? &*select.with : nullptr, scope, dialect, schema, names, out);
+      validate_query_scope(*node, select, select.with ? &*select.with : nullptr, scope, dialect, schema, names, out, {},
+                           tables);
     }
     auto children = direct_children(*node);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

@@ -216,7 +216,8 @@ struct Walk {
       const ast::Select* written = query.get_if<ast::Select>();
       const ast::With* with = written && written->with ? &*written->with : select.with ? &*select.with : nullptr;
       validate_query_scope(*working.expression, select, with, working,
-                           flags.dialect, context->schema, *context->namespace_schema, context->diagnostics, outer);
+                           flags.dialect, context->schema, *context->namespace_schema, context->diagnostics, outer,
+                           flags.table_names);
     }
     Diagnostics children;
     for (const auto* group : {&scope.cte_scopes, &scope.derived_table_scopes, &scope.set_operand_scopes})

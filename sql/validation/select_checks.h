@@ -20,8 +20,8 @@ namespace varilex::validation {
 #include "sql/validation/generated/validation_kinds.inc"
 
 struct SelectColumns {
-  std::unordered_set<std::string> all;     // as the resolver lists them
-  std::unordered_set<std::string> folded;  // read as identifiers and folded
+  SourceNames all;     // as the resolver lists them
+  SourceNames folded;  // read as identifiers and folded
   // Some source's columns are not all known: checks that would prove a
   // column absent stand back.
   bool opaque = false;
@@ -32,19 +32,21 @@ struct LateralAliases {
   std::unordered_set<std::string> ambiguous;
 };
 
-// The columns of `scope`'s sources.
+// The columns of `scope`'s sources. `tables`: the run's names of its
+// schema tables, which the result borrows (null: listed here).
 SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                            DialectType dialect);
+                            DialectType dialect, SchemaTableNames* tables);
 
 SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
                                    const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                                   DialectType dialect, Diagnostics& out);
+                                   DialectType dialect, Diagnostics& out, SchemaTableNames* tables);
 
 // `outer`: the scopes of the queries around, nearest first; an aggregate
 // reading only their columns is theirs, not this SELECT's.
 LateralAliases check_placement(const ast::Select& select, const optimizer::QueryScope& scope,
                                const SelectColumns& columns, const std::vector<const optimizer::QueryScope*>& outer,
-                               const optimizer::NamespaceSchema& names, DialectType dialect, Diagnostics& out);
+                               const optimizer::NamespaceSchema& names, DialectType dialect, Diagnostics& out,
+                               SchemaTableNames* tables);
 
 // `columns`: the columns of the SELECT's sources; a name none of them has
 // is an outer value or unknown, never an ungrouped column. `outer`: the
@@ -53,7 +55,8 @@ LateralAliases check_placement(const ast::Select& select, const optimizer::Query
 void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
                     const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
                     const SelectColumns& columns, const LateralAliases& aliases, DialectType dialect,
-                    Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer = {});
+                    Diagnostics& out, const std::vector<const optimizer::QueryScope*>& outer = {},
+                    SchemaTableNames* tables = nullptr);
 
 // A literal of the form [+]digits naming select-list item 1..count.
 std::optional<std::size_t> select_position(const Expression& e, std::size_t count);

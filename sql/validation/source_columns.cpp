@@ -83,12 +83,12 @@ void check_columns_pattern(const Expression& item, const SelectColumns& columns,
     auto regex = optimizer::BoundedRegex::compile(text->value);
     if (!regex.ok()) continue;
     bool matched = false, failed = false;
-    for (const auto& name : columns.all) {
+    columns.all.for_each([&](const std::string& name) {
+      if (matched || failed) return;
       auto found = regex->search(name);
       if (!found.ok()) failed = true;
       else if (*found) matched = true;
-      if (matched || failed) break;
-    }
+    });
     if (!matched && !failed) out.push_back(scope_diagnostic(MessageId::columns_pattern_no_match, *node));
   }
 }
@@ -207,9 +207,16 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
 
 // The columns of the scope's sources, listed by `resolver`, the scope's,
 // whose listings the caller reads again.
-SelectColumns scope_columns(optimizer::Resolver& resolver, const optimizer::QueryScope& scope, DialectType dialect) {
+SelectColumns scope_columns(optimizer::Resolver& resolver, const optimizer::QueryScope& scope, DialectType dialect,
+                            SchemaTableNames* tables) {
   SelectColumns columns;
   for (const auto& [name, source] : scope.sources) {
+    if (tables != nullptr)
+      if (const NameSet* all = tables->find(source, resolver.schema(), dialect, NameForm::Listed)) {
+        columns.all.borrow(*all);
+        columns.folded.borrow(*tables->find(source, resolver.schema(), dialect, NameForm::Folded));
+        continue;
+      }
     auto listed = resolver.source_columns(name);
     if (!listed.ok() || is_opaque(*listed)) columns.opaque = true;
     if (!listed.ok()) continue;
@@ -224,17 +231,17 @@ SelectColumns scope_columns(optimizer::Resolver& resolver, const optimizer::Quer
 }  // namespace
 
 SelectColumns scope_columns(const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                            DialectType dialect) {
+                            DialectType dialect, SchemaTableNames* tables) {
   optimizer::Resolver resolver(scope, schema, false);
-  return scope_columns(resolver, scope, dialect);
+  return scope_columns(resolver, scope, dialect, tables);
 }
 
 SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
                                    const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
-                                   DialectType dialect, Diagnostics& out) {
+                                   DialectType dialect, Diagnostics& out, SchemaTableNames* tables) {
   // One resolver lists the sources' columns once for every check here.
   optimizer::Resolver resolver(scope, schema, false);
-  SelectColumns columns = scope_columns(resolver, scope, dialect);
+  SelectColumns columns = scope_columns(resolver, scope, dialect, tables);
   check_using(query, select, resolver, out);
   // A star left without columns: BigQuery refuses the star itself, DuckDB
   // a select list that ends up empty.

@@ -168,7 +168,8 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
     if (!query) {
       // Lambda parameters are no columns for the checks of nested SELECTs.
       const Expression bound = optimizer::contains_lambda(parsed) ? optimizer::bind_lambda_parameters(parsed, run.dialect) : parsed;
-      statement_list = validate_select_nodes(bound, run.dialect, &run.schema, run.namespace_schema);
+      statement_list =
+          validate_select_nodes(bound, run.dialect, &run.schema, run.namespace_schema, run.flags.table_names);
     }
     check_statement_functions(parsed, run.dialect, run.options.known_functions, run.catalogue.get(), run.strict,
                                 statement_list);
@@ -204,7 +205,8 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
       scope_findings = std::move(pre_walk);
       scope_findings.insert(scope_findings.end(), context->diagnostics.begin(), context->diagnostics.end());
     } else {
-      scope_findings = validate_select_nodes(statement, run.dialect, &run.schema, run.namespace_schema);
+      scope_findings =
+          validate_select_nodes(statement, run.dialect, &run.schema, run.namespace_schema, run.flags.table_names);
     }
     scope_findings.insert(scope_findings.end(), statement_list.begin(), statement_list.end());
     statement_list = std::move(scope_findings);
