@@ -43,7 +43,7 @@ using AliasType = std::variant<ast::DataType, Ambiguous>;
 
 struct ScopeNames {
   optimizer::NormalizationStrategy strategy;
-  std::unordered_set<std::string> sources;
+  SourceNames sources;
 
   std::string normal(const ast::Identifier& id) const {
     return optimizer::apply_normalization_strategy(id, strategy).name;
@@ -79,10 +79,18 @@ void declared_names(const Expression& source, std::vector<std::string>& out) {
       if (auto id = optimizer::projection_output_identifier(item)) out.push_back(id->name);
 }
 
-// False when some source's columns cannot all be named.
-bool gather_source_names(const QueryScope& scope, const optimizer::NamespaceSchema& schema, ScopeNames& names) {
+// False when some source's columns cannot all be named. A schema table
+// read as listed lends the run's names (`tables`), which are its columns
+// alone: such a node declares no names of its own.
+bool gather_source_names(const QueryScope& scope, const optimizer::NamespaceSchema& schema, DialectType dialect,
+                         SchemaTableNames* tables, ScopeNames& names) {
   optimizer::Resolver resolver(scope, schema, false);
   for (const auto& [name, source] : scope.sources) {
+    if (tables != nullptr)
+      if (const NameSet* normal = tables->find(source, schema, dialect, NameForm::Normal)) {
+        names.sources.borrow(*normal);
+        continue;
+      }
     auto columns = resolver.source_columns(name);
     if (!columns.ok() || columns->empty()) return false;
     for (const auto& column : *columns) {
@@ -201,7 +209,8 @@ Expression bind_aliases(Expression e, const TypeCheckMap& map) {
 }
 
 void type_check_scope(QueryScope& scope, const std::vector<const QueryScope*>& outer,
-                      const optimizer::NamespaceSchema& schema, D dialect, bool check_types, TypeCheckMap& map) {
+                      const optimizer::NamespaceSchema& schema, D dialect, bool check_types, TypeCheckMap& map,
+                      SchemaTableNames* tables) {
   const auto* written = scope.expression->get_if<ast::Select>();
   if (!written ||
       std::none_of(written->expressions.begin(), written->expressions.end(), [](const Expression& item) {
@@ -209,8 +218,8 @@ void type_check_scope(QueryScope& scope, const std::vector<const QueryScope*>& o
       }))
     return;
   ScopeTyping typing{schema, dialect, check_types, map, {optimizer::normalization_strategy(dialect), {}}, {}, {}, {}};
-  bool listed = gather_source_names(scope, schema, typing.names);
-  for (const QueryScope* o : outer) listed = gather_source_names(*o, schema, typing.names) && listed;
+  bool listed = gather_source_names(scope, schema, dialect, tables, typing.names);
+  for (const QueryScope* o : outer) listed = gather_source_names(*o, schema, dialect, tables, typing.names) && listed;
   if (!listed) return;
   unqualified_columns(*scope.expression, [&](const ast::Column& column) {
     std::string name = typing.names.normal(column.name);

@@ -83,9 +83,10 @@ Diagnostics validate_select_nodes(const Expression& statement, DialectType diale
 using TypeCheckMap = std::map<std::pair<std::uint64_t, std::uint64_t>, ast::DataType>;
 // Records the alias references of a SELECT scope and rewrites them in the
 // scope's own query (bare names, or casts of them to the alias's type).
+// `tables`: the run's names of its schema tables (null: listed here).
 void type_check_scope(optimizer::QueryScope& scope, const std::vector<const optimizer::QueryScope*>& outer,
                       const optimizer::NamespaceSchema& schema, DialectType dialect, bool check_types,
-                      TypeCheckMap& map);
+                      TypeCheckMap& map, SchemaTableNames* tables = nullptr);
 // Every unqualified column at a recorded place becomes its bare name, or a
 // cast of it to the recorded type.
 Expression bind_aliases(Expression e, const TypeCheckMap& map);

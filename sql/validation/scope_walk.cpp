@@ -244,7 +244,8 @@ struct Walk {
       visit(child, lateral_outer, children);
     }
 
-    if (type_map) type_check_scope(working, outer, schema, flags.dialect, flags.check_types, *type_map);
+    if (type_map)
+      type_check_scope(working, outer, schema, flags.dialect, flags.check_types, *type_map, flags.table_names);
 
     optimizer::ExpressionWalk walk(*working.expression, false);
     while (const Expression* node = walk.next())
