@@ -32,6 +32,10 @@ bool is_opaque(const ColumnList& columns) {
 
 void check_using(const Expression& query, const ast::Select& select, optimizer::Resolver& resolver,
                  Diagnostics& out) {
+  // Most SELECTs join with no USING list: nothing to check, so no side's
+  // columns are gathered.
+  if (std::none_of(select.joins.begin(), select.joins.end(), [](const ast::Join& j) { return !j.using_.empty(); }))
+    return;
   std::unordered_set<std::string> left;
   bool left_opaque = false;
   auto add = [&](const ColumnList& columns) {
