@@ -446,6 +446,18 @@ FROM_ROWS_ROUND_TRIPS = [
     ("postgres", "mysql", "SELECT s.column2 FROM (VALUES (1, 7)) AS s", [(7,)]),
     ("duckdb", "mysql", "SELECT x + col1 FROM (VALUES (1, 2), (3, 4)) AS v(x)", [(3,), (7,)]),
     ("spark", "mysql", "SELECT w.col2 FROM VALUES (1, 5), (2, 6) AS w WHERE w.col1 > 1", [(6,)]),
+    # Targets that read rows as written but name their columns otherwise
+    # (column1 against DuckDB's col0 and Spark's col1) get an alias list.
+    ("duckdb", "postgres", "SELECT col0 FROM (VALUES (1), (2))", [(1,), (2,)]),
+    ("duckdb", "postgres", "SELECT x * col1 FROM VALUES (2, 3), (4, 5) AS v(x)", [(6,), (20,)]),
+    ("duckdb", "snowflake", "SELECT v.col1 FROM (VALUES (1, 'a'), (2, 'b')) AS v WHERE v.col0 = 2", [("b",)]),
+    ("spark", "postgres", "SELECT col1 FROM VALUES (7)", [(7,)]),
+    ("spark", "snowflake", "SELECT w.col2 FROM VALUES (1, 5), (2, 6) AS w WHERE w.col1 < 2", [(5,)]),
+    ("spark", "trino", "SELECT a.col1 + b.col2 FROM VALUES (1) AS a JOIN VALUES (1, 10) AS b ON a.col1 = b.col1",
+     [(11,)]),
+    ("spark", "duckdb", "SELECT col2 FROM VALUES (1, 'x'), (2, 'y') AS v WHERE col1 > 1", [("y",)]),
+    ("postgres", "duckdb", "SELECT v.column2 FROM (VALUES (1, 3), (2, 4)) AS v WHERE v.column1 = 1", [(3,)]),
+    ("postgres", "spark", "SELECT column1 FROM (VALUES (8), (9)) AS v", [(8,), (9,)]),
     # Targets whose FROM reads no rows get SELECTs joined by UNION ALL.
     ("postgres", "bigquery", "SELECT a + b FROM (VALUES (1, 2), (3, 4)) AS v(a, b)", [(3,), (7,)]),
     ("snowflake", "redshift", "SELECT column1 FROM VALUES (1), (2)", [(1,), (2,)]),

@@ -23,6 +23,10 @@ enum class ValuesRowsStart : unsigned char {
 // How FROM reads rows, and so how rows in FROM are written.
 enum class ValuesRowsFrom : unsigned char {
   AsWritten,  // as the source wrote them
+  // As the source wrote them where the engine names their columns as the
+  // source's engine does; elsewhere under an alias whose list names every
+  // column as the source's engine did, which the query reads them by.
+  AliasWhereOthers,
   // A derived table under an alias naming every column (T-SQL, Fabric).
   NameAll,
   // A derived table under an alias, which the engine requires; its list

@@ -32,7 +32,7 @@ FUNCTION_NAME_CASES = {"Upper", "Lower", "AsWritten"}
 # (sql/dialects/query_rules.h).
 QUERY_RULE_ENUMERATIONS = {
     "values_in_expression": ("ValuesRowsStart", {"Parenthesis", "RowKeyword", "None"}),
-    "values_in_from": ("ValuesRowsFrom", {"AsWritten", "NameAll", "NameOthers", "RenameBySelect", "Selects"}),
+    "values_in_from": ("ValuesRowsFrom", {"AsWritten", "AliasWhereOthers", "NameAll", "NameOthers", "RenameBySelect", "Selects"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

@@ -379,6 +379,18 @@ Expression rows_as_selects_table(const Generator& g, RowsInFrom item) {
   return Expression::make(ExpressionKind::Subquery, std::move(item.table));
 }
 
+// Whether the target's engine gives the columns of rows that `given` does
+// not name other names than the source's engine (`names`, as
+// named_values_columns gives them). Without a source the tree's names are
+// taken for the target's own.
+bool values_names_differ(const Generator& g, const std::vector<ast::Identifier>& given,
+                         const std::vector<ast::Identifier>& names) {
+  if (g.config().source_dialect == kNoDialect) return false;
+  for (std::size_t i = given.size(); i < names.size(); ++i)
+    if (!is_own_values_column(g, names[i], i)) return true;
+  return false;
+}
+
 // Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
 // the names the query reads; nothing where they go as written.
 std::optional<Expression> values_from_item(const Generator& g, const Expression& item) {
@@ -388,6 +400,9 @@ std::optional<Expression> values_from_item(const Generator& g, const Expression&
   if (!found) return std::nullopt;
   std::vector<ast::Identifier> names = named_values_columns(g, found->rows, found->table.column_aliases);
   switch (form) {
+    case ValuesRowsFrom::AliasWhereOthers:
+      if (!values_names_differ(g, found->table.column_aliases, names)) return std::nullopt;
+      return rows_named_by_alias(g, std::move(*found), std::move(names));
     case ValuesRowsFrom::NameOthers:
       return rows_named_by_alias(g, std::move(*found), std::move(names));
     case ValuesRowsFrom::RenameBySelect:
