@@ -386,6 +386,23 @@ def test_values_rows_from_postgres_give_their_rows_in_duckdb_and_sqlite(sql, row
         assert sorted(got) == rows, (target, written)
 
 
+# BigQuery and Redshift have no rows but INSERT's: rows anywhere in a query
+# go as SELECTs, which read back in that dialect and run in DuckDB give the
+# rows of the query.
+@pytest.mark.parametrize("sql,rows", VALUES_QUERY_ROWS)
+@pytest.mark.parametrize("target", ["bigquery", "redshift"])
+def test_values_rows_written_for_targets_without_rows_give_their_rows(target, sql, rows):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", "postgres", "--write", target)
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    assert not re.search(r"\bVALUES\b", written, re.IGNORECASE), written
+    out = transpile(written, "--read", target, "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [back] = json.loads(out.stdout)
+    assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
+
+
 # VALUES rows written for T-SQL, read back as T-SQL and run in DuckDB: the
 # derived table must name its columns as the source's engine did, for the
 # query reads them by those names. Each case: (source, query, its rows).

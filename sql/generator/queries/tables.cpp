@@ -458,10 +458,22 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
   return gen_ok();
 }
 
+namespace {
+
+// The target has no rows where an expression holds a query: its VALUES(...)
+// there is a call, or it has no rows but INSERT's (BigQuery, Redshift,
+// whose FROM reads none either).
+bool values_rows_as_selects_in_queries(const Generator& g) {
+  const QueryRules& rules = query_rules(g.dialect());
+  return rules.values_in_expression == ValuesRowsStart::None || rules.values_in_from == ValuesRowsFrom::Selects;
+}
+
+}  // namespace
+
 std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query, bool one_select) {
   if (!query.is(ExpressionKind::Values)) return std::nullopt;
   const auto& values = query.as<ast::Values>();
-  if (query_rules(g.dialect()).values_in_expression == ValuesRowsStart::None && !values.expressions.empty()) {
+  if (values_rows_as_selects_in_queries(g) && !values.expressions.empty()) {
     Expression rows = values_rows_as_selects(g, values);
     if (!one_select || !rows.is(ExpressionKind::Union)) return rows;
     // A chain whose ORDER BY or LIMIT some engines take for its last
