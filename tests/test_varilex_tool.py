@@ -504,6 +504,46 @@ def test_rows_in_from_keep_their_names_through_the_target(read, write, sql, rows
     assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
 
 
+# A CTE whose query is rows, written for a target that names their columns
+# otherwise or has no rows, then run: in DuckDB and SQLite as written, from
+# any other target read back as that target and written for DuckDB. Each
+# case: (source, target, query, its rows).
+CTE_ROWS = [
+    ("postgres", "mysql", "WITH c AS (VALUES (1, 2), (3, 4)) SELECT column2 FROM c WHERE column1 > 1", [(4,)]),
+    ("spark", "mysql", "WITH c AS (VALUES (1, 2)) SELECT col1 + col2 FROM c", [(3,)]),
+    ("postgres", "bigquery", "WITH c(a) AS (VALUES (1, 2), (3, 4)) SELECT a * column2 FROM c", [(2,), (12,)]),
+    ("postgres", "redshift", "WITH c AS (VALUES (5), (6)) SELECT column1 FROM c", [(5,), (6,)]),
+    ("duckdb", "postgres", "WITH c AS (VALUES (1, 'a'), (2, 'b')) SELECT col1 FROM c WHERE col0 = 2", [("b",)]),
+    ("postgres", "duckdb", "WITH c AS (VALUES (1, 2)) SELECT column1, column2 FROM c", [(1, 2)]),
+    ("spark", "duckdb", "WITH c AS (VALUES (7, 8)) SELECT col2 FROM c", [(8,)]),
+    ("postgres", "duckdb", "WITH c(a) AS (VALUES (1, 2)) SELECT a, column2 FROM c", [(1, 2)]),
+    ("duckdb", "sqlite", "WITH c AS (VALUES (1, 2), (3, 4)) SELECT col1 FROM c WHERE col0 = 3", [(4,)]),
+    ("postgres", "sqlite", "WITH c(a) AS (VALUES (1, 2)) SELECT a + column2 FROM c", [(3,)]),
+    ("mysql", "sqlite", "WITH c AS (VALUES ROW(1, 2)) SELECT column_1 FROM c", [(2,)]),
+]
+
+
+@pytest.mark.parametrize("read,write,sql,rows", CTE_ROWS)
+def test_cte_of_rows_keeps_its_names_through_the_target(read, write, sql, rows):
+    import sqlite3
+
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", read, "--write", write)
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    if write in NO_ROWS_IN_FROM:
+        assert not re.search(r"\bVALUES\b", written, re.IGNORECASE), written
+    if write == "sqlite":
+        got = sqlite3.connect(":memory:").execute(written).fetchall()
+    else:
+        if write != "duckdb":
+            out = transpile(written, "--read", write, "--write", "duckdb")
+            assert out.returncode == 0, out.stderr.decode()
+            [written] = json.loads(out.stdout)
+        got = duckdb.connect().sql(written).fetchall()
+    assert sorted(got) == rows, written
+
+
 # Rows in FROM under names SQLite's rows do not have (a derived table's
 # alias list, which sqlite3 refuses, or another engine's names for them),
 # written for SQLite and run there: the columns must come out under the

@@ -636,6 +636,48 @@ std::optional<ast::With> take_query_with(Expression& wrapped) {
   return out;
 }
 
+namespace {
+
+// A CTE whose query is rows, as the target reads it under the names the
+// query reads: where the target names the rows' columns otherwise than the
+// source's engine and reads them as written, the CTE's column list names
+// every column, as it does where the target reads only a list naming every
+// column; BigQuery, which reads no such list and no rows, gets the list's
+// names on the SELECTs that stand for the rows. Nothing where the CTE goes
+// as written.
+std::optional<ast::Cte> cte_of_rows_named(const Generator& g, const ast::Cte& cte) {
+  const auto* rows = cte.this_.get_if<ast::Values>();
+  if (rows == nullptr || !cte.this_.is(ExpressionKind::Values) || rows->expressions.empty()) return std::nullopt;
+  if (g.targets(D::BigQuery)) {
+    if (cte.columns.empty() || !rows->column_aliases.empty()) return std::nullopt;
+    ast::Values named = *rows;
+    named.column_aliases = cte.columns;
+    ast::Cte out = cte;
+    out.this_ = Expression::make(ExpressionKind::Values, std::move(named));
+    return out;
+  }
+  const QueryRules& rules = query_rules(g.dialect());
+  switch (rules.values_in_from) {
+    case ValuesRowsFrom::AliasWhereOthers:
+    case ValuesRowsFrom::NameOthers:
+    case ValuesRowsFrom::RenameBySelect:
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (!rows->column_aliases.empty()) return std::nullopt;
+  std::vector<ast::Identifier> names = named_values_columns(g, *rows, cte.columns);
+  // Where the list must name every column, a shorter one is completed.
+  const bool short_list =
+      rules.exact_cte_column_list && !cte.columns.empty() && cte.columns.size() < names.size();
+  if (!short_list && !values_names_differ(g, cte.columns, names)) return std::nullopt;
+  ast::Cte out = cte;
+  out.columns = std::move(names);
+  return out;
+}
+
+}  // namespace
+
 GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   // T-SQL reads a WITH only at the start of a statement, never in a derived
   // table, a subquery, a CTE's query or a set operation's operand.
@@ -660,7 +702,8 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   QueryBody bodies(g);
   for (std::size_t i = 0; i < with.ctes.size(); ++i) {
     if (i) g.write(", ");
-    const auto& cte = with.ctes[i];
+    const std::optional<ast::Cte> renamed = cte_of_rows_named(g, with.ctes[i]);
+    const ast::Cte& cte = renamed ? *renamed : with.ctes[i];
     if (g.targets(D::ClickHouse) && !cte.alias_first) {
       VANTREL_TRY(generate_subexpression(g, cte.this_));
       write_keyword(g, " AS ");
