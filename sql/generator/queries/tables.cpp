@@ -291,22 +291,28 @@ struct RowsInFrom {
 };
 
 std::optional<RowsInFrom> rows_in_from(const Expression& item) {
-  RowsInFrom out;
+  // Asked of every FROM item: nothing is copied before the item is known
+  // to be rows.
   if (item.is(ExpressionKind::Values)) {
-    out.rows = item.as<ast::Values>();
+    const auto& values = item.as<ast::Values>();
+    if (values.expressions.empty()) return std::nullopt;
+    RowsInFrom out;
+    out.rows = values;
     out.table.alias = std::exchange(out.rows.alias, std::nullopt);
     out.table.column_aliases = std::exchange(out.rows.column_aliases, {});
     out.table.alias_explicit_as = true;
-  } else if (item.is(ExpressionKind::Subquery) && item.as<ast::Subquery>().this_.is(ExpressionKind::Values)) {
-    out.table = item.as<ast::Subquery>();
-    out.rows = out.table.this_.as<ast::Values>();
-    // Clauses of the derived table read the rows by their own names.
-    if (out.table.order_by || out.table.limit || out.table.offset || out.table.fetch) return std::nullopt;
-    if (out.rows.alias || !out.rows.column_aliases.empty()) return std::nullopt;
-  } else {
-    return std::nullopt;
+    return out;
   }
-  if (out.rows.expressions.empty()) return std::nullopt;
+  if (!item.is(ExpressionKind::Subquery)) return std::nullopt;
+  const auto& table = item.as<ast::Subquery>();
+  if (!table.this_.is(ExpressionKind::Values)) return std::nullopt;
+  const auto& values = table.this_.as<ast::Values>();
+  // Clauses of the derived table read the rows by their own names.
+  if (table.order_by || table.limit || table.offset || table.fetch) return std::nullopt;
+  if (values.alias || !values.column_aliases.empty() || values.expressions.empty()) return std::nullopt;
+  RowsInFrom out;
+  out.table = table;
+  out.rows = values;
   return out;
 }
 
