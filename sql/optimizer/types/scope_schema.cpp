@@ -70,6 +70,20 @@ ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fall
       fallback_scope_(exact_cast<ScopeSchema>(fallback)),
       dialect_(dialect) {}
 
+void ScopeSchema::empty_local_tables(const std::vector<bool>& hidden) {
+  static const Columns kNoColumns;
+  std::size_t place = 0;
+  for (auto& [name, table] : local_tables_) {
+    if (place < hidden.size() && hidden[place]) {
+      table.shared = &kNoColumns;
+      table.own.reset();
+      table.deferred = nullptr;
+      table.hash_bits = NameBits();
+    }
+    ++place;
+  }
+}
+
 // Nested queries chain their scope schemas as deep as the queries nest:
 // every walk along the chain is a loop, never a recursion.
 DialectType ScopeSchema::schema_dialect() const {

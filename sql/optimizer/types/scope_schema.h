@@ -98,6 +98,11 @@ class ScopeSchema final : public SchemaLookup {
 
   // Room for `n` local tables, so that registering them moves none.
   void reserve_tables(std::size_t n) { local_tables_.reserve(n); }
+  // How many local tables are registered, each at its place from 0.
+  std::size_t local_table_count() const noexcept { return local_tables_.size(); }
+  // Leaves the local tables at the places `hidden` marks without columns:
+  // no name is found in them, and they hide no table further out.
+  void empty_local_tables(const std::vector<bool>& hidden);
 
   // schema_add_table taking the columns' types over instead of copying them.
   void add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns);

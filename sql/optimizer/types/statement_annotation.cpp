@@ -407,6 +407,9 @@ class DeferredSelect final : public DeferredQuery {
   }
   T output_column_type(std::size_t i) override { return output_type(typed_item(i), dialect_); }
   void build();
+  // build's registering of the sources of a SELECT whose semi or anti
+  // joins hide a side (HidingLevel).
+  [[gnu::cold, gnu::noinline]] void build_hiding(const SchemaLookup* named);
 
   ast::Select& s_;
   const SchemaLookup* base_;
@@ -946,22 +949,118 @@ Columns select_output_over_joins(const ast::Select& s, const ScopeSchema& source
 // schema over `named`, typed by `annotator` (set up to read `named` for
 // nested queries); after them the level no longer reads the enclosing
 // schema. The eager typing and the typing on demand set a level up alike.
+// `ends`, when given: the count of `sources`' tables after each FROM item,
+// then after each join.
 void register_level_sources(ast::Select& s, const SchemaLookup* named, ScopeSchema& sources, TypeAnnotator& annotator,
                             DialectType dialect, const SchemaLookup* outer, AnnotationReach reach,
-                            DeferredSelects* defer) {
+                            DeferredSelects* defer, std::vector<std::size_t>* ends = nullptr) {
   sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   annotator.nested_schema = named;
   annotator.reach = reach;
   if (s.from)
-    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach, defer);
-  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach, defer);
+    for (auto& item : s.from->expressions) {
+      register_source(item, sources, dialect, outer, annotator, reach, defer);
+      if (ends != nullptr) [[unlikely]]
+        ends->push_back(sources.local_table_count());
+    }
+  for (auto& join : s.joins) {
+    register_source(join.this_, sources, dialect, outer, annotator, reach, defer);
+    if (ends != nullptr) [[unlikely]]
+      ends->push_back(sources.local_table_count());
+  }
   sources.use_enclosing = false;
+}
+
+// A level whose semi or anti joins hide a side (semi_join_hides_joined_item,
+// semi_join_hides_left_side): its clauses read the level's schema with the
+// tables the hidden items registered left without columns, which only the
+// conditions reading them see whole. A name of theirs resolves to nothing
+// there, and gets no type.
+struct HidingLevel {
+  HidingLevel(const ScopeSchema& level, const std::vector<bool>& hidden, const TypeAnnotator& whole,
+              DialectType dialect);
+  ScopeSchema sources;
+  TypeAnnotator annotator;
+};
+
+HidingLevel::HidingLevel(const ScopeSchema& level, const std::vector<bool>& hidden, const TypeAnnotator& whole,
+                         DialectType dialect)
+    : sources(level), annotator(&sources, dialect) {
+  sources.empty_local_tables(hidden);
+  annotator.nested_schema = whole.nested_schema;
+  annotator.reach = whole.reach;
+}
+
+// The places of the tables that the items a semi or anti join of `s`
+// hides registered in `sources` (register_level_sources, with `ends`).
+std::vector<bool> hidden_tables(const ast::Select& s, const ScopeSchema& sources,
+                                const std::vector<std::size_t>& ends) {
+  const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
+  const std::size_t visible_from = ast::joins_visible_from(s.joins);
+  std::vector<bool> hidden(sources.local_table_count(), false);
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    const bool hides =
+        k < from_items ? visible_from != 0 : !ast::joined_item_visible(s.joins, k - from_items, visible_from);
+    for (std::size_t place = begin; hides && place < ends[k]; ++place) hidden[place] = true;
+    begin = ends[k];
+  }
+  return hidden;
+}
+
+// Types the clauses of SELECT `s`, its sources registered in `sources`
+// and typed by `annotator`; with `hiding`, each clause outside the
+// conditions reading the hidden side by its view.
+[[gnu::always_inline]] inline Columns annotate_level_clauses(ast::Select& s, const ScopeSchema& sources,
+                                                             TypeAnnotator& annotator, HidingLevel* hiding,
+                                                             DialectType dialect, bool wanted,
+                                                             AnnotationReach reach) {
+  const bool projections_only = reach != AnnotationReach::Whole;
+  TypeAnnotator& clauses = hiding != nullptr ? hiding->annotator : annotator;
+  for (auto& p : s.expressions) {
+    if (reach == AnnotationReach::Items || reach == AnnotationReach::Demanded) annotate_item_type(clauses, p);
+    else annotate_subtree(clauses, p);
+  }
+  // No output column reads the types of the other clauses.
+  if (projections_only) return wanted ? select_output_over_joins(s, sources, dialect) : Columns();
+  if (s.prewhere) annotate_subtree(clauses, *s.prewhere);
+  if (s.qualify) annotate_subtree(clauses, s.qualify->this_);
+  if (s.where_clause) annotate_subtree(clauses, s.where_clause->this_);
+  if (s.having) annotate_subtree(clauses, s.having->this_);
+  if (s.group_by)
+    for (auto& g : s.group_by->expressions) annotate_subtree(clauses, g);
+  if (s.order_by)
+    for (auto& o : s.order_by->expressions) annotate_subtree(clauses, o.this_);
+  if (s.from)
+    for (auto& item : s.from->expressions) annotate_joined_conditions(annotator, item);
+  const std::size_t visible_from = hiding != nullptr ? ast::joins_visible_from(s.joins) : 0;
+  for (std::size_t i = 0; i < s.joins.size(); ++i) {
+    auto& j = s.joins[i];
+    annotate_joined_conditions(annotator, j.this_);
+    TypeAnnotator& condition =
+        hiding != nullptr && !condition_reads_semi_joined(s, i, visible_from) ? hiding->annotator : annotator;
+    if (j.on) annotate_subtree(condition, *j.on);
+    if (j.match_condition) annotate_subtree(condition, *j.match_condition);
+  }
+  return wanted ? select_output_over_joins(s, sources, dialect) : Columns();
+}
+
+// annotate_select past its schemas' set-up, for a SELECT whose semi or
+// anti joins hide a side.
+[[gnu::cold, gnu::noinline]] Columns annotate_hiding_select(ast::Select& s, const SchemaLookup* named,
+                                                           ScopeSchema& sources, TypeAnnotator& annotator,
+                                                           DialectType dialect, const SchemaLookup* outer,
+                                                           bool wanted, AnnotationReach reach,
+                                                           DeferredSelects* defer) {
+  std::vector<std::size_t> ends;
+  register_level_sources(s, named, sources, annotator, dialect, outer, reach, defer, &ends);
+  HidingLevel hiding(sources, hidden_tables(s, sources, ends), annotator, dialect);
+  return annotate_level_clauses(s, sources, annotator, &hiding, dialect, wanted, reach);
 }
 
 Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
                         bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
-  const bool projections_only = reach != AnnotationReach::Whole;
   // The queries whose columns this level types only when they are looked
   // up, outliving its schemas. A level listing a star over an aliased join
   // types its sources whole (star_over_aliased_join).
@@ -983,29 +1082,10 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   // same schema, which only switches its fallback in between, and it
   // forgets every type once each subtree is written.
   TypeAnnotator annotator(&sources, dialect);
+  if (has_semi_joined_source(s)) [[unlikely]]
+    return annotate_hiding_select(s, named, sources, annotator, dialect, outer, wanted, reach, defer);
   register_level_sources(s, named, sources, annotator, dialect, outer, reach, defer);
-  for (auto& p : s.expressions) {
-    if (reach == AnnotationReach::Items || reach == AnnotationReach::Demanded) annotate_item_type(annotator, p);
-    else annotate_subtree(annotator, p);
-  }
-  // No output column reads the types of the other clauses.
-  if (projections_only) return wanted ? select_output_over_joins(s, sources, dialect) : Columns();
-  if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
-  if (s.qualify) annotate_subtree(annotator, s.qualify->this_);
-  if (s.where_clause) annotate_subtree(annotator, s.where_clause->this_);
-  if (s.having) annotate_subtree(annotator, s.having->this_);
-  if (s.group_by)
-    for (auto& g : s.group_by->expressions) annotate_subtree(annotator, g);
-  if (s.order_by)
-    for (auto& o : s.order_by->expressions) annotate_subtree(annotator, o.this_);
-  if (s.from)
-    for (auto& item : s.from->expressions) annotate_joined_conditions(annotator, item);
-  for (auto& j : s.joins) {
-    annotate_joined_conditions(annotator, j.this_);
-    if (j.on) annotate_subtree(annotator, *j.on);
-    if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
-  }
-  return wanted ? select_output_over_joins(s, sources, dialect) : Columns();
+  return annotate_level_clauses(s, sources, annotator, nullptr, dialect, wanted, reach);
 }
 
 Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
@@ -1539,7 +1619,25 @@ void DeferredSelect::build() {
   if (s_.with) named = register_ctes_demanded(*s_.with, base_, dialect_, outer_, ctes_, nested_);
   sources_ = std::make_unique<ScopeSchema>(named, outer_, dialect_);
   annotator_ = std::make_unique<TypeAnnotator>(sources_.get(), dialect_);
-  register_level_sources(s_, named, *sources_, *annotator_, dialect_, outer_, AnnotationReach::Demanded, &nested_);
+  if (!has_semi_joined_source(s_)) [[likely]] {
+    register_level_sources(s_, named, *sources_, *annotator_, dialect_, outer_, AnnotationReach::Demanded, &nested_);
+    return;
+  }
+  build_hiding(named);
+}
+
+void DeferredSelect::build_hiding(const SchemaLookup* named) {
+  std::vector<std::size_t> ends;
+  register_level_sources(s_, named, *sources_, *annotator_, dialect_, outer_, AnnotationReach::Demanded, &nested_,
+                         &ends);
+  // The items read the level as HidingLevel's clauses do; the level's
+  // schemas are kept with the CTEs'.
+  ScopeSchema& seen = *ctes_.emplace_back(std::make_unique<ScopeSchema>(*sources_));
+  seen.empty_local_tables(hidden_tables(s_, *sources_, ends));
+  auto items = std::make_unique<TypeAnnotator>(&seen, dialect_);
+  items->nested_schema = annotator_->nested_schema;
+  items->reach = annotator_->reach;
+  annotator_ = std::move(items);
 }
 
 // Whether `q` is a subquery that stands for its query alone: no name, no
