@@ -274,8 +274,8 @@ struct UseScope {
     // Within a join in parentheses (relation_named): the match key of the
     // name it was written under, quoted as written, once asked.
     std::optional<std::string> written_key;
-    // Brought by a semi or anti join: a bare name outside that join's
-    // condition is never its column.
+    // On a side a semi or anti join hides: outside that join's condition
+    // no name is its column, and no qualifier names it.
     bool semi_joined = false;
   };
   static constexpr std::size_t kNoSource = static_cast<std::size_t>(-1);
@@ -315,6 +315,7 @@ struct UseScope {
   bool visible(const NamedSource& source) const {
     return source.named_by_join <= visible_joins && (only == nullptr || only->relations->contains(source.source));
   }
+
   // Made only for a SELECT with a join in parentheses that has a condition
   // or a USING or NATURAL join.
   std::unique_ptr<ParenJoinViews> paren_joins;
@@ -945,7 +946,9 @@ struct Collector {
       if (qualifier) {
         std::string quoted_key;
         if (qualifier->quoted) quoted_key = optimizer::quoted_name_key(qualifier->name, dialect);
-        if (UseScope::NamedSource* found = source_named(s, *qualifier, key_of(qualifier->name, storage), quoted_key))
+        // A side a semi or anti join hides is no source of the star.
+        if (UseScope::NamedSource* found = source_named(s, *qualifier, key_of(qualifier->name, storage), quoted_key);
+            found != nullptr && !found->semi_joined)
           covered.push_back(found);
       } else {
         for (const UseScope::NamedSource& source : sources) covered.push_back(&source);
@@ -1321,6 +1324,10 @@ struct Collector {
       if (c.table->quoted) quoted_key = optimizer::quoted_name_key(c.table->name, dialect);
       auto find_in = [&](UseScope* x) {
         found = source_named(*x, *c.table, qualifier, quoted_key);
+        // Outside its condition, a side a semi or anti join hides is named
+        // by no qualifier.
+        if (found != nullptr && found->semi_joined && !x->in_semi_condition) [[unlikely]]
+          found = nullptr;
         if (found != nullptr) owner = x;
         return found != nullptr;
       };
@@ -2073,7 +2080,8 @@ struct UseTracer {
     if (!query.is(K::Select)) return nullptr;
     const auto& select = query.as<ast::Select>();
     if (index >= select.expressions.size() || (select.windows && !select.windows->empty())) return nullptr;
-    if (list_stars(lineage, at, select).first_star < select.expressions.size()) return nullptr;
+    // A qualifier naming a side a semi or anti join hides is the trace's.
+    if (scope.semi_joins || list_stars(lineage, at, select).first_star < select.expressions.size()) return nullptr;
     const Expression& item = select.expressions[index];
     // One walk over the item: no query in it, and its columns' uncertainty
     // as lineage_sources reads a step's (ambiguous settles it).

@@ -362,6 +362,10 @@ struct Inference {
     if (entry.expression) outputs(*entry.expression);
   }
 
+  [[gnu::cold, gnu::noinline]] static bool hidden_by_semi_join(const QueryScope& scope, const std::string& key) {
+    return ScopeReads(scope).hidden_by_semi_join(key);
+  }
+
   Nullability column(std::size_t r, const ast::Identifier& name, const ast::Identifier* qualifier,
                      std::uint32_t depth) {
     const ScopeRecord& rec = cx.records[r];
@@ -395,6 +399,9 @@ struct Inference {
         for (std::size_t i : *named) take(items[i]);
       }
       if (found != 1) return Nullability::Unknown;
+      // A side a semi or anti join hides is no source of the items.
+      if (scope.semi_joins && hidden_by_semi_join(scope, *source_key)) [[unlikely]]
+        return Nullability::Unknown;
     } else {
       int found = 0;
       // The one source whose outputs hold a star left whole, where every

@@ -315,6 +315,7 @@ std::pair<const std::string*, const ScopeSource*> column_source(const ast::Colum
   }
   const auto named = optimizer::named_scope_source(reads.scope(), *c.table, reads.scope().dialect,
                                                   optimizer::NamedSourcePick::First);
+  if (named.key != nullptr && reads.hidden_by_semi_join(*named.key)) return {nullptr, nullptr};
   return {named.key, named.source};
 }
 
@@ -554,8 +555,10 @@ struct FactBuilder {
         nested_query_checked = true;
         source = unqualified_column_source(index, select, ref);
       } else if (!ref.table->quoted) {
-        // A quoted qualifier is matched by the lineage, which knows its rule.
+        // A quoted qualifier is matched by the lineage, which knows its rule,
+        // and so is one naming a side a semi or anti join hides.
         source = scope.sources.find(ref.table->name);
+        if (source != nullptr && reads.hidden_by_semi_join(ref.table->name)) return std::nullopt;
       }
       // As the trace's end, the column keeps how it was written.
       if (!add_plain_table_column(source, ref, cx.dialect, out)) return std::nullopt;

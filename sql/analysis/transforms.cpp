@@ -161,7 +161,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
       // names fold): the one source the qualifier names.
       if (const auto named = optimizer::named_scope_source(scope, *c.table, scope.dialect,
                                                            optimizer::NamedSourcePick::OwnKeyThenSole);
-          named.key != nullptr) {
+          named.key != nullptr && !reads.hidden_by_semi_join(*named.key)) {
         fill(*named.key, *named.source);
       } else {
         s.source_name = c.table->name;

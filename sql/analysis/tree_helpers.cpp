@@ -91,6 +91,15 @@ ReadSourceList read_sources(const optimizer::QueryScope& scope) {
   return out;
 }
 
+bool ScopeReads::semi_hidden(const std::string& key) {
+  if (!semi_hidden_) {
+    const Expression& query = unwrap_query_wrappers(*scope_->expression);
+    semi_hidden_ = query.is(K::Select) ? optimizer::semi_joined_sources(*scope_, query.as<ast::Select>())
+                                       : std::unordered_set<std::string>();
+  }
+  return semi_hidden_->contains(key);
+}
+
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s) {
   switch (s.kind) {
     case optimizer::SourceKind::Table:

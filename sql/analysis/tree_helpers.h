@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,11 +11,7 @@
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect_type.h"
-
-namespace varilex::optimizer {
-struct ScopeSource;
-struct QueryScope;
-}
+#include "sql/optimizer/scope/query_scope.h"
 
 namespace varilex::analysis {
 
@@ -57,10 +54,16 @@ class ScopeReads {
     if (!list_) list_ = read_sources(*scope_);
     return *list_;
   }
+  // Whether the source keyed `key` is on a side a semi or anti join of the
+  // scope's SELECT hides (optimizer::semi_joined_sources): outside that
+  // join's condition a qualifier names no source by it.
+  bool hidden_by_semi_join(const std::string& key) { return scope_->semi_joins && semi_hidden(key); }
 
  private:
+  bool semi_hidden(const std::string& key);
   const optimizer::QueryScope* scope_;
   std::optional<ReadSourceList> list_;
+  std::optional<std::unordered_set<std::string>> semi_hidden_;
 };
 
 // The qualifiers of the columns marked (+) in a SELECT's WHERE clause: an

@@ -864,8 +864,9 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const JoinConditionScopes conditions = join_condition_scopes(scope, select);
   const std::unordered_set<std::string>* outside = aliased.relations.empty() ? nullptr : &aliased.relations;
   std::unordered_set<std::string> both;
-  // The side a semi or anti join hides gives a bare name a column in that
-  // join's condition only (a left side in the conditions before it too).
+  // The side a semi or anti join hides gives a name a column in that join's
+  // condition only (a left side in the conditions before it too): elsewhere
+  // a qualifier naming it names no relation.
   const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(scope, select);
   std::unordered_set<const Expression*> in_semi_conditions;
   if (!semi.empty())
@@ -899,7 +900,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
         hidden = &both;
       }
     }
-    if (!semi.empty() && !column->table && !in_semi_conditions.contains(node)) {
+    if (!semi.empty() && !in_semi_conditions.contains(node)) {
       with_semi = semi;
       if (hidden != nullptr) with_semi.insert(hidden->begin(), hidden->end());
       hidden = &with_semi;
@@ -914,15 +915,15 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   checker.hide(outside);
   checker.name_relations(nullptr);
   checker.show_renamed(false);
-  // Ordering keys read the SELECT's sources as its other clauses do: a bare
-  // name there sees no side a semi or anti join hides either.
+  // Ordering keys read the SELECT's sources as its other clauses do: a name
+  // there sees no side a semi or anti join hides either.
   if (!semi.empty()) {
     with_semi = semi;
     if (outside != nullptr) with_semi.insert(outside->begin(), outside->end());
   }
   auto check_key = [&](const Expression* node, int context) {
     const auto& column = node->as<ast::Column>();
-    checker.hide(!semi.empty() && !column.table ? &with_semi : outside);
+    checker.hide(!semi.empty() ? &with_semi : outside);
     checker.check(column, context);
   };
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {

@@ -155,8 +155,12 @@ bool check_star(const Expression& item, const ast::Select& select, const optimiz
                 DialectType dialect, Diagnostics& out) {
   const auto* star = item.get_if<ast::Star>();
   if (!star) return false;
-  if (star->table && !find_named_source(scope, *star->table, dialect))
-    out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
+  // The side a semi or anti join hides is no relation of the select list.
+  if (star->table)
+    if (const auto named = find_named_source(scope, *star->table, dialect);
+        !named || (optimizer::has_semi_joined_source(select) &&
+                   optimizer::semi_joined_sources(scope, select).contains(*named)))
+      out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
   if (!star->except && !star->replace && !star->rename) return false;
   const auto keys = star_column_keys(*star, select, scope, resolver, dialect);
   if (!keys) return false;

@@ -1266,8 +1266,11 @@ struct Tracer {
     // the qualifier, or whose quoted name the qualifier only spells, is not
     // named by it.
     const QueryScope& scope = scope_of(si);
-    if (const std::string* key = named_source(scope, *ref.table))
-      return trace_qualified(self, si, *key, *ref.column, ref.quoted, node_name, visible, depth);
+    if (const std::string* key = named_source(scope, *ref.table)) {
+      if (!scope.semi_joins || !cx.semi_hidden(si, *key)) [[likely]]
+        return trace_qualified(self, si, *key, *ref.column, ref.quoted, node_name, visible, depth);
+      return follow_hidden(self, si, ref, node_name, visible, depth);
+    }
     if (scope.cte_sources.find(ref.table->name) == nullptr &&
         (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
       return leaf(self, si, ref.table->name, *ref.column);
@@ -1282,6 +1285,20 @@ struct Tracer {
                              depth + 1);
     if (correlated_owner(si, ref.table->name)) return leaf(self, si, ref.table->name, *ref.column);
     trace_qualified(self, si, ref.table->name, *ref.column, ref.quoted, node_name, visible, depth);
+  }
+
+  // A qualifier naming a side a semi or anti join hides names no source of
+  // the scope: only a query around it can have one of the name.
+  [[gnu::cold, gnu::noinline]] void follow_hidden(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref,
+                                                  std::string_view node_name, CteListId visible,
+                                                  std::uint32_t depth) {
+    if (auto owner = correlated_owner(si, ref.table->name, [&](const QueryScope& outer) {
+          const std::string* key = named_source(outer, *ref.table);
+          return key != nullptr ? std::optional<std::string_view>(*key) : std::nullopt;
+        }))
+      return trace_qualified(self, owner->first, owner->second, *ref.column, ref.quoted, node_name, visible,
+                             depth + 1);
+    leaf(self, si, ref.table->name, *ref.column);
   }
 
   // The source of `scope` a qualifier names (qualifier_names_scope_source).
@@ -2713,6 +2730,16 @@ struct Tracer {
     at(node).downstream.push_back(i);
   }
 };
+
+bool LineageContext::semi_hidden(ScopeIndex at, const std::string& key) {
+  auto [it, added] = semi_hidden_.try_emplace(at);
+  if (added) {
+    const QueryScope& scope = *scopes_[at].scope;
+    const Expression& query = unwrap_query_wrappers(*scope.expression);
+    if (query.is(K::Select)) it->second = optimizer::semi_joined_sources(scope, query.as<ast::Select>());
+  }
+  return it->second.contains(key);
+}
 
 optimizer::Resolver& LineageContext::resolver_for(ScopeIndex at) {
   if (optimizer::Resolver* lent = scope_state_.at(at).lent_resolver) return *lent;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -637,6 +638,13 @@ class LineageContext {
     // The resolver lent for the scope, if any.
     optimizer::Resolver* lent_resolver = nullptr;
   };
+  // Whether the source keyed `key` is one that a semi or anti join of
+  // scope `at` (one with semi joins) hides from its select list: a
+  // qualifier outside the join's condition names none of them.
+  bool semi_hidden(ScopeIndex at, const std::string& key);
+  // The sources semi_joined_sources names, of the scopes with semi joins
+  // asked so far.
+  std::unordered_map<ScopeIndex, std::unordered_set<std::string>> semi_hidden_;
   std::vector<ScopeState> scope_state_;
   // A copy of `text` (and of `a` `sep` `b` joined) that lives as long as
   // the context: the texts of nodes and shared leaves are copied into a few

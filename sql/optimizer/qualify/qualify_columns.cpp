@@ -249,13 +249,19 @@ struct SemiJoinHiding {
   std::unordered_set<std::string> semi;
   std::unordered_set<std::string> with_semi;
   std::size_t next = 0;
+  // The sources a qualifier names nothing by at the last slot asked (null
+  // in a condition that reads them): outside its condition a hidden side
+  // is no relation of the SELECT at all.
+  const std::unordered_set<std::string>* unnamed = nullptr;
 
   explicit SemiJoinHiding(std::unordered_set<std::string> sources) : semi(std::move(sources)) {}
   [[gnu::noinline]] const std::unordered_set<std::string>* hidden_at(const ClauseColumns& columns, std::size_t i,
                                                                      const std::unordered_set<std::string>* hidden) {
+    unnamed = nullptr;
     if (semi.empty()) return hidden;
     while (next < columns.semi_conditions.size() && columns.semi_conditions[next].first.second <= i) ++next;
     if (next < columns.semi_conditions.size() && columns.semi_conditions[next].first.first <= i) return hidden;
+    unnamed = &semi;
     if (hidden == nullptr) return &semi;
     with_semi = semi;
     with_semi.insert(hidden->begin(), hidden->end());
@@ -872,6 +878,21 @@ bool convert_struct_field(Expression& n, QualifierFacts::Entry& qualifier, Quali
   return true;
 }
 
+// Whether `slot` is a column whose qualifier names a side a semi or anti
+// join hides from it: that names no source of the SELECT, and the column is
+// unknown (`failure`) unless a query around it has a source of the name,
+// whose column it stays.
+[[gnu::cold, gnu::noinline]] bool names_hidden_side(const Expression& slot, const SemiJoinHiding& semi, Resolver& r,
+                                                    std::optional<ResolverError>& failure) {
+  const auto* c = slot.get_if<ast::Column>();
+  if (semi.unnamed == nullptr || c == nullptr || !c->table || is_star_name(c->name.name)) return false;
+  const std::string written = render_identifier(*c->table);
+  const std::string* source = r.source_named(c->table->quoted ? written : c->table->name);
+  if (source == nullptr || !semi.unnamed->contains(*source)) return false;
+  if (!r.is_extra_source(written)) failure = ResolverError{ResolverError::Kind::UnknownTable, c->table->name};
+  return true;
+}
+
 // Struct fields are converted (convert_struct_field) and columns qualified
 // in one walk: a column is qualified right after its conversion, where a
 // walk of its own after every conversion would reach it.
@@ -1020,9 +1041,11 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     const bool in_condition = next_condition < columns.join_conditions.size() &&
                               columns.join_conditions[next_condition].first.first <= i;
     hidden = in_condition ? &condition_hidden[next_condition] : in_unnest ? &hidden_sets[next_unnest] : nullptr;
-    if (semi) [[unlikely]]
-      hidden = semi->hidden_at(columns, i, hidden);
     Expression* slot = columns.slots[i];
+    if (semi) [[unlikely]] {
+      hidden = semi->hidden_at(columns, i, hidden);
+      if (!failure && names_hidden_side(*slot, *semi, r, failure)) continue;
+    }
     VANTREL_TRY(slot->is(K::Column) ? qualify(*slot) : transform_clause(*slot, qualify));
   }
   if (failure) return make_err(std::move(*failure));

@@ -201,7 +201,11 @@ struct Collector {
       for (const auto& item : s.from->expressions) keeping_hidden(scope, [&] { add_from_source(item, scope); });
     // A join that applies its relation to each row before it (CROSS APPLY,
     // OUTER APPLY, a LATERAL join) makes a query there a lateral one.
-    for (const auto& j : s.joins) keeping_hidden(scope, [&] { add_join_source(j, scope); });
+    for (const auto& j : s.joins) {
+      keeping_hidden(scope, [&] { add_join_source(j, scope); });
+      if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]]
+        scope.semi_joins = true;
+    }
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;

@@ -59,6 +59,9 @@ struct QueryScope {
   std::vector<QueryScope> lateral_scopes;
   std::vector<QueryScope> set_operand_scopes;
   bool can_be_correlated = false;
+  // Whether its SELECT has a semi or anti join (has_semi_joined_source),
+  // which hides a side from the rest of the SELECT (semi_joined_sources).
+  bool semi_joins = false;
   ScopeKind kind = ScopeKind::Root;
   // Whose identifier rules tie a table name to a CTE (cte_name_matches);
   // every scope of a tree has its root's.
