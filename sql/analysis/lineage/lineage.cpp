@@ -2732,7 +2732,8 @@ struct Tracer {
 };
 
 bool LineageContext::semi_hidden(ScopeIndex at, const std::string& key) {
-  auto [it, added] = semi_hidden_.try_emplace(at);
+  if (!semi_hidden_) semi_hidden_ = std::make_unique<std::unordered_map<ScopeIndex, std::unordered_set<std::string>>>();
+  auto [it, added] = semi_hidden_->try_emplace(at);
   if (added) {
     const QueryScope& scope = *scopes_[at].scope;
     const Expression& query = unwrap_query_wrappers(*scope.expression);

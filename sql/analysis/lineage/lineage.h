@@ -644,7 +644,7 @@ class LineageContext {
   bool semi_hidden(ScopeIndex at, const std::string& key);
   // The sources semi_joined_sources names, of the scopes with semi joins
   // asked so far.
-  std::unordered_map<ScopeIndex, std::unordered_set<std::string>> semi_hidden_;
+  std::unique_ptr<std::unordered_map<ScopeIndex, std::unordered_set<std::string>>> semi_hidden_;
   std::vector<ScopeState> scope_state_;
   // A copy of `text` (and of `a` `sep` `b` joined) that lives as long as
   // the context: the texts of nodes and shared leaves are copied into a few
