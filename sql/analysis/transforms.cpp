@@ -147,7 +147,6 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
   // The sources the scope reads matter only to an unqualified column, which
   // a qualified tree seldom has: they are listed on first need.
   auto read = [&]() -> const ReadSourceList& { return reads.sources(); };
-  const bool semi_joins = scope.semi_joins;
   auto add = [&](const ast::Column& c) {
     if (c.name.name == "*") return;
     // Filled in place at the end of the list, dropped again if the list has
@@ -162,7 +161,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
       // names fold): the one source the qualifier names.
       if (const auto named = optimizer::named_scope_source(scope, *c.table, scope.dialect,
                                                            optimizer::NamedSourcePick::OwnKeyThenSole);
-          named.key != nullptr && (!semi_joins || !reads.hidden_by_semi_join(*named.key))) {
+          named.key != nullptr && !reads.hidden_by_semi_join(*named.key)) {
         fill(*named.key, *named.source);
       } else {
         s.source_name = c.table->name;
