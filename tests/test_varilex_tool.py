@@ -420,6 +420,7 @@ TSQL_VALUES_ROWS = [
     ("postgres", "SELECT (VALUES (7)) AS x", [(7,)]),
     ("postgres", "SELECT ((VALUES (1), (2)) ORDER BY 1 DESC LIMIT 1) AS x", [(2,)]),
     ("duckdb", "SELECT (VALUES (8)) + 1 AS x", [(9,)]),
+    ("postgres", "SELECT * FROM (VALUES (1)) CROSS JOIN (VALUES (2))", [(1, 2)]),
 ]
 
 
@@ -484,6 +485,10 @@ FROM_ROWS_ROUND_TRIPS = [
      " ON t.x = v.x", [(2, "z")]),
     ("postgres", "doris", "SELECT t.x, v.column1 FROM (VALUES (1), (2)) AS t(x)"
      " CROSS JOIN LATERAL (VALUES (t.x * 10), (t.x + 1)) AS v", [(1, 2), (1, 10), (2, 3), (2, 20)]),
+    # Rows without an alias side by side: each made alias is the FROM's own.
+    ("duckdb", "mysql", "SELECT * FROM (VALUES (1)), (VALUES (2))", [(1, 2)]),
+    ("duckdb", "bigquery", "SELECT * FROM (VALUES (1)), (VALUES (2)) CROSS JOIN (VALUES (3))", [(1, 2, 3)]),
+    ("duckdb", "mysql", "SELECT _values.x, col0 FROM (VALUES (1)) AS _values(x), (VALUES (2))", [(1, 2)]),
 ]
 
 

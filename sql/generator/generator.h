@@ -31,6 +31,9 @@
 namespace varilex {
 
 class Expression;
+namespace ast {
+struct Join;
+}  // namespace ast
 
 using GenStatus = vantrel::Status<SqlError>;
 
@@ -81,6 +84,16 @@ class RelationNames {
   std::uint32_t* at_ = &own_;
 };
 
+// The FROM items and joins of the SELECT whose FROM is being written, and
+// how many aliases the writers made there for rows that had none: no two
+// items of one FROM share an alias.
+struct FromScope {
+  const Expression* items = nullptr;
+  std::size_t item_count = 0;
+  const std::vector<ast::Join>* joins = nullptr;
+  std::uint32_t made_aliases = 0;
+};
+
 class Generator {
  public:
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
@@ -112,6 +125,7 @@ class Generator {
     athena_ddl = false;
     query_depth = 0;
     lambda_argument = nullptr;
+    from_scope = nullptr;
     relation_names.restart();
   }
 
@@ -147,6 +161,8 @@ class Generator {
   // The whole tree of this run when it is a statement (set by generate, not
   // for parts written alone).
   const Expression* statement = nullptr;
+  // The FROM being written (see FromScope); null outside one.
+  FromScope* from_scope = nullptr;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;
@@ -166,6 +182,20 @@ class QueryBody {
 
  private:
   Generator& g_;
+};
+
+// Held while a SELECT's FROM and joins are written: the scope in which the
+// writers' aliases for rows are unique.
+class FromScopeEntry {
+ public:
+  FromScopeEntry(Generator& g, FromScope& scope) : g_(g), outer_(g.from_scope) { g.from_scope = &scope; }
+  ~FromScopeEntry() { g_.from_scope = outer_; }
+  FromScopeEntry(const FromScopeEntry&) = delete;
+  FromScopeEntry& operator=(const FromScopeEntry&) = delete;
+
+ private:
+  Generator& g_;
+  FromScope* outer_;
 };
 
 // A Generator over a fresh default configuration (no target dialect).

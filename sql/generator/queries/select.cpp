@@ -443,12 +443,22 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
   if (select.into.has_value()) VANTREL_TRY(write_into(g, *select.into));
   // The clauses from FROM to WINDOW, the written SELECT's or those lent.
   const FromToWindow source = from_to_window(lent != nullptr && lent->clauses != nullptr ? *lent->clauses : select);
-  if (lent != nullptr && lent->derived != nullptr) {
-    VANTREL_TRY(write_lent_from(g, *lent));
-  } else if (source.from.has_value()) {
-    VANTREL_TRY(write_from(g, *source.from));
+  {
+    // Aliases made for rows in FROM are unique among its items and joins.
+    FromScope scope;
+    if ((lent == nullptr || lent->derived == nullptr) && source.from.has_value()) {
+      scope.items = source.from->expressions.data();
+      scope.item_count = source.from->expressions.size();
+    }
+    scope.joins = &source.joins;
+    FromScopeEntry entered(g, scope);
+    if (lent != nullptr && lent->derived != nullptr) {
+      VANTREL_TRY(write_lent_from(g, *lent));
+    } else if (source.from.has_value()) {
+      VANTREL_TRY(write_from(g, *source.from));
+    }
+    VANTREL_TRY(write_joins(g, source.joins));
   }
-  VANTREL_TRY(write_joins(g, source.joins));
   for (std::size_t i = 0; i < source.lateral_views.size(); ++i)
     VANTREL_TRY(generate_lateral_view(g, source.lateral_views[i], i));
   if (source.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *source.prewhere));

@@ -248,6 +248,57 @@ ast::Identifier values_alias() {
   return id;
 }
 
+// Whether the FROM item `item` goes by `name` (its alias, or a table's name
+// where it has none), in any letter case: engines that fold names would
+// take the two for one.
+bool from_item_named(const Expression& item, std::string_view name) {
+  const auto named = [name](const std::optional<ast::Identifier>& alias) {
+    return alias.has_value() && vantrel::ascii::iequals(alias->name, name);
+  };
+  switch (item.kind()) {
+    case ExpressionKind::Table: {
+      const auto& table = item.as<ast::TableRef>();
+      return table.alias ? named(table.alias) : vantrel::ascii::iequals(table.name.name, name);
+    }
+    case ExpressionKind::Subquery:
+      return named(item.as<ast::Subquery>().alias);
+    case ExpressionKind::Values:
+      return named(item.as<ast::Values>().alias);
+    case ExpressionKind::Alias:
+      return vantrel::ascii::iequals(item.as<ast::Alias>().alias.name, name);
+    case ExpressionKind::Lateral: {
+      const auto& alias = item.as<ast::Lateral>().alias;
+      return alias.has_value() && vantrel::ascii::iequals(*alias, name);
+    }
+    default:
+      return false;
+  }
+}
+
+bool from_scope_names(const FromScope& scope, std::string_view name) {
+  for (std::size_t i = 0; i < scope.item_count; ++i)
+    if (from_item_named(scope.items[i], name)) return true;
+  if (scope.joins != nullptr)
+    for (const ast::Join& join : *scope.joins)
+      if (from_item_named(join.this_, name)) return true;
+  return false;
+}
+
+// An alias for rows in FROM that have none and must have one: _values,
+// then _values_2, _values_3, ... for the others of the same FROM, passing
+// over any name the FROM's items and joins go by.
+ast::Identifier made_values_alias(Generator& g) {
+  FromScope* scope = g.from_scope;
+  if (scope == nullptr) return values_alias();
+  ast::Identifier id;
+  for (;;) {
+    const std::uint32_t n = ++scope->made_aliases;
+    id.name = ast::kValuesAlias;
+    if (n > 1) id.name += "_" + std::to_string(n);
+    if (!from_scope_names(*scope, id.name)) return id;
+  }
+}
+
 // Rows as SELECTs of their values joined by UNION ALL, each column of the
 // first under the name the source's engine gives it: the form of rows for
 // a target whose VALUES(...) there is a call, and in FROM for a target
@@ -399,21 +450,27 @@ bool values_names_differ(const Generator& g, const std::vector<ast::Identifier>&
 
 // Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
 // the names the query reads; nothing where they go as written.
-std::optional<Expression> values_from_item(const Generator& g, const Expression& item) {
+std::optional<Expression> values_from_item(Generator& g, const Expression& item) {
   const ValuesRowsFrom form = query_rules(g.dialect()).values_in_from;
   if (form == ValuesRowsFrom::AsWritten || form == ValuesRowsFrom::NameAll) return std::nullopt;
   std::optional<RowsInFrom> found = rows_in_from(item);
   if (!found) return std::nullopt;
   std::vector<ast::Identifier> names = named_values_columns(g, found->rows, found->table.column_aliases);
+  const auto alias = [&g, &found] {
+    if (!found->table.alias) found->table.alias = made_values_alias(g);
+  };
   switch (form) {
     case ValuesRowsFrom::AliasWhereOthers:
       if (!values_names_differ(g, found->table.column_aliases, names)) return std::nullopt;
+      alias();
       return rows_named_by_alias(g, std::move(*found), std::move(names));
     case ValuesRowsFrom::NameOthers:
+      alias();
       return rows_named_by_alias(g, std::move(*found), std::move(names));
     case ValuesRowsFrom::RenameBySelect:
       return rows_renamed_by_select(g, std::move(*found), std::move(names));
     case ValuesRowsFrom::Selects:
+      alias();
       return rows_as_selects_table(g, std::move(*found));
     default:
       return std::nullopt;
@@ -438,7 +495,7 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
     const auto& sub = item.as<ast::Subquery>();
     if (const auto* rows = sub.this_.get_if<ast::Values>(); rows && sub.this_.is(ExpressionKind::Values)) {
       ast::Subquery named = sub;
-      if (!named.alias) named.alias = values_alias();
+      if (!named.alias) named.alias = made_values_alias(g);
       named.column_aliases = named_values_columns(g, *rows, sub.column_aliases);
       return generate_relation(g, Expression::make(ExpressionKind::Subquery, std::move(named)));
     }
@@ -453,7 +510,7 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
   g.write(')');
   if (name_columns) {
     write_keyword(g, " AS ");
-    VANTREL_TRY(generate_identifier(g, values.alias ? *values.alias : values_alias()));
+    VANTREL_TRY(generate_identifier(g, values.alias ? *values.alias : made_values_alias(g)));
     return generate_identifier_list(g, named_values_columns(g, values, values.column_aliases));
   }
   if (values.alias.has_value()) {
