@@ -421,6 +421,7 @@ TSQL_VALUES_ROWS = [
     ("postgres", "SELECT ((VALUES (1), (2)) ORDER BY 1 DESC LIMIT 1) AS x", [(2,)]),
     ("duckdb", "SELECT (VALUES (8)) + 1 AS x", [(9,)]),
     ("postgres", "SELECT * FROM (VALUES (1)) CROSS JOIN (VALUES (2))", [(1, 2)]),
+    ("postgres", "SELECT t.b FROM ((VALUES (1, 2), (3, 4)) ORDER BY column1 DESC LIMIT 1) AS t(a, b)", [(4,)]),
 ]
 
 
@@ -489,6 +490,14 @@ FROM_ROWS_ROUND_TRIPS = [
     ("duckdb", "mysql", "SELECT * FROM (VALUES (1)), (VALUES (2))", [(1, 2)]),
     ("duckdb", "bigquery", "SELECT * FROM (VALUES (1)), (VALUES (2)) CROSS JOIN (VALUES (3))", [(1, 2, 3)]),
     ("duckdb", "mysql", "SELECT _values.x, col0 FROM (VALUES (1)) AS _values(x), (VALUES (2))", [(1, 2)]),
+    # Rows with their own ORDER BY and LIMIT, which read the source's names.
+    ("postgres", "bigquery", "SELECT a, column2 FROM ((VALUES (1, 2), (3, 4)) ORDER BY column2 DESC LIMIT 1) AS t(a)",
+     [(3, 4)]),
+    ("postgres", "mysql", "SELECT a, column2 FROM ((VALUES (1, 2), (3, 4)) ORDER BY column2 DESC LIMIT 1) AS t(a)",
+     [(3, 4)]),
+    ("duckdb", "postgres", "SELECT * FROM ((VALUES (1, 2), (3, 1)) ORDER BY col1 LIMIT 1) AS t(col1, col0)", [(3, 1)]),
+    ("postgres", "duckdb", "SELECT * FROM ((VALUES (1, 2), (3, 1)) ORDER BY column2 LIMIT 1) AS t(a)", [(3, 1)]),
+    ("spark", "tidb", "SELECT * FROM ((VALUES (1, 2), (3, 1)) ORDER BY col2 LIMIT 1 OFFSET 1) AS t(a, b)", [(1, 2)]),
 ]
 
 
@@ -564,6 +573,16 @@ SQLITE_FROM_ROWS = [
     ("snowflake", "SELECT column1 FROM VALUES (5), (6)", ["column1"], [(5,), (6,)]),
     ("postgres", "SELECT a.x, b.y FROM (VALUES (1), (2)) AS a(x) JOIN (VALUES (2, 'b')) AS b(x, y) ON a.x = b.x",
      ["x", "y"], [(2, "b")]),
+    # Rows with their own ORDER BY and LIMIT, which read the source's names
+    # (sqlite3 reads no clauses after bare rows); renamed outside them, even
+    # where the new names swap the old.
+    ("postgres", "SELECT * FROM ((VALUES (1, 2), (3, 4)) ORDER BY column2 DESC LIMIT 1) AS t(a, b)", ["a", "b"],
+     [(3, 4)]),
+    ("postgres", "SELECT * FROM ((VALUES (1, 2), (3, 4)) ORDER BY column1 LIMIT 1 OFFSET 1) AS t(a)",
+     ["a", "column2"], [(3, 4)]),
+    ("postgres", "SELECT * FROM ((VALUES (1, 2), (3, 1)) ORDER BY column2 LIMIT 1) AS t(column2, column1)",
+     ["column2", "column1"], [(3, 1)]),
+    ("duckdb", "SELECT * FROM ((VALUES (5), (6)) ORDER BY col0 DESC LIMIT 1)", ["col0"], [(6,)]),
 ]
 
 

@@ -341,6 +341,16 @@ struct RowsInFrom {
   ast::Values rows;
 };
 
+// A derived table's own ORDER BY, LIMIT, OFFSET or FETCH.
+bool has_rows_clauses(const ast::Subquery& table) {
+  return table.order_by || table.limit || table.offset || table.fetch;
+}
+
+// Hive's clauses of a derived table, which rows keep as written.
+bool has_hive_clauses(const ast::Subquery& table) {
+  return table.distribute_by || table.sort_by || table.cluster_by;
+}
+
 std::optional<RowsInFrom> rows_in_from(const Expression& item) {
   // Asked of every FROM item: nothing is copied before the item is known
   // to be rows.
@@ -356,10 +366,17 @@ std::optional<RowsInFrom> rows_in_from(const Expression& item) {
   }
   if (!item.is(ExpressionKind::Subquery)) return std::nullopt;
   const auto& table = item.as<ast::Subquery>();
-  if (!table.this_.is(ExpressionKind::Values)) return std::nullopt;
-  const auto& values = table.this_.as<ast::Values>();
-  // Clauses of the derived table read the rows by their own names.
-  if (table.order_by || table.limit || table.offset || table.fetch) return std::nullopt;
+  const Expression* held = &table.this_;
+  // Bare parentheses around the rows, which ((VALUES ...) LIMIT 1) has.
+  if (held->is(ExpressionKind::Subquery)) {
+    const auto& pair = held->as<ast::Subquery>();
+    if (pair.alias || !pair.column_aliases.empty() || pair.lateral || !pair.trailing_comments.empty() ||
+        has_rows_clauses(pair) || has_hive_clauses(pair))
+      return std::nullopt;
+    held = &pair.this_;
+  }
+  if (!held->is(ExpressionKind::Values) || has_hive_clauses(table)) return std::nullopt;
+  const auto& values = held->as<ast::Values>();
   if (values.alias || !values.column_aliases.empty() || values.expressions.empty()) return std::nullopt;
   RowsInFrom out;
   out.table = table;
@@ -448,13 +465,104 @@ bool values_names_differ(const Generator& g, const std::vector<ast::Identifier>&
   return false;
 }
 
+// Rows in FROM with their own ORDER BY, LIMIT, OFFSET or FETCH, which read
+// the rows by the names the source's engine gives them: the rows under
+// those names with the clauses are a query of their own, and the item's
+// alias list renames its columns outside it, or a SELECT over it where the
+// target reads no such list (SQLite reads no clauses after bare rows,
+// BigQuery and the others of ValuesRowsFrom::Selects have no rows). Nothing
+// where the target reads the rows as written under the source's names.
+std::optional<Expression> rows_with_clauses(Generator& g, ValuesRowsFrom form, RowsInFrom found) {
+  const std::vector<ast::Identifier> source = named_values_columns(g, found.rows, {});
+  if (form == ValuesRowsFrom::AliasWhereOthers && !values_names_differ(g, {}, source)) return std::nullopt;
+  const std::vector<ast::Identifier> names = named_values_columns(g, found.rows, found.table.column_aliases);
+  // The rows under the source's names, the one FROM item of a query of
+  // their own (whose made alias is the first there).
+  RowsInFrom inner;
+  inner.rows = std::move(found.rows);
+  std::optional<Expression> rows;
+  switch (form) {
+    case ValuesRowsFrom::AliasWhereOthers:
+    case ValuesRowsFrom::NameOthers:
+      rows = rows_named_by_alias(g, std::move(inner), source);
+      break;
+    case ValuesRowsFrom::NameAll:
+      inner.table.alias = values_alias();
+      inner.table.column_aliases = source;
+      inner.table.this_ = Expression::make(ExpressionKind::Values, std::move(inner.rows));
+      rows = Expression::make(ExpressionKind::Subquery, std::move(inner.table));
+      break;
+    case ValuesRowsFrom::RenameBySelect:
+      if (are_own_values_columns(g, source)) {
+        inner.table.this_ = Expression::make(ExpressionKind::Values, std::move(inner.rows));
+        rows = Expression::make(ExpressionKind::Subquery, std::move(inner.table));
+      } else {
+        rows = rows_renamed_by_select(g, std::move(inner), source);
+      }
+      break;
+    case ValuesRowsFrom::Selects:
+      inner.table.column_aliases = source;
+      rows = rows_as_selects_table(g, std::move(inner));
+      break;
+    default:
+      return std::nullopt;
+  }
+  ast::Select query;
+  query.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+  query.from.emplace().expressions.push_back(std::move(*rows));
+  ast::Subquery& outer = found.table;
+  if (outer.order_by) query.order_by = std::move(*outer.order_by);
+  if (outer.limit) query.limit = std::move(*outer.limit);
+  if (outer.offset) query.offset = std::move(*outer.offset);
+  if (outer.fetch) query.fetch = std::move(*outer.fetch);
+  outer.order_by = std::nullopt;
+  outer.limit = std::nullopt;
+  outer.offset = std::nullopt;
+  outer.fetch = std::nullopt;
+  outer.modifiers_inside = false;
+  Expression body = Expression::make(ExpressionKind::Select, std::move(query));
+  const bool alias_list = form == ValuesRowsFrom::AliasWhereOthers || form == ValuesRowsFrom::NameOthers ||
+                          form == ValuesRowsFrom::NameAll;
+  if (!outer.column_aliases.empty() && alias_list) {
+    // Every column named: MySQL and T-SQL read only a full list.
+    outer.column_aliases = names;
+  } else if (!outer.column_aliases.empty()) {
+    outer.column_aliases.clear();
+    ast::Select rename;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Expression column = column_node(source[i]);
+      if (names[i].name == source[i].name && names[i].quoted == source[i].quoted) {
+        rename.expressions.push_back(std::move(column));
+        continue;
+      }
+      ast::Alias named;
+      named.this_ = std::move(column);
+      named.alias = names[i];
+      named.alias_explicit_as = true;
+      rename.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
+    }
+    ast::Subquery ordered;
+    ordered.this_ = std::move(body);
+    // The engines without rows in FROM include MySQL's family, whose every
+    // derived table needs an alias.
+    if (form == ValuesRowsFrom::Selects) ordered.alias = values_alias();
+    rename.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(ordered)));
+    body = Expression::make(ExpressionKind::Select, std::move(rename));
+  }
+  if (!outer.alias && form != ValuesRowsFrom::RenameBySelect) outer.alias = made_values_alias(g);
+  outer.this_ = std::move(body);
+  return Expression::make(ExpressionKind::Subquery, std::move(outer));
+}
+
 // Rows in FROM in the form the target's FROM reads (ValuesRowsFrom), under
 // the names the query reads; nothing where they go as written.
 std::optional<Expression> values_from_item(Generator& g, const Expression& item) {
   const ValuesRowsFrom form = query_rules(g.dialect()).values_in_from;
-  if (form == ValuesRowsFrom::AsWritten || form == ValuesRowsFrom::NameAll) return std::nullopt;
+  if (form == ValuesRowsFrom::AsWritten) return std::nullopt;
   std::optional<RowsInFrom> found = rows_in_from(item);
   if (!found) return std::nullopt;
+  if (has_rows_clauses(found->table)) return rows_with_clauses(g, form, std::move(*found));
+  if (form == ValuesRowsFrom::NameAll) return std::nullopt;
   std::vector<ast::Identifier> names = named_values_columns(g, found->rows, found->table.column_aliases);
   const auto alias = [&g, &found] {
     if (!found->table.alias) found->table.alias = made_values_alias(g);
