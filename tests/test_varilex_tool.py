@@ -558,6 +558,30 @@ def test_cte_of_rows_keeps_its_names_through_the_target(read, write, sql, rows):
     assert sorted(got) == rows, written
 
 
+# A CTE's column list written for BigQuery, which reads none, read back as
+# BigQuery and run in DuckDB: the query must find the columns under the
+# list's names. Each case: (query, its rows).
+BIGQUERY_CTE_COLUMNS = [
+    ("WITH c(a) AS (SELECT 1) SELECT a FROM c", [(1,)]),
+    ("WITH c(a, b) AS (SELECT x AS b, y AS a FROM (SELECT 1 AS x, 2 AS y) AS s) SELECT a, b FROM c", [(1, 2)]),
+    ("WITH c(a) AS (SELECT x AS y, z FROM (SELECT 1 AS x, 2 AS z UNION ALL SELECT 3, 4) AS s ORDER BY y DESC"
+     " LIMIT 1) SELECT a, z FROM c", [(3, 4)]),
+    ("WITH c(a) AS (SELECT x FROM (SELECT 1 AS x) AS s UNION ALL SELECT 2) SELECT a FROM c", [(1,), (2,)]),
+]
+
+
+@pytest.mark.parametrize("sql,rows", BIGQUERY_CTE_COLUMNS)
+def test_cte_column_list_keeps_its_names_for_bigquery(sql, rows):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", "postgres", "--write", "bigquery")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    out = transpile(written, "--read", "bigquery", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [back] = json.loads(out.stdout)
+    assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
+
+
 # Rows in FROM under names SQLite's rows do not have (a derived table's
 # alias list, which sqlite3 refuses, or another engine's names for them),
 # written for SQLite and run there: the columns must come out under the

@@ -847,6 +847,112 @@ std::optional<ast::Cte> cte_of_rows_named(const Generator& g, const ast::Cte& ct
   return out;
 }
 
+// The name a query's item gives its column where the item says it: its
+// alias, or a column's own name; null for any other item (BigQuery names
+// those f0_, f1_, ...).
+const ast::Identifier* item_output_name(const Expression& item) {
+  if (item.is(ExpressionKind::Alias)) return &item.as<ast::Alias>().alias;
+  if (item.is(ExpressionKind::Column)) return &item.as<ast::Column>().name;
+  return nullptr;
+}
+
+// The first SELECT of a query: the query, or the left operand of its set
+// operations; null for any other.
+const ast::Select* first_select(const Expression& wrapped) {
+  const Expression& query = ast::unwrap_annotated(wrapped);
+  if (query.is(ExpressionKind::Select)) return &query.as<ast::Select>();
+  if (query.is(ExpressionKind::Union)) return first_select(query.as<ast::Union>().left);
+  if (query.is(ExpressionKind::Intersect)) return first_select(query.as<ast::Intersect>().left);
+  if (query.is(ExpressionKind::Except)) return first_select(query.as<ast::Except>().left);
+  return nullptr;
+}
+
+bool has_star_item(const ast::Select& select) {
+  return std::any_of(select.expressions.begin(), select.expressions.end(),
+                     [](const Expression& e) { return e.is(ExpressionKind::Star); });
+}
+
+// Whether a clause of the SELECT may read its items' names, which renaming
+// the items would change.
+bool reads_item_names(const ast::Select& select) {
+  return select.order_by || select.group_by || select.having || select.qualify || select.windows ||
+         select.distinct_on;
+}
+
+// The item `item` under the name `name`: its own alias replaced (its
+// comments kept), any other item given one.
+Expression item_named(Expression item, const ast::Identifier& name) {
+  ast::Identifier given = name;
+  given.trailing_comments = vantrel::CommentList();
+  if (item.is(ExpressionKind::Alias)) {
+    auto& alias = item.as<ast::Alias>();
+    given.trailing_comments = std::move(alias.alias.trailing_comments);
+    alias.alias = std::move(given);
+    return item;
+  }
+  ast::Alias named;
+  named.this_ = std::move(item);
+  named.alias = std::move(given);
+  named.alias_explicit_as = true;
+  return Expression::make(ExpressionKind::Alias, std::move(named));
+}
+
+// A CTE with a column list, for BigQuery, which reads no such list: a plain
+// SELECT gets the list's names on its items; any other query goes under a
+// SELECT naming its columns, read by the names its first SELECT gives them.
+// Where those are not known the list is reported, not dropped. Nothing for
+// a CTE without a list, or whose query is rows (cte_of_rows_named).
+GenStatus bigquery_cte_named(Generator& g, const ast::Cte& cte, std::optional<ast::Cte>& out) {
+  if (cte.columns.empty() || cte.this_.is(ExpressionKind::Values)) return gen_ok();
+  const Expression& query = ast::unwrap_annotated(cte.this_);
+  if (query.is(ExpressionKind::Select)) {
+    const auto& select = query.as<ast::Select>();
+    if (!has_star_item(select) && !reads_item_names(select) && !select.with &&
+        select.expressions.size() >= cte.columns.size()) {
+      ast::Select named = select;
+      for (std::size_t i = 0; i < cte.columns.size(); ++i)
+        named.expressions[i] = item_named(std::move(named.expressions[i]), cte.columns[i]);
+      out = cte;
+      out->this_ = Expression::make(ExpressionKind::Select, std::move(named));
+      return gen_ok();
+    }
+  }
+  const ast::Select* first = first_select(query);
+  std::vector<const ast::Identifier*> names;
+  if (first != nullptr && first->expressions.size() >= cte.columns.size()) {
+    for (const Expression& item : first->expressions) names.push_back(item_output_name(item));
+  }
+  const auto known = [&names](std::size_t i) {
+    if (names[i] == nullptr) return false;
+    for (std::size_t j = 0; j < names.size(); ++j)
+      if (j != i && names[j] != nullptr && vantrel::ascii::iequals(names[j]->name, names[i]->name)) return false;
+    return true;
+  };
+  bool all_known = !names.empty();
+  for (std::size_t i = 0; all_known && i < names.size(); ++i) all_known = known(i);
+  if (!all_known)
+    return report_unsupported(g, "a CTE column list over a query whose column names are not known is not "
+                                 "supported by this dialect");
+  ast::Identifier table;
+  table.name = "_c";
+  ast::Select outer;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ast::Identifier column = *names[i];
+    column.trailing_comments = vantrel::CommentList();
+    Expression read = column_node(std::move(column), table);
+    outer.expressions.push_back(i < cte.columns.size() ? item_named(std::move(read), cte.columns[i])
+                                                       : std::move(read));
+  }
+  ast::Subquery inner;
+  inner.this_ = cte.this_;
+  inner.alias = table;
+  inner.alias_explicit_as = true;
+  outer.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(inner)));
+  out = cte;
+  out->this_ = Expression::make(ExpressionKind::Select, std::move(outer));
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_with_clause(Generator& g, const ast::With& with) {
@@ -873,7 +979,8 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   QueryBody bodies(g);
   for (std::size_t i = 0; i < with.ctes.size(); ++i) {
     if (i) g.write(", ");
-    const std::optional<ast::Cte> renamed = cte_of_rows_named(g, with.ctes[i]);
+    std::optional<ast::Cte> renamed = cte_of_rows_named(g, with.ctes[i]);
+    if (!renamed && g.targets(D::BigQuery)) VANTREL_TRY(bigquery_cte_named(g, with.ctes[i], renamed));
     const ast::Cte& cte = renamed ? *renamed : with.ctes[i];
     if (g.targets(D::ClickHouse) && !cte.alias_first) {
       VANTREL_TRY(generate_subexpression(g, cte.this_));
