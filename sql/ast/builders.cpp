@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 
 namespace varilex {
@@ -17,6 +18,31 @@ Expression identifier_node(ast::Identifier id) {
 }
 
 Expression column_node(ast::Identifier name) { return column_node(std::move(name), std::nullopt); }
+
+Expression select_all_from_rows(Expression rows) {
+  const auto alias = [](std::optional<ast::Identifier>& held) {
+    if (!held) held = bare_identifier(std::string(ast::kValuesAlias));
+  };
+  if (rows.is(ExpressionKind::Values)) alias(rows.as<ast::Values>().alias);
+  if (rows.is(ExpressionKind::Subquery)) alias(rows.as<ast::Subquery>().alias);
+  ast::Select select;
+  select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+  select.from.emplace().expressions.push_back(std::move(rows));
+  return Expression::make(ExpressionKind::Select, std::move(select));
+}
+
+const ast::Values* values_of_select_all(const Expression& e) {
+  const auto* select = e.get_if<ast::Select>();
+  if (!select || !e.is(ExpressionKind::Select) || select->expressions.size() != 1 || !select->from ||
+      select->from->expressions.size() != 1 || !select->from->expressions[0].is(ExpressionKind::Values))
+    return nullptr;
+  const Expression& rows = select->from->expressions[0];
+  const auto& values = rows.as<ast::Values>();
+  if (!values.alias || values.alias->name != ast::kValuesAlias || !values.column_aliases.empty()) return nullptr;
+  // The form and nothing more: no clause, star option or comment.
+  if (!(select_all_from_rows(rows) == e)) return nullptr;
+  return &values;
+}
 
 Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table) {
   Expression node = Expression::make_default<ast::Column>(ExpressionKind::Column);

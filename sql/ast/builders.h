@@ -21,6 +21,17 @@ Expression identifier_node(ast::Identifier id);
 Expression column_node(ast::Identifier name);
 Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table);
 
+// SELECT * FROM `rows`: rows (a VALUES list, or a derived table standing
+// for one) as a query of one SELECT, under the alias _values
+// (ast::kValuesAlias) where they have none. The parser reads a VALUES
+// operand of a set operation so; the writers write rows so where the target
+// reads no bare VALUES query.
+Expression select_all_from_rows(Expression rows);
+// The VALUES list of the parser's such SELECT, exactly that: the rows under
+// _values without a column list, no clause, star option or comment; null
+// for any other node.
+const ast::Values* values_of_select_all(const Expression& e);
+
 Expression string_literal(std::string text);
 
 Expression number_literal(std::string text);

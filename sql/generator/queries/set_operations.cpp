@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/wrappers.h"
@@ -76,19 +77,9 @@ bool has_distinct_word(const Generator& g) {
 
 // The rows of the parser's form of a VALUES operand; none for any other.
 std::optional<Expression> parsed_values_operand(const Expression& operand) {
-  const auto* select = operand.get_if<ast::Select>();
-  if (!select || !operand.is(ExpressionKind::Select) || select->expressions.size() != 1 || !select->from ||
-      select->from->expressions.size() != 1 || !select->from->expressions[0].is(ExpressionKind::Values))
-    return std::nullopt;
-  const Expression& rows = select->from->expressions[0];
-  const auto& values = rows.as<ast::Values>();
-  if (!values.alias || values.alias->name != ast::kValuesAlias || !values.column_aliases.empty()) return std::nullopt;
-  // The parser's form and nothing more: no clause, star option or comment.
-  ast::Select form;
-  form.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
-  form.from.emplace().expressions.push_back(rows);
-  if (!(form == *select)) return std::nullopt;
-  ast::Values bare = values;
+  const ast::Values* values = values_of_select_all(operand);
+  if (values == nullptr) return std::nullopt;
+  ast::Values bare = *values;
   bare.alias.reset();
   return Expression::make(ExpressionKind::Values, std::move(bare));
 }

@@ -651,19 +651,10 @@ std::optional<Expression> values_query_as_select(const Generator& g, const Expre
     // operand's, or that would join the chain around it: a derived table.
     ast::Subquery table;
     table.this_ = std::move(rows);
-    table.alias = values_alias();
-    ast::Select select;
-    select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
-    select.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(table)));
-    return Expression::make(ExpressionKind::Select, std::move(select));
+    return select_all_from_rows(Expression::make(ExpressionKind::Subquery, std::move(table)));
   }
   if (!values_take_column_names(g)) return std::nullopt;
-  ast::Values rows = values;
-  if (!rows.alias) rows.alias = values_alias();
-  ast::Select select;
-  select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
-  select.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Values, std::move(rows)));
-  return Expression::make(ExpressionKind::Select, std::move(select));
+  return select_all_from_rows(query);
 }
 
 GenStatus write_from_relations(Generator& g, std::span<const Expression> relations) {

@@ -3,6 +3,7 @@
 // thousands of CTEs nests no calls.
 #include <string>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
@@ -85,14 +86,7 @@ Expression build_set_op(K k, Expression left, Expression right, SetOpParts parts
 Expression values_operand_as_select(Expression operand) {
   Expression* slot = &ast::unwrap_annotated(operand);
   if (!slot->is(K::Values)) return operand;
-  auto& v = slot->as<ast::Values>();
-  if (!v.alias) v.alias = bare_identifier(std::string(ast::kValuesAlias));
-  ast::Select s;
-  s.expressions.push_back(Expression::make(K::Star, ast::Star{}));
-  ast::From from;
-  from.expressions.push_back(std::move(*slot));
-  s.from = std::move(from);
-  *slot = Expression::make(K::Select, std::move(s));
+  *slot = select_all_from_rows(std::move(*slot));
   return operand;
 }
 
