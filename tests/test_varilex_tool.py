@@ -32,6 +32,22 @@ def transpile(sql, *args):
     return run_command("transpile", sql, *args)
 
 
+def written_for(sql, read, write):
+    """The one statement `sql`, read as `read`, written for `write`."""
+    out = transpile(sql, "--read", read, "--write", write)
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    return written
+
+
+def duckdb_rows(written, dialect):
+    """The rows DuckDB gives for `written`, a statement of `dialect` (written
+    for DuckDB first unless it is DuckDB's), sorted."""
+    import duckdb  # installed by the setup: the tests that call this must run, not skip
+    back = written if dialect == "duckdb" else written_for(written, dialect, "duckdb")
+    return sorted(duckdb.connect().sql(back).fetchall())
+
+
 # Every syntax-tree node counts (a WHERE clause is a field of its SELECT, not a
 # node); bytes are the input's UTF-8 bytes.
 STATS_CASES = [
@@ -245,9 +261,7 @@ OFFSET_ROW_CASES = [
 @pytest.mark.parametrize("sql,rows", OFFSET_ROW_CASES)
 def test_transpiled_offset_numbering_gives_the_same_rows_in_duckdb(sql, rows):
     import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", "bigquery", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, "bigquery", "duckdb")
     assert sorted(duckdb.connect().sql(written).fetchall()) == rows
 
 
@@ -376,9 +390,7 @@ def test_values_rows_from_postgres_give_their_rows_in_duckdb_and_sqlite(sql, row
 
     import duckdb  # installed by the setup: this test must run, not skip
     for target in ("duckdb", "sqlite"):
-        out = transpile(sql, "--read", "postgres", "--write", target)
-        assert out.returncode == 0, out.stderr.decode()
-        [written] = json.loads(out.stdout)
+        written = written_for(sql, "postgres", target)
         if target == "duckdb":
             got = duckdb.connect().sql(written).fetchall()
         else:
@@ -392,15 +404,9 @@ def test_values_rows_from_postgres_give_their_rows_in_duckdb_and_sqlite(sql, row
 @pytest.mark.parametrize("sql,rows", VALUES_QUERY_ROWS)
 @pytest.mark.parametrize("target", ["bigquery", "redshift"])
 def test_values_rows_written_for_targets_without_rows_give_their_rows(target, sql, rows):
-    import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", "postgres", "--write", target)
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, "postgres", target)
     assert not re.search(r"\bVALUES\b", written, re.IGNORECASE), written
-    out = transpile(written, "--read", target, "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [back] = json.loads(out.stdout)
-    assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
+    assert duckdb_rows(written, target) == rows, written
 
 
 # VALUES rows written for T-SQL, read back as T-SQL and run in DuckDB: the
@@ -444,15 +450,9 @@ def rows_only_as_derived_tables(sql):
 
 @pytest.mark.parametrize("read,sql,rows", TSQL_VALUES_ROWS)
 def test_values_rows_written_for_tsql_keep_their_column_names(read, sql, rows):
-    import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", read, "--write", "tsql")
-    assert out.returncode == 0, out.stderr.decode()
-    [tsql] = json.loads(out.stdout)
+    tsql = written_for(sql, read, "tsql")
     assert "(VALUES " in tsql and rows_only_as_derived_tables(tsql), tsql
-    out = transpile(tsql, "--read", "tsql", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
-    assert sorted(duckdb.connect().sql(written).fetchall()) == rows, (tsql, written)
+    assert duckdb_rows(tsql, "tsql") == rows, tsql
 
 
 # Rows in FROM written for a target that names them otherwise or reads
@@ -506,16 +506,10 @@ NO_ROWS_IN_FROM = {"bigquery", "redshift", "tidb", "singlestore", "doris", "star
 
 @pytest.mark.parametrize("read,write,sql,rows", FROM_ROWS_ROUND_TRIPS)
 def test_rows_in_from_keep_their_names_through_the_target(read, write, sql, rows):
-    import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", read, "--write", write)
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, read, write)
     if write in NO_ROWS_IN_FROM:
         assert not re.search(r"\bVALUES\b", written, re.IGNORECASE), written
-    out = transpile(written, "--read", write, "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [back] = json.loads(out.stdout)
-    assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
+    assert duckdb_rows(written, write) == rows, written
 
 
 # A CTE whose query is rows, written for a target that names their columns
@@ -541,21 +535,14 @@ CTE_ROWS = [
 def test_cte_of_rows_keeps_its_names_through_the_target(read, write, sql, rows):
     import sqlite3
 
-    import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", read, "--write", write)
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, read, write)
     if write in NO_ROWS_IN_FROM:
         assert not re.search(r"\bVALUES\b", written, re.IGNORECASE), written
     if write == "sqlite":
-        got = sqlite3.connect(":memory:").execute(written).fetchall()
+        got = sorted(sqlite3.connect(":memory:").execute(written).fetchall())
     else:
-        if write != "duckdb":
-            out = transpile(written, "--read", write, "--write", "duckdb")
-            assert out.returncode == 0, out.stderr.decode()
-            [written] = json.loads(out.stdout)
-        got = duckdb.connect().sql(written).fetchall()
-    assert sorted(got) == rows, written
+        got = duckdb_rows(written, write)
+    assert got == rows, written
 
 
 # A CTE's column list written for BigQuery, which reads none, read back as
@@ -572,14 +559,8 @@ BIGQUERY_CTE_COLUMNS = [
 
 @pytest.mark.parametrize("sql,rows", BIGQUERY_CTE_COLUMNS)
 def test_cte_column_list_keeps_its_names_for_bigquery(sql, rows):
-    import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", "postgres", "--write", "bigquery")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
-    out = transpile(written, "--read", "bigquery", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [back] = json.loads(out.stdout)
-    assert sorted(duckdb.connect().sql(back).fetchall()) == rows, (written, back)
+    written = written_for(sql, "postgres", "bigquery")
+    assert duckdb_rows(written, "bigquery") == rows, written
 
 
 # Rows in FROM under names SQLite's rows do not have (a derived table's
@@ -613,9 +594,7 @@ SQLITE_FROM_ROWS = [
 @pytest.mark.parametrize("read,sql,names,rows", SQLITE_FROM_ROWS)
 def test_rows_in_from_run_in_sqlite_under_the_names_the_query_reads(read, sql, names, rows):
     import sqlite3
-    out = transpile(sql, "--read", read, "--write", "sqlite")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, read, "sqlite")
     cursor = sqlite3.connect(":memory:").execute(written)
     assert [d[0] for d in cursor.description] == names, written
     assert sorted(cursor.fetchall()) == rows, written
@@ -954,9 +933,7 @@ FORMAT_CALL_CASES = [
 @pytest.mark.parametrize("read,sql,value", FORMAT_CALL_CASES)
 def test_transpiled_calls_give_the_source_value_in_duckdb(read, sql, value):
     import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", read, "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, read, "duckdb")
     assert duckdb.connect().sql(written).fetchall() == [(value,)], written
 
 
@@ -968,9 +945,7 @@ def test_transpiled_calls_give_the_source_value_in_duckdb(read, sql, value):
 ])
 def test_snowflake_epoch_seconds_are_whole_in_duckdb(sql):
     import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", "snowflake", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, "snowflake", "duckdb")
     [(value,)] = duckdb.connect().sql(written).fetchall()
     assert type(value) is int and value == 1704067200, written
 
@@ -1123,9 +1098,7 @@ TSQL_UNIT_CASES += [
 @pytest.mark.parametrize("sql,value", TSQL_UNIT_CASES)
 def test_tsql_date_units_give_the_tsql_value_in_duckdb(sql, value):
     import duckdb  # installed by the setup: this test must run, not skip
-    out = transpile(sql, "--read", "tsql", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, "tsql", "duckdb")
     assert duckdb.connect().sql(written).fetchall() == [(value,)], written
 
 
@@ -1147,10 +1120,7 @@ NESTED_CALL_CASES = [
 def test_nested_rewrites_stay_linear_in_size(read, opening, closing, innermost):
     def written(depth):
         sql = "SELECT " + opening * depth + innermost + closing * depth + " FROM t"
-        out = transpile(sql, "--read", read, "--write", "duckdb")
-        assert out.returncode == 0, out.stderr.decode()
-        [text] = json.loads(out.stdout)
-        return text
+        return written_for(sql, read, "duckdb")
     shallow, deep = written(15), written(30)
     # Twice the depth: about twice the text (the SELECT ... FROM t around it
     # makes it a little less); a repeated argument would make it 2^15 times.
@@ -1169,9 +1139,7 @@ UTC_CALL_CASES = [
 @pytest.mark.parametrize("sql,value", UTC_CALL_CASES)
 def test_transpiled_bigquery_timestamps_are_utc_in_duckdb(sql, value):
     import duckdb
-    out = transpile(sql, "--read", "bigquery", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, "bigquery", "duckdb")
     con = duckdb.connect()
     con.sql("SET TimeZone = 'America/New_York'")
     assert con.sql(written).fetchall() == [(value,)], written
@@ -1182,9 +1150,7 @@ def test_transpiled_mysql_hourly_page_views_run_in_duckdb():
     import duckdb
     sql = ("SELECT DATE_FORMAT(EventTime, '%Y-%m-%d %H:00:00') AS M, COUNT(*) AS PageViews FROM hits "
            "GROUP BY DATE_FORMAT(EventTime, '%Y-%m-%d %H:00:00') ORDER BY DATE_FORMAT(EventTime, '%Y-%m-%d %H:00:00')")
-    out = transpile(sql, "--read", "mysql", "--write", "duckdb")
-    assert out.returncode == 0, out.stderr.decode()
-    [written] = json.loads(out.stdout)
+    written = written_for(sql, "mysql", "duckdb")
     con = duckdb.connect()
     con.sql("CREATE TABLE hits (EventTime TIMESTAMP)")
     con.sql("INSERT INTO hits VALUES ('2013-07-14 05:06:07'), ('2013-07-14 05:59:59'), ('2013-07-14 06:00:00')")
