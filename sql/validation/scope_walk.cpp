@@ -199,6 +199,22 @@ struct Walk {
     vantrel::with_stack_growth([&] { visit_here(scope, outer, out); });
   }
 
+  // A query nested in a SELECT with semi or anti joins sees the sides they
+  // hide only from a condition that reads them.
+  [[gnu::cold, gnu::noinline]] void visit_beside_semi_joins(const QueryScope& child,
+                                                            std::vector<const QueryScope*>& seen,
+                                                            Diagnostics& out) {
+    const QueryScope& around = *seen.front();
+    const auto* select = around.expression->get_if<ast::Select>();
+    if (select == nullptr || optimizer::in_condition_reading_semi_joined(*select, *child.expression))
+      return visit(child, seen, out);
+    const QueryScope reduced = optimizer::without_semi_joined_sources(around, *select);
+    const QueryScope* kept = seen.front();
+    seen.front() = &reduced;
+    visit(child, seen, out);
+    seen.front() = kept;
+  }
+
   void visit_here(const QueryScope& scope, const std::vector<const QueryScope*>& outer, Diagnostics& out) {
     const Expression& query = look_through_wrappers(*scope.expression);
     if (is_set_operation(query) && scope.subquery_scopes.empty() && scope.lateral_scopes.empty() &&
@@ -230,6 +246,10 @@ struct Walk {
       for (const QueryScope& child : scope.subquery_scopes) {
         const QueryScope* view = views.view_of(child);
         seen.front() = view != nullptr ? view : &working;
+        if (scope.semi_joins) [[unlikely]] {
+          visit_beside_semi_joins(child, seen, children);
+          continue;
+        }
         visit(child, seen, children);
       }
     }

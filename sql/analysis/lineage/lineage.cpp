@@ -1800,9 +1800,22 @@ struct Tracer {
       s = p;
       if (inner.kind != ScopeKind::Subquery && inner.kind != ScopeKind::LateralSubquery) continue;
       const QueryScope& outer = *cx.scopes_[p].scope;
-      if (const std::optional<std::string_view> key = named(outer)) return std::make_pair(p, *key);
+      if (const std::optional<std::string_view> key = named(outer))
+        if (!outer.semi_joins || !hidden_from_nested(p, outer, inner, *key)) [[likely]]
+          return std::make_pair(p, *key);
       if (outer.cte_sources.find(name) != nullptr) return std::nullopt;
     }
+  }
+
+  // Whether the source `key` of `outer` (scope `p`, with semi joins) is a
+  // side they hide from `inner`, a query nested in it: so outside the
+  // conditions that read that side.
+  [[gnu::cold, gnu::noinline]] bool hidden_from_nested(ScopeIndex p, const QueryScope& outer,
+                                                       const QueryScope& inner, std::string_view key) const {
+    if (!cx.semi_hidden(p, std::string(key))) return false;
+    const Expression& query = unwrap_query_wrappers(*outer.expression);
+    return !query.is(K::Select) || !optimizer::in_condition_reading_semi_joined(query.as<ast::Select>(),
+                                                                                 *inner.expression);
   }
 
   // The one source of `scope` whose name equals `qualifier` as the dialect

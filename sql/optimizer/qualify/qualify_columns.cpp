@@ -1167,14 +1167,43 @@ vantrel::Status<ResolverError> qualify_joined_item(Expression& item, const Conte
   return vantrel::ok_unit();
 }
 
+// The scopes the queries in the ON condition `on` of one of `joins` see:
+// `inner` in a condition reading the sides semi and anti joins hide,
+// `outside` in any other.
+[[gnu::cold, gnu::noinline]] const std::vector<const QueryScope*>& condition_sees(
+    const std::vector<ast::Join>& joins, const Expression& on, const std::vector<const QueryScope*>& inner,
+    const std::vector<const QueryScope*>& outside) {
+  const std::size_t from = ast::joins_visible_from(joins);
+  for (std::size_t i = 0; i < joins.size(); ++i)
+    if (joins[i].on && &*joins[i].on == &on)
+      return ast::is_semi_or_anti_join(joins[i].kind) || i + 1 < from ? inner : outside;
+  return inner;
+}
+
 // The queries in the joins' ON conditions qualified, each in its place.
 vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& joins, const Context& ctx,
                                                        const CteMap& ctes,
                                                        const std::vector<const QueryScope*>& outer,
-                                                       transform_detail::SlotStack& pending) {
+                                                       transform_detail::SlotStack& pending,
+                                                       const std::vector<const QueryScope*>* outside_semi) {
   for (ast::Join& join : joins)
-    if (join.on) VANTREL_TRY(qualify_in_place(*join.on, ctx, ctes, outer, pending));
+    if (join.on)
+      VANTREL_TRY(qualify_in_place(*join.on, ctx, ctes,
+                                   outside_semi ? condition_sees(joins, *join.on, outer, *outside_semi) : outer,
+                                   pending));
   return vantrel::ok_unit();
+}
+
+// The scopes a query nested in a SELECT with semi or anti joins sees outside
+// the conditions reading the sides they hide: the SELECT's without them.
+[[gnu::cold, gnu::noinline]] void see_beside_semi_joins(const QueryScope& scope, const ast::Select& select,
+                                                        const std::vector<const QueryScope*>& inner,
+                                                        std::optional<QueryScope>& beside,
+                                                        std::vector<const QueryScope*>& outside) {
+  if (!has_semi_joined_source(select)) return;
+  beside.emplace(without_semi_joined_sources(scope, select));
+  outside = inner;
+  outside.back() = &*beside;
 }
 
 ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
@@ -1253,6 +1282,13 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
   std::vector<const QueryScope*>& inner = (*lease).scopes;
   inner.assign(outer.begin(), outer.end());
   inner.push_back(&scope);
+  // The queries in the clauses, and in the conditions that do not read the
+  // sides the semi and anti joins hide, see the SELECT without them.
+  std::optional<QueryScope> beside_semi;
+  std::vector<const QueryScope*> outside_semi;
+  if (scope.semi_joins) [[unlikely]]
+    see_beside_semi_joins(scope, s, inner, beside_semi, outside_semi);
+  const std::vector<const QueryScope*>& clause_inner = beside_semi ? outside_semi : inner;
   // The walk that qualifies the queries nested in the clauses lists their
   // columns on the way, saving the steps below a walk of their own.
   // The column lists are the lease's, borrowed for this SELECT and handed
@@ -1287,8 +1323,8 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
       const ClauseCursor::Clause clause = cursor.next(child);
       const std::size_t begin = columns.slots.size();
       auto r = clause == ClauseCursor::Clause::None
-                   ? qualify_in_place(child, ctx, ctes, inner, pending)
-                   : qualify_listing_columns(child, ctx, ctes, inner, columns.slots, pending);
+                   ? qualify_in_place(child, ctx, ctes, clause_inner, pending)
+                   : qualify_listing_columns(child, ctx, ctes, clause_inner, columns.slots, pending);
       if (!r.ok()) {
         failure = std::move(r).error();
         return;
@@ -1313,10 +1349,13 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
       if (from) from_items = from->expressions;
       auto listed = columns_listed ? list_source_columns(from_items, joins, s.lateral_views, columns, pending,
                                                          [&](Expression& on) {
-                                                           return qualify_listing_columns(on, ctx, ctes, inner,
-                                                                                          columns.slots, pending);
+                                                           return qualify_listing_columns(
+                                                               on, ctx, ctes,
+                                                               beside_semi ? condition_sees(joins, on, inner, outside_semi) : inner,
+                                                               columns.slots, pending);
                                                          })
-                                   : qualify_join_conditions(joins, ctx, ctes, inner, pending);
+                                   : qualify_join_conditions(joins, ctx, ctes, inner, pending,
+                                                             beside_semi ? &outside_semi : nullptr);
       if (!listed.ok()) failure = std::move(listed).error();
     }
     s.from = std::move(from);

@@ -964,6 +964,7 @@ QueryScope build_flat_query_scope(const Expression& select, CteMap ctes, Dialect
   QueryScope parent(std::move(scope.cte_sources), dialect);
   Collector{false}.collect(select, parent);
   scope.cte_sources = parent.cte_sources;
+  scope.semi_joins = parent.semi_joins;
   keep_named_cte_sources(parent.sources, select, scope.sources);
   return scope;
 }
@@ -1159,6 +1160,48 @@ std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, con
   for (const auto& [name, source] : scope.sources)
     if (read_by_one_of(source, nodes)) out.insert(name);
   return out;
+}
+
+QueryScope without_semi_joined_sources(const QueryScope& scope, const ast::Select& select) {
+  QueryScope out;
+  out.expression = scope.expression;
+  out.owner = scope.owner;
+  out.lateral_sources = scope.lateral_sources;
+  out.cte_sources = scope.cte_sources;
+  out.outer_columns = scope.outer_columns;
+  out.can_be_correlated = scope.can_be_correlated;
+  out.semi_joins = scope.semi_joins;
+  out.kind = scope.kind;
+  out.dialect = scope.dialect;
+  const std::unordered_set<std::string> hidden = semi_joined_sources(scope, select);
+  for (const auto& [name, source] : scope.sources)
+    if (!hidden.contains(name)) out.sources.insert(name, source);
+  return out;
+}
+
+bool in_condition_reading_semi_joined(const ast::Select& select, const Expression& query) {
+  const std::size_t from = ast::joins_visible_from(select.joins);
+  for (std::size_t i = 0; i < select.joins.size(); ++i) {
+    const ast::Join& join = select.joins[i];
+    if (!join.on || !condition_reads_semi_joined(select, i, from)) continue;
+    ExpressionWalk walk(*join.on, false);
+    while (const Expression* node = walk.next()) {
+      // A query is yielded bare, or held by a subquery, EXISTS, IN, ANY or
+      // ALL, under the wrappers the scope's collector looks through.
+      const Expression* e = node;
+      if (const auto* in = e->get_if<ast::In>(); in != nullptr && in->query) e = &*in->query;
+      else if (const auto* exists = e->get_if<ast::Exists>()) e = &exists->this_;
+      else if (e->is(K::Any) || e->is(K::All)) e = &e->as<ast::QuantifiedExpr>().subquery;
+      for (;;) {
+        if (e == &query) return true;
+        if (const auto* sq = e->get_if<ast::Subquery>()) e = &sq->this_;
+        else if (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+        else if (e->is(K::Paren)) e = &e->as<ast::Paren>().this_;
+        else break;
+      }
+    }
+  }
+  return false;
 }
 
 std::string rows_from_source_name(const ast::RowsFrom& rf) {

@@ -187,6 +187,14 @@ inline bool read_by_one_of(const ScopeSource& source, const std::unordered_set<c
 // conditions before it), never by the rest of the SELECT. Empty for most
 // SELECTs.
 std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select);
+// What a query nested in `select` (the scope's SELECT, which has a semi or
+// anti join) sees of it outside the conditions that read the hidden sides:
+// `scope` without them, as a shallow copy (no child scopes).
+QueryScope without_semi_joined_sources(const QueryScope& scope, const ast::Select& select);
+// Whether `query` (a nested query's node) stands in the condition of one of
+// `select`'s joins that reads the sides its semi and anti joins hide
+// (condition_reads_semi_joined): there it sees them.
+bool in_condition_reading_semi_joined(const ast::Select& select, const Expression& query);
 // Whether one of `select`'s joins is a semi or anti join.
 bool has_semi_joined_source(const ast::Select& select) noexcept;
 // Whether the condition of `select`'s join `i` reads the sources
