@@ -1196,14 +1196,16 @@ vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& j
 
 // The scopes a query nested in a SELECT with semi or anti joins sees outside
 // the conditions reading the sides they hide: the SELECT's without them.
-[[gnu::cold, gnu::noinline]] void see_beside_semi_joins(const QueryScope& scope, const ast::Select& select,
-                                                        const std::vector<const QueryScope*>& inner,
-                                                        std::optional<QueryScope>& beside,
-                                                        std::vector<const QueryScope*>& outside) {
-  if (!has_semi_joined_source(select)) return;
-  beside.emplace(without_semi_joined_sources(scope, select));
-  outside = inner;
-  outside.back() = &*beside;
+struct BesideSemiJoins {
+  QueryScope scope;
+  std::vector<const QueryScope*> outside;
+};
+[[gnu::cold, gnu::noinline]] std::unique_ptr<BesideSemiJoins> see_beside_semi_joins(
+    const QueryScope& scope, const ast::Select& select, const std::vector<const QueryScope*>& inner) {
+  if (!has_semi_joined_source(select)) return nullptr;
+  auto out = std::make_unique<BesideSemiJoins>(BesideSemiJoins{without_semi_joined_sources(scope, select), inner});
+  out->outside.back() = &out->scope;
+  return out;
 }
 
 ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
@@ -1284,11 +1286,10 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
   inner.push_back(&scope);
   // The queries in the clauses, and in the conditions that do not read the
   // sides the semi and anti joins hide, see the SELECT without them.
-  std::optional<QueryScope> beside_semi;
-  std::vector<const QueryScope*> outside_semi;
+  std::unique_ptr<BesideSemiJoins> beside_semi;
   if (scope.semi_joins) [[unlikely]]
-    see_beside_semi_joins(scope, s, inner, beside_semi, outside_semi);
-  const std::vector<const QueryScope*>& clause_inner = beside_semi ? outside_semi : inner;
+    beside_semi = see_beside_semi_joins(scope, s, inner);
+  const std::vector<const QueryScope*>& clause_inner = beside_semi ? beside_semi->outside : inner;
   // The walk that qualifies the queries nested in the clauses lists their
   // columns on the way, saving the steps below a walk of their own.
   // The column lists are the lease's, borrowed for this SELECT and handed
@@ -1351,11 +1352,11 @@ ExprResult qualify_select(Expression e, const Context& ctx, const CteMap& ctes,
                                                          [&](Expression& on) {
                                                            return qualify_listing_columns(
                                                                on, ctx, ctes,
-                                                               beside_semi ? condition_sees(joins, on, inner, outside_semi) : inner,
+                                                               beside_semi ? condition_sees(joins, on, inner, beside_semi->outside) : inner,
                                                                columns.slots, pending);
                                                          })
                                    : qualify_join_conditions(joins, ctx, ctes, inner, pending,
-                                                             beside_semi ? &outside_semi : nullptr);
+                                                             beside_semi ? &beside_semi->outside : nullptr);
       if (!listed.ok()) failure = std::move(listed).error();
     }
     s.from = std::move(from);
