@@ -1659,6 +1659,10 @@ struct Collector {
     bool enter_clause_expression() override { return !plain; }
   };
 
+  [[gnu::cold, gnu::noinline]] static bool stands_in_semi_condition(const Expression& q, const QueryScope& child) {
+    return q.is(K::Select) && optimizer::in_condition_reading_semi_joined(q.as<ast::Select>(), *child.expression);
+  }
+
   void join_uses(const ast::Select& q, UseScope& s, const std::vector<UseScope*>& ancestors) {
     // Most SELECTs have neither a USING or NATURAL join nor a join in
     // parentheses: no path is made for them.
@@ -1964,8 +1968,12 @@ struct Collector {
         s.only = s.paren_joins && &written == &w.subquery_scopes
                      ? s.paren_joins->of(written[i].expression, s.resolution())
                      : nullptr;
+        // One in the condition of a semi or anti join sees the side it hides.
+        if (w.semi_joins && &written == &w.subquery_scopes) [[unlikely]]
+          s.in_semi_condition = stands_in_semi_condition(q, written[i]);
         walk(written[i], child, chain, flag);
         s.only = nullptr;
+        s.in_semi_condition = false;
       }
     };
     each(w.cte_scopes, "ctes", ancestors, false);
