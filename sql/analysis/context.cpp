@@ -399,9 +399,9 @@ struct ScopeRecorder {
         walk_part(*j.on, false, w, note);
         walk_part(*j.on, false, w, full);
       }
-  const std::unordered_set<std::string> semi = optimizer::semi_joined_sources(scope, s);
-  QueryScope seen = scope;
-  seen.sources.erase_if([&](const auto& entry) { return semi.contains(entry.first); });
+  // A shallow copy: the resolver reads no child scope, and copying them made
+  // each SELECT with a semi join cost as much as all the queries below it.
+  const QueryScope seen = optimizer::without_semi_joined_sources(scope, s);
   // Over one source left, each of those columns is certain.
   if (seen.sources.size() < 2) {
     auto none = [](const ast::Column&) {};
