@@ -554,6 +554,8 @@ BIGQUERY_CTE_COLUMNS = [
     ("WITH c(a) AS (SELECT x AS y, z FROM (SELECT 1 AS x, 2 AS z UNION ALL SELECT 3, 4) AS s ORDER BY y DESC"
      " LIMIT 1) SELECT a, z FROM c", [(3, 4)]),
     ("WITH c(a) AS (SELECT x FROM (SELECT 1 AS x) AS s UNION ALL SELECT 2) SELECT a FROM c", [(1,), (2,)]),
+    ("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3) SELECT n FROM c",
+     [(1,), (2,), (3,)]),
 ]
 
 

@@ -83,6 +83,11 @@ GenStatus generate_table_with_leading_comments(Generator& g, const ast::TableRef
 // it; also for a caller that writes them itself.
 GenStatus generate_table_without_leading_comments(Generator& g, const ast::TableRef& table);
 GenStatus generate_with_clause(Generator& g, const ast::With& with);
+// The SELECT whose projections name the columns of `query`: the query
+// itself, or the first operand of a set operation, through parentheses and
+// comments; null for any other query.
+const ast::Select* first_select(const Expression& query);
+ast::Select* first_select(Expression& query);
 // The WITH of a SELECT or a set operation, if it has one (else null).
 const ast::With* query_with(const Expression& query);
 // Takes the WITH off a SELECT or a set operation, for a writer that puts it

@@ -380,11 +380,6 @@ GenStatus generate_except(Generator& g, const ast::Except& op) {
   return write_set_operation(g, op, ExpressionKind::Except);
 }
 
-namespace {
-
-// The SELECT whose projections name the columns of `query`: the query
-// itself, or the first operand of a set operation, through parentheses and
-// comments.
 const ast::Select* first_select(const Expression& query) {
   const Expression* e = &query;
   while (true) {
@@ -407,6 +402,8 @@ const ast::Select* first_select(const Expression& query) {
 ast::Select* first_select(Expression& query) {
   return const_cast<ast::Select*>(first_select(static_cast<const Expression&>(query)));
 }
+
+namespace {
 
 ast::Identifier bare_name(ast::Identifier name) {
   name.trailing_comments = vantrel::CommentList();

@@ -849,15 +849,6 @@ const ast::Identifier* item_output_name(const Expression& item) {
 
 // The first SELECT of a query: the query, or the left operand of its set
 // operations; null for any other.
-const ast::Select* first_select(const Expression& wrapped) {
-  const Expression& query = ast::unwrap_annotated(wrapped);
-  if (query.is(ExpressionKind::Select)) return &query.as<ast::Select>();
-  if (query.is(ExpressionKind::Union)) return first_select(query.as<ast::Union>().left);
-  if (query.is(ExpressionKind::Intersect)) return first_select(query.as<ast::Intersect>().left);
-  if (query.is(ExpressionKind::Except)) return first_select(query.as<ast::Except>().left);
-  return nullptr;
-}
-
 bool has_star_item(const ast::Select& select) {
   return std::any_of(select.expressions.begin(), select.expressions.end(),
                      [](const Expression& e) { return e.is(ExpressionKind::Star); });
@@ -888,25 +879,36 @@ Expression item_named(Expression item, const ast::Identifier& name) {
   return Expression::make(ExpressionKind::Alias, std::move(named));
 }
 
+// Whether the list's names can go on the items of `select` in place.
+bool renames_items(const ast::Select& select, std::size_t names) {
+  return !has_star_item(select) && !reads_item_names(select) && !select.with && select.expressions.size() >= names;
+}
+
 // A CTE with a column list, for BigQuery, which reads no such list: a plain
-// SELECT gets the list's names on its items; any other query goes under a
-// SELECT naming its columns, read by the names its first SELECT gives them.
-// Where those are not known the list is reported, not dropped. Nothing for
-// a CTE without a list, or whose query is rows (cte_of_rows_named).
-GenStatus bigquery_cte_named(Generator& g, const ast::Cte& cte, std::optional<ast::Cte>& out) {
+// SELECT gets the list's names on its items, and so does the first SELECT
+// of a recursive CTE's set operation (whose recursive term must read the
+// CTE at the top, and whose columns the first SELECT names); any other
+// query goes under a SELECT naming its columns, read by the names its first
+// SELECT gives them. Where those are not known the list is reported, not
+// dropped. Nothing for a CTE without a list, or whose query is rows
+// (cte_of_rows_named).
+GenStatus bigquery_cte_named(Generator& g, const ast::Cte& cte, bool recursive, std::optional<ast::Cte>& out) {
   if (cte.columns.empty() || cte.this_.is(ExpressionKind::Values)) return gen_ok();
   const Expression& query = ast::unwrap_annotated(cte.this_);
-  if (query.is(ExpressionKind::Select)) {
-    const auto& select = query.as<ast::Select>();
-    if (!has_star_item(select) && !reads_item_names(select) && !select.with &&
-        select.expressions.size() >= cte.columns.size()) {
-      ast::Select named = select;
+  if (query.is(ExpressionKind::Select) || recursive) {
+    const ast::Select* first = first_select(query);
+    if (first != nullptr && renames_items(*first, cte.columns.size())) {
+      Expression body = query;
+      ast::Select& named = *first_select(body);
       for (std::size_t i = 0; i < cte.columns.size(); ++i)
         named.expressions[i] = item_named(std::move(named.expressions[i]), cte.columns[i]);
       out = cte;
-      out->this_ = Expression::make(ExpressionKind::Select, std::move(named));
+      out->this_ = std::move(body);
       return gen_ok();
     }
+    if (recursive && !query.is(ExpressionKind::Select))
+      return report_unsupported(g, "a CTE column list over a query whose column names are not known is not "
+                                   "supported by this dialect");
   }
   const ast::Select* first = first_select(query);
   std::vector<const ast::Identifier*> names;
@@ -971,7 +973,7 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
   for (std::size_t i = 0; i < with.ctes.size(); ++i) {
     if (i) g.write(", ");
     std::optional<ast::Cte> renamed = cte_of_rows_named(g, with.ctes[i]);
-    if (!renamed && g.targets(D::BigQuery)) VANTREL_TRY(bigquery_cte_named(g, with.ctes[i], renamed));
+    if (!renamed && g.targets(D::BigQuery)) VANTREL_TRY(bigquery_cte_named(g, with.ctes[i], recursive, renamed));
     const ast::Cte& cte = renamed ? *renamed : with.ctes[i];
     if (g.targets(D::ClickHouse) && !cte.alias_first) {
       VANTREL_TRY(generate_subexpression(g, cte.this_));
