@@ -270,6 +270,18 @@ bool from_item_named(const Expression& item, std::string_view name) {
       const auto& alias = item.as<ast::Lateral>().alias;
       return alias.has_value() && vantrel::ascii::iequals(*alias, name);
     }
+    case ExpressionKind::JoinedTable: {
+      // A join in parentheses goes by its alias; without one, its items'
+      // names are the FROM's.
+      const auto& joined = item.as<ast::JoinedTable>();
+      if (joined.alias) return named(joined.alias);
+      if (from_item_named(joined.left, name)) return true;
+      return std::any_of(joined.joins.begin(), joined.joins.end(),
+                         [&](const ast::Join& join) { return from_item_named(join.this_, name); });
+    }
+    case ExpressionKind::Paren:
+    case ExpressionKind::Annotated:
+      return from_item_named(ast::strip_paren_annotated(item), name);
     default:
       return false;
   }
