@@ -1590,7 +1590,7 @@ struct Collector {
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
         s.visible_joins = clause.join_position + 1;
         s.in_semi_condition = clause.join_position < clause.join_select->joins.size() &&
-                              optimizer::condition_reads_semi_joined(*clause.join_select, clause.join_position);
+                              optimizer::condition_reads_semi_joined(clause.join_select->joins, clause.join_position);
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
         s.visible_joins = UseScope::kNoSource;
         s.in_semi_condition = false;

@@ -394,7 +394,7 @@ struct ScopeRecorder {
   // the plain scope's does, so that the one walk over them stays inline.
   if (w.every_clause)
     for (std::size_t i = 0, from = ast::joins_visible_from(s.joins); i < s.joins.size(); ++i)
-      if (const auto& j = s.joins[i]; optimizer::condition_reads_semi_joined(s, i, from) && j.on) {
+      if (const auto& j = s.joins[i]; optimizer::condition_reads_semi_joined(s.joins, i, from) && j.on) {
         auto note = [&](const ast::Column& c) { in_conditions.insert(&c); };
         walk_part(*j.on, false, w, note);
         walk_part(*j.on, false, w, full);

@@ -871,7 +871,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   std::unordered_set<const Expression*> in_semi_conditions;
   if (!semi.empty())
     for (std::size_t i = 0, from = ast::joins_visible_from(select.joins); i < select.joins.size(); ++i)
-      if (const auto& join = select.joins[i]; optimizer::condition_reads_semi_joined(select, i, from) && join.on) {
+      if (const auto& join = select.joins[i]; optimizer::condition_reads_semi_joined(select.joins, i, from) && join.on) {
         optimizer::ExpressionWalk on(*join.on, false);
         while (const Expression* node = on.next())
           if (node->is(ExpressionKind::Column)) in_semi_conditions.insert(node);

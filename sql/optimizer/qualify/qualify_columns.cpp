@@ -1176,7 +1176,7 @@ vantrel::Status<ResolverError> qualify_joined_item(Expression& item, const Conte
   const std::size_t from = ast::joins_visible_from(joins);
   for (std::size_t i = 0; i < joins.size(); ++i)
     if (joins[i].on && &*joins[i].on == &on)
-      return ast::is_semi_or_anti_join(joins[i].kind) || i + 1 < from ? inner : outside;
+      return condition_reads_semi_joined(joins, i, from) ? inner : outside;
   return inner;
 }
 

@@ -1140,12 +1140,13 @@ bool has_semi_joined_source(const ast::Select& select) noexcept {
   return false;
 }
 
-bool condition_reads_semi_joined(const ast::Select& select, std::size_t i, std::size_t visible_from) noexcept {
-  return ast::is_semi_or_anti_join(select.joins[i].kind) || i + 1 < visible_from;
+bool condition_reads_semi_joined(const std::vector<ast::Join>& joins, std::size_t i,
+                                 std::size_t visible_from) noexcept {
+  return ast::is_semi_or_anti_join(joins[i].kind) || i + 1 < visible_from;
 }
 
-bool condition_reads_semi_joined(const ast::Select& select, std::size_t i) noexcept {
-  return condition_reads_semi_joined(select, i, ast::joins_visible_from(select.joins));
+bool condition_reads_semi_joined(const std::vector<ast::Join>& joins, std::size_t i) noexcept {
+  return condition_reads_semi_joined(joins, i, ast::joins_visible_from(joins));
 }
 
 std::unordered_set<std::string> semi_joined_sources(const QueryScope& scope, const ast::Select& select) {
@@ -1183,7 +1184,7 @@ bool in_condition_reading_semi_joined(const ast::Select& select, const Expressio
   const std::size_t from = ast::joins_visible_from(select.joins);
   for (std::size_t i = 0; i < select.joins.size(); ++i) {
     const ast::Join& join = select.joins[i];
-    if (!join.on || !condition_reads_semi_joined(select, i, from)) continue;
+    if (!join.on || !condition_reads_semi_joined(select.joins, i, from)) continue;
     ExpressionWalk walk(*join.on, false);
     while (const Expression* node = walk.next()) {
       // A query is yielded bare, or held by a subquery, EXISTS, IN, ANY or

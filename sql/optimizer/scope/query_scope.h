@@ -197,14 +197,15 @@ QueryScope without_semi_joined_sources(const QueryScope& scope, const ast::Selec
 bool in_condition_reading_semi_joined(const ast::Select& select, const Expression& query);
 // Whether one of `select`'s joins is a semi or anti join.
 bool has_semi_joined_source(const ast::Select& select) noexcept;
-// Whether the condition of `select`'s join `i` reads the sources
-// semi_joined_sources names (as any join's condition, the relations of the
-// other joins are not told apart there): a semi or anti join's own, and
-// those of the joins before one hiding its left side. `visible_from`:
-// ast::joins_visible_from of the joins.
-bool condition_reads_semi_joined(const ast::Select& select, std::size_t i, std::size_t visible_from) noexcept;
+// Whether the condition of join `i` of a SELECT's `joins` reads the
+// sources semi_joined_sources names (as any join's condition, the
+// relations of the other joins are not told apart there): a semi or anti
+// join's own, and those of the joins before one hiding its left side.
+// `visible_from`: ast::joins_visible_from of the joins.
+bool condition_reads_semi_joined(const std::vector<ast::Join>& joins, std::size_t i,
+                                 std::size_t visible_from) noexcept;
 // The same, the joins read here.
-bool condition_reads_semi_joined(const ast::Select& select, std::size_t i) noexcept;
+bool condition_reads_semi_joined(const std::vector<ast::Join>& joins, std::size_t i) noexcept;
 
 // The name a ROWS FROM item is read under: its alias, else its first
 // call's function name.

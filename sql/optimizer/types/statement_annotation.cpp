@@ -1038,7 +1038,7 @@ std::vector<bool> hidden_tables(const ast::Select& s, const ScopeSchema& sources
     auto& j = s.joins[i];
     annotate_joined_conditions(annotator, j.this_);
     TypeAnnotator& condition =
-        hiding != nullptr && !condition_reads_semi_joined(s, i, visible_from) ? hiding->annotator : annotator;
+        hiding != nullptr && !condition_reads_semi_joined(s.joins, i, visible_from) ? hiding->annotator : annotator;
     if (j.on) annotate_subtree(condition, *j.on);
     if (j.match_condition) annotate_subtree(condition, *j.match_condition);
   }
