@@ -135,4 +135,10 @@ Expression plain_alias(Expression value, ast::Identifier name) {
   return node;
 }
 
+Expression as_alias(Expression value, ast::Identifier name) {
+  Expression node = plain_alias(std::move(value), std::move(name));
+  node.as<ast::Alias>().alias_explicit_as = true;
+  return node;
+}
+
 }  // namespace varilex

@@ -61,5 +61,7 @@ Expression not_node(Expression inner);
 
 // A plain alias: the value named by `name`, every other field empty.
 Expression plain_alias(Expression value, ast::Identifier name);
+// The same, written with AS.
+Expression as_alias(Expression value, ast::Identifier name);
 
 }  // namespace varilex

@@ -551,11 +551,7 @@ vantrel::Result<std::vector<Expression>, SqlError> name_derived_columns(Generato
     if (star) continue;
     Expression back = built::column_named(built::plain_name(std::move(generated)));
     if (names[i].has_value()) {
-      ast::Alias a;
-      a.this_ = std::move(back);
-      a.alias = bare_name(*names[i]);
-      a.alias_explicit_as = true;
-      back = Expression::make(ExpressionKind::Alias, std::move(a));
+      back = as_alias(std::move(back), bare_name(*names[i]));
     } else {
       generated_shown = true;
     }

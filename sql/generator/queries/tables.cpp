@@ -325,11 +325,7 @@ Expression values_rows_as_selects(const Generator& g, const ast::Values& rows) {
         select.expressions.push_back(row.expressions[i]);
         continue;
       }
-      ast::Alias named;
-      named.this_ = row.expressions[i];
-      named.alias = names[i];
-      named.alias_explicit_as = true;
-      select.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
+      select.expressions.push_back(as_alias(row.expressions[i], names[i]));
     }
     Expression one = Expression::make(ExpressionKind::Select, std::move(select));
     if (!chain) {
@@ -412,6 +408,18 @@ bool are_own_values_columns(const Generator& g, const std::vector<ast::Identifie
   return true;
 }
 
+// A SELECT of the columns `read` under `names`: AS only where a name is
+// another than the column's (its FROM is the caller's).
+ast::Select renaming_select(const std::vector<ast::Identifier>& read, std::vector<ast::Identifier> names) {
+  ast::Select select;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Expression column = column_node(read[i]);
+    const bool same = names[i].name == read[i].name && names[i].quoted == read[i].quoted;
+    select.expressions.push_back(same ? std::move(column) : as_alias(std::move(column), std::move(names[i])));
+  }
+  return select;
+}
+
 // The rows under an alias, which the target requires, whose list names the
 // columns where the query reads other names than the engine's own.
 Expression rows_named_by_alias(const Generator& g, RowsInFrom item, std::vector<ast::Identifier> names) {
@@ -433,24 +441,14 @@ std::optional<Expression> rows_renamed_by_select(const Generator& g, RowsInFrom 
     item.table.this_ = Expression::make(ExpressionKind::Values, std::move(item.rows));
     return Expression::make(ExpressionKind::Subquery, std::move(item.table));
   }
-  ast::Select select;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    Expression column = column_node(own_values_column(g, i));
-    if (is_own_values_column(g, names[i], i)) {
-      select.expressions.push_back(std::move(column));
-      continue;
-    }
-    ast::Alias named;
-    named.this_ = std::move(column);
-    named.alias = std::move(names[i]);
-    named.alias_explicit_as = true;
-    select.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
-  }
+  std::vector<ast::Identifier> engine;
+  for (std::size_t i = 0; i < names.size(); ++i) engine.push_back(own_values_column(g, i));
+  ast::Select select = renaming_select(engine, std::move(names));
   // The inner rows named by the engine's own names, with which they are
   // written as they stand.
   ast::Subquery inner;
   inner.this_ = Expression::make(ExpressionKind::Values, std::move(item.rows));
-  for (std::size_t i = 0; i < names.size(); ++i) inner.column_aliases.push_back(own_values_column(g, i));
+  inner.column_aliases = std::move(engine);
   select.from.emplace().expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(inner)));
   item.table.this_ = Expression::make(ExpressionKind::Select, std::move(select));
   return Expression::make(ExpressionKind::Subquery, std::move(item.table));
@@ -540,19 +538,7 @@ std::optional<Expression> rows_with_clauses(Generator& g, ValuesRowsFrom form, R
     outer.column_aliases = names;
   } else if (!outer.column_aliases.empty()) {
     outer.column_aliases.clear();
-    ast::Select rename;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      Expression column = column_node(source[i]);
-      if (names[i].name == source[i].name && names[i].quoted == source[i].quoted) {
-        rename.expressions.push_back(std::move(column));
-        continue;
-      }
-      ast::Alias named;
-      named.this_ = std::move(column);
-      named.alias = names[i];
-      named.alias_explicit_as = true;
-      rename.expressions.push_back(Expression::make(ExpressionKind::Alias, std::move(named)));
-    }
+    ast::Select rename = renaming_select(source, names);
     ast::Subquery ordered;
     ordered.this_ = std::move(body);
     // The engines without rows in FROM include MySQL's family, whose every
@@ -859,8 +845,6 @@ const ast::Identifier* item_output_name(const Expression& item) {
   return nullptr;
 }
 
-// The first SELECT of a query: the query, or the left operand of its set
-// operations; null for any other.
 bool has_star_item(const ast::Select& select) {
   return std::any_of(select.expressions.begin(), select.expressions.end(),
                      [](const Expression& e) { return e.is(ExpressionKind::Star); });
@@ -884,11 +868,7 @@ Expression item_named(Expression item, const ast::Identifier& name) {
     alias.alias = std::move(given);
     return item;
   }
-  ast::Alias named;
-  named.this_ = std::move(item);
-  named.alias = std::move(given);
-  named.alias_explicit_as = true;
-  return Expression::make(ExpressionKind::Alias, std::move(named));
+  return as_alias(std::move(item), std::move(given));
 }
 
 // Whether the list's names can go on the items of `select` in place.
