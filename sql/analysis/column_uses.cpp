@@ -581,9 +581,8 @@ struct Collector {
       for (const auto& [key, src] : s.resolution().sources)
         s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, nullptr, {}});
       s.sources_listed = true;
-      const Expression& query = unwrap_query_wrappers(*s.resolution().expression);
-      if (query.is(K::Select) && optimizer::has_semi_joined_source(query.as<ast::Select>()))
-        mark_semi_joined(s, query.as<ast::Select>());
+      if (s.resolution().semi_joins) [[unlikely]]
+        mark_semi_joined(s, unwrap_query_wrappers(*s.resolution().expression).as<ast::Select>());
     }
     return s.sources;
   }
@@ -1589,7 +1588,7 @@ struct Collector {
         // A join condition does not see the tables joined after it.
         if (!s.joins_named) c.name_joined_sources(s, *clause.join_select);
         s.visible_joins = clause.join_position + 1;
-        s.in_semi_condition = clause.join_position < clause.join_select->joins.size() &&
+        s.in_semi_condition = s.resolution().semi_joins && clause.join_position < clause.join_select->joins.size() &&
                               optimizer::condition_reads_semi_joined(clause.join_select->joins, clause.join_position);
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
         s.visible_joins = UseScope::kNoSource;

@@ -458,7 +458,7 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
   w.answered.clear();
   const Expression& query = *built.query;
   ScopeRecorder record{w, *built.resolver, query, twice, by_source};
-  if (query.is(K::Select) && optimizer::has_semi_joined_source(query.as<ast::Select>()))
+  if (built.scope->semi_joins) [[unlikely]]
     return record_semi_join_scope(*built.scope, query.as<ast::Select>(), w, record);
   // The whole query, or the parts the projections' facts read.
   if (!w.every_clause) {

@@ -74,10 +74,9 @@ ReadSourceList read_sources(const optimizer::QueryScope& scope) {
   std::optional<std::vector<std::string>> named;
   ReadSourceList out;
   // A semi or anti join's relation is read in that join's condition only.
-  const Expression& query = unwrap_query_wrappers(*scope.expression);
   std::unordered_set<std::string> semi;
-  if (query.is(K::Select) && optimizer::has_semi_joined_source(query.as<ast::Select>())) [[unlikely]]
-    semi = optimizer::semi_joined_sources(scope, query.as<ast::Select>());
+  if (scope.semi_joins) [[unlikely]]
+    semi = optimizer::semi_joined_sources(scope, unwrap_query_wrappers(*scope.expression).as<ast::Select>());
   for (const auto& [key, s] : scope.sources) {
     if (!semi.empty() && semi.contains(key)) continue;
     const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
