@@ -29,7 +29,6 @@ class SchemaRun {
   bool serves(const std::vector<optimizer::SchemaTable>& tables, DialectType dialect) const {
     return dialect_ == dialect && tables_ == tables;
   }
-  const std::vector<optimizer::SchemaTable>& tables() const { return tables_; }
   const optimizer::NamespaceSchema& namespace_schema() const { return *names_; }
   const TableColumnIndex& index() const { return index_; }
   // Filled table by table as the checks first read one.

@@ -242,11 +242,7 @@ std::vector<ast::Identifier> named_values_columns(const Generator& g, const ast:
 }
 
 // The parser's alias of rows that had none.
-ast::Identifier values_alias() {
-  ast::Identifier id;
-  id.name = ast::kValuesAlias;
-  return id;
-}
+ast::Identifier values_alias() { return bare_identifier(std::string(ast::kValuesAlias)); }
 
 // Whether the FROM item `item` goes by `name` (its alias, or a table's name
 // where it has none), in any letter case: engines that fold names would
