@@ -74,11 +74,7 @@ GenStatus write_in_query(Generator& g, const ast::In& in) {
     write_newline(g);
   }
   // T-SQL reads rows only as a derived table: SELECT * FROM them.
-  if (std::optional<Expression> select = values_query_as_select(g, query)) {
-    VANTREL_TRY(generate_subexpression(g, *select));
-  } else {
-    VANTREL_TRY(generate_subexpression(g, query));
-  }
+  VANTREL_TRY(generate_query_as_read(g, query));
   if (layout) {
     --g.indent_level;
     write_newline(g);

@@ -115,6 +115,8 @@ bool from_items_wrap_values(const Generator& g);
 // operand of a chain); nothing elsewhere.
 std::optional<Expression> values_query_as_select(const Generator& g, const Expression& query,
                                                  bool one_select = false);
+// `query` written as the target reads it: rows through values_query_as_select.
+GenStatus generate_query_as_read(Generator& g, const Expression& query);
 // A LIMIT, TOP, OFFSET or FETCH NEXT value, folded to a number where the
 // settings ask for it.
 GenStatus generate_limit_value(Generator& g, const Expression& value);

@@ -651,6 +651,11 @@ std::optional<Expression> values_query_as_select(const Generator& g, const Expre
   return select_all_from_rows(query);
 }
 
+GenStatus generate_query_as_read(Generator& g, const Expression& query) {
+  if (std::optional<Expression> select = values_query_as_select(g, query)) return generate_subexpression(g, *select);
+  return generate_subexpression(g, query);
+}
+
 GenStatus write_from_relations(Generator& g, std::span<const Expression> relations) {
   const bool cross = from_list_uses_cross_join(g, relations);
   const bool wrap = from_items_wrap_values(g);
@@ -997,11 +1002,7 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
       g.write(" * ");
       write_keyword(g, "FROM ");
     }
-    if (std::optional<Expression> select = values_query_as_select(g, cte.this_)) {
-      VANTREL_TRY(generate_subexpression(g, *select));
-    } else {
-      VANTREL_TRY(generate_subexpression(g, cte.this_));
-    }
+    VANTREL_TRY(generate_query_as_read(g, cte.this_));
     if (pretty) {
       --g.indent_level;
       write_newline(g);
