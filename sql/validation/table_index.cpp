@@ -56,6 +56,15 @@ std::string table_display_name(const ast::TableRef& table) {
 
 std::optional<FoundTable> find_table_columns(const ast::TableRef& table, const TableColumnIndex& index) {
   if (index.schema == nullptr) return std::nullopt;
+  const auto found_at = [&index](std::string_view path) -> std::optional<FoundTable> {
+    auto found = index.schema->schema_find_table(path);
+    if (!found.ok()) return std::nullopt;
+    if (auto it = index.by_table.find(*found); it != index.by_table.end())
+      return FoundTable{&it->second.key, it->second.table, &index.tables[it->second.table]};
+    return std::nullopt;
+  };
+  // Most tables are named by one plain part: asked in place, nothing copied.
+  if (!table.schema && !table.catalog && !table.name.quoted) return found_at(table.name.name);
   // catalog.schema.name, schema.name, name (those the table has), the
   // longest first.
   std::vector<ast::TableRef> paths;
@@ -70,10 +79,7 @@ std::optional<FoundTable> find_table_columns(const ast::TableRef& table, const T
   add_path(false, false);
   for (auto& path : paths) {
     const Expression ref = Expression::make(std::move(path));
-    auto found = index.schema->schema_find_table(optimizer::table_lookup_path(ref, index.schema->schema_dialect()));
-    if (!found.ok()) continue;
-    if (auto it = index.by_table.find(*found); it != index.by_table.end())
-      return FoundTable{&it->second.key, it->second.table, &index.tables[it->second.table]};
+    if (auto found = found_at(optimizer::table_lookup_path(ref, index.schema->schema_dialect()))) return found;
   }
   return std::nullopt;
 }
