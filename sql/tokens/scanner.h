@@ -256,6 +256,8 @@ class Scanner {
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
     single_type_ = st_.single_tokens.ascii_values().data();
+    word_kinds_ = st_.keywords.word_kinds();
+    keys_beyond_words_ = st_.keywords.keys_beyond_words();
     single_present_ = st_.single_tokens.ascii_presence().data();
     for (const auto& [suffix, type] : st_.numeric_literals) {
       // match_number_suffix compares the upper-cased text with the key.
@@ -282,8 +284,10 @@ class Scanner {
       if (resumed) {
         c = s_[pos_];
       } else {
-        line_break_ = false;
+        // Read only as a comment is attached: cleared where a gap may hold
+        // one, not before every token.
         if constexpr (kChars) {
+          line_break_ = false;
           skip_space_and_comments();
           if (pos_ >= end_) break;
           c = s_[pos_];
@@ -302,6 +306,7 @@ class Scanner {
               c = s[++p];
               pos_ = p;
             } else {
+              line_break_ = false;
               if (c == '\n') {
                 start_line(++p);
                 line_break_ = true;
@@ -395,12 +400,12 @@ class Scanner {
   // the spans is made here, once per line, not once per token.
   [[gnu::always_inline]] void start_line(std::uint64_t at) {
     ++line_;
-    line_start_ = at;
+    column_origin_ = at - 1;
     line_word_ = Span::line_word_of(line_, kUnit);
   }
   // The column is not counted per character: it is the distance from the
   // start of the current line, which only a line feed moves.
-  [[gnu::always_inline]] std::uint64_t column() const { return pos_ - line_start_ + 1; }
+  [[gnu::always_inline]] std::uint64_t column() const { return pos_ - column_origin_; }
   [[gnu::always_inline]] void advance() {
     if (s_[pos_] == '\n') start_line(pos_ + 1);
     ++pos_;
@@ -984,6 +989,17 @@ class Scanner {
     return scan_word_body();
   }
 
+  // The kind of a word token: its Word's kind, Var for NoWord. The map is
+  // probed (`probe`) only for a word that is no Word, and only when it has
+  // keys that are none.
+  template <class Probe>
+  [[gnu::always_inline]] TokenType word_kind(Word word, Probe probe) const {
+    TokenType type = word_kinds_[static_cast<std::size_t>(word)];
+    if (word == Word::NoWord && keys_beyond_words_) [[unlikely]]
+      if (const TokenType* kw = probe()) type = *kw;
+    return type;
+  }
+
   // The word rule after its first character was found to start a word;
   // inline, so that the byte road's word reaches the driver without a call.
   [[gnu::always_inline]] bool scan_word_body() {
@@ -1024,10 +1040,7 @@ class Scanner {
     if (ascii) {
       const std::string_view text(buf, len);
       word = word_of_text(text);
-      if (word != Word::NoWord)
-        type = st_.keywords.kind_of_word(word);
-      else if (st_.keywords.keys_beyond_words())
-        if (const TokenType* kw = st_.keywords.find_word(text)) type = *kw;
+      type = word_kind(word, [&] { return st_.keywords.find_word(text); });
     }
     return add_word_token(type, token_start_, pos_, word);
   }
@@ -1059,14 +1072,8 @@ class Scanner {
     // Under sixteen word bytes, none of them zero: the key's compare needs
     // no length.
     const std::uint16_t value = word_detail::word_candidate(w0, w1, run);
-    Word word = Word::NoWord;
-    TokenType type = TokenType::Var;
-    if (word_detail::short_word_key_matches(value, w0, w1)) {
-      word = static_cast<Word>(value);
-      type = st_.keywords.kind_of_word(word);
-    } else if (st_.keywords.keys_beyond_words()) {
-      if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, run)) type = *kw;
-    }
+    const Word word = word_detail::short_word_key_matches(value, w0, w1) ? static_cast<Word>(value) : Word::NoWord;
+    const TokenType type = word_kind(word, [&] { return st_.keywords.find_upper_packed(w0, w1, run); });
     return add_word_token(type, start, p, word);
   }
 
@@ -1076,11 +1083,7 @@ class Scanner {
                                               std::uint64_t end) {
     const std::size_t len = end - start;
     const Word word = word_detail::word_of_packed(w0, w1, len);
-    TokenType type = TokenType::Var;
-    if (word != Word::NoWord)
-      type = st_.keywords.kind_of_word(word);
-    else if (st_.keywords.keys_beyond_words())
-      if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, len)) type = *kw;
+    const TokenType type = word_kind(word, [&] { return st_.keywords.find_upper_packed(w0, w1, len); });
     return add_word_token(type, start, end, word);
   }
 
@@ -1100,11 +1103,7 @@ class Scanner {
       std::uint64_t h0, h1;
       packed_key(upper, 16, h0, h1);
       const Word word = word_detail::word_of_long_text(text, h0, h1);
-      TokenType type = TokenType::Var;
-      if (word != Word::NoWord)
-        type = st_.keywords.kind_of_word(word);
-      else if (st_.keywords.keys_beyond_words())
-        if (const TokenType* kw = st_.keywords.find_word(text)) type = *kw;
+      const TokenType type = word_kind(word, [&] { return st_.keywords.find_word(text); });
       return add_word_token(type, start, p, word);
     }
     std::uint64_t w0, w1;
@@ -1905,7 +1904,9 @@ class Scanner {
   std::uint64_t token_start_ = 0;
   std::uint64_t pos_ = 0;
   std::uint64_t line_ = 1;
-  std::uint64_t line_start_ = 0;  // offset of the first character of the current line
+  // The offset before the first character of the current line (wrapping
+  // below 0 on the first line): a column is one subtraction from it.
+  std::uint64_t column_origin_ = ~std::uint64_t{0};
   std::uint32_t line_word_ = Span::line_word_of(1, kUnit);  // line_ as spans store it
   bool line_break_ = false;
   // Stopped before the token at pos_ (see run).
@@ -1928,6 +1929,10 @@ class Scanner {
   bool follow_octal_ = false;
   alignas(16) std::array<std::uint8_t, 256> start_kind_;
   const TokenType* single_type_ = nullptr;
+  // The keyword map's kind per Word (KeywordMap::word_kinds), and whether
+  // it has keys that are no Word.
+  const TokenType* word_kinds_ = nullptr;
+  bool keys_beyond_words_ = false;
   const bool* single_present_ = nullptr;
   // The first characters of the numeric suffixes, in either letter case.
   std::uint64_t suffix_starts_[2] = {0, 0};

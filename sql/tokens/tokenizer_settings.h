@@ -60,6 +60,9 @@ class KeywordMap {
   // itself only for a word that is no Word while keys_beyond_words().
   TokenType kind_of_word(Word word) const { return by_word_[static_cast<std::size_t>(word)]; }
   bool keys_beyond_words() const { return keys_beyond_words_ != 0; }
+  // kind_of_word as a table, for the scanner to hold for a run; valid while
+  // the map is unchanged.
+  const TokenType* word_kinds() const { return by_word_.data(); }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
