@@ -103,6 +103,18 @@ struct TableBuilder {
   }
 };
 
+// How many records TableBuilder lays out for `scope` and the scopes below it.
+std::size_t table_scope_count(const QueryScope& scope) {
+  return vantrel::with_stack_growth([&] {
+    std::size_t n = 1;
+    for (const auto& child : scope.cte_scopes)
+      if (child.expression->is(K::Cte)) n += table_scope_count(child);
+    for (const auto& child : scope.derived_table_scopes) n += table_scope_count(child);
+    for (const auto& child : scope.set_operand_scopes) n += table_scope_count(child);
+    return n;
+  });
+}
+
 // Whether every join of the join in parentheses `item`, at any depth,
 // merges `name`, a NATURAL one taken to (its shared names are not read
 // here); a relation on its own counts as merged.
@@ -620,8 +632,8 @@ void AnalysisContext::WalkedUncertainty::grow() {
 }
 
 void build_scope_table(AnalysisContext& cx, const QueryScope& root) {
-  // Room for a usual statement's scopes up front: a record is large to move.
-  cx.records.reserve(8);
+  // Room for every record up front: a record is large to move.
+  cx.records.reserve(table_scope_count(root));
   TableBuilder{cx}.add(root, {}, nullptr);
   cx.record_index.build(cx.records);
 }
