@@ -341,13 +341,15 @@ bool deferrable(const ast::Select& s) {
 // the columns such a star stands for are typed from the items of the
 // queries behind the join, read from the tree.
 bool star_over_aliased_join(const ast::Select& s) {
-  if (std::none_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) { return ast::is_star_item(p); }))
-    return false;
-  if (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
-                            [](const Expression& item) { return aliased_joined_table(item) != nullptr; }))
-    return true;
-  return std::any_of(s.joins.begin(), s.joins.end(),
-                     [](const ast::Join& j) { return aliased_joined_table(j.this_) != nullptr; });
+  // The sources first: they are fewer than the items, and most levels
+  // have no aliased join among them.
+  const bool aliased_join =
+      (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
+                             [](const Expression& item) { return aliased_joined_table(item) != nullptr; })) ||
+      std::any_of(s.joins.begin(), s.joins.end(),
+                  [](const ast::Join& j) { return aliased_joined_table(j.this_) != nullptr; });
+  return aliased_join &&
+         std::any_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) { return ast::is_star_item(p); });
 }
 
 // A query (a CTE's body, a derived table) whose output columns are typed
