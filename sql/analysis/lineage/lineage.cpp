@@ -1315,10 +1315,11 @@ struct Tracer {
   // the alias stays in force.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, bool quoted, ScopeIndex si) {
-    if (!cx.lateral_aliases_) return nullptr;
+    const std::size_t end = traced.value_or(select.expressions.size());
+    if (!cx.lateral_aliases_ || !cx.alias_before(select, end)) return nullptr;
     std::string wanted_storage;
     const std::string_view wanted = cx.alias_key(name, quoted, wanted_storage);
-    const Expression* candidate = cx.earlier_alias(select, traced.value_or(select.expressions.size()), wanted);
+    const Expression* candidate = cx.earlier_alias(select, end, wanted);
     if (candidate == nullptr) return nullptr;
     std::string storage;
     // The scope's resolver keeps each source's columns for the next name.
@@ -2843,13 +2844,19 @@ std::optional<std::string_view> LineageContext::unqualified_source(ScopeIndex at
   return std::nullopt;
 }
 
+bool LineageContext::alias_before(const ast::Select& select, std::size_t end) {
+  const std::vector<Expression>& items = select.expressions;
+  if (items.size() > kScannedAliasItems) return true;
+  end = std::min(end, items.size());
+  for (std::size_t i = 0; i < end; ++i)
+    if (items[i].is(K::Alias)) return true;
+  return false;
+}
+
 const Expression* LineageContext::earlier_alias(const ast::Select& select, std::size_t end, std::string_view key) {
   const std::vector<Expression>& items = select.expressions;
   end = std::min(end, items.size());
-  // Up to this many items the earlier ones are compared in turn: keying a
-  // short list costs more than the scans its columns make.
-  constexpr std::size_t kScannedItems = 16;
-  if (items.size() <= kScannedItems) {
+  if (items.size() <= kScannedAliasItems) {
     std::string storage;
     for (std::size_t i = 0; i < end; ++i) {
       if (!items[i].is(K::Alias)) continue;

@@ -365,7 +365,7 @@ class LineageContext {
   // trace then decides, by the columns the scope's sources are known to
   // have (a source that has the name keeps it a column).
   bool may_read_lateral_alias(const ast::Select& select, std::size_t end, std::string_view name, bool quoted) {
-    if (!lateral_aliases_) return false;
+    if (!lateral_aliases_ || !alias_before(select, end)) return false;
     std::string storage;
     return earlier_alias(select, end, alias_key(name, quoted, storage)) != nullptr;
   }
@@ -734,6 +734,12 @@ class LineageContext {
   // The earliest item of `select` before `end` whose alias has the compared
   // form `key` of an unqualified name; null when there is none.
   const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view key);
+  // Up to this many items earlier_alias compares the earlier ones in turn:
+  // keying a short list costs more than the scans its columns make.
+  static constexpr std::size_t kScannedAliasItems = 16;
+  // Whether earlier_alias may find an alias before item `end`: false where
+  // a short list has none there, so that the name asked is not keyed.
+  static bool alias_before(const ast::Select& select, std::size_t end);
 };
 
 // A lineage context seen from one of its scopes: traces start there and

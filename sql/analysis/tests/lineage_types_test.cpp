@@ -155,6 +155,8 @@ TEST(LineageViews, SourcesOfOutputColumns) {
       {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.a"}, DialectType::DuckDB},
       {wide_select_with_lateral_alias(), 21, {"t.a"}, DialectType::DuckDB},
       {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.base"}},
+      // An alias of the name after the item is none it can read.
+      {"SELECT base + 1 AS next, a AS Base FROM t", 0, {"t.base"}, DialectType::DuckDB},
       {wide_select_with_lateral_alias(), 21, {"t.base"}},
       // A name only the star's one source can supply is that source's column.
       {"SELECT d.x FROM (SELECT * FROM t) AS d", 0, {"t.x"}},
