@@ -1967,9 +1967,10 @@ struct Tracer {
       if (auto owner = correlated_owner(si, qualifier))
         return trace_qualified(node, owner->first, owner->second, column, quoted, node_name, ancestors, depth + 1);
     // A CTE read under another name (an alias, maybe another CTE's name)
-    // is found by the name it was defined under.
+    // is found by the name it was defined under. Read under that very name
+    // (most are), it is found by the name as written: nothing to look up.
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
-        !scope.cte_sources.empty()) {
+        !scope.cte_sources.empty() && entry->expression->as<ast::Cte>().alias.name != qualifier) {
       const ScopeSource* named = scope.cte_sources.find(qualifier);
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
       if ((named == nullptr || named->expression != entry->expression) && scope.cte_sources.find(cte_name) != nullptr)
