@@ -43,46 +43,56 @@ namespace {
   vantrel::run_on_new_stack_segment(step);
 }
 
+// The deletes of the commonest records, each out of line: the dispatch
+// that picks one tail-calls it and needs no frame of its own, so only the
+// delete itself saves the registers it uses.
+template <class R>
+[[gnu::noinline]] void delete_record(void* p) noexcept {
+  delete static_cast<R*>(p);
+}
+
+// A column holds a node only through its recorded type: without one
+// nothing nests, so the stack needs no check. A typed column (every column
+// of an analysed projection) is checked here.
+[[gnu::noinline]] void delete_column(void* p) noexcept {
+  auto* column = static_cast<ast::Column*>(p);
+  if (column->inferred_type.has_value() && vantrel::stack_runs_low()) [[unlikely]] {
+    release_on_fresh_segment(ExpressionKind::Column, p);
+    return;
+  }
+  delete column;
+}
+
 // The release of a node through the per-kind release, which has no stack
 // check of its own: this is the one check of a step, and every nested
 // release comes back through here. Binary operators (the commonest nodes
-// that hold others: comparisons, AND, OR, arithmetic) are deleted here,
-// without the two levels of the per-kind dispatch.
+// that hold others: comparisons, AND, OR, arithmetic) are deleted without
+// the two levels of the per-kind dispatch.
 [[gnu::noinline]] void release_checked(ExpressionKind k, void* p) noexcept {
   if (vantrel::stack_runs_low()) [[unlikely]]
     release_on_fresh_segment(k, p);
   else if (ast::PayloadTraits<ast::BinaryOp>::holds(k))
-    delete static_cast<ast::BinaryOp*>(p);
+    delete_record<ast::BinaryOp>(p);
   else
     ast_detail::destroy_payload(k, p);
 }
 
-// The release of a leaf. Literals and identifiers hold no node, and a column
-// holds one only through its recorded type: without one nothing nests, so
-// the stack needs no check. A typed column (every column of an analysed
-// projection) is checked here and deleted without the per-kind dispatch.
-[[gnu::noinline]] void release_leaf(ExpressionKind k, void* p) noexcept {
+// The release of a leaf. Literals and identifiers hold no node, and a
+// column holds one only through its recorded type (delete_column), so they
+// skip the per-kind dispatch and the stack check.
+inline void release_leaf(ExpressionKind k, void* p) noexcept {
   static_assert(ast::PayloadTraits<ast::Column>::holds(ExpressionKind::Column) &&
                 ast::PayloadTraits<ast::Literal>::holds(ExpressionKind::Literal) &&
                 ast::PayloadTraits<ast::Identifier>::holds(ExpressionKind::Identifier));
   switch (k) {
-    case ExpressionKind::Column: {
-      auto* column = static_cast<ast::Column*>(p);
-      if (column->inferred_type.has_value() && vantrel::stack_runs_low()) [[unlikely]] {
-        release_on_fresh_segment(k, p);
-        return;
-      }
-      delete column;
-      return;
-    }
+    case ExpressionKind::Column:
+      return delete_column(p);
     case ExpressionKind::Literal:
-      delete static_cast<ast::Literal*>(p);
-      return;
+      return delete_record<ast::Literal>(p);
     case ExpressionKind::Identifier:
-      delete static_cast<ast::Identifier*>(p);
-      return;
+      return delete_record<ast::Identifier>(p);
     default:
-      release_checked(k, p);
+      return release_checked(k, p);
   }
 }
 
