@@ -222,6 +222,17 @@ std::string quoted_name_key(std::string_view name, DialectType dialect) {
   }
 }
 
+std::string_view names_detail::folded_name_key(std::string_view name, DialectType dialect, bool is_table_part,
+                                               std::string& storage) {
+  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
+}
+
+std::string_view names_detail::quoted_key_in(std::string_view name, DialectType dialect, std::string& storage) {
+  storage = quoted_name_key(name, dialect);
+  return storage;
+}
+
 std::string identifier_match_key(std::string_view name, bool quoted, DialectType dialect, bool is_table_part) {
   if (quoted) return quoted_name_key(name, dialect);
   return owned_name_key(name, dialect, is_table_part);

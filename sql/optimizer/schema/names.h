@@ -166,6 +166,15 @@ inline bool is_column_match_key(std::string_view key, DialectType dialect) noexc
   return marks.any || ascii_without_marks(key, marks);
 }
 
+namespace names_detail {
+// normalize_name_for_dialect of `name` kept in `storage`, and a view of it;
+// quoted_name_key the same. Out of line: the keys that are their names need
+// no frame for the string built here.
+std::string_view folded_name_key(std::string_view name, DialectType dialect, bool is_table_part,
+                                 std::string& storage);
+std::string_view quoted_key_in(std::string_view name, DialectType dialect, std::string& storage);
+}  // namespace names_detail
+
 // normalize_name_for_dialect (enabled) as a view: `name` itself when it is
 // its own column match key, which no dialect folds as a table-path part
 // either, else the folded name, kept in `storage`. Inline, as the two
@@ -173,8 +182,7 @@ inline bool is_column_match_key(std::string_view key, DialectType dialect) noexc
 inline std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                              std::string& storage) {
   if (is_column_match_key(name, dialect)) return name;
-  storage = normalize_name_for_dialect(name, dialect, is_table_part);
-  return storage;
+  return names_detail::folded_name_key(name, dialect, is_table_part, storage);
 }
 
 // name_key_for_dialect for a caller that keeps the key: the name copied
@@ -189,7 +197,7 @@ inline std::string owned_name_key(std::string_view name, DialectType dialect, bo
 inline const std::string& name_key_in(const std::string& name, DialectType dialect, bool is_table_part,
                                       std::string& storage) {
   if (is_column_match_key(name, dialect)) return name;
-  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  names_detail::folded_name_key(name, dialect, is_table_part, storage);
   return storage;
 }
 
@@ -198,8 +206,7 @@ inline const std::string& name_key_in(const std::string& name, DialectType diale
 inline std::string_view identifier_key_view(std::string_view name, bool quoted, DialectType dialect,
                                             std::string& storage, bool is_table_part = false) {
   if (!quoted) return name_key_for_dialect(name, dialect, is_table_part, storage);
-  storage = quoted_name_key(name, dialect);
-  return storage;
+  return names_detail::quoted_key_in(name, dialect, storage);
 }
 
 // Whether two names have one match key (normalize_name_for_dialect), without
