@@ -183,7 +183,7 @@ namespace {
 constexpr names_detail::KeyLetterMarks key_letter_marks_of(DialectType dialect) noexcept {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr auto excluding = [](char first, char last) {
-    return names_detail::KeyLetterMarks{kOnes * (0x80 - first), kOnes * (0x80 - last - 1), false};
+    return names_detail::KeyLetterMarks{kOnes * (0x80 - first), kOnes * (0x80 - last - 1), names_detail::kHighBits};
   };
   if (dialect == DialectType::MySQL) return excluding('A', 'Z');
   switch (strategy_of(dialect)) {

@@ -88,25 +88,29 @@ using ast::case_detail::letter_marks;
 // The letters a plain name that is its own match key may not hold, as the
 // two addends of case_detail::letter_marks: a byte below 0x80 plus `from`
 // reaches 0x80 when it is at least the first such letter, plus `past` when
-// it is past the last. `any`: a case-sensitive dialect, where every name
-// that is not delimited is its own key.
+// it is past the last. `high`: the bits that fault, kHighBits; none in a
+// case-sensitive dialect, where every name that is not delimited is its own
+// key (its addends are zero, so that no letter is marked either). A mask
+// instead of a flag: every dialect takes the one path.
 struct KeyLetterMarks {
   std::uint64_t from = 0;
   std::uint64_t past = 0;
-  bool any = true;
+  std::uint64_t high = 0;
 };
 
 // Whether every byte of `text` is ASCII and none is a letter `marks`
-// excludes: the text folding leaves as it is. The dialect's constants are
-// read from a table, so one loop serves every dialect.
+// excludes (any byte at all, for marks that judge none): the text folding
+// leaves as it is. The dialect's constants are read from a table, so one
+// loop serves every dialect.
 inline bool ascii_without_marks(std::string_view text, const KeyLetterMarks& marks) noexcept {
   const char* p = text.data();
   const std::size_t n = text.size();
   const std::uint64_t from = marks.from;
   const std::uint64_t past = marks.past;
+  const std::uint64_t high = marks.high;
   // Nonzero when some byte of `w` is not ASCII or is such a letter: a byte
   // with its high bit set makes it nonzero whatever the letter marks say.
-  auto faults = [from, past](std::uint64_t w) noexcept { return (w | ((w + from) & ~(w + past))) & kHighBits; };
+  auto faults = [from, past, high](std::uint64_t w) noexcept { return (w | ((w + from) & ~(w + past))) & high; };
   auto load8 = [p](std::size_t at) noexcept {
     std::uint64_t w;
     std::memcpy(&w, p + at, 8);
@@ -163,7 +167,7 @@ inline bool is_column_match_key(std::string_view key, DialectType dialect) noexc
   if (is_delimited_text(key)) return false;
   const auto at = static_cast<std::size_t>(dialect);
   const KeyLetterMarks& marks = kKeyLetterMarks[at < kDialectTypeCount ? at : kDialectTypeCount];
-  return marks.any || ascii_without_marks(key, marks);
+  return ascii_without_marks(key, marks);
 }
 
 namespace names_detail {

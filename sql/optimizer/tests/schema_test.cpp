@@ -1,6 +1,7 @@
 // The name schema and the dialect name rules: units without SQL text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "sql/ast/display.h"
@@ -170,6 +171,28 @@ TEST(NameRules, ColumnMatchKeyOddByteAnywhere) {
               << static_cast<int>(dialect) << " length " << length << " at " << at << " byte " << int(odd);
         }
   }
+}
+
+// Every dialect (and none) reads its letters from one table: a plain ASCII
+// name is its own key exactly when folding leaves it as it is, and a
+// non-ASCII one only where the dialect keeps every name as written.
+TEST(NameRules, ColumnMatchKeyEveryDialect) {
+  const char* names[] = {"abc_def", "ABC_DEF", "Abc_def", "ss_sold_date_sk", "SS_SOLD_DATE_SK", "ss_sold_Date_sk",
+                         "x", "X", "a1", "\xc3\xa4rger", "abcdefgh\xc3\xa4", "`ab`", "[ab]", "\"ab\""};
+  std::vector<D> dialects;
+  for (std::size_t i = 0; i < kDialectTypeCount; ++i) dialects.push_back(static_cast<D>(i));
+  dialects.push_back(kNoDialect);
+  for (D dialect : dialects)
+    for (const char* text : names) {
+      const std::string_view name = text;
+      const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      const bool delimited = name.front() == '`' || name.front() == '[' || name.front() == '"';
+      const bool keeps_every_name =
+          normalization_strategy(dialect) == NormalizationStrategy::CaseSensitive && dialect != D::MySQL;
+      const bool expected =
+          !delimited && (ascii || keeps_every_name) && normalize_name_for_dialect(name, dialect, false) == name;
+      EXPECT_EQ(is_column_match_key(name, dialect), expected) << static_cast<int>(dialect) << " " << name;
+    }
 }
 
 TEST(NameRules, FoldIdentifierCase) {
