@@ -16,6 +16,7 @@
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/core/watching_entry.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/statement_arena.h"
 #include "sql/traversal/walk.h"
 
@@ -27,15 +28,16 @@ using K = ExpressionKind;
 using optimizer::QueryScope;
 
 // The clock of the stage lines: per thread, advanced only by printed lines.
-thread_local std::optional<std::chrono::steady_clock::time_point> t_stage_clock;
+constinit thread_local vantrel::PerThread<std::optional<std::chrono::steady_clock::time_point>> t_stage_clock
+    [[gnu::tls_model("initial-exec")]];
 
 void log_analysis_stage(std::string_view stage) {
   const auto now = std::chrono::steady_clock::now();
   std::uint64_t elapsed = 0;
-  if (t_stage_clock)
-    elapsed = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(now - *t_stage_clock).count());
-  t_stage_clock = now;
+  std::optional<std::chrono::steady_clock::time_point>& clock = *t_stage_clock;
+  if (clock)
+    elapsed = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - *clock).count());
+  clock = now;
   std::string line = "varilex query analysis stage: ";
   line += stage;
   line += " elapsed_us=" + std::to_string(elapsed) + "\n";

@@ -17,6 +17,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -574,7 +575,8 @@ SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::
     DialectType dialect;
     SharedSchemaCaches caches;
   };
-  thread_local std::optional<Last> last;
+  constinit thread_local vantrel::PerThread<std::optional<Last>> t_last [[gnu::tls_model("initial-exec")]];
+  std::optional<Last>& last = *t_last;
   if (!last || last->schema != schema || last->dialect != dialect) {
     last.reset();
     last.emplace(Last{schema, dialect, {}});

@@ -7,6 +7,7 @@
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/support/per_thread.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -24,7 +25,8 @@ void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h <<
 }  // namespace
 
 std::size_t query_shape_hash(const Expression& query) {
-  thread_local std::vector<const Expression*> stack;
+  constinit thread_local vantrel::PerThread<std::vector<const Expression*>> t_stack [[gnu::tls_model("initial-exec")]];
+  std::vector<const Expression*>& stack = *t_stack;
   stack.clear();
   // Equal queries stay equal without their wrappers.
   stack.push_back(&unwrap_query_wrappers(query));

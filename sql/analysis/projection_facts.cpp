@@ -23,6 +23,7 @@
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/optimizer/types/typing_modes.h"
+#include "sql/support/per_thread.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -288,7 +289,8 @@ const std::optional<std::string>& thread_type_sql(const ast::DataType& type, Dia
     std::optional<std::string> text;
   };
   constexpr std::size_t kKeptTypes = 64;
-  thread_local std::vector<Known> known;
+  constinit thread_local vantrel::PerThread<std::vector<Known>> t_known [[gnu::tls_model("initial-exec")]];
+  std::vector<Known>& known = *t_known;
   for (const Known& k : known)
     // The tag first: most kept types differ in it, and comparing it is no call.
     if (k.dialect == dialect && k.type.tag() == type.tag() && k.type == type) return k.text;
@@ -866,8 +868,8 @@ struct FactBuilder {
   // in between): the thread's room, kept from one SELECT to the next.
   std::vector<const ast::Column*>& core_columns = thread_core_columns();
   static std::vector<const ast::Column*>& thread_core_columns() {
-    thread_local std::vector<const ast::Column*> kept;
-    return kept;
+    constinit thread_local vantrel::PerThread<std::vector<const ast::Column*>> kept [[gnu::tls_model("initial-exec")]];
+    return *kept;
   }
 
   // The tables the facts' sources named last, as the shared list keeps

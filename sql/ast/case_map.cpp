@@ -3,25 +3,32 @@
 #include <unicode/ucasemap.h>
 
 #include <cstring>
-#include <memory>
+
+#include "sql/support/per_thread.h"
 
 namespace varilex::ast {
 
 namespace {
 
-struct CaseMapCloser {
-  void operator()(UCaseMap* m) const noexcept { ucasemap_close(m); }
+// One case map per thread: opening one per call would dominate short names.
+// Null when it could not be opened.
+struct ThreadCaseMap {
+  UCaseMap* map = nullptr;
+  ThreadCaseMap() {
+    UErrorCode status = U_ZERO_ERROR;
+    map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) map = nullptr;
+  }
+  ~ThreadCaseMap() {
+    if (map != nullptr) ucasemap_close(map);
+  }
+  ThreadCaseMap(const ThreadCaseMap&) = delete;
+  ThreadCaseMap& operator=(const ThreadCaseMap&) = delete;
 };
 
-// One case map per thread: opening one per call would dominate short names.
 UCaseMap* thread_case_map() {
-  thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* m = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-    if (U_FAILURE(status)) m = nullptr;
-    return std::unique_ptr<UCaseMap, CaseMapCloser>(m);
-  }();
-  return map.get();
+  constinit thread_local vantrel::PerThread<ThreadCaseMap> t_map [[gnu::tls_model("initial-exec")]];
+  return t_map->map;
 }
 
 template <class Fn>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sql/support/internal_failure.h"
+#include "sql/support/per_thread.h"
 
 // ASan keeps its own picture of the stack the thread runs on; every switch
 // to and from a segment is announced to it, or it reports false errors there.
@@ -89,12 +90,13 @@ struct SegmentCache {
     for (auto& s : free) munmap(s.base, s.size);
   }
 };
-thread_local SegmentCache t_cache;
+constinit thread_local PerThread<SegmentCache> t_cache [[gnu::tls_model("initial-exec")]];
 
 Segment acquire_segment() {
-  if (!t_cache.free.empty()) {
-    Segment s = t_cache.free.back();
-    t_cache.free.pop_back();
+  std::vector<Segment>& cached = t_cache->free;
+  if (!cached.empty()) {
+    Segment s = cached.back();
+    cached.pop_back();
     return s;
   }
   std::size_t size = kStackSegmentSize + kGuardBytes;
@@ -112,8 +114,9 @@ void release_segment(Segment s) {
   // the same place, must start clean.
   ASAN_UNPOISON_MEMORY_REGION(s.base + kGuardBytes, s.size - kGuardBytes);
 #endif
-  if (t_cache.free.size() < 4) {
-    t_cache.free.push_back(s);
+  std::vector<Segment>& cached = t_cache->free;
+  if (cached.size() < 4) {
+    cached.push_back(s);
   } else {
     munmap(s.base, s.size);
   }

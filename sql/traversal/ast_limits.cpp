@@ -9,6 +9,7 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/core/guard.h"
 #include "sql/dialects/generator_config.h"
+#include "sql/support/per_thread.h"
 #include "sql/traversal/generated/slot_walk.h"
 #include "sql/traversal/slot_policies.h"
 #include "sql/traversal/walk.h"
@@ -111,7 +112,8 @@ std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> root
 
 std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
                                                     std::uint64_t depth_limit, WatchedKinds* watched = nullptr) {
-  thread_local LevelLists kept;
+  constinit thread_local vantrel::PerThread<LevelLists> t_kept [[gnu::tls_model("initial-exec")]];
+  LevelLists& kept = *t_kept;
   // Walked as locals: the loop then reaches them without the thread's block.
   LevelLists lists;
   lists.level.swap(kept.level);

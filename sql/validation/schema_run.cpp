@@ -1,4 +1,5 @@
 #include "sql/validation/schema_run.h"
+#include "sql/support/per_thread.h"
 
 namespace varilex::validation {
 
@@ -19,7 +20,8 @@ const Diagnostics& SchemaRun::foreign_key_findings(bool strict) {
 }
 
 std::shared_ptr<SchemaRun> schema_run(const optimizer::ValidationSchema& schema, DialectType dialect) {
-  thread_local std::shared_ptr<SchemaRun> last;
+  constinit thread_local vantrel::PerThread<std::shared_ptr<SchemaRun>> t_last [[gnu::tls_model("initial-exec")]];
+  std::shared_ptr<SchemaRun>& last = *t_last;
   if (last && last->serves(schema.tables, dialect)) return last;
   // The NamespaceSchema may already be the thread's from an analysis of
   // the same schema.

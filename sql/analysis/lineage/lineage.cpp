@@ -24,6 +24,7 @@
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/scope/source_key.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 
 namespace varilex::analysis {
@@ -599,8 +600,8 @@ LineageContext::~LineageContext() {
 }
 
 LineageContext::Room& LineageContext::spare_room() {
-  thread_local Room room;
-  return room;
+  constinit thread_local vantrel::PerThread<Room> room [[gnu::tls_model("initial-exec")]];
+  return *room;
 }
 
 void LineageContext::swap_room(Room& room) noexcept {
@@ -616,13 +617,13 @@ void LineageContext::swap_room(Room& room) noexcept {
 }
 
 NodeWalk& LineageContext::expression_walk() {
-  thread_local NodeWalk walk;
-  return walk;
+  constinit thread_local vantrel::PerThread<NodeWalk> walk [[gnu::tls_model("initial-exec")]];
+  return *walk;
 }
 
 NodeWalk& LineageContext::source_walk() {
-  thread_local NodeWalk walk;
-  return walk;
+  constinit thread_local vantrel::PerThread<NodeWalk> walk [[gnu::tls_model("initial-exec")]];
+  return *walk;
 }
 
 ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
@@ -1240,7 +1241,9 @@ struct Tracer {
     // the steps it reaches are deeper (every call below a step adds to the
     // depth), so none writes over them, and no list is made per step. The
     // rooms are laid out once, so that none moves while a step reads it.
-    thread_local std::vector<std::vector<LineageColumnRef>> refs_by_depth;
+    constinit thread_local vantrel::PerThread<std::vector<std::vector<LineageColumnRef>>> t_refs_by_depth
+        [[gnu::tls_model("initial-exec")]];
+    std::vector<std::vector<LineageColumnRef>>& refs_by_depth = *t_refs_by_depth;
     if (refs_by_depth.empty()) refs_by_depth.resize(kLineageDepthLimit + 1);
     std::vector<LineageColumnRef>& refs = refs_by_depth[depth];
     collect_lineage_sources(proj, windows, cx.dialect_, refs);
@@ -2989,7 +2992,8 @@ std::vector<ProjectionSource> LineageContext::walk_leaf_sources(NodeIndex root, 
   // The ends of the tree from left to right, with an explicit stack: each
   // node is taken once, its steps pushed last first. Trees are mostly a few
   // nodes: the stack's room is kept for the thread's next walk.
-  thread_local std::vector<NodeIndex> stack;
+  constinit thread_local vantrel::PerThread<std::vector<NodeIndex>> t_stack [[gnu::tls_model("initial-exec")]];
+  std::vector<NodeIndex>& stack = *t_stack;
   stack.clear();
   // A node met again adds no source the first meeting did not.
   NodeWalk& walk = source_walk();

@@ -30,6 +30,7 @@
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/result.h"
 
 namespace varilex::optimizer {
@@ -393,7 +394,8 @@ class LineageContext {
   void each_tree_expression(NodeIndex root, Visit&& visit) const {
     // Trees are mostly a few nodes: the stack's room is kept for the
     // thread's next walk (`visit` must not start one).
-    thread_local std::vector<NodeIndex> stack;
+    constinit thread_local vantrel::PerThread<std::vector<NodeIndex>> t_stack [[gnu::tls_model("initial-exec")]];
+    std::vector<NodeIndex>& stack = *t_stack;
     NodeWalk& walk = expression_walk();
     stack.clear();
     // The root is checked once: the steps below it are nodes of the list.

@@ -15,6 +15,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/scope/source_key.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -46,7 +47,8 @@ void collect_lineage_sources(const Expression& expression, const std::vector<ast
   out.clear();
   // An explicit stack: expressions may be many thousands of terms deep. Its
   // room is kept for the thread's next walk (most are a few terms).
-  thread_local std::vector<const Expression*> stack;
+  constinit thread_local vantrel::PerThread<std::vector<const Expression*>> t_stack [[gnu::tls_model("initial-exec")]];
+  std::vector<const Expression*>& stack = *t_stack;
   stack.clear();
   stack.push_back(&expression);
   while (!stack.empty()) {

@@ -17,6 +17,7 @@
 #include "sql/ast/leaf_kinds.h"
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/result.h"
 #include "sql/traversal/walk.h"
 
@@ -77,25 +78,31 @@ struct Buffers {
 
 class BufferLease {
  public:
-  BufferLease() {
-    if (depth_ == pool_.size()) pool_.push_back(std::make_unique<Buffers>());
-    buffers_ = pool_[depth_++].get();
+  BufferLease() : pool_(&*t_pool) {
+    if (pool_->depth == pool_->buffers.size()) pool_->buffers.push_back(std::make_unique<Buffers>());
+    buffers_ = pool_->buffers[pool_->depth++].get();
   }
   ~BufferLease() {
     buffers_->pending.clear();
     buffers_->children.clear();
     buffers_->leaves.clear();
     buffers_->scopes.clear();
-    --depth_;
+    --pool_->depth;
   }
   BufferLease(const BufferLease&) = delete;
   BufferLease& operator=(const BufferLease&) = delete;
   Buffers& operator*() { return *buffers_; }
 
  private:
+  // The thread's buffers, one per level of nested runs, and the levels
+  // leased now.
+  struct Pool {
+    std::vector<std::unique_ptr<Buffers>> buffers;
+    std::size_t depth = 0;
+  };
+  Pool* pool_;
   Buffers* buffers_;
-  static inline thread_local std::vector<std::unique_ptr<Buffers>> pool_;
-  static inline thread_local std::size_t depth_ = 0;
+  static constinit inline thread_local vantrel::PerThread<Pool> t_pool [[gnu::tls_model("initial-exec")]];
 };
 
 }  // namespace transform_detail

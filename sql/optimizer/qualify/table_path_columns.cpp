@@ -10,6 +10,7 @@
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -116,7 +117,8 @@ void walk(Expression& e, const SelectSources* sources) {
 void resolve_table_path_columns(Expression& statement) { walk(statement, nullptr); }
 
 bool may_hold_table_path_columns(const Expression& statement) {
-  thread_local std::vector<const Expression*> stack;
+  constinit thread_local vantrel::PerThread<std::vector<const Expression*>> t_stack [[gnu::tls_model("initial-exec")]];
+  std::vector<const Expression*>& stack = *t_stack;
   stack.clear();
   stack.push_back(&statement);
   while (!stack.empty()) {

@@ -17,6 +17,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/column_uses.h"
 #include "sql/traversal/walk.h"
@@ -429,7 +430,8 @@ namespace {
 // itself, and names none.
 template <class Columns>
 ColumnList unless_sought(const void* item, Columns&& columns) {
-  thread_local std::vector<const void*> sought;
+  constinit thread_local vantrel::PerThread<std::vector<const void*>> t_sought [[gnu::tls_model("initial-exec")]];
+  std::vector<const void*>& sought = *t_sought;
   if (std::find(sought.begin(), sought.end(), item) != sought.end()) return {};
   sought.push_back(item);
   struct Done {
@@ -442,19 +444,22 @@ ColumnList unless_sought(const void* item, Columns&& columns) {
 // The CTEs whose bodies' columns are being sought. A body does not see its
 // own CTE (WITH t AS (PIVOT t ...) reads the table t, not itself), so its
 // name there is looked up past that CTE.
-thread_local std::vector<const Expression*> ctes_read;
+constinit thread_local vantrel::PerThread<std::vector<const Expression*>> ctes_read [[gnu::tls_model("initial-exec")]];
 
 template <class Columns>
 auto reading_cte(const Expression& cte, Columns&& columns) {
-  ctes_read.push_back(&cte);
+  std::vector<const Expression*>& read = *ctes_read;
+  read.push_back(&cte);
   struct Done {
-    ~Done() { ctes_read.pop_back(); }
-  } done;
+    std::vector<const Expression*>& list;
+    ~Done() { list.pop_back(); }
+  } done{read};
   return columns();
 }
 
 bool cte_being_read(const Expression* cte) {
-  return std::find(ctes_read.begin(), ctes_read.end(), cte) != ctes_read.end();
+  const std::vector<const Expression*>& read = *ctes_read;
+  return std::find(read.begin(), read.end(), cte) != read.end();
 }
 
 ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {

@@ -12,6 +12,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/json/record.h"
+#include "sql/support/per_thread.h"
 
 namespace varilex::optimizer {
 
@@ -148,7 +149,8 @@ struct LastNamespace {
   std::shared_ptr<const ValidationSchema> schema;
   std::shared_ptr<const NamespaceSchema> built;
 };
-thread_local std::optional<LastNamespace> last_namespace;
+constinit thread_local vantrel::PerThread<std::optional<LastNamespace>> last_namespace
+    [[gnu::tls_model("initial-exec")]];
 
 bool reusable(const LastNamespace& last, const ValidationSchema& schema,
               const std::shared_ptr<const ValidationSchema>& owner, DialectType dialect) {
@@ -215,7 +217,7 @@ std::shared_ptr<const NamespaceSchema> process_namespace(const ValidationSchema&
 std::shared_ptr<const NamespaceSchema> namespace_for(const ValidationSchema& schema,
                                                      const std::shared_ptr<const ValidationSchema>& owner,
                                                      DialectType dialect) {
-  auto& last = last_namespace;
+  auto& last = *last_namespace;
   if (last && reusable(*last, schema, owner, dialect)) {
     // The same contents under a new owner: keep the owner, so that its next
     // call is told by identity.

@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/window_expressions.h"
+#include "sql/support/per_thread.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -21,7 +22,9 @@ template <class Add>
   // The shortcuts below list the common slots only; a node that fills a
   // rare one is listed whole by the generic walker instead.
   auto all_slots = [&] {
-    thread_local std::vector<const Expression*> listed;
+    constinit thread_local vantrel::PerThread<std::vector<const Expression*>> t_listed
+        [[gnu::tls_model("initial-exec")]];
+    std::vector<const Expression*>& listed = *t_listed;
     listed.clear();
     append_direct_children(node, listed);
     for (const Expression* e : listed) add(*e);

@@ -11,6 +11,7 @@
 #include "sql/optimizer/types/type_slot.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
+#include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -85,9 +86,11 @@ namespace {
 
 // The rooms of the annotators done on this thread, at most as many as were
 // alive at once (kept up to a bound).
-thread_local std::vector<std::unique_ptr<AnnotatorRoom>> spare_rooms;
+constinit thread_local vantrel::PerThread<std::vector<std::unique_ptr<AnnotatorRoom>>> t_spare_rooms
+    [[gnu::tls_model("initial-exec")]];
 
 std::unique_ptr<AnnotatorRoom> take_room() {
+  auto& spare_rooms = *t_spare_rooms;
   if (spare_rooms.empty()) return std::make_unique<AnnotatorRoom>();
   std::unique_ptr<AnnotatorRoom> room = std::move(spare_rooms.back());
   spare_rooms.pop_back();
@@ -103,16 +106,22 @@ void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
   constexpr std::size_t kKeptMemoSlots = 1024;
   // Nor lists grown for one: a thread keeps no more than a usual query asks.
   constexpr std::size_t kKeptListRoom = 4096;
-  if (spare_rooms.size() >= kSpareRooms || room->memo.slot_count() > kKeptMemoSlots ||
-      room->waiting.capacity() > kKeptListRoom || room->children.capacity() > kKeptListRoom ||
-      room->finished.capacity() > kKeptListRoom || room->searched.capacity() > kKeptListRoom)
+  if (room->memo.slot_count() > kKeptMemoSlots || room->waiting.capacity() > kKeptListRoom ||
+      room->children.capacity() > kKeptListRoom || room->finished.capacity() > kKeptListRoom ||
+      room->searched.capacity() > kKeptListRoom)
     return;
+  std::vector<std::unique_ptr<AnnotatorRoom>>* spare;
   try {
+    // Made on the thread's first use (a room may be given back on another
+    // thread than took it).
+    spare = &*t_spare_rooms;
+    if (spare->size() >= kSpareRooms) return;
     // Reserved whole once, so that keeping a room never allocates.
-    if (spare_rooms.capacity() < kSpareRooms) spare_rooms.reserve(kSpareRooms);
+    if (spare->capacity() < kSpareRooms) spare->reserve(kSpareRooms);
   } catch (...) {
     return;
   }
+  auto& spare_rooms = *spare;
   room->memo.clear();
   room->waiting.clear();
   room->children.clear();

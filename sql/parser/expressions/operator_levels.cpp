@@ -32,6 +32,7 @@
 #include "sql/ast/generated/records_regexp_hash_xml_functions.h"
 #include "sql/ast/generated/records_similarity_array_string_functions.h"
 #include "sql/ast/generated/records_string_functions.h"
+#include "sql/support/per_thread.h"
 
 namespace varilex {
 
@@ -532,7 +533,7 @@ ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
 // run it is nested in (an operand may hold a run of its own). Kept across
 // parses on this thread, with its capacity unless a long run grew it past
 // kKeptRunOperands.
-thread_local std::vector<Expression> run_operands;
+constinit thread_local vantrel::PerThread<std::vector<Expression>> run_operands [[gnu::tls_model("initial-exec")]];
 constexpr std::size_t kKeptRunOperands = 1024;
 
 // A run of ANDs (or ORs, by `level`) after `left`, which is no node of the
@@ -547,7 +548,7 @@ constexpr std::size_t kKeptRunOperands = 1024;
 ParseResult<bool> read_boolean_run(Parser& p, Expression& left, Level level, const BindingTable& table) {
   const K kind = level == kOr ? K::Or : K::And;
   const Op op = level == kOr ? Op::Or : Op::And;
-  std::vector<Expression>& operands = run_operands;
+  std::vector<Expression>& operands = *run_operands;
   const std::size_t base = operands.size();
   struct Unwind {
     std::vector<Expression>& operands;
