@@ -3,6 +3,8 @@
 // Python exceptions.
 #pragma once
 
+#include <cxxabi.h>
+
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -97,12 +99,16 @@ PyObject* raise_internal_failure(const char* what) noexcept;
 using Wrapper = Outcome (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 using NoArgsWrapper = Outcome (*)(PyObject* self);
 
-// The C-callable fast-call entry around a wrapper.
+// The C-callable fast-call entry around a wrapper. Not noexcept, and the
+// thread-ending unwind of pthread_exit (see GilRelease) is let through: every
+// other exception stops here.
 template <Wrapper W>
-PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   try {
     GilCount count;
     return finish_outcome(W(self, args, nargs, kwnames));
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (const std::exception& e) {
@@ -115,10 +121,12 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 // The C-callable entry of a function without parameters (METH_NOARGS: the
 // interpreter passes null as the second argument).
 template <NoArgsWrapper W>
-PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
+PyObject* noargs_entry(PyObject* self, PyObject*) {
   try {
     GilCount count;
     return finish_outcome(W(self));
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (const std::exception& e) {
     return raise_internal_failure(e.what());
   } catch (...) {

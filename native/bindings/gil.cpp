@@ -49,7 +49,7 @@ GilRelease::GilRelease() : saved_(t_gil_count) {
   state_ = PyEval_SaveThread();
 }
 
-GilRelease::~GilRelease() {
+GilRelease::~GilRelease() noexcept(false) {
   PyEval_RestoreThread(state_);
   t_gil_count = saved_;
   apply_deferred_releases();

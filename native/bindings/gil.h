@@ -18,11 +18,14 @@ class GilCount {
 };
 
 // Releases the interpreter lock for its lifetime (the counter is saved and
-// zeroed); the lock is taken back on every way out.
+// zeroed); the lock is taken back on every way out. Taking it back may not
+// return: a daemon thread that finds the interpreter finalizing is ended
+// there by pthread_exit, whose unwinding must pass through this destructor
+// (a noexcept one would turn it into std::terminate, aborting the exit).
 class GilRelease {
  public:
   GilRelease();
-  ~GilRelease();
+  ~GilRelease() noexcept(false);
   GilRelease(const GilRelease&) = delete;
   GilRelease& operator=(const GilRelease&) = delete;
 

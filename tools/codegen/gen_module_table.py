@@ -258,11 +258,13 @@ def wrapper_lines(row, types):
     lines.append("}")
     lines.append("")
     if params:
+        # Not noexcept: the thread-ending unwind of pthread_exit passes
+        # through the entries (see GilRelease in native/bindings/gil.h).
         lines.append(f"PyObject* {name}_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, "
-                     "PyObject* kwnames) noexcept {")
+                     "PyObject* kwnames) {")
         lines.append(f"  return fastcall_entry<{name}_wrapper>(self, args, nargs, kwnames);")
     else:
-        lines.append(f"PyObject* {name}_entry(PyObject* self, PyObject* unused) noexcept {{")
+        lines.append(f"PyObject* {name}_entry(PyObject* self, PyObject* unused) {{")
         lines.append(f"  return noargs_entry<{name}_wrapper>(self, unused);")
     lines.append("}")
     lines.append("")
