@@ -14,61 +14,22 @@ pointer (sql/support/per_thread.h) it is 448 bytes, and a library of up to
 1264 bytes may come first."""
 import os
 import pathlib
-import struct
 import subprocess
 import sys
 
 import pytest
 
 import vantrel._native as native
+from needed import MODULE_TLS_BUDGET, elf_tls
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
 if not BUILD.is_absolute():
     BUILD = ROOT / BUILD
 
-PT_DYNAMIC = 2
-PT_TLS = 7
-DT_NULL = 0
-DT_FLAGS = 30
-DF_STATIC_TLS = 0x10
-
-# The bound on the module's thread-local segment: with it, more than 1 KB of
-# glibc's spare static TLS stays for the other libraries of the process.
-# Scalars may be thread-locals of their own; anything larger goes behind a
-# PerThread pointer.
-MODULE_TLS_BUDGET = 512
 # tests/static_tls/tls_hog.c: fails the import with a 1568-byte segment, and
 # leaves a margin of about 240 bytes to the module as it is.
 HOG_BYTES = 1024
-
-
-def elf_tls(path):
-    """(size in memory of the PT_TLS segment, 0 if none; whether the dynamic
-    flags ask for static TLS) of a 64-bit little-endian ELF file."""
-    with open(path, "rb") as f:
-        header = f.read(64)
-        assert header[:4] == b"\x7fELF" and header[4] == 2 and header[5] == 1, path
-        (phoff,) = struct.unpack_from("<Q", header, 0x20)
-        phentsize, phnum = struct.unpack_from("<HH", header, 0x36)
-        f.seek(phoff)
-        table = f.read(phentsize * phnum)
-        tls_size = 0
-        static_tls = False
-        for i in range(phnum):
-            p_type, _, p_offset, _, _, p_filesz, p_memsz, _ = struct.unpack_from("<IIQQQQQQ", table, i * phentsize)
-            if p_type == PT_TLS:
-                tls_size = p_memsz
-            elif p_type == PT_DYNAMIC:
-                f.seek(p_offset)
-                dynamic = f.read(p_filesz)
-                for at in range(0, len(dynamic) - 15, 16):
-                    tag, value = struct.unpack_from("<qQ", dynamic, at)
-                    if tag == DT_NULL:
-                        break
-                    if tag == DT_FLAGS:
-                        static_tls = bool(value & DF_STATIC_TLS)
-        return tls_size, static_tls
 
 
 def hog_path():

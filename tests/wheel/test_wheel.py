@@ -21,7 +21,7 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TESTS = ROOT / "tests"
 sys.path.insert(0, str(TESTS))
-from needed import beyond_glibc  # noqa: E402
+from needed import MODULE_TLS_BUDGET, beyond_glibc, elf_tls  # noqa: E402
 
 LOWEST_SERVED = (3, 11)
 WHEEL_NAME = re.compile(r"vantrel-0\.1\.0-cp311-abi3-manylinux_2_(\d+)_x86_64\.whl\Z")
@@ -85,6 +85,15 @@ def test_wheel_module_needs_no_shared_library_beyond_glibc(wheel, tmp_path):
     with zipfile.ZipFile(wheel) as z:
         module = z.extract("vantrel/_native.abi3.so", tmp_path)
     assert beyond_glibc(module) == []
+
+
+def test_wheel_module_thread_local_segment_stays_within_budget(wheel, tmp_path):
+    # The module users import, not the checkout's: it must leave the same
+    # static TLS to the libraries imported before it.
+    with zipfile.ZipFile(wheel) as z:
+        module = z.extract("vantrel/_native.abi3.so", tmp_path)
+    size, _ = elf_tls(module)
+    assert 0 < size <= MODULE_TLS_BUDGET, f"the wheel module's thread-local segment is {size} bytes"
 
 
 # Run by each fresh interpreter from a folder outside the checkout: the
