@@ -1691,11 +1691,10 @@ struct Collector {
   static void left_names(const Expression& item, std::vector<std::string>& out) {
     if (const ast::JoinedTable* jt = optimizer::paren_joined_table(item); jt != nullptr && !optimizer::aliased_joined_table(item)) {
       // The sides semi and anti joins hide give no names.
-      const std::size_t from = ast::joins_visible_from(jt->joins);
-      if (from == 0) vantrel::with_stack_growth([&] { left_names(jt->left, out); });
-      for (std::size_t i = 0; i < jt->joins.size(); ++i)
-        if (ast::joined_item_visible(jt->joins, i, from))
-          vantrel::with_stack_growth([&] { left_names(jt->joins[i].this_, out); });
+      const auto names_of = [&out](const Expression& side) {
+        vantrel::with_stack_growth([&] { left_names(side, out); });
+      };
+      ast::for_each_visible_relation(jt->joins, [&] { names_of(jt->left); }, names_of);
       return;
     }
     if (auto n = target_name_text(item)) out.push_back(*n);

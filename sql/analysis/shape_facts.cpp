@@ -702,10 +702,8 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
       // A join in parentheses gives its relations' columns where it stands,
       // under an alias the alias's.
       if (jt->alias) return order.push_back(jt->alias->name);
-      const std::size_t from = ast::joins_visible_from(jt->joins);
-      if (from == 0) self(self, jt->left);
-      for (std::size_t i = 0; i < jt->joins.size(); ++i)
-        if (ast::joined_item_visible(jt->joins, i, from)) self(self, jt->joins[i].this_);
+      ast::for_each_visible_relation(
+          jt->joins, [&] { self(self, jt->left); }, [&](const Expression& joined) { self(self, joined); });
     } else if (item.is(K::Table)) {
       const auto& t = item.as<ast::TableRef>();
       order.push_back(t.alias ? t.alias->name : t.name.name);
@@ -724,11 +722,14 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     }
   };
   // The sides semi and anti joins hide give the stars no columns.
-  const std::size_t visible_from = ast::joins_visible_from(select.joins);
-  if (select.from && visible_from == 0)
-    for (const auto& f : select.from->expressions) add_name(add_name, f);
-  for (std::size_t i = 0; i < select.joins.size(); ++i)
-    if (ast::joined_item_visible(select.joins, i, visible_from)) add_name(add_name, select.joins[i].this_);
+  const auto add = [&](const Expression& item) { add_name(add_name, item); };
+  ast::for_each_visible_relation(
+      select.joins,
+      [&] {
+        if (select.from)
+          for (const auto& f : select.from->expressions) add(f);
+      },
+      add);
   if (order.empty()) {
     for (const auto& [key, s] : scope->sources) order.push_back(key);
     std::sort(order.begin(), order.end());

@@ -56,6 +56,17 @@ template <class Joins>
 constexpr bool joined_item_visible(const Joins& joins, std::size_t i, std::size_t from) noexcept {
   return i + 1 >= from && !semi_join_hides_joined_item(joins[i].kind);
 }
+// The relations giving a SELECT (or a join in parentheses) columns, in
+// order: `before_joins()` stands for those before the joins (the FROM items,
+// or the join's left item) and is called unless a join hides them;
+// `joined(item)` is called for each joined item that gives columns.
+template <class Joins, class BeforeJoins, class Joined>
+void for_each_visible_relation(const Joins& joins, BeforeJoins&& before_joins, Joined&& joined) {
+  const std::size_t from = joins_visible_from(joins);
+  if (from == 0) before_joins();
+  for (std::size_t i = 0; i < joins.size(); ++i)
+    if (joined_item_visible(joins, i, from)) joined(joins[i].this_);
+}
 
 // Statements, looking through `Alias` and `Annotated`.
 bool is_statement(const Expression& e) noexcept;

@@ -149,11 +149,13 @@ void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sou
     s.key = alias->quoted ? alias->name : optimizer::unicode_lower(alias->name);
     s.joined_alias = true;
   };
-  const std::size_t from = ast::joins_visible_from(select.joins);
-  if (select.from && from == 0)
-    for (const auto& f : select.from->expressions) add(f);
-  for (std::size_t i = 0; i < select.joins.size(); ++i)
-    if (ast::joined_item_visible(select.joins, i, from)) add(select.joins[i].this_);
+  ast::for_each_visible_relation(
+      select.joins,
+      [&] {
+        if (select.from)
+          for (const auto& f : select.from->expressions) add(f);
+      },
+      add);
 }
 
 // How many of a source's columns have the name looked up (`name`, quoted

@@ -301,17 +301,13 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
       }
     }
   };
-  if (s.from)
-    for (const auto& item : s.from->expressions) add(item);
-  for (const auto& j : s.joins) {
-    if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]] {
-      if (!ast::semi_join_hides_left_side(j.kind)) continue;
-      // The rows, and so the columns, are the joined item's alone.
-      names.clear();
-      taken_index.clear();
-    }
-    add(j.this_);
-  }
+  ast::for_each_visible_relation(
+      s.joins,
+      [&] {
+        if (s.from)
+          for (const auto& item : s.from->expressions) add(item);
+      },
+      add);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return names;
 }
@@ -394,16 +390,14 @@ std::vector<SelectSource> collect_select_sources(const ast::Select& s, DialectTy
       out.push_back(std::move(*src));
     }
   };
-  if (s.from)
-    for (const auto& f : s.from->expressions) add(f, true);
-  for (const auto& j : s.joins) {
-    if (ast::is_semi_or_anti_join(j.kind)) [[unlikely]] {
-      if (!ast::semi_join_hides_left_side(j.kind)) continue;
-      // The rows, and so the columns, are the joined item's alone.
-      out.clear();
-    }
-    add(j.this_, true);
-  }
+  const auto add_lasting = [&](const Expression& e) { add(e, true); };
+  ast::for_each_visible_relation(
+      s.joins,
+      [&] {
+        if (s.from)
+          for (const auto& f : s.from->expressions) add_lasting(f);
+      },
+      add_lasting);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv), false);
   return out;
 }

@@ -60,10 +60,9 @@ template <class F>
 void for_each_joined_relation(const Expression& item, const F& f) {
   const auto* jt = strip_paren_annotated(item).get_if<ast::JoinedTable>();
   if (jt == nullptr || jt->alias) return f(item);
-  const std::size_t from = ast::joins_visible_from(jt->joins);
-  if (from == 0) for_each_joined_relation(jt->left, f);
-  for (std::size_t i = 0; i < jt->joins.size(); ++i)
-    if (ast::joined_item_visible(jt->joins, i, from)) for_each_joined_relation(jt->joins[i].this_, f);
+  ast::for_each_visible_relation(
+      jt->joins, [&] { for_each_joined_relation(jt->left, f); },
+      [&](const Expression& joined) { for_each_joined_relation(joined, f); });
 }
 
 // Whether `item` is a join in parentheses without an alias, or holds one
