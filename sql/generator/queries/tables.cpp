@@ -847,8 +847,7 @@ const ast::Identifier* item_output_name(const Expression& item) {
 }
 
 bool has_star_item(const ast::Select& select) {
-  return std::any_of(select.expressions.begin(), select.expressions.end(),
-                     [](const Expression& e) { return e.is(ExpressionKind::Star); });
+  return std::any_of(select.expressions.begin(), select.expressions.end(), ast::is_star_item);
 }
 
 // Whether a clause of the SELECT may read its items' names, which renaming
