@@ -723,13 +723,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
   };
   // The sides semi and anti joins hide give the stars no columns.
   const auto add = [&](const Expression& item) { add_name(add_name, item); };
-  ast::for_each_visible_relation(
-      select.joins,
-      [&] {
-        if (select.from)
-          for (const auto& f : select.from->expressions) add(f);
-      },
-      add);
+  ast::for_each_visible_relation(select, add);
   if (order.empty()) {
     for (const auto& [key, s] : scope->sources) order.push_back(key);
     std::sort(order.begin(), order.end());

@@ -67,6 +67,18 @@ void for_each_visible_relation(const Joins& joins, BeforeJoins&& before_joins, J
   for (std::size_t i = 0; i < joins.size(); ++i)
     if (joined_item_visible(joins, i, from)) joined(joins[i].this_);
 }
+// The same for a SELECT: `each(item)` for its FROM items, then its joined
+// items, that give it columns.
+template <class Select, class Each>
+void for_each_visible_relation(const Select& select, Each&& each) {
+  for_each_visible_relation(
+      select.joins,
+      [&] {
+        if (select.from)
+          for (const auto& item : select.from->expressions) each(item);
+      },
+      each);
+}
 
 // Statements, looking through `Alias` and `Annotated`.
 bool is_statement(const Expression& e) noexcept;

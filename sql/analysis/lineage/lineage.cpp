@@ -149,13 +149,7 @@ void add_aliased_joins(const ast::Select& select, std::vector<SelectSource>& sou
     s.key = alias->quoted ? alias->name : optimizer::unicode_lower(alias->name);
     s.joined_alias = true;
   };
-  ast::for_each_visible_relation(
-      select.joins,
-      [&] {
-        if (select.from)
-          for (const auto& f : select.from->expressions) add(f);
-      },
-      add);
+  ast::for_each_visible_relation(select, add);
 }
 
 // How many of a source's columns have the name looked up (`name`, quoted

@@ -301,13 +301,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
       }
     }
   };
-  ast::for_each_visible_relation(
-      s.joins,
-      [&] {
-        if (s.from)
-          for (const auto& item : s.from->expressions) add(item);
-      },
-      add);
+  ast::for_each_visible_relation(s, add);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return names;
 }
@@ -390,14 +384,7 @@ std::vector<SelectSource> collect_select_sources(const ast::Select& s, DialectTy
       out.push_back(std::move(*src));
     }
   };
-  const auto add_lasting = [&](const Expression& e) { add(e, true); };
-  ast::for_each_visible_relation(
-      s.joins,
-      [&] {
-        if (s.from)
-          for (const auto& f : s.from->expressions) add_lasting(f);
-      },
-      add_lasting);
+  ast::for_each_visible_relation(s, [&](const Expression& e) { add(e, true); });
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv), false);
   return out;
 }
