@@ -120,9 +120,12 @@ class ParseAgain {
   vantrel::Result<Expression, SqlError> (*call_)(const void*) = nullptr;
 };
 
+// `marks`: whether stage lines are written (stage_marks_on, read once by
+// the entry).
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
-                                                           AnalysisMode mode, InlineValidation* inline_validation,
-                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits,
+                                                           AnalysisMode mode, bool marks,
+                                                           InlineValidation* inline_validation, bool prune_ctes,
+                                                           const ComplexityGuardOptions* parse_limits,
                                                            const ParseAgain& parse_again = {},
                                                            unsigned parsed_kinds = 3);
 
@@ -181,7 +184,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
   const DialectType dialect = options.dialect;
   const std::optional<ComplexityGuardOptions> guard = options.guard;
   auto parse = [&] { return parse_one_statement(sql, dialect, guard); };
-  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits,
+  return analyze_statement(std::move(*parsed), std::move(options), mode, marks, nullptr, false, &parse_limits,
                            ParseAgain(parse), lambdas_and_fields.found);
 }
 
@@ -198,7 +201,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
                                                        AnalysisMode mode, InlineValidation* inline_validation,
                                                        bool prune_ctes) {
   vantrel::StatementArena arena;
-  return analyze_statement(std::move(statement), std::move(options), mode, inline_validation, prune_ctes, nullptr);
+  return analyze_statement(std::move(statement), std::move(options), mode, stage_marks_on(), inline_validation,
+                           prune_ctes, nullptr);
 }
 
 namespace {
@@ -248,12 +252,13 @@ vantrel::Result<Expression, SqlError> written_again(const ParseAgain& parse_agai
 // parses its text again; `parsed_kinds`, what the parse found of lambdas and
 // field accesses in the tree as it hands it over (see analysed_query).
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, QueryAnalysisOptions options,
-                                                           AnalysisMode mode, InlineValidation* inline_validation,
-                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits,
+                                                           AnalysisMode mode, bool marks,
+                                                           InlineValidation* inline_validation, bool prune_ctes,
+                                                           const ComplexityGuardOptions* parse_limits,
                                                            const ParseAgain& parse_again, unsigned parsed_kinds) {
   const DialectType dialect = options.dialect;
-  // The profiling variable is read once per analysis, not at every stage.
-  const bool marks = stage_marks_on();
+  // The profiling variable is read once per analysis (by the entry), not at
+  // every stage.
   auto mark = [marks](std::string_view stage) {
     if (marks) log_analysis_stage(stage);
   };
@@ -554,8 +559,9 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
       return vantrel::make_err(SqlError::internal("query analysis: the statement did not parse again"));
     return std::move((*list)[0]);
   };
-  auto analysis = analyze_statement(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
-                                    prune_ctes && projections_only, &parse_limits, ParseAgain(parse));
+  auto analysis = analyze_statement(statement, options, mode, stage_marks_on(),
+                                    inline_validation ? &*inline_validation : nullptr, prune_ctes && projections_only,
+                                    &parse_limits, ParseAgain(parse));
   stage_mark("compile_analyzed");
   validation::ValidationResult result;
   if (inline_validation && inline_validation->result) {
