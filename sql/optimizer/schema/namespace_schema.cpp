@@ -205,9 +205,16 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   table->columns.reserve(columns.size());
   for (const auto& [name, type] : columns) {
     std::string key = schema_normalize_name(name, false);
-    table->hash_bits.add(NameBits::of(NameHash{}(key)));
+    const std::size_t hash = NameHash{}(key);
+    const NameBits::Name bits = NameBits::of(hash);
+    // A key whose bits the earlier keys have not all set is none of theirs:
+    // added without a lookup. Only a key they may hold (a column listed
+    // twice, or a clash of bits) is looked up, to replace the earlier one.
+    const bool absent = !table->hash_bits.may_hold(bits);
+    table->hash_bits.add(bits);
     order.push_back(key);
-    table->columns.insert(std::move(key), type);
+    if (absent) table->columns.insert_absent(std::move(key), type, hash);
+    else table->columns.insert(std::move(key), type);
   }
   table->order = std::make_shared<const ColumnList>(std::move(order));
   // Check the walk before changing anything: a refused table leaves neither

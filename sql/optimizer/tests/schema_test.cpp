@@ -518,6 +518,48 @@ TEST(NamespaceSchema, ColumnOrderAndDuplicates) {
   EXPECT_EQ(s.schema_tables_with_column("A"), (std::vector<std::string>{"t"}));
 }
 
+// Adding a table looks a column key up only where the earlier keys' bits may
+// hold it. Each case adds, after `width` distinct keys, one key whose bits
+// they all set but which none of them is, then one that folds to an earlier
+// key: the first is a column of its own, the second replaces the type of
+// the key it folds to, in that key's place. Narrow tables are scanned, wide
+// ones indexed.
+TEST(NamespaceSchema, ColumnKeysAddedByTheirBits) {
+  using Tag = ast::DataType::Tag;
+  for (int width : {3, 16, 40, 300}) {
+    Columns columns;
+    NameBits bits;
+    for (int i = 0; i < width; ++i) {
+      columns.emplace_back("c" + std::to_string(i), type(Tag::Boolean));
+      bits.add(NameBits::of(name_hash(columns.back().first)));
+    }
+    // A name the bits do not rule out, which is no key yet.
+    std::string clash;
+    for (int i = 0; clash.empty(); ++i) {
+      std::string candidate = "k" + std::to_string(i);
+      if (bits.may_hold(NameBits::of(name_hash(candidate)))) clash = candidate;
+    }
+    columns.emplace_back(clash, type(Tag::Date));
+    columns.emplace_back("C1", type(Tag::Unknown));
+    NamespaceSchema s(D::PostgreSQL);
+    ASSERT_TRUE(s.schema_add_table("t", columns).ok()) << width;
+    auto names = s.schema_column_names("t");
+    ASSERT_TRUE(names.ok());
+    ASSERT_EQ(names->size(), static_cast<std::size_t>(width + 2)) << width;
+    EXPECT_EQ((*names)[1], "c1") << width;
+    EXPECT_EQ((*names)[static_cast<std::size_t>(width)], clash) << width;
+    EXPECT_EQ(names->back(), "c1") << width;
+    const NamespaceSchema::ColumnMap* map = *s.schema_find_table("t");
+    ASSERT_EQ(map->size(), static_cast<std::size_t>(width + 1)) << width;
+    EXPECT_EQ(map->place("c1"), 1U) << width;
+    EXPECT_EQ(map->place(clash), static_cast<std::size_t>(width)) << width;
+    EXPECT_EQ(s.schema_column_type("t", "c1")->tag(), Tag::Unknown) << width;
+    EXPECT_EQ(s.schema_column_type("t", clash)->tag(), Tag::Date) << width;
+    EXPECT_EQ(s.schema_column_type("t", "c0")->tag(), Tag::Boolean) << width;
+    EXPECT_FALSE(s.schema_column_type("t", "k").ok()) << width;
+  }
+}
+
 // A table's view counts each of its keys (folded as the schema stores
 // them) and nothing else: its per-key bits may only turn away names that are
 // no key. A small table leaves most bits clear, a wide one sets them all.
