@@ -209,13 +209,14 @@ class AnsweredNames {
   std::size_t count_ = 0;
 };
 
-// What the walk over a statement's scopes keeps from one scope to the next
-// (kept on the stack: a table this size is no thread's static storage).
+// What the walk over a statement's scopes keeps from one scope to the next.
 struct OccurrenceWalk {
   const optimizer::SchemaLookup& schema;
   UncertainOccurrences& out;
   PrebuiltScopes& prebuilt;
-  AnsweredNames answered{};
+  // The thread's table, cleared at each scope: one made per statement
+  // would write out all its slots each time.
+  AnsweredNames& answered;
   // Restarted at each scope, keeping its storage.
   std::optional<optimizer::ExpressionWalk> walk;
   // Whether the columns of every clause are recorded, or only those a
@@ -694,7 +695,8 @@ bool collect_uncertain_occurrences(const QueryScope& root, const optimizer::Sche
                                    UncertainOccurrences& out, PrebuiltScopes& prebuilt, OccurrenceReach reach) {
   // Room for a usual statement's occurrences up front.
   out.reserve(64);
-  OccurrenceWalk walk{schema, out, prebuilt, {}, {}, reach == OccurrenceReach::EveryClause, false};
+  constinit thread_local vantrel::PerThread<AnsweredNames> t_answered [[gnu::tls_model("initial-exec")]];
+  OccurrenceWalk walk{schema, out, prebuilt, *t_answered, {}, reach == OccurrenceReach::EveryClause, false};
   walk_occurrences(root, walk);
   const bool met_table_operator = walk.met_table_operator;
   if (met_table_operator) {
