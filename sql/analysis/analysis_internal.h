@@ -97,6 +97,9 @@ class UncertainOccurrences {
   // are recorded.
   std::vector<std::uint32_t> slots_;
   bool sealed_ = false;
+  // As many records as a look-up scans in less time than a table takes to
+  // make.
+  static constexpr std::size_t kScanned = 8;
   std::size_t slot_of(Key key) const;
 };
 // The uncertainty recorded for a column's occurrence (by its span, else its

@@ -723,7 +723,11 @@ std::size_t UncertainOccurrences::slot_of(Key key) const {
 void UncertainOccurrences::seal() {
   if (sealed_) return;
   sealed_ = true;
-  if (entries_.empty()) return;
+  // A few records are scanned as recorded (see find): no table for them.
+  if (entries_.size() <= kScanned) {
+    slots_.clear();
+    return;
+  }
   std::size_t size = 16;
   while (size < 2 * entries_.size()) size *= 2;
   slots_.assign(size, 0);
@@ -747,13 +751,13 @@ void UncertainOccurrences::seal() {
 }
 
 const std::uint8_t* UncertainOccurrences::find(Key key) const {
-  if (!sealed_) {
-    // Not sealed yet: the last record of the span is the one that holds.
+  if (!sealed_ || slots_.empty()) {
+    // Not sealed yet, or a few records: the last record of the span is the
+    // one that holds.
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
       if (it->first == key) return &it->second;
     return nullptr;
   }
-  if (slots_.empty()) return nullptr;
   for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
     if (slots_[at] == 0) return nullptr;
     const auto& e = entries_[slots_[at] - 1];

@@ -71,6 +71,28 @@ TEST(UncertainOccurrences, FindsTheLastRecordOfASpanBeforeAndAfterSealing) {
         {{40, 42}, 1},
         {{50, 52}, 2},
         {{6, 7}, std::nullopt}}},
+      // More records than a look-up scans: found through the sealed table,
+      // with the same answers (a span met again, one met a third time).
+      {"past the scanned few",
+       {{{60, 62}, 2}, {{2, 4}, 1}, {{70, 75}, 2}, {{11, 13}, 2}, {{2, 4}, 2}, {{80, 81}, 1}, {{15, 19}, 1},
+        {{21, 22}, 2}, {{60, 62}, 1}, {{33, 39}, 2}, {{2, 4}, 1}, {{44, 46}, 2}},
+       {{{2, 4}, 1},
+        {{11, 13}, 2},
+        {{15, 19}, 1},
+        {{21, 22}, 2},
+        {{33, 39}, 2},
+        {{44, 46}, 2},
+        {{60, 62}, 1},
+        {{70, 75}, 2},
+        {{80, 81}, 1},
+        {{2, 5}, std::nullopt},
+        {{0, 0}, std::nullopt}}},
+      // Nine records, one span twice: past the few by count, within them
+      // once the span met again is folded.
+      {"nine with a repeat",
+       {{{1, 2}, 2}, {{3, 4}, 2}, {{5, 6}, 1}, {{7, 8}, 2}, {{9, 10}, 2}, {{11, 12}, 1}, {{13, 14}, 2},
+        {{15, 16}, 2}, {{5, 6}, 2}},
+       {{{1, 2}, 2}, {{5, 6}, 2}, {{11, 12}, 1}, {{15, 16}, 2}, {{17, 18}, std::nullopt}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +121,25 @@ TEST(UncertainOccurrences, RecordsAfterSealingCount) {
   EXPECT_EQ(look_up(o, {9, 12}), std::optional<std::uint8_t>(1));
   EXPECT_EQ(look_up(o, {1, 2}), std::optional<std::uint8_t>(2));
   EXPECT_EQ(look_up(o, {1, 3}), std::nullopt);
+}
+
+// The same past the few records a look-up scans: sealed into a table, then
+// records added, found before and after sealing again.
+TEST(UncertainOccurrences, RecordsAfterSealingATableCount) {
+  UncertainOccurrences o;
+  for (std::uint64_t i = 0; i < 12; ++i) o.record({10 * i, 10 * i + 3}, i % 3 == 0 ? 1 : 2);
+  o.seal();
+  EXPECT_EQ(look_up(o, {30, 33}), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(look_up(o, {40, 43}), std::optional<std::uint8_t>(2));
+  o.record({40, 43}, 1);
+  o.record({5, 6}, 2);
+  EXPECT_EQ(look_up(o, {40, 43}), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(look_up(o, {5, 6}), std::optional<std::uint8_t>(2));
+  o.seal();
+  EXPECT_EQ(look_up(o, {40, 43}), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(look_up(o, {5, 6}), std::optional<std::uint8_t>(2));
+  EXPECT_EQ(look_up(o, {110, 113}), std::optional<std::uint8_t>(2));
+  EXPECT_EQ(look_up(o, {120, 123}), std::nullopt);
 }
 
 TEST(UncertainOccurrences, EmptyFindsNothing) {
