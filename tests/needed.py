@@ -24,6 +24,26 @@ def beyond_glibc(path):
     return [n for n in needed(path) if n not in GLIBC and n not in UNWINDER and not LOADER.match(n)]
 
 
+def undefined_symbols(path):
+    """The names (without version) of the functions and objects an ELF file
+    takes from other libraries."""
+    out = subprocess.run(["readelf", "--dyn-syms", "-W", str(path)], check=True, capture_output=True,
+                         text=True).stdout
+    names = set()
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[6] == "UND":
+            names.add(fields[7].split("@")[0])
+    return names
+
+
+# How code registers work for exit(): the destructors of static objects and
+# atexit() handlers. The module keeps its own definition of both (native/
+# runtime/static_lifetime.cpp), so that exit destroys nothing a thread still
+# inside a call may read.
+EXIT_REGISTRATION = {"__cxa_atexit", "atexit"}
+
+
 PT_DYNAMIC = 2
 PT_TLS = 7
 DT_NULL = 0

@@ -10,6 +10,8 @@ import subprocess
 import sys
 import textwrap
 
+import vantrel._native as native
+
 SCRIPT = textwrap.dedent(
     """
     import json, threading, time
@@ -42,3 +44,14 @@ def test_exit_with_daemon_threads_inside_calls_is_clean():
         assert run.stdout == "exiting\n"
         assert run.returncode == 0, run.stderr
         assert "terminate" not in run.stderr
+
+
+def test_module_registers_nothing_for_exit_to_destroy():
+    # Threads like those above may still be inside a call while exit() runs
+    # the destructors of static objects; the module registers none, so its
+    # catalogues and tables stay whole until the process is gone. (The C++
+    # test vantrel_static_lifetime_tests calls the services after the exit
+    # handlers have run.)
+    from needed import EXIT_REGISTRATION, undefined_symbols
+
+    assert undefined_symbols(native.__file__) & EXIT_REGISTRATION == set()

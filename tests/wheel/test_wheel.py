@@ -21,7 +21,7 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TESTS = ROOT / "tests"
 sys.path.insert(0, str(TESTS))
-from needed import MODULE_TLS_BUDGET, beyond_glibc, elf_tls  # noqa: E402
+from needed import EXIT_REGISTRATION, MODULE_TLS_BUDGET, beyond_glibc, elf_tls, undefined_symbols  # noqa: E402
 
 LOWEST_SERVED = (3, 11)
 WHEEL_NAME = re.compile(r"vantrel-0\.1\.0-cp311-abi3-manylinux_2_(\d+)_x86_64\.whl\Z")
@@ -85,6 +85,12 @@ def test_wheel_module_needs_no_shared_library_beyond_glibc(wheel, tmp_path):
     with zipfile.ZipFile(wheel) as z:
         module = z.extract("vantrel/_native.abi3.so", tmp_path)
     assert beyond_glibc(module) == []
+
+
+def test_wheel_module_registers_nothing_for_exit_to_destroy(wheel, tmp_path):
+    with zipfile.ZipFile(wheel) as z:
+        module = z.extract("vantrel/_native.abi3.so", tmp_path)
+    assert undefined_symbols(module) & EXIT_REGISTRATION == set()
 
 
 def test_wheel_module_thread_local_segment_stays_within_budget(wheel, tmp_path):
