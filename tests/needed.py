@@ -1,5 +1,6 @@
-"""What a built module asks of the dynamic loader: its shared libraries and
-its thread-local segment (see tests/test_static_tls.py)."""
+"""What a built module asks of the dynamic loader: its shared libraries, the
+symbols it takes from them and its thread-local segment (see
+tests/test_static_tls.py)."""
 import re
 import struct
 import subprocess

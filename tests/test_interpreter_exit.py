@@ -5,7 +5,10 @@ interpreter lock with pthread_exit, whose unwinding runs through the module's
 frames. It used to abort the exiting process ("terminate called without an
 active exception", exit status 134): the entries were noexcept, and the module
 carried its own copy of the unwinder, which cannot continue an unwind that
-glibc's started."""
+glibc's started.
+
+Until it next takes the lock, such a thread keeps running while exit() runs;
+the module's static objects are therefore never destroyed."""
 import subprocess
 import sys
 import textwrap
