@@ -2778,7 +2778,7 @@ const LineageContext::FirstName& LineageContext::first_source_name(ScopeIndex at
   std::optional<FirstName>& out = scope_state_.at(at).first_name;
   if (out) return *out;
   const QueryScope& scope = *scopes_[at].scope;
-  out.emplace();
+  out.emplace(FirstName{});  // clang: FirstName{} is not default-constructible inside its enclosing class
   // A table function's columns are looked for among the listed names.
   if (std::any_of(scope.sources.begin(), scope.sources.end(), [](const auto& entry) {
         return entry.second.kind == optimizer::SourceKind::TableFunction;
