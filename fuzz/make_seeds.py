@@ -9,7 +9,11 @@ Spark for the TPC folders. The statement scripts (STATEMENTS_DIR/<dialect>/
 *.sql, the parser's DDL and DML corpus) are few and all kept, each in the
 dialect of its folder.
 
-    make_seeds.py CORPUS_DIR OUT_DIR [MAX_SEEDS] [STATEMENTS_DIR]
+With --options (for the analysis fuzzer) each seed gets an options byte
+after the dialect byte, varied over the seeds so that every schema, mode and
+choice of written dialects is reached.
+
+    make_seeds.py [--options] CORPUS_DIR OUT_DIR [MAX_SEEDS] [STATEMENTS_DIR]
 """
 import pathlib
 import sys
@@ -91,9 +95,18 @@ def statements(path: pathlib.Path, dialect: int) -> list:
     return [bytes([dialect]) + stmt.strip().encode() for stmt in text.split(";") if stmt.strip()]
 
 
+def with_options(seed: bytes, i: int) -> bytes:
+    # Bits 0-1 the schema, 2 the analysis mode, 3 strict validation, 4-7 the
+    # written dialects (fuzz/analysis_fuzzer.cpp).
+    options = (i % 4) | ((i // 4) % 4) << 2 | ((i * 7) % 16) << 4
+    return seed[:1] + bytes([options]) + seed[1:]
+
+
 def main() -> int:
-    corpus, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    limit = int(sys.argv[3]) if len(sys.argv) > 3 else 400
+    argv = [a for a in sys.argv if a != "--options"]
+    options = len(argv) != len(sys.argv)
+    corpus, out = pathlib.Path(argv[1]), pathlib.Path(argv[2])
+    limit = int(argv[3]) if len(argv) > 3 else 400
     out.mkdir(parents=True, exist_ok=True)
     seeds = []
     for path in sorted(corpus.rglob("*.sql")):
@@ -102,11 +115,14 @@ def main() -> int:
     step = max(1, len(seeds) // limit)
     picked = seeds[::step][:limit]
     shapes = shape_seeds()
-    if len(sys.argv) > 4:
-        for path in sorted(pathlib.Path(sys.argv[4]).glob("*/*.sql")):
+    if len(argv) > 4:
+        for path in sorted(pathlib.Path(argv[4]).glob("*/*.sql")):
             folder = path.parent.name.lower()
             if folder in DIALECTS:
                 picked.extend(statements(path, DIALECTS.index(folder)))
+    if options:
+        picked = [with_options(seed, i) for i, seed in enumerate(picked)]
+        shapes = [with_options(seed, i) for i, seed in enumerate(shapes)]
     for i, seed in enumerate(picked):
         (out / f"seed-{i:04d}").write_bytes(seed)
     for i, seed in enumerate(shapes):

@@ -4,14 +4,17 @@
 # benchmark corpus and generated deep and odd shapes, with a dictionary made
 # from the grammar's data; the reader fuzzer (configuration TOML, the JSON
 # requests and records, skill markers, model headers) over the repository's
-# own inputs, with a dictionary made from the record descriptions.
+# own inputs, with a dictionary made from the record descriptions; the
+# analysis fuzzer (analysis, qualification, typing, validation, transpiling)
+# over the parse fuzzer's seeds, each with an options byte, and its dictionary.
 #   FUZZ_TIME=600 FUZZ_JOBS=2 make fuzz
 #   FUZZ_TARGETS=reader make fuzz
+#   FUZZ_TARGETS=analysis make fuzz
 set -euo pipefail
 FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
 FUZZ_JOBS="${FUZZ_JOBS:-1}"
-FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader}"
+FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader analysis}"
 # The seeds come from the benchmark corpus, located as the build locates it.
 CORPUS_DIR="${VANTREL_CORPUS_DIR:-../shared/corpus}"
 PYTHON="${PYTHON:-python3}"
@@ -68,6 +71,9 @@ prepare() {
       "$PYTHON" fuzz/make_dict.py . "$FUZZ_ABS/parse.dict" ;;
     reader)
       "$PYTHON" fuzz/make_reader_inputs.py . "$seeds" "$FUZZ_ABS/reader.dict" ;;
+    analysis)
+      "$PYTHON" fuzz/make_seeds.py --options "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
+      "$PYTHON" fuzz/make_dict.py . "$FUZZ_ABS/analysis.dict" ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
   esac
 }
