@@ -1,10 +1,12 @@
 // libFuzzer target over the layers after the parse: query analysis (the
-// one-statement entry and each parsed statement, full and projections),
+// one-statement entry, the one-call analysis and validation the module's
+// batches use, and each parsed statement, full and projections),
 // qualification, type annotation, validation and transpiling.
 // Byte 0 picks the dialect (modulo the number of dialects), byte 1 the
 // options: bits 0-1 the schema (none, TPC-DS, a small one of odd names and
-// nested types), bit 2 the mode of the one-statement analysis, bit 3 strict
-// validation, bits 4-7 the dialects written to. The rest is the SQL text.
+// nested types), bit 2 the mode of the one-statement entries, bit 3 strict
+// validation and CTE pruning, bits 4-7 the dialects written to. The rest is
+// the SQL text.
 // Every result must be a value or an error value: a crash, a hang, a
 // sanitizer report or an escaping internal failure is a finding.
 //
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -115,6 +118,20 @@ void run_one(const varilex::Dialect& dialect, std::uint8_t options, std::string_
   auto whole = varilex::analysis::analyze_query_sql(sql, analysis_options(),
                                                     (options & 4) ? AnalysisMode::Projections : AnalysisMode::Full);
   (void)whole;
+  varilex::validation::SchemaValidationOptions validation;
+  validation.semantic = true;
+  validation.check_references = true;
+  if (options & 8) validation.strict = true;
+  // Analysis with the validation of the scope it builds, the schema shared
+  // read-only as a batch shares it.
+  {
+    varilex::analysis::QueryAnalysisOptions shared;
+    shared.dialect = type;
+    if (has_schema) shared.shared_schema = std::make_shared<const varilex::optimizer::ValidationSchema>(schema);
+    auto compiled = varilex::analysis::compile_query(sql, shared, schema, validation, (options & 4) != 0,
+                                                     (options & 8) != 0);
+    (void)varilex::validation::result_json(compiled.validation);
+  }
 
   auto statements = varilex::parse_sql_with_options(dialect, sql, std::nullopt);
   if (!statements.ok()) return;
@@ -143,10 +160,6 @@ void run_one(const varilex::Dialect& dialect, std::uint8_t options, std::string_
     auto columns = varilex::optimizer::annotate_statement_types(tree, &lookup, type);
     for (const auto& column : columns) (void)varilex::optimizer::type_display_text(type, column.type);
 
-    varilex::validation::SchemaValidationOptions validation;
-    validation.semantic = true;
-    validation.check_references = true;
-    if (options & 8) validation.strict = true;
     auto valid = varilex::validation::validate_statement_with_schema({statement}, type, schema, validation);
     (void)varilex::validation::result_json(valid);
 
