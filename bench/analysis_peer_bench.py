@@ -7,7 +7,9 @@ runs build/bench/analysis_bench once (analysis, lineage-only and parse
 rates, statements per second) and then the peer's parse over the queries for
 about as long.
 Every query of each set is timed on both sides; the peer's failures on a
-query count as work done, as ours would.
+query count as work done, as ours would. The rates of both sides move by
+several percent between rounds on a shared machine: the lineage-only ratio
+of each round is printed as a range beside the ratio of the medians.
 """
 import json
 import os
@@ -73,7 +75,9 @@ def main():
         # The peer computes column lineage only: our lineage-only mode (the
         # projections with their upstream columns) is the like-for-like work.
         l = statistics.median(lineage)
-        print(f"  lineage only (projections mode) {l:10.0f} statements/s   {l / o:5.2f}x the peer's rate")
+        per_round = [ours_rate / peer_rate for ours_rate, peer_rate in zip(lineage, peer)]
+        print(f"  lineage only (projections mode) {l:10.0f} statements/s   {l / o:5.2f}x the peer's rate"
+              f"   (rounds {min(per_round):.2f}x to {max(per_round):.2f}x)")
     return 0
 
 
