@@ -18,21 +18,14 @@
 #include "sql/dialects/dialect.h"
 #include "sql/parser/core/entries.h"
 #include "tools/dev/corpus_location.h"
+#include "tools/dev/dialect_handles.h"
 
 namespace bench_corpus {
 
 using varilex::DialectType;
 namespace fs = std::filesystem;
 
-inline const varilex::Dialect& dialect_of(DialectType t) {
-  static const std::vector<varilex::Dialect> all = [] {
-    std::vector<varilex::Dialect> v;
-    for (std::size_t i = 0; i < varilex::kDialectTypeCount; ++i)
-      v.push_back(varilex::dialect_from_type(static_cast<DialectType>(i)));
-    return v;
-  }();
-  return all[static_cast<std::size_t>(t)];
-}
+inline const varilex::Dialect& dialect_of(DialectType t) { return vantrel_dev::dialect_handle(t); }
 
 inline std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -38,6 +38,7 @@
 #include "sql/parser/core/entries.h"
 #include "sql/validation/diagnostics.h"
 #include "sql/validation/validate.h"
+#include "tools/dev/dialect_handles.h"
 
 #ifndef VANTREL_TPCDS_SCHEMA
 #error "VANTREL_TPCDS_SCHEMA names the TPC-DS schema file"
@@ -64,16 +65,6 @@ constexpr std::string_view kSmallSchema = R"json({"tables": [
   "foreignKeys": [{"columns": ["a"], "references": {"table": "t", "columns": ["a"]}}]},
  {"name": "T", "columns": [{"name": "x", "type": "BOOLEAN"}, {"name": "t", "type": "INT"}]}
 ]})json";
-
-const varilex::Dialect& dialect_for(std::size_t selector) {
-  static const std::array<varilex::Dialect, varilex::kDialectTypeCount> dialects = [] {
-    std::array<varilex::Dialect, varilex::kDialectTypeCount> all;
-    for (std::size_t i = 0; i < all.size(); ++i)
-      all[i] = varilex::dialect_from_type(static_cast<varilex::DialectType>(i));
-    return all;
-  }();
-  return dialects[selector % varilex::kDialectTypeCount];
-}
 
 varilex::optimizer::ValidationSchema read_schema(std::string_view json, const char* what) {
   auto schema = varilex::optimizer::read_validation_schema(json);
@@ -164,7 +155,7 @@ void run_one(const varilex::Dialect& dialect, std::uint8_t options, std::string_
     (void)varilex::validation::result_json(valid);
 
     for (std::size_t offset : {std::size_t{1}, std::size_t{11}, std::size_t{23}}) {
-      const varilex::Dialect& writer = dialect_for(static_cast<std::size_t>(type) + writers + offset);
+      const varilex::Dialect& writer = vantrel_dev::dialect_handle(static_cast<std::size_t>(type) + writers + offset);
       auto text = varilex::transpile_tree(dialect, writer, statement);
       (void)text;
     }
@@ -175,7 +166,7 @@ void run_one(const varilex::Dialect& dialect, std::uint8_t options, std::string_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const varilex::Dialect& dialect = dialect_for(data[0]);
+  const varilex::Dialect& dialect = vantrel_dev::dialect_handle(data[0]);
   std::string_view sql(reinterpret_cast<const char*>(data + 2), size - 2);
   try {
     run_one(dialect, data[1], sql);

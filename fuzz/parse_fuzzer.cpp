@@ -8,7 +8,6 @@
 //
 //   make fuzz                      (builds build-fuzz, runs 60 s over the seeds)
 //   build-fuzz/fuzz/parse_fuzzer -max_total_time=600 build-fuzz/seeds
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,18 +23,9 @@
 #include "sql/generator/generator.h"
 #include "sql/parser/core/entries.h"
 #include "sql/tokens/tokenizer.h"
+#include "tools/dev/dialect_handles.h"
 
 namespace {
-
-const varilex::Dialect& dialect_for(std::uint8_t selector) {
-  static const std::array<varilex::Dialect, varilex::kDialectTypeCount> dialects = [] {
-    std::array<varilex::Dialect, varilex::kDialectTypeCount> all;
-    for (std::size_t i = 0; i < all.size(); ++i)
-      all[i] = varilex::dialect_from_type(static_cast<varilex::DialectType>(i));
-    return all;
-  }();
-  return dialects[selector % varilex::kDialectTypeCount];
-}
 
 void run_one(const varilex::Dialect& dialect, std::string_view sql) {
   // Default guard of the dialect, as callers get it without options.
@@ -77,7 +67,7 @@ void run_one(const varilex::Dialect& dialect, std::string_view sql) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const varilex::Dialect& dialect = dialect_for(data[0]);
+  const varilex::Dialect& dialect = vantrel_dev::dialect_handle(data[0]);
   std::string_view sql(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
     run_one(dialect, sql);
