@@ -143,18 +143,25 @@ void ScopeSchema::key_columns(std::vector<std::pair<std::string, ast::DataType>>
                               NameBits& hash_bits) {
   out.reserve(columns.size());
   hash_bits = NameBits();
-  for (auto& [key, type] : columns) {
-    if (key.empty()) continue;
-    const std::size_t hash = name_hash(key);
-    const NameBits::Name bits = NameBits::of(hash);
-    // A key whose bits the keys before it have not all set is none of
-    // them: added without looking for it among them.
-    if (hash_bits.may_hold(bits))
-      out.insert(std::move(key), std::move(type));
-    else
-      out.insert_absent(std::move(key), std::move(type), hash);
-    hash_bits.add(bits);
+  for (auto& [key, type] : columns)
+    if (!key.empty()) key_column(std::move(key), std::move(type), out, hash_bits);
+}
+
+std::pair<std::size_t, bool> ScopeSchema::key_column(std::string&& key, ast::DataType&& type, Columns& out,
+                                                     NameBits& hash_bits) {
+  const std::size_t hash = name_hash(key);
+  const NameBits::Name bits = NameBits::of(hash);
+  const bool may_hold = hash_bits.may_hold(bits);
+  hash_bits.add(bits);
+  // A key whose bits the keys before it have not all set is none of them:
+  // added without looking for it among them.
+  if (!may_hold) {
+    out.insert_absent(std::move(key), std::move(type), hash);
+    return {out.size() - 1, true};
   }
+  const std::size_t before = out.size();
+  ast::DataType& slot = out.insert(std::move(key), std::move(type));
+  return {out.place_of_value(slot), out.size() != before};
 }
 
 std::string ScopeSchema::column_key(std::string_view name) const {

@@ -143,6 +143,11 @@ class ScopeSchema final : public SchemaLookup {
   // with the bits of the keys in `hash_bits`.
   static void key_columns(std::vector<std::pair<std::string, ast::DataType>>&& columns, Columns& out,
                           NameBits& hash_bits);
+  // key_columns for one column `key` (not empty) after those in `out`:
+  // its place there, and whether it was added (a key shared keeps the first
+  // place and takes the last value).
+  static std::pair<std::size_t, bool> key_column(std::string&& key, ast::DataType&& type, Columns& out,
+                                                 NameBits& hash_bits);
 
  private:
   // A local table: its own columns, or a table of the schema under the

@@ -1565,30 +1565,31 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
 void DeferredQuery::key_columns() {
   const std::size_t n = width();
   const std::vector<ast::Identifier>& names = *names_;
-  Typed columns;
-  columns.reserve(n);
-  // The output columns registered, in order: the first behind each place
-  // where no two share a key.
+  columns_.reserve(n);
+  bits_ = NameBits();
+  // The output columns behind each place, in order: the first, and after
+  // each the next sharing its key (chained only once two share one). Each
+  // key goes into the map as it is made.
   first_.reserve(n);
+  std::vector<std::uint32_t> last;
   for (std::size_t i = 0; i < n; ++i) {
     std::string key = key_of(i, key_dialect_, names);
-    if (!key.empty()) first_.push_back(static_cast<std::uint32_t>(i));
-    columns.emplace_back(std::move(key), T(Tag::Unknown));
+    if (key.empty()) continue;
+    const auto at = static_cast<std::uint32_t>(i);
+    const auto [place, added] = ScopeSchema::key_column(std::move(key), T(Tag::Unknown), columns_, bits_);
+    if (added) {
+      first_.push_back(at);
+      if (!last.empty()) last.push_back(at);
+      continue;
+    }
+    if (last.empty()) {
+      last = first_;
+      next_.assign(n, kNone);
+    }
+    next_[last[place]] = at;
+    last[place] = at;
   }
-  ScopeSchema::key_columns(std::move(columns), columns_, bits_);
   typed_.assign(columns_.size(), 0);
-  if (columns_.size() == first_.size()) return;
-  // Columns sharing a key: each place's are chained.
-  const std::vector<std::uint32_t> registered = std::move(first_);
-  first_.assign(columns_.size(), kNone);
-  next_.assign(n, kNone);
-  std::vector<std::uint32_t> last(columns_.size(), kNone);
-  for (const std::uint32_t i : registered) {
-    const std::size_t at = columns_.place(key_of(i, key_dialect_, names));
-    if (last[at] == kNone) first_[at] = i;
-    else next_[last[at]] = i;
-    last[at] = i;
-  }
 }
 
 void DeferredQuery::type_column(std::size_t place) {
