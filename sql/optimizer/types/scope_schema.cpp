@@ -49,6 +49,12 @@ class MatchKey {
 // Local tables are keyed as names, not as parts of a schema's table path.
 constexpr bool kLocalTablePart = false;
 
+// Whether a table's name is its path: a table without an alias is named by
+// the very text its path is read from, told without comparing it.
+bool named_by_path(std::string_view name, std::string_view path) {
+  return name.size() == path.size() && (name.data() == path.data() || name == path);
+}
+
 }  // namespace
 
 const ast::DataType* ScopeSchema::LocalTable::typed(const ast::DataType* found) const {
@@ -233,7 +239,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path, b
         view.own = table->own;
         view.hash_bits = table->hash_bits;
         view.deferred = table->deferred;
-        local_tables_.insert(name == path ? std::string(key.in(dialect)) : table_key(name), std::move(view));
+        local_tables_.insert(named_by_path(name, path) ? std::string(key.in(dialect)) : table_key(name), std::move(view));
         return true;
       }
       found = table->shared;
@@ -258,7 +264,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path, b
   view.hash_bits = found_bits;
   // A table named by its own path (no alias) has the key its path was
   // looked up under.
-  local_tables_.insert(name == path ? std::string(key.in(dialect)) : table_key(name), std::move(view));
+  local_tables_.insert(named_by_path(name, path) ? std::string(key.in(dialect)) : table_key(name), std::move(view));
   return true;
 }
 
