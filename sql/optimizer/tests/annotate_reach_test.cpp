@@ -404,6 +404,20 @@ TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
        "INT DOUBLE PRECISION", "INT DOUBLE PRECISION"},
       {DialectType::Generic, "SELECT p.a, q.v FROM (SELECT a, b FROM t) AS p, LATERAL (SELECT p.b AS v) AS q",
        "INT DOUBLE", "INT DOUBLE"},
+      // A key three columns share (a plain name folded onto another among
+      // them) reads all three; a column without a name between two that
+      // share one is no part of them; a quoted name that keeps its case
+      // shares with none.
+      {DialectType::Generic, "SELECT d.x, d.y FROM (SELECT a AS x, b AS y, a AS x, b AS X FROM t) AS d",
+       "UNKNOWN DOUBLE", "INT DOUBLE INT DOUBLE"},
+      {DialectType::DuckDB, "SELECT d.x, d.y FROM (SELECT a AS x, b AS y, a AS x, b AS X FROM t) AS d",
+       "INT DOUBLE", "INT DOUBLE INT DOUBLE"},
+      {DialectType::Generic, "SELECT d.x FROM (SELECT a AS x, a + b, a AS x FROM t) AS d", "INT", "INT (none) INT"},
+      {DialectType::PostgreSQL, "SELECT d.x, d.\"X\" FROM (SELECT a AS x, b AS \"X\" FROM t) AS d",
+       "INT DOUBLE PRECISION", "INT DOUBLE PRECISION"},
+      // A CTE named as the schema's table it reads: its body reads the
+      // table, the statement the CTE.
+      {DialectType::Generic, "WITH t AS (SELECT b AS a FROM t) SELECT t.a FROM t", "DOUBLE", "DOUBLE"},
   };
   for (const Row& row : rows) {
     NamespaceSchema schema(row.dialect, true);
@@ -431,6 +445,32 @@ TEST(AnnotateReach, DemandedTypingTypesTheColumnsRead) {
       else FAIL() << row.sql;
     }
     EXPECT_EQ(texts(inner->as<ast::Select>()), row.inner) << row.sql;
+  }
+}
+
+// A table is read under its alias, or under its own name where it has none
+// (also where the alias is that name, in the same or another case); the
+// name an alias replaces names nothing.
+TEST(AnnotateReach, DemandedTypingReadsTablesByTheirNames) {
+  struct Row {
+    const char* sql;
+    const char* output;  // the statement's items' types
+  };
+  const Row rows[] = {
+      {"SELECT t.a FROM t", "INT"},
+      {"SELECT t.a FROM t AS t", "INT"},
+      {"SELECT T.b, t.a FROM t AS T", "DOUBLE INT"},
+      {"SELECT u.a FROM t AS u", "INT"},
+      {"SELECT t.a FROM t AS u", "(none)"},
+      {"SELECT t.a, u.b FROM t, t AS u", "INT DOUBLE"},
+  };
+  for (const Row& row : rows) {
+    std::optional<Expression> typed = typed_on_demand_over_t(row.sql);
+    ASSERT_TRUE(typed.has_value()) << row.sql;
+    std::string output;
+    for (const auto& item : typed->as<ast::Select>().expressions)
+      output += (output.empty() ? "" : " ") + type_text(DialectType::Generic, ast::inferred_type_of(item));
+    EXPECT_EQ(output, row.output) << row.sql;
   }
 }
 
