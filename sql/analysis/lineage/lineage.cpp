@@ -595,6 +595,11 @@ LineageContext::~LineageContext() {
   swap_room(room);
 }
 
+LineageContext::Seldom& LineageContext::make_seldom() {
+  seldom_ = std::make_unique<Seldom>();
+  return *seldom_;
+}
+
 LineageContext::Room& LineageContext::spare_room() {
   constinit thread_local vantrel::PerThread<Room> room [[gnu::tls_model("initial-exec")]];
   return *room;
@@ -848,15 +853,16 @@ void LineageContext::truncate_nodes(const NodeMark& mark) {
       }
       case Made::Kind::Output:
       case Made::Kind::Item: {
-        NodeIndex& trace = m.kind == Made::Kind::Item ? item_traces_[m.scope][m.position]
+        NodeIndex& trace = m.kind == Made::Kind::Item ? seldom().item_traces[m.scope][m.position]
                                                       : scope_state_[m.scope].output_traces[m.position];
         if (trace == m.node) trace = kNoTrace;
         break;
       }
-      case Made::Kind::SourceColumn:
-        if (auto it = source_column_traces_.find(m.key); it != source_column_traces_.end() && it->second >= from)
-          source_column_traces_.erase(it);
+      case Made::Kind::SourceColumn: {
+        auto& traces = seldom().source_column_traces;
+        if (auto it = traces.find(m.key); it != traces.end() && it->second >= from) traces.erase(it);
         break;
+      }
       case Made::Kind::ItemColumn:
         if (m.item->finished && m.item->finished->newest >= from) m.item->finished.reset();
         std::erase_if(m.item->cut, [&](const auto& c) { return c.second.newest >= from; });
@@ -917,7 +923,7 @@ struct Tracer {
   // its kind stays unknown, so nothing reads a source of its own.
   NodeIndex start_node(const std::string& source, const std::string& column);
   // An expression built for a step, kept by the context.
-  const Expression* own(Expression e) { return &cx.own_expressions_.emplace_back(std::move(e)); }
+  const Expression* own(Expression e) { return &cx.seldom().own_expressions.emplace_back(std::move(e)); }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
 
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
@@ -1411,7 +1417,7 @@ struct Tracer {
   // only when a column is first looked up by name (a SELECT traced only by
   // position, as the outermost one mostly is, never needs them).
   SelectNameIndex& select_positions(const Expression& select) {
-    auto [it, added] = cx.select_names_cache_.try_emplace(&select);
+    auto [it, added] = cx.seldom().select_names.try_emplace(&select);
     if (added) lay_out_positions(it->second, select);
     return it->second;
   }
@@ -1569,9 +1575,10 @@ struct Tracer {
     auto& known = cx.scope_state_[si].child_scopes;
     for (const auto& [name, child] : known)
       if (name == qualifier) return child;
-    if (known.size() >= kScannedQualifiers)
-      if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
-        return it->second;
+    if (known.size() >= kScannedQualifiers) {
+      const auto& further = cx.seldom().child_scopes;
+      if (auto it = further.find(std::make_pair(si, qualifier)); it != further.end()) return it->second;
+    }
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -1589,7 +1596,7 @@ struct Tracer {
       found = derived_child(si, *s->expression);
     }
     if (known.size() < kScannedQualifiers) known.emplace_back(cx.keep(qualifier), found);
-    else cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
+    else cx.seldom().child_scopes.emplace(std::make_pair(si, std::string(qualifier)), found);
     return found;
   }
 
@@ -1616,7 +1623,7 @@ struct Tracer {
     // A long list is indexed by node and grouped by hash, not scanned with
     // each query looked up.
     if (children.size() > kScannedQueries) {
-      QueryListIndex& index = cx.derived_index_[si];
+      QueryListIndex& index = cx.seldom().derived_index[si];
       if (auto own = own_entry(index, children.size(), {q, &bare}, [&](std::size_t i, auto add) {
             const Expression& candidate = *scope_of(children[i]).expression;
             add(&candidate);
@@ -1832,7 +1839,7 @@ struct Tracer {
 
   // The names of `list`, laid out on first use.
   LineageContext::ColumnListNames& list_names(const std::vector<ast::Identifier>& list) const {
-    auto [at, added] = cx.column_list_names_.try_emplace(&list);
+    auto [at, added] = cx.seldom().column_list_names.try_emplace(&list);
     if (added) {
       std::string storage;
       for (std::size_t i = 0; i < list.size(); ++i) at->second.by_key.try_emplace(cx.kept_name_key(list[i], storage), i);
@@ -2554,7 +2561,7 @@ struct Tracer {
         .append(column);
     StepKey key{buffer, optimizer::name_hash(buffer)};
     // Entries are never dropped: the reference holds through the trace.
-    auto [entry, added] = cx.item_columns_.try_emplace(key);
+    auto [entry, added] = cx.seldom().item_columns.try_emplace(key);
     if (added) entry->first.text = cx.keep(key.text);
     LineageContext::ItemColumnState& state = entry->second;
     auto take = [&](const LineageContext::ItemSteps& steps) {
@@ -2746,8 +2753,7 @@ struct Tracer {
 };
 
 bool LineageContext::semi_hidden(ScopeIndex at, const std::string& key) {
-  if (!semi_hidden_) semi_hidden_ = std::make_unique<std::unordered_map<ScopeIndex, std::unordered_set<std::string>>>();
-  auto [it, added] = semi_hidden_->try_emplace(at);
+  auto [it, added] = seldom().semi_hidden.try_emplace(at);
   if (added) {
     const QueryScope& scope = *scopes_[at].scope;
     const Expression& query = unwrap_query_wrappers(*scope.expression);
@@ -2758,12 +2764,13 @@ bool LineageContext::semi_hidden(ScopeIndex at, const std::string& key) {
 
 optimizer::Resolver& LineageContext::resolver_for(ScopeIndex at) {
   if (optimizer::Resolver* lent = scope_state_.at(at).lent_resolver) return *lent;
-  auto& own = resolvers_[at];
+  Seldom& parts = seldom();
+  auto& own = parts.resolvers[at];
   if (!own) {
     const optimizer::SchemaLookup* schema = schema_;
     if (schema == nullptr) {
-      if (!no_schema_) no_schema_ = std::make_unique<optimizer::NamespaceSchema>(dialect_);
-      schema = no_schema_.get();
+      if (!parts.no_schema) parts.no_schema = std::make_unique<optimizer::NamespaceSchema>(dialect_);
+      schema = parts.no_schema.get();
     }
     own = std::make_unique<optimizer::Resolver>(*scopes_[at].scope, *schema, false);
   }
@@ -2867,7 +2874,7 @@ const Expression* LineageContext::earlier_alias(const ast::Select& select, std::
   }
   // The first item of the name overall is the first before `end`, if any.
   // Every unqualified column of the SELECT asks: its aliases are keyed once.
-  auto [it, added] = alias_positions_.try_emplace(&select);
+  auto [it, added] = seldom().alias_positions.try_emplace(&select);
   if (added) {
     std::string storage;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -2885,8 +2892,9 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_position(ScopeIndex a
                                                                     bool item) {
   // Items are traced by the column uses only: their lists are laid out on
   // the first.
-  if (item && item_traces_.empty()) item_traces_.resize(scopes_.size());
-  std::vector<NodeIndex>& traces = item ? item_traces_.at(at) : scope_state_.at(at).output_traces;
+  std::vector<std::vector<NodeIndex>>* item_traces = item ? &seldom().item_traces : nullptr;
+  if (item && item_traces->empty()) item_traces->resize(scopes_.size());
+  std::vector<NodeIndex>& traces = item ? item_traces->at(at) : scope_state_.at(at).output_traces;
   if (position < traces.size() && traces[position] != kNoTrace) return traces[position];
   ++trace_count_;
   const NodeMark mark = this->mark();
@@ -2951,7 +2959,8 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
       .append(source)
       .append(column);
   StepKey key{buffer, optimizer::name_hash(buffer)};
-  if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
+  auto& traces = seldom().source_column_traces;
+  if (auto it = traces.find(key); it != traces.end()) return it->second;
   // The buffer is written over by the trace's steps.
   key.text = keep(key.text);
   ++trace_count_;
@@ -2960,7 +2969,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   // The steps keep the name they are reached by: the context's copy.
   const std::string_view name = nodes_[n].name;
   t.trace_qualified(n, at, source, name, quoted, name, visible_ctes(at), 0);
-  source_column_traces_.emplace(key, n);
+  traces.emplace(key, n);
   made({.kind = Made::Kind::SourceColumn, .node = n, .key = key});
   return n;
 }

@@ -506,17 +506,6 @@ class LineageContext {
   // Each scope's index by its address, laid out once with the scopes.
   ScopeAddressIndex<ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
-  // The expressions the trace built for its steps (few): a node points at
-  // its own, which stays put while the node list grows.
-  std::deque<Expression> own_expressions_;
-  std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
-  // A long select list's first position of each normalised item alias, so
-  // that a name looked for among the earlier aliases is not compared with
-  // each of them again per traced column (a short list is scanned).
-  // The aliases are views, like the names of a SELECT's index.
-  std::unordered_map<const ast::Select*,
-                     std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
-      alias_positions_;
   // A column list's names (a CTE's own list, or an alias's), laid out once
   // per list rather than compared entry by entry for every column read
   // through it: each entry's first position by match key, then, once asked
@@ -529,25 +518,15 @@ class LineageContext {
     bool taken_known = false;
     bool star = false;
   };
-  std::unordered_map<const std::vector<ast::Identifier>*, ColumnListNames> column_list_names_;
 
-  // By (scope, name), searched by a view of the name.
-  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, IndexNameLess> child_scope_cache_;
-  // A scope's derived children indexed for the search of the one built
-  // over a query, or else the first equal to it; made for scopes with many
-  // of them only.
-  std::unordered_map<ScopeIndex, QueryListIndex> derived_index_;
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
   // By scope, then output position (kNoTrace where none is: the scope's
   // state holds them); the same by select item (read past stars) for
-  // trace_item, laid out on the first.
+  // trace_item (Seldom::item_traces), and by source column
+  // (Seldom::source_column_traces).
   static constexpr NodeIndex kNoTrace = ~NodeIndex{0};
-  std::vector<std::vector<NodeIndex>> item_traces_;
-  // Keyed like the steps (a buffer's text looked up, the context's copy
-  // kept).
-  std::unordered_map<StepKey, NodeIndex, StepKeyHash> source_column_traces_;
   // Each step met so far, by its key: its tree when it was traced whole (no
   // repeated step cut short inside it), and the names (scope, reference)
   // that reached it in the trace counted by `trace` (the first pair held in
@@ -589,7 +568,6 @@ class LineageContext {
     std::uint32_t height = 0;
     std::vector<std::pair<std::uint32_t, ItemSteps>> cut;
   };
-  std::unordered_map<StepKey, ItemColumnState, StepKeyHash> item_columns_;
   // The key of the step at hand, written over for the next one.
   std::string step_key_buffer_;
   std::uint64_t trace_count_ = 0;
@@ -631,7 +609,7 @@ class LineageContext {
     // step).
     std::optional<SelectNameIndex> select;
     // The first qualifiers looked up (their text kept by the context),
-    // compared in turn before child_scope_cache_, which holds any further
+    // compared in turn before Seldom::child_scopes, which holds any further
     // ones: most scopes name a few sources.
     std::vector<std::pair<std::string_view, std::optional<ScopeIndex>>> child_scopes;
     // The traces of the output positions.
@@ -644,9 +622,6 @@ class LineageContext {
   // scope `at` (one with semi joins) hides from its select list: a
   // qualifier outside the join's condition names none of them.
   bool semi_hidden(ScopeIndex at, const std::string& key);
-  // The sources semi_joined_sources names, of the scopes with semi joins
-  // asked so far.
-  std::unique_ptr<std::unordered_map<ScopeIndex, std::unordered_set<std::string>>> semi_hidden_;
   std::vector<ScopeState> scope_state_;
   // A copy of `text` (and of `a` `sep` `b` joined) that lives as long as
   // the context: the texts of nodes and shared leaves are copied into a few
@@ -706,8 +681,6 @@ class LineageContext {
   // Whether some CTE of the tree has a column list: without one no name
   // of a source is a list's twice.
   bool cte_column_lists_ = false;
-  // One resolver per scope, built when a name first needs it.
-  std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
   // The lists every context fills, handed on the thread from one context to
   // the next: a statement's context starts with the room (warm) that the one
   // before it left, emptied, instead of allocating each list anew. A context
@@ -730,9 +703,47 @@ class LineageContext {
   // The resolver of scope `at`: the one lent, else the context's own
   // (over an empty schema where the context has none).
   optimizer::Resolver& resolver_for(ScopeIndex at);
-  // The schema the context's resolvers read when it was given none: every
-  // table's columns unknown, every other source's from its tree.
-  std::unique_ptr<optimizer::NamespaceSchema> no_schema_;
+  // The parts of the context few statements use, each filled on first
+  // need, held apart: a context that uses none of them (most) makes and
+  // frees one null pointer instead of each of them.
+  struct Seldom {
+    // The schema the context's resolvers read when it was given none: every
+    // table's columns unknown, every other source's from its tree. Declared
+    // before the resolvers, which read it.
+    std::unique_ptr<optimizer::NamespaceSchema> no_schema;
+    // One resolver per scope, built when a name first needs it.
+    std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers;
+    // The expressions the trace built for its steps (few): a node points at
+    // its own, which stays put while the node list grows.
+    std::deque<Expression> own_expressions;
+    std::unordered_map<const Expression*, SelectNameIndex> select_names;
+    // A long select list's first position of each normalised item alias, so
+    // that a name looked for among the earlier aliases is not compared with
+    // each of them again per traced column (a short list is scanned).
+    // The aliases are views, like the names of a SELECT's index.
+    std::unordered_map<const ast::Select*,
+                       std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
+        alias_positions;
+    std::unordered_map<const std::vector<ast::Identifier>*, ColumnListNames> column_list_names;
+    // By (scope, name), searched by a view of the name.
+    std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, IndexNameLess> child_scopes;
+    // A scope's derived children indexed for the search of the one built
+    // over a query, or else the first equal to it; made for scopes with
+    // many of them only.
+    std::unordered_map<ScopeIndex, QueryListIndex> derived_index;
+    // See kNoTrace.
+    std::vector<std::vector<NodeIndex>> item_traces;
+    // Keyed like the steps (a buffer's text looked up, the context's copy
+    // kept).
+    std::unordered_map<StepKey, NodeIndex, StepKeyHash> source_column_traces;
+    std::unordered_map<StepKey, ItemColumnState, StepKeyHash> item_columns;
+    // The sources semi_joined_sources names, of the scopes with semi joins
+    // asked so far.
+    std::unordered_map<ScopeIndex, std::unordered_set<std::string>> semi_hidden;
+  };
+  std::unique_ptr<Seldom> seldom_;
+  Seldom& seldom() { return seldom_ ? *seldom_ : make_seldom(); }
+  Seldom& make_seldom();
   // The earliest item of `select` before `end` whose alias has the compared
   // form `key` of an unqualified name; null when there is none.
   const Expression* earlier_alias(const ast::Select& select, std::size_t end, std::string_view key);
