@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,66 @@ TEST(LineageContextReuse, EachContextTracesItsOwnStatement) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(sources_of(*last, 0), Names{"w.d"});
   EXPECT_EQ(last->view.context->cte_lists_kept(), 1u);
+}
+
+// The parts a context makes only when a trace needs them (item traces past a
+// star, a SELECT's names read through a CTE, traces of a source's column)
+// answer a repeated trace with the same tree, and a context laid out after
+// one that made them, or beside it, traces its own statement.
+TEST(LineageContextReuse, PartsMadeOnNeedStayWithTheirContext) {
+  enum class Start { Item, Output, SourceColumn };
+  struct Case {
+    const char* sql;
+    Start start;
+    std::uint64_t position;  // the item or output position traced
+    const char* source;      // the source and column, for SourceColumn
+    const char* column;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"SELECT *, a + 1 AS b FROM t", Start::Item, 1, "", "", Names{"t.a"}},
+      {"WITH c AS (SELECT a, b FROM t) SELECT c.b FROM c", Start::Output, 0, "", "", Names{"t.b"}},
+      {"SELECT x.c FROM (SELECT b AS c FROM u) AS x", Start::SourceColumn, 0, "x", "c", Names{"u.b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto traced = lay_out(c.sql);
+    ASSERT_NE(traced, nullptr);
+    LineageContext& context = *traced->view.context;
+    auto start = [&]() -> std::optional<NodeIndex> {
+      switch (c.start) {
+        case Start::Item: {
+          auto node = context.trace_item(traced->view.root, c.position);
+          return node.ok() ? std::optional<NodeIndex>(*node) : std::nullopt;
+        }
+        case Start::Output: {
+          auto node = trace_scope_output(traced->view, c.position);
+          return node.ok() ? std::optional<NodeIndex>(*node) : std::nullopt;
+        }
+        case Start::SourceColumn:
+          return trace_source_column(traced->view, c.source, c.column);
+      }
+      return std::nullopt;
+    };
+    const std::optional<NodeIndex> first = start();
+    ASSERT_TRUE(first.has_value());
+    Names got = testing::leaf_columns(context, *first);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.expected);
+    // Asked again, the kept tree.
+    EXPECT_EQ(start(), first);
+    {
+      // Laid out beside it: its own statement only.
+      auto beside = lay_out("SELECT p + q AS s FROM v");
+      ASSERT_NE(beside, nullptr);
+      EXPECT_EQ(sources_of(*beside, 0), (Names{"v.p", "v.q"}));
+    }
+    traced.reset();
+    // And after it.
+    auto after = lay_out("SELECT d FROM w");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(sources_of(*after, 0), Names{"w.d"});
+  }
 }
 
 }  // namespace
