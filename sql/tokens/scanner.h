@@ -995,7 +995,9 @@ class Scanner {
   template <class Probe>
   [[gnu::always_inline]] TokenType word_kind(Word word, Probe probe) const {
     TokenType type = word_kinds_[static_cast<std::size_t>(word)];
-    if (word == Word::NoWord && keys_beyond_words_) [[unlikely]]
+    // The setting, fixed for the run, first: the word's test waits for the
+    // hash's loads.
+    if (keys_beyond_words_ && word == Word::NoWord) [[unlikely]]
       if (const TokenType* kw = probe()) type = *kw;
     return type;
   }
@@ -1069,10 +1071,8 @@ class Scanner {
     pos_ = p;
     std::uint64_t w0, w1;
     packed_key(upper, run, w0, w1);
-    // Under sixteen word bytes, none of them zero: the key's compare needs
-    // no length.
-    const std::uint16_t value = word_detail::word_candidate(w0, w1, run);
-    const Word word = word_detail::short_word_key_matches(value, w0, w1) ? static_cast<Word>(value) : Word::NoWord;
+    // Under sixteen word bytes, none of them zero.
+    const Word word = word_detail::word_of_short_packed(w0, w1, run);
     const TokenType type = word_kind(word, [&] { return st_.keywords.find_upper_packed(w0, w1, run); });
     return add_word_token(type, start, p, word);
   }

@@ -47,21 +47,30 @@ inline constexpr WordHashTables kWordHash = make_word_hash_tables();
   return kWordHash.slots[slot];
 }
 
+// `value` when `differ` is zero (its key matched), else NoWord. Chosen
+// without a branch: whether a word is a keyword follows no pattern, and a
+// branch at the end of the hash's chain of loads was mispredicted late,
+// after the scanner had gone on to the next tokens.
+[[gnu::always_inline]] inline Word word_if_matched(std::uint16_t value, std::uint64_t differ) {
+  const std::uint16_t keep = static_cast<std::uint16_t>(-static_cast<std::uint16_t>(differ == 0));
+  return static_cast<Word>(value & keep);
+}
+
 // A word of up to sixteen bytes, upper-cased and packed as the keyword map
 // packs it: the first eight bytes in `w0`, the next in `w1`, zeros after it.
 [[gnu::always_inline]] inline Word word_of_packed(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
   const std::uint16_t value = word_candidate(w0, w1, len);
   const WordKey& key = kWordHash.keys[value];
-  return key.w0 == w0 && key.w1 == w1 && key.len == len ? static_cast<Word>(value) : Word::NoWord;
+  return word_if_matched(value, (key.w0 ^ w0) | (key.w1 ^ w1) | (key.len ^ len));
 }
 
-// Whether the key of `value` is the packed key of a word of at most fifteen
-// bytes, none of them zero (the tokenizer's words). Its zeros then give its
-// length, and a longer word's key holds a sixteenth byte, so the length needs
-// no compare of its own.
-[[gnu::always_inline]] inline bool short_word_key_matches(std::uint16_t value, std::uint64_t w0, std::uint64_t w1) {
+// word_of_packed for a key of at most fifteen bytes, none of them zero (the
+// tokenizer's words). Its zeros then give its length, and a longer word's
+// key holds a sixteenth byte, so the length needs no compare of its own.
+[[gnu::always_inline]] inline Word word_of_short_packed(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
+  const std::uint16_t value = word_candidate(w0, w1, len);
   const WordKey& key = kWordHash.keys[value];
-  return key.w0 == w0 && key.w1 == w1;
+  return word_if_matched(value, (key.w0 ^ w0) | (key.w1 ^ w1));
 }
 
 // A word longer than sixteen bytes: its packed head and its length pick the

@@ -110,6 +110,28 @@ TEST(WordTest, EveryPrefixOfASpellingIsItsOwnWordOrNone) {
   EXPECT_EQ(shared_words(generic(), sql), want);
 }
 
+// A word at the very end of the text is read from a shorter, zero-filled
+// load: every spelling, its sixteen-byte head and the spelling less its
+// last letter, last in the text, on both roads.
+TEST(WordTest, AWordAtTheEndOfTheTextIsItsOwnWordOrNone) {
+  std::map<std::string, Word, std::less<>> by_spelling;
+  for (std::size_t i = 1; i < kWordCount; ++i) by_spelling.emplace(word_spelling(static_cast<Word>(i)), static_cast<Word>(i));
+  auto word_of = [&](const std::string& upper) {
+    auto it = by_spelling.find(upper);
+    return it == by_spelling.end() ? Word::NoWord : it->second;
+  };
+  for (const auto& [spelling, word] : by_spelling) {
+    for (const std::string& text : {spelling, spelling.substr(0, 16), spelling.substr(0, spelling.size() - 1)}) {
+      if (text.empty()) continue;
+      for (const std::string& sql : {"x " + lower(text), "\xC3\xA9 " + text}) {
+        const std::vector<Word> words = shared_words(generic(), sql);
+        ASSERT_FALSE(words.empty()) << sql;
+        EXPECT_EQ(words.back(), word_of(text)) << sql;
+      }
+    }
+  }
+}
+
 TEST(WordTest, TheWordDoesNotDependOnTheKeywordMap) {
   TokenizerSettings s = default_tokenizer_settings();
   ASSERT_TRUE(s.keywords.erase("SELECT"));
