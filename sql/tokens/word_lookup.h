@@ -21,22 +21,35 @@ struct WordKey {
 
 #include "sql/tokens/generated/word_tables.inc"
 
-// The three tables of the hash in one object: a lookup then addresses all
-// of them from one base, where each table of its own took an address
-// computation per word.
+// The key of a word as the lookups compare it: 16 bytes, so that no key
+// straddles two cache lines (the generated keys, with their length, take 24).
+struct PackedWord {
+  std::uint64_t w0;
+  std::uint64_t w1;
+};
+
+// The tables of the hash in one object: a lookup then addresses all of them
+// from one base, where each table of its own took an address computation
+// per word. The lengths are apart from the keys: the tokenizer's words need
+// none (see word_of_short_packed).
 struct WordHashTables {
   std::uint16_t displacements[std::size(kWordDisplacements)];
   std::uint16_t slots[std::size(kWordSlots)];
-  WordKey keys[std::size(kWordKeys)];
+  alignas(64) PackedWord keys[std::size(kWordKeys)];
+  std::uint8_t lengths[std::size(kWordKeys)];
 };
+static_assert(kLongestWord <= UINT8_MAX);
 constexpr WordHashTables make_word_hash_tables() {
   WordHashTables t{};
   for (std::size_t i = 0; i < std::size(kWordDisplacements); ++i) t.displacements[i] = kWordDisplacements[i];
   for (std::size_t i = 0; i < std::size(kWordSlots); ++i) t.slots[i] = kWordSlots[i];
-  for (std::size_t i = 0; i < std::size(kWordKeys); ++i) t.keys[i] = kWordKeys[i];
+  for (std::size_t i = 0; i < std::size(kWordKeys); ++i) {
+    t.keys[i] = {kWordKeys[i].w0, kWordKeys[i].w1};
+    t.lengths[i] = static_cast<std::uint8_t>(kWordKeys[i].len);
+  }
   return t;
 }
-inline constexpr WordHashTables kWordHash = make_word_hash_tables();
+alignas(64) inline constexpr WordHashTables kWordHash = make_word_hash_tables();
 
 // The only word value that a packed key (see word_of_packed) may spell; its
 // key must still be compared. Value 0's key is all zeros, which no word of
@@ -60,8 +73,8 @@ inline constexpr WordHashTables kWordHash = make_word_hash_tables();
 // packs it: the first eight bytes in `w0`, the next in `w1`, zeros after it.
 [[gnu::always_inline]] inline Word word_of_packed(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
   const std::uint16_t value = word_candidate(w0, w1, len);
-  const WordKey& key = kWordHash.keys[value];
-  return word_if_matched(value, (key.w0 ^ w0) | (key.w1 ^ w1) | (key.len ^ len));
+  const PackedWord& key = kWordHash.keys[value];
+  return word_if_matched(value, (key.w0 ^ w0) | (key.w1 ^ w1) | (kWordHash.lengths[value] ^ len));
 }
 
 // word_of_packed for a key of at most fifteen bytes, none of them zero (the
@@ -69,7 +82,7 @@ inline constexpr WordHashTables kWordHash = make_word_hash_tables();
 // key holds a sixteenth byte, so the length needs no compare of its own.
 [[gnu::always_inline]] inline Word word_of_short_packed(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
   const std::uint16_t value = word_candidate(w0, w1, len);
-  const WordKey& key = kWordHash.keys[value];
+  const PackedWord& key = kWordHash.keys[value];
   return word_if_matched(value, (key.w0 ^ w0) | (key.w1 ^ w1));
 }
 
