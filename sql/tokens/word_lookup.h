@@ -55,7 +55,11 @@ alignas(64) inline constexpr WordHashTables kWordHash = make_word_hash_tables();
 // key must still be compared. Value 0's key is all zeros, which no word of
 // one byte or more matches.
 [[gnu::always_inline]] inline std::uint16_t word_candidate(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
-  const std::uint64_t h = (w0 + w1 * 0xC2B2AE3D27D4EB4Full + len) * kWordHashSeed;
+  // (w0 + w1 * K + len) * seed, the generator's hash, multiplied out (mod
+  // 2^64) so that its two products are made side by side: the word's
+  // lookup waits for the hash.
+  constexpr std::uint64_t kHighFactor = 0xC2B2AE3D27D4EB4Full * kWordHashSeed;
+  const std::uint64_t h = (w0 + len) * kWordHashSeed + w1 * kHighFactor;
   const std::size_t slot = ((h >> 24) + kWordHash.displacements[h >> (64 - kWordBucketBits)]) & (kWordSlotCount - 1);
   return kWordHash.slots[slot];
 }
