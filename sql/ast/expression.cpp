@@ -1,8 +1,7 @@
 // Node-wide operations: copy, equality, release, JSON and debug forms. The
 // per-kind work is in the generated dispatch tables; every recursive step
 // passes through them, and they grow the stack when it runs low. The release
-// checks the stack itself, once a node that can hold others, and releases
-// leaves without them.
+// checks the stack itself, once a node.
 #include "sql/ast/expression.h"
 
 #include <charconv>
@@ -10,7 +9,6 @@
 
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
-#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/value_io.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/stack_growth.h"
@@ -43,74 +41,19 @@ namespace {
   vantrel::run_on_new_stack_segment(step);
 }
 
-// The deletes of the commonest records, each out of line: the dispatch
-// that picks one tail-calls it and needs no frame of its own, so only the
-// delete itself saves the registers it uses.
-template <class R>
-[[gnu::noinline]] void delete_record(void* p) noexcept {
-  delete static_cast<R*>(p);
-}
-
-// A column holds a node only through its recorded type: without one
-// nothing nests, so the stack needs no check. A typed column (every column
-// of an analysed projection) is checked here.
-[[gnu::noinline]] void delete_column(void* p) noexcept {
-  auto* column = static_cast<ast::Column*>(p);
-  if (column->inferred_type.has_value() && vantrel::stack_runs_low()) [[unlikely]] {
-    release_on_fresh_segment(ExpressionKind::Column, p);
-    return;
-  }
-  delete column;
-}
-
-// The release of a node through the per-kind release, which has no stack
-// check of its own: this is the one check of a step, and every nested
-// release comes back through here. Binary operators (the commonest nodes
-// that hold others: comparisons, AND, OR, arithmetic) are deleted without
-// the two levels of the per-kind dispatch.
-[[gnu::noinline]] void release_checked(ExpressionKind k, void* p) noexcept {
-  if (vantrel::stack_runs_low()) [[unlikely]]
-    release_on_fresh_segment(k, p);
-  else if (ast::PayloadTraits<ast::BinaryOp>::holds(k))
-    delete_record<ast::BinaryOp>(p);
-  else
-    ast_detail::destroy_payload(k, p);
-}
-
-// The release of a leaf. Literals and identifiers hold no node, and a
-// column holds one only through its recorded type (delete_column), so they
-// skip the per-kind dispatch and the stack check.
-inline void release_leaf(ExpressionKind k, void* p) noexcept {
-  static_assert(ast::PayloadTraits<ast::Column>::holds(ExpressionKind::Column) &&
-                ast::PayloadTraits<ast::Literal>::holds(ExpressionKind::Literal) &&
-                ast::PayloadTraits<ast::Identifier>::holds(ExpressionKind::Identifier));
-  switch (k) {
-    case ExpressionKind::Column:
-      return delete_column(p);
-    case ExpressionKind::Literal:
-      return delete_record<ast::Literal>(p);
-    case ExpressionKind::Identifier:
-      return delete_record<ast::Identifier>(p);
-    default:
-      return release_checked(k, p);
-  }
-}
-
 }  // namespace
 
 // Only the destructor calls it: the node is not read again, so it is not
-// reset.
+// reset. Every nested release comes back through here, so this is the one
+// stack check of a step; the per-kind table then calls the payload type's
+// delete directly, leaves and inner nodes alike.
 void Expression::release() noexcept {
   void* p = ptr_;
   ExpressionKind k = kind_;
-  // Leaves (about half the nodes of a parsed query) skip the per-kind
-  // dispatch. The other childless kinds are held in place or carry no data.
-  static_assert(payload_storage(ExpressionKind::Boolean) != PayloadStorage::Boxed &&
-                payload_storage(ExpressionKind::Null) != PayloadStorage::Boxed);
-  if (ast::childless_kind(k))
-    release_leaf(k, p);
+  if (vantrel::stack_runs_low()) [[unlikely]]
+    release_on_fresh_segment(k, p);
   else
-    release_checked(k, p);
+    ast_detail::destroy_payload(k, p);
 }
 
 bool operator==(const Expression& a, const Expression& b) {

@@ -909,7 +909,12 @@ def emit_kinds_h(model):
             '  return kPayloadId[static_cast<std::size_t>(kind)];', '}', '',
             '// Per-kind operations on a payload, generated and split by kind range.',
             'void* copy_payload(ExpressionKind kind, const void* payload);',
-            'void destroy_payload(ExpressionKind kind, void* payload) noexcept;',
+            '// The release of a payload held behind a pointer, one entry per kind (no',
+            '// stack check: its caller, the release of a node, makes it).',
+            'using DestroyPayloadFn = void (*)(ExpressionKind kind, void* payload) noexcept;',
+            f'extern const DestroyPayloadFn kDestroyPayload[{n}];',
+            'inline void destroy_payload(ExpressionKind kind, void* payload) noexcept {',
+            '  kDestroyPayload[static_cast<std::size_t>(kind)](kind, payload);', '}',
             'bool equal_payload(ExpressionKind kind, const void* a, const void* b);',
             'void json_payload(ExpressionKind kind, const void* payload, vantrel::json::Writer& w);',
             'void debug_payload(ExpressionKind kind, const void* payload, std::string& out);',
@@ -1547,6 +1552,12 @@ def group_cases(kinds):
     return groups
 
 
+def destroy_functions(idx, boxed):
+    """The release function of each payload type held behind a pointer in a
+    chunk: (name, C++ type, kinds)."""
+    return [(f'destroy_payload_{idx}_{j}', cpp, group) for j, (cpp, group) in enumerate(group_cases(boxed).items())]
+
+
 def emit_dispatch_chunk(model, idx, lo, hi):
     ks = [k for k in model.kinds[lo:hi] if k.payload_kind != 'empty']
     boxed = [k for k in ks if k.storage == 'boxed']
@@ -1567,16 +1578,16 @@ def emit_dispatch_chunk(model, idx, lo, hi):
         out.append(f'      return new {cpp}(*static_cast<const {cpp}*>(p));')
     out += ['    default:', '      vantrel::internal_failure("copy of a payload not held behind a pointer");',
             '  }', '}', '']
-    out.append(f'void destroy_payload_{idx}(ExpressionKind kind, void* p) noexcept {{')
-    out.append('  switch (kind) {')
-    for cpp, group, labels in cases(boxed):
-        out.append(labels)
+    for fn, cpp, group in destroy_functions(idx, boxed):
         rec = group[0].payload if group[0].payload_kind == 'record' else None
         if rec is not None and rec.release == 'left_chain':
-            out.append(f'      release_left_chain(kind, *static_cast<{cpp}*>(p));')
-        out.append(f'      delete static_cast<{cpp}*>(p);')
-        out.append('      return;')
-    out += ['    default:', '      return;', '  }', '}', '']
+            out.append(f'void {fn}(ExpressionKind kind, void* p) noexcept {{')
+            out.append(f'  release_left_chain(kind, *static_cast<{cpp}*>(p));')
+        else:
+            out.append(f'void {fn}(ExpressionKind, void* p) noexcept {{')
+        out.append(f'  delete static_cast<{cpp}*>(p);')
+        out.append('}')
+    out.append('')
     out.append(f'bool equal_payload_{idx}(ExpressionKind kind, const void* a, const void* b) {{')
     out.append('  switch (kind) {')
     for cpp, group, labels in cases(ks):
@@ -1607,16 +1618,29 @@ def emit_dispatch(model):
            'namespace varilex::ast_detail {', '']
     sigs = {
         'copy': ('void*', 'const void* p', 'p'),
-        'destroy': ('void', 'void* p', 'p'),
         'equal': ('bool', 'const void* a, const void* b', 'a, b'),
         'json': ('void', 'const void* p, vantrel::json::Writer& w', 'p, w'),
         'debug': ('void', 'const void* p, std::string& out', 'p, out'),
     }
     for name, (ret, params, args) in sigs.items():
         for i, _ in enumerate(ch):
-            nx = ' noexcept' if name == 'destroy' else ''
-            out.append(f'{ret} {name}_payload_{i}(ExpressionKind kind, {params}){nx};')
+            out.append(f'{ret} {name}_payload_{i}(ExpressionKind kind, {params});')
     out.append('')
+    # The release goes through one table entry per kind: a direct call of the
+    # payload type's delete, with no dispatch on the kind's range first.
+    release_of = {}
+    for i, (lo, hi) in enumerate(ch):
+        boxed = [k for k in model.kinds[lo:hi] if k.storage == 'boxed']
+        for fn, _, group in destroy_functions(i, boxed):
+            out.append(f'void {fn}(ExpressionKind kind, void* p) noexcept;')
+            for k in group:
+                release_of[k.index] = fn
+    out += ['', 'namespace {',
+            '// Kinds not held behind a pointer: their node owns no block.',
+            'void destroy_nothing(ExpressionKind, void*) noexcept {}', '}  // namespace', '',
+            f'constinit const DestroyPayloadFn kDestroyPayload[{len(model.kinds)}] = {{']
+    out += [f'    {release_of.get(k.index, "destroy_nothing")},' for k in model.kinds]
+    out += ['};', '']
     out.append('namespace {')
     out.append('inline unsigned chunk_of(ExpressionKind kind) noexcept {')
     out.append('  auto i = static_cast<unsigned>(kind);')
@@ -1627,19 +1651,7 @@ def emit_dispatch(model):
     out.append('}  // namespace')
     out.append('')
     for name, (ret, params, args) in sigs.items():
-        nx = ' noexcept' if name == 'destroy' else ''
-        out.append(f'{ret} {name}_payload(ExpressionKind kind, {params}){nx} {{')
-        if name == 'destroy':
-            out.append('  // No stack check here: its one caller, the release of a node, makes it')
-            out.append('  // once for the leaves and this dispatch alike.')
-            out.append('  switch (chunk_of(kind)) {')
-            for i, _ in enumerate(ch):
-                out.append(f'    case {i}: return {name}_payload_{i}(kind, {args});')
-            out.append(f'    default: return {name}_payload_0(kind, {args});')
-            out.append('  }')
-            out.append('}')
-            out.append('')
-            continue
+        out.append(f'{ret} {name}_payload(ExpressionKind kind, {params}) {{')
         out.append('  // Every recursion over a tree passes through here once per node.')
         out.append('  return vantrel::with_stack_growth([&]() -> ' + ret + ' {')
         out.append('    switch (chunk_of(kind)) {')
