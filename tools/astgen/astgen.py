@@ -1565,7 +1565,16 @@ def emit_dispatch_chunk(model, idx, lo, hi):
     out = [HEADER] + [f'#include "{family_header(fam)}"' for fam in families]
     out += ['#include "sql/ast/value_io.h"', '',
             '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
-            'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '']
+            'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '',
+            'namespace {',
+            '// A plain delete without its test for null: a node\'s payload never is.',
+            'template <class T>',
+            'inline void delete_payload(void* p) noexcept {',
+            '  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);',
+            '  static_cast<T*>(p)->~T();',
+            '  ::operator delete(p, sizeof(T));',
+            '}',
+            '}  // namespace', '']
 
     def cases(ks_):
         for cpp, group in group_cases(ks_).items():
@@ -1585,7 +1594,7 @@ def emit_dispatch_chunk(model, idx, lo, hi):
             out.append(f'  release_left_chain(kind, *static_cast<{cpp}*>(p));')
         else:
             out.append(f'void {fn}(ExpressionKind, void* p) noexcept {{')
-        out.append(f'  delete static_cast<{cpp}*>(p);')
+        out.append(f'  delete_payload<{cpp}>(p);')
         out.append('}')
     out.append('')
     out.append(f'bool equal_payload_{idx}(ExpressionKind kind, const void* a, const void* b) {{')
