@@ -33,28 +33,22 @@ Expression& Expression::operator=(const Expression& o) {
   return *this;
 }
 
-namespace {
+namespace ast_detail {
 
 // The release of a node when the stack runs low: on a fresh segment.
 [[gnu::noinline, gnu::cold]] void release_on_fresh_segment(ExpressionKind k, void* p) noexcept {
-  auto step = [k, p] { ast_detail::destroy_payload(k, p); };
+  auto step = [k, p] { destroy_payload(k, p); };
   vantrel::run_on_new_stack_segment(step);
 }
 
-}  // namespace
+}  // namespace ast_detail
 
 // Only the destructor calls it: the node is not read again, so it is not
-// reset. Every nested release comes back through here, so this is the one
-// stack check of a step; the per-kind table then calls the payload type's
-// delete directly, leaves and inner nodes alike.
-void Expression::release() noexcept {
-  void* p = ptr_;
-  ExpressionKind k = kind_;
-  if (vantrel::stack_runs_low()) [[unlikely]]
-    release_on_fresh_segment(k, p);
-  else
-    ast_detail::destroy_payload(k, p);
-}
+// reset. The per-kind table calls the payload type's delete directly,
+// leaves and inner nodes alike; the deletes of payloads that can hold a
+// node check the stack first (every nested release comes back through
+// here), those of the others (literals, identifiers) need no check.
+void Expression::release() noexcept { ast_detail::destroy_payload(kind_, ptr_); }
 
 bool operator==(const Expression& a, const Expression& b) {
   if (a.kind_ != b.kind_) {

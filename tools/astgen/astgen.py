@@ -1552,6 +1552,17 @@ def group_cases(kinds):
     return groups
 
 
+def payload_holds_node(model, k):
+    """Whether a payload of kind `k` can hold a node (so its release can
+    nest): a record or enumeration through any field, a node always."""
+    if k.payload_kind == 'record':
+        return any(f.type.contains_node(model) for f in k.payload.fields)
+    if k.payload_kind == 'enum':
+        return any(any(f.type.contains_node(model) for f in v.struct.fields) if v.struct else
+                   v.value is not None and v.value.contains_node(model) for v in k.payload.variants)
+    return True
+
+
 def destroy_functions(idx, boxed):
     """The release function of each payload type held behind a pointer in a
     chunk: (name, C++ type, kinds)."""
@@ -1564,8 +1575,11 @@ def emit_dispatch_chunk(model, idx, lo, hi):
     families = sorted({k.payload.family for k in ks if k.payload_kind in ('record', 'enum')})
     out = [HEADER] + [f'#include "{family_header(fam)}"' for fam in families]
     out += ['#include "sql/ast/value_io.h"', '',
-            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
+            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"',
+            '#include "sql/support/stack_growth.h"', '',
             'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '',
+            '// The release of a node on a fresh stack segment (expression.cpp).',
+            'void release_on_fresh_segment(ExpressionKind kind, void* p) noexcept;', '',
             'namespace {',
             '// A plain delete without its test for null: a node\'s payload never is.',
             'template <class T>',
@@ -1589,11 +1603,14 @@ def emit_dispatch_chunk(model, idx, lo, hi):
             '  }', '}', '']
     for fn, cpp, group in destroy_functions(idx, boxed):
         rec = group[0].payload if group[0].payload_kind == 'record' else None
-        if rec is not None and rec.release == 'left_chain':
-            out.append(f'void {fn}(ExpressionKind kind, void* p) noexcept {{')
+        nests = payload_holds_node(model, group[0])
+        left_chain = rec is not None and rec.release == 'left_chain'
+        out.append(f'void {fn}(ExpressionKind{" kind" if nests or left_chain else ""}, void* p) noexcept {{')
+        if nests:
+            out.append('  if (vantrel::stack_runs_low()) [[unlikely]]')
+            out.append('    return release_on_fresh_segment(kind, p);')
+        if left_chain:
             out.append(f'  release_left_chain(kind, *static_cast<{cpp}*>(p));')
-        else:
-            out.append(f'void {fn}(ExpressionKind, void* p) noexcept {{')
         out.append(f'  delete_payload<{cpp}>(p);')
         out.append('}')
     out.append('')

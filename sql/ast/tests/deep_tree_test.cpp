@@ -81,6 +81,22 @@ TEST(DeepTrees, ReleaseThroughRecordsOfRecords) {
   // Released here.
 }
 
+TEST(DeepTrees, ReleaseThroughEnumerationPayloads) {
+  // The same through nodes whose payload is itself a type (an enumeration,
+  // not a record): its release checks the stack as a record's does.
+  Expression e = col("c");
+  for (int i = 0; i < 100000; ++i) {
+    StructField field;
+    field.name = "f";
+    field.options.push_back(std::move(e));
+    DataType::Struct type;
+    type.fields.push_back(std::move(field));
+    e = Expression::make(K::DataType, DataType(std::move(type)));
+  }
+  EXPECT_TRUE(e.is(K::DataType));
+  // Released here.
+}
+
 TEST(DeepTrees, AssignmentFromInsideTheOldValue) {
   // A node given a node of its own subtree: the source is taken out before
   // the old value is released, so nothing is released twice or read after
