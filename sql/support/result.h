@@ -157,6 +157,9 @@ class [[nodiscard]] Result {
   const T* operator->() const { return ok_ ? &value_ : nullptr; }
   T& operator*() & { return value_; }
   const T& operator*() const& { return value_; }
+  // A temporary's value is moved out: without this, `*f()` bound the
+  // const& overload and copied the value (a whole tree, for a parse).
+  T&& operator*() && { return std::move(value_); }
 
   E& error() & { return error_.get(); }
   const E& error() const& { return error_.get(); }
