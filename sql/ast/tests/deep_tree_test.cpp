@@ -60,19 +60,25 @@ TEST(DeepTrees, AndOfTwoHundredThousandTerms) {
   exercise(std::move(e), 200000 * 50);
 }
 
+// A struct type of one field whose options hold `node`: a type that holds a
+// node, as a recorded type may.
+DataType struct_holding(Expression node) {
+  StructField field;
+  field.name = "f";
+  field.options.push_back(std::move(node));
+  DataType::Struct type;
+  type.fields.push_back(std::move(field));
+  return DataType(std::move(type));
+}
+
 TEST(DeepTrees, ReleaseThroughRecordsOfRecords) {
   // Each column holds the next one only through its recorded type (a struct
   // type whose field options hold a node): releasing the chain recurses
   // through the column's record, as deep as a chain of parentheses.
   Expression e = col("c");
   for (int i = 0; i < 100000; ++i) {
-    StructField field;
-    field.name = "f";
-    field.options.push_back(std::move(e));
-    DataType::Struct type;
-    type.fields.push_back(std::move(field));
     Expression outer = col("c");
-    outer.as<Column>().inferred_type = DataType(std::move(type));
+    outer.as<Column>().inferred_type = struct_holding(std::move(e));
     e = std::move(outer);
   }
   const Expression* inner = &e;
@@ -85,14 +91,7 @@ TEST(DeepTrees, ReleaseThroughEnumerationPayloads) {
   // The same through nodes whose payload is itself a type (an enumeration,
   // not a record): its release checks the stack as a record's does.
   Expression e = col("c");
-  for (int i = 0; i < 100000; ++i) {
-    StructField field;
-    field.name = "f";
-    field.options.push_back(std::move(e));
-    DataType::Struct type;
-    type.fields.push_back(std::move(field));
-    e = Expression::make(K::DataType, DataType(std::move(type)));
-  }
+  for (int i = 0; i < 100000; ++i) e = Expression::make(K::DataType, struct_holding(std::move(e)));
   EXPECT_TRUE(e.is(K::DataType));
   // Released here.
 }
