@@ -1555,11 +1555,8 @@ def group_cases(kinds):
 def payload_holds_node(model, k):
     """Whether a payload of kind `k` can hold a node (so its release can
     nest): a record or enumeration through any field, a node always."""
-    if k.payload_kind == 'record':
-        return any(f.type.contains_node(model) for f in k.payload.fields)
-    if k.payload_kind == 'enum':
-        return any(any(f.type.contains_node(model) for f in v.struct.fields) if v.struct else
-                   v.value is not None and v.value.contains_node(model) for v in k.payload.variants)
+    if k.payload_kind in ('record', 'enum'):
+        return Type(k.payload_kind, k.payload_name).contains_node(model)
     return True
 
 
