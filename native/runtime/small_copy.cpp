@@ -2,14 +2,23 @@
 // (hidden; the module's version script exports nothing else either).
 //
 // Most copies are short: names and literals copied into the tree and into
-// strings, a few hundred per analysed query. Through the C library each is
-// a call via the PLT to a routine that dispatches on the size and the CPU,
-// about 4% of a lineage run's time. Here the copies of up to 32 bytes are
-// two overlapping loads and stores; longer ones go on to the C library's
-// memmove, which is as fast as its memcpy for them.
+// strings, a few hundred per analysed query, of lengths that follow no
+// pattern. Through the C library each is a call via the PLT to a routine
+// that dispatches on the size, and its size tests are mispredicted about
+// one copy in four; together about 4% of a lineage run's time. Here a copy
+// of up to 32 bytes is one byte-masked load and store where the CPU has them
+// (AVX-512 BW and VL: no test of the size at all), else two overlapping
+// loads and stores; longer copies go on to the C library's memmove, which
+// is as fast as its memcpy for them.
 //
 // The sanitizer build leaves this file out, so that the sanitizers still see
 // every copy.
+#include "native/runtime/small_copy.h"
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +26,36 @@
 // turned back into a call of memcpy (this function) by the compiler.
 extern "C" void* c_library_memmove(void* dst, const void* src, std::size_t n) noexcept __asm__("memmove");
 
-extern "C" [[gnu::visibility("hidden")]] void* memcpy(void* dst, const void* src, std::size_t n) noexcept {
+namespace {
+
+// 0 not known yet, 1 without byte-masked moves, 2 with them.
+constinit std::atomic<int> g_masked{0};
+
+// Whether the CPU and the system give byte-masked loads and stores on 256-bit
+// registers: AVX-512 BW and VL, with the vector and mask state enabled by
+// the system (XCR0 bits 1, 2 and 5 to 7).
+[[gnu::noinline, gnu::cold]] int detect_masked_moves() noexcept {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  int found = 1;
+  if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) && __get_cpuid_count(7, 0, &a, &b, &c, &d) &&
+      (b & bit_AVX512BW) && (b & bit_AVX512VL)) {
+    unsigned lo = 0, hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 0xE6) == 0xE6) found = 2;
+  }
+  g_masked.store(found, std::memory_order_relaxed);
+  return found;
+}
+
+// A copy of at most 32 bytes: the bytes past `n` are neither read nor
+// written (masked-off bytes raise no fault either).
+[[gnu::target("avx512bw,avx512vl,bmi2")]] void* masked_copy(void* dst, const void* src, std::size_t n) noexcept {
+  const __mmask32 m = _bzhi_u32(~0u, static_cast<unsigned>(n));
+  _mm256_mask_storeu_epi8(dst, m, _mm256_maskz_loadu_epi8(m, src));
+  return dst;
+}
+
+[[gnu::always_inline]] inline void* portable(void* dst, const void* src, std::size_t n) noexcept {
   auto* d = static_cast<unsigned char*>(dst);
   const auto* s = static_cast<const unsigned char*>(src);
   // Both loads come before both stores: the two pieces may overlap.
@@ -54,3 +92,31 @@ extern "C" [[gnu::visibility("hidden")]] void* memcpy(void* dst, const void* src
   }
   return c_library_memmove(dst, src, n);
 }
+
+// The first copy: learns which copy the CPU allows, then copies. Apart, so
+// that memcpy itself makes no call that needs a frame.
+[[gnu::noinline, gnu::cold]] void* copy_after_detection(void* dst, const void* src, std::size_t n) noexcept {
+  detect_masked_moves();
+  return portable(dst, src, n);
+}
+
+}  // namespace
+
+extern "C" [[gnu::visibility("hidden")]] void* memcpy(void* dst, const void* src, std::size_t n) noexcept {
+  const int masked = g_masked.load(std::memory_order_relaxed);
+  if (masked == 0) [[unlikely]]
+    return copy_after_detection(dst, src, n);
+  if (masked == 2 && n <= 32) return masked_copy(dst, src, n);
+  return portable(dst, src, n);
+}
+
+namespace vantrel::small_copy {
+
+void* portable_copy(void* dst, const void* src, std::size_t n) noexcept { return portable(dst, src, n); }
+
+bool masked_moves() noexcept {
+  const int masked = g_masked.load(std::memory_order_relaxed);
+  return (masked == 0 ? detect_masked_moves() : masked) == 2;
+}
+
+}  // namespace vantrel::small_copy
