@@ -15,8 +15,10 @@
 // every copy.
 #include "native/runtime/small_copy.h"
 
+#if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -34,19 +36,23 @@ constinit std::atomic<int> g_masked{0};
 // Whether the CPU and the system give byte-masked loads and stores on 256-bit
 // registers: AVX-512 BW and VL, with the vector and mask state enabled by
 // the system (XCR0 bits 1, 2 and 5 to 7).
+// Other processors than x86-64 take the portable road.
 [[gnu::noinline, gnu::cold]] int detect_masked_moves() noexcept {
-  unsigned a = 0, b = 0, c = 0, d = 0;
   int found = 1;
+#if defined(__x86_64__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) && __get_cpuid_count(7, 0, &a, &b, &c, &d) &&
       (b & bit_AVX512BW) && (b & bit_AVX512VL)) {
     unsigned lo = 0, hi = 0;
     __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     if ((lo & 0xE6) == 0xE6) found = 2;
   }
+#endif
   g_masked.store(found, std::memory_order_relaxed);
   return found;
 }
 
+#if defined(__x86_64__)
 // A copy of at most 32 bytes: the bytes past `n` are neither read nor
 // written (masked-off bytes raise no fault either).
 [[gnu::target("avx512bw,avx512vl,bmi2")]] void* masked_copy(void* dst, const void* src, std::size_t n) noexcept {
@@ -54,6 +60,7 @@ constinit std::atomic<int> g_masked{0};
   _mm256_mask_storeu_epi8(dst, m, _mm256_maskz_loadu_epi8(m, src));
   return dst;
 }
+#endif
 
 [[gnu::always_inline]] inline void* portable(void* dst, const void* src, std::size_t n) noexcept {
   auto* d = static_cast<unsigned char*>(dst);
@@ -106,7 +113,9 @@ extern "C" [[gnu::visibility("hidden")]] void* memcpy(void* dst, const void* src
   const int masked = g_masked.load(std::memory_order_relaxed);
   if (masked == 0) [[unlikely]]
     return copy_after_detection(dst, src, n);
+#if defined(__x86_64__)
   if (masked == 2 && n <= 32) return masked_copy(dst, src, n);
+#endif
   return portable(dst, src, n);
 }
 
