@@ -1,7 +1,7 @@
 // Node-wide operations: copy, equality, release, JSON and debug forms. The
 // per-kind work is in the generated dispatch tables; every recursive step
-// passes through them, and they grow the stack when it runs low. The release
-// checks the stack itself, once a node.
+// passes through them, and they grow the stack when it runs low; so do the
+// generated deletes of payloads that can hold a node, on the release.
 #include "sql/ast/expression.h"
 
 #include <charconv>
