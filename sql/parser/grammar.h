@@ -163,18 +163,13 @@ ParseResult<Expression> parse_json_path_access(Parser& p, Expression value);
 // Whether the token at the cursor can start one of those steps. Nearly every
 // operand has none: the hot callers ask this first and hand the value back
 // without the call and the result it builds.
+inline constexpr TokenKindSet kPathSuffixStarts = token_kind_set(
+    {TokenType::DColon, TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark, TokenType::ColonGt,
+     TokenType::NColonGt, TokenType::QDColon, TokenType::DotColon, TokenType::Dot, TokenType::LBracket,
+     TokenType::Collate, TokenType::Arrow, TokenType::DArrow, TokenType::HashArrow, TokenType::DHashArrow,
+     TokenType::LParen});
 inline bool path_suffix_may_follow(const Parser& p) {
-  if (p.cursor >= p.tokens.size()) return false;
-  switch (p.tokens[p.cursor].token_type) {
-    case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent:
-    case TokenType::DColonQMark: case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon:
-    case TokenType::DotColon: case TokenType::Dot: case TokenType::LBracket: case TokenType::Collate:
-    case TokenType::Arrow: case TokenType::DArrow: case TokenType::HashArrow: case TokenType::DHashArrow:
-    case TokenType::LParen:
-      return true;
-    default:
-      return false;
-  }
+  return p.cursor < p.tokens.size() && in_kind_set(kPathSuffixStarts, p.tokens[p.cursor].token_type);
 }
 // EXCEPT at the cursor before a query (after ALL or DISTINCT, maybe in
 // parentheses): a set operation after a star, never its column list.
@@ -228,16 +223,13 @@ ParseResult<Expression> parse_name_or_call(Parser& p);
 // name before one of them is a column and nothing more. A token read by the
 // primary, the name reader or the suffix readers (LParen, Dot, LBracket,
 // "::", ":", "!", the arrows, COLLATE, a string or a number) is never here.
-inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
+inline constexpr TokenKindSet kColumnEnds = [] {
   using T = TokenType;
-  std::array<bool, kTokenTypeCount> t{};
-  for (T k : {T::Comma, T::RParen, T::Semicolon, T::From, T::As, T::Where, T::Then, T::When, T::Else, T::End,
-              T::Group, T::Order, T::Having, T::Limit, T::Union, T::Except, T::Intersect, T::Join, T::Inner,
-              T::Left, T::Right, T::Full, T::Cross, T::On, T::Asc, T::Desc, T::Eq, T::Neq, T::Lt, T::Lte, T::Gt,
-              T::Gte, T::Plus, T::Dash, T::Star, T::Slash, T::And, T::Or, T::Between, T::In, T::Is, T::Not,
-              T::Like, T::ILike, T::DPipe})
-    t[token_type_value(k)] = true;
-  return t;
+  return token_kind_set({T::Comma, T::RParen, T::Semicolon, T::From, T::As, T::Where, T::Then, T::When, T::Else,
+                         T::End, T::Group, T::Order, T::Having, T::Limit, T::Union, T::Except, T::Intersect, T::Join,
+                         T::Inner, T::Left, T::Right, T::Full, T::Cross, T::On, T::Asc, T::Desc, T::Eq, T::Neq, T::Lt,
+                         T::Lte, T::Gt, T::Gte, T::Plus, T::Dash, T::Star, T::Slash, T::And, T::Or, T::Between, T::In,
+                         T::Is, T::Not, T::Like, T::ILike, T::DPipe});
 }();
 
 // How many tokens the column at token `c` spans when it is the whole
@@ -253,12 +245,12 @@ inline constexpr std::array<bool, kTokenTypeCount> kColumnEnds = [] {
   const Token& name = p.tokens[c];
   if (name.word != Word::NoWord || !is_name_token(name.token_type)) return 0;
   const TokenType after = p.tokens[c + 1].token_type;
-  if (kColumnEnds[token_type_value(after)]) {
+  if (in_kind_set(kColumnEnds, after)) {
     const DialectType d = p.dialect();
     return d == DialectType::Oracle || d == DialectType::SingleStore || d == kNoDialect ? 0 : 1;
   }
   if (after != TokenType::Dot || !p.holds(c + 3) || !is_name_token(p.tokens[c + 2].token_type) ||
-      !kColumnEnds[token_type_value(p.tokens[c + 3].token_type)] || p.is(DialectType::SingleStore))
+      !in_kind_set(kColumnEnds, p.tokens[c + 3].token_type) || p.is(DialectType::SingleStore))
     return 0;
   return 3;
 }
@@ -275,7 +267,7 @@ ParseResult<Expression> take_simple_column(Parser& p, std::size_t width);
   if (!p.holds(c + 1)) return false;
   const TokenType t = p.tokens[c].token_type;
   return (t == TokenType::Number || t == TokenType::String) &&
-         kColumnEnds[token_type_value(p.tokens[c + 1].token_type)] && !p.is(DialectType::SingleStore);
+         in_kind_set(kColumnEnds, p.tokens[c + 1].token_type) && !p.is(DialectType::SingleStore);
 }
 [[gnu::always_inline]] inline bool simple_literal_at(const Parser& p) { return simple_literal_at(p, p.cursor); }
 // The literal simple_literal_at found: a plain number or lone string built

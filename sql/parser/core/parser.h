@@ -8,6 +8,7 @@
 // alternatives save and restore `cursor` themselves.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -200,6 +201,16 @@ inline TokenType kind_at(const Parser& p, std::size_t ahead = 0) {
   return tok ? tok->token_type : TokenType::Eof;
 }
 inline bool next_is(const Parser& p, std::size_t ahead, TokenType t) { return kind_at(p, ahead) == t && p.peek(ahead); }
+// A set of token kinds, one flag per kind: a hot test of the token at hand
+// is then one lookup, where a switch or a chain of compares is a tree of
+// branches whose outcome follows the token.
+using TokenKindSet = std::array<bool, kTokenTypeCount>;
+constexpr TokenKindSet token_kind_set(std::initializer_list<TokenType> kinds) {
+  TokenKindSet s{};
+  for (TokenType k : kinds) s[token_type_value(k)] = true;
+  return s;
+}
+inline bool in_kind_set(const TokenKindSet& set, TokenType t) { return set[token_type_value(t)]; }
 // An Identifier or Var token: a plain word.
 inline bool is_word_type(TokenType t) { return t == TokenType::Identifier || t == TokenType::Var; }
 // An Identifier, QuotedIdentifier or Var token.

@@ -141,21 +141,16 @@ inline bool may_start_special_operand(const Parser& p, T t) {
 // dispatch in predicates.cpp): words (SOUNDS LIKE, SIMILAR TO, MEMBER OF,
 // ClickHouse GLOBAL ...), comparisons, pattern and containment operators.
 // A handler added there must have its token here, or the level never sees it.
-constexpr std::array<bool, kTokenTypeCount> make_predicate_starts() {
-  std::array<bool, kTokenTypeCount> t{};
-  for (T k : {T::Lt, T::Lte, T::Gt, T::Gte, T::Eq, T::Neq, T::NullsafeEq, T::Tilde, T::Identifier, T::Var,
-              T::Glob, T::ILike, T::Like, T::Match, T::RLike, T::In, T::Is, T::IsNull, T::NotNull, T::Overlaps,
-              T::IRLike, T::NotLike, T::NotILike, T::NotRLike, T::NotIRLike, T::Not, T::Between, T::CaretAt,
-              T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash, T::Parameter, T::Operator, T::AtAt, T::AtQMark,
-              T::LtAt, T::AtGt, T::DAmp, T::Adjacent, T::QMarkAmp, T::QMarkPipe})
-    t[token_type_value(k)] = true;
-  return t;
-}
-inline constexpr std::array<bool, kTokenTypeCount> kPredicateStarts = make_predicate_starts();
+inline constexpr TokenKindSet kPredicateStarts = token_kind_set(
+    {T::Lt, T::Lte, T::Gt, T::Gte, T::Eq, T::Neq, T::NullsafeEq, T::Tilde, T::Identifier, T::Var, T::Glob, T::ILike,
+     T::Like, T::Match, T::RLike, T::In, T::Is, T::IsNull, T::NotNull, T::Overlaps, T::IRLike, T::NotLike, T::NotILike,
+     T::NotRLike, T::NotIRLike, T::Not, T::Between, T::CaretAt, T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash,
+     T::Parameter, T::Operator, T::AtAt, T::AtQMark, T::LtAt, T::AtGt, T::DAmp, T::Adjacent, T::QMarkAmp,
+     T::QMarkPipe});
 // Whether an operator of the predicate level may start at the cursor: false
 // where the level would surely hand its operand back unchanged.
 inline bool predicate_may_start(const Parser& p) {
-  return p.cursor < p.size() && kPredicateStarts[token_type_value(p.tokens[p.cursor].token_type)];
+  return p.cursor < p.size() && in_kind_set(kPredicateStarts, p.tokens[p.cursor].token_type);
 }
 
 // The primary at the cursor under its own depth unit, with the stack-growth

@@ -315,20 +315,13 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
 
 // Tokens that no level after a primary reads in any dialect: no operator,
 // predicate, assignment or ClickHouse form starts with one of them.
-[[gnu::always_inline]] inline bool closes_every_level(T t) {
-  switch (t) {
-    case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
-    case T::Where: case T::Then: case T::When: case T::Else: case T::End:
+inline constexpr TokenKindSet kClosesEveryLevel = token_kind_set({
+    T::Comma, T::RParen, T::RBracket, T::Semicolon, T::From, T::As, T::Where, T::Then, T::When, T::Else, T::End,
     // The clause and join words that most often end a grouping, ordering or
     // join-condition operand.
-    case T::Group: case T::Order: case T::Having: case T::Limit: case T::Union: case T::Except:
-    case T::Intersect: case T::Join: case T::Inner: case T::Left: case T::Right: case T::Full:
-    case T::Cross: case T::On: case T::Asc: case T::Desc:
-      return true;
-    default:
-      return false;
-  }
-}
+    T::Group, T::Order, T::Having, T::Limit, T::Union, T::Except, T::Intersect, T::Join, T::Inner, T::Left, T::Right,
+    T::Full, T::Cross, T::On, T::Asc, T::Desc});
+[[gnu::always_inline]] inline bool closes_every_level(T t) { return in_kind_set(kClosesEveryLevel, t); }
 
 // A comparison of two operands that are each a plain column, number or
 // string, with no comment on any of its tokens and an AND, an OR or a token

@@ -398,16 +398,14 @@ void keep_star_comments(const Parser& p, ast::Star& star, const std::vector<std:
   kept.insert(kept.end(), leading.begin(), leading.end());
 }
 
+inline constexpr TokenKindSet kProjectionEnds =
+    token_kind_set({T::Union, T::Where, T::Order, T::OrderBy, T::Qualify, T::Eof, T::Except, T::From, T::Intersect,
+                    T::Into, T::Limit, T::Semicolon, T::RParen});
+
 bool projection_ends(const Parser& p) {
   const Token* t = p.current();
   if (!t) return true;
-  switch (t->token_type) {
-    case T::Union: case T::Where: case T::Order: case T::OrderBy: case T::Qualify: case T::Eof: case T::Except:
-    case T::From: case T::Intersect: case T::Into: case T::Limit: case T::Semicolon: case T::RParen:
-      return true;
-    default:
-      break;
-  }
+  if (in_kind_set(kProjectionEnds, t->token_type)) return true;
   // The token's word is looked at first: the call is only made for BULK.
   return t->word == Word::Bulk && check_plain_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) &&
          check_word_at(p, 2, Word::Into);
