@@ -1,6 +1,7 @@
 #include "sql/analysis/lineage/lineage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
@@ -549,13 +550,36 @@ std::string resolve_failure_text(ResolveFailure failure) {
   return "not found";
 }
 
+namespace {
+
+// The lists of a scope's children, in the order the context lays them out:
+// subqueries, derived tables and LATERAL items, CTEs, set operands.
+std::array<const std::vector<QueryScope>*, 5> child_scope_lists(const QueryScope& scope) {
+  return {&scope.subquery_scopes, &scope.derived_table_scopes, &scope.lateral_scopes, &scope.cte_scopes,
+          &scope.set_operand_scopes};
+}
+
+// How many scopes the tree of `scope` has, itself included.
+std::size_t scope_tree_size(const QueryScope& scope) {
+  return vantrel::with_stack_growth([&] {
+    std::size_t n = 1;
+    for (const auto* list : child_scope_lists(scope))
+      for (const QueryScope& c : *list) n += scope_tree_size(c);
+    return n;
+  });
+}
+
+}  // namespace
+
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), lateral_aliases_(query_rules(dialect).lateral_column_aliases), schema_(schema) {
   swap_room(spare_room());
-  // Room for a usual statement's scopes: an entry is moved when the list grows.
-  scopes_.reserve(8);
-  parent_.reserve(8);
-  cte_position_.reserve(8);
+  // Room for every scope at once: no entry moves, nor any run of children.
+  const std::size_t scopes = scope_tree_size(root);
+  scopes_.reserve(scopes);
+  children_.reserve(scopes - 1);
+  parent_.reserve(scopes);
+  cte_position_.reserve(scopes);
   register_scope(root);
   // The empty list of CTEs is the first.
   cte_runs_.push_back(CteRun{});
@@ -584,6 +608,7 @@ LineageContext::~LineageContext() {
       scopes_.capacity() > kKept || room.nodes.capacity() != 0)
     return;
   scopes_.clear();
+  children_.clear();
   parent_.clear();
   cte_position_.clear();
   cte_runs_.clear();
@@ -607,6 +632,7 @@ LineageContext::Room& LineageContext::spare_room() {
 
 void LineageContext::swap_room(Room& room) noexcept {
   scopes_.swap(room.scopes);
+  children_.swap(room.children);
   parent_.swap(room.parent);
   cte_position_.swap(room.cte_position);
   cte_runs_.swap(room.cte_runs);
@@ -633,27 +659,37 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   scopes_.emplace_back();
   parent_.push_back(index);
   cte_position_.push_back(kNotCte);
-  ScopeEntry entry;
-  entry.scope = &scope;
+  const auto lists = child_scope_lists(scope);
+  std::size_t count = 0;
+  for (const auto* list : lists) count += list->size();
+  // The scope's run is placed before its children's: the list has room for
+  // every scope's, so it stays put while they are added.
+  const std::size_t at = children_.size();
+  children_.resize(at + count);
+  ScopeIndex* const run = children_.data() + at;
+  std::size_t k = 0;
   vantrel::with_stack_growth([&] {
-    for (const auto& c : scope.subquery_scopes) entry.subquery_children.push_back(register_scope(c));
-    for (const auto& c : scope.derived_table_scopes) entry.derived_children.push_back(register_scope(c));
-    for (const auto& c : scope.lateral_scopes) entry.derived_children.push_back(register_scope(c));
-    for (const auto& c : scope.cte_scopes) {
-      if (const auto* cte = c.expression->get_if<ast::Cte>(); cte != nullptr && !cte->columns.empty())
-        cte_column_lists_ = true;
-      entry.cte_children.push_back(register_scope(c));
-    }
-    for (const auto& c : scope.set_operand_scopes) entry.branch_children.push_back(register_scope(c));
+    for (const auto* list : lists)
+      for (const QueryScope& c : *list) {
+        if (list == &scope.cte_scopes)
+          if (const auto* cte = c.expression->get_if<ast::Cte>(); cte != nullptr && !cte->columns.empty())
+            cte_column_lists_ = true;
+        run[k++] = register_scope(c);
+      }
   });
-  for (const auto* list : {&entry.subquery_children, &entry.derived_children, &entry.cte_children,
-                           &entry.branch_children})
-    for (ScopeIndex c : *list) parent_[c] = index;
-  for (std::size_t k = 0; k < entry.cte_children.size(); ++k)
-    cte_position_[entry.cte_children[k]] = static_cast<std::uint32_t>(k);
-  for (const auto* list : {&entry.subquery_children, &entry.branch_children})
-    for (ScopeIndex c : *list) scopes_[c].read_by_position = true;
-  scopes_[index] = std::move(entry);
+  for (std::size_t i = 0; i < count; ++i) parent_[run[i]] = index;
+  const std::size_t subqueries = scope.subquery_scopes.size();
+  const std::size_t derived = scope.derived_table_scopes.size() + scope.lateral_scopes.size();
+  const std::size_t ctes = scope.cte_scopes.size();
+  ScopeEntry& entry = scopes_[index];
+  entry.scope = &scope;
+  entry.subquery_children = ScopeChildren(run, subqueries);
+  entry.derived_children = ScopeChildren(run + subqueries, derived);
+  entry.cte_children = ScopeChildren(run + subqueries + derived, ctes);
+  entry.branch_children = ScopeChildren(run + subqueries + derived + ctes, count - subqueries - derived - ctes);
+  for (std::size_t c = 0; c < ctes; ++c) cte_position_[entry.cte_children[c]] = static_cast<std::uint32_t>(c);
+  for (const ScopeChildren list : {entry.subquery_children, entry.branch_children})
+    for (ScopeIndex c : list) scopes_[c].read_by_position = true;
   return index;
 }
 
@@ -702,7 +738,7 @@ CteListId LineageContext::cte_list_without(CteListId list, ScopeIndex cte) {
 
 std::optional<ScopeIndex> LineageContext::cte_child_named(ScopeIndex owner, std::uint32_t from, std::uint32_t to,
                                                           std::string_view name) {
-  const std::vector<ScopeIndex>& ctes = scopes_[owner].cte_children;
+  const ScopeChildren ctes = scopes_[owner].cte_children;
   auto named = [&](ScopeIndex c) {
     const Expression& e = *scopes_[c].scope->expression;
     return e.is(K::Cte) && e.as<ast::Cte>().alias.name == name;
@@ -1538,7 +1574,7 @@ struct Tracer {
                             reference_name);
     const NodeIndex self = add(std::move(n));
     // Scopes are laid out when the context is built: the list stays put.
-    const std::vector<ScopeIndex>& branches = cx.scopes_.at(si).branch_children;
+    const ScopeChildren branches = cx.scopes_.at(si).branch_children;
     std::optional<ResolveFailure> failed;
     bool any_child = false;
     for (std::size_t k = 0; k < branches.size(); ++k) {
@@ -1611,7 +1647,7 @@ struct Tracer {
     // A PIVOT statement in parentheses has a scope as a query has.
     if (!optimizer::is_query(*q) && !q->is(K::Subquery) && !optimizer::is_statement_pivot(*q)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
-    const std::vector<ScopeIndex>& children = cx.scopes_.at(si).derived_children;
+    const ScopeChildren children = cx.scopes_.at(si).derived_children;
     // The child built over the very node answers first: an earlier sibling
     // equal to it would answer too, but comparing each earlier sibling whole
     // made FROM lists of many alike queries quadratic in their size. Else
@@ -1674,7 +1710,7 @@ struct Tracer {
       if (cx.scopes_[s].scope->expression == cte) return true;
       const ScopeIndex p = cx.parent_[s];
       if (p == s) return false;
-      const std::vector<ScopeIndex>& branches = cx.scopes_[p].branch_children;
+      const ScopeChildren branches = cx.scopes_[p].branch_children;
       if (std::find(branches.begin(), branches.end(), s) != branches.end()) return false;
       s = p;
     }

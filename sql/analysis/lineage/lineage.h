@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <string>
@@ -190,12 +191,16 @@ struct LineageTarget {
   }
 };
 
+// A scope's children of one kind, in order: a run of its context's list of
+// every scope's children.
+using ScopeChildren = std::span<const ScopeIndex>;
+
 struct ScopeEntry {
   const optimizer::QueryScope* scope = nullptr;
-  std::vector<ScopeIndex> subquery_children;
-  std::vector<ScopeIndex> derived_children;
-  std::vector<ScopeIndex> cte_children;
-  std::vector<ScopeIndex> branch_children;
+  ScopeChildren subquery_children;
+  ScopeChildren derived_children;
+  ScopeChildren cte_children;
+  ScopeChildren branch_children;
   // Whether a step reads the scope by output position: a subquery's and a
   // set operation's branch's (see LineageContext::read_by_position).
   bool read_by_position = false;
@@ -494,6 +499,10 @@ class LineageContext {
   bool sees_itself(ScopeIndex cte) const;
 
   std::vector<ScopeEntry> scopes_;
+  // The children of every scope, each scope's in one run, laid out at once
+  // for the whole tree (so that no run moves): one list per context, not
+  // four per scope.
+  std::vector<ScopeIndex> children_;
   std::vector<ScopeIndex> parent_;
   // Each scope's place among its parent's CTE children (kNotCte for a
   // scope that is no CTE child).
@@ -687,6 +696,7 @@ class LineageContext {
   // made while another holds the room starts with lists of its own.
   struct Room {
     std::vector<ScopeEntry> scopes;
+    std::vector<ScopeIndex> children;
     std::vector<ScopeIndex> parent;
     std::vector<std::uint32_t> cte_position;
     std::vector<CteRun> cte_runs;
