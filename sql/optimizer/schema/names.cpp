@@ -1,14 +1,59 @@
 #include "sql/optimizer/schema/names.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "native/runtime/small_copy.h"
 #include "sql/ast/generated/records_literals.h"
 
+// The CPU check of the project's memcpy, which links it into the module, the
+// tool, the tests and most benchmarks, but not into every binary that links
+// this library (the sanitizer build, the fuzzers, the benchmark that counts
+// allocations): weak, so that there it is absent and names take the
+// portable road.
+namespace vantrel::small_copy {
+[[gnu::weak]] bool masked_moves() noexcept;
+}
+
 namespace varilex::optimizer {
+
+namespace {
+
+// Whether names of up to 32 bytes are judged with byte-masked loads. Set
+// once, before main; a name judged earlier takes the portable road, which
+// answers alike.
+const bool g_masked_names = &vantrel::small_copy::masked_moves != nullptr && vantrel::small_copy::masked_moves();
+
+#if defined(__x86_64__)
+// The bytes past `n` (at most 32) are not read: masked-off bytes raise no
+// fault and read as zero, which no mark judges a fault.
+[[gnu::target("avx512bw,avx512vl,bmi2")]] bool masked_ascii_without_marks(
+    const char* p, std::size_t n, const names_detail::KeyLetterMarks& marks) noexcept {
+  const __m256i w = _mm256_maskz_loadu_epi8(_bzhi_u32(~0u, static_cast<unsigned>(n)), p);
+  // key_letter_faults on each of the four words.
+  const __m256i from = _mm256_set1_epi64x(static_cast<long long>(marks.from));
+  const __m256i past = _mm256_set1_epi64x(static_cast<long long>(marks.past));
+  const __m256i high = _mm256_set1_epi64x(static_cast<long long>(marks.high));
+  const __m256i marked = _mm256_andnot_si256(_mm256_add_epi64(w, past), _mm256_add_epi64(w, from));
+  return _mm256_testz_si256(_mm256_or_si256(w, marked), high);
+}
+#endif
+
+}  // namespace
+
+bool names_detail::ascii_without_marks(std::string_view text, const KeyLetterMarks& marks) noexcept {
+#if defined(__x86_64__)
+  if (g_masked_names && text.size() <= 32) return masked_ascii_without_marks(text.data(), text.size(), marks);
+#endif
+  return portable_ascii_without_marks(text, marks);
+}
 
 namespace {
 

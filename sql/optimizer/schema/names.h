@@ -101,16 +101,27 @@ struct KeyLetterMarks {
 // Whether every byte of `text` is ASCII and none is a letter `marks`
 // excludes (any byte at all, for marks that judge none): the text folding
 // leaves as it is. The dialect's constants are read from a table, so one
-// loop serves every dialect.
-inline bool ascii_without_marks(std::string_view text, const KeyLetterMarks& marks) noexcept {
+// loop serves every dialect. Out of line (names.cpp): a name of up to 32
+// bytes is judged with one byte-masked load where the CPU has one, with no
+// test of its length, whose outcome follows no pattern; elsewhere, and for
+// longer names, portable_ascii_without_marks answers.
+bool ascii_without_marks(std::string_view text, const KeyLetterMarks& marks) noexcept;
+
+// Nonzero when some byte of `w` is not ASCII or is a letter `marks`
+// excludes: a byte with its high bit set makes it nonzero whatever the
+// letter marks say, and a zero byte is never a fault.
+inline std::uint64_t key_letter_faults(std::uint64_t w, const KeyLetterMarks& marks) noexcept {
+  return (w | ((w + marks.from) & ~(w + marks.past))) & marks.high;
+}
+
+// ascii_without_marks on any CPU: at most two word reads for most names.
+// Always inline: the out-of-line check is this road itself where the CPU
+// has no byte-masked loads.
+[[gnu::always_inline]] inline bool portable_ascii_without_marks(std::string_view text,
+                                                                const KeyLetterMarks& marks) noexcept {
   const char* p = text.data();
   const std::size_t n = text.size();
-  const std::uint64_t from = marks.from;
-  const std::uint64_t past = marks.past;
-  const std::uint64_t high = marks.high;
-  // Nonzero when some byte of `w` is not ASCII or is such a letter: a byte
-  // with its high bit set makes it nonzero whatever the letter marks say.
-  auto faults = [from, past, high](std::uint64_t w) noexcept { return (w | ((w + from) & ~(w + past))) & high; };
+  auto faults = [&marks](std::uint64_t w) noexcept { return key_letter_faults(w, marks); };
   auto load8 = [p](std::size_t at) noexcept {
     std::uint64_t w;
     std::memcpy(&w, p + at, 8);
