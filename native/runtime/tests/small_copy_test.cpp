@@ -11,8 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "sql/support/tests/page_end.h"
 
 namespace {
 
@@ -64,19 +63,15 @@ TEST(SmallCopy, LongCopyKeepsEveryByte) {
 // A copy that ends at the end of a readable page reads nothing past it,
 // whichever road this CPU takes (the page after is made unreadable).
 TEST(SmallCopy, ReadsNothingPastTheSource) {
-  const long page = sysconf(_SC_PAGESIZE);
-  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(area, MAP_FAILED);
-  ASSERT_EQ(mprotect(static_cast<char*>(area) + page, page, PROT_NONE), 0);
-  unsigned char* end = static_cast<unsigned char*>(area) + page;
+  vantrel::testing::PageEnd page;
+  ASSERT_TRUE(page.ready());
   for (std::size_t n = 0; n <= 40; ++n) {
-    std::memset(end - n, static_cast<int>(n), n);
+    const char* source = page.tail(n, static_cast<char>(n));
     unsigned char target[48] = {};
-    g_memcpy(target, end - n, n);
-    g_portable(target, end - n, n);
+    g_memcpy(target, source, n);
+    g_portable(target, source, n);
     for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(target[i], n) << "length " << n;
   }
-  munmap(area, 2 * page);
 }
 
 }  // namespace

@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "sql/optimizer/schema/names.h"
+#include "sql/support/tests/page_end.h"
 
 namespace varilex::optimizer {
 namespace {
@@ -90,34 +88,7 @@ TEST(NameBytes, MarksIgnoreBytesPastTheName) {
           << kRoadNames[road] << " length " << length;
 }
 
-// A page followed by one that may not be read, for names that end at the
-// last readable byte.
-class PageEnd {
- public:
-  PageEnd() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    void* area = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) return;
-    area_ = static_cast<char*>(area);
-    if (mprotect(area_ + page_, page_, PROT_NONE) != 0) {
-      munmap(area_, 2 * page_);
-      area_ = nullptr;
-    }
-  }
-  ~PageEnd() {
-    if (area_ != nullptr) munmap(area_, 2 * page_);
-  }
-  bool ready() const { return area_ != nullptr; }
-  // The last `n` readable bytes, each set to `c`.
-  char* tail(std::size_t n, char c) {
-    char* at = area_ + page_ - n;
-    std::string(n, c).copy(at, n);
-    return at;
-  }
-
- private:
-  std::size_t page_;
-  char* area_ = nullptr;
-};
+using vantrel::testing::PageEnd;
 
 // Neither road reads a byte past the name: here that byte cannot be read
 // at all. The name's last byte, right before it, still counts.
