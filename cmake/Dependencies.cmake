@@ -93,19 +93,10 @@ function(add_vantrel_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# The benchmark corpus (public TPC-DS, TPC-H and ClickBench queries) comes
-# from the checkout: ../shared/corpus beside the repository, unless
-# VANTREL_CORPUS_DIR names another folder (a cache variable, or the
-# environment when configuring). The tests and benchmarks that read it link
-# vantrel_corpus and include tools/dev/corpus_location.h, which also honours
-# the environment variable at run time.
-if(NOT VANTREL_CORPUS_DIR)
-  if(NOT "$ENV{VANTREL_CORPUS_DIR}" STREQUAL "")
-    set(VANTREL_CORPUS_DIR "$ENV{VANTREL_CORPUS_DIR}")
-  else()
-    get_filename_component(VANTREL_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
-  endif()
-endif()
-add_library(vantrel_corpus INTERFACE)
-target_include_directories(vantrel_corpus INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(vantrel_corpus INTERFACE VANTREL_CORPUS_DIR="${VANTREL_CORPUS_DIR}")
+# The benchmark corpus (public TPC-DS, TPC-H and ClickBench queries) is part
+# of the repository: tests/corpus. The tests and benchmarks that read it link
+# vantrel_corpus and include tools/dev/corpus_location.h; the folder's path
+# is compiled into that library's one object alone.
+add_library(vantrel_corpus STATIC ${PROJECT_SOURCE_DIR}/tools/dev/corpus_location.cpp)
+target_include_directories(vantrel_corpus PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(vantrel_corpus PRIVATE VANTREL_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/corpus")

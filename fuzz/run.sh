@@ -15,8 +15,8 @@ FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
 FUZZ_JOBS="${FUZZ_JOBS:-1}"
 FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader analysis}"
-# The seeds come from the benchmark corpus, located as the build locates it.
-CORPUS_DIR="${VANTREL_CORPUS_DIR:-../shared/corpus}"
+# The seeds come from the benchmark corpus of the repository.
+CORPUS_DIR=tests/corpus
 PYTHON="${PYTHON:-python3}"
 
 # The newest clang of Debian 12. FUZZ_EXTRA_CXXFLAGS is appended to the

@@ -28,12 +28,11 @@ cmake --build "$PGO_BUILD_DIR" -j "${PGO_JOBS:-3}" --target "${targets[@]}"
 
 # Each training starts from empty counters.
 rm -rf "$profile_dir/raw"
-corpus="$("$PYTHON" -c 'import os,sys; print(os.path.normpath(os.path.join(sys.argv[1], "..", "shared", "corpus")))' "$(pwd)")"
-[ -n "${VANTREL_CORPUS_DIR:-}" ] && corpus="$VANTREL_CORPUS_DIR"
+corpus=tests/corpus
 shopt -s nullglob
 files=("$corpus"/*/*.sql)
 if ((${#files[@]} == 0)); then
-  echo "pgo.sh: no benchmark corpus in $corpus (VANTREL_CORPUS_DIR names another)" >&2
+  echo "pgo.sh: no benchmark corpus in $corpus" >&2
   exit 1
 fi
 tool="$PGO_BUILD_DIR/bin/varilex"
@@ -56,7 +55,6 @@ for f in "${files[@]}"; do
   run_tool validate --dialect "$dialect" <"$f"
   run_tool qualify --dialect "$dialect" <"$f"
 done
-export VANTREL_CORPUS_DIR="$corpus"
 if [ -x "$PGO_BUILD_DIR/bench/peer_bench" ]; then
   "$PGO_BUILD_DIR/bench/peer_bench" --profile 20 >/dev/null
 fi
