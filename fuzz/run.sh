@@ -17,7 +17,7 @@ FUZZ_JOBS="${FUZZ_JOBS:-1}"
 FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader analysis}"
 # The seeds come from the benchmark corpus of the repository.
 CORPUS_DIR=tests/corpus
-PYTHON="${PYTHON:-python3}"
+PYTHON="${PYTHON:-.venv/bin/python}"
 
 # The newest clang of Debian 12. FUZZ_EXTRA_CXXFLAGS is appended to the
 # sanitizer flags (e.g. "-iquote DIR" to put patched headers first).
@@ -50,7 +50,8 @@ cmake -S . -B "$FUZZ_DIR" -G Ninja -Wno-dev \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
-  -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF
+  -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF \
+  -DPython_EXECUTABLE="$("$PYTHON" -c 'import sys; print(sys.executable)')"
 targets=()
 for t in $FUZZ_TARGETS; do targets+=("${t}_fuzzer"); done
 cmake --build "$FUZZ_DIR" --target "${targets[@]}"

@@ -8,7 +8,7 @@
 # build as before. Sources changed since the training only lose the profile's
 # effect where they changed; run this again to refresh it.
 set -euo pipefail
-PYTHON="${PYTHON:-python3}"
+PYTHON="${PYTHON:-.venv/bin/python}"
 PGO_BUILD_DIR="${PGO_BUILD_DIR:-build-pgo}"
 PGO_DIR="${PGO_DIR:-pgo-profile}"
 export CCACHE_BASEDIR="$(pwd)"
