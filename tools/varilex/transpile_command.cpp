@@ -6,7 +6,8 @@
 // the mode flags of --mode-flags). The guard limits of --guard govern the
 // parse as well, as for `varilex parse`; without it the parse keeps the
 // dialect's default limits.
-// Errors go to stderr as the library error's display text, exit status 1.
+// Errors go to stderr as the library error's display text (a parse error
+// with the line it points into), exit status 1.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -52,16 +53,16 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
     }
   }
   if (mode_flags && guard.has_value()) return usage();
-  auto read = varilex::parse_dialect_type(read_name);
-  if (!read.ok()) return report(read.error());
-  auto write = varilex::parse_dialect_type(write_name);
-  if (!write.ok()) return report(write.error());
+  const auto read = dialect_named(read_name);
+  if (!read) return kUsageError;
+  const auto write = dialect_named(write_name);
+  if (!write) return kUsageError;
   const varilex::Dialect reader = varilex::dialect_from_type(*read);
   const varilex::Dialect writer = varilex::dialect_from_type(*write);
 
   const std::string sql = read_all_stdin();
   auto parsed = varilex::parse_sql_with_options(reader, sql, guard);
-  if (!parsed.ok()) return report(parsed.error());
+  if (!parsed.ok()) return report(parsed.error(), sql);
 
   std::string out = "[";
   for (std::size_t i = 0; i < parsed->size(); ++i) {
