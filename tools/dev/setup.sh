@@ -5,8 +5,8 @@
 # engine tests start a private server from it), and the Python pieces a stock
 # system Python lacks (venv, headers). The Python packages go into the
 # project's virtual environment .venv ($VENV), made here from the system's
-# python3 ($BASE_PYTHON), which Debian and Ubuntu keep closed to pip: pytest
-# and DuckDB (tools/dev/requirements.txt) and, with `setup.sh bench`, the
+# python3 ($BASE_PYTHON), which Debian and Ubuntu keep closed to pip: pytest,
+# DuckDB and CMake (tools/dev/requirements.txt) and, with `setup.sh bench`, the
 # peers only the benchmarks time (requirements-bench.txt) and Debian's peer
 # parser library. Every make target runs the Python of .venv.
 set -euo pipefail
@@ -26,17 +26,25 @@ esac
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+# The environment is made from the system's interpreter, not from itself
+# (make puts its bin folder first on PATH).
+PATH="$(tr ':' '\n' <<<"$PATH" | grep -vxF "$(realpath -m "$VENV")/bin" | paste -sd: -)"
 
 # The interpreter the environment is made from: Debian's python3 unless
 # BASE_PYTHON names another. Debian splits venv (with ensurepip) and the
 # headers the module compiles against into packages of their own, named
 # after the interpreter's version.
 if command -v "$BASE_PYTHON" >/dev/null; then
-  version="$("$BASE_PYTHON" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')"
-  "$BASE_PYTHON" -c 'import ensurepip' 2>/dev/null || packages+=("python$version-venv")
-  "$BASE_PYTHON" -c 'import os, sysconfig; os.stat(os.path.join(sysconfig.get_paths()["include"], "Python.h"))' \
-    2>/dev/null || packages+=("python$version-dev")
+  # One start of the interpreter: its version, then whether ensurepip and the
+  # headers are there.
+  read -r version has_ensurepip has_headers < <("$BASE_PYTHON" -c '
+import importlib.util, os, sys, sysconfig
+print(f"{sys.version_info[0]}.{sys.version_info[1]}", importlib.util.find_spec("ensurepip") is not None,
+      os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))')
+  [ "$has_ensurepip" = True ] || packages+=("python$version-venv")
+  [ "$has_headers" = True ] || packages+=("python$version-dev")
 elif [ "$BASE_PYTHON" = python3 ]; then
+  version=""
   packages+=(python3 python3-venv python3-dev)
 else
   echo "setup: no $BASE_PYTHON (BASE_PYTHON names the Python the project's environment is made from)" >&2
@@ -54,11 +62,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-"$BASE_PYTHON" -c 'import sys; sys.exit(sys.version_info < (3, 11))' || {
-  echo "setup: $BASE_PYTHON is $("$BASE_PYTHON" --version 2>&1); the module needs CPython 3.11 or later" \
+[ -n "$version" ] || version="$("$BASE_PYTHON" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')"
+if [ "$(printf '%s\n' 3.11 "$version" | sort -V | head -n1)" != 3.11 ]; then
+  echo "setup: $BASE_PYTHON is Python $version; the module needs CPython 3.11 or later" \
     "(BASE_PYTHON=python3.12 make ... names another)" >&2
   exit 1
-}
+fi
 
 # The environment, made again when its interpreter no longer runs (the one it
 # was made from was removed or upgraded). A requirement file is installed
