@@ -44,7 +44,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # The libraries get coverage hooks without libFuzzer's main; the fuzzer
 # target adds -fsanitize=fuzzer itself.
 SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
-cmake -S . -B "$FUZZ_DIR" -G Ninja -Wno-dev \
+cmake -S . -B "$FUZZ_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \

@@ -29,7 +29,7 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ] &&
   configure=true
 fi
 if [ ! -f "$BUILD_DIR/build.ninja" ] || $configure; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$pyexe" -Wno-dev >/dev/null
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$pyexe" >/dev/null
 fi
 cmake --build "$BUILD_DIR" "${targets[@]}"
 end=$(date +%s)

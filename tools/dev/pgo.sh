@@ -19,7 +19,7 @@ mkdir -p "$PGO_DIR"
 profile_dir="$(cd "$PGO_DIR" && pwd)"
 
 cmake -S . -B "$PGO_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$pyexe" \
-  -DVANTREL_TESTS=OFF -DVANTREL_PGO_TRAIN=ON -DVANTREL_PGO_DIR="$profile_dir" -Wno-dev >/dev/null
+  -DVANTREL_TESTS=OFF -DVANTREL_PGO_TRAIN=ON -DVANTREL_PGO_DIR="$profile_dir" >/dev/null
 benches=(parser_bench tokenizer_bench json_bench generator_bench optimizer_bench validation_bench analysis_bench)
 targets=(varilex_tool "${benches[@]}")
 # The peer comparison exists where its peer library is installed.

@@ -16,7 +16,7 @@ SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fram
 start=$(date +%s)
 # Configured every time, so that a folder made with other settings is brought
 # in line (the module switch above all).
-cmake -S . -B "$SAN_DIR" -G Ninja -Wno-dev \
+cmake -S . -B "$SAN_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
