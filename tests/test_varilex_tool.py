@@ -206,8 +206,11 @@ def test_transpile_writes_each_statement_for_the_target(read, write, sql, expect
 # text is refused before anything is written.
 GUARDED_PARSE_CASES = [
     # (guard, sql, the error)
+    # The fourth token, b, is the first over the budget: the line is shown
+    # with a caret under it.
     ('{"maxTokens": 3}', "SELECT a, b FROM t",
-     "Parse error at line 1, column 12: E_GUARD_TOKEN_BUDGET_EXCEEDED: value 6 exceeds configured limit 3\n"),
+     "Parse error at line 1, column 12: E_GUARD_TOKEN_BUDGET_EXCEEDED: value 6 exceeds configured limit 3\n"
+     "  SELECT a, b FROM t\n" + "  " + " " * 10 + "^\n"),
     ('{"maxInputBytes": 17}', "SELECT a, b FROM t",
      "Parse error at line 0, column 0: E_GUARD_INPUT_TOO_LARGE: value 18 exceeds configured limit 17\n"),
     ('{"maxAstDepth": 2}', "SELECT ((((NULL))))",
@@ -1215,7 +1218,8 @@ def test_validate_exits_with_1_when_a_statement_is_invalid(tmp_path, sql, valid,
 
 # A positioned error is followed by the line it points into and a caret
 # under each character of the token it names: tabs are kept so that the
-# caret lines up, a character of several bytes takes one column, and a long
+# caret lines up, a character of several bytes takes one column (the error's
+# offsets count characters, on its line and on the lines before), and a long
 # line is cut to the part around the position.
 LONG = "SELECT " + ", ".join(f"c{i}" for i in range(40)) + " FROM t"
 CARET_CASES = [
@@ -1225,6 +1229,7 @@ CARET_CASES = [
     ("SELECT 1;\r\nSELECT (\r\n", "SELECT (", " " * 7 + "^"),
     ("SELECT\ta\tFROM t WHERE", "SELECT\ta\tFROM t WHERE", "      \t \t" + " " * 7 + "^^^^^"),
     ("SELECT 'é' AS x FROM t WHERE", "SELECT 'é' AS x FROM t WHERE", " " * 23 + "^^^^^"),
+    ("SELECT 'é€';\nSELECT (", "SELECT (", " " * 7 + "^"),
     (LONG + " WHERE", "..." + (LONG + " WHERE")[len(LONG) + 1 - 60:], " " * 63 + "^^^^^"),
 ]
 

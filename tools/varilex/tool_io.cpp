@@ -15,6 +15,17 @@ constexpr std::size_t kContext = 60;
 
 bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The byte where character `n` of `text` starts from byte `from` on (the
+// text's size just past its last character), or npos past that.
+std::size_t byte_of_character(std::string_view text, std::size_t from, std::uint64_t n) {
+  std::uint64_t seen = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (continuation_byte(text[i])) continue;
+    if (seen++ == n) return i;
+  }
+  return seen == n ? text.size() : std::string_view::npos;
+}
+
 // The first byte at or before `i` that starts a character.
 std::size_t character_start(std::string_view text, std::size_t i) {
   while (i > 0 && i < text.size() && continuation_byte(text[i])) --i;
@@ -24,10 +35,11 @@ std::size_t character_start(std::string_view text, std::size_t i) {
 // The line of `sql` that holds the error's position and, under it, a caret
 // under each character of the token it names (one where it names a place);
 // empty when the error has no position or its offsets do not fall on its
-// line in `sql`.
+// line in `sql`. The error's offsets count characters, not bytes.
 std::string excerpt(const varilex::SqlError& error, std::string_view sql) {
-  if (error.line == 0 || error.start > sql.size() || error.end < error.start) return {};
-  const std::size_t start = error.start;
+  if (error.line == 0 || error.end < error.start) return {};
+  const std::size_t start = byte_of_character(sql, 0, error.start);
+  if (start == std::string_view::npos) return {};
   const std::size_t line_begin = [&] {
     const std::size_t nl = start == 0 ? std::string_view::npos : sql.rfind('\n', start - 1);
     return nl == std::string_view::npos ? 0 : nl + 1;
@@ -36,7 +48,8 @@ std::string excerpt(const varilex::SqlError& error, std::string_view sql) {
   std::size_t line_end = sql.find('\n', start);
   if (line_end == std::string_view::npos) line_end = sql.size();
   if (line_end > line_begin && sql[line_end - 1] == '\r') --line_end;
-  const std::size_t mark_end = std::clamp<std::size_t>(error.end, start, std::max(line_end, start));
+  const std::size_t token_end = byte_of_character(sql, start, error.end - error.start);
+  const std::size_t mark_end = std::clamp<std::size_t>(token_end, start, std::max(line_end, start));
 
   std::size_t from = line_begin, to = line_end;
   if (start - line_begin > kContext) from = character_start(sql, start - kContext);
