@@ -40,9 +40,10 @@ test-wheel: build
 test-sanitize: setup
 	@tools/dev/test_sanitize.sh
 
-# The module and the developer tool alone, then the tour of examples/project.
+# The module (with its type stub) and the developer tool alone, then the tour
+# of examples/project.
 demo: setup
-	@tools/dev/build.sh _native varilex_tool
+	@tools/dev/build.sh _native vantrel_stub varilex_tool
 	$(PYTHON) examples/demo.py
 
 # The benchmarks, with the peer parser library of the comparison benchmark.
