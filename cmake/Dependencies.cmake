@@ -78,8 +78,11 @@ if(VANTREL_MIMALLOC_NEW)
 endif()
 
 # add_vantrel_test(name sources... LIBS libs...)
+# VANTREL_TESTS_LEFT_OUT names test executables a build leaves out (neither
+# built nor run): the sanitizer run's choice (tools/dev/test_sanitize.sh).
+set(VANTREL_TESTS_LEFT_OUT "" CACHE STRING "Test executables this build leaves out")
 function(add_vantrel_test name)
-  if(NOT VANTREL_TESTS)
+  if(NOT VANTREL_TESTS OR name IN_LIST VANTREL_TESTS_LEFT_OUT)
     return()
   endif()
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})

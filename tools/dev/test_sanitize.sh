@@ -14,6 +14,16 @@ export CCACHE_NOHASHDIR=true
 pyexe="$("$PYTHON" -c 'import sys; print(sys.executable)')"
 # GCC's may-be-uninitialized analysis is unreliable under the sanitizers.
 SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
+# What this run tests: every C++ test but the tables of single grammar
+# constructs (DDL, DML, admin statements, clauses, calls, primaries, table
+# factors), about a third of the test objects, which compile at twice their
+# cost under the sanitizers. The parser code they reach runs here through
+# the corpus tests (queries, DDL, DML and admin scripts in 17 dialects,
+# round trips, the fuzzers' seeds), and the plain build runs the tables.
+# SANITIZE_ALL=1 builds and runs them here too.
+left_out="varilex_ddl_tests;varilex_admin_tests;varilex_clause_tests;varilex_primary_tests;varilex_calls_tests"
+left_out+=";varilex_dml_tests;varilex_special_calls_tests;varilex_table_tests"
+[ "${SANITIZE_ALL:-0}" = 1 ] && left_out=""
 start=$(date +%s)
 # Configured every time, so that a folder made with other settings is brought
 # in line (the module switch above all).
@@ -22,7 +32,7 @@ cmake -S . -B "$SAN_DIR" -G Ninja \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
   -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
   -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF \
-  -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
+  -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF -DVANTREL_TESTS_LEFT_OUT="$left_out" \
   -DPython_EXECUTABLE="$pyexe" >/dev/null
 cmake --build "$SAN_DIR"
 built=$(date +%s)
