@@ -31,9 +31,11 @@ test: build
 wheel: setup
 	@tools/dev/wheel.sh
 
-# The wheel of the module `make build` made, installed into fresh virtual
-# environments outside the checkout (see tools/dev/wheel.sh --from-build).
-test-wheel: build
+# The wheel of the module build/ holds (built here if need be), installed into
+# fresh virtual environments outside the checkout (tools/dev/wheel.sh,
+# WHEEL_FROM_BUILD).
+test-wheel: setup
+	@tools/dev/build.sh _native vantrel_stub
 	WHEEL_FROM_BUILD=1 $(PYTHON) -m pytest -q tests/wheel
 
 # The C++ tests under ASan and UBSan, in build-sanitize (never the module).

@@ -3,8 +3,8 @@
 # `pip wheel .` (the module only, built in build-wheel/), then the packaging
 # tools' repair step, which checks the libraries the module needs against the
 # manylinux policies and gives the wheel the platform tag it meets. The build's
-# progress is shown (a cold build takes about 15-20 minutes on two idle cores; ccache
-# serves what the developer build compiled already).
+# progress is shown (a cold build takes about 15-20 minutes on two idle
+# cores; ccache serves what the developer build compiled already).
 #
 # With WHEEL_FROM_BUILD=1 (`make test-wheel`, CI) the module is not compiled
 # once more: the wheel gets the module the developer build in build/
