@@ -79,8 +79,10 @@ endif()
 
 # add_vantrel_test(name sources... LIBS libs...)
 # VANTREL_TESTS_LEFT_OUT names test executables a build leaves out (neither
-# built nor run): the sanitizer run's choice (tools/dev/test_sanitize.sh).
+# built nor run), and VANTREL_TEST_COMPILE_OPTIONS adds options for the test
+# code alone: the sanitizer run's choices (tools/dev/test_sanitize.sh).
 set(VANTREL_TESTS_LEFT_OUT "" CACHE STRING "Test executables this build leaves out")
+set(VANTREL_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test code alone")
 function(add_vantrel_test name)
   if(NOT VANTREL_TESTS OR name IN_LIST VANTREL_TESTS_LEFT_OUT)
     return()
@@ -90,7 +92,7 @@ function(add_vantrel_test name)
   # The test code itself is optimised only lightly: the libraries under test
   # keep the build's level, and the assertion-heavy test bodies compile at
   # nearly half the cost.
-  target_compile_options(${name} PRIVATE -Og)
+  target_compile_options(${name} PRIVATE -Og ${VANTREL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_alloc GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)

@@ -24,6 +24,10 @@ SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fram
 left_out="varilex_ddl_tests;varilex_admin_tests;varilex_clause_tests;varilex_primary_tests;varilex_calls_tests"
 left_out+=";varilex_dml_tests;varilex_special_calls_tests;varilex_table_tests"
 [ "${SANITIZE_ALL:-0}" = 1 ] && left_out=""
+# The test code itself is built without UBSan's checks (ASan stays): they
+# would check the test framework's code, and cost a test object half its
+# compile time here. The libraries under test keep both.
+test_options="-fno-sanitize=undefined"
 start=$(date +%s)
 # Configured every time, so that a folder made with other settings is brought
 # in line (the module switch above all).
@@ -33,6 +37,7 @@ cmake -S . -B "$SAN_DIR" -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
   -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF \
   -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF -DVANTREL_TESTS_LEFT_OUT="$left_out" \
+  -DVANTREL_TEST_COMPILE_OPTIONS="$test_options" \
   -DPython_EXECUTABLE="$pyexe" >/dev/null
 cmake --build "$SAN_DIR"
 built=$(date +%s)
