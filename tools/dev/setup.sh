@@ -2,8 +2,8 @@
 # Installs what the build and the tests need; does nothing when all is there.
 #
 # Debian's packages (apt-get): the compiler, the libraries, PostgreSQL (the
-# engine tests start a private server from it), and the Python pieces a stock
-# system Python lacks (venv, headers). The Python packages go into the
+# engine tests start a private server from it), and what a stock
+# system Python lacks (venv, the headers). The Python packages go into the
 # project's virtual environment .venv ($VENV), made here from the system's
 # python3 ($BASE_PYTHON), which Debian and Ubuntu keep closed to pip: pytest,
 # DuckDB and CMake (tools/dev/requirements.txt) and, with `setup.sh bench`, the
