@@ -69,6 +69,7 @@ vantrel::Result<std::string, SqlError> transpile_tree(const Dialect& reader, con
   // The dialect the reader's own settings write: none for the generic one.
   config->source_dialect = generator_settings_of(reader)->dialect;
   if (options.guard.has_value()) config->guard_limits = *options.guard;
+  if (options.unsupported_level.has_value()) config->unsupported_level = *options.unsupported_level;
   Generator g(std::move(config));
   g.keep_null_ordering = options.mode_flags;
   g.snowflake_colon_paths = options.mode_flags;

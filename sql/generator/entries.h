@@ -46,6 +46,10 @@ struct TranspileOptions {
   std::optional<ComplexityGuardOptions> guard;
   // Both mode flags of generate_sql_with_mode_flags.
   bool mode_flags = false;
+  // What a construct the target cannot express does (the generator's
+  // unsupported level: 1 warns, 2 fails after writing, 3 fails at once);
+  // absent: the target's own setting.
+  std::optional<std::uint8_t> unsupported_level;
 };
 
 // Writes a tree that `reader` read for `writer`. The writer's settings get

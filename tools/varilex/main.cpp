@@ -59,7 +59,7 @@ constexpr const char* kCommandsText =
     "      line, column)\n"
     "  parse --dialect NAME [--guard JSON] [--data-type | --stats]\n"
     "      parse the SQL; one JSON array of the statements' syntax trees\n"
-    "  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]\n"
+    "  transpile --read NAME --write NAME [--mode-flags] [--guard JSON] [--strict] [--lines]\n"
     "      parse the SQL in one dialect and write it back for another; one JSON\n"
     "      array with the SQL text of each statement\n"
     "  qualify --dialect NAME [--schema FILE]\n"
@@ -89,7 +89,10 @@ constexpr const char* kOptionsText =
     "                  instead of the trees\n"
     "  --mode-flags    transpile: write every explicit NULLS FIRST/LAST and keep\n"
     "                  Snowflake's colon path for JSON extraction (not with --guard)\n"
-    "  --strict        validate: strict mode on whatever the schema says\n"
+    "  --strict        validate: strict mode on whatever the schema says;\n"
+    "                  transpile: fail where the target cannot express a construct\n"
+    "  --lines         transpile: each input line is a SQL text of its own; per line\n"
+    "                  {\"sql\": [...]} or {\"error\": ...}\n"
     "  --help          this text\n";
 
 int usage(const char* message) {

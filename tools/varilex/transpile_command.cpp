@@ -1,11 +1,17 @@
-// varilex transpile --read R --write W [--mode-flags] [--guard JSON]
+// varilex transpile --read R --write W [--mode-flags] [--guard JSON] [--strict] [--lines]
 //
 // Parses SQL read from standard input with dialect R and writes ONE JSON
 // array of strings: for each statement the SQL that transpile_tree writes
 // for dialect W from a tree read in R (with the guard limits of --guard, or
 // the mode flags of --mode-flags). The guard limits of --guard govern the
 // parse as well, as for `varilex parse`; without it the parse keeps the
-// dialect's default limits.
+// dialect's default limits. With --strict, a construct the target cannot
+// express fails the statement (exit status 1) instead of being written with
+// a warning: what the engine tests use to tell a reported loss from a silent
+// one. With --lines, each non-empty input line is a SQL text of its own
+// and the array holds, per line, {"sql": [statements]} or {"error": text}:
+// one failing text does not hide the others, and a test can write many
+// queries in one run.
 // Errors go to stderr as the library error's display text (a parse error
 // with the line it points into), exit status 1.
 #include <cstdio>
@@ -27,7 +33,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: varilex transpile --read NAME --write NAME [--mode-flags] [--guard JSON] < sql\n");
+               "usage: varilex transpile --read NAME --write NAME [--mode-flags] [--guard JSON] [--strict] [--lines] < sql\n");
   return 2;
 }
 
@@ -37,11 +43,17 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   std::string_view read_name = "generic";
   std::string_view write_name = "generic";
   bool mode_flags = false;
+  bool strict = false;
+  bool lines = false;
   std::optional<varilex::ComplexityGuardOptions> guard;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (a == "--mode-flags") {
       mode_flags = true;
+    } else if (a == "--strict") {
+      strict = true;
+    } else if (a == "--lines") {
+      lines = true;
     } else if (a == "--read" && i + 1 < args.size()) {
       read_name = args[++i];
     } else if (a == "--write" && i + 1 < args.size()) {
@@ -60,19 +72,61 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   const varilex::Dialect reader = varilex::dialect_from_type(*read);
   const varilex::Dialect writer = varilex::dialect_from_type(*write);
 
-  const std::string sql = read_all_stdin();
-  auto parsed = varilex::parse_sql_with_options(reader, sql, guard);
-  if (!parsed.ok()) return report(parsed.error(), sql);
+  // One SQL text written for the target: the statements' texts, or the
+  // first error.
+  auto write_text = [&](std::string_view sql) -> vantrel::Result<std::vector<std::string>, varilex::SqlError> {
+    auto parsed = varilex::parse_sql_with_options(reader, sql, guard);
+    if (!parsed.ok()) return vantrel::make_err(parsed.error());
+    std::vector<std::string> texts;
+    for (const auto& statement : *parsed) {
+      varilex::TranspileOptions options{guard, mode_flags, std::nullopt};
+      if (strict) options.unsupported_level = 2;
+      auto text = varilex::transpile_tree(reader, writer, statement, options);
+      if (!text.ok()) return vantrel::make_err(text.error());
+      texts.push_back(std::move(*text));
+    }
+    return texts;
+  };
+  auto write_array = [](std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) out += ',';
+      vantrel::json::write_json_string(out, texts[i]);
+    }
+    out += ']';
+  };
 
-  std::string out = "[";
-  for (std::size_t i = 0; i < parsed->size(); ++i) {
-    const auto& statement = (*parsed)[i];
-    auto text = varilex::transpile_tree(reader, writer, statement, {guard, mode_flags});
-    if (!text.ok()) return report(text.error());
-    if (i > 0) out += ',';
-    vantrel::json::write_json_string(out, *text);
+  const std::string input = read_all_stdin();
+  std::string out;
+  if (!lines) {
+    auto texts = write_text(input);
+    if (!texts.ok()) return report(texts.error(), input);
+    write_array(out, *texts);
+  } else {
+    out += '[';
+    bool first = true;
+    std::size_t at = 0;
+    while (at <= input.size()) {
+      std::size_t end = input.find('\n', at);
+      if (end == std::string::npos) end = input.size();
+      const std::string_view line(input.data() + at, end - at);
+      at = end + 1;
+      if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+      if (!first) out += ',';
+      first = false;
+      auto texts = write_text(line);
+      if (texts.ok()) {
+        out += "{\"sql\":";
+        write_array(out, *texts);
+      } else {
+        out += "{\"error\":";
+        vantrel::json::write_json_string(out, varilex::to_string(texts.error()));
+      }
+      out += '}';
+    }
+    out += ']';
   }
-  out += "]\n";
+  out += '\n';
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -208,8 +208,8 @@ Outcome run_case(const Case& c) {
   for (std::size_t i = 0; i < parsed.value().size(); ++i) {
     Generator g(settings);
     g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
-    auto text = c.transpile ? transpile_tree(c.read, c.write, parsed.value()[i], {c.settings.guard_limits, c.mode_flags})
-                            : generate(g, parsed.value()[i]);
+    const TranspileOptions options{c.settings.guard_limits, c.mode_flags, std::nullopt};
+    auto text = c.transpile ? transpile_tree(c.read, c.write, parsed.value()[i], options) : generate(g, parsed.value()[i]);
     if (!text.ok()) {
       o.failed = true;
       o.pending = text.error().message.rfind("no writer yet for ", 0) == 0;

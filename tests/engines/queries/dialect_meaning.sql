@@ -1,0 +1,179 @@
+# Constructs whose meaning differs between dialects under one spelling: the
+# writer must keep the source's meaning in the target, or say it cannot.
+
+# Day of week: DuckDB numbers Sunday 0, ISO 7, PostgreSQL's DOW 0.
+[dayofweek_duckdb] duckdb ordered
+SELECT id, dayofweek(d) AS dow FROM t ORDER BY id
+
+[isodow_duckdb] duckdb ordered
+SELECT id, isodow(d) AS dow FROM t ORDER BY id
+
+[extract_dow_postgres] duckdb postgresql ordered
+SELECT id, EXTRACT(DOW FROM d) AS dow FROM t ORDER BY id
+
+[extract_isodow] duckdb postgresql ordered
+SELECT id, EXTRACT(ISODOW FROM d) AS dow FROM t ORDER BY id
+
+[strftime_weekday_sqlite] sqlite ordered
+SELECT id, CAST(strftime('%w', d) AS INTEGER) AS dow FROM t ORDER BY id
+
+[dayofweek_snowflake] snowflake ordered
+SELECT id, DAYOFWEEK(d) AS dow FROM t ORDER BY id
+== duckdb
+SELECT id, dayofweek(d) AS dow FROM t ORDER BY id
+
+[dayofweek_mysql] mysql ordered
+SELECT id, DAYOFWEEK(d) AS dow FROM t ORDER BY id
+== duckdb
+SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
+
+[datepart_weekday_tsql] tsql ordered
+SELECT id, DATEPART(WEEKDAY, d) AS dow FROM t ORDER BY id
+== duckdb
+SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
+
+[extract_dayofweek_bigquery] bigquery ordered
+SELECT id, EXTRACT(DAYOFWEEK FROM d) AS dow FROM t ORDER BY id
+== duckdb
+SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
+
+# One row value in COUNT(DISTINCT ...) counts rows whose fields are NULL too.
+[count_distinct_row] duckdb
+SELECT COUNT(DISTINCT (x, y)) FROM t
+
+[count_distinct_two_args] duckdb postgresql
+SELECT COUNT(DISTINCT x) + COUNT(DISTINCT y) FROM t
+
+# NULL placement when ORDER BY says nothing: DuckDB puts NULLs last both
+# ways; PostgreSQL treats NULL as the largest value; SQLite as the smallest.
+[order_desc_default_nulls] duckdb sqlite postgresql ordered
+SELECT id, x FROM t ORDER BY x DESC, id
+
+[order_asc_default_nulls] duckdb sqlite postgresql ordered
+SELECT id, x FROM t ORDER BY x, id
+
+[rank_default_nulls] duckdb sqlite postgresql
+SELECT id, RANK() OVER (ORDER BY x DESC) AS r FROM t
+
+[row_number_default_nulls] duckdb sqlite postgresql
+SELECT id, ROW_NUMBER() OVER (ORDER BY y, id) AS r FROM t
+
+[order_mysql_default] mysql ordered
+SELECT id, x FROM t ORDER BY x DESC, id
+== duckdb
+SELECT id, x FROM t ORDER BY x DESC NULLS LAST, id
+
+[order_tsql_default] tsql ordered
+SELECT id, x FROM t ORDER BY x, id
+== duckdb
+SELECT id, x FROM t ORDER BY x NULLS FIRST, id
+
+# Semi and anti joins: targets without them need EXISTS / NOT EXISTS.
+[semi_join] duckdb
+SELECT t.id FROM t SEMI JOIN u ON u.t_id = t.id
+
+[anti_join] duckdb
+SELECT t.id FROM t ANTI JOIN u ON u.t_id = t.id
+
+[clickhouse_left_anti] clickhouse
+SELECT t.id FROM t LEFT ANTI JOIN u ON u.t_id = t.id
+== duckdb
+SELECT t.id FROM t ANTI JOIN u ON u.t_id = t.id
+
+# Division: integer in PostgreSQL, SQLite and T-SQL; true division in DuckDB,
+# MySQL, BigQuery, Snowflake.
+[divide_int_literals] duckdb sqlite postgresql
+SELECT 7 / 2 AS q, -7 / 2 AS nq
+
+[divide_int_columns] duckdb sqlite postgresql
+SELECT id, x / y AS q FROM t WHERE y <> 0
+
+[divide_cast_int] duckdb sqlite postgresql
+SELECT id, CAST(x AS INTEGER) / CAST(y AS INTEGER) AS q FROM t WHERE y <> 0
+
+[integer_divide_op] duckdb
+SELECT id, x // y AS q FROM t WHERE y <> 0
+
+[divide_decimal] duckdb postgresql
+SELECT id, amount / 4 AS q FROM t
+
+# Functions whose meaning differs under one name.
+[log_one_arg] duckdb postgresql
+SELECT LOG(1000) AS l, LN(100) AS n
+
+[log_two_args] postgresql
+SELECT LOG(2, 64) AS l
+
+[substr_negative] duckdb sqlite
+SELECT id, SUBSTR(s, -3) AS tail, SUBSTR(s, -3, 2) AS mid FROM t
+
+[greatest_least_null] duckdb postgresql
+SELECT id, GREATEST(x, y) AS g, LEAST(x, y) AS l FROM t
+
+[length_unicode] duckdb sqlite postgresql
+SELECT id, LENGTH(s) FROM t
+
+[concat_null] duckdb postgresql
+SELECT id, CONCAT(grp, NULL, s) AS c FROM t
+
+[concat_op_null] duckdb sqlite postgresql
+SELECT id, grp || s AS c FROM t
+
+[try_cast_bad] duckdb
+SELECT id, TRY_CAST(s AS INTEGER) FROM t
+
+[date_minus_date] duckdb postgresql
+SELECT id, d - DATE '2024-01-01' AS days FROM t
+
+[date_trunc_week] duckdb postgresql
+SELECT id, DATE_TRUNC('week', d) FROM t
+
+[cast_real_to_int] duckdb postgresql
+SELECT CAST(2.5 AS INTEGER), CAST(-2.5 AS INTEGER), CAST(3.5 AS INTEGER)
+
+[cast_real_to_int_sqlite] sqlite
+SELECT CAST(2.5 AS INTEGER), CAST(-2.5 AS INTEGER), CAST(3.5 AS INTEGER)
+
+[regexp_replace_first] duckdb
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t
+
+[regexp_replace_all_duckdb] duckdb
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*', 'g') FROM t
+
+[regexp_replace_postgres] postgresql
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t
+
+[regexp_replace_snowflake] snowflake
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t
+== duckdb
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*', 'g') FROM t
+
+[array_subscript_duckdb] duckdb
+SELECT id, [x, y, id][1] AS first FROM t
+
+[array_subscript_postgres] postgresql
+SELECT id, (ARRAY[x, y, id])[1] AS first FROM t
+
+[array_subscript_snowflake] snowflake
+SELECT id, ARRAY_CONSTRUCT(x, y, id)[0] AS first FROM t
+== duckdb
+SELECT id, [x, y, id][1] AS first FROM t
+
+# Set operations and joins read as each engine reads them.
+[set_ops_parenthesised] duckdb postgresql
+SELECT 1 AS x UNION SELECT * FROM (SELECT 2) AS s EXCEPT SELECT 1
+
+[set_ops_chain_sqlite] sqlite
+SELECT 1 AS x UNION SELECT 2 EXCEPT SELECT 1
+
+[intersect_binds_tighter] duckdb postgresql
+SELECT k FROM a UNION SELECT k FROM b INTERSECT SELECT k FROM c
+
+[except_distinct_grouped] duckdb postgresql
+SELECT 1 AS x EXCEPT (SELECT 2 UNION SELECT 1)
+
+[comma_then_full_join] duckdb postgresql sqlite
+SELECT a.k, b.k, c.k FROM a, b FULL JOIN c ON b.k = c.k
+
+[comma_then_left_join] duckdb postgresql sqlite
+SELECT a.k, b.k, c.k FROM a, b LEFT JOIN c ON b.k = c.k WHERE a.k = 2
