@@ -129,9 +129,11 @@ std::size_t path_start(std::string_view text, std::size_t lo, std::size_t end) {
   return lo + m.start();
 }
 
-// Whether `tail` continues a path after a subscript: nothing at all, or
-// parts each led by ":" or "." (a name, or a double-quoted name).
+// Whether `tail` continues a path after a subscript: parts each led by ":"
+// or "." (a name, or a double-quoted name). Nothing at all is no path: a
+// subscript right after a subscript stays as written.
 bool is_path_tail(std::string_view tail) {
+  if (tail.empty()) return false;
   std::size_t i = 0;
   while (i < tail.size()) {
     if (tail[i] != ':' && tail[i] != '.') return false;
