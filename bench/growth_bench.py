@@ -14,7 +14,6 @@ bench` runs it; `--quick` takes the smaller half of each series.
 - normalize_dialect_sql over n Snowflake subscripts with expression indexes.
 """
 import json
-import os
 import pathlib
 import sys
 import tempfile
@@ -22,8 +21,11 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
+sys.path.insert(0, str(ROOT / "tests"))
 
 import vantrel._native as native  # noqa: E402
+# The shapes are those of the hostile-input rows.
+import test_hostile_inputs as shapes  # noqa: E402
 
 QUICK = "--quick" in sys.argv
 
@@ -46,14 +48,7 @@ def series(title, sizes, run):
 
 
 def sql_test_chain(n):
-    models = [{"name": "m0", "querySql": 'SELECT id, v FROM __source("raw")'}] + [
-        {"name": f"m{i}", "querySql": f'SELECT id, v + 1 AS v FROM __ref("m{i - 1}")', "modelDependencies": [f"m{i - 1}"]}
-        for i in range(1, n)]
-    test = {"name": "t", "fileLabel": "t.sql", "payload": {
-        "kind": "model", "authoredCtes": [{"name": "__source__raw", "sqlBody": "SELECT 1 AS id, 2 AS v"}],
-        "expectedCtes": [{"name": f"__expected__m{n - 1}", "sqlBody": "SELECT 1 AS id, 2 AS v"}],
-        "expectedModelNames": [f"m{n - 1}"]}}
-    request = json.dumps({"models": models, "tests": [test], "sqlAnalysisDialect": "duckdb"})
+    request = json.dumps(shapes.chain_request(n))
     seconds, answer = timed(native.plan_and_render_sql_tests_json, request)
     return seconds, len(json.loads(answer)["artifacts"][0]["sql"])
 
@@ -62,8 +57,7 @@ def and_chain(n):
     where = " and ".join(f"c{i} = {i}" for i in range(n))
     sql = f"select c0 from t where {where}"
     request = json.dumps({"version": 1, "project_dir": "/nonexistent", "dialect": "postgres",
-                          "config": {"select": ["VNTRMODEL", "VNTRGRAPH", "VNTRPROJECT", "VNTRCONTRACT"],
-                                     "cache": {"enabled": False}},
+                          "config": {"select": ["VNTR"], "cache": {"enabled": False}},
                           "models": [{"name": "a", "relative_path": "models/a.sql", "query_sql": sql,
                                       "authored_sql": sql}]})
     seconds, _ = timed(native.evaluate_json, request)
@@ -91,26 +85,9 @@ def star_over_self_joins(n):
 def linked_levels(n):
     with tempfile.TemporaryDirectory() as tmp:
         project = pathlib.Path(tmp) / "p"
-        level = project
-        for depth in range(n):
-            nxt = project / f"l{depth}"
-            nxt.mkdir(parents=True)
-            (nxt / "m.sql").write_text(f"select {depth}\n")
-            (level / "a").symlink_to(nxt)
-            (level / "b").symlink_to(nxt)
-            level = nxt
-        host = pathlib.Path(tmp) / "host.sh"
-        reply = json.dumps({"protocol": 1, "runtime_version": "1.0", "messages": [], "payload": []})
-        host.write_text(f"#!/bin/sh\ncat >/dev/null\nprintf '%s' '{reply}'\n")
-        host.chmod(0o755)
-        rule = {"code": "XVNTRACME002", "family": "acme", "slug": "x", "message": "m", "remediation": "r",
-                "enabled_by_default": True, "implementation_fingerprint": "1", "project_wide": True,
-                "project_dependent": False, "test_case_count": 1}
-        request = json.dumps({"version": 1, "project_dir": str(project), "dialect": "postgres",
-                              "config": {"select": ["XVNTR"], "cache": {"enabled": False}}, "custom_rules": [rule],
-                              "custom_host": {"program": str(host), "arguments": [], "timeout_millis": 600000,
-                                              "runtime_version": "1.0", "payload": {}}})
-        seconds, _ = timed(native.evaluate_json, request)
+        shapes.linked_levels(project, n)
+        request = shapes.custom_request(project, shapes.host_script(pathlib.Path(tmp), ""), [], timeout=600000)
+        seconds, _ = timed(native.evaluate_json, json.dumps(request))
     return seconds, None
 
 

@@ -825,18 +825,24 @@ def host_script(tmp_path, body):
     return str(script)
 
 
+def linked_levels(project, depth):
+    """`depth` folders, each with a model file, and two links in the project
+    folder and in each folder to the next one: 2^depth roads to the last."""
+    level = project
+    for d in range(depth):
+        nxt = project / f"l{d}"
+        nxt.mkdir(parents=True)
+        (nxt / "m.sql").write_text(f"select {d}\n")
+        (level / "a").symlink_to(nxt)
+        (level / "b").symlink_to(nxt)
+        level = nxt
+
+
 def test_links_two_to_a_level_walk_each_folder_once(tmp_path):
     """Eighteen levels with two links each to the next: 2^18 roads, one
     walk per folder."""
     project = tmp_path / "p"
-    level = project
-    for depth in range(18):
-        nxt = project / f"l{depth}"
-        nxt.mkdir(parents=True)
-        (nxt / "m.sql").write_text(f"select {depth}\n")
-        (level / "a").symlink_to(nxt)
-        (level / "b").symlink_to(nxt)
-        level = nxt
+    linked_levels(project, 18)
     request = custom_request(project, host_script(tmp_path, ""), [])
     code = f"import vantrel._native as n; n.evaluate_json({json.dumps(json.dumps(request))}); print('ok')"
     status, out, err, took = run_child(code, seconds=20)
