@@ -131,7 +131,7 @@ Result<std::string, FileError> read_regular_file(const std::string& path, const 
   return text;
 }
 
-Status<FileError> read_regular_file_in_pieces(const std::string& path, const FileReadOptions& options,
+Status<FileError> read_regular_file_in_chunks(const std::string& path, const FileReadOptions& options,
                                               const FileChunks& chunks) {
   VANTREL_ASSIGN_OR_RETURN(OpenFile file, open_regular_file(path, options));
   Descriptor fd(file.fd);

@@ -21,7 +21,7 @@ enum class FileFault : std::uint8_t {
   NotRegular,   // a FIFO, socket or device
   TooLarge,     // more bytes than the caller allows
   LinkOutside,  // a link that leads outside the confining directory
-  Changed,      // the file's size changed while it was read in pieces
+  Changed,      // the file's size changed while it was read in chunks
 };
 
 struct FileError {
@@ -49,7 +49,7 @@ struct FileReadOptions {
 // The bytes of the regular file at `path` (links followed), or the failure.
 Result<std::string, FileError> read_regular_file(const std::string& path, const FileReadOptions& options = {});
 
-// The same file handed over in pieces of at most 64 KiB, so that no more than
+// The same file handed over in chunks of at most 64 KiB, so that no more than
 // one piece is held at a time: first its size, then its bytes. A file that
 // grows or shrinks meanwhile fails with Changed. `stop` (when given) is asked
 // before each piece and ends the reading with the failure it answers.
@@ -58,7 +58,7 @@ struct FileChunks {
   std::function<void(std::string_view bytes)> bytes;
   std::function<std::optional<FileError>()> stop;
 };
-Status<FileError> read_regular_file_in_pieces(const std::string& path, const FileReadOptions& options,
+Status<FileError> read_regular_file_in_chunks(const std::string& path, const FileReadOptions& options,
                                               const FileChunks& chunks);
 
 }  // namespace vantrel

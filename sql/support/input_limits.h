@@ -2,7 +2,7 @@
 // a file read from disk are refused, before any work on them, when they hold
 // more than kMaxInputBytes. It is the complexity guard's default input limit;
 // a caller that gives its own guard limits sets its own. A file that is only
-// digested in pieces (a project file) is never held whole and has no limit.
+// digested in chunks (a project file) is never held whole and has no limit.
 #pragma once
 
 #include <cstdint>

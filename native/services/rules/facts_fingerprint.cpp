@@ -170,7 +170,7 @@ Result<std::string, std::string> project_facts_fingerprint(const EvaluateRequest
   FileReadOptions options;
   options.confine_to = &confine;
   policy::Sha256Stream digest;
-  // Each file in pieces: a large file is digested, never held whole. The
+  // Each file in chunks: a large file is digested, never held whole. The
   // frame is its size, then its bytes, as for a text held in memory.
   FileChunks chunks;
   chunks.size = [&](std::uint64_t size) {
@@ -185,7 +185,7 @@ Result<std::string, std::string> project_facts_fingerprint(const EvaluateRequest
   };
   for (const ProjectFile& f : files.value()) {
     digest.update_framed(relative_text(f));
-    auto read = read_regular_file_in_pieces(f.path, options, chunks);
+    auto read = read_regular_file_in_chunks(f.path, options, chunks);
     if (interrupted) return make_err(std::string(kInterruptedMessage));
     if (!read.ok())
       return make_err("could not fingerprint rules project file " + f.path + ": " + file_error_text(read.error()));

@@ -38,7 +38,7 @@ Result<std::vector<ProjectFile>, std::string> collect_project_files(const std::s
 // The facts fingerprint with the digest of the project files as its base;
 // each relative path and each file's bytes enter the digest behind their
 // length, so no two project states share a digest. Files are digested in
-// pieces, whatever their size.
+// chunks, whatever their size.
 Result<std::string, std::string> project_facts_fingerprint(const EvaluateRequest& request);
 
 }  // namespace vantrel::rules
