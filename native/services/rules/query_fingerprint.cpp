@@ -6,6 +6,7 @@
 #include "sql/dialects/reserved_words.h"
 #include "sql/functions/known_functions.h"
 #include "sql/support/ascii.h"
+#include "sql/tokens/tokenizer_settings.h"
 #include "sql/tokens/unicode.h"
 
 namespace vantrel::rules {
@@ -40,6 +41,38 @@ bool is_keyword_like_token(const std::vector<std::string>& written, const std::v
   return i + 1 < upper.size() && upper[i + 1] == "(" && is_known_function_call_name(dialect, upper[i]);
 }
 
+// Whether the text after the last token opens a block comment that never
+// closes. Only white space and comments stand there; the tokenizer lets an
+// unclosed comment take the rest of the text, which would give
+// `select 1 /* drop` the fingerprint of `select 1`.
+bool ends_in_open_block_comment(const std::vector<char32_t>& chars, std::size_t from, bool nested) {
+  std::size_t i = from, n = chars.size();
+  while (i < n) {
+    char32_t c = chars[i];
+    char32_t next = i + 1 < n ? chars[i + 1] : 0;
+    if (c == '/' && next == '*') {
+      std::size_t depth = 1;
+      for (i += 2; i < n && depth > 0;) {
+        if (chars[i] == '*' && i + 1 < n && chars[i + 1] == '/') {
+          --depth;
+          i += 2;
+        } else if (nested && chars[i] == '/' && i + 1 < n && chars[i + 1] == '*') {
+          ++depth;
+          i += 2;
+        } else {
+          ++i;
+        }
+      }
+      if (depth > 0) return true;
+    } else if ((c == '-' && next == '-') || (c == '/' && next == '/') || c == '#') {
+      while (i < n && chars[i] != '\n') ++i;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
 bool after_qualifier(const std::vector<std::string>& upper, std::size_t i) {
   if (i == 0) return false;
   const std::string& p = upper[i - 1];
@@ -72,6 +105,9 @@ Result<std::vector<std::string>, std::string> query_token_strings(std::string_vi
     upper.push_back(ascii::upper(text));
     written.push_back(std::move(text));
   }
+  std::uint64_t last_end = tokens.value().empty() ? 0 : tokens.value().back().span.end();
+  if (ends_in_open_block_comment(chars, static_cast<std::size_t>(last_end), handle.tokenizer_settings->nested_comments))
+    return make_err(std::string("SQL tokenization failed: unterminated block comment"));
   std::vector<std::string> out = written;
   for (std::size_t i = 0; i < out.size(); ++i)
     if (!after_qualifier(upper, i) && is_keyword_like_token(written, upper, i, type.value())) out[i] = upper[i];
