@@ -14,11 +14,22 @@ bool is_query_start_token(const OwnedToken& t) {
   return t.token_type == TokenType::Select || t.token_type == TokenType::Values || iequals(t.text, "with");
 }
 
+// What the walk has seen so far in one bracket group (or at the top): the
+// position of its last SELECT, and after that SELECT whether a statement end
+// or set operator came, the position of the first FROM, and whether a clause
+// keyword followed that FROM.
+struct GroupState {
+  std::size_t select = kNone;
+  bool set_operation = false;
+  std::size_t from = kNone;
+  bool clause_after_from = false;
+};
+
 class Context {
  public:
   Context(Tokens tokens, const std::vector<std::uint32_t>& depths, const std::vector<std::size_t>& positions)
       : t_(tokens), depths_(depths), positions_(positions), innermost_(tokens.size(), kNone),
-        position_of_(tokens.size(), kNone) {
+        position_of_(tokens.size(), kNone), groups_(tokens.size() + 1) {
     std::vector<std::size_t> stack;
     for (std::size_t i = 0; i < t_.size(); ++i) {
       innermost_[i] = stack.empty() ? kNone : stack.back();
@@ -26,6 +37,39 @@ class Context {
       if (is_closer(t_[i].token_type) && !stack.empty()) stack.pop_back();
     }
     for (std::size_t p = 0; p < positions_.size(); ++p) position_of_[positions_[p]] = p;
+  }
+
+  // Takes position p into the state of its group. The positions are taken
+  // in order, so a group's state holds what came before in that group;
+  // between a position asked about and the one being judged lie only
+  // deeper groups and opening parentheses, which change no state.
+  void take(std::size_t p) {
+    std::size_t i = positions_[p];
+    GroupState& g = group_of(i);
+    switch (t_[i].token_type) {
+      case TokenType::Select:
+        g = GroupState{p, false, kNone, false};
+        return;
+      case TokenType::Semicolon:
+      case TokenType::Except:
+      case TokenType::Intersect:
+      case TokenType::Union:
+        g.set_operation = true;
+        return;
+      case TokenType::Fetch:
+      case TokenType::Group:
+      case TokenType::Having:
+      case TokenType::Limit:
+      case TokenType::Offset:
+      case TokenType::Order:
+      case TokenType::Qualify:
+      case TokenType::Where:
+        if (g.from != kNone) g.clause_after_from = true;
+        return;
+      default:
+        if (g.select != kNone && g.from == kNone && is_from_clause(i)) g.from = p;
+        return;
+    }
   }
 
   std::optional<Site> inline_relation_at(std::size_t p) const {
@@ -78,8 +122,6 @@ class Context {
   }
 
  private:
-  bool same_scope(std::size_t a, std::size_t b) const { return innermost_[a] == innermost_[b]; }
-
   // The query start token just inside the bracket at position bp, passing
   // further opening parentheses.
   std::optional<std::size_t> query_start_inside(std::size_t bp) const {
@@ -103,52 +145,23 @@ class Context {
     return !(prev && t_[*prev].token_type == TokenType::Distinct);
   }
 
+  // A FROM, or a comma or JOIN of a FROM list, in a SELECT of its group
+  // with no statement end or set operator after that SELECT.
   bool is_relation_position(std::size_t p) const {
     std::size_t i = positions_[p];
     TokenType t = t_[i].token_type;
     if (t != TokenType::From && t != TokenType::Comma && t != TokenType::Join) return false;
     if (t == TokenType::From && !is_from_clause(i)) return false;
     if (p == 0) return false;
-    std::optional<std::size_t> select;
-    for (std::size_t k = p; k-- > 0;)
-      if (same_scope(positions_[k], i) && t_[positions_[k]].token_type == TokenType::Select) {
-        select = k;
-        break;
-      }
-    if (!select) return false;
-    for (std::size_t k = *select + 1; k < p; ++k) {
-      std::size_t j = positions_[k];
-      if (!same_scope(j, i)) continue;
-      TokenType x = t_[j].token_type;
-      if (x == TokenType::Semicolon || x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union)
-        return false;
-    }
+    const GroupState& g = group_of(i);
+    if (g.select == kNone || g.select >= p || g.set_operation) return false;
     if (t == TokenType::From) return true;
-    std::optional<std::size_t> from;
-    for (std::size_t k = *select + 1; k < p; ++k)
-      if (same_scope(positions_[k], i) && is_from_clause(positions_[k])) {
-        from = k;
-        break;
-      }
-    if (!from) return false;
-    for (std::size_t k = *from + 1; k < p; ++k) {
-      std::size_t j = positions_[k];
-      if (!same_scope(j, i)) continue;
-      switch (t_[j].token_type) {
-        case TokenType::Fetch:
-        case TokenType::Group:
-        case TokenType::Having:
-        case TokenType::Limit:
-        case TokenType::Offset:
-        case TokenType::Order:
-        case TokenType::Qualify:
-        case TokenType::Where:
-          return false;
-        default:
-          break;
-      }
-    }
-    return true;
+    return g.from != kNone && g.from < p && !g.clause_after_from;
+  }
+
+  GroupState& group_of(std::size_t i) { return groups_[innermost_[i] == kNone ? t_.size() : innermost_[i]]; }
+  const GroupState& group_of(std::size_t i) const {
+    return groups_[innermost_[i] == kNone ? t_.size() : innermost_[i]];
   }
 
   Tokens t_;
@@ -156,17 +169,20 @@ class Context {
   const std::vector<std::size_t>& positions_;
   std::vector<std::size_t> innermost_;
   std::vector<std::size_t> position_of_;
+  std::vector<GroupState> groups_;  // by opening bracket; the last one is the top
 };
 
 }  // namespace
 
-std::vector<Site> inline_query_relation_spans(Tokens tokens, const std::vector<std::uint32_t>& depths,
-                                              const std::vector<std::size_t>& positions) {
-  Context context(tokens, depths, positions);
+std::vector<Site> inline_query_relation_spans(const LintText& text) {
+  const std::vector<std::size_t>& positions = text.code();
+  Context context(text.tokens(), text.depths(), positions);
   std::vector<Site> out;
   out.reserve(4);
-  for (std::size_t p = 0; p < positions.size(); ++p)
+  for (std::size_t p = 0; p < positions.size(); ++p) {
+    if (p > 0) context.take(p - 1);
     if (auto site = context.inline_relation_at(p)) out.push_back(*site);
+  }
   return out;
 }
 
