@@ -112,7 +112,9 @@ def main():
     if tpch is not None:
         worst = max(worst, growth("TPC-H", statements(tpch), rounds))
     if tpcds is not None:
-        worst = max(worst, growth("TPC-DS", statements(tpcds), 1))
+        # A sample: 64 copies of all of TPC-DS pass the parser's token limit.
+        sample = statements(tpcds)[:12]
+        worst = max(worst, growth("TPC-DS, 12 queries", sample, 1))
         q88 = statements(tpcds, ["q88.sql"])
         if q88:
             five = single("TPC-DS q88 x5", ";\n".join(q88 * 5), rounds)
@@ -121,6 +123,7 @@ def main():
     print("single statements:")
     scale = 4 if quick else 1
     single("AND chain, 40,000 predicates", and_chain(40000 // scale), 1)
+    single("AND chain, 100,000 predicates", and_chain(100000 // scale), 1)
     single("VALUES, 40,000 rows", values_rows(40000 // scale), 1)
     single("8,000 joins", joins(8000 // scale), 1)
     single("16,000 CTEs", ctes(16000 // scale), 1)

@@ -316,3 +316,13 @@ def test_row_keys_through_deeply_nested_derived_tables():
     sql = "SELECT ROW_NUMBER() OVER (ORDER BY a) AS rn FROM " + "(SELECT a FROM " * depth + "t" + ") AS s" * depth
     diagnostics = lint(sql, ["VNTRSQL018"])["diagnostics"]
     assert [(d["code"], d["start"], d["end"]) for d in diagnostics] == [("VNTRSQL018", 7, 17)]
+
+
+def test_text_over_sixteen_mib_is_linted():
+    # The engine sets no input size of its own: a long text is read like a
+    # short one, bounded by the token and tree limits.
+    sql = "SELECT '" + "x" * (17 * 1024 * 1024) + "' AS s FROM t WHERE a = NULL"
+    got = lint(sql, ["VNTRSQL001"])["diagnostics"]
+    at = sql.index("=")
+    assert [(d["code"], d["start"], d["fix"]) for d in got] == [
+        ("VNTRSQL001", at, {"start": at, "end": at + 1, "replacement": "IS"})]

@@ -59,11 +59,42 @@ class Pass {
   TokenType type(std::size_t i) const { return tokens_[i].token_type; }
   void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(tokens_[token])); }
 
-  // A From token that is not the FROM of IS DISTINCT FROM.
+  // A From token that is neither the FROM of IS DISTINCT FROM nor a key of
+  // a path (v:a:from:b).
   bool is_from_clause(std::size_t i) const {
     if (type(i) != TokenType::From) return false;
     auto p = previous_non_blank(tokens_, i);
-    return !(p && type(*p) == TokenType::Distinct);
+    if (!p) return true;
+    switch (type(*p)) {
+      case TokenType::Distinct:
+      case TokenType::Colon:
+      case TokenType::Dot:
+      case TokenType::DColon:
+      case TokenType::DotColon:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+  // A clause after the FROM list whose items are separated by commas too:
+  // CLUSTER BY, DISTRIBUTE BY, SORT BY, WINDOW, FOR UPDATE OF, SETTINGS,
+  // LATERAL VIEW ... AS c1, c2.
+  bool ends_from_list(const std::vector<std::size_t>& list, std::size_t k) const {
+    switch (type(list[k])) {
+      case TokenType::Cluster:
+      case TokenType::ClusterBy:
+      case TokenType::Distribute:
+      case TokenType::Sort:
+      case TokenType::Window:
+      case TokenType::For:
+      case TokenType::Settings:
+        return true;
+      case TokenType::Lateral:
+        return k + 1 < list.size() && type(list[k + 1]) == TokenType::View;
+      default:
+        return is_clause_keyword(type(list[k]));
+    }
   }
 
   void leading_with_tokens(std::vector<bool>& leading) const;
@@ -264,20 +295,18 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
     std::size_t k = *from_pos + 1;
     std::size_t range_end = list.size();
     for (std::size_t j = k; j < list.size(); ++j)
-      if (is_clause_keyword(type(list[j]))) {
+      if (ends_from_list(list, j)) {
         range_end = j;
         break;
       }
     if (k < range_end && type(list[k]) != TokenType::Values) {
       // The whole FROM section, joins included, for the rewrite of each comma.
       CommaList comma_list{list[*from_pos], scope_end, false};
-      for (std::size_t j = k; j < list.size(); ++j) {
-        TokenType t = type(list[j]);
-        if (is_clause_keyword(t) && t != TokenType::Join) {
+      for (std::size_t j = k; j < list.size(); ++j)
+        if (ends_from_list(list, j) && type(list[j]) != TokenType::Join) {
           comma_list.section_end = list[j];
           break;
         }
-      }
       for (std::size_t i = comma_list.from + 1; i < comma_list.section_end && !comma_list.has_join; ++i)
         comma_list.has_join = type(i) == TokenType::Join;
       bool recorded = false;
