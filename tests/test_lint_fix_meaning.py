@@ -1,9 +1,10 @@
 """Every fix the linter offers keeps the query readable and, where the query
-runs, its rows. Over the benchmark corpora and the runnable queries of
-tests/lint/fix_queries.sql (over the engine data set, in DuckDB), each offered
-fix is applied alone and all of them together; the result must parse, and a
-query that ran must run again with the same rows. A failure names the rule
-and the SQL.
+runs, its rows. Over the benchmark corpora, the lint rule cases, the runnable
+queries of tests/lint/fix_queries.sql (in DuckDB and PostgreSQL) and those of
+the engine meaning tests (tests/engines/queries, in DuckDB, SQLite and
+PostgreSQL), all over the engine data set, each offered fix is applied alone
+and all of them together; the result must parse, and a query that ran must
+run again with the same rows. A failure names the rule and the SQL.
 
 The fix of VNTRSQL001 (x = NULL to x IS NULL) changes the rows on purpose:
 for it the fixed query must run, not give the same rows."""
@@ -13,7 +14,7 @@ import pathlib
 import pytest
 
 import vantrel._native as native
-from tests.engines import engines
+from tests.engines import engines, meaning
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS_DIRS = [ROOT / "tests" / "corpus", ROOT.parent / "shared" / "corpus"]
@@ -61,6 +62,17 @@ def runnable_queries():
         sql = "\n".join(line for line in lines if not line.startswith("--"))
         out.append((why, "duckdb", sql))
     return out
+
+
+def rule_case_queries():
+    cases = [json.loads(line) for line in (ROOT / "tests/lint/rule_cases.jsonl").read_text(encoding="utf-8").splitlines()
+             if line.strip()]
+    return [(c["why"], c.get("dialect", ""), c["sql"]) for c in cases]
+
+
+def meaning_queries(engine):
+    """The engine meaning queries written for `engine`."""
+    return [(q.name, engine, q.sql) for q in meaning.load_queries() if engine in q.dialects]
 
 
 def lint(sql, dialect, rules):
@@ -122,21 +134,34 @@ def check_fixes(name, dialect, sql, engine):
 
 
 @pytest.fixture(scope="module")
-def duckdb():
-    try:
-        engine = engines.open_engine("duckdb")
-    except engines.Unavailable as e:
-        pytest.skip(str(e))
-    yield engine
-    engine.close()
+def opened():
+    """Engines by name, each opened when first asked for."""
+    cache = {}
+
+    def get(name):
+        if name not in cache:
+            try:
+                cache[name] = engines.open_engine(name)
+            except engines.Unavailable as e:
+                cache[name] = e
+        if isinstance(cache[name], engines.Unavailable):
+            pytest.skip(str(cache[name]))
+        return cache[name]
+
+    yield get
+    for engine in cache.values():
+        if not isinstance(engine, engines.Unavailable):
+            engine.close()
 
 
 RUNNABLE = runnable_queries()
 
 
+@pytest.mark.parametrize("engine_name", ["duckdb", "postgresql"])
 @pytest.mark.parametrize("why,dialect,sql", RUNNABLE, ids=[q[0] for q in RUNNABLE])
-def test_runnable_fix_keeps_rows(why, dialect, sql, duckdb):
-    assert check_fixes(why, dialect, sql, duckdb) == []
+def test_runnable_fix_keeps_rows(why, dialect, sql, engine_name, opened):
+    dialect = "postgres" if engine_name == "postgresql" else dialect
+    assert check_fixes(why, dialect, sql, opened(engine_name)) == []
 
 
 def test_every_runnable_query_runs():
@@ -157,6 +182,22 @@ def test_every_runnable_query_runs():
     # A join without a condition is refused by DuckDB; its fix is checked
     # by parsing only.
     assert [why for why, _ in refused] == ["a join without condition"]
+
+
+@pytest.mark.parametrize("engine_name", ["duckdb", "sqlite", "postgresql"])
+def test_meaning_query_fixes_keep_rows(engine_name, opened):
+    engine = opened(engine_name)
+    problems = []
+    for name, dialect, sql in meaning_queries(engine_name):
+        problems += check_fixes(name, dialect, sql, engine)
+    assert problems == []
+
+
+def test_rule_case_fixes_parse():
+    problems = []
+    for name, dialect, sql in rule_case_queries():
+        problems += check_fixes(name, dialect, sql, None)
+    assert problems == []
 
 
 def test_corpus_fixes_parse():

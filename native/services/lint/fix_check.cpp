@@ -205,6 +205,18 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
   const std::vector<TokenRange>& statements = text.statements();
   std::vector<std::uint64_t> starts;  // the character where each statement starts
   for (const TokenRange& r : statements) starts.push_back(text.tokens()[r.begin].span.start());
+  // The text's parse gave one tree per statement when the counts agree and
+  // every statement holds more than semicolons (each such statement gives
+  // at least one tree, so none gives two).
+  bool one_statement_each = input.statements.size() == statements.size();
+  for (std::size_t s = 0; s < statements.size() && one_statement_each; ++s) {
+    bool words = false;
+    for (std::size_t i = statements[s].begin; i < statements[s].end && !words; ++i) {
+      TokenType t = text.tokens()[i].token_type;
+      words = t != TokenType::Semicolon && !is_non_code(t);
+    }
+    one_statement_each = words;
+  }
   // Fixes by statement, in order of position.
   std::map<std::size_t, std::vector<std::size_t>> by_statement;
   for (std::size_t i = 0; i < found.size(); ++i) {
@@ -252,10 +264,7 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
       fixes.push_back({i, rule_number(found[i].code), fix.start - begin, fix.end - begin, found[i].start - begin,
                        char_count(fix.replacement)});
     }
-    // Each statement of the text's parse is one of these statements when
-    // the counts agree.
-    const varilex::Expression* parsed =
-        input.statements.size() == statements.size() ? &input.statements[s] : nullptr;
+    const varilex::Expression* parsed = one_statement_each ? &input.statements[s] : nullptr;
     Unit(input, unit_text, found, std::move(fixes)).check(parsed);
   }
 }

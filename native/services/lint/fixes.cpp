@@ -141,9 +141,18 @@ std::optional<LintFix> remove_cte_fix(const LintText& text, std::size_t t) {
   return make_fix(start, end, "");
 }
 
+// DISTINCT(a) becomes DISTINCT a. Parentheses around a list are a row value
+// (COUNT(DISTINCT (x, y)) counts pairs, SELECT DISTINCT (x, y) gives one
+// column): they stay.
 std::optional<LintFix> fix_distinct_parentheses(const LintText& text, std::uint64_t start, std::uint64_t end) {
   auto range = text.slice(start, end);
   if (!range || contains_comment_marker(*range)) return std::nullopt;
+  if (auto first = text.first_token_starting_at(start)) {
+    auto open = next_non_blank(text.tokens(), *first);
+    if (!open || text.tokens()[*open].token_type != TokenType::LParen) return std::nullopt;
+    for (std::size_t i = *open + 1; i < text.closer(*open); i = text.step_over(i))
+      if (text.tokens()[i].token_type == TokenType::Comma) return std::nullopt;
+  }
   std::size_t open = range->find('(');
   std::size_t close = range->rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close <= open) return std::nullopt;
