@@ -95,3 +95,30 @@ WITH base AS (SELECT id, grp, x, y FROM t), final AS (SELECT id FROM base) SELEC
 --
 -- a join without condition
 SELECT a.k, b.k AS bk FROM a JOIN b
+--
+-- DISTINCT(x) inside an expression
+SELECT DISTINCT(x) + 1 AS y FROM t
+--
+-- DISTINCT(x + 1) * 2: without the parentheses the product binds first
+SELECT DISTINCT(x + 1) * 2 AS y FROM t
+--
+-- ELSE NULL followed by a cast
+SELECT id, CASE WHEN x > 5 THEN 1 ELSE NULL::INTEGER END AS big FROM t
+--
+-- an alias whose removal would give two relations one name
+SELECT b.k FROM a AS b, b AS c WHERE b.k > 1
+--
+-- an unread alias next to USING
+SELECT k, a.v FROM a JOIN b x USING (k)
+--
+-- JOIN LATERAL becomes INNER JOIN LATERAL
+SELECT a.k, l.n FROM a JOIN LATERAL (SELECT count(*) AS n FROM b WHERE b.k = a.k) AS l ON TRUE
+--
+-- CASE over a conjunction and over IN
+SELECT id, CASE WHEN x > 1 AND y < 3 THEN TRUE ELSE FALSE END AS f, CASE WHEN grp IN ('a', 'b') THEN TRUE ELSE FALSE END AS g FROM t
+--
+-- a comma before LATERAL is no cartesian join
+SELECT a.k, l.n FROM a, LATERAL (SELECT count(*) AS n FROM b WHERE b.k = a.k) AS l
+--
+-- an unreachable CTE read by another unreachable one
+WITH x AS (SELECT k FROM a), y AS (SELECT k FROM x), z AS (SELECT k FROM b) SELECT k FROM z
