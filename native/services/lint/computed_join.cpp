@@ -13,12 +13,6 @@ using varilex::Expression;
 using varilex::ExpressionKind;
 namespace ast = varilex::ast;
 
-const Expression& without_parens(const Expression& e) {
-  const Expression* x = &e;
-  while (x->is(ExpressionKind::Paren)) x = &x->as<ast::Paren>().this_;
-  return *x;
-}
-
 bool is_literal_like(const Expression& e) {
   return e.is(ExpressionKind::Literal) || e.is(ExpressionKind::Boolean) || e.is(ExpressionKind::Null);
 }
@@ -161,6 +155,12 @@ bool condition_text_is_plain(std::string_view text, const varilex::Dialect& dial
 }
 
 }  // namespace
+
+const Expression& without_parens(const Expression& e) {
+  const Expression* x = &e;
+  while (x->is(ExpressionKind::Paren)) x = &x->as<ast::Paren>().this_;
+  return *x;
+}
 
 bool is_plain_join_predicate(const Expression& condition) { return plain(condition); }
 

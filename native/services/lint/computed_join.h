@@ -16,4 +16,7 @@ std::vector<Site> computed_join_condition_spans(const LintText& text, const vari
 
 bool is_plain_join_predicate(const varilex::Expression& condition);
 
+// The expression inside any number of parentheses around it.
+const varilex::Expression& without_parens(const varilex::Expression& e);
+
 }  // namespace vantrel::lint

@@ -48,13 +48,6 @@ bool is_string_literal(TokenType t) {
   }
 }
 
-std::uint64_t char_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 constexpr std::string_view kLongLiteralRemediation =
     "Define the value once as a constant and reference it with `@const`, in the narrowest scope that covers every "
     "use. (1) Only this model: add `constants (_status_pattern '<value>')` to its `MODEL (...)` header and write "

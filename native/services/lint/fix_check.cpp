@@ -21,13 +21,6 @@ std::size_t rule_number(std::string_view code) {
   return n;
 }
 
-std::uint64_t char_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 void withdraw(LintDiagnostic& d) {
   d.fix.reset();
   std::string_view own = sql_rule(rule_number(d.code)).fix_unavailable_reason;

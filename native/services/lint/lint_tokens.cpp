@@ -120,6 +120,13 @@ std::optional<std::string_view> slice_by_char_positions(std::string_view text, s
   return text.substr(*x, *y - *x);
 }
 
+std::uint64_t char_count(std::string_view text) {
+  std::uint64_t n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 bool contains_comment_marker(std::string_view text) {
   return text.find("--") != std::string_view::npos || text.find("/*") != std::string_view::npos;
 }

@@ -68,6 +68,8 @@ std::optional<std::size_t> char_to_byte_offset(std::string_view text, std::uint6
 // position lies past the text.
 std::optional<std::string_view> slice_by_char_positions(std::string_view text, std::uint64_t a, std::uint64_t b);
 bool contains_comment_marker(std::string_view text);
+// The characters (Unicode scalar values) of a UTF-8 text.
+std::uint64_t char_count(std::string_view text);
 
 // The first token whose span equals the site in all four fields.
 std::optional<std::size_t> matching_token(Tokens tokens, const Site& site);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "native/services/lint/computed_join.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/traversal/walk.h"
@@ -14,12 +15,6 @@ namespace {
 using varilex::Expression;
 using varilex::ExpressionKind;
 namespace ast = varilex::ast;
-
-const Expression& without_parens(const Expression& e) {
-  const Expression* x = &e;
-  while (x->is(ExpressionKind::Paren)) x = &x->as<ast::Paren>().this_;
-  return *x;
-}
 
 bool is_boolean(const Expression& e, bool value) {
   // Compared with a node of that value: the literal's bit is read where the
