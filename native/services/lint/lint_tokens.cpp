@@ -48,14 +48,6 @@ std::vector<std::size_t> code_token_indexes(Tokens tokens) {
   return out;
 }
 
-std::vector<std::size_t> same_depth_tokens(const std::vector<std::uint32_t>& depths, std::size_t from, std::size_t to,
-                                           std::uint32_t depth) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = from + 1; i < to && i < depths.size(); ++i)
-    if (depths[i] == depth) out.push_back(i);
-  return out;
-}
-
 bool is_select_modifier_prefix(Tokens tokens, const std::vector<std::size_t>& run) {
   std::size_t k = 0;
   auto type_at = [&](std::size_t j) { return tokens[run[j]].token_type; };
@@ -99,26 +91,6 @@ std::string ascii_lower(std::string_view text) { return ascii::lower(text); }
 std::string ascii_upper(std::string_view text) { return ascii::upper(text); }
 
 bool iequals(std::string_view a, std::string_view b) { return ascii::iequals(a, b); }
-
-std::optional<std::size_t> char_to_byte_offset(std::string_view text, std::uint64_t n) {
-  std::uint64_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A continuation byte belongs to the character before it.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars == n) return i;
-    ++chars;
-  }
-  if (chars == n) return text.size();
-  return std::nullopt;
-}
-
-std::optional<std::string_view> slice_by_char_positions(std::string_view text, std::uint64_t a, std::uint64_t b) {
-  if (b < a) return std::nullopt;
-  auto x = char_to_byte_offset(text, a);
-  auto y = char_to_byte_offset(text, b);
-  if (!x || !y) return std::nullopt;
-  return text.substr(*x, *y - *x);
-}
 
 std::uint64_t char_count(std::string_view text) {
   std::uint64_t n = 0;

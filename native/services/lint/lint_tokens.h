@@ -1,8 +1,7 @@
 // The token routines every lint pass shares: bracket depths, code tokens,
-// same-depth runs, text slicing by character positions, and the view of one
-// request's text that every pass reads (built once, so that no pass counts
-// depths or characters from the start of the text again). Seen only inside
-// the lint service.
+// neighbours, SELECT scopes, and the view of one request's text that every
+// pass reads (built once, so that no pass counts depths or characters from
+// the start of the text again). Seen only inside the lint service.
 #pragma once
 
 #include <cstddef>
@@ -42,10 +41,6 @@ bool is_blank(TokenType type);     // Space or Break
 bool is_non_code(TokenType type);  // blank or a comment token
 std::vector<std::size_t> code_token_indexes(Tokens tokens);
 
-// The indexes strictly between `from` and `to` whose depth is `depth`.
-std::vector<std::size_t> same_depth_tokens(const std::vector<std::uint32_t>& depths, std::size_t from, std::size_t to,
-                                           std::uint32_t depth);
-
 // ALL / DISTINCT ..., optionally TOP n [PERCENT] [WITH TIES]; the empty run too.
 bool is_select_modifier_prefix(Tokens tokens, const std::vector<std::size_t>& run);
 
@@ -61,12 +56,6 @@ std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
 
-// Byte offset of character position n; n equal to the character count gives
-// the byte length; none past the end.
-std::optional<std::size_t> char_to_byte_offset(std::string_view text, std::uint64_t n);
-// The text between character positions a and b; none when b < a or either
-// position lies past the text.
-std::optional<std::string_view> slice_by_char_positions(std::string_view text, std::uint64_t a, std::uint64_t b);
 bool contains_comment_marker(std::string_view text);
 // The characters (Unicode scalar values) of a UTF-8 text.
 std::uint64_t char_count(std::string_view text);
@@ -83,7 +72,6 @@ bool is_closing_bracket(TokenType type);  // ), ], }
 struct TokenRange {
   std::size_t begin = 0;
   std::size_t end = 0;
-  bool contains(std::size_t i) const { return i >= begin && i < end; }
 };
 
 // Character positions to byte offsets of one text, in constant time for an
@@ -91,9 +79,12 @@ struct TokenRange {
 class CharOffsets {
  public:
   explicit CharOffsets(std::string_view text);
+  // The byte offset of character position n; n equal to the character count
+  // gives the byte length; none past the end.
   std::optional<std::size_t> byte_offset(std::uint64_t n) const;
+  // The text between character positions a and b; none when b < a or either
+  // lies past the text.
   std::optional<std::string_view> slice(std::uint64_t a, std::uint64_t b) const;
-  std::uint64_t char_count() const { return chars_; }
 
  private:
   static constexpr std::uint64_t kStride = 64;
@@ -114,7 +105,6 @@ class LintText {
   std::size_t size() const { return tokens_.size(); }
   const std::vector<std::uint32_t>& depths() const { return depths_; }
   const std::vector<std::size_t>& code() const { return code_; }
-  const CharOffsets& offsets() const { return offsets_; }
   std::optional<std::string_view> slice(std::uint64_t a, std::uint64_t b) const { return offsets_.slice(a, b); }
 
   // The statements: the tokens up to and with each run of semicolons at
