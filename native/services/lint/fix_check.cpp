@@ -250,7 +250,11 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
     }
     const TokenRange& r = statements[s];
     std::uint64_t begin = starts[s], end = text.tokens()[r.end - 1].span.end();
-    std::string_view unit_text = text.slice(begin, end).value_or(std::string_view());
+    auto unit_text = text.slice(begin, end);
+    if (!unit_text) {
+      for (std::size_t i : kept) withdraw(found[i]);
+      continue;
+    }
     std::vector<UnitFix> fixes;
     for (std::size_t i : kept) {
       const LintFix& fix = *found[i].fix;
@@ -258,7 +262,7 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
                        char_count(fix.replacement)});
     }
     const varilex::Expression* parsed = one_statement_each ? &input.statements[s] : nullptr;
-    Unit(input, unit_text, found, std::move(fixes)).check(parsed);
+    Unit(input, *unit_text, found, std::move(fixes)).check(parsed);
   }
 }
 
