@@ -4,7 +4,6 @@
 
 #include "native/services/lint/catalogue.h"
 #include "native/services/lint/computed_join.h"
-#include "native/services/lint/cte_columns.h"
 #include "native/services/lint/facts.h"
 #include "native/services/lint/fix_check.h"
 #include "native/services/lint/ranking_windows.h"
@@ -164,8 +163,7 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
 
   Tokens token_list(tokens.value());
   LintText text(request.sql, token_list);
-  LintFacts facts = collect_lint_facts(statements.value(), text, context, &rules);
-  std::vector<LintDiagnostic> found = build_rule_diagnostics(text, dialect_type.value(), facts, rules);
+  std::vector<LintDiagnostic> found = fixable_rule_findings(text, statements.value(), dialect_type.value(), context, rules);
 
   if (rules.contains(sql_rule(40).code)) {
     auto computed = diagnostics_without_fix(computed_join_condition_spans(text, dialect), 40,
@@ -183,10 +181,6 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   if (literal_limit == 0 || ranking_limit == 0)
     return make_err(std::string("max_literal_length and max_ranking_order_by must be positive"));
   if (rules.contains(sql_rule(44).code)) check_literal_lengths(token_list, literal_limit, found);
-  if (rules.contains(sql_rule(42).code))
-    for (LintDiagnostic& d : check_cte_output_columns(statements.value(), token_list, context.externally_referenced_ctes,
-                                                      request.allows_ceremonial_select, dialect_type.value()))
-      found.push_back(std::move(d));
   RankingRules ranking{rules.contains(sql_rule(43).code), rules.contains(sql_rule(18).code)};
   if (ranking.too_many_keys || ranking.not_unique) {
     RowKeyContext keys = build_row_key_context(statements.value(), request.relation_keys);

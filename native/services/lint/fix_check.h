@@ -33,7 +33,8 @@ struct FixCheckInput {
 void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& found);
 
 // The findings of the rules that offer fixes (VNTRSQL001 to VNTRSQL039 and
-// VNTRSQL042) among `rules`, over one parsed text.
+// VNTRSQL042) among `rules`, over one parsed text: the engine's and, over a
+// fixed statement, the check's.
 std::vector<LintDiagnostic> fixable_rule_findings(const LintText& text, const varilex::Statements& statements,
                                                   varilex::DialectType dialect, const LintSyntaxContext& context,
                                                   const RuleSet& rules);
