@@ -64,7 +64,7 @@ def growth(label, texts, rounds):
         sql = one * times
         row = []
         for rules_label, rules in (("all rules", ["VNTRSQL"]), ("no rule", [])):
-            secs, findings = lint_seconds(sql, rules, rounds if times < 64 else max(1, rounds // 2))
+            secs, findings = lint_seconds(sql, rules, rounds)
             base.setdefault(rules_label, secs)
             ratio = secs / base[rules_label]
             if times == 64 and rules:
@@ -105,7 +105,8 @@ def ctes(n):
 
 def main():
     quick = "--quick" in sys.argv
-    rounds = 1 if quick else 3
+    # Best of several rounds: on a shared machine one round says little.
+    rounds = 2 if quick else 5
     worst = 0.0
     tpch = corpus("tpch-spark")
     tpcds = corpus("tpcds-spark")
@@ -114,7 +115,7 @@ def main():
     if tpcds is not None:
         # A sample: 64 copies of all of TPC-DS pass the parser's token limit.
         sample = statements(tpcds)[:12]
-        worst = max(worst, growth("TPC-DS, 12 queries", sample, 1))
+        worst = max(worst, growth("TPC-DS, 12 queries", sample, rounds))
         q88 = statements(tpcds, ["q88.sql"])
         if q88:
             five = single("TPC-DS q88 x5", ";\n".join(q88 * 5), rounds)

@@ -190,13 +190,18 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
 
   keep_proven_fixes({text, statements.value(), dialect, dialect_type.value(), context}, found);
 
-  std::stable_sort(found.begin(), found.end(), [](const LintDiagnostic& a, const LintDiagnostic& b) {
+  // Sorted as indexes, then moved once: a finding is a large record.
+  std::vector<std::uint32_t> order(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const LintDiagnostic &a = found[x], &b = found[y];
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end < b.end;
     return a.code < b.code;
   });
   LintResponse response;
-  response.diagnostics = std::move(found);
+  response.diagnostics.reserve(found.size());
+  for (std::uint32_t i : order) response.diagnostics.push_back(std::move(found[i]));
   return response;
 }
 

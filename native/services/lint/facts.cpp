@@ -521,28 +521,28 @@ void Pass::null_comparisons() {
 void Pass::token_rules() {
   const std::size_t n = code_.size();
   auto ct = [&](std::size_t k) { return type(code_[k]); };
-  // For each code position, the next code position of a CASE, END, THEN and
-  // ELSE after it, and for each token the next OVER of its depth.
-  std::vector<std::size_t> next_case(n + 1, kNone), next_end(n + 1, kNone), next_then(n + 1, kNone),
-      next_else(n + 1, kNone);
-  for (std::size_t k = n; k-- > 0;) {
-    next_case[k] = next_case[k + 1];
-    next_end[k] = next_end[k + 1];
-    next_then[k] = next_then[k + 1];
-    next_else[k] = next_else[k + 1];
-    if (k + 1 < n) {
-      switch (ct(k + 1)) {
+  // For each CASE directly followed by WHEN, the code positions of the next
+  // CASE, END, THEN and ELSE after it, from one backward sweep.
+  struct CaseShape {
+    std::size_t next_case = kNone, end = kNone, then = kNone, else_ = kNone;
+  };
+  std::unordered_map<std::size_t, CaseShape> cases;
+  {
+    CaseShape next;
+    for (std::size_t k = n; k-- > 0;) {
+      if (ct(k) == TokenType::Case && k + 1 < n && ct(k + 1) == TokenType::When) cases[k] = next;
+      switch (ct(k)) {
         case TokenType::Case:
-          next_case[k] = k + 1;
+          next.next_case = k;
           break;
         case TokenType::End:
-          next_end[k] = k + 1;
+          next.end = k;
           break;
         case TokenType::Then:
-          next_then[k] = k + 1;
+          next.then = k;
           break;
         case TokenType::Else:
-          next_else[k] = k + 1;
+          next.else_ = k;
           break;
         default:
           break;
@@ -651,10 +651,10 @@ void Pass::token_rules() {
       }
     }
     // CASE WHEN c THEN TRUE ELSE FALSE END.
-    if (t == TokenType::Case && has_next && next == TokenType::When) {
-      std::size_t end_pos = next_end[k];
-      std::size_t then_pos = next_then[k], else_pos = next_else[k];
-      bool nested = next_case[k] != kNone && next_case[k] < end_pos;
+    if (auto shape = cases.find(k); shape != cases.end()) {
+      std::size_t end_pos = shape->second.end;
+      std::size_t then_pos = shape->second.then, else_pos = shape->second.else_;
+      bool nested = shape->second.next_case != kNone && shape->second.next_case < end_pos;
       if (end_pos != kNone && !nested && then_pos < end_pos && else_pos < end_pos &&
           ct(then_pos + 1) == TokenType::True && ct(else_pos + 1) == TokenType::False && else_pos + 2 == end_pos) {
         const OwnedToken& c = tokens_[i];

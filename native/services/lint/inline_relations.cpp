@@ -6,6 +6,8 @@ namespace vantrel::lint {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::uint32_t kTop = 0;  // the group of the tokens in no bracket
+constexpr std::uint32_t kNoPosition = static_cast<std::uint32_t>(-1);
 
 bool is_opener(TokenType t) { return t == TokenType::LParen || t == TokenType::LBracket || t == TokenType::LBrace; }
 bool is_closer(TokenType t) { return t == TokenType::RParen || t == TokenType::RBracket || t == TokenType::RBrace; }
@@ -25,18 +27,24 @@ struct GroupState {
   bool clause_after_from = false;
 };
 
+// Groups are numbered from 1 in the order their brackets open; per token the
+// group it stands in, per group its opening bracket, in 32 bits each.
 class Context {
  public:
   Context(Tokens tokens, const std::vector<std::uint32_t>& depths, const std::vector<std::size_t>& positions)
-      : t_(tokens), depths_(depths), positions_(positions), innermost_(tokens.size(), kNone),
-        position_of_(tokens.size(), kNone), groups_(tokens.size() + 1) {
-    std::vector<std::size_t> stack;
+      : t_(tokens), depths_(depths), positions_(positions), innermost_(tokens.size(), kTop),
+        position_of_(tokens.size(), kNoPosition), openers_(1, 0) {
+    std::vector<std::uint32_t> stack;
     for (std::size_t i = 0; i < t_.size(); ++i) {
-      innermost_[i] = stack.empty() ? kNone : stack.back();
-      if (is_opener(t_[i].token_type)) stack.push_back(i);
+      innermost_[i] = stack.empty() ? kTop : stack.back();
+      if (is_opener(t_[i].token_type)) {
+        openers_.push_back(static_cast<std::uint32_t>(i));
+        stack.push_back(static_cast<std::uint32_t>(openers_.size() - 1));
+      }
       if (is_closer(t_[i].token_type) && !stack.empty()) stack.pop_back();
     }
-    for (std::size_t p = 0; p < positions_.size(); ++p) position_of_[positions_[p]] = p;
+    for (std::size_t p = 0; p < positions_.size(); ++p) position_of_[positions_[p]] = static_cast<std::uint32_t>(p);
+    groups_.resize(openers_.size());
   }
 
   // Takes position p into the state of its group. The positions are taken
@@ -80,11 +88,12 @@ class Context {
     if (!is_relation_position(p - 1)) return std::nullopt;
     // An inline relation inside a subquery that stands in an expression is
     // that subquery's business, not a relation of the model.
-    for (std::size_t cur = positions_[p - 1]; innermost_[cur] != kNone;) {
-      std::size_t b = innermost_[cur];
+    for (std::size_t cur = positions_[p - 1]; innermost_[cur] != kTop;) {
+      std::size_t b = openers_[innermost_[cur]];
       cur = b;
+      if (position_of_[b] == kNoPosition) continue;
       std::size_t bp = position_of_[b];
-      if (bp == kNone || !query_inside(bp)) continue;
+      if (!query_inside(bp)) continue;
       std::optional<std::size_t> q;
       for (std::size_t k = bp; k-- > 0;)
         if (t_[positions_[k]].token_type != TokenType::LParen) {
@@ -159,17 +168,16 @@ class Context {
     return g.from != kNone && g.from < p && !g.clause_after_from;
   }
 
-  GroupState& group_of(std::size_t i) { return groups_[innermost_[i] == kNone ? t_.size() : innermost_[i]]; }
-  const GroupState& group_of(std::size_t i) const {
-    return groups_[innermost_[i] == kNone ? t_.size() : innermost_[i]];
-  }
+  GroupState& group_of(std::size_t i) { return groups_[innermost_[i]]; }
+  const GroupState& group_of(std::size_t i) const { return groups_[innermost_[i]]; }
 
   Tokens t_;
   const std::vector<std::uint32_t>& depths_;
   const std::vector<std::size_t>& positions_;
-  std::vector<std::size_t> innermost_;
-  std::vector<std::size_t> position_of_;
-  std::vector<GroupState> groups_;  // by opening bracket; the last one is the top
+  std::vector<std::uint32_t> innermost_;    // per token, its group
+  std::vector<std::uint32_t> position_of_;  // per token, its code position
+  std::vector<std::uint32_t> openers_;      // per group, its opening bracket (none for the top)
+  std::vector<GroupState> groups_;          // per group, what the walk has seen in it
 };
 
 }  // namespace

@@ -178,13 +178,13 @@ LintText::LintText(std::string_view sql, Tokens tokens)
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0 && tokens[i].span.start() < tokens[i - 1].span.start()) starts_ordered_ = false;
-    closers_[i] = i;
+    closers_[i] = static_cast<std::uint32_t>(i);
     TokenType t = tokens[i].token_type;
     if (is_opening_bracket(t)) {
-      closers_[i] = n;
+      closers_[i] = static_cast<std::uint32_t>(n);
       open.push_back(i);
     } else if (is_closing_bracket(t) && !open.empty()) {
-      closers_[open.back()] = i;
+      closers_[open.back()] = static_cast<std::uint32_t>(i);
       open.pop_back();
     }
   }

@@ -134,7 +134,7 @@ class LintText {
   Tokens tokens_;
   std::vector<std::uint32_t> depths_;
   std::vector<std::size_t> code_;
-  std::vector<std::size_t> closers_;
+  std::vector<std::uint32_t> closers_;  // 32 bits: the parser takes at most a million tokens
   std::vector<TokenRange> statements_;
   CharOffsets offsets_;
   bool starts_ordered_ = true;  // token starts never fall: lookups search
