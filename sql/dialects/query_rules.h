@@ -92,6 +92,8 @@ struct QueryRules {
   // their order, each merged column where the left side has it, then the
   // right side's others. Elsewhere the merged columns come first.
   bool join_keys_in_left_place = false;
+  // A SELECT may filter its rows by window functions in QUALIFY.
+  bool qualify_clause = false;
   // The name of a VALUES list's column its alias list does not name: this
   // prefix and the column's position counted from this number.
   std::string_view values_column_prefix = "column";

@@ -45,19 +45,17 @@ bool is_integer_literal(const Expression& e) {
 
 IntegerDivision integer_division_of(D dialect) { return query_rules(dialect).integer_division; }
 
-// Whether `e` is an integer where the source's engine computes it: an
-// integer literal, a cast to an integer type, a column a schema typed so,
-// and arithmetic of those ("/" where the source divides integers to one).
+// Whether `e` is an integer where the source's engine computes it: what a
+// typed tree (a schema's) says, else an integer literal, a cast to an
+// integer type, and arithmetic of those ("/" where the source divides
+// integers to one).
 bool is_integer_typed(const Generator& g, const Expression& e) {
   const Expression* cur = &e;
   while (true) {
+    if (const ast::DataType* type = ast::inferred_type_of(*cur)) return is_integer_type(*type);
     switch (cur->kind()) {
       case K::Literal: return is_integer_literal(*cur);
       case K::Cast: case K::TryCast: case K::SafeCast: return is_integer_type(cur->as<ast::Cast>().to);
-      case K::Column: {
-        const ast::DataType* type = ast::inferred_type_of(*cur);
-        return type != nullptr && is_integer_type(*type);
-      }
       case K::Paren: cur = &cur->as<ast::Paren>().this_; break;
       case K::Annotated: cur = &cur->as<ast::Annotated>().this_; break;
       case K::Neg: cur = &cur->as<ast::UnaryOp>().this_; break;

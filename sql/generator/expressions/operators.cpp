@@ -560,9 +560,12 @@ vantrel::Result<bool, SqlError> write_recounted_index(Generator& g, const ast::S
 }  // namespace
 
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
-  VANTREL_TRY(
-      write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_) ||
-                                             is_ranked_json_arrow(g, s.this_)));
+  // PostgreSQL's grammar takes a subscript after ARRAY[...] only in
+  // parentheses.
+  const bool constructor = s.this_.is(K::ArrayFunc) && targets_any(g, {D::PostgreSQL, D::Materialize, D::RisingWave});
+  VANTREL_TRY(write_parenthesised_if(g, s.this_,
+                                     constructor || is_arrow_extract(s.this_, false) ||
+                                         is_written_as_pipe_chain(g, s.this_) || is_ranked_json_arrow(g, s.this_)));
   g.write('[');
   // Arrays counted from 1 take BigQuery's positions as 1-based indexes.
   // Read from another dialect, a call of one of those names is a function

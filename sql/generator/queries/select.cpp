@@ -209,10 +209,10 @@ bool rebuilds_distinct_on(const Generator& g, const ast::Select& select) {
   return select.distinct_on.has_value() && !g.config().distinct_on_supported;
 }
 
-// SELECT DISTINCT with an ORDER BY key whose NULL ordering T-SQL emulates.
+// SELECT DISTINCT with an ORDER BY key whose NULL ordering the target
+// emulates: the key is no output column.
 bool rebuilds_distinct_null_ordering(const Generator& g, const ast::Select& select) {
-  if (!(tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()))
-    return false;
+  if (!(emulates_null_ordering(g.config()) && select.distinct && select.order_by.has_value())) return false;
   for (const auto& item : select.order_by->expressions)
     if (needs_null_emulation(g.config(), item)) return true;
   return false;
@@ -494,6 +494,8 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
   }
   const auto write_qualify = [&]() -> GenStatus {
     if (!source.qualify.has_value()) return gen_ok();
+    if (g.dialect() != kNoDialect && !query_rules(g.dialect()).qualify_clause)
+      VANTREL_TRY(report_unsupported(g, "QUALIFY is not supported by this dialect"));
     VANTREL_TRY(write_comments_before_clause(g, source.qualify->comments));
     return generate_condition_clause(g, "QUALIFY", source.qualify->this_);
   };

@@ -1,7 +1,7 @@
-// SELECT DISTINCT with emulated NULL ordering for the T-SQL family: the
-// emulated sort keys must be output columns, so the DISTINCT query moves
-// into a derived table that computes them and an outer SELECT orders by
-// them.
+// SELECT DISTINCT with emulated NULL ordering (the T-SQL and MySQL
+// families): the emulated sort keys must be output columns, so the DISTINCT
+// query moves into a derived table that computes them and an outer SELECT
+// orders by them.
 #include <cstdint>
 #include <optional>
 #include <string_view>

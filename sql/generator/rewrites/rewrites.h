@@ -31,9 +31,9 @@ Expression alias_bare_projection(Expression projection);
 // The name of output column `position` (from 0) of a query, when known.
 std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position);
 
-// SELECT DISTINCT whose ORDER BY needs emulated NULL ordering, rebuilt so
-// that the emulated keys are output columns of a derived table; nothing
-// when the query's shape does not allow it.
+// SELECT DISTINCT whose ORDER BY needs emulated NULL ordering (T-SQL,
+// MySQL), rebuilt so that the emulated keys are output columns of a derived
+// table; nothing when the query's shape does not allow it.
 std::optional<ast::Select> rewrite_distinct_null_ordering(const GeneratorConfig& config, const ast::Select& select);
 // SELECT DISTINCT ON rebuilt for a target without it: the query numbers
 // the rows of each key in a derived table and a SELECT around it keeps the

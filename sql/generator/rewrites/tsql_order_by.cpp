@@ -71,6 +71,23 @@ std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n
   return std::nullopt;
 }
 
+// The expression a bare name stands for when it names one projection's
+// alias (ORDER BY n of COUNT(*) AS n): the emulated key is an expression,
+// and T-SQL reads an alias in ORDER BY only as a whole item. Nothing for a
+// name no alias or several aliases have, or an alias of that same column.
+std::optional<Expression> resolve_alias(const ast::Select& s, const ast::Column& col) {
+  const Expression* found = nullptr;
+  for (const auto& p : s.expressions) {
+    const Expression& e = ast::unwrap_annotated(p);
+    if (!e.is(K::Alias) || !output_names_match(e.as<ast::Alias>().alias, col.name)) continue;
+    if (found != nullptr) return std::nullopt;
+    found = &without_alias(e);
+  }
+  if (found == nullptr || is_constant_projection(*found)) return std::nullopt;
+  if (found->is(K::Column) && output_names_match(found->as<ast::Column>().name, col.name)) return std::nullopt;
+  return without_comments(*found);
+}
+
 // The qualifier that makes a repeated projection column unambiguous.
 std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Column& col) {
   std::vector<const Expression*> found;
@@ -236,7 +253,10 @@ std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, 
       }
       Expression& key = ast::unwrap_annotated(out.this_);
       if (key.is(K::Column) && !key.as<ast::Column>().table.has_value()) {
-        if (auto qualifier = qualifier_for(s, key.as<ast::Column>())) {
+        if (auto aliased = resolve_alias(s, key.as<ast::Column>())) {
+          out.this_ = under_wrappers_of(out.this_, std::move(*aliased));
+          changed = true;
+        } else if (auto qualifier = qualifier_for(s, key.as<ast::Column>())) {
           key.as<ast::Column>().table = std::move(qualifier);
           changed = true;
         }
