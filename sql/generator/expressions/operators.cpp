@@ -1839,7 +1839,6 @@ GenStatus generate_bitwise_not(Generator& g, const ast::UnaryOp& op) {
   return generate_prefix_operator(g, op.this_, "~");
 }
 
-
 GenStatus generate_jsonb_contains(Generator& g, const ast::BinaryFunc& f) {
   VANTREL_TRY(write_ranked_operand(g, f.this_, K::JSONBContains, false));
   g.write(' ');

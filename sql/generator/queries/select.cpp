@@ -362,7 +362,8 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     if (lent->order_by != nullptr) {
       limits.order_lent = true;
       order_rebuilds = select.group_by.has_value();
-      for (const auto& item : lent->order_by->expressions) order_rebuilds = order_rebuilds || needs_null_emulation(g.config(), item);
+      for (const auto& item : lent->order_by->expressions)
+        order_rebuilds = order_rebuilds || needs_null_emulation(g.config(), item);
     }
     const bool joins_rebuild = lent->clauses != nullptr && rebuilds_semi_joins(g, *lent->clauses);
     if (order_rebuilds || joins_rebuild || select_rebuilds(g, select, limits.clauses))
