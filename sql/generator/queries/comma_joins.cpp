@@ -52,7 +52,8 @@ std::span<const ast::Join> joins_of_group(std::span<const ast::Join> joins, std:
 
 CommaGrouping comma_grouping(const Generator& g, const ast::From& from, std::span<const ast::Join> joins) {
   const DialectType source = g.config().source_dialect;
-  if (g.dialect() == kNoDialect || !comma_before_join(from, joins)) return CommaGrouping::AsWritten;
+  if (g.dialect() == kNoDialect || from.expressions.empty() || !comma_before_join(from, joins))
+    return CommaGrouping::AsWritten;
   // Nested joins with their conditions after them keep their own layout.
   for (const auto& j : joins)
     if (j.deferred_condition) return CommaGrouping::AsWritten;
