@@ -1,0 +1,99 @@
+#include "native/services/text_scan/token_texts.h"
+
+#include "sql/dialects/reserved_words.h"
+#include "sql/support/ascii.h"
+#include "sql/tokens/unicode.h"
+
+namespace vantrel::text_scan {
+
+namespace {
+
+bool is_identifier_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+}  // namespace
+
+bool is_plain_identifier(std::string_view text) {
+  if (text.empty() || !is_identifier_start(text[0])) return false;
+  for (char c : text.substr(1))
+    if (!is_identifier_start(c) && !(c >= '0' && c <= '9') && c != '$') return false;
+  return true;
+}
+
+Result<std::vector<std::string>, std::string> token_source_texts(std::u32string_view sql, TokenSpan tokens) {
+  std::vector<std::string> out;
+  out.reserve(tokens.size());
+  for (const varilex::OwnedToken& t : tokens) {
+    if (t.span.end() < t.span.start() || t.span.end() > sql.size())
+      return make_err(std::string("SQL tokenizer returned an invalid token span"));
+    std::string text;
+    for (char32_t c : sql.substr(t.span.start(), t.span.end() - t.span.start())) varilex::unicode::append_utf8(text, c);
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+Result<std::vector<std::string>, std::string> token_source_texts(std::string_view sql, TokenSpan tokens) {
+  std::vector<char32_t> chars;
+  varilex::unicode::decode_utf8(sql, chars);
+  return token_source_texts(std::u32string_view(chars.data(), chars.size()), tokens);
+}
+
+std::vector<bool> follows_qualifier_flags(const std::vector<std::string>& upper) {
+  std::vector<bool> out(upper.size(), false);
+  for (std::size_t i = 1; i < upper.size(); ++i) {
+    const std::string& p = upper[i - 1];
+    out[i] = p == "." || p == ":" || p == "@" || p == "$" || p == "AS";
+  }
+  return out;
+}
+
+bool is_dialect_reserved_word(varilex::DialectType dialect, std::string_view upper) {
+  varilex::ReservedWordSet set = varilex::reserved_word_set_for(dialect);
+  if (set == varilex::ReservedWordSet::None) set = varilex::ReservedWordSet::Default;
+  return varilex::is_reserved_word_in(set, upper);
+}
+
+std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, varilex::DialectType dialect,
+                                      const CallKeywordTest& call_keyword) {
+  std::vector<std::string> upper;
+  upper.reserve(texts.size());
+  for (const std::string& t : texts) upper.push_back(ascii::upper(t));
+  std::vector<bool> out = follows_qualifier_flags(upper);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (out[i]) {
+      out[i] = false;
+      continue;
+    }
+    if (!is_plain_identifier(texts[i])) continue;
+    out[i] = is_dialect_reserved_word(dialect, upper[i]) ||
+             (i + 1 < texts.size() && texts[i + 1] == "(" && call_keyword(i, upper[i]));
+  }
+  return out;
+}
+
+std::string lowercase_token_text(TokenSpan tokens, std::size_t i) { return ascii::lower(tokens[i].text); }
+
+std::vector<std::uint32_t> token_bracket_depths(TokenSpan tokens) {
+  std::vector<std::uint32_t> out(tokens.size());
+  std::uint32_t depth = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    out[i] = depth;
+    switch (tokens[i].token_type) {
+      case varilex::TokenType::LParen:
+      case varilex::TokenType::LBracket:
+      case varilex::TokenType::LBrace:
+        ++depth;
+        break;
+      case varilex::TokenType::RParen:
+      case varilex::TokenType::RBracket:
+      case varilex::TokenType::RBrace:
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vantrel::text_scan

@@ -1,0 +1,60 @@
+// Token texts as the services that compare or rewrite SQL tokens see them
+// (the formatter, the query fingerprint, the lint rules): each token's text
+// cut from the source by its span, which words follow a qualifier, which are
+// keywords of the dialect, and the bracket depth of each token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dialects/dialect_type.h"
+#include "sql/support/result.h"
+#include "sql/tokens/token.h"
+
+namespace vantrel::text_scan {
+
+using TokenSpan = std::span<const varilex::OwnedToken>;
+
+// An ASCII letter or "_", then ASCII letters, digits, "_" or "$".
+bool is_plain_identifier(std::string_view text);
+
+// Each token's text, the characters [start, end) of its span; fails with
+// "SQL tokenizer returned an invalid token span" when a span ends before it
+// starts or past the text.
+Result<std::vector<std::string>, std::string> token_source_texts(std::u32string_view sql, TokenSpan tokens);
+Result<std::vector<std::string>, std::string> token_source_texts(std::string_view sql, TokenSpan tokens);
+
+// Per text, whether the one before it is exactly ".", ":", "@", "$" or
+// "AS" (the caller passes upper-cased texts): a name there is never a
+// keyword.
+std::vector<bool> follows_qualifier_flags(const std::vector<std::string>& upper);
+
+// Whether `upper` is a reserved word of the dialect; dialects without a set
+// of their own share the default one.
+bool is_dialect_reserved_word(varilex::DialectType dialect, std::string_view upper);
+
+// Whether the word at `index` (upper-cased text given), written like a call
+// (the next token is "("), is a keyword of the dialect. The callers keep two
+// word lists: the formatter takes the words the tokenizer types as keywords,
+// the query fingerprint the dialect's function catalogue.
+using CallKeywordTest = std::function<bool(std::size_t index, std::string_view upper)>;
+
+// Per token (texts as token_source_texts gives them): a plain identifier not
+// after a qualifier that is a reserved word of the dialect, or a call keyword.
+std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, varilex::DialectType dialect,
+                                      const CallKeywordTest& call_keyword);
+
+// The text of token i (a valid index) with ASCII letters lower-cased.
+std::string lowercase_token_text(TokenSpan tokens, std::size_t i);
+
+// Per token, the brackets ((, [, {) opened and not yet closed before it: an
+// opener has the depth before it, a closer that of the tokens it closes; a
+// closer never takes the count below 0.
+std::vector<std::uint32_t> token_bracket_depths(TokenSpan tokens);
+
+}  // namespace vantrel::text_scan
