@@ -73,6 +73,32 @@ std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, var
 
 std::string lowercase_token_text(TokenSpan tokens, std::size_t i) { return ascii::lower(tokens[i].text); }
 
+std::vector<std::size_t> char_byte_offsets(std::string_view text) {
+  std::vector<std::size_t> out;
+  out.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out.push_back(i);
+  out.push_back(text.size());
+  return out;
+}
+
+std::optional<std::string> authored_value_text(std::string_view text, std::span<const std::size_t> offsets,
+                                               const SpannedValue& v) {
+  if (!v.span) return v.quoted ? std::nullopt : std::optional<std::string>(std::string(v.value));
+  auto [start, end] = *v.span;
+  if (start >= offsets.size() || end >= offsets.size() || end < start) return std::nullopt;
+  std::size_t from = offsets[start], to = offsets[end];
+  if (from > to || to > text.size()) return std::nullopt;
+  std::string_view slice = text.substr(from, to - from);
+  if (v.quoted) {
+    std::size_t value_chars = char_byte_offsets(v.value).size() - 1;
+    if (end - start < value_chars + 2) return std::nullopt;
+  } else if (slice != v.value) {
+    return std::nullopt;
+  }
+  return std::string(slice);
+}
+
 std::vector<std::uint32_t> token_bracket_depths(TokenSpan tokens) {
   std::vector<std::uint32_t> out(tokens.size());
   std::uint32_t depth = 0;

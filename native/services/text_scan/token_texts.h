@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/dialects/dialect_type.h"
@@ -51,6 +53,25 @@ std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, var
 
 // The text of token i (a valid index) with ASCII letters lower-cased.
 std::string lowercase_token_text(TokenSpan tokens, std::size_t i);
+
+// The byte offset of every character of a text, then of its end: the
+// character-to-byte table authored_value_text reads.
+std::vector<std::size_t> char_byte_offsets(std::string_view text);
+
+// A name or value of a syntax tree with the character span it was read
+// from, if any, and whether it was written quoted.
+struct SpannedValue {
+  std::string_view value;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> span;
+  bool quoted = false;
+};
+
+// The value as its source wrote it: the slice of `text` its span covers,
+// when that slice can be its spelling (the value itself when unquoted; at
+// least two characters longer, for the quotes, when quoted). Without a span
+// an unquoted value is its own spelling and a quoted one has none.
+std::optional<std::string> authored_value_text(std::string_view text, std::span<const std::size_t> offsets,
+                                               const SpannedValue& v);
 
 // Per token, the brackets ((, [, {) opened and not yet closed before it: an
 // opener has the depth before it, a closer that of the tokens it closes; a

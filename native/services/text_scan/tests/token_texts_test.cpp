@@ -85,6 +85,30 @@ TEST(LowercaseTokenText, LowersAsciiLettersOnly) {
   EXPECT_EQ(lowercase_token_text(tokens, 3), "abc");
 }
 
+TEST(AuthoredValueText, TheSpannedSliceWhenItCanSpellTheValue) {
+  // Characters before the values are two bytes each: the table turns the
+  // character span into bytes.
+  const std::string text = "SELECT \xC3\xA9, \"My Col\", abc";
+  const std::vector<std::size_t> offsets = char_byte_offsets(text);
+  ASSERT_EQ(offsets.size(), 24u);  // 23 characters and the end
+  using Span = std::pair<std::uint64_t, std::uint64_t>;
+  struct Case {
+    SpannedValue value;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {{"My Col", Span{10, 18}, true}, "\"My Col\""},
+      {{"abc", Span{19, 22}, false}, std::nullopt},   // the span covers " ab": not the value
+      {{"abc", Span{20, 23}, false}, "abc"},
+      {{"My Col", Span{11, 17}, true}, std::nullopt},  // no room for the quotes
+      {{"abc", Span{20, 24}, false}, std::nullopt},    // past the table
+      {{"abc", Span{22, 21}, false}, std::nullopt},    // ends before it starts
+      {{"abc", std::nullopt, false}, "abc"},
+      {{"abc", std::nullopt, true}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(authored_value_text(text, offsets, c.value), c.want) << c.value.value;
+}
+
 TEST(TokenBracketDepths, OpenersBeforeClosersOfWhatTheyClose) {
   auto tokens = tokens_of("( a [ b ] ) ) c", DialectType::DuckDB);
   EXPECT_EQ(token_bracket_depths(tokens), (std::vector<std::uint32_t>{0, 1, 1, 2, 2, 1, 0, 0}));
