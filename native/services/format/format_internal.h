@@ -61,8 +61,8 @@ std::vector<std::pair<std::string, std::size_t>> comments_with_next_token(const 
 Chars blank_comments(const Chars& text, const std::vector<SourceComment>& comments);
 
 // Per token: a word the dialect treats as a keyword where a name could stand.
-std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, Tokens tokens,
-                                        const varilex::Dialect& dialect);
+std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, const std::vector<bool>& qualified,
+                                        Tokens tokens, const varilex::Dialect& dialect);
 // Per token its text, upper-cased where the dialect treats it as a keyword.
 Result<std::vector<std::string>, std::string> tokenize_with_token_context(const Chars& text, Tokens tokens,
                                                                           const varilex::Dialect& dialect);

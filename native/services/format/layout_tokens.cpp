@@ -19,10 +19,10 @@ bool is_ascii_punctuation(char c) {
 
 }  // namespace
 
-std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, Tokens tokens,
-                                        const varilex::Dialect& dialect) {
+std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, const std::vector<bool>& qualified,
+                                        Tokens tokens, const varilex::Dialect& dialect) {
   // A keyword written like a function: the tokenizer typed it as a keyword.
-  return text_scan::keyword_token_flags(texts, dialect.dialect_type, [&](std::size_t i, std::string_view) {
+  return text_scan::keyword_token_flags(texts, qualified, dialect.dialect_type, [&](std::size_t i, std::string_view) {
     return !is_name_type(tokens[i].token_type);
   });
 }
@@ -31,7 +31,8 @@ Result<std::vector<std::string>, std::string> tokenize_with_token_context(const 
                                                                           const varilex::Dialect& dialect) {
   auto texts = text_scan::token_source_texts(text, tokens);
   if (!texts.ok()) return make_err(std::move(texts.error()));
-  std::vector<bool> marks = dialect_keyword_flags(texts.value(), tokens, dialect);
+  std::vector<bool> marks =
+      dialect_keyword_flags(texts.value(), text_scan::follows_qualifier_flags(texts.value()), tokens, dialect);
   std::vector<std::string> out = std::move(texts.value());
   for (std::size_t i = 0; i < out.size(); ++i)
     if (marks[i]) out[i] = ascii_upper(out[i]);
@@ -75,13 +76,11 @@ Result<std::vector<LayoutToken>, std::string> build_layout_tokens(const Chars& t
                                                                   const varilex::Dialect* dialect) {
   auto texts = text_scan::token_source_texts(text, tokens);
   if (!texts.ok()) return make_err(std::move(texts.error()));
+  // The qualifier test is on the texts as written: only "AS" in capitals.
   std::vector<bool> keywords, qualified;
   if (dialect) {
-    keywords = dialect_keyword_flags(texts.value(), tokens, *dialect);
-    std::vector<std::string> upper;
-    upper.reserve(tokens.size());
-    for (const std::string& t : texts.value()) upper.push_back(ascii_upper(t));
-    qualified = text_scan::follows_qualifier_flags(upper);
+    qualified = text_scan::follows_qualifier_flags(texts.value());
+    keywords = dialect_keyword_flags(texts.value(), qualified, tokens, *dialect);
   }
   std::vector<LayoutToken> out(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {

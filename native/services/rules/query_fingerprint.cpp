@@ -34,13 +34,15 @@ Result<std::vector<std::string>, std::string> query_token_strings(std::string_vi
   if (!written.ok()) return make_err(std::move(written.error()));
   // A word written like a call is a keyword when the dialect's catalogue
   // knows the function.
-  std::vector<bool> keywords =
-      text_scan::keyword_token_flags(written.value(), type.value(), [&](std::size_t, std::string_view upper) {
-        return is_known_function_call_name(type.value(), upper);
-      });
+  std::vector<std::string> upper;
+  upper.reserve(written.value().size());
+  for (const std::string& t : written.value()) upper.push_back(ascii::upper(t));
+  std::vector<bool> keywords = text_scan::keyword_token_flags(
+      written.value(), text_scan::follows_qualifier_flags(upper), type.value(),
+      [&](std::size_t i, std::string_view) { return is_known_function_call_name(type.value(), upper[i]); });
   std::vector<std::string> out = std::move(written.value());
   for (std::size_t i = 0; i < out.size(); ++i)
-    if (keywords[i]) out[i] = ascii::upper(out[i]);
+    if (keywords[i]) out[i] = std::move(upper[i]);
   return out;
 }
 

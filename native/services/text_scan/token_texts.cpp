@@ -38,35 +38,28 @@ Result<std::vector<std::string>, std::string> token_source_texts(std::string_vie
   return token_source_texts(std::u32string_view(chars.data(), chars.size()), tokens);
 }
 
-std::vector<bool> follows_qualifier_flags(const std::vector<std::string>& upper) {
-  std::vector<bool> out(upper.size(), false);
-  for (std::size_t i = 1; i < upper.size(); ++i) {
-    const std::string& p = upper[i - 1];
+std::vector<bool> follows_qualifier_flags(const std::vector<std::string>& texts) {
+  std::vector<bool> out(texts.size(), false);
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    const std::string& p = texts[i - 1];
     out[i] = p == "." || p == ":" || p == "@" || p == "$" || p == "AS";
   }
   return out;
 }
 
-bool is_dialect_reserved_word(varilex::DialectType dialect, std::string_view upper) {
+bool is_dialect_reserved_word(varilex::DialectType dialect, std::string_view word) {
   varilex::ReservedWordSet set = varilex::reserved_word_set_for(dialect);
   if (set == varilex::ReservedWordSet::None) set = varilex::ReservedWordSet::Default;
-  return varilex::is_reserved_word_in(set, upper);
+  return varilex::is_reserved_word_in(set, word);
 }
 
-std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, varilex::DialectType dialect,
-                                      const CallKeywordTest& call_keyword) {
-  std::vector<std::string> upper;
-  upper.reserve(texts.size());
-  for (const std::string& t : texts) upper.push_back(ascii::upper(t));
-  std::vector<bool> out = follows_qualifier_flags(upper);
+std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, const std::vector<bool>& qualified,
+                                      varilex::DialectType dialect, const CallKeywordTest& call_keyword) {
+  std::vector<bool> out(texts.size(), false);
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (out[i]) {
-      out[i] = false;
-      continue;
-    }
-    if (!is_plain_identifier(texts[i])) continue;
-    out[i] = is_dialect_reserved_word(dialect, upper[i]) ||
-             (i + 1 < texts.size() && texts[i + 1] == "(" && call_keyword(i, upper[i]));
+    if ((i < qualified.size() && qualified[i]) || !is_plain_identifier(texts[i])) continue;
+    out[i] = is_dialect_reserved_word(dialect, texts[i]) ||
+             (i + 1 < texts.size() && texts[i + 1] == "(" && call_keyword(i, texts[i]));
   }
   return out;
 }

@@ -32,24 +32,25 @@ Result<std::vector<std::string>, std::string> token_source_texts(std::u32string_
 Result<std::vector<std::string>, std::string> token_source_texts(std::string_view sql, TokenSpan tokens);
 
 // Per text, whether the one before it is exactly ".", ":", "@", "$" or
-// "AS" (the caller passes upper-cased texts): a name there is never a
-// keyword.
-std::vector<bool> follows_qualifier_flags(const std::vector<std::string>& upper);
+// "AS": a name there is never a keyword. The comparison is exact: the query
+// fingerprint passes upper-cased texts, the formatter the texts as written.
+std::vector<bool> follows_qualifier_flags(const std::vector<std::string>& texts);
 
-// Whether `upper` is a reserved word of the dialect; dialects without a set
-// of their own share the default one.
-bool is_dialect_reserved_word(varilex::DialectType dialect, std::string_view upper);
+// Whether `word` is a reserved word of the dialect (ASCII letters in any
+// case); dialects without a set of their own share the default one.
+bool is_dialect_reserved_word(varilex::DialectType dialect, std::string_view word);
 
-// Whether the word at `index` (upper-cased text given), written like a call
+// Whether the word at `index` (its text as written), written like a call
 // (the next token is "("), is a keyword of the dialect. The callers keep two
 // word lists: the formatter takes the words the tokenizer types as keywords,
 // the query fingerprint the dialect's function catalogue.
-using CallKeywordTest = std::function<bool(std::size_t index, std::string_view upper)>;
+using CallKeywordTest = std::function<bool(std::size_t index, std::string_view text)>;
 
-// Per token (texts as token_source_texts gives them): a plain identifier not
-// after a qualifier that is a reserved word of the dialect, or a call keyword.
-std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, varilex::DialectType dialect,
-                                      const CallKeywordTest& call_keyword);
+// Per token (texts as token_source_texts gives them, `qualified` as
+// follows_qualifier_flags gives it for them): a plain identifier not after a
+// qualifier that is a reserved word of the dialect, or a call keyword.
+std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, const std::vector<bool>& qualified,
+                                      varilex::DialectType dialect, const CallKeywordTest& call_keyword);
 
 // The text of token i (a valid index) with ASCII letters lower-cased.
 std::string lowercase_token_text(TokenSpan tokens, std::size_t i);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sql/core/tokenize.h"
+#include "sql/support/ascii.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 
@@ -50,7 +51,8 @@ TEST(FollowsQualifierFlags, Cases) {
   const std::vector<bool> want = {false, false, true, false, true, false, true, false, true, false, true, false, false};
   EXPECT_EQ(follows_qualifier_flags(upper), want);
   EXPECT_TRUE(follows_qualifier_flags({}).empty());
-  // The comparison is exact: a lower-case "as" is no qualifier.
+  // The comparison is exact: a lower-case "as" is no qualifier (callers
+  // that want it to be pass upper-cased texts).
   EXPECT_EQ(follows_qualifier_flags({"as", "END"}), (std::vector<bool>{false, false}));
 }
 
@@ -61,12 +63,14 @@ struct KeywordCase {
 
 TEST(KeywordTokenFlags, ReservedWordsAndCallKeywords) {
   // Call keyword list of the test: COUNT only.
-  auto count_only = [](std::size_t, std::string_view upper) { return upper == "COUNT"; };
+  auto count_only = [](std::size_t, std::string_view text) { return ascii::iequals(text, "COUNT"); };
   const std::vector<KeywordCase> cases = {
       // select and from are reserved; the one after "." and the one after AS are names.
       {"select t.select, x AS from from t", {true, false, false, false, false, false, true, false, true, false}},
       // A quoted word is never a keyword.
       {"select \"from\"", {true, false}},
+      // Written texts: a lower-case as qualifies nothing, so the from after it is a keyword.
+      {"select x as from", {true, false, true, true}},
       // Written like a call: only the test's word counts; without "(" it does not.
       {"count(x), my_fn(x), count", {true, false, false, false, false, false, false, false, false, false, false}},
   };
@@ -74,7 +78,10 @@ TEST(KeywordTokenFlags, ReservedWordsAndCallKeywords) {
     auto tokens = tokens_of(c.sql);
     auto texts = token_source_texts(c.sql, tokens);
     ASSERT_TRUE(texts.ok());
-    EXPECT_EQ(keyword_token_flags(texts.value(), DialectType::Generic, count_only), c.want) << c.sql;
+    EXPECT_EQ(keyword_token_flags(texts.value(), follows_qualifier_flags(texts.value()), DialectType::Generic,
+                                  count_only),
+              c.want)
+        << c.sql;
   }
 }
 
