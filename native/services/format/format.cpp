@@ -65,8 +65,10 @@ KeptRanges kept_token_ranges(const MaskedSql& masked, std::vector<std::pair<std:
     auto first = std::partition_point(tokens.begin(), tokens.end(),
                                       [&](const OwnedToken& t) { return t.span.start() < start; });
     auto past = std::partition_point(first, tokens.end(), [&](const OwnedToken& t) { return t.span.end() <= end; });
-    if (past - first >= 2)
-      out.push_back({static_cast<std::size_t>(first - tokens.begin()), static_cast<std::size_t>(past - tokens.begin()) - 1});
+    if (past - first >= 2) {
+      auto at = [&](auto it) { return static_cast<std::size_t>(it - tokens.begin()); };
+      out.push_back({at(first), at(past) - 1});
+    }
   }
   return out;
 }

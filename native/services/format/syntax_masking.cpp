@@ -59,7 +59,8 @@ bool is_path_colon(const Chars& text, Tokens tokens, const std::vector<std::opti
     // A word the tokenizer types as a keyword (key, type, first) names a
     // column when the colon stands against it; after a clause word such as
     // WHERE or LIMIT a blank comes first and the colon opens a parameter.
-    if (!text_scan::is_plain_identifier(token_text(text, prev)) || prev.span.end() != tokens[i].span.start()) return false;
+    bool touching = prev.span.end() == tokens[i].span.start();
+    if (!touching || !text_scan::is_plain_identifier(token_text(text, prev))) return false;
   }
   if (auto open = openers[i]) {
     TokenType k = tokens[*open].token_type;
