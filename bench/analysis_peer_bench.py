@@ -23,7 +23,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
 if not BUILD.is_absolute():
     BUILD = ROOT / BUILD
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR", ROOT.parent / "shared" / "corpus"))
+CORPUS = ROOT / "tests" / "corpus"
 SETS = [("tpch-spark", "Tpch"), ("tpcds-spark", "Tpcds")]
 ROUNDS = 5
 

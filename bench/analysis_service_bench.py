@@ -18,7 +18,7 @@ import vantrel._native as native  # noqa: E402
 
 from lint_bench import best_of  # noqa: E402
 
-CORPUS = ROOT.parent / "shared" / "corpus" / "tpcds-spark"
+CORPUS = ROOT / "tests" / "corpus" / "tpcds-spark"
 SCHEMA = ROOT / "sql" / "validation" / "tests" / "data" / "tpcds_schema.json"
 
 

@@ -21,7 +21,7 @@ import vantrel._native as native  # noqa: E402
 sys.path.insert(0, str(ROOT / "bench"))
 from lint_bench import best_of, kbps  # noqa: E402
 
-CORPUS = ROOT.parent / "shared" / "corpus" / "tpcds-spark"
+CORPUS = ROOT / "tests" / "corpus" / "tpcds-spark"
 DIALECT = "spark"
 GOAL = 10
 

@@ -18,7 +18,7 @@ sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
-CORPUS = ROOT.parent / "shared" / "corpus" / "tpcds-spark"
+CORPUS = ROOT / "tests" / "corpus" / "tpcds-spark"
 DIALECT = "spark"
 PEER_DIALECT = {"sqruff": "sparksql", "sqlfluff": "sparksql"}
 

@@ -14,7 +14,7 @@ sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = ROOT / "tests" / "corpus"
 
 
 def corpus_queries(limit=200):

@@ -5,7 +5,6 @@ so the subscript pass runs too) on 1 and on 4 threads, in statements per
 second and the scaling between them; and the per-call overhead of
 normalize_dialect_sql on a short query against a plain builtin call.
 """
-import os
 import pathlib
 import sys
 import threading
@@ -17,7 +16,7 @@ sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR") or ROOT.parent / "shared" / "corpus")
+CORPUS = ROOT / "tests" / "corpus"
 SHORT = "select v:a[0] from t"
 ROUNDS = 20
 

@@ -2,7 +2,9 @@
 # Runs every benchmark: the library's (Google Benchmark) and the module's.
 set -euo pipefail
 BUILD_DIR="${BUILD_DIR:-build}"
-PYTHON="${PYTHON:-python3}"
+PYTHON="${PYTHON:-.venv/bin/python}"
+# The peer linters and formatters are commands of the project's environment.
+PATH="$(cd "$(dirname "$PYTHON")" && pwd):$PATH"
 for b in "$BUILD_DIR"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

@@ -20,7 +20,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
 if not BUILD.is_absolute():
     BUILD = ROOT / BUILD
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR", ROOT.parent / "shared" / "corpus"))
+CORPUS = ROOT / "tests" / "corpus"
 DATA = ROOT / "sql" / "validation" / "tests" / "data"
 SETS = [("tpch-spark", "tpch_schema.json", "Tpch"), ("tpcds-spark", "tpcds_schema.json", "Tpcds")]
 ROUNDS = 5

@@ -20,7 +20,7 @@ import vantrel._native as native  # noqa: E402
 
 from lint_bench import best_of  # noqa: E402
 
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = ROOT / "tests" / "corpus"
 DATA = ROOT / "sql" / "validation" / "tests" / "data"
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
 WORKLOADS = [("TPC-H", "tpch-spark", "tpch_schema.json", "Tpch"), ("TPC-DS", "tpcds-spark", "tpcds_schema.json", "Tpcds")]

@@ -78,8 +78,13 @@ if(VANTREL_MIMALLOC_NEW)
 endif()
 
 # add_vantrel_test(name sources... LIBS libs...)
+# VANTREL_TESTS_LEFT_OUT names test executables a build leaves out (neither
+# built nor run), and VANTREL_TEST_COMPILE_OPTIONS adds options for the test
+# code alone: the sanitizer run's choices (tools/dev/test_sanitize.sh).
+set(VANTREL_TESTS_LEFT_OUT "" CACHE STRING "Test executables this build leaves out")
+set(VANTREL_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test code alone")
 function(add_vantrel_test name)
-  if(NOT VANTREL_TESTS)
+  if(NOT VANTREL_TESTS OR name IN_LIST VANTREL_TESTS_LEFT_OUT)
     return()
   endif()
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
@@ -87,25 +92,16 @@ function(add_vantrel_test name)
   # The test code itself is optimised only lightly: the libraries under test
   # keep the build's level, and the assertion-heavy test bodies compile at
   # nearly half the cost.
-  target_compile_options(${name} PRIVATE -Og)
+  target_compile_options(${name} PRIVATE -Og ${VANTREL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_alloc GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# The benchmark corpus (public TPC-DS, TPC-H and ClickBench queries) comes
-# from the checkout: ../shared/corpus beside the repository, unless
-# VANTREL_CORPUS_DIR names another folder (a cache variable, or the
-# environment when configuring). The tests and benchmarks that read it link
-# vantrel_corpus and include tools/dev/corpus_location.h, which also honours
-# the environment variable at run time.
-if(NOT VANTREL_CORPUS_DIR)
-  if(NOT "$ENV{VANTREL_CORPUS_DIR}" STREQUAL "")
-    set(VANTREL_CORPUS_DIR "$ENV{VANTREL_CORPUS_DIR}")
-  else()
-    get_filename_component(VANTREL_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
-  endif()
-endif()
-add_library(vantrel_corpus INTERFACE)
-target_include_directories(vantrel_corpus INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(vantrel_corpus INTERFACE VANTREL_CORPUS_DIR="${VANTREL_CORPUS_DIR}")
+# The benchmark corpus (public TPC-DS, TPC-H and ClickBench queries) is part
+# of the repository: tests/corpus. The tests and benchmarks that read it link
+# vantrel_corpus and include tools/dev/corpus_location.h; the folder's path
+# is compiled into that library's one object alone.
+add_library(vantrel_corpus STATIC ${PROJECT_SOURCE_DIR}/tools/dev/corpus_location.cpp)
+target_include_directories(vantrel_corpus PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(vantrel_corpus PRIVATE VANTREL_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/corpus")

@@ -15,9 +15,9 @@ FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
 FUZZ_JOBS="${FUZZ_JOBS:-1}"
 FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader analysis}"
-# The seeds come from the benchmark corpus, located as the build locates it.
-CORPUS_DIR="${VANTREL_CORPUS_DIR:-../shared/corpus}"
-PYTHON="${PYTHON:-python3}"
+# The seeds come from the benchmark corpus of the repository.
+CORPUS_DIR=tests/corpus
+PYTHON="${PYTHON:-.venv/bin/python}"
 
 # The newest clang of Debian 12. FUZZ_EXTRA_CXXFLAGS is appended to the
 # sanitizer flags (e.g. "-iquote DIR" to put patched headers first).
@@ -44,13 +44,14 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # The libraries get coverage hooks without libFuzzer's main; the fuzzer
 # target adds -fsanitize=fuzzer itself.
 SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
-cmake -S . -B "$FUZZ_DIR" -G Ninja -Wno-dev \
+cmake -S . -B "$FUZZ_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
-  -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF
+  -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF \
+  -DPython_EXECUTABLE="$("$PYTHON" -c 'import sys; print(sys.executable)')"
 targets=()
 for t in $FUZZ_TARGETS; do targets+=("${t}_fuzzer"); done
 cmake --build "$FUZZ_DIR" --target "${targets[@]}"

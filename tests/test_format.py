@@ -21,7 +21,7 @@ from tests.format import properties
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CASES = [json.loads(line) for line in (ROOT / "tests/format/cases.jsonl").read_text(encoding="utf-8").splitlines()
          if line.strip()]
-CORPUS = ROOT.parent / "shared" / "corpus"
+CORPUS = ROOT / "tests" / "corpus"
 REQUEST_FIELDS = ("dialect", "version", "line_width", "token_widths", "max_function_call_depth")
 
 
@@ -150,8 +150,6 @@ def corpus_statements():
     """(dialect, sql) pairs: whole TPC files, the one-line ClickBench
     statements in the dialect their file is named after, and the statement
     corpus scripts."""
-    if not CORPUS.is_dir():
-        return []
     out = [("spark", p.read_text(encoding="utf-8"))
            for d in ("tpcds-spark", "tpch-spark") for p in sorted((CORPUS / d).glob("*.sql"))]
     for p in sorted((CORPUS / "clickbench").glob("*.sql")):
@@ -163,7 +161,6 @@ def corpus_statements():
     return out
 
 
-@pytest.mark.skipif(not corpus_statements(), reason="benchmark corpus not present")
 @pytest.mark.parametrize("width", [None, 80])
 def test_corpus_properties_and_refusal_rate(width):
     statements = corpus_statements()

@@ -614,3 +614,505 @@ def test_concurrent_calls_agree_with_serial_calls(tmp_path):
     for t in threads:
         t.join()
     assert failures == []
+
+
+# --- What a hostile or careless caller met: one row per mend ------------------
+#
+# Rows that could take the interpreter down, hang it or exhaust memory if the
+# mend regressed run in a child process under the caps above.
+
+def run_child(code, seconds=CHILD_SECONDS, memory=CHILD_MEMORY):
+    """Runs `code` in a fresh interpreter (ROOT and tests/ on the path) under
+    a memory cap; gives (exit status, stdout, stderr, seconds taken)."""
+    import time
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    started = time.monotonic()
+    done = subprocess.run([sys.executable, "-c", code], cwd=ROOT, capture_output=True, text=True, timeout=seconds,
+                          preexec_fn=limit, env=dict(os.environ, PYTHONPATH=f"{ROOT}:{ROOT / 'tests'}"))
+    return done.returncode, done.stdout, done.stderr, time.monotonic() - started
+
+
+def raises_value_error(fn, *args):
+    with pytest.raises(ValueError) as e:
+        fn(*args)
+    return str(e.value)
+
+
+# SQL tests: models in a line, each reading the one before through __ref.
+
+def chain_request(n, dialect="duckdb"):
+    models = [{"name": "m0", "querySql": 'SELECT id, v FROM __source("raw")'}] + [
+        {"name": f"m{i}", "querySql": f'SELECT id, v + 1 AS v FROM __ref("m{i - 1}")', "modelDependencies": [f"m{i - 1}"]}
+        for i in range(1, n)]
+    raw = "SELECT * FROM (VALUES (1, 10), (2, 20)) AS t(id, v)"
+    expected = f"SELECT * FROM (VALUES (1, {10 + n - 1}), (2, {20 + n - 1})) AS t(id, v)"
+    test = {"name": "t", "fileLabel": "t.sql", "payload": {
+        "kind": "model", "authoredCtes": [{"name": "__source__raw", "sqlBody": raw}],
+        "expectedCtes": [{"name": f"__expected__m{n - 1}", "sqlBody": expected}], "expectedModelNames": [f"m{n - 1}"]}}
+    return {"models": models, "tests": [test], "sqlAnalysisDialect": dialect}
+
+
+def comparison_rows(sql):
+    import duckdb
+    return [tuple(r[1:]) for r in duckdb.connect().execute(sql).fetchall()]
+
+
+@pytest.mark.parametrize("n", [3, 12])
+def test_model_chain_renders_each_upstream_model_once(n):
+    """Each model of the chain is one CTE of the rendered query, not a copy
+    inside every model downstream: the text grows with the chain, and the
+    query still computes the chain (no difference in DuckDB)."""
+    [artifact] = json.loads(native.plan_and_render_sql_tests_json(json.dumps(chain_request(n))))["artifacts"]
+    sql = artifact["sql"]
+    assert [sql.count(f"__ref__m{i} AS (") for i in range(n - 1)] == [1] * (n - 1)
+    assert comparison_rows(sql) == [(f"m{n - 1}", 2, 2, 0, 0)]
+
+
+def test_model_chain_of_a_hundred_models_stays_small():
+    code = ("import json, test_hostile_inputs as h, vantrel._native as n; "
+            "print(len(json.loads(n.plan_and_render_sql_tests_json(json.dumps(h.chain_request(125))))"
+            "['artifacts'][0]['sql']))")
+    status, out, err, _ = run_child(code)
+    assert status == 0, err
+    # About 60 bytes per model CTE and its name: linear, not doubling.
+    assert int(out) < 125 * 200
+
+
+# Names that no engine reads when they are pasted into a CTE name raw.
+AWKWARD_NAMES = ["orders-daily", "raw; DROP TABLE y", "two words", "dotted.name", "o'brien", "back`tick", "select"]
+
+
+@pytest.mark.parametrize("name", AWKWARD_NAMES)
+def test_reference_names_are_written_as_quoted_cte_names(name):
+    mock = 'SELECT * FROM (VALUES (1)) AS t(id)'
+    models = [{"name": name, "querySql": f'SELECT id FROM __source("{name}")'},
+              {"name": "top", "querySql": f'SELECT id FROM __ref("{name}")', "modelDependencies": [name]}]
+    for analysis in (True, False):
+        test = {"name": "t", "fileLabel": "t.sql", "payload": {
+            "kind": "model", "authoredCtes": [{"name": f"__source__{name}", "sqlBody": mock}],
+            "expectedCtes": [{"name": "__expected__top", "sqlBody": "SELECT 1 AS id"}],
+            "expectedModelNames": ["top"]}}
+        request = {"models": models, "tests": [test], "sqlAnalysisDialect": "duckdb", "sqlAnalysisEnabled": analysis}
+        [artifact] = json.loads(native.plan_and_render_sql_tests_json(json.dumps(request)))["artifacts"]
+        assert artifact["warnings"] == []
+        assert comparison_rows(artifact["sql"]) == [("top", 1, 1, 0, 0)]
+        if name != "select":
+            assert f'"__source__{name}"' in artifact["sql"]
+
+
+@pytest.mark.parametrize("mock_name", ["__source__raw__customers", "__source__raw.customers"])
+def test_a_source_in_a_schema_can_be_mocked(mock_name):
+    models = [{"name": "m", "querySql": 'SELECT id FROM __source("raw.customers")'}]
+    test = {"name": "t", "fileLabel": "t.sql", "payload": {
+        "kind": "model", "authoredCtes": [{"name": mock_name, "sqlBody": "SELECT 7 AS id"}],
+        "expectedCtes": [{"name": "__expected__m", "sqlBody": "SELECT 7 AS id"}], "expectedModelNames": ["m"]}}
+    for analysis in (True, False):
+        request = {"models": models, "tests": [test], "sqlAnalysisDialect": "duckdb", "sqlAnalysisEnabled": analysis}
+        [artifact] = json.loads(native.plan_and_render_sql_tests_json(json.dumps(request)))["artifacts"]
+        assert artifact["warnings"] == []
+        assert comparison_rows(artifact["sql"]) == [("m", 1, 1, 0, 0)]
+
+
+MODEL_TEST = {"name": "t", "fileLabel": "t.sql", "payload": {
+    "kind": "model", "authoredCtes": [{"name": "__source__s", "sqlBody": "SELECT 1 AS x"}],
+    "expectedCtes": [{"name": "__expected__m", "sqlBody": "SELECT 1 AS x"}], "expectedModelNames": ["m"]}}
+NO_SQL = ("test 't' renders no SQL: no model of its chain has expected rows and it has no assertion, so it cannot "
+          "fail")
+
+
+# A misspelled key: (function, request, what the answer must say).
+SILENT_KEYS = [
+    ("plan_and_render_sql_tests_json",
+     {"models": [{"name": "m", "querySql": 'SELECT x FROM __source("s")'}], "tests": [dict(MODEL_TEST, payload={
+         "kind": "model", "authoredCtes": MODEL_TEST["payload"]["authoredCtes"],
+         "expectedCte": MODEL_TEST["payload"]["expectedCtes"], "expectedModelName": ["m"]})]},
+     ["test 't' mock __source__s is unreachable", "test 't': unknown key `expectedCte` in TestPayload is ignored",
+      "test 't': unknown key `expectedModelName` in TestPayload is ignored", NO_SQL]),
+    ("render_sql_test_comparisons_json", {"requests": [{"chains": [{"modelName": "m", "resolvedSql": "SELECT 1"}]}]},
+     ["unknown key `chains` in RenderRequest is ignored",
+      "nothing is rendered: no chain step has expected rows and there is no assertion, so the comparison cannot fail"]),
+    ("render_sql_test_difference_sample_json",
+     {"step": {"modelName": "m", "resolvedSql": "SELECT 1", "expected": "SELECT 1"}, "direction": "missing",
+      "sampleLimit": 1},
+     ["unknown key `expected` in ChainStep is ignored",
+      "nothing is rendered: the step has no expectedCteSql to sample differences against"]),
+    ("resolve_sql_test_chains_json",
+     {"models": [], "tests": [{"name": "t", "fileLabel": "f", "payload": {"kind": "model", "expectedModels": ["m"]}}]},
+     ["test 't': unknown key `expectedModels` in TestPayload is ignored"]),
+]
+
+
+@pytest.mark.parametrize("name,request_,said", SILENT_KEYS, ids=[r[0] for r in SILENT_KEYS])
+def test_a_test_that_checks_nothing_is_reported(name, request_, said):
+    answer = json.loads(getattr(native, name)(json.dumps(request_)))
+    if name == "plan_and_render_sql_tests_json":
+        warnings = [w["message"] for w in answer["artifacts"][0]["warnings"]]
+        assert answer["artifacts"][0]["sql"] == ""
+    elif name == "render_sql_test_comparisons_json":
+        [one] = answer
+        warnings = one["warnings"]
+        assert one["sql"] == ""
+    else:
+        warnings = answer["warnings"]
+    assert warnings == said
+
+
+def test_well_formed_requests_carry_no_warnings():
+    models = [{"name": "m", "querySql": 'SELECT x FROM __source("s")'}]
+    answer = json.loads(native.plan_and_render_sql_tests_json(json.dumps({"models": models, "tests": [MODEL_TEST]})))
+    assert "warnings" not in answer and answer["artifacts"][0]["warnings"] == []
+    assert comparison_rows(answer["artifacts"][0]["sql"]) == [("m", 1, 1, 0, 0)]
+
+
+def test_a_dependency_cycle_is_reported():
+    models = [{"name": "a", "modelDependencies": ["b"]}, {"name": "b", "modelDependencies": ["a"]}]
+    tests = [{"name": "t", "fileLabel": "f", "payload": {"kind": "model", "expectedModelNames": ["a"]}}]
+    answer = json.loads(native.resolve_sql_test_chains_json(json.dumps({"models": models, "tests": tests})))
+    assert answer == {"chains": [["b", "a"]], "warnings": [
+        "test 't': its models depend on each other in a cycle (a -> b -> a); 'b' is computed before 'a', which it "
+        "reads"]}
+
+
+# Authored helpers named like generated CTEs but not among their names, and
+# an expected SQL of two statements.
+def test_helpers_named_almost_like_generated_ctes_are_kept():
+    models = [{"name": "m", "querySql": 'SELECT x FROM __source("s")'}]
+    test = {"name": "t", "fileLabel": "t.sql", "payload": {
+        "kind": "model", "authoredCtes": [{"name": "__source__s", "sqlBody": "SELECT 1 AS x"},
+                                          {"name": "__actual_x", "sqlBody": "SELECT 1 AS x"},
+                                          {"name": "__expected_rows", "sqlBody": "SELECT x FROM __actual_x"}],
+        "expectedCtes": [{"name": "__expected__m", "sqlBody": "SELECT x FROM __expected_rows"}],
+        "expectedModelNames": ["m"]}}
+    for analysis in (True, False):
+        request = {"models": models, "tests": [test], "sqlAnalysisDialect": "duckdb", "sqlAnalysisEnabled": analysis}
+        [artifact] = json.loads(native.plan_and_render_sql_tests_json(json.dumps(request)))["artifacts"]
+        assert comparison_rows(artifact["sql"]) == [("m", 1, 1, 0, 0)]
+
+
+def test_expected_sql_of_two_statements_has_no_expected_columns():
+    models = [{"name": "m", "querySql": 'SELECT x FROM __source("s")'}]
+    payload = dict(MODEL_TEST["payload"], expectedCtes=[{"name": "__expected__m", "sqlBody": "SELECT 1 AS x; SELECT 2"}])
+    request = {"models": models, "tests": [dict(MODEL_TEST, payload=payload)], "renderSql": False}
+    [artifact] = json.loads(native.plan_and_render_sql_tests_json(json.dumps(request)))["artifacts"]
+    assert artifact["chain"][0]["expectedColumns"] is None
+
+
+# The project walk of custom rules, the rules cache and the custom host.
+
+CUSTOM_RULE = {"code": "XVNTRACME002", "family": "acme", "slug": "x", "message": "m", "remediation": "r",
+               "enabled_by_default": True, "implementation_fingerprint": "1", "project_wide": True,
+               "project_dependent": False, "test_case_count": 1}
+
+
+def custom_request(project, program, arguments, timeout=20000, cache=False):
+    return {"version": 1, "project_dir": str(project), "dialect": "postgres",
+            "config": {"select": ["XVNTR"], "cache": {"enabled": cache}}, "models": [],
+            "custom_rules": [CUSTOM_RULE],
+            "custom_host": {"program": program, "arguments": arguments, "timeout_millis": timeout,
+                            "runtime_version": "1.0", "payload": {}}}
+
+
+def host_script(tmp_path, body):
+    """A host that runs `body` (sh), then answers with no findings."""
+    script = tmp_path / "host.sh"
+    reply = json.dumps({"protocol": 1, "runtime_version": "1.0", "messages": [], "payload": []})
+    script.write_text(f"#!/bin/sh\ncat >/dev/null\n{body}\nprintf '%s' '{reply}'\n")
+    script.chmod(0o755)
+    return str(script)
+
+
+def linked_levels(project, depth):
+    """`depth` folders, each with a model file, and two links in the project
+    folder and in each folder to the next one: 2^depth roads to the last."""
+    level = project
+    for d in range(depth):
+        nxt = project / f"l{d}"
+        nxt.mkdir(parents=True)
+        (nxt / "m.sql").write_text(f"select {d}\n")
+        (level / "a").symlink_to(nxt)
+        (level / "b").symlink_to(nxt)
+        level = nxt
+
+
+def test_links_two_to_a_level_walk_each_folder_once(tmp_path):
+    """Eighteen levels with two links each to the next: 2^18 roads, one
+    walk per folder."""
+    project = tmp_path / "p"
+    linked_levels(project, 18)
+    request = custom_request(project, host_script(tmp_path, ""), [])
+    code = f"import vantrel._native as n; n.evaluate_json({json.dumps(json.dumps(request))}); print('ok')"
+    status, out, err, took = run_child(code, seconds=20)
+    assert (status, out) == (0, "ok\n"), err
+    assert took < 10
+
+
+def test_a_folder_that_cannot_be_read_is_named(tmp_path):
+    if os.geteuid() == 0:
+        # Root reads every folder: a folder is made unreadable by a loop instead.
+        (tmp_path / "p" / "models").mkdir(parents=True)
+        (tmp_path / "p" / "models" / "loop").symlink_to(tmp_path / "p" / "models")
+        folder, reason = tmp_path / "p" / "models" / "loop", "Too many levels of symbolic links (os error 40)"
+    else:
+        folder = tmp_path / "p" / "secret"
+        folder.mkdir(parents=True)
+        folder.chmod(0)
+        reason = "Permission denied (os error 13)"
+    request = custom_request(tmp_path / "p", host_script(tmp_path, ""), [])
+    assert raises_value_error(native.evaluate_json, json.dumps(request)) == (
+        f"could not read rules project directory: {folder}: {reason}")
+
+
+def process_alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def descendant_pids(tmp_path):
+    return [int(p.read_text()) for p in sorted(tmp_path.glob("*.pid"))]
+
+
+# Hosts that leave processes behind, out of their process group.
+LEFT_BEHIND = [
+    # A child in a session of its own that keeps standard output open.
+    ("setsid", "setsid sh -c 'echo $$ > {dir}/session.pid; exec sleep 60' &\nsleep 0.2"),
+    # A daemon: forked twice, its parent gone, every stream closed.
+    ("daemon", "( sh -c 'echo $$ > {dir}/daemon.pid; exec sleep 60' </dev/null >/dev/null 2>&1 & ) \nsleep 0.2"),
+]
+
+
+@pytest.mark.parametrize("label,body", LEFT_BEHIND, ids=[r[0] for r in LEFT_BEHIND])
+def test_what_a_host_leaves_behind_is_ended_and_nothing_leaks(tmp_path, label, body):
+    project = tmp_path / "p"
+    project.mkdir()
+    request = json.dumps(custom_request(project, host_script(tmp_path, body.format(dir=tmp_path)), []))
+    threads = lambda: len(os.listdir("/proc/self/task"))  # noqa: E731
+    fds = lambda: len(os.listdir("/proc/self/fd"))  # noqa: E731
+    native.evaluate_json(request)  # the first call may start what lives as long as the process
+    before = (threads(), fds())
+    for _ in range(3):
+        answer = json.loads(native.evaluate_json(request))
+        assert answer["faults"] == []
+        pids = descendant_pids(tmp_path)
+        assert pids and not any(process_alive(p) for p in pids), label
+    assert (threads(), fds()) == before
+
+
+def test_a_caller_that_ignores_sigchld_still_runs_hosts(tmp_path):
+    project = tmp_path / "p"
+    project.mkdir()
+    request = custom_request(project, host_script(tmp_path, "sleep 0.1"), [])
+    code = ("import json, signal, vantrel._native as n; signal.signal(signal.SIGCHLD, signal.SIG_IGN); "
+            f"print(json.loads(n.evaluate_json({json.dumps(json.dumps(request))}))['faults'])")
+    status, out, err, _ = run_child(code)
+    assert (status, out) == (0, "[]\n"), err
+
+
+def test_ctrl_c_ends_a_hanging_host_at_once(tmp_path):
+    project = tmp_path / "p"
+    project.mkdir()
+    request = custom_request(project, host_script(tmp_path, f"echo $$ > {tmp_path}/host.pid; sleep 60"), [],
+                             timeout=60000)
+    code = ("import json, os, signal, threading, time, vantrel._native as n\n"
+            "threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()\n"
+            "start = time.monotonic()\n"
+            f"try:\n    n.evaluate_json({json.dumps(json.dumps(request))})\n"
+            "except KeyboardInterrupt:\n    print('interrupted', round(time.monotonic() - start, 1))\n")
+    status, out, err, _ = run_child(code)
+    assert status == 0, err
+    word, seconds = out.split()
+    assert word == "interrupted" and float(seconds) < 3
+    assert not process_alive(int((tmp_path / "host.pid").read_text()))
+
+
+def test_ctrl_c_ends_a_long_batch(tmp_path):
+    code = ("import json, os, signal, threading, time, vantrel._native as n\n"
+            "sql = 'SELECT ' + ', '.join(f'a{i} + 1' for i in range(3000)) + ' FROM t'\n"
+            "r = json.dumps([{'version': 1, 'sql': sql, 'dialect': ''}] * 400)\n"
+            "threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()\n"
+            "start = time.monotonic()\n"
+            "try:\n    n.lint_sql_batch_json(r)\n    print('finished', round(time.monotonic() - start, 1))\n"
+            "except KeyboardInterrupt:\n    print('interrupted', round(time.monotonic() - start, 1))\n")
+    status, out, err, _ = run_child(code)
+    assert status == 0, err
+    word, seconds = out.split()
+    assert word == "interrupted" and float(seconds) < 2.5
+
+
+# The rules cache stays inside the project, and a request names its project.
+def outside_link(project, tmp_path, relative):
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    link = project / relative
+    link.parent.mkdir(parents=True, exist_ok=True)
+    link.symlink_to(outside)
+    return outside
+
+
+CACHE_PLACES = [
+    ("target", "could not use the rules cache: {p}/target is a link leading outside the project directory"),
+    ("target/rules-cache", "could not use the rules cache: {p}/target/rules-cache is a link leading outside the "
+                           "project directory"),
+    ("target/rules-cache/bulk", "could not use the rules cache: {p}/target/rules-cache/bulk is a link leading outside "
+                                "the project directory"),
+]
+
+
+@pytest.mark.parametrize("relative,message", CACHE_PLACES, ids=[r[0] for r in CACHE_PLACES])
+def test_the_rules_cache_is_never_written_outside_the_project(tmp_path, relative, message):
+    project = tmp_path / "p"
+    project.mkdir()
+    outside = outside_link(project, tmp_path, relative)
+    request = {"version": 1, "project_dir": str(project), "config": {"select": ["VNTRMODEL101"]},
+               "models": [{"name": "a", "relative_path": "models/a.sql", "query_sql": "select 1",
+                           "authored_sql": "select 1"}]}
+    assert raises_value_error(native.evaluate_json, json.dumps(request)) == message.format(p=project)
+    assert list(outside.rglob("*")) == []
+
+
+MISSING_PROJECT = "invalid rules request: project_dir is missing or empty; the rules cache needs the project folder"
+
+
+@pytest.mark.parametrize("request_", [{}, {"project_dir": ""}], ids=["absent", "empty"])
+def test_a_request_without_a_project_folder_is_refused_where_it_needs_one(tmp_path, request_):
+    base = {"version": 1, "config": {"select": ["VNTRMODEL101"]},
+            "models": [{"name": "a", "relative_path": "models/a.sql", "query_sql": "select 1", "authored_sql": ""}]}
+    cwd = os.getcwd()
+    os.chdir(tmp_path)
+    try:
+        assert raises_value_error(native.evaluate_json, json.dumps(dict(base, **request_))) == MISSING_PROJECT
+        # Without the cache nothing needs the folder.
+        no_cache = dict(base, **request_, config={"select": ["VNTRMODEL101"], "cache": {"enabled": False}})
+        json.loads(native.evaluate_json(json.dumps(no_cache)))
+    finally:
+        os.chdir(cwd)
+    assert list(tmp_path.iterdir()) == []
+
+
+# One size rule, before any work: (function, argument builder).
+OVERSIZED = [
+    ("format_sql_json", lambda big: json.dumps({"version": 1, "sql": "SELECT '" + big + "'", "dialect": ""})),
+    ("normalize_dialect_sql", lambda big: ("select v:a[i + 1] " * (len(big) // 17), "snowflake")),
+    ("prepare_lint_sql", lambda big: Attributes(expanded=big, before_expansion="", prior_sites=[], dialect="")),
+]
+
+
+@pytest.mark.parametrize("name,make", OVERSIZED, ids=[r[0] for r in OVERSIZED])
+def test_texts_past_the_input_limit_are_refused_before_any_work(name, make):
+    big = "x" * (HUGE // 4 * 4)
+    args = make(big)
+    args = args if isinstance(args, tuple) else (args,)
+    if name == "format_sql_json":
+        answer = json.loads(native.format_sql_json(*args))
+        assert answer["changed"] is False and "exceeds configured limit 16777216" in answer["reason"]
+        return
+    assert "exceeds configured limit 16777216" in raises_value_error(getattr(native, name), *args)
+
+
+def test_a_huge_cache_file_is_not_read(tmp_path):
+    project = tmp_path / "p"
+    bulk = project / "target/rules-cache/bulk"
+    bulk.mkdir(parents=True)
+    with open(bulk / "native.json", "wb") as f:
+        f.truncate(2 << 30)
+    request = {"version": 1, "project_dir": str(project), "config": {"select": ["VNTRMODEL101"]},
+               "models": [{"name": "a", "relative_path": "models/a.sql", "query_sql": "select 1", "authored_sql": ""}]}
+    code = (f"import json, vantrel._native as n; "
+            f"print(json.loads(n.evaluate_json({json.dumps(json.dumps(request))}))['cache_misses'])")
+    status, out, err, took = run_child(code, memory=1 << 30)
+    assert (status, out) == (0, "1\n"), err
+    # Replaced by a bucket of its own.
+    assert (bulk / "native.json").stat().st_size < 4096
+
+
+def test_a_huge_project_file_is_digested_in_pieces(tmp_path):
+    project = tmp_path / "p"
+    (project / "models").mkdir(parents=True)
+    with open(project / "models" / "big.sql", "wb") as f:
+        f.truncate(1 << 30)
+    request = custom_request(project, host_script(tmp_path, ""), [])
+    code = f"import vantrel._native as n; n.evaluate_json({json.dumps(json.dumps(request))}); print('ok')"
+    status, out, err, _ = run_child(code, memory=1 << 30)
+    assert (status, out) == (0, "ok\n"), err
+
+
+def test_sixteen_mib_of_commas_is_refused_without_a_large_peak():
+    code = ("import resource, json, vantrel._native as n\n"
+            "sql = 'SELECT ' + ',' * ((16 << 20) - 8)\n"
+            "try:\n    n.validate_sql_with_schema_json(json.dumps({'sql': sql, 'schema': {'tables': []}}))\n"
+            "except ValueError:\n    pass\n"
+            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n")
+    status, out, err, _ = run_child(code)
+    assert status == 0, err
+    assert int(out) < 400_000  # kilobytes
+
+
+# Dialect names no entry knows: (function, arguments).
+UNKNOWN_DIALECTS = [
+    ("evaluate_json", lambda d: (json.dumps({"version": 1, "dialect": d, "config": {"cache": {"enabled": False}}}),)),
+    ("plan_and_render_sql_tests_json",
+     lambda d: (json.dumps({"models": [], "tests": [], "sqlAnalysisDialect": d}),)),
+    ("render_sql_test_comparisons_json", lambda d: (json.dumps({"requests": [{"sqlAnalysisDialect": d}]}),)),
+    ("render_sql_test_difference_sample_json", lambda d: (json.dumps({
+        "step": {"modelName": "m", "resolvedSql": "SELECT 1"}, "direction": "missing", "sampleLimit": 1,
+        "sqlAnalysisDialect": d}),)),
+    ("prepare_lint_sql", lambda d: (Attributes(expanded="select 1", before_expansion="select 1", prior_sites=[],
+                                               dialect=d),)),
+    ("normalize_dialect_sql", lambda d: ("select 1", d)),
+    ("normalize_analysis_sql", lambda d: (NormalizationRequest(dialect=d),)),
+    ("normalize_analysis_sqls", lambda d: (d, [("select 1", {})])),
+    ("lint_sql_json", lambda d: (json.dumps({"version": 1, "sql": "SELECT 1", "dialect": d}),)),
+    ("validate_sql_with_schema_json", lambda d: (json.dumps({"sql": "SELECT 1", "dialect": d,
+                                                             "schema": {"tables": []}}),)),
+]
+
+
+@pytest.mark.parametrize("name,make", UNKNOWN_DIALECTS, ids=[r[0] for r in UNKNOWN_DIALECTS])
+def test_an_unknown_dialect_is_refused_everywhere(name, make):
+    message = raises_value_error(getattr(native, name), *make("postgress"))
+    assert "postgress" in message and "nknown dialect" in message
+
+
+def test_an_unterminated_comment_is_no_comment_to_the_fingerprint():
+    assert native.query_fingerprint("select 1 /* a */", "postgres") == native.query_fingerprint("select 1", "postgres")
+    assert raises_value_error(native.query_fingerprint, "select 1 /* drop", "postgres") == (
+        "SQL tokenization failed: unterminated block comment")
+    # Nested comments close at their own depth in PostgreSQL.
+    assert raises_value_error(native.query_fingerprint, "select 1 /* a /* b */", "postgres")
+
+
+SNOWFLAKE_PATHS = [
+    ("select v:a[i + 1]:b[j - 1] from t", "select GET(GET(v:a, i + 1):b, j - 1) from t"),
+    ("select v:a[i + 1].c.d[j - 1] from t", "select GET(GET(v:a, i + 1).c.d, j - 1) from t"),
+    ("select v:a[i + 1] + w:b[j - 1] from t", "select GET(v:a, i + 1) + GET(w:b, j - 1) from t"),
+]
+
+
+@pytest.mark.parametrize("sql,written", SNOWFLAKE_PATHS)
+def test_every_subscript_of_a_path_is_rewritten(sql, written):
+    assert native.normalize_dialect_sql(sql, "snowflake") == written
+
+
+def test_an_unclosed_dollar_string_is_refused():
+    assert raises_value_error(native.normalize_dialect_sql, "select $$ v:a[i + 1]", "snowflake") == (
+        "invalid SQL analysis input: Quote")
+    assert native.normalize_dialect_sql("select $$ v:a[i + 1] $$", "snowflake") == "select $$ v:a[i + 1] $$"
+
+
+def test_uses_of_a_long_clause_are_refused_not_built():
+    # One clause naming 2,500 columns: each use would repeat its 17 KB.
+    where = "coalesce(" + ", ".join(f"a{i}" for i in range(2500)) + ") = 1"
+    request = {"sql": f"SELECT 1 FROM t WHERE {where}",
+               "schema": {"tables": [{"name": "t", "columns": [{"name": f"a{i}", "type": "int"} for i in range(2500)]}]}}
+    code = ("import json, vantrel._native as n\n"
+            f"try:\n    n.analyze_sql_uses_json({json.dumps(json.dumps(request))})\n"
+            "except ValueError as e:\n    print(str(e))\n")
+    status, out, err, _ = run_child(code, memory=2 << 30)
+    assert status == 0, err
+    assert out.startswith("the uses would repeat the SQL of their clauses in more than 16777216 bytes")

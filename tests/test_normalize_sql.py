@@ -71,7 +71,10 @@ ANALYSIS_CASES = [
     # Snowflake subscripts, only for that dialect.
     ("select v:items[i + 1] from t", "snowflake", {}, {}, "select GET(v:items, i + 1) from t"),
     ("select v:items[i + 1] from t", "SnowFlake", {}, {}, "select GET(v:items, i + 1) from t"),
-    ("select v:items[i + 1] from t", " snowflake", {}, {}, "select v:items[i + 1] from t"),
+    # A name with blanks around it is no dialect at all: refused, not read as
+    # another dialect whose SQL passes unchanged.
+    ("select v:items[i + 1] from t", " snowflake", {}, {},
+     Fails("unsupported Varilex dialect ' snowflake': Parse error at line 0, column 0: Unknown dialect:  snowflake")),
     ("select v:items[i + 1] from t", "duckdb", {}, {}, "select v:items[i + 1] from t"),
     ("select v:items[@@@n] from t", "snowflake", {}, {"n": "1"}, "select GET(v:items, 1) from t"),
     ("select /* open", "snowflake", {}, {}, Fails(SQL_INPUT + "BlockComment")),
@@ -102,6 +105,10 @@ SNOWFLAKE_CASES = [
     ("src.v:a.b[n - 1]", "GET(src.v:a.b, n - 1)"),
     ('"Src".v:"a b":c[n - 1]', 'GET("Src".v:"a b":c, n - 1)'),
     ("v:a[i+1][j+1]", "GET(v:a, i+1)[j+1]"),
+    # A path that goes on after a rewritten subscript takes its GET form in.
+    ("v:a[i + 1]:b[j - 1]", "GET(GET(v:a, i + 1):b, j - 1)"),
+    ('v:a[i + 1]."B c".d[j + 0]', 'GET(GET(v:a, i + 1)."B c".d, j + 0)'),
+    ("v:a[i + 1] :b[j - 1]", "GET(v:a, i + 1) :b[j - 1]"),
     ("v:a[i + 1] + w:b[j * 2]", "GET(v:a, i + 1) + GET(w:b, j * 2)"),
     ("v:a[]", "GET(v:a, )"),
     ("v:a[i + 1", "v:a[i + 1"),
@@ -111,7 +118,8 @@ SNOWFLAKE_CASES = [
     ("'it\\'s v:a[i + 1]'", "'it\\'s v:a[i + 1]'"),
     ("-- v:a[i + 1]\nv:b[i + 1]", "-- v:a[i + 1]\nGET(v:b, i + 1)"),
     ("$$ v:a[i + 1] $$ v:b[1+1]", "$$ v:a[i + 1] $$ GET(v:b, 1+1)"),
-    ("$$ v:a[i + 1]", "$$ v:a[i + 1]"),
+    # A "$$" string that never ends is quoted text that never ends.
+    ("$$ v:a[i + 1]", Fails(SQL_INPUT + "Quote")),
     ("$t$ v:a[i + 1] $t$", "$t$ v:a[i + 1] $t$"),
     ("`v:a[i + 1]`", "`v:a[i + 1]`"),
     ("v:a[' ] ' || x]", "GET(v:a, ' ] ' || x)"),
@@ -151,10 +159,21 @@ def test_normalize_dialect_sql_snowflake(sql, expected):
     assert same(run(native.normalize_analysis_sql, Request(sql, "snowflake")), expected)
 
 
-@pytest.mark.parametrize("dialect", ["duckdb", "bigquery", "", "snowflake ", "snow"])
+@pytest.mark.parametrize("dialect", ["duckdb", "bigquery", "", "SQLServer"])
 def test_other_dialects_give_the_sql_back(dialect):
     for sql, _ in SNOWFLAKE_CASES:
         assert native.normalize_dialect_sql(sql, dialect) == sql
+
+
+@pytest.mark.parametrize("dialect", ["snowflake ", "snow", "postgress"])
+def test_unknown_dialects_are_refused(dialect):
+    message = f"unsupported Varilex dialect '{dialect}': Parse error at line 0, column 0: Unknown dialect: {dialect}"
+    for call in (lambda: native.normalize_dialect_sql("select 1", dialect),
+                 lambda: native.normalize_analysis_sql(Request("select 1", dialect)),
+                 lambda: native.normalize_analysis_sqls(dialect, [("select 1", {})])):
+        with pytest.raises(ValueError) as info:
+            call()
+        assert str(info.value) == message
 
 
 def test_request_may_be_any_object_with_the_attributes():
@@ -263,8 +282,10 @@ def test_batch_stops_at_the_first_failure():
     assert str(info.value) == TABLE_FN + "Parenthesis"
 
 
-def test_empty_batch_never_reads_the_dialect():
-    assert native.normalize_analysis_sqls("no such dialect", []) == []
+def test_empty_batch_still_checks_the_dialect():
+    assert native.normalize_analysis_sqls("duckdb", []) == []
+    with pytest.raises(ValueError):
+        native.normalize_analysis_sqls("no such dialect", [])
 
 
 def test_batch_from_several_threads():

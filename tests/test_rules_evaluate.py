@@ -423,7 +423,8 @@ def test_special_files_do_not_block_the_project_digest(tmp_path):
     assert len(p.host_requests()) == 1
     # A link cycle ends the walk with a failure instead of going round.
     (p.root / "models/loop").symlink_to(p.root / "models")
-    assert p.error() == "could not read rules project directory: Too many levels of symbolic links (os error 40)"
+    assert p.error() == (f"could not read rules project directory: {p.root}/models/loop: Too many levels of "
+                         "symbolic links (os error 40)")
 
 
 def test_model_subject_rule_without_models(tmp_path):

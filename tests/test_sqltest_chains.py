@@ -20,13 +20,18 @@ def chains(tests, models=MODELS):
     return json.loads(native.resolve_sql_test_chains_json(json.dumps(request)))
 
 
+def answer(case_chains, warnings):
+    return {"chains": case_chains, "warnings": warnings} if warnings else {"chains": case_chains}
+
+
 @pytest.mark.parametrize("case", CASES, ids=[c["case"] for c in CASES])
 def test_chain(case):
-    assert chains([case["payload"]]) == {"chains": [case["chain"]]}
+    assert chains([case["payload"]]) == answer([case["chain"]], case.get("warnings"))
 
 
 def test_one_chain_per_test_in_request_order():
-    assert chains([c["payload"] for c in CASES]) == {"chains": [c["chain"] for c in CASES]}
+    warnings = [w.replace("test 't0'", f"test 't{i}'") for i, c in enumerate(CASES) for w in c.get("warnings", [])]
+    assert chains([c["payload"] for c in CASES]) == answer([c["chain"] for c in CASES], warnings)
 
 
 def test_later_model_entry_replaces_an_earlier_one():
@@ -86,10 +91,16 @@ def test_model_payload_as_extraction_writes_it_reads_with_every_field_empty():
     payload = json.loads(native.extract_sql_tests_json(json.dumps({"tests": [{
         "sql": "WITH __ref__a AS (SELECT 1 AS x), __expected__int_orders AS (SELECT 1 AS x) SELECT 1",
         "fileLabel": "f", "mode": "model"}]})))[0]
-    assert chains([payload]) == {"chains": [[]]}
+    # Every key is one that planning does not read: each is said, so that the
+    # payload is not taken for a test that checks nothing and passes.
+    keys = ["mode", "authored", "macroMocks", "mockModels", "mockSources", "mockSeeds", "mockDbtRefs",
+            "mockTableFunctions", "expected", "expectedModels", "assertions", "assertionNames"]
+    assert chains([payload]) == {"chains": [[]], "warnings": [
+        f"test 't0': unknown key `{k}` in TestPayload is ignored" for k in keys]}
 
 
 def test_payload_forms_may_mix():
     payload = {"kind": "direct", "mode": "macro", "actualCte": ["a", "SELECT 1"],
                "expectedCte": {"name": "e", "sqlBody": "SELECT 1", "note": 1}}
-    assert chains([payload, ["model", [], {"int_orders": 'SELECT 1'}, [], ["int_orders"]]]) == {"chains": [[], ["int_orders"]]}
+    assert chains([payload, ["model", [], {"int_orders": 'SELECT 1'}, [], ["int_orders"]]]) == {
+        "chains": [[], ["int_orders"]], "warnings": ["test 't0': unknown key `note` in CteInput is ignored"]}

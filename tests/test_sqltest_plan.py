@@ -67,9 +67,9 @@ def test_chain_steps_resolved_as_text():
     assert artifact["warnings"] == []
 
 
-STG_RESOLVED = f"WITH __source__raw AS ({RAW}) SELECT id, amount, region FROM __source__raw"
+STG_BODY = "SELECT id, amount, region FROM __source__raw"
 TOTALS_BODY = "SELECT region, SUM(amount) AS total FROM __ref__stg_orders GROUP BY region"
-TOTALS_LIFTED = [["__source__raw", RAW], ["__ref__stg_orders", STG_RESOLVED]]
+TOTALS_LIFTED = [["__source__raw", RAW], ["__ref__stg_orders", STG_BODY]]
 
 
 def with_clause(ctes, body):
@@ -81,20 +81,23 @@ def test_chain_steps_resolved_from_the_syntax_tree():
     stg, totals = artifact["chain"]
     assert stg == {"modelName": "stg_orders", "resolvedSql": "", "expectedCteSql": None, "expectedLiftedCtes": [],
                    "liftedCtes": [], "comparisonBodySql": None, "expectedColumns": None}
-    # A model of the chain is read through a CTE holding its resolved SQL.
+    # A model of the chain is read through a CTE holding its body; the CTEs
+    # that body reads stand once beside it, not again inside it.
     assert totals == {"modelName": "totals", "resolvedSql": with_clause(TOTALS_LIFTED, TOTALS_BODY),
                       "expectedCteSql": EXPECTED_TOTALS, "expectedLiftedCtes": [], "liftedCtes": TOTALS_LIFTED,
                       "comparisonBodySql": TOTALS_BODY, "expectedColumns": ["region", "total"]}
-    lifted = TOTALS_LIFTED + [["__ref__totals", with_clause(TOTALS_LIFTED, TOTALS_BODY)]]
+    lifted = TOTALS_LIFTED + [["__ref__totals", TOTALS_BODY]]
     body = "SELECT * FROM __ref__totals WHERE total < 0"
     assert artifact["assertions"] == [{"name": "positive", "resolvedSql": with_clause(lifted, body),
                                        "liftedCtes": lifted, "comparisonBodySql": body}]
 
 
 def test_text_that_does_not_parse_is_resolved_as_text():
-    # The unknown dialect parses nothing, so every model takes the textual road.
-    textual = plan([TOTALS_TEST], sqlAnalysisEnabled=False)["artifacts"]
-    assert plan([TOTALS_TEST], sqlAnalysisDialect="no such dialect")["artifacts"][0]["chain"] == textual[0]["chain"]
+    # An unknown dialect is refused rather than read as the generic one.
+    with pytest.raises(ValueError) as e:
+        plan([TOTALS_TEST], sqlAnalysisDialect="no such dialect")
+    assert str(e.value) == ("unsupported Varilex dialect 'no such dialect': Parse error at line 0, column 0: Unknown "
+                            "dialect: no such dialect")
     # A model that does not parse stops the syntax-tree road for the models after it.
     models = [dict(MODELS[0], querySql=MODELS[0]["querySql"] + " WHERE ((("), MODELS[1]]
     [artifact] = plan([TOTALS_TEST], models=models)["artifacts"]

@@ -41,7 +41,9 @@ def test_comparison_case(case):
             render(case["request"])
         assert str(e.value) == case["error"]
         return
-    assert render(case["request"]) == [{"sql": case["sql"]}]
+    # A comparison that renders nothing says why.
+    expected = {"sql": case["sql"], "warnings": case["warnings"]} if "warnings" in case else {"sql": case["sql"]}
+    assert render(case["request"]) == [expected]
     if case["sql"]:
         ok, err = parses(case["sql"], case["dialect"])
         assert ok, err
@@ -49,7 +51,8 @@ def test_comparison_case(case):
 
 def test_batch_keeps_request_order_on_any_number_of_threads():
     requests = [c["request"] for c in CASES if "error" not in c]
-    expected = [{"sql": c["sql"]} for c in CASES if "error" not in c]
+    expected = [dict({"sql": c["sql"]}, **({"warnings": c["warnings"]} if "warnings" in c else {}))
+                for c in CASES if "error" not in c]
     for workers in (0, 1, 4, 1000):
         answer = native.render_sql_test_comparisons_json(json.dumps({"requests": requests, "workers": workers}))
         assert json.loads(answer) == expected
@@ -86,17 +89,19 @@ SAMPLES = [
      "WITH a AS (SELECT 1 AS id),\n__actual AS (SELECT id FROM a),\n__expected AS (SELECT 1 AS id)\n"
      "SELECT * FROM (SELECT * FROM __actual EXCEPT SELECT * FROM __expected) AS __vantrel_difference LIMIT 1",
      "postgres"),
-    # No expected rows: nothing to sample, even where rendering would fail.
+    # No expected rows: nothing to sample, even where rendering would fail,
+    # and the answer says so.
     ({"direction": "unexpected", "sampleLimit": 1, "setDifferenceOperator": "UNION",
       "step": {"modelName": "m", "resolvedSql": "WITH RECURSIVE r AS (SELECT 1) SELECT * FROM r"}}, "", "tsql"),
 ]
+NOTHING_TO_SAMPLE = ["nothing is rendered: the step has no expectedCteSql to sample differences against"]
 
 
 @pytest.mark.parametrize("fields,sql,dialect", SAMPLES, ids=[str(i) for i in range(len(SAMPLES))])
 def test_difference_sample(fields, sql, dialect):
     request = dict({"step": STEP, "sqlAnalysisDialect": dialect}, **fields)
     answer = native.render_sql_test_difference_sample_json(json.dumps(request))
-    assert json.loads(answer) == {"sql": sql}
+    assert json.loads(answer) == ({"sql": sql} if sql else {"sql": sql, "warnings": NOTHING_TO_SAMPLE})
     if sql and dialect != "snowflake":
         ok, err = parses(sql, dialect)
         assert ok, err
@@ -137,7 +142,8 @@ def test_difference_sample_array_form_defaults():
 READS = [
     ('{"requests":[]}', "[]"),
     ("[[]]", "[]"),
-    ('{"requests":[{}]}', '[{"sql":""}]'),
+    ('{"requests":[{}]}', '[{"sql":"","warnings":["nothing is rendered: no chain step has expected rows and there is '
+                          'no assertion, so the comparison cannot fail"]}]'),
     ("{}", "missing field `requests` at line 1 column 2"),
     ("[]", "invalid length 0, expected struct RenderBatchRequest with 2 elements at line 1 column 2"),
     ('{"requests":[],"workers":1,"workers":2}', "duplicate field `workers` at line 1 column 36"),

@@ -206,8 +206,11 @@ def test_transpile_writes_each_statement_for_the_target(read, write, sql, expect
 # text is refused before anything is written.
 GUARDED_PARSE_CASES = [
     # (guard, sql, the error)
+    # The fourth token, b, is the first over the budget: the line is shown
+    # with a caret under it.
     ('{"maxTokens": 3}', "SELECT a, b FROM t",
-     "Parse error at line 1, column 12: E_GUARD_TOKEN_BUDGET_EXCEEDED: value 6 exceeds configured limit 3\n"),
+     "Parse error at line 1, column 12: E_GUARD_TOKEN_BUDGET_EXCEEDED: value 6 exceeds configured limit 3\n"
+     "  SELECT a, b FROM t\n" + "  " + " " * 10 + "^\n"),
     ('{"maxInputBytes": 17}', "SELECT a, b FROM t",
      "Parse error at line 0, column 0: E_GUARD_INPUT_TOO_LARGE: value 18 exceeds configured limit 17\n"),
     ('{"maxAstDepth": 2}', "SELECT ((((NULL))))",
@@ -278,9 +281,6 @@ def test_transpile_errors_go_to_stderr_with_status_1():
     unparsed = transpile("SELECT (")
     assert unparsed.returncode == 1
     assert unparsed.stderr.startswith(b"Parse error")
-    unknown = transpile("SELECT 1", "--write", "nosuch")
-    assert unknown.returncode == 1
-    assert b"Unknown dialect: nosuch" in unknown.stderr
 
 
 # `varilex qualify`: the command line, the schema file and the failures. What
@@ -318,9 +318,6 @@ def test_qualify_reports_an_unknown_table_and_a_bad_schema(tmp_path):
     out = qualify("SELECT 1", "--schema", str(bad))
     assert out.returncode == 1
     assert out.stderr.decode().startswith("invalid schema file")
-    out = qualify("SELECT 1", "--dialect", "nosuch")
-    assert out.returncode == 1
-    assert out.stderr.decode().startswith("Parse error")
     assert qualify("SELECT 1", "--bogus").returncode == 2
 
 
@@ -737,11 +734,13 @@ def test_validate_writes_one_result_per_statement(tmp_path):
     # --strict wins over the schema.
     out = run_command("validate", sql, "--dialect", "postgres", "--schema", str(schema), "--strict")
     assert json.loads(out.stdout)[1] == {"valid": False, "errors": [{**unknown, "severity": "error"}]}
+    # An invalid statement fails the run, as a linter's finding does.
+    assert out.returncode == 1
 
 
 def test_validate_reports_a_text_that_does_not_parse_as_one_result():
     out = run_command("validate", "SELECT (", "--dialect", "postgres")
-    assert out.returncode == 0, out.stderr.decode()
+    assert out.returncode == 1, out.stderr.decode()
     [result] = json.loads(out.stdout)
     assert result["valid"] is False
     [diagnostic] = result["errors"]
@@ -1157,3 +1156,98 @@ def test_transpiled_mysql_hourly_page_views_run_in_duckdb():
     con.sql("CREATE TABLE hits (EventTime TIMESTAMP)")
     con.sql("INSERT INTO hits VALUES ('2013-07-14 05:06:07'), ('2013-07-14 05:59:59'), ('2013-07-14 06:00:00')")
     assert con.sql(written).fetchall() == [("2013-07-14 05:00:00", 2), ("2013-07-14 06:00:00", 1)]
+
+
+# Usage errors exit with 2 (as `--help` says): an unknown dialect is named,
+# with the names accepted instead, whichever command and option it came with.
+UNKNOWN_DIALECT_CASES = [
+    ("tokens", ["--dialect", "nosuch"]),
+    ("parse", ["--dialect", "nosuch"]),
+    ("parse", ["--dialect=nosuch", "--stats"]),
+    ("transpile", ["--read", "nosuch"]),
+    ("transpile", ["--write", "nosuch"]),
+    ("qualify", ["--dialect", "nosuch"]),
+    ("annotate", ["--dialect", "nosuch"]),
+    ("validate", ["--dialect", "nosuch"]),
+    ("analyze", ["--dialect", "nosuch"]),
+]
+
+
+@pytest.mark.parametrize("command,args", UNKNOWN_DIALECT_CASES)
+def test_an_unknown_dialect_is_a_usage_error_that_lists_the_names(command, args):
+    out = run_command(command, "SELECT 1", *args)
+    assert out.returncode == 2, out.stderr.decode()
+    assert out.stdout == b""
+    message = out.stderr.decode()
+    assert message.startswith("unknown dialect 'nosuch'; the accepted names"), message
+    assert message.count("\n") == 1 and "Parse error" not in message
+
+
+def test_the_names_an_unknown_dialect_lists_are_the_accepted_ones():
+    message = run_tool("SELECT 1", "--dialect", "nosuch").stderr.decode()
+    listed = message.split(": ", 1)[1].strip()
+    # "name (alias, alias)" items: every name and alias is accepted, in any case.
+    names = re.findall(r"[\w-]+", listed)
+    assert {"generic", "postgresql", "postgres", "tsql", "mssql", "sqlserver", "arrow-datafusion"} <= set(names)
+    assert len(names) == len(set(names))
+    for name in names:
+        assert run_tool("SELECT 1", "--dialect", name.upper(), "--stats").returncode == 0, name
+    assert "postgresql (postgres)" in listed and "tsql (mssql, sqlserver)" in listed
+
+
+# `varilex validate` fails the run when any statement is invalid, as a linter
+# does, and writes every result all the same.
+VALIDATE_STATUS_CASES = [
+    # (sql, results, exit status)
+    ("SELECT a FROM t", [True], 0),
+    ("SELECT zz FROM t", [False], 1),
+    ("SELECT a FROM t; SELECT zz FROM t; SELECT a FROM t", [True, False, True], 1),
+    ("SELECT a FROM t; SELECT a FROM t", [True, True], 0),
+    ("SELECT (", [False], 1),
+]
+
+
+@pytest.mark.parametrize("sql,valid,status", VALIDATE_STATUS_CASES)
+def test_validate_exits_with_1_when_a_statement_is_invalid(tmp_path, sql, valid, status):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps({"tables": [{"name": "t", "columns": [{"name": "a", "type": "INT"}]}]}))
+    out = run_command("validate", sql, "--dialect", "postgres", "--schema", str(schema))
+    assert out.returncode == status, out.stderr.decode()
+    assert [r["valid"] for r in json.loads(out.stdout)] == valid
+
+
+# A positioned error is followed by the line it points into and a caret
+# under each character of the token it names: tabs are kept so that the
+# caret lines up, a character of several bytes takes one column (the error's
+# offsets count characters, on its line and on the lines before), and a long
+# line is cut to the part around the position.
+LONG = "SELECT " + ", ".join(f"c{i}" for i in range(40)) + " FROM t"
+CARET_CASES = [
+    # (sql, the line shown, the caret line under it)
+    ("SELECT a FROM t WHERE", "SELECT a FROM t WHERE", " " * 16 + "^^^^^"),
+    ("SELECT 1;\nSELECT (\n", "SELECT (", " " * 7 + "^"),
+    ("SELECT 1;\r\nSELECT (\r\n", "SELECT (", " " * 7 + "^"),
+    ("SELECT\ta\tFROM t WHERE", "SELECT\ta\tFROM t WHERE", "      \t \t" + " " * 7 + "^^^^^"),
+    ("SELECT 'é' AS x FROM t WHERE", "SELECT 'é' AS x FROM t WHERE", " " * 23 + "^^^^^"),
+    ("SELECT 'é€';\nSELECT (", "SELECT (", " " * 7 + "^"),
+    (LONG + " WHERE", "..." + (LONG + " WHERE")[len(LONG) + 1 - 60:], " " * 63 + "^^^^^"),
+]
+
+
+@pytest.mark.parametrize("sql,line,caret", CARET_CASES)
+def test_a_parse_error_shows_its_line_with_a_caret(sql, line, caret):
+    out = run_tool(sql, "--dialect", "postgres")
+    assert out.returncode == 1
+    first, shown, marks, rest = out.stderr.decode().split("\n")
+    assert first.startswith("Parse error at line ")
+    assert (shown, marks, rest) == ("  " + line, "  " + caret, "")
+
+
+@pytest.mark.parametrize("command,args", [
+    ("parse", ["--stats"]), ("transpile", ["--write", "duckdb"]), ("qualify", []), ("annotate", []), ("analyze", []),
+])
+def test_every_command_shows_where_a_parse_error_is(command, args):
+    out = run_command(command, "SELECT 1;\nSELECT a FROM t WHERE\n", "--dialect" if command != "transpile" else "--read",
+                      "postgres", *args)
+    assert out.returncode == 1
+    assert out.stderr.decode().split("\n")[1:] == ["  SELECT a FROM t WHERE", "  " + " " * 16 + "^^^^^", ""]

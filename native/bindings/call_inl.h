@@ -7,6 +7,7 @@
 
 #include "native/bindings/convert.h"
 #include "sql/support/internal_failure.h"
+#include "sql/support/interruption.h"
 
 namespace vantrel::py {
 
@@ -48,8 +49,16 @@ Outcome run_call(Call&& call, ToPython&& to_py) {
   };
   std::optional<Result<Value, std::string>> r;
   if constexpr (L == Lock::Released) {
-    GilRelease release;
-    r.emplace(step());
+    std::optional<SignalProbe> signals;
+    {
+      GilRelease release;
+      if (SignalProbe::probes_this_thread()) signals.emplace(release);
+      CallInterruption call(signals ? &SignalProbe::probe : nullptr, signals ? &*signals : nullptr);
+      InterruptionScope scope(&call);
+      r.emplace(step());
+    }
+    // A handler raised (Ctrl-C): that, not whatever the work answered.
+    if (signals && signals->restore_kept()) return Outcome::python_error();
   } else {
     r.emplace(step());
   }

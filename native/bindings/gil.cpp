@@ -1,5 +1,8 @@
 #include "native/bindings/gil.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <vector>
 
@@ -53,6 +56,48 @@ GilRelease::~GilRelease() noexcept(false) {
   PyEval_RestoreThread(state_);
   t_gil_count = saved_;
   apply_deferred_releases();
+}
+
+void GilRelease::reacquire() {
+  PyEval_RestoreThread(state_);
+  t_gil_count = saved_;
+}
+
+void GilRelease::release_again() {
+  t_gil_count = 0;
+  state_ = PyEval_SaveThread();
+}
+
+SignalProbe::~SignalProbe() {
+  // Kept but never raised (the call failed another way first): dropped with
+  // the lock held, or left to the deferred pool.
+  decref(type_);
+  decref(value_);
+  decref(traceback_);
+}
+
+bool SignalProbe::probes_this_thread() {
+  // The process's first thread: where the interpreter starts, handles
+  // signals and finalizes. A daemon thread could instead be ended by the
+  // interpreter's exit inside the visit, far from where that is allowed.
+  return ::syscall(SYS_gettid) == ::getpid();
+}
+
+bool SignalProbe::probe(void* self) {
+  auto* p = static_cast<SignalProbe*>(self);
+  if (p->type_ != nullptr) return true;
+  p->release_.reacquire();
+  bool raised = PyErr_CheckSignals() < 0;
+  if (raised) PyErr_Fetch(&p->type_, &p->value_, &p->traceback_);
+  p->release_.release_again();
+  return raised;
+}
+
+bool SignalProbe::restore_kept() {
+  if (type_ == nullptr) return false;
+  PyErr_Restore(type_, value_, traceback_);
+  type_ = value_ = traceback_ = nullptr;
+  return true;
 }
 
 }  // namespace vantrel::py

@@ -29,9 +29,42 @@ class GilRelease {
   GilRelease(const GilRelease&) = delete;
   GilRelease& operator=(const GilRelease&) = delete;
 
+  // A short visit to the interpreter in the middle of the call: the lock is
+  // held between the two.
+  void reacquire();
+  void release_again();
+
  private:
   PyThreadState* state_;
   long saved_;
+};
+
+// Ctrl-C during a call that runs without the lock. On the interpreter's main
+// thread (the only one where it runs signal handlers, and one it never ends
+// at exit) the call's interruption state asks, now and then, whether a
+// signal waits for its handler: the lock is taken for a moment and the
+// handlers run. What they raise (KeyboardInterrupt) is kept, the work stops
+// at its next check, and the call raises it once the lock is back.
+class SignalProbe {
+ public:
+  explicit SignalProbe(GilRelease& release) : release_(release) {}
+  ~SignalProbe();
+  SignalProbe(const SignalProbe&) = delete;
+  SignalProbe& operator=(const SignalProbe&) = delete;
+
+  // Whether calls on the current thread are probed.
+  static bool probes_this_thread();
+  // A CallInterruption probe; `self` is a SignalProbe.
+  static bool probe(void* self);
+  // With the lock held again: makes the kept exception the current one;
+  // false when there is none.
+  bool restore_kept();
+
+ private:
+  GilRelease& release_;
+  PyObject* type_ = nullptr;
+  PyObject* value_ = nullptr;
+  PyObject* traceback_ = nullptr;
 };
 
 bool gil_held();

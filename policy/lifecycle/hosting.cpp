@@ -1,34 +1,31 @@
 #include "policy/lifecycle/hosting.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstring>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "policy/file_io.h"
-#include "sql/support/internal_failure.h"
+#include "policy/lifecycle/host_supervisor.h"
+#include "sql/support/interruption.h"
 #include "sql/support/os_error.h"
-
-extern char** environ;
 
 namespace vantrel::policy {
 
 namespace {
 
+namespace hs = host_supervisor;
 using Clock = std::chrono::steady_clock;
 static_assert(std::is_same_v<Clock::duration, std::chrono::nanoseconds>);
 
@@ -36,93 +33,7 @@ constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr auto kCleanupBudget = std::chrono::milliseconds(2000);
 constexpr std::size_t kReadChunk = 8192;
 
-// One result handed from a worker thread to the caller. The first delivery
-// counts; closing without one tells the caller the worker gave up.
-template <class T>
-class Channel {
- public:
-  enum class Wait { Value, Closed, TimedOut };
-
-  void deliver(T v) {
-    {
-      std::lock_guard l(m_);
-      if (!value_ && !closed_) value_.emplace(std::move(v));
-    }
-    cv_.notify_all();
-  }
-  void close() {
-    {
-      std::lock_guard l(m_);
-      closed_ = true;
-    }
-    cv_.notify_all();
-  }
-  std::optional<T> try_take() {
-    std::lock_guard l(m_);
-    return take();
-  }
-  // A deadline already passed still takes a delivered value.
-  Wait wait_until(Clock::time_point deadline, std::optional<T>& out) {
-    std::unique_lock l(m_);
-    cv_.wait_until(l, deadline, [&] { return value_.has_value() || closed_; });
-    if (value_) {
-      out = take();
-      return Wait::Value;
-    }
-    return closed_ ? Wait::Closed : Wait::TimedOut;
-  }
-
- private:
-  std::optional<T> take() {
-    std::optional<T> v = std::move(value_);
-    value_.reset();
-    return v;
-  }
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::optional<T> value_;
-  bool closed_ = false;
-};
-
-template <class T>
-struct CloseOnExit {
-  Channel<T>& channel;
-  ~CloseOnExit() { channel.close(); }
-};
-
-using Captured = Result<std::string, PolicyError>;
-
-// What the caller shares with the three I/O workers. Workers are detached
-// and may outlive the call, so they hold this by reference count and own
-// their pipe ends and a copy of the request.
-struct HostWorkers {
-  Channel<Captured> stdout_result;
-  Channel<Captured> stderr_result;
-  Channel<int> write_result;  // 0 or the error number
-  Channel<PolicyError> capture_event;
-  std::atomic<bool> writer_done{false};
-  std::atomic<bool> stdout_done{false};
-  std::atomic<bool> stderr_done{false};
-
-  bool all_done() const { return writer_done && stdout_done && stderr_done; }
-};
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 PolicyError host_failed(std::string message) { return policy_errors::HostFailed{std::move(message)}; }
-
-template <class F>
-bool start_detached(F&& body) {
-  try {
-    std::thread(std::forward<F>(body)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
 
 std::optional<Clock::time_point> deadline_after(Clock::time_point now, HostDuration timeout) {
   constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
@@ -135,162 +46,107 @@ std::optional<Clock::time_point> deadline_after(Clock::time_point now, HostDurat
   return now + std::chrono::nanoseconds(static_cast<std::int64_t>(total));
 }
 
-// Whether the leader has exited, leaving it unreaped: while it is a zombie
-// its pid, and so its group id, cannot be given to another process.
-int leader_exit_query(pid_t pid, bool& exited) {
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
-      exited = info.si_pid == pid;
-      return 0;
-    }
-    if (errno != EINTR) return errno;
-  }
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
-void request_writer(std::shared_ptr<HostWorkers> w, int fd, std::string request) {
-  {
-    CloseOnExit<int> closer{w->write_result};
-    // A host that closes its input early must not end this process by
-    // SIGPIPE: the write fails with EPIPE instead, and the signal it left
-    // pending on this thread is taken back.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    int err = write_fully(fd, request);
-    if (err == 0) err = write_fully(fd, "\n");
-    ::close(fd);
-    if (err == EPIPE) {
-      timespec zero{};
-      sigtimedwait(&pipe_signal, nullptr, &zero);
-    }
-    w->write_result.deliver(err);
+// SIGPIPE blocked on the calling thread for the run: a host that closes its
+// input early makes the write fail with EPIPE instead of ending the process.
+// A SIGPIPE that the run raised is taken back before the mask is restored.
+class PipeSignalBlock {
+ public:
+  PipeSignalBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    pending_before_ = sigismember(&pending, SIGPIPE) == 1;
   }
-  w->writer_done = true;
-}
+  ~PipeSignalBlock() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  PipeSignalBlock(const PipeSignalBlock&) = delete;
+  PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+  void take_back_raised() {
+    if (pending_before_) return;
+    timespec zero{};
+    sigtimedwait(&pipe_, nullptr, &zero);
+  }
 
-void stream_reader(std::shared_ptr<HostWorkers> w, int fd, CaptureStream stream, std::uint64_t limit) {
-  bool is_stdout = stream == CaptureStream::Stdout;
-  Channel<Captured>& result = is_stdout ? w->stdout_result : w->stderr_result;
-  {
-    CloseOnExit<Captured> closer{result};
-    try {
-      Captured captured = read_capped_stream(fd, stream, limit);
-      ::close(fd);
-      if (!captured.ok() && captured.error().is<policy_errors::HostCaptureLimit>())
-        w->capture_event.deliver(captured.error());
-      result.deliver(std::move(captured));
-    } catch (...) {
-      ::close(fd);  // no result: the caller reports the worker stopped
-    }
-  }
-  (is_stdout ? w->stdout_done : w->stderr_done) = true;
-}
-
-// A worker thread could not be started: stop the host synchronously and
-// give up as an internal failure.
-[[noreturn]] void abandon_host(pid_t pid, std::initializer_list<int*> fds) {
-  ::killpg(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  for (int* fd : fds) close_fd(*fd);
-  internal_failure("could not start a custom host thread");
-}
-
-// Kills the host's group and reaps the leader, once the I/O workers are
-// done; gives the leader's raw wait status.
-Result<int, PolicyError> terminate_host_group(pid_t pid, const HostWorkers& w) {
-  const Clock::time_point cleanup_deadline = Clock::now() + kCleanupBudget;
-  const std::string too_slow =
-      "custom host process group did not terminate within " + std::to_string(kCleanupBudget.count()) + "ms";
-  if (::killpg(pid, SIGKILL) != 0) {
-    int err = errno;
-    bool exited = false;
-    if (err != ESRCH || leader_exit_query(pid, exited) != 0 || !exited)
-      return make_err(host_failed("could not terminate custom host process group: " + os_error_text(err)));
-  }
-  // Reaps every child of ours in the group; the leader is the only one.
-  using Reaped = Result<int, int>;  // the leader's status, or an error number
-  auto reaper = std::make_shared<Channel<Reaped>>();
-  bool started = start_detached([reaper, pid] {
-    CloseOnExit<Reaped> closer{*reaper};
-    std::optional<int> leader;
-    for (;;) {
-      int status = 0;
-      pid_t r = ::waitpid(-pid, &status, 0);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        if (errno == ECHILD && leader) break;
-        reaper->deliver(make_err(errno));
-        return;
-      }
-      if (r == pid) leader = status;
-    }
-    reaper->deliver(*leader);
-  });
-  if (!started) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    internal_failure("could not start the custom host reaper");
-  }
-  while (!w.all_done()) {
-    if (Clock::now() >= cleanup_deadline) return make_err(host_failed(too_slow));
-    std::this_thread::sleep_for(kPollStep);
-  }
-  std::optional<Reaped> reaped;
-  if (reaper->wait_until(cleanup_deadline, reaped) != Channel<Reaped>::Wait::Value)
-    return make_err(host_failed(too_slow));
-  if (!reaped->ok())
-    return make_err(host_failed("could not reap custom host process group: " + os_error_text(reaped->error())));
-  return reaped->value();
-}
-
-struct Collected {
-  std::string stdout_bytes;
-  std::string stderr_bytes;
-  int write_error = 0;
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool pending_before_ = false;
 };
 
-// One worker's result, awaited no later than the run's deadline.
-template <class T>
-Result<T, PolicyError> await_result(Channel<T>& channel, Clock::time_point deadline, std::uint64_t timeout_ms) {
-  std::optional<T> got;
-  switch (channel.wait_until(deadline, got)) {
-    case Channel<T>::Wait::Value:
-      return std::move(*got);
-    case Channel<T>::Wait::Closed:
-      return make_err(host_failed("custom host I/O worker stopped without a result"));
-    case Channel<T>::Wait::TimedOut:
-      break;
+// The descriptors and buffers of one run, moved on by one thread with poll:
+// the request written, both outputs read, the supervisor's notes taken.
+// Nothing of it outlives the run.
+class HostRun {
+ public:
+  explicit HostRun(const CustomHostInvocation& inv) : inv_(inv) {
+    input_.reserve(inv.request.size() + 1);
+    input_.append(inv.request);
+    input_.push_back('\n');
   }
-  return make_err(PolicyError(policy_errors::HostTimeout{timeout_ms}));
-}
+  ~HostRun() {
+    // Every road out has ended the run already; should one not have, the
+    // supervisor still ends everything once its control pipe closes.
+    for (int* fd : {&in_, &out_, &err_, &control_, &status_}) close_fd(*fd);
+    if (supervisor_ > 0 && !supervisor_reaped_) reap_supervisor(Clock::now() + kCleanupBudget);
+  }
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
 
-// The workers' results after the host has exited: standard output, standard
-// error, then the request write.
-Result<Collected, PolicyError> collect_host_outputs(HostWorkers& w, Clock::time_point deadline,
-                                                    std::uint64_t timeout_ms) {
-  Collected c;
-  VANTREL_ASSIGN_OR_RETURN(Captured out, await_result(w.stdout_result, deadline, timeout_ms));
-  if (!out.ok()) return make_err(std::move(out).error());
-  VANTREL_ASSIGN_OR_RETURN(Captured err, await_result(w.stderr_result, deadline, timeout_ms));
-  if (!err.ok()) return make_err(std::move(err).error());
-  VANTREL_ASSIGN_OR_RETURN(c.write_error, await_result(w.write_result, deadline, timeout_ms));
-  c.stdout_bytes = std::move(out).value();
-  c.stderr_bytes = std::move(err).value();
-  return c;
-}
+  // Starts the supervisor, which starts the host; gives 0 or the error number.
+  int start();
+  // Until the supervisor says whether the host started: a program that
+  // cannot start fails as such, whatever the time-out.
+  Status<PolicyError> await_start();
+  // Waits for at most `wait` for any pipe, then moves what is ready.
+  void pump(std::chrono::milliseconds wait);
+  // Ends every process of the run and reaps it; the outputs are read to
+  // their end on the way.
+  Status<PolicyError> terminate();
 
-// Starts the program in a process group of its own with all three standard
-// streams on the given pipe ends; gives 0 or the error number.
-int spawn_host(const CustomHostInvocation& inv, int child_in, int child_out, int child_err, pid_t& pid) {
+  std::optional<int> spawn_error() const { return spawn_error_; }
+  std::optional<int> host_status() const { return host_status_; }
+  std::optional<PolicyError>& capture_error() { return capture_error_; }
+  bool supervisor_lost() const { return status_ < 0 && !done_; }
+  int write_error() const { return write_error_; }
+  std::string take_stdout() { return std::move(out_bytes_); }
+  std::string take_stderr() { return std::move(err_bytes_); }
+
+ private:
+  void write_input();
+  void read_output(int& fd, std::string& into, CaptureStream stream, std::uint64_t limit);
+  void read_notes();
+  bool reap_supervisor(Clock::time_point until);
+
+  const CustomHostInvocation& inv_;
+  std::string input_;
+  std::size_t written_ = 0;
+  int write_error_ = 0;
+  int in_ = -1, out_ = -1, err_ = -1, control_ = -1, status_ = -1;
+  pid_t supervisor_ = -1;
+  bool supervisor_reaped_ = false;
+  std::string out_bytes_, err_bytes_;
+  std::optional<PolicyError> capture_error_;
+  std::optional<int> spawn_error_;
+  std::optional<int> host_status_;
+  bool started_ = false;
+  bool done_ = false;
+  char notes_[sizeof(hs::Message)] = {};
+  std::size_t note_bytes_ = 0;
+  PipeSignalBlock pipe_signal_;
+};
+
+int HostRun::start() {
   std::vector<std::string> words;
-  words.reserve(inv.arguments.size() + 1);
-  words.emplace_back(inv.program);
-  words.insert(words.end(), inv.arguments.begin(), inv.arguments.end());
+  words.reserve(inv_.arguments.size() + 1);
+  words.emplace_back(inv_.program);
+  words.insert(words.end(), inv_.arguments.begin(), inv_.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
     // A NUL would silently cut the word short and run something else.
@@ -299,31 +155,209 @@ int spawn_host(const CustomHostInvocation& inv, int child_in, int child_out, int
   }
   argv.push_back(nullptr);
 
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, control[2] = {-1, -1}, status[2] = {-1, -1};
+  auto close_pipes = [&] {
+    for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &status[0],
+                    &status[1]})
+      close_fd(*fd);
+  };
+  for (int* p : {in, out, err, control, status}) {
+    if (::pipe2(p, O_CLOEXEC) != 0) {
+      int e = errno;
+      close_pipes();
+      return e;
+    }
+  }
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, child_in, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, child_out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, child_err, STDERR_FILENO);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // Own group, so one signal reaches everything the host starts; default
-  // handling for the signals an embedding interpreter ignores.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_t attributes;
+  if (int rc = hs::prepare_spawn(actions, attributes); rc != 0) {
+    close_pipes();
+    return rc;
+  }
+  hs::SpawnPlan plan;
+  plan.program = argv[0];
+  plan.argv = argv.data();
+  plan.search_path = inv_.program.find('/') == std::string_view::npos;
+  plan.actions = &actions;
+  plan.attributes = &attributes;
+  plan.host_stdin = in[0];
+  plan.host_stdout = out[1];
+  plan.host_stderr = err[1];
+  plan.control = control[0];
+  plan.status = status[1];
+  const int caller_ends[5] = {in[1], out[0], err[0], control[1], status[0]};
+  for (int i = 0; i < 5; ++i) plan.caller_ends[i] = caller_ends[i];
 
-  bool search_path = inv.program.find('/') == std::string_view::npos;
-  int rc = search_path ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                       : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  pid_t pid = ::fork();
+  if (pid == 0) hs::supervise(plan);
+  int fork_error = errno;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  return rc;
+  close_fd(in[0]);
+  close_fd(out[1]);
+  close_fd(err[1]);
+  close_fd(control[0]);
+  close_fd(status[1]);
+  if (pid < 0) {
+    close_pipes();
+    return fork_error;
+  }
+  supervisor_ = pid;
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+  control_ = control[1];
+  status_ = status[0];
+  for (int fd : {in_, out_, err_, status_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return 0;
+}
+
+void HostRun::write_input() {
+  while (written_ < input_.size()) {
+    ssize_t n = ::write(in_, input_.data() + written_, input_.size() - written_);
+    if (n > 0) {
+      written_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    write_error_ = n < 0 ? errno : EIO;
+    if (write_error_ == EPIPE) pipe_signal_.take_back_raised();
+    break;
+  }
+  // All of it, or a failure: either way the host reads no more.
+  close_fd(in_);
+}
+
+void HostRun::read_output(int& fd, std::string& into, CaptureStream stream, std::uint64_t limit) {
+  char chunk[kReadChunk];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n < 0) {
+      if (!capture_error_) capture_error_ = host_io_error(errno);
+      close_fd(fd);
+      return;
+    }
+    if (n == 0) {
+      close_fd(fd);
+      return;
+    }
+    std::uint64_t room = limit > into.size() ? limit - into.size() : 0;
+    if (room < static_cast<std::uint64_t>(n)) {
+      if (!capture_error_) capture_error_ = PolicyError(policy_errors::HostCaptureLimit{stream, limit});
+      close_fd(fd);
+      return;
+    }
+    into.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+void HostRun::read_notes() {
+  for (;;) {
+    ssize_t n = ::read(status_, notes_ + note_bytes_, sizeof notes_ - note_bytes_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      close_fd(status_);  // the supervisor has gone
+      return;
+    }
+    note_bytes_ += static_cast<std::size_t>(n);
+    if (note_bytes_ < sizeof notes_) continue;
+    note_bytes_ = 0;
+    hs::Message m;
+    std::memcpy(&m, notes_, sizeof m);
+    switch (static_cast<hs::Note>(m.note)) {
+      case hs::Note::Started:
+        started_ = true;
+        break;
+      case hs::Note::SpawnFailed:
+        spawn_error_ = m.value;
+        break;
+      case hs::Note::Exited:
+        host_status_ = m.value;
+        break;
+      case hs::Note::Done:
+        done_ = true;
+        break;
+    }
+  }
+}
+
+void HostRun::pump(std::chrono::milliseconds wait) {
+  pollfd fds[4];
+  nfds_t count = 0;
+  auto watch = [&](int fd, short events) {
+    if (fd >= 0) fds[count++] = pollfd{fd, events, 0};
+  };
+  watch(in_, POLLOUT);
+  watch(out_, POLLIN);
+  watch(err_, POLLIN);
+  watch(status_, POLLIN);
+  if (count == 0) return;
+  if (::poll(fds, count, static_cast<int>(wait.count())) <= 0) return;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    int fd = fds[i].fd;
+    if (fd == in_) {
+      write_input();
+    } else if (fd == out_) {
+      read_output(out_, out_bytes_, CaptureStream::Stdout, inv_.stdout_limit);
+    } else if (fd == err_) {
+      read_output(err_, err_bytes_, CaptureStream::Stderr, inv_.stderr_limit);
+    } else if (fd == status_) {
+      read_notes();
+    }
+  }
+}
+
+Status<PolicyError> HostRun::await_start() {
+  const Clock::time_point until = Clock::now() + kCleanupBudget;
+  while (!started_ && !spawn_error_ && status_ >= 0) {
+    if (Clock::now() >= until) return make_err(host_failed("custom host supervisor did not start the host"));
+    pump(kPollStep);
+  }
+  return ok_unit();
+}
+
+bool HostRun::reap_supervisor(Clock::time_point until) {
+  // The supervisor exits right after its last note. A caller that ignores
+  // SIGCHLD has it reaped by the system: ECHILD then means it is gone.
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(supervisor_, &status, WNOHANG);
+    if (r == supervisor_ || (r < 0 && errno == ECHILD)) {
+      supervisor_reaped_ = true;
+      return true;
+    }
+    if (r < 0 && errno != EINTR) return false;
+    if (Clock::now() >= until) return false;
+    ::usleep(1000);
+  }
+}
+
+Status<PolicyError> HostRun::terminate() {
+  const Clock::time_point cleanup_deadline = Clock::now() + kCleanupBudget;
+  const std::string too_slow =
+      "custom host process group did not terminate within " + std::to_string(kCleanupBudget.count()) + "ms";
+  // Any byte, or the end closed: the supervisor kills every process of the
+  // run, reaps them all and says Done.
+  close_fd(control_);
+  // Until then, and until both outputs end, keep reading, so that no
+  // process waits on a full pipe.
+  while (!done_ && status_ >= 0) {
+    if (Clock::now() >= cleanup_deadline) return make_err(host_failed(too_slow));
+    pump(kPollStep);
+  }
+  while (out_ >= 0 || err_ >= 0) {
+    if (Clock::now() >= cleanup_deadline) return make_err(host_failed(too_slow));
+    pump(kPollStep);
+  }
+  // Every reader of the input is gone: what is left of the request fails.
+  if (in_ >= 0) write_input();
+  if (!reap_supervisor(cleanup_deadline)) return make_err(host_failed(too_slow));
+  return ok_unit();
 }
 
 }  // namespace
@@ -360,66 +394,44 @@ Result<CustomHostOutput, PolicyError> run_custom_host(const CustomHostInvocation
   if (!deadline) return make_err(PolicyError(policy_errors::Invalid{"custom host timeout is too large"}));
   const std::uint64_t timeout_ms = timeout_millis(invocation.timeout);
 
-  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  auto close_all = [&] {
-    for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]}) close_fd(*fd);
-  };
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    int e = errno;
-    close_all();
-    return make_err(host_io_error(e));
+  HostRun run(invocation);
+  if (int e = run.start(); e != 0) return make_err(host_io_error(e));
+  if (auto started = run.await_start(); !started.ok()) {
+    VANTREL_TRY(run.terminate());
+    return std::move(started).take_error();
   }
-  pid_t pid = -1;
-  int rc = spawn_host(invocation, in[0], out[1], err[1], pid);
-  close_fd(in[0]);
-  close_fd(out[1]);
-  close_fd(err[1]);
-  if (rc != 0) {
-    close_all();
-    return make_err(host_io_error(rc));
-  }
-
-  auto w = std::make_shared<HostWorkers>();
-  if (!start_detached([w, fd = in[1], request = std::string(invocation.request)]() mutable {
-        request_writer(std::move(w), fd, std::move(request));
-      }))
-    abandon_host(pid, {&in[1], &out[0], &err[0]});
-  in[1] = -1;
-  if (!start_detached([w, fd = out[0], limit = invocation.stdout_limit] {
-        stream_reader(w, fd, CaptureStream::Stdout, limit);
-      }))
-    abandon_host(pid, {&out[0], &err[0]});
-  out[0] = -1;
-  if (!start_detached([w, fd = err[0], limit = invocation.stderr_limit] {
-        stream_reader(w, fd, CaptureStream::Stderr, limit);
-      }))
-    abandon_host(pid, {&err[0]});
-  err[0] = -1;
-
   for (;;) {
-    if (std::optional<PolicyError> event = w->capture_event.try_take()) {
-      VANTREL_TRY(terminate_host_group(pid, *w));
-      return make_err(std::move(*event));
+    run.pump(kPollStep);
+    if (std::optional<int> e = run.spawn_error()) {
+      VANTREL_TRY(run.terminate());
+      return make_err(host_io_error(*e));
     }
-    bool exited = false;
-    if (int e = leader_exit_query(pid, exited); e != 0) {
-      VANTREL_TRY(terminate_host_group(pid, *w));
-      return make_err(host_io_error(e));
+    if (run.capture_error()) {
+      PolicyError error = std::move(*run.capture_error());
+      VANTREL_TRY(run.terminate());
+      return make_err(std::move(error));
     }
-    if (exited) {
-      // The group is killed while the leader is still unreaped, then
-      // reaped: this also ends whatever the host left behind.
-      VANTREL_ASSIGN_OR_RETURN(int status, terminate_host_group(pid, *w));
-      VANTREL_ASSIGN_OR_RETURN(Collected c, collect_host_outputs(*w, *deadline, timeout_ms));
-      if (status == 0 && c.write_error != 0) return make_err(host_io_error(c.write_error));
-      return CustomHostOutput{std::move(c.stdout_bytes), std::move(c.stderr_bytes), status};
+    if (std::optional<int> status = run.host_status()) {
+      // Whatever the host left behind is ended with it; its outputs are then
+      // read to their end.
+      VANTREL_TRY(run.terminate());
+      if (run.capture_error()) return make_err(std::move(*run.capture_error()));
+      if (*status == 0 && run.write_error() != 0) return make_err(host_io_error(run.write_error()));
+      return CustomHostOutput{run.take_stdout(), run.take_stderr(), *status};
     }
-    if (Clock::now() < *deadline) {
-      std::this_thread::sleep_for(kPollStep);
-      continue;
+    if (run.supervisor_lost()) {
+      VANTREL_TRY(run.terminate());
+      return make_err(host_failed("custom host supervisor ended unexpectedly"));
     }
-    VANTREL_TRY(terminate_host_group(pid, *w));
-    return make_err(PolicyError(policy_errors::HostTimeout{timeout_ms}));
+    // Ctrl-C, or the caller's other way of asking the call to stop.
+    if (interruption_requested()) {
+      VANTREL_TRY(run.terminate());
+      return make_err(host_failed(std::string(kInterruptedMessage)));
+    }
+    if (Clock::now() >= *deadline) {
+      VANTREL_TRY(run.terminate());
+      return make_err(PolicyError(policy_errors::HostTimeout{timeout_ms}));
+    }
   }
 }
 

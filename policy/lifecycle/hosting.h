@@ -2,6 +2,12 @@
 // hands it one request on standard input, captures standard output and
 // standard error under byte limits, and returns only once the host and
 // every process it started have been killed or have ended, and been reaped.
+//
+// The host is started by a supervisor process of its own (host_supervisor.h)
+// that adopts whatever the host leaves behind, so that a process that left
+// the host's group or was double-forked is ended as well. The calling thread
+// moves the pipes itself with poll: no thread and no descriptor outlives a
+// run, and a run ends early when the call is interrupted (Ctrl-C).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +43,9 @@ struct CustomHostOutput {
   int status = 0;
 };
 
-// Runs the host once. Blocks until the outcome is known and the host's
-// process group is gone.
+// Runs the host once. Blocks until the outcome is known and every process of
+// the run is gone; an interrupted call ends it with HostFailed
+// kInterruptedMessage.
 Result<CustomHostOutput, PolicyError> run_custom_host(const CustomHostInvocation& invocation);
 
 // Reads a pipe to its end, refusing more than `limit` bytes in total.

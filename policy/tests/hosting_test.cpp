@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "policy/lifecycle/hosting.h"
+#include "sql/support/interruption.h"
 
 namespace vantrel::policy {
 namespace {
@@ -158,6 +159,86 @@ TEST_F(HostRunner, GrandchildHoldingOutputOpenIsEndedWithTheGroup) {
   pid_t child = read_pid("child.pid");
   ASSERT_GT(child, 0);
   EXPECT_TRUE(gone_within(child, std::chrono::seconds(2)));
+}
+
+TEST_F(HostRunner, ProcessesThatLeaveTheHostsGroupAreEndedToo) {
+  // Each host leaves a process outside its process group, which writes its
+  // process id to left.pid; the runs must end it and return at once.
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::string pid_file = (dir_ / "left.pid").string();
+  const Case cases[] = {
+      {"a child in a session of its own holding standard output",
+       "setsid sh -c 'echo $$ > " + pid_file + "; exec sleep 30' &"},
+      {"a daemon forked twice with its streams closed",
+       "( sh -c 'echo $$ > " + pid_file + "; exec sleep 30' </dev/null >/dev/null 2>&1 & )"},
+      {"a new session started from a new session",
+       "setsid sh -c 'setsid sh -c \"echo \\$\\$ > " + pid_file + "; exec sleep 30\" & exec sleep 30' &"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(pid_file);
+    std::string host = script("leave.sh", "cat >/dev/null; " + c.body + "\nwhile [ ! -s " + pid_file +
+                                              " ]; do sleep 0.05; done\necho done");
+    auto start = steady_clock::now();
+    auto r = run_custom_host(invocation(host));
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().to_string();
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+    EXPECT_EQ(r->stdout_bytes, "done\n") << c.name;
+    EXPECT_EQ(r->status, 0) << c.name;
+    pid_t left = read_pid("left.pid");
+    ASSERT_GT(left, 0) << c.name;
+    EXPECT_TRUE(gone_within(left, std::chrono::seconds(2))) << c.name;
+  }
+}
+
+TEST_F(HostRunner, NoThreadOrDescriptorOutlivesARun) {
+  auto count = [](const char* folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator{});
+  };
+  std::string host = script("leave.sh", "cat >/dev/null; setsid sleep 30 & echo done");
+  ASSERT_TRUE(run_custom_host(invocation(host)).ok());
+  const auto threads = count("/proc/self/task");
+  const auto descriptors = count("/proc/self/fd");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(run_custom_host(invocation(host)).ok());
+  EXPECT_EQ(count("/proc/self/task"), threads);
+  EXPECT_EQ(count("/proc/self/fd"), descriptors);
+}
+
+TEST_F(HostRunner, InterruptedCallEndsTheHostAtOnce) {
+  // The probe says "stop" once 300 ms have passed.
+  struct Clock {
+    steady_clock::time_point stop_at;
+  } clock{steady_clock::now() + std::chrono::milliseconds(300)};
+  CallInterruption call([](void* c) { return steady_clock::now() >= static_cast<Clock*>(c)->stop_at; }, &clock);
+  InterruptionScope scope(&call);
+  std::string host = script("hang.sh", "echo $$ > " + (dir_ / "host.pid").string() + "; sleep 30");
+  auto start = steady_clock::now();
+  auto r = run_custom_host(invocation(host));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "custom host failed: " + std::string(kInterruptedMessage));
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2));
+  pid_t host_pid = read_pid("host.pid");
+  ASSERT_GT(host_pid, 0);
+  EXPECT_TRUE(gone_within(host_pid, std::chrono::seconds(1)));
+}
+
+TEST_F(HostRunner, CallerThatIgnoresChildSignals) {
+  // With SIGCHLD ignored the system reaps children unasked: the host's
+  // status still comes back, and the run still ends what the host left.
+  struct sigaction ignore {}, saved{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+  std::string host = script("exit.sh", "cat >/dev/null; sleep 30 & echo $! > " + (dir_ / "child.pid").string() +
+                                           "; echo out; exit 5");
+  auto r = run_custom_host(invocation(host));
+  sigaction(SIGCHLD, &saved, nullptr);
+  ASSERT_TRUE(r.ok()) << r.error().to_string();
+  EXPECT_EQ(r->stdout_bytes, "out\n");
+  ASSERT_TRUE(WIFEXITED(r->status));
+  EXPECT_EQ(WEXITSTATUS(r->status), 5);
+  EXPECT_TRUE(gone_within(read_pid("child.pid"), std::chrono::seconds(2)));
 }
 
 TEST_F(HostRunner, ChattyHostOnBothStreamsDoesNotDeadlock) {

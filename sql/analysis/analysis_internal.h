@@ -57,9 +57,19 @@ class SchemaColumnFacts {
   std::optional<std::pair<bool, std::optional<bool>>> find(std::string_view path, const std::string& column) const;
 
  private:
+  // One schema table's columns by ASCII-lower-cased name (the last of a
+  // name wins) and its primary-key names; made when the table is first
+  // asked, so that each question costs one lookup, not a pass over columns.
+  struct ColumnIndex {
+    std::unordered_map<std::string, std::size_t> last;
+    std::unordered_set<std::string> keys;
+  };
+  const ColumnIndex& columns_of(std::size_t table) const;
+
   const optimizer::ValidationSchema* schema_;
   const optimizer::NamespaceSchema* names_;
   std::shared_ptr<const SchemaTableIndex> tables_;
+  mutable std::unordered_map<std::size_t, ColumnIndex> columns_;
 };
 
 // The unqualified column references of a scope with two sources or more,

@@ -260,11 +260,11 @@ struct UseScope {
     const SchemaTableColumns* table = nullptr;
     bool named = false;
     // The key's place in the names of the uses, once a read names it.
-    std::optional<std::uint32_t> interned;
+    std::optional<std::uint32_t> interned{};
     // The key's match key, once a qualifier was compared with it: the key
     // itself when it is one, else its folding, kept in `match_storage`.
     const std::string* match_key = nullptr;
-    std::string match_storage;
+    std::string match_storage{};
     // The next source of the same match key, once the scope's sources are
     // indexed by their match keys (kNoSource: none).
     std::size_t next_same_key = kNoSource;
@@ -273,7 +273,7 @@ struct UseScope {
     std::size_t named_by_join = 0;
     // Within a join in parentheses (relation_named): the match key of the
     // name it was written under, quoted as written, once asked.
-    std::optional<std::string> written_key;
+    std::optional<std::string> written_key{};
     // On a side a semi or anti join hides: outside that join's condition
     // no name is its column, and no qualifier names it.
     bool semi_joined = false;
@@ -579,7 +579,7 @@ struct Collector {
     if (!s.sources_listed) {
       s.sources.reserve(s.resolution().sources.size());
       for (const auto& [key, src] : s.resolution().sources)
-        s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, nullptr, {}});
+        s.sources.push_back({.key = &key, .source = &src});
       s.sources_listed = true;
       if (s.resolution().semi_joins) [[unlikely]]
         mark_semi_joined(s, unwrap_query_wrappers(*s.resolution().expression).as<ast::Select>());
@@ -1632,7 +1632,7 @@ struct Collector {
             }
         }
         for (const auto& [key, source] : input.own->sources)
-          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, nullptr, {}});
+          input.sources.push_back({.key = &key, .source = &source, .named = true});
         input.sources_listed = input.sources_named = true;
         input.subqueries = s.subqueries;
         input.traced = s.traced;

@@ -17,6 +17,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/ascii.h"
 #include "sql/support/per_thread.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -526,17 +527,26 @@ std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(std:
   auto it = tables_->find(*found);
   if (it == tables_->end()) return std::nullopt;
   // The last table and column of that path and name win.
+  const std::string key = vantrel::ascii::lower(column);
   for (auto t = it->second.rbegin(); t != it->second.rend(); ++t) {
-    const auto& table = schema_->tables[*t];
-    for (auto c = table.columns.rbegin(); c != table.columns.rend(); ++c) {
-      // `column` is lower case: comparing without case needs no lowered copies.
-      if (!optimizer::ascii_iequals(c->name, column)) continue;
-      const bool is_key = c->primary_key || std::any_of(table.primary_key.begin(), table.primary_key.end(),
-                                                        [&](const std::string& k) { return optimizer::ascii_iequals(k, column); });
-      return std::make_pair(is_key, c->nullable);
-    }
+    const ColumnIndex& index = columns_of(*t);
+    auto c = index.last.find(key);
+    if (c == index.last.end()) continue;
+    const auto& found_column = schema_->tables[*t].columns[c->second];
+    return std::make_pair(found_column.primary_key || index.keys.contains(key), found_column.nullable);
   }
   return std::nullopt;
+}
+
+const SchemaColumnFacts::ColumnIndex& SchemaColumnFacts::columns_of(std::size_t table) const {
+  auto [it, added] = columns_.try_emplace(table);
+  if (added) {
+    const auto& written = schema_->tables[table];
+    for (std::size_t i = 0; i < written.columns.size(); ++i)
+      it->second.last.insert_or_assign(vantrel::ascii::lower(written.columns[i].name), i);
+    for (const std::string& k : written.primary_key) it->second.keys.insert(vantrel::ascii::lower(k));
+  }
+  return it->second;
 }
 
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -70,7 +71,7 @@ class Expression {
     Expression e;
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
-      std::memcpy(&e.bits_, &payload, sizeof(T));
+      std::memcpy(e.raw_, &payload, sizeof(T));
     } else {
       e.ptr_ = new T(std::forward<R>(payload));
     }
@@ -96,7 +97,7 @@ class Expression {
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       const T blank{};
-      std::memcpy(&e.bits_, &blank, sizeof(T));
+      std::memcpy(e.raw_, &blank, sizeof(T));
     } else {
       // The block first, the node's kind after: no call comes between the
       // kind written here and the caller's as<T>(), whose check then folds.
@@ -115,7 +116,7 @@ class Expression {
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       const T value(std::forward<Args>(args)...);
-      std::memcpy(&e.bits_, &value, sizeof(T));
+      std::memcpy(e.raw_, &value, sizeof(T));
     } else {
       e.ptr_ = new T(std::forward<Args>(args)...);
     }
@@ -169,7 +170,7 @@ class Expression {
       case PayloadStorage::Boxed:
         return ptr_;
       case PayloadStorage::InPlace:
-        return &bits_;
+        return raw_;
       default:
         return nullptr;
     }
@@ -183,7 +184,7 @@ class Expression {
   template <class R>
   R& unchecked_as() noexcept {
     if constexpr (ast::PayloadTraits<R>::kInPlace)
-      return *reinterpret_cast<R*>(&bits_);
+      return *std::launder(reinterpret_cast<R*>(raw_));
     else
       return *static_cast<R*>(ptr_);
   }
@@ -199,9 +200,12 @@ class Expression {
   void release() noexcept;
 
   ExpressionKind kind_;
+  // A payload held in place lives in raw_, storage of bytes (written with
+  // memcpy, read through the record's type); bits_ copies the word whole.
   union {
     void* ptr_;
     std::uint64_t bits_;
+    unsigned char raw_[sizeof(std::uint64_t)];
   };
 };
 

@@ -1,6 +1,11 @@
 #include "sql/core/guard_options.h"
 
+#include "sql/support/input_limits.h"
+
 namespace varilex {
+
+// The guard's default input limit is the module's one input-size rule.
+static_assert(*ComplexityGuardOptions().max_input_bytes == vantrel::kMaxInputBytes);
 
 ComplexityGuardOptions ComplexityGuardOptions::defaults_for(DialectType dialect) {
   ComplexityGuardOptions o;

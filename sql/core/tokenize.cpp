@@ -70,7 +70,11 @@ vantrel::Result<TokenPieces, SqlError> tokenize_guarded_in_pieces(const Dialect&
                                                                   const ComplexityGuardOptions& options,
                                                                   TokenList& tokens, TokenPieces::Cuts cuts) {
   VANTREL_TRY(check_guarded_input(sql.view(), options));
-  return TokenPieces(tokenizer_settings_of(dialect), sql, tokens, cuts);
+  // Past the budget the caller refuses the text (the whole reading names
+  // the total): a piece never holds more tokens than that.
+  std::size_t budget = SIZE_MAX;
+  if (options.max_tokens && *options.max_tokens < SIZE_MAX) budget = static_cast<std::size_t>(*options.max_tokens) + 1;
+  return TokenPieces(tokenizer_settings_of(dialect), sql, tokens, cuts, budget);
 }
 
 }  // namespace varilex

@@ -1,4 +1,5 @@
 #include "sql/dialects/dialect_type.h"
+#include "sql/dialects/requested_dialect.h"
 
 #include <array>
 
@@ -82,6 +83,12 @@ vantrel::Result<DialectType, SqlError> parse_dialect_type(std::string_view name)
   std::string message = "Unknown dialect: ";
   message += name;
   return vantrel::make_err(SqlError::parse(0, 0, 0, 0, std::move(message)));
+}
+
+vantrel::Result<DialectType, std::string> requested_dialect_type(std::string_view name) {
+  auto type = parse_dialect_type(name);
+  if (type.ok()) return type.value();
+  return vantrel::make_err("unsupported Varilex dialect '" + std::string(name) + "': " + to_string(type.error()));
 }
 
 std::span<const DialectName> accepted_dialect_names() { return kNames; }

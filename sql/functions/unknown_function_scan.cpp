@@ -215,7 +215,7 @@ bool context_allows_call(const CallScanState& st) {
   return call_context_keywords().contains(prev);
 }
 
-void update_words(CallScanState& st, std::string word) {
+void update_words(CallScanState& st, std::string&& word) {
   ScanLevel& level = st.top();
   bool table_list_from = word == "FROM" && level.select_seen && st.previous_word != "DISTINCT";
   if (word == "JOIN" || table_list_from) {

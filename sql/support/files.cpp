@@ -23,6 +23,8 @@ std::string file_error_text(const FileError& e) {
       return "the file is larger than the limit of " + std::to_string(e.limit) + " bytes";
     case FileFault::LinkOutside:
       return "the file is a link leading outside the project directory";
+    case FileFault::Changed:
+      return "the file changed while it was read";
   }
   return os_error_text(e.os_error);
 }
@@ -37,6 +39,7 @@ class Descriptor {
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
+  void release() { fd_ = -1; }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
@@ -71,9 +74,13 @@ Result<std::string, FileError> confined_target(const std::string& path, std::str
   return std::move(*target);
 }
 
-}  // namespace
-
-Result<std::string, FileError> read_regular_file(const std::string& path, const FileReadOptions& options) {
+// The regular file at `path` opened for reading, with its size; the checks
+// of read_regular_file.
+struct OpenFile {
+  int fd = -1;
+  std::uint64_t size = 0;
+};
+Result<OpenFile, FileError> open_regular_file(const std::string& path, const FileReadOptions& options) {
   if (path.find('\0') != std::string::npos) return make_err(FileError{FileFault::EmbeddedNul, 0, 0});
   // Non-blocking: opening a FIFO for reading would otherwise wait for a
   // writer. Without a controlling-terminal grab: a terminal is refused below.
@@ -87,17 +94,28 @@ Result<std::string, FileError> read_regular_file(const std::string& path, const 
     // then fails to open instead of being followed.
     flags |= O_NOFOLLOW;
   }
-  Descriptor fd(::open(target.c_str(), flags));
-  if (fd.get() < 0) return make_err(system_error(errno));
+  int fd = ::open(target.c_str(), flags);
+  if (fd < 0) return make_err(system_error(errno));
+  Descriptor owned(fd);
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return make_err(system_error(errno));
+  if (::fstat(fd, &st) != 0) return make_err(system_error(errno));
   if (S_ISDIR(st.st_mode)) return make_err(system_error(EISDIR));
   if (!S_ISREG(st.st_mode)) return make_err(FileError{FileFault::NotRegular, 0, 0});
+  if (static_cast<std::uint64_t>(st.st_size) > options.max_bytes)
+    return make_err(FileError{FileFault::TooLarge, 0, options.max_bytes});
+  owned.release();
+  return OpenFile{fd, static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace
+
+Result<std::string, FileError> read_regular_file(const std::string& path, const FileReadOptions& options) {
+  VANTREL_ASSIGN_OR_RETURN(OpenFile file, open_regular_file(path, options));
+  Descriptor fd(file.fd);
   const std::uint64_t max = options.max_bytes;
   const FileError too_large{FileFault::TooLarge, 0, max};
-  if (static_cast<std::uint64_t>(st.st_size) > max) return make_err(too_large);
   std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
+  text.reserve(static_cast<std::size_t>(file.size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -111,6 +129,32 @@ Result<std::string, FileError> read_regular_file(const std::string& path, const 
     text.append(buf, static_cast<std::size_t>(n));
   }
   return text;
+}
+
+Status<FileError> read_regular_file_in_chunks(const std::string& path, const FileReadOptions& options,
+                                              const FileChunks& chunks) {
+  VANTREL_ASSIGN_OR_RETURN(OpenFile file, open_regular_file(path, options));
+  Descriptor fd(file.fd);
+  chunks.size(file.size);
+  std::uint64_t seen = 0;
+  char buf[65536];
+  for (;;) {
+    if (chunks.stop) {
+      if (std::optional<FileError> stop = chunks.stop()) return make_err(*stop);
+    }
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_err(system_error(errno));
+    }
+    if (n == 0) break;
+    // The size went first: more bytes than it said is a file that grew.
+    if (seen + static_cast<std::uint64_t>(n) > file.size) return make_err(FileError{FileFault::Changed, 0, 0});
+    seen += static_cast<std::uint64_t>(n);
+    chunks.bytes(std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  if (seen != file.size) return make_err(FileError{FileFault::Changed, 0, 0});
+  return ok_unit();
 }
 
 }  // namespace vantrel

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,7 @@ enum class FileFault : std::uint8_t {
   NotRegular,   // a FIFO, socket or device
   TooLarge,     // more bytes than the caller allows
   LinkOutside,  // a link that leads outside the confining directory
+  Changed,      // the file's size changed while it was read in chunks
 };
 
 struct FileError {
@@ -29,7 +32,8 @@ struct FileError {
 
 // "No such file or directory (os error 2)", "embedded null byte", "not a
 // regular file", "the file is larger than the limit of {} bytes", "the file
-// is a link leading outside the project directory".
+// is a link leading outside the project directory", "the file changed while
+// it was read".
 std::string file_error_text(const FileError& e);
 
 // The text Python's own functions give for a NUL in a path.
@@ -44,5 +48,17 @@ struct FileReadOptions {
 
 // The bytes of the regular file at `path` (links followed), or the failure.
 Result<std::string, FileError> read_regular_file(const std::string& path, const FileReadOptions& options = {});
+
+// The same file handed over in chunks of at most 64 KiB, so that no more than
+// one piece is held at a time: first its size, then its bytes. A file that
+// grows or shrinks meanwhile fails with Changed. `stop` (when given) is asked
+// before each piece and ends the reading with the failure it answers.
+struct FileChunks {
+  std::function<void(std::uint64_t size)> size;
+  std::function<void(std::string_view bytes)> bytes;
+  std::function<std::optional<FileError>()> stop;
+};
+Status<FileError> read_regular_file_in_chunks(const std::string& path, const FileReadOptions& options,
+                                              const FileChunks& chunks);
 
 }  // namespace vantrel

@@ -25,7 +25,13 @@ namespace vantrel {
 namespace arena_detail {
 
 inline constexpr std::size_t kChunkSize = std::size_t{256} << 10;
-inline constexpr std::size_t kRegionSize = std::size_t{16} << 30;
+// The address space reserved, though none of it is memory until used: it
+// still counts against an address-space limit (ulimit -v), so it is sized
+// to what can be in use. A thread holds at most its current chunk and
+// kThreadCachedChunks released ones, and at most kRetiredChunksBudget chunks
+// are pinned by blocks that outlived their scope: 4,096 chunks serve some
+// 650 threads at once, and past the region operator new goes to mimalloc.
+inline constexpr std::size_t kRegionSize = std::size_t{1} << 30;
 // Larger requests go to mimalloc: they are few and would waste chunk ends.
 inline constexpr std::size_t kLargestBlock = 2048;
 // Chunks one outermost scope may take; the rest of a statement that needs

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "sql/support/interruption.h"
 #include "sql/support/result.h"
 
 namespace vantrel {
@@ -20,12 +23,15 @@ namespace pool_detail {
 // Calls task(ctx, i) for i in [0, n), each index once, on up to
 // `max_threads` threads. Once a task returns false no further index is handed
 // out. An exception escaping a task is rethrown here after all threads stop.
-void run_indexed(std::size_t n, unsigned max_threads, void* ctx, bool (*task)(void*, std::size_t));
+// True when the caller's call was interrupted: indexes may then be left out.
+bool run_indexed(std::size_t n, unsigned max_threads, void* ctx, bool (*task)(void*, std::size_t));
 }  // namespace pool_detail
 
-// Maps fn over [0, n). fn(i) returns Result<T, E>.
+// Maps fn over [0, n). fn(i) returns Result<T, E>. An interrupted call ends
+// with kInterruptedMessage.
 template <class T, class E, class F>
 Result<std::vector<T>, E> parallel_map(std::size_t n, F&& fn, unsigned max_threads = kMaxBatchThreads) {
+  static_assert(std::is_constructible_v<E, std::string>);
   struct Ctx {
     F* fn;
     std::vector<std::optional<T>> out;
@@ -33,7 +39,7 @@ Result<std::vector<T>, E> parallel_map(std::size_t n, F&& fn, unsigned max_threa
     std::size_t err_index;
     std::optional<E> err;
   } ctx{&fn, std::vector<std::optional<T>>(n), {}, n, std::nullopt};
-  pool_detail::run_indexed(n, max_threads, &ctx, [](void* p, std::size_t i) -> bool {
+  bool interrupted = pool_detail::run_indexed(n, max_threads, &ctx, [](void* p, std::size_t i) -> bool {
     auto* c = static_cast<Ctx*>(p);
     Result<T, E> r = (*c->fn)(i);
     if (r.ok()) {
@@ -47,6 +53,7 @@ Result<std::vector<T>, E> parallel_map(std::size_t n, F&& fn, unsigned max_threa
     }
     return false;
   });
+  if (interrupted) return make_err(E(std::string(kInterruptedMessage)));
   if (ctx.err) return make_err(std::move(*ctx.err));
   std::vector<T> out;
   out.reserve(n);

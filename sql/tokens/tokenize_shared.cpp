@@ -533,25 +533,30 @@ void move_gap_comments(TokenList& tokens, std::size_t from) {
 
 // The sink of TokenPieces: the run stops before a token once the piece
 // holds its tokens, the first ";" outside parentheses after them and the
-// margin after that ";".
+// margin after that ";"; or once `budget` tokens are made in all, where the
+// reader's token limit has been passed: a statement without a ";" would
+// otherwise draw the whole text into one piece.
 class PieceSink : public SharedSink {
  public:
   static constexpr std::size_t kNoCut = SIZE_MAX;
 
-  PieceSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, TokenPieces::Cuts cuts)
-      : SharedSink(tokens, nesting, source, SIZE_MAX), cuts_(cuts) {}
+  PieceSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, TokenPieces::Cuts cuts,
+            std::size_t budget)
+      : SharedSink(tokens, nesting, source, SIZE_MAX), cuts_(cuts), budget_(budget) {}
 
   [[gnu::always_inline]] bool pause_before_token() {
     if (list().size() < watch_) [[likely]]
       return false;
     return at_watch();
   }
-  // A new piece: `piece_tokens` more tokens before a cut is looked for.
+  // A new piece: `piece_tokens` more tokens before a cut is looked for, or
+  // fewer when the budget ends first.
   void start_piece() {
     // The list may have been given more room since the last piece.
     set_limit();
     cut_ = kNoCut;
     watch_ = list().size() + (cuts_.piece_tokens > 0 ? cuts_.piece_tokens : 1);
+    if (budget_ > size() && budget_ - size() < watch_ - list().size()) watch_ = list().size() + (budget_ - size());
     looked_ = kNoCut;
   }
   // The list index of the ";" the piece ends after (before its margin).
@@ -563,7 +568,7 @@ class PieceSink : public SharedSink {
   // step late still leaves its whole margin ahead, so the piece ends where
   // a token-by-token look would have ended it.
   [[gnu::noinline]] bool at_watch() {
-    if (cut_ != kNoCut) return true;
+    if (cut_ != kNoCut || size() >= budget_) return true;
     const std::size_t n = list().size();
     const std::size_t step = cuts_.margin > 0 ? cuts_.margin : 1;
     if (looked_ == kNoCut) {
@@ -571,7 +576,7 @@ class PieceSink : public SharedSink {
       if (list()[n - 1].token_type == TokenType::Semicolon && paren_depth() == 0) return found_cut(n - 1, n);
       looked_ = n;
       looked_depth_ = paren_depth();
-      watch_ = n + step;
+      watch_ = n + std::min(step, budget_ > size() ? budget_ - size() : std::size_t{1});
       return false;
     }
     // The tokens since the last look, their depths replayed as the sink
@@ -595,7 +600,7 @@ class PieceSink : public SharedSink {
     }
     looked_ = n;
     looked_depth_ = depth;
-    watch_ = n + step;
+    watch_ = n + std::min(step, budget_ > size() ? budget_ - size() : std::size_t{1});
     return false;
   }
   // The cut after token `at`, found with `n` tokens in the list; whether to
@@ -607,6 +612,7 @@ class PieceSink : public SharedSink {
   }
 
   TokenPieces::Cuts cuts_;
+  std::size_t budget_;
   std::size_t cut_ = kNoCut;
   std::size_t watch_ = SIZE_MAX;
   // Where the look for a cut has reached past the piece's tokens, and the
@@ -617,8 +623,9 @@ class PieceSink : public SharedSink {
 }  // namespace
 
 struct TokenPieces::Run {
-  Run(std::shared_ptr<const TokenizerSettings> s, const SharedSource& sql, TokenList& tokens, Cuts cuts)
-      : settings(std::move(s)), text(sql.view()), sink(tokens, nesting, text, cuts) {}
+  Run(std::shared_ptr<const TokenizerSettings> s, const SharedSource& sql, TokenList& tokens, Cuts cuts,
+      std::size_t budget)
+      : settings(std::move(s)), text(sql.view()), sink(tokens, nesting, text, cuts, budget) {}
 
   std::shared_ptr<const TokenizerSettings> settings;
   std::string_view text;
@@ -634,8 +641,8 @@ struct TokenPieces::Run {
 };
 
 TokenPieces::TokenPieces(std::shared_ptr<const TokenizerSettings> settings, const SharedSource& sql,
-                         TokenList& tokens, Cuts cuts)
-    : run_(std::make_unique<Run>(std::move(settings), sql, tokens, cuts)) {
+                         TokenList& tokens, Cuts cuts, std::size_t budget)
+    : run_(std::make_unique<Run>(std::move(settings), sql, tokens, cuts, budget)) {
   // A piece and what is kept before it; a statement longer than that grows
   // the list as usual.
   const std::size_t piece = cuts.piece_tokens + cuts.margin + 64;

@@ -58,8 +58,11 @@ class TokenPieces {
  public:
   using Cuts = TokenPieceCuts;
 
+  // A piece also ends once `budget` tokens are made in all (the token limit
+  // of the reader, passed): the reader then refuses the text, so no piece
+  // need hold more.
   TokenPieces(std::shared_ptr<const TokenizerSettings> settings, const SharedSource& sql, TokenList& tokens,
-              Cuts cuts);
+              Cuts cuts, std::size_t budget = SIZE_MAX);
   ~TokenPieces();
   TokenPieces(TokenPieces&&) noexcept;
   TokenPieces& operator=(TokenPieces&&) = delete;

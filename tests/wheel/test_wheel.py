@@ -1,7 +1,10 @@
 """The package as a user gets it: the wheel that tools/dev/wheel.sh builds
 (`pip wheel .` and the repair step) installed into fresh virtual
 environments in a temporary folder and imported from there, away from the
-checkout. Run by `make test-wheel` (CI runs it); it builds the wheel first.
+checkout. Run by `make test-wheel` (CI runs it); it builds the wheel first,
+from the module `make build` compiled (WHEEL_FROM_BUILD=1, set by make:
+`pip wheel .` is given that module instead of compiling it again), or, run
+by hand without it, compiling the module as `make wheel` does.
 
 Interpreters: the wheel is built on the stable ABI of 3.11, so it serves
 CPython 3.11 and later. It is installed into the lowest and the highest of

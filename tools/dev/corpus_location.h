@@ -1,11 +1,7 @@
 // Where the tests and the benchmarks read the benchmark corpus (TPC-H, TPC-DS
-// and ClickBench queries): the environment's VANTREL_CORPUS_DIR when set,
-// else the folder the build was configured with (see cmake/Dependencies.cmake:
-// ../shared/corpus beside the repository unless VANTREL_CORPUS_DIR names
-// another).
+// and ClickBench queries): tests/corpus in the repository.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,19 +9,17 @@
 
 namespace vantrel_corpus {
 
-inline std::filesystem::path corpus_dir() {
-  if (const char* env = std::getenv("VANTREL_CORPUS_DIR"); env != nullptr && *env != '\0') return env;
-  return VANTREL_CORPUS_DIR;
-}
+// The corpus folder of the checkout the build was configured from. Compiled
+// in one object of its own (corpus_location.cpp), so that the checkout's path
+// reaches no other compile line and clones share their compiler cache.
+std::filesystem::path corpus_dir();
 
 // Why the corpus at `dir` cannot be read, or empty when it can. A missing
 // corpus is a failure, not a skip: a skipped test would count as passed.
 inline std::string corpus_missing(const std::filesystem::path& dir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return {};
-  return "no benchmark corpus at \"" + dir.string() +
-         "\": place it at ../shared/corpus beside the repository, or set VANTREL_CORPUS_DIR (an environment "
-         "variable, or a CMake cache variable when configuring) to its folder";
+  return "no benchmark corpus at \"" + dir.string() + "\": it is part of the repository (tests/corpus)";
 }
 
 // The statements of a corpus file: split at a ";" ending a line, blank

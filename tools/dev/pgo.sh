@@ -8,7 +8,7 @@
 # build as before. Sources changed since the training only lose the profile's
 # effect where they changed; run this again to refresh it.
 set -euo pipefail
-PYTHON="${PYTHON:-python3}"
+PYTHON="${PYTHON:-.venv/bin/python}"
 PGO_BUILD_DIR="${PGO_BUILD_DIR:-build-pgo}"
 PGO_DIR="${PGO_DIR:-pgo-profile}"
 export CCACHE_BASEDIR="$(pwd)"
@@ -19,7 +19,7 @@ mkdir -p "$PGO_DIR"
 profile_dir="$(cd "$PGO_DIR" && pwd)"
 
 cmake -S . -B "$PGO_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$pyexe" \
-  -DVANTREL_TESTS=OFF -DVANTREL_PGO_TRAIN=ON -DVANTREL_PGO_DIR="$profile_dir" -Wno-dev >/dev/null
+  -DVANTREL_TESTS=OFF -DVANTREL_PGO_TRAIN=ON -DVANTREL_PGO_DIR="$profile_dir" >/dev/null
 benches=(parser_bench tokenizer_bench json_bench generator_bench optimizer_bench validation_bench analysis_bench)
 targets=(varilex_tool "${benches[@]}")
 # The peer comparison exists where its peer library is installed.
@@ -28,12 +28,11 @@ cmake --build "$PGO_BUILD_DIR" -j "${PGO_JOBS:-3}" --target "${targets[@]}"
 
 # Each training starts from empty counters.
 rm -rf "$profile_dir/raw"
-corpus="$("$PYTHON" -c 'import os,sys; print(os.path.normpath(os.path.join(sys.argv[1], "..", "shared", "corpus")))' "$(pwd)")"
-[ -n "${VANTREL_CORPUS_DIR:-}" ] && corpus="$VANTREL_CORPUS_DIR"
+corpus=tests/corpus
 shopt -s nullglob
 files=("$corpus"/*/*.sql)
 if ((${#files[@]} == 0)); then
-  echo "pgo.sh: no benchmark corpus in $corpus (VANTREL_CORPUS_DIR names another)" >&2
+  echo "pgo.sh: no benchmark corpus in $corpus" >&2
   exit 1
 fi
 tool="$PGO_BUILD_DIR/bin/varilex"
@@ -56,7 +55,6 @@ for f in "${files[@]}"; do
   run_tool validate --dialect "$dialect" <"$f"
   run_tool qualify --dialect "$dialect" <"$f"
 done
-export VANTREL_CORPUS_DIR="$corpus"
 if [ -x "$PGO_BUILD_DIR/bench/peer_bench" ]; then
   "$PGO_BUILD_DIR/bench/peer_bench" --profile 20 >/dev/null
 fi

@@ -1,52 +1,99 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (DuckDB among them, which runs
-# rendered SQL-test queries); does nothing when all is there. `setup.sh
-# bench` also installs the peers only the benchmarks use: the parser library
-# of the comparison benchmark, the linters, formatter and lineage library.
+# Installs what the build and the tests need; does nothing when all is there.
+#
+# Debian's packages (apt-get): the compiler, the libraries, PostgreSQL (the
+# engine tests start a private server from it), and what a stock
+# system Python lacks (venv, the headers). The Python packages go into the
+# project's virtual environment .venv ($VENV), made here from the system's
+# python3 ($BASE_PYTHON), which Debian and Ubuntu keep closed to pip: pytest,
+# DuckDB and CMake (tools/dev/requirements.txt) and, with `setup.sh bench`, the
+# peers only the benchmarks time (requirements-bench.txt) and Debian's peer
+# parser library. Every make target runs the Python of .venv.
 set -euo pipefail
-PYTHON="${PYTHON:-python3}"
+BASE_PYTHON="${BASE_PYTHON:-python3}"
+VENV="${VENV:-.venv}"
 packages=(g++ cmake ninja-build ccache pkg-config dpkg-dev libboost-context-dev libssl-dev
-  libtomlplusplus-dev libpcre2-dev libicu-dev libgtest-dev libbenchmark-dev)
+  libtomlplusplus-dev libpcre2-dev libicu-dev libgtest-dev libbenchmark-dev postgresql)
+requirements=(tools/dev/requirements.txt)
 case "${1:-}" in
   "") ;;
-  bench) packages+=(libpg-query-dev) ;;
+  bench)
+    packages+=(libpg-query-dev)
+    requirements+=(tools/dev/requirements-bench.txt)
+    ;;
   *) echo "usage: setup.sh [bench]" >&2; exit 2 ;;
 esac
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+# The environment is made from the system's interpreter, not from itself
+# (make puts its bin folder first on PATH).
+PATH="$(tr ':' '\n' <<<"$PATH" | grep -vxF "$(realpath -m "$VENV")/bin" | paste -sd: -)"
+
+# The interpreter the environment is made from: Debian's python3 unless
+# BASE_PYTHON names another. Debian splits venv (with ensurepip) and the
+# headers the module compiles against into packages of their own, named
+# after the interpreter's version.
+if command -v "$BASE_PYTHON" >/dev/null; then
+  # One start of the interpreter: its version, then whether ensurepip and the
+  # headers are there.
+  read -r version has_ensurepip has_headers < <("$BASE_PYTHON" -c '
+import importlib.util, os, sys, sysconfig
+print(f"{sys.version_info[0]}.{sys.version_info[1]}", importlib.util.find_spec("ensurepip") is not None,
+      os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))')
+  [ "$has_ensurepip" = True ] || packages+=("python$version-venv")
+  [ "$has_headers" = True ] || packages+=("python$version-dev")
+elif [ "$BASE_PYTHON" = python3 ]; then
+  version=""
+  packages+=(python3 python3-venv python3-dev)
+else
+  echo "setup: no $BASE_PYTHON (BASE_PYTHON names the Python the project's environment is made from)" >&2
+  exit 1
+fi
+
+installed="$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p installed" <<<"$installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
-"$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
-# DuckDB runs the rendered SQL-test queries for real in the tests (and is the
-# validation benchmark's peer).
-"$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
-# The peers the lint, format and analysis benchmarks time (PyPI; the tests
-# never use them).
-if [ "${1:-}" = bench ]; then
-  command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
-  command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
-  command -v sqlfmt >/dev/null || "$PYTHON" -m pip install -q shandy-sqlfmt
-  "$PYTHON" -c "import openlineage_sql" 2>/dev/null || "$PYTHON" -m pip install -q openlineage-sql
+
+[ -n "$version" ] || version="$("$BASE_PYTHON" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')"
+if [ "$(printf '%s\n' 3.11 "$version" | sort -V | head -n1)" != 3.11 ]; then
+  echo "setup: $BASE_PYTHON is Python $version; the module needs CPython 3.11 or later" \
+    "(BASE_PYTHON=python3.12 make ... names another)" >&2
+  exit 1
 fi
+
+# The environment, made again when its interpreter no longer runs (the one it
+# was made from was removed or upgraded). A requirement file is installed
+# again only when it changed since its last install.
+if ! "$VENV/bin/python" -c '' 2>/dev/null; then
+  echo "setup: making the project's Python environment $VENV from $(command -v "$BASE_PYTHON")"
+  rm -rf "$VENV"
+  "$BASE_PYTHON" -m venv "$VENV"
+fi
+for r in "${requirements[@]}"; do
+  stamp="$VENV/installed-$(basename "$r")"
+  cmp -s "$r" "$stamp" && continue
+  echo "setup: installing $r into $VENV"
+  "$VENV/bin/python" -m pip install -q --disable-pip-version-check -r "$r"
+  cp "$r" "$stamp"
+done
 
 # mimalloc is compiled from Debian's source package into every binary: Debian
 # ships no static archive of it, and the extension module may need no shared
-# library beyond glibc. The source goes to $VANTREL_DEPS_SRC (default
-# /usr/local/src), where cmake/Dependencies.cmake looks for it. The source
-# index is read into a folder of its own: the machine's apt configuration is
-# left as it is.
+# library beyond glibc and libgcc_s. The source goes to $VANTREL_DEPS_SRC
+# (default /usr/local/src), where cmake/Dependencies.cmake looks for it. The
+# source index is read into a folder of its own: the machine's apt
+# configuration is left as it is.
 src_root="${VANTREL_DEPS_SRC:-/usr/local/src}"
 if ! compgen -G "$src_root/mimalloc-*/src/static.c" >/dev/null; then
   echo "setup: fetching the mimalloc source package into $src_root"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' EXIT
   mkdir -p "$tmp/parts" "$tmp/lists/partial" "$tmp/unpack"

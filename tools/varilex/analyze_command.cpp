@@ -24,10 +24,10 @@ int cmd_analyze(const std::vector<std::string_view>& args) {
     std::fprintf(stderr, "usage: varilex analyze --dialect NAME [--schema FILE] < sql\n");
     return 2;
   }
-  if (options.failed) return 1;
+  if (options.failed != 0) return options.failed;
   const std::string sql = read_all_stdin();
   auto parsed = varilex::parse_sql(varilex::dialect_from_type(options.dialect), sql);
-  if (!parsed.ok()) return report(parsed.error());
+  if (!parsed.ok()) return report(parsed.error(), sql);
   std::string out = "[";
   for (std::size_t i = 0; i < parsed->size(); ++i) {
     if (i > 0) out += ",";

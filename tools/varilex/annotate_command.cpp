@@ -30,11 +30,11 @@ int cmd_annotate(const std::vector<std::string_view>& args) {
     std::fprintf(stderr, "usage: varilex annotate --dialect NAME [--schema FILE] < sql\n");
     return 2;
   }
-  if (options.failed) return 1;
+  if (options.failed != 0) return options.failed;
   const varilex::Dialect dialect = varilex::dialect_from_type(options.dialect);
   const std::string sql = read_all_stdin();
   auto parsed = varilex::parse_sql(dialect, sql);
-  if (!parsed.ok()) return report(parsed.error());
+  if (!parsed.ok()) return report(parsed.error(), sql);
   std::string out = "[";
   for (std::size_t i = 0; i < parsed->size(); ++i) {
     varilex::Expression statement = (*parsed)[i];

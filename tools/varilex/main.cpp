@@ -15,7 +15,10 @@
 //   varilex analyze --dialect D [--schema FILE]  SQL on stdin; per statement
 //                                     its query analysis
 //
-// Errors go to stderr as the library error's display text, exit status 1.
+// Errors go to stderr as the library error's display text (with the line it
+// points into), exit status 1; usage errors (an unknown command, option or
+// dialect) exit with status 2. `validate` exits with 1 when a statement is
+// invalid, its results still on stdout.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -31,6 +34,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/support/json/writer.h"
 #include "sql/tokens/token_type.h"
+#include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
 int cmd_parse(const std::vector<std::string_view>& args);
@@ -101,21 +105,18 @@ int help() {
   std::string text = std::string("varilex: the developer tool of the SQL library (tokenizer, parser, generator).\n\n") +
                      kCommandsText + kOptionsText + "\ndialects (any case; aliases in parentheses):\n";
   std::string line = " ";
-  auto names = varilex::accepted_dialect_names();
-  for (std::size_t v = 0; v < varilex::kDialectTypeCount; ++v) {
-    std::string item = " " + std::string(names[v].name);
-    std::string aliases;
-    for (std::size_t a = varilex::kDialectTypeCount; a < names.size(); ++a)
-      if (static_cast<std::size_t>(names[a].type) == v) aliases += (aliases.empty() ? "" : ", ") + std::string(names[a].name);
-    if (!aliases.empty()) item += " (" + aliases + ")";
-    item += v + 1 < varilex::kDialectTypeCount ? "," : "";
+  const std::vector<std::string> items = varilex_tool::dialect_name_items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = " " + items[i] + (i + 1 < items.size() ? "," : "");
     if (line.size() + item.size() > 79) {
       text += line + "\n";
       line = " ";
     }
     line += item;
   }
-  text += line + "\n\nErrors go to standard error: exit status 1 for an error in the SQL, 2 for a usage error.\n";
+  text += line +
+          "\n\nErrors go to standard error: exit status 1 for an error in the SQL (validate: for a\n"
+          "statement found invalid, the results still on standard output), 2 for a usage error.\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -146,24 +147,17 @@ std::optional<std::string_view> option(const Args& args, std::string_view name, 
   return fallback;
 }
 
-int fail_with(const varilex::SqlError& error) {
-  std::string text = varilex::to_string(error);
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  return 1;
-}
-
 int cmd_tokens(const Args& args) {
   bool bad = false;
   auto name = option(args, "--dialect", "generic", bad);
   if (bad) return usage("--dialect needs a value");
-  auto type = varilex::parse_dialect_type(*name);
-  if (!type.ok()) return fail_with(type.error());
+  const auto type = varilex_tool::dialect_named(*name);
+  if (!type) return varilex_tool::kUsageError;
   varilex::Dialect dialect = varilex::dialect_from_type(*type);
 
   std::string sql = read_stdin();
   auto tokens = varilex::tokenize_sql(dialect, sql);
-  if (!tokens.ok()) return fail_with(tokens.error());
+  if (!tokens.ok()) return varilex_tool::report(tokens.error(), sql);
 
   std::string out;
   for (const auto& t : *tokens) {

@@ -17,7 +17,9 @@ struct OptimizerOptions {
   varilex::optimizer::NamespaceSchema schema;
   // The schema file as read (no tables without one).
   varilex::optimizer::ValidationSchema validation_schema;
-  bool failed = false;  // already reported
+  // The exit status of a failure already reported: 1 for a schema file
+  // that does not read, kUsageError for an unknown dialect; 0 when none.
+  int failed = 0;
 };
 
 // False on a malformed command line; `failed` when a value was refused.

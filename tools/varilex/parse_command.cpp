@@ -7,7 +7,7 @@
 // line of counts instead of the JSON, `statements=N nodes=N bytes=N` (tree
 // nodes of all statements, bytes of the input), so that a parse can be timed
 // from outside without the JSON writer. Errors go to stderr as the library
-// error's display text, exit status 1.
+// error's display text with the line it points into, exit status 1.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -56,8 +56,8 @@ int cmd_parse(const std::vector<std::string_view>& args) {
     }
   }
   if (data_type && stats) return usage();
-  auto type = varilex::parse_dialect_type(dialect_name);
-  if (!type.ok()) return report(type.error());
+  const auto type = dialect_named(dialect_name);
+  if (!type) return kUsageError;
   varilex::Dialect dialect = varilex::dialect_from_type(*type);
   const varilex::SharedSource source = read_all_stdin_shared();
   const std::string_view sql = source.view();
@@ -65,7 +65,7 @@ int cmd_parse(const std::vector<std::string_view>& args) {
   std::string out;
   if (data_type) {
     auto parsed = varilex::parse_data_type_guarded(dialect, sql, guard);
-    if (!parsed.ok()) return report(parsed.error());
+    if (!parsed.ok()) return report(parsed.error(), sql);
     out = varilex::expression_json(*parsed) + "\n";
   } else {
     // Each tree is counted (or written) and released before the next is
@@ -81,7 +81,7 @@ int cmd_parse(const std::vector<std::string_view>& args) {
       ++statements;
       nodes += n;
     });
-    if (!parsed.ok()) return report(parsed.error());
+    if (!parsed.ok()) return report(parsed.error(), sql);
     if (stats)
       out = "statements=" + std::to_string(statements) + " nodes=" + std::to_string(nodes) +
             " bytes=" + std::to_string(sql.size()) + "\n";

@@ -38,10 +38,9 @@ bool read_optimizer_options(const std::vector<std::string_view>& args, Optimizer
       return false;
     }
   }
-  auto type = varilex::parse_dialect_type(dialect_name);
-  if (!type.ok()) {
-    report(type.error());
-    out.failed = true;
+  const auto type = dialect_named(dialect_name);
+  if (!type) {
+    out.failed = kUsageError;
     return true;
   }
   out.dialect = *type;
@@ -50,7 +49,7 @@ bool read_optimizer_options(const std::vector<std::string_view>& args, Optimizer
     std::ifstream in(out.schema_file);
     if (!in) {
       std::fprintf(stderr, "cannot read schema file %s\n", out.schema_file.c_str());
-      out.failed = true;
+      out.failed = 1;
       return true;
     }
     std::stringstream text;
@@ -58,7 +57,7 @@ bool read_optimizer_options(const std::vector<std::string_view>& args, Optimizer
     auto schema = varilex::optimizer::read_validation_schema(text.str());
     if (!schema.ok()) {
       std::fprintf(stderr, "invalid schema file %s: %s\n", out.schema_file.c_str(), schema.error().c_str());
-      out.failed = true;
+      out.failed = 1;
       return true;
     }
     out.schema = varilex::optimizer::build_namespace_schema(*schema, out.dialect);
@@ -73,11 +72,11 @@ int cmd_qualify(const std::vector<std::string_view>& args) {
     std::fprintf(stderr, "usage: varilex qualify --dialect NAME [--schema FILE] < sql\n");
     return 2;
   }
-  if (options.failed) return 1;
+  if (options.failed != 0) return options.failed;
   const varilex::Dialect dialect = varilex::dialect_from_type(options.dialect);
   const std::string sql = read_all_stdin();
   auto parsed = varilex::parse_sql(dialect, sql);
-  if (!parsed.ok()) return report(parsed.error());
+  if (!parsed.ok()) return report(parsed.error(), sql);
   std::string out = "[";
   for (std::size_t i = 0; i < parsed->size(); ++i) {
     auto qualified = varilex::optimizer::rewrite_statement_for_analysis(

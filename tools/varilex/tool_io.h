@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/core/error.h"
 #include "sql/core/guard_json.h"
 #include "sql/core/guard_options.h"
+#include "sql/dialects/dialect_type.h"
 #include "sql/tokens/shared_source.h"
 
 namespace varilex_tool {
@@ -75,13 +77,20 @@ inline varilex::SharedSource read_all_stdin_shared() {
   return text;
 }
 
-// The error's display text on stderr; exit status 1.
-inline int report(const varilex::SqlError& error) {
-  std::string text = varilex::to_string(error);
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  return 1;
-}
+// The exit status of a usage error (an unknown command, option or dialect).
+inline constexpr int kUsageError = 2;
+
+// The error's display text on stderr; exit status 1. With the text the error
+// is positioned in, the line of the position follows, with a caret under the
+// token (or the place) it names.
+int report(const varilex::SqlError& error, std::string_view sql = {});
+
+// The dialect `name` names; for an unknown name, says so on stderr with the
+// accepted names (a usage error) and gives nothing.
+std::optional<varilex::DialectType> dialect_named(std::string_view name);
+
+// The accepted dialect names, one item a dialect: "name (alias, alias)".
+std::vector<std::string> dialect_name_items();
 
 // Reads the JSON form of the guard options given to --guard; false (after
 // saying why) when it does not read.

@@ -12,7 +12,8 @@
 // and the array holds, per line, {"sql": [statements]} or {"error": text}:
 // one failing text does not hide the others, and a test can write many
 // queries in one run.
-// Errors go to stderr as the library error's display text, exit status 1.
+// Errors go to stderr as the library error's display text (a parse error
+// with the line it points into), exit status 1.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -64,10 +65,10 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
     }
   }
   if (mode_flags && guard.has_value()) return usage();
-  auto read = varilex::parse_dialect_type(read_name);
-  if (!read.ok()) return report(read.error());
-  auto write = varilex::parse_dialect_type(write_name);
-  if (!write.ok()) return report(write.error());
+  const auto read = dialect_named(read_name);
+  if (!read) return kUsageError;
+  const auto write = dialect_named(write_name);
+  if (!write) return kUsageError;
   const varilex::Dialect reader = varilex::dialect_from_type(*read);
   const varilex::Dialect writer = varilex::dialect_from_type(*write);
 
@@ -99,7 +100,7 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   std::string out;
   if (!lines) {
     auto texts = write_text(input);
-    if (!texts.ok()) return report(texts.error());
+    if (!texts.ok()) return report(texts.error(), input);
     write_array(out, *texts);
   } else {
     out += '[';

@@ -5,7 +5,8 @@
 // FILE (the JSON form of validation requests; no tables without one), with
 // the semantic pass and the reference checks on. Strict mode is the
 // schema's own setting (on when it has none), or on with --strict. A text
-// that does not parse gives one result holding the parse diagnostic.
+// that does not parse gives one result holding the parse diagnostic. The exit
+// status is 1 when any result is invalid (the JSON is written all the same).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -33,23 +34,29 @@ int cmd_validate(const std::vector<std::string_view>& args) {
     std::fprintf(stderr, "usage: varilex validate --dialect NAME [--schema FILE] [--strict] < sql\n");
     return 2;
   }
-  if (options.failed) return 1;
+  if (options.failed != 0) return options.failed;
   const std::string sql = read_all_stdin();
   std::string out = "[";
+  bool all_valid = true;
+  const auto add = [&](const varilex::validation::ValidationResult& result) {
+    all_valid = all_valid && result.valid;
+    out += varilex::validation::result_json(result);
+  };
   auto parsed = varilex::parse_sql(varilex::dialect_from_type(options.dialect), sql);
   if (!parsed.ok()) {
-    out += varilex::validation::result_json(
-        varilex::validation::validate_sql_with_schema(sql, options.dialect, options.validation_schema, validation));
+    add(varilex::validation::validate_sql_with_schema(sql, options.dialect, options.validation_schema, validation));
   } else {
     for (std::size_t i = 0; i < parsed->size(); ++i) {
       if (i > 0) out += ",";
-      out += varilex::validation::result_json(varilex::validation::validate_statement_with_schema(
-          {(*parsed)[i]}, options.dialect, options.validation_schema, validation));
+      add(varilex::validation::validate_statement_with_schema({(*parsed)[i]}, options.dialect,
+                                                              options.validation_schema, validation));
     }
   }
   out += "]\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) return 1;
+  // As linters do: a statement found invalid fails the run.
+  return all_valid ? 0 : 1;
 }
 
 }  // namespace varilex_tool

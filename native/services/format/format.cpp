@@ -10,6 +10,7 @@
 #include "native/services/format/printed_layout.h"
 #include "native/services/format/syntax_masking.h"
 #include "sql/core/error.h"
+#include "sql/core/guard.h"
 #include "sql/core/tokenize.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/generator/entries.h"
@@ -107,6 +108,10 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
   if (!dialect_type.ok()) return make_err(varilex::to_string(dialect_type.error()));
   varilex::Dialect dialect = varilex::dialect_from_type(dialect_type.value());
   varilex::ComplexityGuardOptions guard = format_guard_options(request);
+  // The input limit first: the tokens, the characters and the layouts of a
+  // huge text would take many times its size before the parse refused it.
+  if (auto size = varilex::check_input_size(request.sql, guard); !size.ok())
+    return make_err(varilex::to_string(size.error()));
 
   auto tokens = varilex::tokenize_sql(dialect, request.sql);
   if (!tokens.ok()) return make_err("native formatter tokenization failed: " + varilex::to_string(tokens.error()));

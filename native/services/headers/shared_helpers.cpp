@@ -104,8 +104,10 @@ std::string compact_sql_text(std::string_view s, std::uint32_t quote_flags) {
 bool numeric_comparison_is_reportable(const NumericComparisonProbe& probe) {
   const std::string& lit = probe.literal;
   if (lit == "0" || lit == "1" || lit == "-1") return false;
-  std::string compact = compact_sql_text(probe.expression, probe.quote_flags);
-  if (probe.compact_sql.find(compact) == std::string::npos) return false;
+  bool appears = probe.appears ? *probe.appears
+                               : probe.compact_sql.find(compact_sql_text(probe.expression, probe.quote_flags)) !=
+                                     std::string_view::npos;
+  if (!appears) return false;
   if (!probe.name || !probe.check_suffix) return true;
   std::string suffix = "_" + lit;
   return !probe.name->ends_with(suffix);

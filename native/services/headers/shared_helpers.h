@@ -34,11 +34,14 @@ std::string compact_sql_text(std::string_view sql, std::uint32_t quote_flags);
 
 struct NumericComparisonProbe {
   std::optional<std::string> name;
-  std::string compact_sql;  // the model's text from compact_sql_text
-  std::string expression;   // SQL text of the comparison
-  std::string literal;      // text of the numeric literal
+  std::string_view compact_sql;  // the model's text from compact_sql_text
+  std::string expression;        // SQL text of the comparison
+  std::string literal;           // text of the numeric literal
   std::uint32_t quote_flags = 0;
   bool check_suffix = false;
+  // Whether the compact expression occurs in compact_sql, when the caller
+  // found that out already (for many comparisons at once).
+  std::optional<bool> appears;
 };
 
 bool numeric_comparison_is_reportable(const NumericComparisonProbe& probe);

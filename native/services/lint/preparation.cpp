@@ -7,7 +7,9 @@
 #include "native/services/lint/preparation_patterns.h"
 #include "native/services/text_scan/non_code_scan.h"
 #include "native/services/text_scan/paren_scan.h"
+#include "sql/core/guard.h"
 #include "sql/dialects/dialect.h"
+#include "sql/dialects/requested_dialect.h"
 #include "sql/tokens/tokenizer_settings.h"
 
 namespace vantrel::lint {
@@ -155,6 +157,12 @@ Result<std::optional<LintPreparation>, std::string> prepare_lint_sql_impl(std::s
 }
 
 Result<std::optional<LintPreparation>, std::string> prepare_lint_sql_request(const LintPreparationRequest& request) {
+  // The checks of every entry: a dialect the library knows, texts within the
+  // input limit.
+  if (auto type = varilex::requested_dialect_type(request.dialect); !type.ok()) return make_err(std::move(type.error()));
+  for (std::string_view text : {std::string_view(request.expanded), std::string_view(request.before_expansion)})
+    if (auto size = varilex::check_input_size(text, varilex::ComplexityGuardOptions()); !size.ok())
+      return make_err(varilex::to_string(size.error()));
   return prepare_lint_sql_impl(request.expanded, request.before_expansion, request.prior_sites, request.dialect);
 }
 

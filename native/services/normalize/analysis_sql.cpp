@@ -2,6 +2,8 @@
 
 #include "native/services/text_scan/paren_scan.h"
 #include "native/services/normalize/analysis_patterns_internal.h"
+#include "sql/core/guard.h"
+#include "sql/dialects/requested_dialect.h"
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
 
@@ -19,6 +21,16 @@ const char* unterminated_name(text_scan::UnterminatedKind kind) {
 
 // Compared ignoring ASCII case only: a name with blanks around it is another.
 bool is_snowflake(std::string_view dialect) { return ascii::iequals(dialect, "snowflake"); }
+
+// What every entry checks first: a dialect the library knows ("" is the
+// generic one), so that a misspelled name is refused instead of quietly
+// skipping the Snowflake rewrite, and a text within the input limit.
+Status<std::string> check_request(std::string_view sql, std::string_view dialect) {
+  if (auto type = varilex::requested_dialect_type(dialect); !type.ok()) return make_err(std::move(type.error()));
+  if (auto size = varilex::check_input_size(sql, varilex::ComplexityGuardOptions()); !size.ok())
+    return make_err(varilex::to_string(size.error()));
+  return ok_unit();
+}
 
 MappedSql splice_if_any(MappedSql sql, const std::vector<Replacement>& replacements) {
   if (replacements.empty()) return sql;
@@ -114,17 +126,20 @@ Result<MappedSql, std::string> normalize_analysis_sql_mapped(std::string_view sq
 
 Result<std::string, std::string> normalize_analysis_sql_impl(std::string_view sql, std::string_view dialect,
                                                              TextMap stubs, TextMap placeholders) {
+  VANTREL_TRY(check_request(sql, dialect));
   VANTREL_ASSIGN_OR_RETURN(MappedSql out, normalize_analysis_sql_mapped(sql, dialect, stubs, placeholders));
   return std::move(out.text);
 }
 
 Result<std::string, std::string> normalize_analysis_sql_call(const NormalizationInput& input) {
+  VANTREL_TRY(check_request(input.sql, input.dialect));
   VANTREL_ASSIGN_OR_RETURN(MappedSql out,
                            normalize_analysis_sql_mapped(input.sql, input.dialect, input.stubs, input.placeholders));
   return std::move(out.text);
 }
 
 Result<std::string, std::string> normalize_dialect_sql_impl(std::string_view sql, std::string_view dialect) {
+  VANTREL_TRY(check_request(sql, dialect));
   if (!is_snowflake(dialect)) return std::string(sql);
   VANTREL_ASSIGN_OR_RETURN(MappedSql out, rewrite_snowflake_subscripts(mapped_sql_from_text(sql)));
   return std::move(out.text);
@@ -133,9 +148,11 @@ Result<std::string, std::string> normalize_dialect_sql_impl(std::string_view sql
 Result<std::vector<std::string>, std::string> normalize_analysis_sqls_impl(
     std::string_view dialect, const std::vector<AnalysisRequest>& requests) {
   static const TextMap kNoStubs;
+  VANTREL_TRY(check_request("", dialect));
   std::vector<std::string> out;
   out.reserve(requests.size());
   for (const AnalysisRequest& r : requests) {
+    VANTREL_TRY(check_request(r.sql, dialect));
     VANTREL_ASSIGN_OR_RETURN(MappedSql one, normalize_analysis_sql_mapped(r.sql, dialect, kNoStubs, r.placeholders));
     out.push_back(std::move(one.text));
   }

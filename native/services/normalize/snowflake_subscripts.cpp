@@ -31,9 +31,11 @@ struct NonCode {
 
 NonCode scan_non_code(std::string_view text, std::size_t pos) {
   if (text.substr(pos, 2) == "$$") {
-    // A "$$" body needs no closing "$$": it then runs to the end.
+    // An unclosed "$$" string is quoted text that never ends, as Snowflake
+    // reads it: refused like an unclosed quote.
     std::size_t close = text.find("$$", pos + 2);
-    return {NonCode::Tag::Ends, close == std::string_view::npos ? text.size() : close + 2};
+    if (close == std::string_view::npos) return {NonCode::Tag::Unterminated, 0, text_scan::UnterminatedKind::QuotedText};
+    return {NonCode::Tag::Ends, close + 2};
   }
   text_scan::NonCodeSpan span = text_scan::scan_non_code_end(text, pos, kSnowflakeScan);
   switch (span.tag) {
@@ -127,6 +129,35 @@ std::size_t path_start(std::string_view text, std::size_t lo, std::size_t end) {
   return lo + m.start();
 }
 
+// Whether `tail` continues a path after a subscript: parts each led by ":"
+// or "." (a name, or a double-quoted name). Nothing at all is no path: a
+// subscript right after a subscript stays as written.
+bool is_path_tail(std::string_view tail) {
+  if (tail.empty()) return false;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    if (tail[i] != ':' && tail[i] != '.') return false;
+    if (++i == tail.size()) return false;
+    if (tail[i] == '"') {
+      for (++i;; ++i) {
+        if (i == tail.size()) return false;
+        if (tail[i] != '"') continue;
+        if (i + 1 < tail.size() && tail[i + 1] == '"') {
+          ++i;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      continue;
+    }
+    char c = tail[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) return false;
+    while (i < tail.size() && may_end_path(tail[i]) && tail[i] != '"') ++i;
+  }
+  return true;
+}
+
 Replacement at_own_start(std::size_t start, std::size_t end, const char* text) {
   Replacement r{start, end, text};
   r.origin_at = start;
@@ -151,14 +182,23 @@ Result<MappedSql, std::string> rewrite_snowflake_subscripts(const MappedSql& sql
   // the innermost one starts (0 outside any), the limit of a path search;
   // `floor` is the end of its last closed child, below which a path would
   // reach into a replacement already made.
+  // `chain` is where the path of the last subscript rewritten at that level
+  // starts and where that subscript ends: a path that goes on after it
+  // («v:a[i + 1]:b[j - 1]») takes the GET form in as its base.
+  struct Chain {
+    std::size_t start = BracketPair::kNone;
+    std::size_t end = BracketPair::kNone;
+  };
   struct Frame {
     std::size_t open;
     std::size_t close;
     std::size_t first_replacement;
     std::size_t floor;
+    Chain chain;
   };
   std::vector<Frame> frames;
   std::size_t top_floor = 0;
+  Chain top_chain;
   std::vector<Replacement> out;
 
   auto close_frame = [&] {
@@ -166,17 +206,23 @@ Result<MappedSql, std::string> rewrite_snowflake_subscripts(const MappedSql& sql
     frames.pop_back();
     std::size_t lo = frames.empty() ? 0 : frames.back().open + 1;
     std::size_t& floor = frames.empty() ? top_floor : frames.back().floor;
+    Chain& chain = frames.empty() ? top_chain : frames.back().chain;
     std::string_view contents = text.substr(f.open + 1, f.close - f.open - 1);
     PatternMatch m;
     if (!valid || find_pattern(simple_subscript_pattern(), contents, 0, m)) {
       // Left as written, with anything inside it.
       out.resize(f.first_replacement);
     } else {
-      std::size_t start = path_start(text, std::max(lo, floor), base_end(text, lo, f.open));
+      std::size_t end = base_end(text, lo, f.open);
+      std::size_t start = path_start(text, std::max(lo, floor), end);
+      if (start == BracketPair::kNone && chain.end == floor && end >= floor &&
+          is_path_tail(text.substr(floor, end - floor)))
+        start = chain.start;
       if (start != BracketPair::kNone) {
         out.push_back(at_own_start(start, start, "GET("));
         out.push_back(at_own_start(f.open, f.open + 1, ", "));
         out.push_back(at_own_start(f.close, f.close + 1, ")"));
+        chain = {start, f.close + 1};
       }
       // Without a path the rewritten contents replace the written ones: the
       // inner replacements already say exactly that.

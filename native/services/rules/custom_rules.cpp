@@ -10,6 +10,7 @@
 #include "policy/canonical_json.h"
 #include "policy/digest.h"
 #include "sql/support/files.h"
+#include "sql/support/input_limits.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/worker_pool.h"
 
@@ -77,9 +78,17 @@ Result<std::optional<std::vector<Fault>>, std::string> read_rules_cache_entry(co
                                                                               std::string_view key,
                                                                               std::string_view identity) {
   std::filesystem::path path = policy::cache_entry_path(cache_root, key);
-  auto text = read_regular_file(path.string());
+  std::string_view confine = cache_root;
+  FileReadOptions options;
+  options.max_bytes = kMaxInputBytes;
+  options.confine_to = &confine;
+  auto text = read_regular_file(path.string(), options);
   if (!text.ok()) {
-    if (text.error().fault == FileFault::System && text.error().os_error == ENOENT)
+    FileFault fault = text.error().fault;
+    // Missing, too large or a link out of the cache: a miss, and the entry is
+    // replaced (renamed over, never written through) once evaluated.
+    if ((fault == FileFault::System && text.error().os_error == ENOENT) || fault == FileFault::TooLarge ||
+        fault == FileFault::LinkOutside)
       return std::optional<std::vector<Fault>>();
     int err = text.error().fault == FileFault::System ? text.error().os_error : EINVAL;
     return make_err("could not read rules cache: " + policy::cache_io_error(path, err).to_string());

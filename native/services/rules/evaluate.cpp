@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "native/services/rules/bulk_rules.h"
@@ -11,7 +13,10 @@
 #include "native/services/rules/lifecycle.h"
 #include "native/services/rules/project/project_rules.h"
 #include "native/services/rules/project/sql_test_fixtures.h"
+#include "native/services/rules/rules_cache.h"
 #include "policy/digest.h"
+#include "sql/dialects/requested_dialect.h"
+#include "sql/support/interruption.h"
 #include "sql/support/json/writer.h"
 
 namespace vantrel::rules {
@@ -31,16 +36,26 @@ struct RunOutcome {
 };
 
 // Runs the custom rules on a thread of its own, beside the built-in groups.
+// The thread shares the call's interruption state; the caller, which alone
+// can ask whether the call is to stop, asks while it waits, so that Ctrl-C
+// reaches a custom host that hangs.
 class CustomRulesThread {
  public:
   CustomRulesThread(const EvaluateRequest& request, const SelectedRules& selected,
                     const std::optional<std::string>& cache_root, const std::optional<std::string>& facts)
-      : thread_([this, &request, &selected, &cache_root, &facts] {
+      : call_(current_interruption()),
+        thread_([this, &request, &selected, &cache_root, &facts] {
+          InterruptionScope scope(call_);
           try {
             result_.emplace(evaluate_custom_rules(request, selected, cache_root, facts));
           } catch (...) {
             failure_ = std::current_exception();
           }
+          {
+            std::lock_guard lock(mu_);
+            done_ = true;
+          }
+          finished_.notify_all();
         }) {}
   // The scope ends only once the thread has: even when the built-in side
   // failed first.
@@ -48,14 +63,28 @@ class CustomRulesThread {
     if (thread_.joinable()) thread_.join();
   }
   Result<RuleOutcome, std::string> join() {
+    {
+      std::unique_lock lock(mu_);
+      while (!done_) {
+        finished_.wait_for(lock, CallInterruption::kProbeInterval);
+        lock.unlock();
+        // Asked here, seen by the host runner on the other thread.
+        (void)interruption_requested();
+        lock.lock();
+      }
+    }
     thread_.join();
     if (failure_ || !result_) return make_err(std::string("custom rule evaluation worker panicked"));
     return std::move(*result_);
   }
 
  private:
+  CallInterruption* call_;
   std::optional<Result<RuleOutcome, std::string>> result_;
   std::exception_ptr failure_;
+  std::mutex mu_;
+  std::condition_variable finished_;
+  bool done_ = false;
   std::thread thread_;
 };
 
@@ -74,12 +103,17 @@ Result<RunOutcome, std::string> run_rule_groups(std::optional<Result<RuleOutcome
   run.faults = request.initial_findings;
   // The layout, declaration and SQL-test rule groups run here, in that
   // order; the bulk model rules follow them.
+  // Between the groups the call may be asked to stop (Ctrl-C): the custom
+  // side sees it too, and ends its host.
   std::vector<Fault> layout = evaluate_layout_rules(selected, request);
   run.faults.insert(run.faults.end(), layout.begin(), layout.end());
+  if (interruption_requested()) return make_err(std::string(kInterruptedMessage));
   std::vector<Fault> declarations = evaluate_declaration_rules(selected, request);
   run.faults.insert(run.faults.end(), declarations.begin(), declarations.end());
+  if (interruption_requested()) return make_err(std::string(kInterruptedMessage));
   std::vector<Fault> sql_tests = evaluate_sql_test_rules(selected, request);
   run.faults.insert(run.faults.end(), sql_tests.begin(), sql_tests.end());
+  if (interruption_requested()) return make_err(std::string(kInterruptedMessage));
   auto bulk = evaluate_bulk_native_rules(request, selected, overrides, cache_root, ruleset, facts);
   if (!bulk.ok()) return make_err(std::move(bulk.error()));
   run.faults.insert(run.faults.end(), bulk->faults.begin(), bulk->faults.end());
@@ -128,6 +162,9 @@ Result<std::string, std::string> evaluate_json_impl(std::string_view request_jso
   if (!read.ok()) return make_err("invalid rules request: " + read.error());
   EvaluateRequest& request = read.value();
   if (request.version != kRulesApiVersion) return make_err(unsupported_version_message(request.version));
+  // A misspelled dialect would quietly read every model as generic SQL.
+  if (auto dialect = varilex::requested_dialect_type(request.dialect); !dialect.ok())
+    return make_err(std::move(dialect.error()));
   if (auto valid = validate_rules_config(request.config); !valid.ok()) return make_err(std::move(valid.error()));
   auto catalogue = build_rule_catalogue(request.custom_rules);
   if (!catalogue.ok()) return make_err(std::move(catalogue.error()));
@@ -185,6 +222,7 @@ Result<std::string, std::string> evaluate_json_impl(std::string_view request_jso
   if (any_custom && request.project_fingerprint) {
     facts = facts_fingerprint(*request.project_fingerprint, request);
   } else if (any_custom) {
+    VANTREL_TRY(require_project_dir(request.project_dir, "custom rules need the digest of the files of"));
     auto project = project_facts_fingerprint(request);
     if (!project.ok()) return make_err(std::move(project.error()));
     facts = std::move(project.value());
@@ -192,7 +230,11 @@ Result<std::string, std::string> evaluate_json_impl(std::string_view request_jso
     facts = facts_fingerprint(kCompilerOwnedFactsBase, request);
   }
   std::optional<std::string> cache_root;
-  if (request.config.cache.enabled) cache_root = request.project_dir + "/target/rules-cache";
+  if (request.config.cache.enabled) {
+    auto root = rules_cache_root(request.project_dir);
+    if (!root.ok()) return make_err(std::move(root.error()));
+    cache_root = std::move(root.value());
+  }
 
   SelectedRules selected = selected_rule_map(selected_list);
   std::optional<Result<RuleOutcome, std::string>> precomputed;

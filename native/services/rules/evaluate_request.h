@@ -24,7 +24,8 @@ inline constexpr std::uint32_t kRulesApiVersion = 1;
 
 struct EvaluateRequest {
   std::uint32_t version = kRulesApiVersion;
-  std::string project_dir = ".";
+  // Empty when the request names none: never taken to be the current folder.
+  std::string project_dir;
   std::string dialect = "generic";
   RulesConfig config;
   std::vector<Model> models;

@@ -29,13 +29,16 @@ struct ProjectFile {
 // The files of the project whose digest keys the custom rules' caches: the
 // .toml, .yaml, .yml, .sql and .py files (not .py under rules/), outside
 // folders named logs, .git or target. Links to folders are followed while
-// they stay inside the project; only regular files count, so a FIFO or a
-// device never blocks the walk, and a link out of the project is skipped.
+// they stay inside the project, and each folder is walked once (the first
+// time in name order it is reached); only regular files count, so a FIFO or
+// a device never blocks the walk, and a link out of the project is skipped.
+// A failure names the folder it concerns.
 Result<std::vector<ProjectFile>, std::string> collect_project_files(const std::string& project_dir);
 
 // The facts fingerprint with the digest of the project files as its base;
 // each relative path and each file's bytes enter the digest behind their
-// length, so no two project states share a digest.
+// length, so no two project states share a digest. Files are digested in
+// chunks, whatever their size.
 Result<std::string, std::string> project_facts_fingerprint(const EvaluateRequest& request);
 
 }  // namespace vantrel::rules

@@ -7,6 +7,7 @@
 #include "native/services/rules/rule_codes.h"
 #include "native/services/rules/rule_requests.h"
 #include "native/services/rules/rule_selection.h"
+#include "native/services/rules/rules_cache.h"
 #include "sql/support/utf8.h"
 
 namespace vantrel::rules {
@@ -33,6 +34,8 @@ std::vector<ScopedIgnore> ignores_of(const RulesConfig& config) {
 
 Result<Unit, std::string> check_rule_exception_paths(const EvaluateRequest& request) {
   namespace fs = std::filesystem;
+  if (!request.config.rule_exceptions.empty())
+    VANTREL_TRY(require_project_dir(request.project_dir, "rule exceptions name files of"));
   for (const RuleException& e : request.config.rule_exceptions) {
     // An absolute path or one with ".." would make this a probe of any file.
     if (auto relative = policy::require_repository_relative_path(e.path); !relative.ok())

@@ -7,6 +7,7 @@
 #include "native/services/rules/rule_codes.h"
 #include "policy/cache_entries.h"
 #include "sql/support/files.h"
+#include "sql/support/input_limits.h"
 #include "sql/support/json/record.h"
 #include "sql/support/os_error.h"
 
@@ -42,13 +43,51 @@ const json::RecordDesc& RuleCacheBucket::json_record() {
   return d;
 }
 
+Status<std::string> require_project_dir(std::string_view project_dir, std::string_view what) {
+  if (!project_dir.empty()) return ok_unit();
+  return make_err("invalid rules request: project_dir is missing or empty; " + std::string(what) +
+                  " the project folder");
+}
+
+Result<std::string, std::string> rules_cache_root(std::string_view project_dir) {
+  VANTREL_TRY(require_project_dir(project_dir, "the rules cache needs"));
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::canonical(fs::path(project_dir), ec);
+  if (ec) return make_err("could not use the rules cache: " + std::string(project_dir) + ": " + os_error_text(ec.value()));
+  fs::path at(project_dir);
+  for (const char* part : {"target", "rules-cache", "bulk"}) {
+    at /= part;
+    fs::file_status st = fs::symlink_status(at, ec);
+    if (ec || !fs::exists(st)) break;  // created inside the project when needed
+    fs::path resolved = fs::canonical(at, ec);
+    auto r = root.begin(), i = resolved.begin();
+    bool inside = !ec;
+    for (; inside && r != root.end(); ++r, ++i) inside = i != resolved.end() && *r == *i;
+    if (!inside)
+      return make_err("could not use the rules cache: " + at.string() +
+                      " is a link leading outside the project directory");
+  }
+  return std::string(project_dir) + "/target/rules-cache";
+}
+
 Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& path,
                                                             std::string_view expected_fingerprint) {
   RuleCacheBucket empty;
   empty.fingerprint = std::string(expected_fingerprint);
-  auto text = read_regular_file(path);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  std::string_view confine = folder;
+  FileReadOptions options;
+  options.max_bytes = kMaxInputBytes;
+  options.confine_to = &confine;
+  auto text = read_regular_file(path, options);
   if (!text.ok()) {
-    if (text.error().fault == FileFault::System && text.error().os_error == ENOENT) return empty;
+    FileFault fault = text.error().fault;
+    // A bucket too large to read, or a link out of its folder, is replaced by
+    // the next write (a rename over it, never a write through it).
+    if ((fault == FileFault::System && text.error().os_error == ENOENT) || fault == FileFault::TooLarge ||
+        fault == FileFault::LinkOutside)
+      return empty;
     return make_err("could not read bulk rules cache: " + file_error_text(text.error()));
   }
   // A damaged file, or one written for other rules, is simply rewritten.

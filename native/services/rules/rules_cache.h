@@ -50,8 +50,10 @@ struct RuleCacheBucket {
 };
 
 // The bucket at `path`: an empty bucket with the expected fingerprint when
-// the file is missing, does not read as a bucket, or was written for another
-// fingerprint; "could not read bulk rules cache: {}" when it cannot be read.
+// the file is missing, does not read as a bucket, was written for another
+// fingerprint, is larger than the input limit or is a link out of its folder
+// (all replaced by the next write); "could not read bulk rules cache: {}"
+// when it cannot be read.
 Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& path,
                                                             std::string_view expected_fingerprint);
 
@@ -59,6 +61,16 @@ Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& p
 // temporary file of its own, creating the folder when needed.
 Result<Unit, std::string> write_rule_cache_bucket(const std::string& path, std::string_view fingerprint,
                                                   const RuleCacheEntries& entries);
+
+// "invalid rules request: project_dir is missing or empty; {what} the
+// project folder": a request that names no project folder is never taken to
+// mean the current one.
+Status<std::string> require_project_dir(std::string_view project_dir, std::string_view what);
+
+// `{project_dir}/target/rules-cache`, once no folder on that road (nor the
+// `bulk` folder in it) is a link that leads out of the project: the cache is
+// read and written inside the project only.
+Result<std::string, std::string> rules_cache_root(std::string_view project_dir);
 
 // `{cache_dir}/bulk/native.json`.
 std::string native_rule_cache_bucket_path(std::string_view cache_dir);

@@ -95,9 +95,11 @@ void rewrite_snowflake(std::string& out, const ScanFlags& f) {
     while (e < t.size() && word_char(t[e])) ++e;
     std::string_view w = std::string_view(t).substr(p, e - p);
     std::size_t g = skip_space(t, e);
-    auto before = p > 0 ? previous_non_space(t, p) : std::nullopt;
-    if (iequals(w, "ARRAY") && before && *before >= 1 && iequals(std::string_view(t).substr(*before - 1, 2), "AS") &&
-        (*before < 2 || !(ascii_letter(t[*before - 2]) || (t[*before - 2] >= '0' && t[*before - 2] <= '9'))) &&
+    // The last character before the word that is not a space (npos: none).
+    const std::size_t before = p > 0 ? previous_non_space(t, p).value_or(std::string::npos) : std::string::npos;
+    const bool has_before = before != std::string::npos;
+    if (iequals(w, "ARRAY") && has_before && before >= 1 && iequals(std::string_view(t).substr(before - 1, 2), "AS") &&
+        (before < 2 || !(ascii_letter(t[before - 2]) || (t[before - 2] >= '0' && t[before - 2] <= '9'))) &&
         g < t.size() && t[g] == '(') {
       auto close = text_scan::find_closing_paren(t, g, f);
       if (close.tag == text_scan::ClosingParen::Tag::Found) {
@@ -107,7 +109,7 @@ void rewrite_snowflake(std::string& out, const ScanFlags& f) {
         continue;
       }
     }
-    if (iequals(w, "EXCLUDE") && before && t[*before] == '*' && g < t.size() && t[g] == '(') {
+    if (iequals(w, "EXCLUDE") && has_before && t[before] == '*' && g < t.size() && t[g] == '(') {
       auto close = text_scan::find_closing_paren(t, g, f);
       if (close.tag == text_scan::ClosingParen::Tag::Found) {
         blank(out, p, close.pos);
@@ -115,7 +117,7 @@ void rewrite_snowflake(std::string& out, const ScanFlags& f) {
         continue;
       }
     }
-    if (g + 1 < t.size() && t[g] == '-' && t[g + 1] == '>' && before && word_char(t[*before])) {
+    if (g + 1 < t.size() && t[g] == '-' && t[g + 1] == '>' && has_before && word_char(t[before])) {
       for (std::string_view type : kLambdaTypes)
         if (iequals(w, type)) blank(out, p, e - 1);
     }

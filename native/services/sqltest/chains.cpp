@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "native/services/sqltest/render_records.h"
 #include "sql/support/json/writer.h"
 
 namespace vantrel::sqltest {
@@ -21,9 +22,14 @@ std::vector<std::string> collect_expected_models(const std::vector<std::string>&
   return out;
 }
 
+namespace {
+constexpr std::size_t kMaxReportedCycles = 16;
+}  // namespace
+
 std::vector<std::string> resolve_test_chain(const std::vector<std::string>& expected, const DependencyLookup& model_deps,
                                             const std::map<std::string, std::string, std::less<>>& overrides,
-                                            const SortedMap& model_mocks, const ReferencePatterns& patterns) {
+                                            const SortedMap& model_mocks, const ReferencePatterns& patterns,
+                                            std::vector<std::vector<std::string>>* cycles) {
   std::vector<std::string> starts = expected;
   std::stable_sort(starts.begin(), starts.end());
   std::vector<std::string> chain;
@@ -37,8 +43,19 @@ std::vector<std::string> resolve_test_chain(const std::vector<std::string>& expe
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
+  std::unordered_set<std::string> open;  // the names on the stack
   auto enter = [&](const std::string& name) {
-    if (!visited.insert(name).second) return;
+    if (!visited.insert(name).second) {
+      // Visited and still open: a model on the way down reads it again. A
+      // few cycles say enough; a tangle of models could hold very many.
+      if (cycles && cycles->size() < kMaxReportedCycles && open.contains(name)) {
+        auto first = std::find_if(stack.begin(), stack.end(), [&](const Frame& f) { return f.name == name; });
+        std::vector<std::string>& cycle = cycles->emplace_back();
+        for (auto f = first; f != stack.end(); ++f) cycle.push_back(f->name);
+        cycle.push_back(name);
+      }
+      return;
+    }
     Frame f{name, {}, 0};
     if (const std::vector<std::string>* known = model_deps(name)) {
       auto o = overrides.find(name);
@@ -50,6 +67,7 @@ std::vector<std::string> resolve_test_chain(const std::vector<std::string>& expe
       std::stable_sort(f.deps.begin(), f.deps.end());
       f.deps.erase(std::unique(f.deps.begin(), f.deps.end()), f.deps.end());
     }
+    open.insert(name);
     stack.push_back(std::move(f));
   };
   for (const std::string& start : starts) {
@@ -57,6 +75,7 @@ std::vector<std::string> resolve_test_chain(const std::vector<std::string>& expe
     while (!stack.empty()) {
       Frame& top = stack.back();
       if (top.next == top.deps.size()) {
+        open.erase(top.name);
         chain.push_back(std::move(top.name));
         stack.pop_back();
         continue;
@@ -66,6 +85,15 @@ std::vector<std::string> resolve_test_chain(const std::vector<std::string>& expe
     }
   }
   return chain;
+}
+
+std::string chain_cycle_warning(std::string_view test_name, const std::vector<std::string>& cycle) {
+  std::string path;
+  for (const std::string& m : cycle) path += (path.empty() ? "" : " -> ") + m;
+  // The model that closes the cycle joins the chain first, before the
+  // model it reads.
+  return "test '" + std::string(test_name) + "': its models depend on each other in a cycle (" + path + "); '" +
+         cycle[cycle.size() - 2] + "' is computed before '" + cycle.back() + "', which it reads";
 }
 
 Result<std::string, std::string> resolve_sql_test_chains_json_impl(std::string_view request_json) {
@@ -79,19 +107,33 @@ Result<std::string, std::string> resolve_sql_test_chains_json_impl(std::string_v
   };
   std::string out;
   json::Writer w(out);
+  // A misspelled key or a cycle is said in the answer, never passed over.
+  std::vector<std::string> warnings;
+  for (const json::SkippedKey& k : request.skipped_keys) warnings.push_back(skipped_key_warning(k));
   w.begin_object().key("chains").begin_array();
   for (const TestInput& test : request.tests) {
+    for (const json::SkippedKey& k : test.skipped_keys)
+      warnings.push_back("test '" + test.name + "': " + skipped_key_warning(k));
     w.begin_array();
     if (!test.payload.direct) {
       const TestPayload& p = test.payload;
       TestCteInventory inv = collect_test_ctes(p.authored_ctes, {}, p.assertion_ctes);
       std::vector<std::string> expected = collect_expected_models(p.expected_model_names, inv.assertions, patterns);
-      for (const std::string& name : resolve_test_chain(expected, deps, p.model_query_overrides, inv.model_mocks, patterns))
+      std::vector<std::vector<std::string>> cycles;
+      for (const std::string& name :
+           resolve_test_chain(expected, deps, p.model_query_overrides, inv.model_mocks, patterns, &cycles))
         w.string(name);
+      for (const std::vector<std::string>& cycle : cycles) warnings.push_back(chain_cycle_warning(test.name, cycle));
     }
     w.end_array();
   }
-  w.end_array().end_object();
+  w.end_array();
+  if (!warnings.empty()) {
+    w.key("warnings").begin_array();
+    for (const std::string& warning : warnings) w.string(warning);
+    w.end_array();
+  }
+  w.end_object();
   return out;
 }
 

@@ -24,9 +24,16 @@ std::vector<std::string> collect_expected_models(const std::vector<std::string>&
 // The dependencies of a known model, or null for a name the project lacks.
 using DependencyLookup = std::function<const std::vector<std::string>*(const std::string&)>;
 
+// A cycle of models is cut where it closes; each cut is noted in `cycles`
+// (when given) as the models around it, the closing model first and last.
 std::vector<std::string> resolve_test_chain(const std::vector<std::string>& expected, const DependencyLookup& model_deps,
                                             const std::map<std::string, std::string, std::less<>>& overrides,
-                                            const SortedMap& model_mocks, const ReferencePatterns& patterns);
+                                            const SortedMap& model_mocks, const ReferencePatterns& patterns,
+                                            std::vector<std::vector<std::string>>* cycles = nullptr);
+
+// "test '{}': its models depend on each other in a cycle (a -> b -> a); 'b'
+// is computed before 'a', which it reads"
+std::string chain_cycle_warning(std::string_view test_name, const std::vector<std::string>& cycle);
 
 Result<std::string, std::string> resolve_sql_test_chains_json_impl(std::string_view request_json);
 

@@ -2,6 +2,12 @@
 
 #include "native/services/sqltest/cte_slices.h"
 #include "native/services/sqltest/test_scan.h"
+#include "sql/ast/builders.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/reserved_words.h"
+#include "sql/generator/entries.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/support/utf8.h"
 
 namespace vantrel::sqltest {
@@ -23,7 +29,36 @@ std::string join_definitions(const std::vector<NamedSql>& ctes) {
   return out;
 }
 
+// Letters, digits and "_", not starting with a digit; a name with letters
+// beyond ASCII counts too, as it was always written bare and the engines
+// read it so.
+bool bare_name(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name) {
+    auto b = static_cast<unsigned char>(c);
+    bool word = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b >= 0x80;
+    if (!word) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string CteNames::text(std::string_view name) const {
+  varilex::Dialect dialect = varilex::dialect_from_type(dialect_);
+  if (bare_name(name) && !varilex::is_reserved_word(*dialect.generator_settings, name)) return std::string(name);
+  varilex::ast::Identifier id = varilex::bare_identifier(std::string(name));
+  id.quoted = true;
+  auto written = varilex::generate_sql(dialect, varilex::column_node(std::move(id)));
+  if (written.ok()) return std::move(written.value());
+  // The writer refuses nothing a name can hold; should it, the standard
+  // quotes with the quote character doubled still keep the name whole.
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + '"';
+}
+
+std::string CteNames::name_of(std::string_view text) { return varilex::optimizer::parse_identifier_text(text).name; }
 
 std::string render_cte_definition(std::string_view name, std::string_view body) {
   std::string_view trimmed = trim_end(body);

@@ -8,9 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialects/dialect_type.h"
+
 namespace vantrel::sqltest {
 
-using NamedSql = std::pair<std::string, std::string>;  // CTE name, SQL body
+using NamedSql = std::pair<std::string, std::string>;  // CTE name as written in SQL, SQL body
+
+// How a CTE name is written into a test's SQL. A plain name that is no
+// reserved word stands as it is; any other (a dash, a dot, a space, a quote,
+// a semicolon) is quoted by the dialect's identifier writer, so that a
+// model, source or helper name can never end the identifier early.
+class CteNames {
+ public:
+  explicit CteNames(varilex::DialectType dialect = varilex::DialectType::Generic) : dialect_(dialect) {}
+  std::string text(std::string_view name) const;
+  // The name a written text stands for: its quotes taken off.
+  static std::string name_of(std::string_view text);
+
+ private:
+  varilex::DialectType dialect_;
+};
 
 // "{name} AS ({body})"; a body whose last line holds "--" gets a line feed
 // before the closing parenthesis so that the comment cannot swallow it.

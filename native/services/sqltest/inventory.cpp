@@ -69,8 +69,9 @@ std::vector<Entry> resolve_helper_closure(const HelperScope& scope, const std::v
 }  // namespace
 
 TestCteInventory collect_test_ctes(const std::vector<CteInput>& authored, const std::vector<CteInput>& expected,
-                                   const std::vector<CteInput>& assertions) {
+                                   const std::vector<CteInput>& assertions, CteNames names) {
   TestCteInventory inv;
+  inv.names = names;
   struct Kind {
     std::string_view prefix;
     SortedMap* map;
@@ -116,6 +117,22 @@ const SortedMap& mocks_of_kind(const TestCteInventory& inv, std::size_t kind) {
   }
 }
 
+const std::string* mock_key_for(const TestCteInventory& inv, std::size_t kind, std::string_view name) {
+  const SortedMap& mocks = mocks_of_kind(inv, kind);
+  if (auto it = mocks.find(name); it != mocks.end()) return &it->first;
+  // A name with a dot cannot be written in a plain CTE name.
+  if (kind != kSourceMocks || name.find('.') == std::string_view::npos) return nullptr;
+  std::string joined;
+  for (char c : name) {
+    if (c == '.')
+      joined += "__";
+    else
+      joined += c;
+  }
+  auto it = mocks.find(joined);
+  return it == mocks.end() ? nullptr : &it->first;
+}
+
 std::vector<std::string> referenced_names(std::string_view text, const ReferencePatterns& patterns) {
   Spans spans = protected_spans(patterns.protected_span, text);
   std::vector<std::string> names;
@@ -135,11 +152,14 @@ std::vector<std::string> referenced_names(std::string_view text, const Reference
 HelperScope build_helper_scope(const TestCteInventory& inv, const ReferencePatterns& patterns) {
   HelperScope scope;
   std::vector<NamedSql> others;
-  for (const CteInput& c : inv.other_ctes) others.emplace_back(c.name, c.sql_body);
+  for (const CteInput& c : inv.other_ctes) others.emplace_back(inv.names.text(c.name), c.sql_body);
   for (std::size_t kind = 0; kind < 4; ++kind)
-    for (const auto& [key, sql] : mocks_of_kind(inv, kind))
+    for (const auto& [key, sql] : mocks_of_kind(inv, kind)) {
+      std::string marker = std::string(kMarkerPrefixes[kind]) + key;
+      std::string written = inv.names.text(marker);
       scope.helpers.push_back(
-          {std::string(kMarkerPrefixes[kind]) + key, key, with_ctes(sql, others), referenced_names(sql, patterns)});
+          {std::move(marker), std::move(written), key, with_ctes(sql, others), referenced_names(sql, patterns)});
+    }
   for (const CteInput& c : inv.other_ctes) scope.cte_refs.push_back(referenced_names(c.sql_body, patterns));
   for (std::size_t i = 0; i < inv.other_ctes.size(); ++i) scope.cte_index[ascii::lower(inv.other_ctes[i].name)] = i;
   for (std::size_t i = 0; i < scope.helpers.size(); ++i) {
@@ -172,7 +192,7 @@ Result<SelectedHelpers, std::string> select_helper_ctes(std::string_view sql, co
     if (e.helper) {
       const HelperCte& h = scope.helpers[e.pos];
       out.mock_keys.insert(h.key);
-      out.ctes.emplace_back(h.name, h.sql);
+      out.ctes.emplace_back(h.written, h.sql);
       continue;
     }
     const CteInput& c = inv.other_ctes[e.pos];
@@ -180,7 +200,7 @@ Result<SelectedHelpers, std::string> select_helper_ctes(std::string_view sql, co
     if (lower == "__expected" || lower == "__actual" || lower.starts_with("__actual__"))
       return make_err("compile_input:SQL test '" + std::string(test_name) + "' defines CTE '" + c.name +
                       "', which conflicts with the generated CTE");
-    out.ctes.emplace_back(c.name, c.sql_body);
+    out.ctes.emplace_back(inv.names.text(c.name), c.sql_body);
   }
   return out;
 }

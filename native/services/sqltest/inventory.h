@@ -23,7 +23,8 @@ namespace vantrel::sqltest {
 using SortedMap = std::map<std::string, std::string, std::less<>>;
 
 struct HelperCte {
-  std::string name;  // marker name, e.g. __source__raw_orders
+  std::string name;     // marker name, e.g. __source__raw_orders
+  std::string written;  // the marker name as the test's SQL writes it
   std::string key;   // the mocked name, e.g. raw_orders
   std::string sql;   // the mock with the other authored CTEs in front
   std::vector<std::string> refs;
@@ -38,6 +39,7 @@ struct HelperScope {
 };
 
 struct TestCteInventory {
+  CteNames names;
   std::vector<CteInput> other_ctes;
   HelperScope helper_scope;
   std::vector<NamedSql> assertions;
@@ -50,12 +52,19 @@ struct TestCteInventory {
 };
 
 inline constexpr std::string_view kMarkerPrefixes[4] = {"__ref__", "__source__", "__seed__", "__dbt_ref__"};
+inline constexpr std::size_t kSourceMocks = 1;  // the kind of "__source__"
 
 // The helper scope is left empty.
 TestCteInventory collect_test_ctes(const std::vector<CteInput>& authored, const std::vector<CteInput>& expected,
-                                   const std::vector<CteInput>& assertions);
+                                   const std::vector<CteInput>& assertions, CteNames names = CteNames());
 
 const SortedMap& mocks_of_kind(const TestCteInventory& inventory, std::size_t kind);
+
+// The key of the mock that a reference of the kind reads: the referenced
+// name itself or, for a source in a schema (`raw.customers`), the name with
+// every dot written "__" (the mock `__source__raw__customers`). Null when
+// the test mocks neither.
+const std::string* mock_key_for(const TestCteInventory& inventory, std::size_t kind, std::string_view name);
 
 HelperScope build_helper_scope(const TestCteInventory& inventory, const ReferencePatterns& patterns);
 

@@ -157,7 +157,8 @@ Outcome lift_cte_list(LiftContext& ctx, const std::vector<NamedSql>& pairs, bool
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const auto& [name, sql] = pairs[i];
     if (has_key(ctx, keys[i])) continue;
-    std::string_view n = name;
+    const std::string bare = CteNames::name_of(name);
+    std::string_view n = bare;
     std::string owner = n.starts_with("__ref__")      ? fill_owner("model", n.substr(7))
                         : n.starts_with("__source__") ? fill_owner("source", n.substr(10))
                         : n.starts_with("__seed__")   ? fill_owner("seed", n.substr(8))

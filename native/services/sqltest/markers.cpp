@@ -86,7 +86,7 @@ Result<std::optional<std::pair<std::size_t, std::size_t>>, std::string> argument
 
 std::string other_ctes_wrapper(std::string_view sql, const TestCteInventory& inventory) {
   std::vector<NamedSql> others;
-  for (const CteInput& c : inventory.other_ctes) others.emplace_back(c.name, c.sql_body);
+  for (const CteInput& c : inventory.other_ctes) others.emplace_back(inventory.names.text(c.name), c.sql_body);
   return with_ctes(sql, others);
 }
 
@@ -102,7 +102,6 @@ std::string inline_mock_references(std::string_view text, RefKind kind, const Te
                                    std::vector<std::string>& used_markers,
                                    const std::map<std::string, std::string, std::less<>>* replacements,
                                    std::vector<std::string>* replaced_names) {
-  const SortedMap& mocks = mocks_of_kind(inventory, static_cast<std::size_t>(kind));
   auto r = rewrite_calls(text, kind_pattern(patterns, kind), patterns, false, [&](const PatternMatch& m) -> ReplaceResult {
     std::string name = referenced_name(kind, text, m);
     if (replacements && kind == RefKind::Ref) {
@@ -112,11 +111,12 @@ std::string inline_mock_references(std::string_view text, RefKind kind, const Te
         return std::optional<Replacement>(Replacement{it->second, m.end});
       }
     }
-    if (!mocks.contains(name)) return std::optional<Replacement>();
-    std::string marker = std::string(kMarkerPrefixes[static_cast<int>(kind)]) + name;
+    const std::string* key = mock_key_for(inventory, static_cast<std::size_t>(kind), name);
+    if (!key) return std::optional<Replacement>();
+    std::string marker = std::string(kMarkerPrefixes[static_cast<int>(kind)]) + *key;
     const std::string* sql = helper_sql(inventory.helper_scope, marker);
     if (!sql) return std::optional<Replacement>();
-    used_names.insert(name);
+    used_names.insert(*key);
     used_markers.push_back(marker);
     return std::optional<Replacement>(Replacement{"(" + *sql + ")", m.end});
   });
@@ -194,15 +194,15 @@ Result<TextualResolution, std::string> resolve_markers_textually(
 
 Result<Unit, std::string> add_generated_cte(CompileState& state, std::string_view name, std::string_view sql,
                                             std::string_view test_name) {
-  bool listed = false;
-  for (const NamedSql& c : state.ctes)
-    if (c.first == name) {
-      if (c.second == sql) return ok_unit();
-      listed = true;
-      break;
-    }
-  if (!listed && state.taken.contains(std::string(name))) return make_err(compile_input_conflict(test_name, name));
-  if (state.taken.insert(std::string(name)).second) state.ctes.emplace_back(std::string(name), std::string(sql));
+  auto listed = state.listed.find(std::string(name));
+  if (listed != state.listed.end() && state.ctes[listed->second].second == sql) return ok_unit();
+  // The taken names are names, the list holds them as written.
+  std::string bare = CteNames::name_of(name);
+  if (listed == state.listed.end() && state.taken.contains(bare)) return make_err(compile_input_conflict(test_name, bare));
+  if (state.taken.insert(std::move(bare)).second) {
+    state.listed.emplace(std::string(name), state.ctes.size());
+    state.ctes.emplace_back(std::string(name), std::string(sql));
+  }
   return ok_unit();
 }
 
@@ -210,25 +210,24 @@ Result<std::optional<std::string>, std::string> add_mock_cte_for_reference(Compi
                                                                            std::string_view name,
                                                                            const TestCteInventory& inventory,
                                                                            std::string_view test_name) {
-  const SortedMap& mocks = mocks_of_kind(inventory, static_cast<std::size_t>(kind));
-  if (!mocks.contains(name)) return std::optional<std::string>();
-  state.used_mock_keys.insert(std::string(name));
+  const std::string* key = mock_key_for(inventory, static_cast<std::size_t>(kind), name);
+  if (!key) return std::optional<std::string>();
+  state.used_mock_keys.insert(*key);
   std::string_view prefix = kMarkerPrefixes[static_cast<int>(kind)];
-  std::string marker = std::string(prefix) + std::string(name);
-  bool listed = false;
-  for (const NamedSql& c : state.ctes) listed = listed || c.first == marker;
-  if (state.taken.contains(marker) && !listed)
+  std::string marker = std::string(prefix) + *key;
+  std::string written = inventory.names.text(marker);
+  if (state.taken.contains(marker) && !state.listed.contains(written))
     return make_err("compile_input:SQL test '" + std::string(test_name) + "' defines CTE '" + marker +
                     "', which conflicts with the generated " + std::string(prefix.substr(2, prefix.size() - 4)) +
                     " CTE for '" + std::string(name) + "'");
   for (const HelperCte* h : helper_dependencies(inventory.helper_scope, marker)) {
     state.used_mock_keys.insert(h->key);
-    VANTREL_TRY(add_generated_cte(state, h->name, h->sql, test_name));
+    VANTREL_TRY(add_generated_cte(state, h->written, h->sql, test_name));
   }
   const std::string* sql = helper_sql(inventory.helper_scope, marker);
   if (!sql) return make_err(std::string("planner_input:SQL-test mock scope is incomplete"));
-  VANTREL_TRY(add_generated_cte(state, marker, *sql, test_name));
-  return std::optional<std::string>(std::move(marker));
+  VANTREL_TRY(add_generated_cte(state, written, *sql, test_name));
+  return std::optional<std::string>(std::move(written));
 }
 
 Result<std::vector<NamedSql>, std::string> merge_generated_ctes(std::vector<NamedSql> existing,

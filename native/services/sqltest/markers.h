@@ -69,6 +69,9 @@ Result<TextualResolution, std::string> resolve_markers_textually(
 
 struct CompileState {
   std::vector<NamedSql> ctes;
+  // The position in `ctes` of each name as written: a chain of models adds
+  // every upstream CTE again for each model, each add one look-up.
+  std::unordered_map<std::string, std::size_t> listed;
   std::set<std::string> taken;
   std::set<std::string> used_mock_keys;
 };

@@ -10,6 +10,8 @@
 #include "native/services/sqltest/markers.h"
 #include "native/services/sqltest/reference_discovery.h"
 #include "native/services/sqltest/rendering.h"
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/requested_dialect.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/worker_pool.h"
 
@@ -63,6 +65,7 @@ constexpr std::string_view kWarning = "warning";
 
 struct BatchContext {
   std::string dialect_name;
+  CteNames names;
   std::string set_difference_operator;
   std::unordered_map<std::string, const ModelInput*> models;
   FunctionTable functions;
@@ -87,7 +90,7 @@ struct Plan {
 // the models it reads.
 struct SqlTestPlanChain {
   std::vector<std::string> ordered_models;
-  std::map<std::string, std::string> mock_names;  // model -> "__ref__" + model
+  std::map<std::string, std::string> mock_names;  // model -> "__ref__" + model, as written
   std::map<std::string, std::string> rewritten_sql;
   std::map<std::string, std::vector<std::string>> model_references;
   std::map<std::string, std::vector<NamedSql>> support_ctes;
@@ -154,7 +157,7 @@ class TestPlanner {
   TestPlanner(const BatchContext& ctx, const TestInput& test) : ctx_(ctx), test_(test), payload_(test.payload) {}
 
   Result<Plan, std::string> plan() {
-    inv_ = collect_test_ctes(payload_.authored_ctes, payload_.expected_ctes, payload_.assertion_ctes);
+    inv_ = collect_test_ctes(payload_.authored_ctes, payload_.expected_ctes, payload_.assertion_ctes, ctx_.names);
     inv_.helper_scope = build_helper_scope(inv_, ctx_.patterns);
     std::vector<std::string> expected =
         collect_expected_models(payload_.expected_model_names, inv_.assertions, ctx_.patterns);
@@ -162,8 +165,11 @@ class TestPlanner {
       auto it = ctx_.models.find(name);
       return it == ctx_.models.end() ? nullptr : &it->second->model_dependencies;
     };
+    std::vector<std::vector<std::string>> cycles;
     chain_models_ =
-        resolve_test_chain(expected, deps, payload_.model_query_overrides, inv_.model_mocks, ctx_.patterns);
+        resolve_test_chain(expected, deps, payload_.model_query_overrides, inv_.model_mocks, ctx_.patterns, &cycles);
+    for (const std::vector<std::string>& cycle : cycles)
+      plan_.warnings.push_back({std::nullopt, kWarning, chain_cycle_warning(test_.name, cycle)});
     for (const std::string& model : chain_models_) VANTREL_TRY(plan_chain_model(model));
     for (const auto& [name, sql] : inv_.assertions) VANTREL_TRY(plan_assertion(name, sql));
     report_unreachable_mocks();
@@ -252,8 +258,11 @@ class TestPlanner {
       if (auto chained = analysed_.find(target); *kind == RefKind::Ref && chained != analysed_.end()) {
         const ChainStep& step = plan_.chain[chained->second];
         for (const NamedSql& c : step.lifted_ctes) VANTREL_TRY(add_generated_cte(state, c.first, c.second, test_.name));
-        std::string cte = "__ref__" + target;
-        VANTREL_TRY(add_generated_cte(state, cte, step.resolved_sql, test_.name));
+        // The step's CTEs stand in this WITH already: its CTE holds only its
+        // body, so that every upstream CTE is written once, not once more
+        // inside each model downstream of it.
+        std::string cte = ctx_.names.text("__ref__" + target);
+        VANTREL_TRY(add_generated_cte(state, cte, *step.comparison_body_sql, test_.name));
         renames[key] = cte;
         continue;
       }
@@ -284,7 +293,7 @@ class TestPlanner {
       VANTREL_ASSIGN_OR_RETURN(RewrittenModel r, rewrite_model_markers(sql));
       used.insert(r.used.begin(), r.used.end());
       chain_.support_ctes[name] = std::move(r.support);
-      chain_.mock_names[name] = "__ref__" + name;
+      chain_.mock_names[name] = ctx_.names.text("__ref__" + name);
       chain_.rewritten_sql[name] = std::move(r.sql);
       chain_.model_references[name] = std::move(r.references);
       chain_.ordered_models.push_back(name);
@@ -469,7 +478,7 @@ Result<Plan, std::string> plan_direct_test(const BatchContext& ctx, const TestIn
                              render_function_calls(actual, ctx.patterns.udf_call, ctx.patterns, ctx.functions, false));
   }
   std::vector<NamedSql> helpers;
-  for (const CteInput& c : p.helper_ctes) helpers.emplace_back(c.name, c.sql_body);
+  for (const CteInput& c : p.helper_ctes) helpers.emplace_back(ctx.names.text(c.name), c.sql_body);
   Plan plan;
   ChainStep step;
   step.model_name = label;
@@ -486,6 +495,15 @@ Result<Outcome, std::string> plan_and_render_test(const BatchContext& ctx, const
   Result<Plan, std::string> planned = test.payload.direct ? plan_direct_test(ctx, test) : TestPlanner(ctx, test).plan();
   if (!planned.ok()) return make_err(std::move(planned.error()));
   Plan& plan = planned.value();
+  // A misspelled key can leave a test that checks nothing: said in its
+  // warnings, so that it is not taken for a test that passes.
+  for (const json::SkippedKey& k : test.skipped_keys)
+    plan.warnings.push_back({std::nullopt, kWarning, "test '" + test.name + "': " + skipped_key_warning(k)});
+  if (checks_nothing(plan.chain, plan.assertions))
+    plan.warnings.push_back({std::nullopt, kError,
+                             "test '" + test.name +
+                                 "' renders no SQL: no model of its chain has expected rows and it has no "
+                                 "assertion, so it cannot fail"});
   Outcome outcome;
   outcome.planning_ns = elapsed_ns(t0);
   auto t1 = std::chrono::steady_clock::now();
@@ -527,6 +545,10 @@ Result<std::string, std::string> plan_and_render_sql_tests_json_impl(std::string
   VANTREL_ASSIGN_OR_RETURN(PlanBatchRequest request, deserialize_plan_batch_request(request_json));
   BatchContext ctx;
   ctx.dialect_name = request.sql_analysis_dialect ? *request.sql_analysis_dialect : "generic";
+  // A misspelled dialect would quietly plan and render for the generic one.
+  std::optional<varilex::Dialect> dialect = varilex::dialect_by_name(ctx.dialect_name);
+  if (!dialect) return make_err(std::move(varilex::requested_dialect_type(ctx.dialect_name).error()));
+  ctx.names = CteNames(dialect->dialect_type);
   ctx.set_difference_operator = request.set_difference_operator;
   ctx.tsql = resolve_dialect_quote_flags(ctx.dialect_name).bracket_identifiers;
   ctx.sql_analysis_enabled = request.sql_analysis_enabled;
@@ -558,7 +580,15 @@ Result<std::string, std::string> plan_and_render_sql_tests_json_impl(std::string
     serialize_plan_artifact(outcomes.value()[i].artifact, out);
   }
   out += "],\"planningNs\":" + std::to_string(saturate(planning)) + ",\"renderingNs\":" +
-         std::to_string(saturate(rendering)) + "}";
+         std::to_string(saturate(rendering));
+  if (!request.skipped_keys.empty()) {
+    out += ",\"warnings\":";
+    json::Writer w(out);
+    w.begin_array();
+    for (const json::SkippedKey& k : request.skipped_keys) w.string(skipped_key_warning(k));
+    w.end_array();
+  }
+  out += '}';
   return out;
 }
 

@@ -336,7 +336,32 @@ std::string unquoted_identifier(std::string_view written) {
   return out;
 }
 
+namespace {
+
+// Whether code follows a `;` outside parentheses: a second statement, whose
+// columns the comparison could not select by the first one's names.
+bool holds_several_statements(std::string_view body) {
+  long depth = 0;
+  bool ended = false;
+  for (std::size_t pos = 0; pos < body.size();) {
+    auto skipped = step_over_non_code(body, pos, &depth);
+    if (!skipped.ok()) return false;
+    if (skipped.value()) {
+      pos = *skipped.value();
+      continue;
+    }
+    char c = body[pos++];
+    if (is_space_byte(c) || (ended && c == ';')) continue;
+    if (ended) return true;
+    ended = depth == 0 && c == ';';
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> expected_column_names(std::string_view body) {
+  if (holds_several_statements(body)) return std::nullopt;
   auto branches = split_branches(body);
   if (!branches.ok() || branches.value().empty()) return std::nullopt;
   std::string_view branch = branches.value().front();

@@ -122,7 +122,7 @@ bool read_collected(json::ValueReader& vr, const json::Value& v, T& out) {
 }
 
 bool read_model_members(json::ValueReader& vr, const std::vector<CollectedMember>& members, bool array_form,
-                        TestPayload& out) {
+                        TestPayload& out, std::vector<json::SkippedKey>* skipped) {
   if (array_form) {
     if (members.size() > 5)
       return vr.fail("invalid length " + std::to_string(members.size() + 1) + ", expected 6 elements in sequence");
@@ -140,7 +140,10 @@ bool read_model_members(json::ValueReader& vr, const std::vector<CollectedMember
   bool seen[5] = {};
   for (const CollectedMember& m : members) {
     rules::ModelPayloadField f = rules::identify_model_payload_field(m.key);
-    if (f == rules::ModelPayloadField::Ignored) continue;
+    if (f == rules::ModelPayloadField::Ignored) {
+      if (skipped) skipped->push_back({"TestPayload", m.key});
+      continue;
+    }
     auto i = static_cast<std::size_t>(f);
     if (seen[i]) return vr.fail("duplicate field `" + m.key + "`");
     seen[i] = true;
@@ -171,7 +174,7 @@ bool read_model_members(json::ValueReader& vr, const std::vector<CollectedMember
 }
 
 bool read_direct_members(json::ValueReader& vr, const std::vector<CollectedMember>& members, bool array_form,
-                         TestPayload& out) {
+                         TestPayload& out, std::vector<json::SkippedKey>* skipped) {
   if (array_form) {
     if (members.size() < 3)
       return vr.fail("invalid length " + std::to_string(members.size()) +
@@ -188,7 +191,10 @@ bool read_direct_members(json::ValueReader& vr, const std::vector<CollectedMembe
   for (const CollectedMember& m : members) {
     std::size_t i = 0;
     while (i < 4 && kKeys[i] != m.key) ++i;
-    if (i == 4) continue;
+    if (i == 4) {
+      if (skipped) skipped->push_back({"TestPayload", m.key});
+      continue;
+    }
     if (seen[i]) return vr.fail("duplicate field `" + m.key + "`");
     seen[i] = true;
     bool ok = i == 0   ? read_collected(vr, m.value, out.mode)
@@ -249,8 +255,10 @@ bool deserialize_test_payload(json::Reader& reader, TestPayload& out) {
   out = TestPayload{};
   out.direct = kind == rules::TestPayloadKind::Direct;
   json::ValueReader vr;
-  bool ok = out.direct ? read_direct_members(vr, members, array_form, out)
-                       : read_model_members(vr, members, array_form, out);
+  std::vector<json::SkippedKey>* skipped = reader.skipped_keys_sink();
+  vr.note_skipped_keys(skipped);
+  bool ok = out.direct ? read_direct_members(vr, members, array_form, out, skipped)
+                       : read_model_members(vr, members, array_form, out, skipped);
   if (!ok) return reader.fail_here(vr.error_message());
   return true;
 }
@@ -290,14 +298,19 @@ const json::RecordDesc& ChainBatchRequest::json_record() {
   static const json::RecordDesc d("ChainBatchRequest",
                                   {
                                       json::field<&ChainBatchRequest::models>("models", json::required),
-                                      json::field<&ChainBatchRequest::tests>("tests", json::required),
+                                      json::custom_field<&ChainBatchRequest::tests,
+                                                         json::read_records_noting_skipped_keys<TestInput>>(
+                                          "tests", json::required),
                                   },
                                   json::UnknownKeys::Skip);
   return d;
 }
 
 Result<ChainBatchRequest, std::string> deserialize_chain_batch_request(std::string_view text) {
-  return json::read_record<ChainBatchRequest>(text);
+  std::vector<json::SkippedKey> skipped;
+  auto request = json::read_record<ChainBatchRequest>(text, skipped);
+  if (request.ok()) request->skipped_keys = std::move(skipped);
+  return request;
 }
 
 }  // namespace vantrel::sqltest
@@ -337,7 +350,7 @@ const json::RecordDesc& PlanBatchRequest::json_record() {
       {
           json::field<&R::models>("models", json::required),
           json::field<&R::functions>("functions"),
-          json::field<&R::tests>("tests", json::required),
+          json::custom_field<&R::tests, json::read_records_noting_skipped_keys<TestInput>>("tests", json::required),
           json::field<&R::sql_analysis_enabled>("sqlAnalysisEnabled"),
           json::field<&R::sql_analysis_dialect>("sqlAnalysisDialect"),
           json::field<&R::set_difference_operator>("setDifferenceOperator"),
@@ -351,7 +364,10 @@ const json::RecordDesc& PlanBatchRequest::json_record() {
 }
 
 Result<PlanBatchRequest, std::string> deserialize_plan_batch_request(std::string_view text) {
-  return json::read_record<PlanBatchRequest>(text);
+  std::vector<json::SkippedKey> skipped;
+  auto request = json::read_record<PlanBatchRequest>(text, skipped);
+  if (request.ok()) request->skipped_keys = std::move(skipped);
+  return request;
 }
 
 }  // namespace vantrel::sqltest

@@ -104,6 +104,8 @@ struct TestInput {
   std::string name;
   std::string file_label;
   TestPayload payload;
+  // Keys of the test and of its payload that name no field.
+  std::vector<json::SkippedKey> skipped_keys;
   static const json::RecordDesc& json_record();
 };
 
@@ -116,6 +118,8 @@ struct ChainModelInput {
 struct ChainBatchRequest {
   std::vector<ChainModelInput> models;
   std::vector<TestInput> tests;
+  // Keys outside the tests that name no field.
+  std::vector<json::SkippedKey> skipped_keys;
   static const json::RecordDesc& json_record();
 };
 
@@ -154,6 +158,8 @@ struct PlanBatchRequest {
   std::uint64_t workers = 4;
   bool render_sql = true;
   bool include_plan = true;
+  // Keys outside the tests that name no field.
+  std::vector<json::SkippedKey> skipped_keys;
   static const json::RecordDesc& json_record();
 };
 

@@ -116,7 +116,9 @@ const json::RecordDesc& RenderBatchRequest::json_record() {
   using R = RenderBatchRequest;
   static const json::RecordDesc d("RenderBatchRequest",
                                   {
-                                      json::field<&R::requests>("requests", json::required),
+                                      json::custom_field<&R::requests,
+                                                         json::read_records_noting_skipped_keys<RenderRequest>>(
+                                          "requests", json::required),
                                       json::custom_field<&R::workers, read_count>("workers"),
                                   },
                                   json::UnknownKeys::Skip);
@@ -145,11 +147,17 @@ const json::RecordDesc& DifferenceSampleRequest::json_record() {
 }
 
 Result<RenderBatchRequest, std::string> deserialize_render_batch_request(std::string_view text) {
-  return json::read_record<RenderBatchRequest>(text);
+  std::vector<json::SkippedKey> skipped;
+  auto request = json::read_record<RenderBatchRequest>(text, skipped);
+  if (request.ok()) request->skipped_keys = std::move(skipped);
+  return request;
 }
 
 Result<DifferenceSampleRequest, std::string> deserialize_difference_sample_request(std::string_view text) {
-  return json::read_record<DifferenceSampleRequest>(text);
+  std::vector<json::SkippedKey> skipped;
+  auto request = json::read_record<DifferenceSampleRequest>(text, skipped);
+  if (request.ok()) request->skipped_keys = std::move(skipped);
+  return request;
 }
 
 void serialize_chain_step(const ChainStep& s, std::string& out) {
@@ -184,9 +192,19 @@ void serialize_assertion_step(const AssertionStep& s, std::string& out) {
   w.end_object();
 }
 
-void serialize_rendered_comparison(std::string_view sql, std::string& out) {
+void serialize_rendered_comparison(std::string_view sql, std::string& out, const std::vector<std::string>& warnings) {
   json::Writer w(out);
-  w.begin_object().key("sql").string(sql).end_object();
+  w.begin_object().key("sql").string(sql);
+  if (!warnings.empty()) {
+    w.key("warnings").begin_array();
+    for (const std::string& warning : warnings) w.string(warning);
+    w.end_array();
+  }
+  w.end_object();
+}
+
+std::string skipped_key_warning(const json::SkippedKey& skipped) {
+  return "unknown key `" + skipped.key + "` in " + skipped.record + " is ignored";
 }
 
 }  // namespace vantrel::sqltest

@@ -43,12 +43,16 @@ struct RenderRequest {
   std::string set_difference_operator = "EXCEPT";
   std::optional<std::string> sql_analysis_dialect;
   std::optional<std::uint64_t> probe_step_index;
+  // Keys of the request and of its steps that name no field.
+  std::vector<json::SkippedKey> skipped_keys;
   static const json::RecordDesc& json_record();
 };
 
 struct RenderBatchRequest {
   std::vector<RenderRequest> requests;
   std::uint64_t workers = 4;
+  // Keys outside the requests that name no field.
+  std::vector<json::SkippedKey> skipped_keys;
   static const json::RecordDesc& json_record();
 };
 
@@ -62,6 +66,7 @@ struct DifferenceSampleRequest {
   DifferenceSampleDirection direction = DifferenceSampleDirection::Unexpected;
   std::uint64_t sample_limit = 0;
   bool use_top_clause = false;
+  std::vector<json::SkippedKey> skipped_keys;
   static const json::RecordDesc& json_record();
 };
 
@@ -70,6 +75,11 @@ Result<DifferenceSampleRequest, std::string> deserialize_difference_sample_reque
 
 void serialize_chain_step(const ChainStep& step, std::string& out);
 void serialize_assertion_step(const AssertionStep& step, std::string& out);
-void serialize_rendered_comparison(std::string_view sql, std::string& out);
+// {"sql": ...}, with "warnings" only when there are any.
+void serialize_rendered_comparison(std::string_view sql, std::string& out,
+                                   const std::vector<std::string>& warnings = {});
+
+// "unknown key `{}` in {} is ignored"
+std::string skipped_key_warning(const json::SkippedKey& skipped);
 
 }  // namespace vantrel::sqltest

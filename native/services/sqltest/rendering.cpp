@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
+#include "sql/dialects/requested_dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/identifiers.h"
 #include "sql/support/ascii.h"
@@ -23,6 +24,12 @@ namespace {
 varilex::Dialect dialect_of(const std::optional<std::string>& name) {
   auto type = varilex::parse_dialect_type(name ? *name : "generic");
   return varilex::dialect_from_type(type.ok() ? type.value() : varilex::DialectType::Generic);
+}
+
+// A misspelled dialect would quietly render for the generic one.
+Status<std::string> check_dialect(const std::optional<std::string>& name) {
+  if (!name || varilex::dialect_by_name(*name)) return ok_unit();
+  return make_err(std::move(varilex::requested_dialect_type(*name).error()));
 }
 
 // The set-difference keyword of the target dialect. It is written into the
@@ -148,6 +155,7 @@ std::vector<bool> chain_steps_needing_actual(const std::vector<ChainStep>& chain
 }
 
 Result<std::string, std::string> render_comparison(const RenderRequest& request) {
+  VANTREL_TRY(check_dialect(request.sql_analysis_dialect));
   if (request.chain.empty() && request.assertions.empty()) return std::string();
   VANTREL_ASSIGN_OR_RETURN(std::string op, set_difference_keyword(request.set_difference_operator));
   varilex::Dialect dialect = dialect_of(request.sql_analysis_dialect);
@@ -199,6 +207,11 @@ Result<std::string, std::string> render_comparison(const RenderRequest& request)
   return "WITH " + join(all, ",\n") + "\n" + join(rows, "\nUNION ALL\n");
 }
 
+bool checks_nothing(const std::vector<ChainStep>& chain, const std::vector<AssertionStep>& assertions) {
+  return assertions.empty() &&
+         std::none_of(chain.begin(), chain.end(), [](const ChainStep& s) { return s.expected_cte_sql.has_value(); });
+}
+
 Result<std::string, std::string> render_sql_test_comparisons_json_impl(std::string_view request_json) {
   VANTREL_ASSIGN_OR_RETURN(RenderBatchRequest batch, deserialize_render_batch_request(request_json));
   const std::vector<RenderRequest>& requests = batch.requests;
@@ -210,7 +223,23 @@ Result<std::string, std::string> render_sql_test_comparisons_json_impl(std::stri
   std::string out = "[";
   for (std::size_t i = 0; i < sqls.size(); ++i) {
     if (i > 0) out += ',';
-    serialize_rendered_comparison(sqls[i], out);
+    // A misspelled key leaves a comparison that checks nothing: said in the
+    // answer, so that it is not taken for one that passes.
+    std::vector<std::string> warnings;
+    for (const json::SkippedKey& k : batch.skipped_keys) warnings.push_back(skipped_key_warning(k));
+    for (const json::SkippedKey& k : requests[i].skipped_keys) warnings.push_back(skipped_key_warning(k));
+    if (sqls[i].empty()) {
+      const RenderRequest& r = requests[i];
+      std::string why = "no chain step has expected rows and there is no assertion, so the comparison cannot fail";
+      if (!checks_nothing(r.chain, r.assertions) && r.probe_step_index) {
+        std::string step = std::to_string(*r.probe_step_index);
+        why = *r.probe_step_index < r.chain.size()
+                  ? "chain step " + step + " is not compared and no assertion reads it"
+                  : "the chain has no step " + step + " to probe";
+      }
+      warnings.push_back("nothing is rendered: " + why);
+    }
+    serialize_rendered_comparison(sqls[i], out, warnings);
   }
   out += ']';
   return out;
@@ -218,10 +247,14 @@ Result<std::string, std::string> render_sql_test_comparisons_json_impl(std::stri
 
 Result<std::string, std::string> render_sql_test_difference_sample_json_impl(std::string_view request_json) {
   VANTREL_ASSIGN_OR_RETURN(DifferenceSampleRequest request, deserialize_difference_sample_request(request_json));
+  VANTREL_TRY(check_dialect(request.sql_analysis_dialect));
   std::string out;
   const ChainStep& step = request.step;
+  std::vector<std::string> warnings;
+  for (const json::SkippedKey& k : request.skipped_keys) warnings.push_back(skipped_key_warning(k));
   if (!step.expected_cte_sql) {
-    serialize_rendered_comparison("", out);
+    warnings.push_back("nothing is rendered: the step has no expectedCteSql to sample differences against");
+    serialize_rendered_comparison("", out, warnings);
     return out;
   }
   VANTREL_ASSIGN_OR_RETURN(std::string op, set_difference_keyword(request.set_difference_operator));
@@ -242,7 +275,7 @@ Result<std::string, std::string> render_sql_test_difference_sample_json_impl(std
   VANTREL_ASSIGN_OR_RETURN(std::string cols, comparison_columns(dialect_of(request.sql_analysis_dialect), step));
   std::string sql = "WITH " + join(ctes, ",\n") + "\n" + head + " FROM (SELECT " + cols + " FROM " + first + " " + op +
                     " SELECT " + cols + " FROM " + second + ") AS __vantrel_difference" + tail;
-  serialize_rendered_comparison(sql, out);
+  serialize_rendered_comparison(sql, out, warnings);
   return out;
 }
 

@@ -26,6 +26,10 @@ std::vector<bool> chain_steps_needing_actual(const std::vector<ChainStep>& chain
 
 Result<std::string, std::string> render_comparison(const RenderRequest& request);
 
+// Whether a test of these steps can never fail: no step has expected rows
+// and there is no assertion, so its comparison renders no SQL.
+bool checks_nothing(const std::vector<ChainStep>& chain, const std::vector<AssertionStep>& assertions);
+
 Result<std::string, std::string> render_sql_test_comparisons_json_impl(std::string_view request_json);
 Result<std::string, std::string> render_sql_test_difference_sample_json_impl(std::string_view request_json);
 

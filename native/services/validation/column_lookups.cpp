@@ -38,7 +38,7 @@ bool source_provides_column(opt::Resolver& resolver, const std::string& source, 
 
 void resolve_clause_column(opt::Resolver& resolver, const varilex::Expression& expression, std::string_view context,
                            std::vector<ClauseColumnUse>& out) {
-  const std::string expression_sql = ast::fmt_expression(expression);
+  const auto expression_sql = std::make_shared<const std::string>(ast::fmt_expression(expression));
   varilex::DfsIter it(expression);
   while (const varilex::Expression* node = it.next()) {
     const auto* column = node->get_if<ast::Column>();

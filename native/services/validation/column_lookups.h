@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,10 @@ namespace vantrel::validation {
 // One column that a clause uses.
 struct ClauseColumnUse {
   std::string context;
-  std::string expression_sql;
+  // The SQL of the whole clause expression, shared by the uses of one
+  // clause: each use has it, so the uses of a long clause would otherwise
+  // hold its text once per column in it.
+  std::shared_ptr<const std::string> expression_sql;
   std::string source_name;
   std::string source_alias;
   std::string column;

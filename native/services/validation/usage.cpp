@@ -9,6 +9,7 @@
 #include "sql/core/error.h"
 #include "sql/dialects/dialect.h"
 #include "sql/parser/core/entries.h"
+#include "sql/support/input_limits.h"
 #include "sql/support/json/writer.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/validate.h"
@@ -47,7 +48,7 @@ void using_uses(opt::Resolver& resolver, const ast::Identifier& id, std::vector<
     if (!listed) continue;
     ClauseColumnUse use;
     use.context = "join_using";
-    use.expression_sql = name;
+    use.expression_sql = std::make_shared<const std::string>(name);
     name_use_source(use, key, source);
     use.column = name;
     out.push_back(std::move(use));
@@ -121,11 +122,18 @@ Result<std::string, std::string> analyze_sql_uses_json_impl(std::string_view req
   out.reserve(128);
   json::Writer w(out);
   w.begin_object().key("uses").begin_array();
+  // Each use repeats the SQL of its whole clause, so the answer grows with
+  // the square of a clause: past the input limit it is refused, not built.
+  std::uint64_t repeated = 0;
   for (const ClauseColumnUse& u : uses) {
-    if (!seen.emplace(u.context, u.expression_sql, u.source_name, u.column, u.start).second) continue;
+    if (!seen.emplace(u.context, *u.expression_sql, u.source_name, u.column, u.start).second) continue;
+    repeated += u.expression_sql->size();
+    if (repeated > kMaxInputBytes)
+      return make_err("the uses would repeat the SQL of their clauses in more than " + std::to_string(kMaxInputBytes) +
+                      " bytes (the input limit): the clauses are too long for an answer of uses");
     w.begin_object();
     w.key("context").string(u.context);
-    w.key("expressionSql").string(u.expression_sql);
+    w.key("expressionSql").string(*u.expression_sql);
     w.key("sourceName").string(u.source_name);
     w.key("sourceAlias").string(u.source_alias);
     w.key("column").string(u.column);

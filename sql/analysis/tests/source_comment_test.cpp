@@ -141,9 +141,12 @@ TEST(SourceComments, ChangeNoFactOfTheQuery) {
     EXPECT_EQ(with.validation, without.validation);
     EXPECT_EQ(with.analysis, without.analysis);
     EXPECT_EQ(with.columns, without.columns);
-    if (!c.qualified_item.empty())
+    if (!c.qualified_item.empty()) {
       EXPECT_NE(with.qualified.find(c.qualified_item), std::string::npos) << with.qualified;
-    if (!c.relation.empty()) EXPECT_TRUE(has_relation(with.analysis, c.relation)) << with.analysis;
+    }
+    if (!c.relation.empty()) {
+      EXPECT_TRUE(has_relation(with.analysis, c.relation)) << with.analysis;
+    }
   }
 }
 

@@ -49,7 +49,9 @@ TEST(Release, TheCountsShowABlockLeftBehind) {
     arena_used = vantrel::arena_owns(kept);
   });
   thread.join();
-  if (arena_used) EXPECT_EQ(vantrel::arena_stats().retired_chunks, 1u);
+  if (arena_used) {
+    EXPECT_EQ(vantrel::arena_stats().retired_chunks, 1u);
+  }
   delete kept;
   EXPECT_EQ(vantrel::arena_stats().retired_chunks, 0u);
 }

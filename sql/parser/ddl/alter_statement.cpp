@@ -61,8 +61,10 @@ ParseResult<Expression> parse_alter_index(Parser& p) {
 // [-] number as a signed 64-bit integer.
 ParseResult<std::int64_t> read_signed_integer(Parser& p) {
   const bool negative = p.eat(T::Dash);
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken number, expect_token(p, T::Number));
-  std::string_view text = number.text;
+  VANTREL_TRY(expect_kind(p, T::Number));
+  // The number's text, read where the token list keeps it (no copy).
+  const std::string_view written = token_text(p, previous_token(p));
+  std::string_view text = written;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   std::int64_t value = 0;
   bool valid = !text.empty() && text.front() != '-';
@@ -70,7 +72,7 @@ ParseResult<std::int64_t> read_signed_integer(Parser& p) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     valid = ec == std::errc() && end == text.data() + text.size();
   }
-  if (!valid) return vantrel::make_err(make_parse_error(p, "Invalid integer: " + std::string(number.text)));
+  if (!valid) return vantrel::make_err(make_parse_error(p, "Invalid integer: " + std::string(written)));
   return negative ? -value : value;
 }
 

@@ -54,14 +54,15 @@ ParseResult<std::optional<Expression>> parse_slice_or_comprehension(Parser& p) {
     Expression first;
     if (p.check(T::Colon)) {
       VANTREL_ASSIGN_OR_RETURN(Out slice, parse_slice_tail(p, std::nullopt));
-      first = std::move(*slice);
+      // Always a slice here (a colon is next); value_or reads only a value.
+      first = std::move(slice).value_or(Expression());
     } else if (auto named = try_parse_named_argument(p)) {
       first = std::move(*named);
     } else {
       VANTREL_ASSIGN_OR_RETURN(first, grown_expression(p));
       if (p.check(T::Colon)) {
         VANTREL_ASSIGN_OR_RETURN(Out slice, parse_slice_tail(p, std::move(first)));
-        first = std::move(*slice);
+        first = std::move(slice).value_or(Expression());
       }
     }
     if (p.check(T::For)) {

@@ -927,6 +927,7 @@ bool Reader::read_record_object(const RecordDesc& desc, void* record) {
       if (i < 0) [[unlikely]] {
         i = desc.find_alias(key);
         if (i < 0 && desc.skips_unknown_keys()) {
+          if (skipped_) skipped_->push_back({std::string(desc.name()), std::string(key)});
           if (!expect_colon() || !skip_value()) return false;
           continue;
         }

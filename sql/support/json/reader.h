@@ -192,6 +192,10 @@ class Reader {
   // ("trailing characters").
   bool expect_end();
 
+  // Where the keys skipped from now on are noted (null: nowhere).
+  void note_skipped_keys(std::vector<SkippedKey>* sink) { skipped_ = sink; }
+  std::vector<SkippedKey>* skipped_keys_sink() const { return skipped_; }
+
   // ---- value kinds -------------------------------------------------------
   bool read_u8(std::uint8_t& out);
   bool read_u16(std::uint16_t& out);
@@ -328,6 +332,7 @@ class Reader {
   bool failed_ = false;
   std::string err_msg_;
   std::size_t err_off_ = 0;
+  std::vector<SkippedKey>* skipped_ = nullptr;
   // Decoded text of the last string with escapes.
   struct Scratch {
     std::unique_ptr<char[]> data;

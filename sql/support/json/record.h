@@ -465,6 +465,35 @@ Result<T, std::string> read_record(std::string_view text) {
   return rec;
 }
 
+// The same, noting the keys the records skip in `skipped`.
+template <class T>
+Result<T, std::string> read_record(std::string_view text, std::vector<SkippedKey>& skipped) {
+  Reader r(text);
+  r.note_skipped_keys(&skipped);
+  T rec{};
+  if (!Kind<T>::read(r, rec) || !r.expect_end()) return make_err(r.error_text());
+  return rec;
+}
+
+// A list of records each of which notes the keys skipped inside it on its own
+// `skipped_keys` member, so that a warning can name the element it concerns;
+// keys skipped around the list go where they went before.
+template <class T>
+bool read_records_noting_skipped_keys(Reader& r, std::vector<T>& out) {
+  std::vector<SkippedKey>* around = r.skipped_keys_sink();
+  if (!r.begin_array("a sequence")) return false;
+  out.clear();
+  for (bool first = true;; first = false) {
+    int s = r.next_element(first);
+    if (s <= 0) return s == 0;
+    T& element = out.emplace_back();
+    r.note_skipped_keys(&element.skipped_keys);
+    bool read = Kind<T>::read(r, element);
+    r.note_skipped_keys(around);
+    if (!read) return false;
+  }
+}
+
 // Reads a value of a described kind out of a value in memory.
 template <class T>
 bool read_from_value(ValueReader& r, const Value& x, T& out) {

@@ -213,4 +213,12 @@ std::string quoted_text(std::string_view s);
 // ("1000.0", "0.0000001"); used in messages.
 std::string plain_decimal(double d);
 
+// A key that a record skipped because it names no field: the record's name
+// and the key. A reader given a list notes them there, so that a caller can
+// warn about a misspelled key instead of silently doing nothing.
+struct SkippedKey {
+  std::string record;
+  std::string key;
+};
+
 }  // namespace vantrel::json

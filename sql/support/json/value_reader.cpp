@@ -111,7 +111,10 @@ bool ValueReader::read_record_object(const RecordDesc& desc, const Object& o, vo
     int i = desc.find(m.key);
     if (i < 0) i = desc.find_alias(m.key);
     if (i < 0) {
-      if (desc.skips_unknown_keys()) continue;
+      if (desc.skips_unknown_keys()) {
+        if (skipped_) skipped_->push_back({std::string(desc.name()), m.key});
+        continue;
+      }
       return fail("unknown field `" + m.key + "`" + desc.unknown_field_tail());
     }
     const FieldDesc& f = fields[static_cast<std::size_t>(i)];

@@ -41,6 +41,8 @@ class ValueReader {
   bool read_bool(const Value& v, bool& out);
   bool read_string(const Value& v, std::string& out);
   bool read_record(const RecordDesc& desc, const Value& v, void* record);
+  // Where the keys skipped from now on are noted (null: nowhere).
+  void note_skipped_keys(std::vector<SkippedKey>* sink) { skipped_ = sink; }
   // A name as a string, or as a one-key object whose value is null.
   bool read_enum(const EnumDesc& desc, const Value& v, std::uint32_t& out);
 
@@ -51,6 +53,7 @@ class ValueReader {
   bool failed_ = false;
   std::string message_;
   std::vector<std::string> path_;
+  std::vector<SkippedKey>* skipped_ = nullptr;
 };
 
 // A value as the in-memory reader names it where another kind was expected:

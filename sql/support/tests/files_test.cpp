@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -56,6 +57,53 @@ TEST_F(FileFolder, RegularFilesAndTheirFailures) {
   auto nul = read_regular_file(path("project/a.toml") + std::string("\0x", 2));
   ASSERT_FALSE(nul.ok());
   EXPECT_EQ(file_error_text(nul.error()), "embedded null byte");
+}
+
+TEST_F(FileFolder, ChunksGiveTheSizeThenEveryByteOnce) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += static_cast<char>('a' + i % 26);
+  write("project/long.sql", text);
+  std::uint64_t size = 0;
+  std::string got;
+  std::size_t chunk_count = 0;
+  FileChunks chunks;
+  chunks.size = [&](std::uint64_t n) { size = n; };
+  chunks.bytes = [&](std::string_view b) {
+    EXPECT_LE(b.size(), 65536u);
+    got += b;
+    ++chunk_count;
+  };
+  ASSERT_TRUE(read_regular_file_in_chunks(path("project/long.sql"), {}, chunks).ok());
+  EXPECT_EQ(size, text.size());
+  EXPECT_EQ(got, text);
+  EXPECT_GE(chunk_count, 4u);
+  // The same checks as a whole read: a FIFO is refused, and so is a file
+  // past the cap, from its size.
+  ASSERT_EQ(::mkfifo(path("project/fifo").c_str(), 0600), 0);
+  auto fifo = read_regular_file_in_chunks(path("project/fifo"), {}, chunks);
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(file_error_text(fifo.error()), "not a regular file");
+  FileReadOptions capped;
+  capped.max_bytes = 10;
+  auto large = read_regular_file_in_chunks(path("project/long.sql"), capped, chunks);
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(file_error_text(large.error()), "the file is larger than the limit of 10 bytes");
+}
+
+TEST_F(FileFolder, ChunksStopWhenAsked) {
+  write("project/long.sql", std::string(300000, 'x'));
+  std::size_t chunk_count = 0;
+  FileChunks chunks;
+  chunks.size = [](std::uint64_t) {};
+  chunks.bytes = [&](std::string_view) { ++chunk_count; };
+  chunks.stop = [&]() -> std::optional<FileError> {
+    if (chunk_count < 2) return std::nullopt;
+    return FileError{FileFault::System, EINTR, 0};
+  };
+  auto r = read_regular_file_in_chunks(path("project/long.sql"), {}, chunks);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().os_error, EINTR);
+  EXPECT_EQ(chunk_count, 2u);
 }
 
 TEST_F(FileFolder, SizeCapHoldsAtTheLimit) {

@@ -487,6 +487,53 @@ TEST(JsonRecord, MapsSkippedKeysAndNestedDefaults) {
   }
 }
 
+struct Listed {
+  std::string name;
+  std::vector<SkippedKey> skipped_keys;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Listed", {field<&Listed::name>("name")}, UnknownKeys::Skip);
+    return d;
+  }
+};
+
+struct Lister {
+  std::vector<Listed> items;
+  Inner inner;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Lister",
+                              {
+                                  custom_field<&Lister::items, read_records_noting_skipped_keys<Listed>>("items"),
+                                  field<&Lister::inner>("inner"),
+                              },
+                              UnknownKeys::Skip);
+    return d;
+  }
+};
+
+// Keys a record skips are noted where the caller asks, each element of a
+// list on its own list, so that a misspelled key can be named in a warning.
+TEST(JsonRecord, SkippedKeysAreNotedByElement) {
+  std::vector<SkippedKey> around;
+  auto r = read_record<Lister>(
+      R"({"itemz":1,"items":[{"name":"a","nmae":"b"},{"name":"c"},{"x":{"y":1},"x":2}],"after":[3]})", around);
+  ASSERT_TRUE(r.ok()) << r.error();
+  auto keys = [](const std::vector<SkippedKey>& list) {
+    std::vector<std::string> out;
+    for (const SkippedKey& k : list) out.push_back(k.record + "." + k.key);
+    return out;
+  };
+  EXPECT_EQ(keys(around), (std::vector<std::string>{"Lister.itemz", "Lister.after"}));
+  ASSERT_EQ(r->items.size(), 3u);
+  EXPECT_EQ(keys(r->items[0].skipped_keys), (std::vector<std::string>{"Listed.nmae"}));
+  EXPECT_TRUE(r->items[1].skipped_keys.empty());
+  EXPECT_EQ(keys(r->items[2].skipped_keys), (std::vector<std::string>{"Listed.x", "Listed.x"}));
+  // A record that refuses unknown keys still refuses them.
+  std::vector<SkippedKey> none;
+  auto refused = read_record<Lister>(R"({"inner":{"name":"n","sise":1}})", none);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(none.empty());
+}
+
 struct Member {
   std::string name;
   static const RecordDesc& json_record() {

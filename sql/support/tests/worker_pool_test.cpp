@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,50 @@ TEST(WorkerPool, UsesAtMostFourThreads) {
   });
   ASSERT_TRUE(r.ok());
   EXPECT_LE(ids.size(), 4u);
+}
+
+TEST(WorkerPool, AnInterruptedCallStopsHandingOutItems) {
+  // The caller's probe says "stop" after 50 ms; the items take 5 ms each, so
+  // the whole batch would take half a second on four threads.
+  struct Start {
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+  } start;
+  CallInterruption call(
+      [](void* s) {
+        return std::chrono::steady_clock::now() - static_cast<Start*>(s)->at > std::chrono::milliseconds(50);
+      },
+      &start);
+  InterruptionScope scope(&call);
+  for (unsigned threads : {1u, 4u}) {
+    std::atomic<int> done{0};
+    auto r = parallel_map<int, std::string>(
+        400,
+        [&](std::size_t i) -> Result<int, std::string> {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          ++done;
+          return static_cast<int>(i);
+        },
+        threads);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), kInterruptedMessage);
+    EXPECT_LT(done.load(), 400);
+  }
+}
+
+TEST(WorkerPool, WorkersSeeTheCallersInterruption) {
+  CallInterruption call(nullptr, nullptr);
+  InterruptionScope scope(&call);
+  std::atomic<int> asked{0};
+  auto r = parallel_map<int, std::string>(
+      40,
+      [&](std::size_t i) -> Result<int, std::string> {
+        if (i == 3) call.request();
+        if (interruption_requested()) ++asked;
+        return static_cast<int>(i);
+      },
+      4);
+  ASSERT_FALSE(r.ok());
+  EXPECT_GE(asked.load(), 1);
 }
 
 TEST(WorkerPool, InternalFailureReachesTheCaller) {

@@ -159,6 +159,37 @@ TEST(TokenPiecesTest, ListHoldsAboutAPiece) {
   EXPECT_GE(run.pieces, 500u * 17u / (100u + 17u + 10u));
 }
 
+// A statement without a ";" would draw the whole text into one piece: past
+// the budget (a reader's token limit, passed) the pieces stop instead, as
+// many tokens made as the budget, not one more.
+TEST(TokenPiecesTest, PiecesStopAtTheBudget) {
+  struct Case {
+    std::string sql;
+    std::size_t budget;
+  };
+  const Case cases[] = {
+      {"SELECT " + std::string(5000, ','), 1001},
+      {"SELECT " + std::string(5000, ',') + ";", 1001},
+      {"SELECT a; SELECT " + std::string(5000, ','), 3},
+      {std::string("SELECT 1;"), 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql.substr(0, 20));
+    const SharedSource source = SharedSource::copy_of(c.sql);
+    TokenList list(source);
+    TokenPieces pieces(dialect_from_type(D::Generic).tokenizer_settings, source, list, TokenPieceCuts{100, 10},
+                       c.budget);
+    std::size_t largest = 0;
+    while (!pieces.finished() && pieces.token_count() < c.budget) {
+      ASSERT_FALSE(pieces.next().has_value());
+      largest = std::max(largest, list.size());
+    }
+    const std::size_t all_tokens = owned_ok(generic(), c.sql).size();
+    EXPECT_EQ(pieces.token_count(), std::min(all_tokens, c.budget));
+    EXPECT_LE(largest, c.budget);
+  }
+}
+
 // Every token of a text that is not ASCII has an owned text, and every
 // statement here a comment: what the list holds of them stays about a
 // piece's worth however many statements were read, and the kept tokens'

@@ -117,7 +117,7 @@ TEST(ColumnUses, GroupAndOrderElements) {
 TEST(ColumnUses, CommentedColumnKeepsItsSpan) {
   ast::Select s = select_from(one(col("a")), table("t"));
   ast::GroupBy g{};
-  ast::Annotated wrapped{col("a", 34), {}};
+  ast::Annotated wrapped{col("a", 34), {}, {}};
   wrapped.trailing_comments.push_back(" c ");
   g.expressions.push_back(Expression::make(ExpressionKind::Annotated, std::move(wrapped)));
   s.group_by = std::move(g);

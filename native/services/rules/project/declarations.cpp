@@ -10,6 +10,7 @@
 #include "native/services/rules/project/scopes.h"
 #include "native/services/rules/project/texts.h"
 #include "native/services/rules/rules_dialect.h"
+#include "native/services/text_scan/substrings.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/support/ascii.h"
@@ -41,14 +42,13 @@ bool wraps_enum_column_off_source(const Model& model, const ComparisonPredicate&
   return false;
 }
 
-bool is_enum_decision(const Model& model, const ComparisonPredicate& p) {
+// `literal_authored`: one of the predicate's string literals occurs in the
+// authored SQL.
+bool is_enum_decision(const Model& model, const ComparisonPredicate& p, bool literal_authored) {
   if (!p.is_binary_comparison && !p.is_in_list) return false;
   bool names_enum = std::any_of(p.identifier_names.begin(), p.identifier_names.end(),
                                 [&](const std::string& n) { return is_enum_column(model, n); });
   if (!names_enum) return false;
-  bool literal_authored = std::any_of(p.string_literals.begin(), p.string_literals.end(), [&](const std::string& v) {
-    return model.authored_sql.find(v) != std::string::npos;
-  });
   // A member wrapped in a function is never a declared member.
   return literal_authored || wraps_enum_column_off_source(model, p) || p.has_wrapped_string_literal;
 }
@@ -74,30 +74,54 @@ void check_comparison_declarations(const ModelRuleContext& context, std::vector<
   std::string authored_compact = numbers ? headers::compact_sql_text(model.authored_sql, quote_flags) : "";
   varilex::Dialect dialect = varilex::dialect_from_type(rules_parser_dialect(context.dialect));
   std::set<std::string> known = source_import_names(context);
+  std::vector<ComparisonPredicate> predicates;
   for (const varilex::Expression* scope : collect_scope_tree(context.query)) {
     const auto* select = scope->get_if<ast::Select>();
     if (!select) continue;
     PredicateContext sources = select_source_names(*select, known);
-    for (const ComparisonPredicate& p : collect_select_predicates(*select, sources, dialect)) {
-      if (enums && is_enum_decision(model, p)) push_finding(findings, make_finding(model, *enums, p.start_location));
-      if (!numbers) continue;
-      for (const std::string& literal : p.numeric_operands) {
-        headers::NumericComparisonProbe probe;
-        probe.name = p.compared_column;
-        probe.compact_sql = authored_compact;
-        probe.expression = p.predicate_text;
-        probe.literal = literal;
-        probe.quote_flags = quote_flags;
-        probe.check_suffix = p.compared_column.has_value();
-        if (!headers::numeric_comparison_is_reportable(probe)) continue;
-        Fault f = make_finding(model, *numbers, p.start_location);
-        f.message = "non-canonical numeric comparison: " + p.predicate_text;
-        if (p.is_in_list)
-          f.remediation = "Declare the values as a list or set CONSTANT and compare through [NOT] IN "
-                          "@const(\"<name>\"); only -1, 0, and 1 are self-explanatory.";
-        push_finding(findings, std::move(f));
-        break;
-      }
+    for (ComparisonPredicate& p : collect_select_predicates(*select, sources, dialect))
+      predicates.push_back(std::move(p));
+  }
+  // Whether each predicate's text and its string literals occur in the
+  // authored SQL, found in one pass over it for all of them: a search per
+  // predicate would read the whole model once per predicate.
+  text_scan::SubstringSet comparisons, literals;
+  std::vector<std::size_t> comparison_of(predicates.size()), literals_from(predicates.size() + 1, 0);
+  for (std::size_t i = 0; i < predicates.size(); ++i) {
+    const ComparisonPredicate& p = predicates[i];
+    if (numbers && !p.numeric_operands.empty())
+      comparison_of[i] = comparisons.add(headers::compact_sql_text(p.predicate_text, quote_flags));
+    literals_from[i] = literals.size();
+    if (enums)
+      for (const std::string& v : p.string_literals) literals.add(v);
+  }
+  literals_from[predicates.size()] = literals.size();
+  if (numbers) comparisons.search(authored_compact);
+  if (enums) literals.search(model.authored_sql);
+  for (std::size_t i = 0; i < predicates.size(); ++i) {
+    const ComparisonPredicate& p = predicates[i];
+    bool literal_authored = false;
+    for (std::size_t k = literals_from[i]; k < literals_from[i + 1]; ++k)
+      literal_authored = literal_authored || literals.occurs(k);
+    if (enums && is_enum_decision(model, p, literal_authored))
+      push_finding(findings, make_finding(model, *enums, p.start_location));
+    if (!numbers) continue;
+    for (const std::string& literal : p.numeric_operands) {
+      headers::NumericComparisonProbe probe;
+      probe.name = p.compared_column;
+      probe.expression = p.predicate_text;
+      probe.literal = literal;
+      probe.quote_flags = quote_flags;
+      probe.check_suffix = p.compared_column.has_value();
+      probe.appears = comparisons.occurs(comparison_of[i]);
+      if (!headers::numeric_comparison_is_reportable(probe)) continue;
+      Fault f = make_finding(model, *numbers, p.start_location);
+      f.message = "non-canonical numeric comparison: " + p.predicate_text;
+      if (p.is_in_list)
+        f.remediation = "Declare the values as a list or set CONSTANT and compare through [NOT] IN "
+                        "@const(\"<name>\"); only -1, 0, and 1 are self-explanatory.";
+      push_finding(findings, std::move(f));
+      break;
     }
   }
 }

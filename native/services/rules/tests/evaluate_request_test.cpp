@@ -22,7 +22,8 @@ const std::string kEmptyScopeIndex = R"([3,[],[],[],[],[],[],[],[],false,[false,
 
 void expect_default_request(const EvaluateRequest& r) {
   EXPECT_EQ(r.version, 1u);
-  EXPECT_EQ(r.project_dir, ".");
+  // No project folder named: none is assumed (the current folder least).
+  EXPECT_EQ(r.project_dir, "");
   EXPECT_EQ(r.dialect, "generic");
   EXPECT_EQ(r.config, default_rules_config());
   EXPECT_TRUE(r.models.empty() && r.sql_tests.empty() && r.sql_scenarios.empty());
