@@ -40,6 +40,34 @@ bool is_non_alias_keyword(std::string_view text) {
   return std::find(kWords.begin(), kWords.end(), up) != kWords.end();
 }
 
+// A word that opens a clause of the relation rather than naming it, told by
+// the word after it: a table may well be aliased `version` or `hash`.
+bool opens_relation_clause(std::string_view word, std::string_view next) {
+  struct Opening {
+    std::string_view word;
+    std::string_view next;
+  };
+  static constexpr std::array<Opening, 9> kOpenings = {{
+      {"FORCE", "INDEX"},   {"FORCE", "KEY"},  {"USE", "INDEX"}, {"USE", "KEY"},  // index hints
+      {"IGNORE", "INDEX"},  {"IGNORE", "KEY"}, {"LOCK", "IN"},                    // MySQL locking read
+      {"VERSION", "AS"},    {"TIMESTAMP", "AS"},                                  // time travel
+  }};
+  // Join hints (T-SQL, Snowflake) and ClickHouse's join prefixes, before the
+  // join's own words.
+  static constexpr std::array<std::string_view, 9> kJoinPrefixes = {
+      "HASH", "LOOP", "MERGE", "REMOTE", "DIRECTED", "ARRAY", "GLOBAL", "ANY", "ALL"};
+  static constexpr std::array<std::string_view, 13> kJoinWords = {
+      "JOIN", "LEFT", "RIGHT", "INNER", "FULL", "OUTER", "CROSS", "SEMI", "ANTI", "ANY", "ALL", "ASOF", "ARRAY"};
+  std::string w = ascii_upper(word);
+  std::string n = ascii_upper(next);
+  auto listed = [](const auto& words, const std::string& text) {
+    return std::find(words.begin(), words.end(), text) != words.end();
+  };
+  if (listed(kJoinPrefixes, w) && listed(kJoinWords, n)) return true;
+  return std::any_of(kOpenings.begin(), kOpenings.end(),
+                     [&](const Opening& o) { return o.word == w && o.next == n; });
+}
+
 bool ends_relation_part(const OwnedToken& t) {
   return t.token_type == TokenType::MatchCondition || t.token_type == TokenType::On ||
          t.token_type == TokenType::Using || iequals(t.text, "match_condition");
@@ -243,6 +271,8 @@ class Walker {
       if (p == segment_start) continue;
       bool candidate = tx == TokenType::QuotedIdentifier ||
                        ((tx == TokenType::Identifier || tx == TokenType::Var) && !is_non_alias_keyword(t_[x].text));
+      if (candidate && p + 1 < sc.from_section_end && opens_relation_clause(t_[x].text, t_[sc.list[p + 1]].text))
+        candidate = false;
       if (!candidate) continue;
       TokenType before = type(sc.list[p - 1]);
       bool after_parenthesis = before == TokenType::LParen;
