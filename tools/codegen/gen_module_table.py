@@ -35,6 +35,10 @@ Description format
     form = "attributes"            optional: read by attribute from any object
                                    (a Protocol in the stub); otherwise a JSON
                                    object (a TypedDict)
+    unknown_keys = "skipped"       optional, for a request record: what a key that
+                                   names no field does: "refused" (the default:
+                                   an "unknown field" error), "reported" (named
+                                   in the answer's warnings) or "skipped"
     fields = [[key, "Python type", presence, "meaning"], ...]
         presence: "required" (a request must give it) or "always" (an answer
         always has it), else the text that says what an absent key means or
@@ -96,7 +100,7 @@ EXPECTED_ATTRIBUTES = 38
 KINDS = {"function", "exception", "class", "constant"}
 FUNCTION_KEYS = {"kind", "name", "parameters", "result", "lock", "guard", "service", "to_python", "doc", "request",
                  "answer"}
-RECORD_KEYS = {"doc", "form", "fields"}
+RECORD_KEYS = {"doc", "form", "fields", "unknown_keys"}
 # Presence words of a record field that make the key required in the stub.
 REQUIRED_PRESENCE = {"required", "always"}
 DEFAULTS = {"None": "Py_None", "True": "Py_True", "False": "Py_False"}
@@ -186,6 +190,8 @@ def check_records(records):
             fail(where, "a record needs its doc")
         if record.get("form", "json") not in ("json", "attributes"):
             fail(where, "form must be 'json' or 'attributes'")
+        if record.get("unknown_keys", "refused") not in ("refused", "reported", "skipped"):
+            fail(where, "unknown_keys must be 'refused', 'reported' or 'skipped'")
         seen = set()
         for field in record.get("fields", []):
             if (not isinstance(field, list) or len(field) != 4 or not all(isinstance(x, str) for x in field)
