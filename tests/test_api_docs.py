@@ -47,18 +47,17 @@ def test_every_method_is_called_by_its_class_example():
     for row in DATA["attribute"]:
         if row["kind"] != "class" or not gen.is_built(row):
             continue
-        instances = {s["as"]: s["call"] for s in EXAMPLES[row["name"]]["steps"] if "as" in s}
+        instances = docs.instance_classes(EXAMPLES[row["name"]]["steps"], CALLABLES)
         called = {docs.described_call(s["call"], instances) for s in EXAMPLES[row["name"]]["steps"]}
         assert {f"{row['name']}.{m['name']}" for m in row["method"]} <= called, row["name"]
 
 
 def run_steps(name, example):
     """Runs an example's steps in order: (step, its row, what it returned)."""
-    instances, objects = {}, {}
+    instances, objects = docs.instance_classes(example["steps"], CALLABLES), {}
     for step in example["steps"]:
         call = step["call"]
-        described = docs.described_call(call, instances)
-        row, _ = CALLABLES[described]
+        row, _ = CALLABLES[docs.described_call(call, instances)]
         args = docs.call_arguments(row, step["arguments"], KINDS)
         if "." in call:
             owner, method = call.split(".", 1)
@@ -67,7 +66,6 @@ def run_steps(name, example):
             target = getattr(native, call)
         result = target(*args)
         if "as" in step:
-            instances[step["as"]] = call
             objects[step["as"]] = result
         yield step, row, result
 
@@ -89,20 +87,20 @@ def test_example_answers_as_documented(name, index, monkeypatch):
     pytest.fail("step not reached")
 
 
+def step_row(name, step):
+    instances = docs.instance_classes(EXAMPLES[name]["steps"], CALLABLES)
+    return CALLABLES[docs.described_call(step["call"], instances)][0]
+
+
 JSON_STEPS = [pytest.param(name, i, id=f"{name}-{i}") for name in DOCUMENTED if EXAMPLES[name]
               for i, s in enumerate(EXAMPLES[name]["steps"])
-              if "request" in CALLABLES[docs.described_call(s["call"], {
-                  t["as"]: t["call"] for t in EXAMPLES[name]["steps"] if "as" in t})][0]
-              or "answer" in CALLABLES[docs.described_call(s["call"], {
-                  t["as"]: t["call"] for t in EXAMPLES[name]["steps"] if "as" in t})][0]]
+              if "request" in step_row(name, s) or "answer" in step_row(name, s)]
 
 
 @pytest.mark.parametrize("name,index", JSON_STEPS)
 def test_example_requests_and_answers_have_the_documented_shape(name, index):
-    example = EXAMPLES[name]
-    instances = {s["as"]: s["call"] for s in example["steps"] if "as" in s}
-    step = example["steps"][index]
-    row, _ = CALLABLES[docs.described_call(step["call"], instances)]
+    step = EXAMPLES[name]["steps"][index]
+    row = step_row(name, step)
     if "request" in row:
         param = docs.carrier(row)
         assert KINDS.problems(step["arguments"][param["name"]], docs.parse_type(row["request"])) == []

@@ -231,11 +231,22 @@ def without_varying(value, varies):
 
 def described_call(call, instances):
     """The name under which callables() knows a step's call: a method of an
-    instance a constructor step named is known as Class.method."""
+    instance an earlier step named is known as Class.method."""
     if "." not in call:
         return call
     owner, method = call.split(".", 1)
     return f"{instances.get(owner, owner)}.{method}"
+
+
+def instance_classes(steps, rows):
+    """The class of each instance the steps name with "as": the class a
+    constructor makes, or the result type of the method that made it."""
+    instances = {}
+    for step in steps:
+        if "as" in step:
+            call = step["call"]
+            instances[step["as"]] = call if "." not in call else rows[described_call(call, instances)][0]["result"]
+    return instances
 
 
 def load_example(name):
@@ -293,7 +304,7 @@ def example_lines(data, kinds, name, example):
         out += [" ".join(example["about"].split()), ""]
     code = ["```python", "import json", "import vantrel._native as native", ""]
     answers = []
-    instances = {}
+    instances = instance_classes(example["steps"], rows)
     for step in example["steps"]:
         call = step["call"]
         row, _ = rows[described_call(call, instances)]
@@ -309,7 +320,6 @@ def example_lines(data, kinds, name, example):
                 shown.append(python_literal(kinds.to_python(value, parse_type(p["type"]))))
         text = f"{call if '.' in call else 'native.' + call}({', '.join(shown)})"
         if "as" in step:
-            instances[step["as"]] = call
             code.append(f"{step['as']} = {text}")
         elif "answer" in row:
             code.append(f"answer = json.loads({text})")
