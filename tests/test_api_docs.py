@@ -92,6 +92,25 @@ def step_row(name, step):
     return CALLABLES[docs.described_call(step["call"], instances)][0]
 
 
+def at(value, pointer):
+    for part in pointer.strip("/").split("/"):
+        value = value[int(part)] if isinstance(value, list) else value[part]
+    return value
+
+
+DUCKDB_STEPS = [pytest.param(name, i, id=f"{name}-{i}") for name in DOCUMENTED if EXAMPLES[name]
+                for i, s in enumerate(EXAMPLES[name]["steps"]) if "duckdb" in s]
+
+
+@pytest.mark.parametrize("name,index", DUCKDB_STEPS)
+def test_example_sql_runs_in_duckdb_as_documented(name, index):
+    # The SQL an example answers means what its page says: run it.
+    duckdb = pytest.importorskip("duckdb")
+    step = EXAMPLES[name]["steps"][index]
+    rows = duckdb.connect().execute(at(step["answer"], step["duckdb"]["sql"])).fetchall()
+    assert [list(r) for r in rows] == step["duckdb"]["rows"]
+
+
 JSON_STEPS = [pytest.param(name, i, id=f"{name}-{i}") for name in DOCUMENTED if EXAMPLES[name]
               for i, s in enumerate(EXAMPLES[name]["steps"])
               if "request" in step_row(name, s) or "answer" in step_row(name, s)]

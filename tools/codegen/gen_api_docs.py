@@ -12,13 +12,15 @@ and also runs every example).
 
 An example file holds {"about": "...", "steps": [step, ...]}; a step is
 {"call": "function" | "Class" | "name.method", "arguments": {parameter: value},
-"answer": value, "as": "name", "varies": ["/json/pointer", ...]}:
+"answer": value, "as": "name", "varies": ["/json/pointer", ...],
+"duckdb": {"sql": "/json/pointer", "rows": [[...], ...]}}:
 arguments are given as JSON values and converted by the parameter's type (a
 JSON request as the object it is, a tuple as an array, a request read by
 attribute as an object of its attributes); "answer" is what the call returns,
 with tuples as arrays and a JSON answer as its value; "as" names an instance a
 constructor step makes; "varies" lists the places of the answer that differ
-from run to run (times), compared by type only.
+from run to run (times), compared by type only; "duckdb" names the SQL of the
+answer that, run in DuckDB, returns those rows (tests/test_api_docs.py runs it).
 """
 import ast
 import copy
@@ -273,7 +275,7 @@ def record_tables(kinds, names, request_side):
             out += ["Read by attribute from any object (a `dict` is not read by key).", ""]
         elif request_side and record.get("unknown_keys", "refused") != "refused":
             out += [UNKNOWN_KEYS[record["unknown_keys"]], ""]
-        head = "absent" if request_side else "present"
+        head = "when absent" if request_side else "written"
         out += [f"| key | type | {head} | meaning |", "|---|---|---|---|"]
         for key, type_, presence, meaning in record["fields"]:
             cell = {"required": "required", "always": "always"}.get(presence, presence)
@@ -302,7 +304,10 @@ def example_lines(data, kinds, name, example):
     out = ["## Example", ""]
     if example.get("about"):
         out += [" ".join(example["about"].split()), ""]
-    code = ["```python", "import json", "import vantrel._native as native", ""]
+    uses_json = any("request" in rows[described_call(st["call"], instance_classes(example["steps"], rows))][0]
+                    or "answer" in rows[described_call(st["call"], instance_classes(example["steps"], rows))][0]
+                    for st in example["steps"])
+    code = ["```python"] + (["import json"] if uses_json else []) + ["import vantrel._native as native", ""]
     answers = []
     instances = instance_classes(example["steps"], rows)
     for step in example["steps"]:
@@ -339,6 +344,9 @@ def example_lines(data, kinds, name, example):
             out += [f"{label}:", "", "```python", python_literal(from_example(kinds, row, step["answer"])), "```", ""]
         if step.get("varies"):
             out += ["The values at " + ", ".join(f"`{v}`" for v in step["varies"]) + " differ from run to run.", ""]
+        if step.get("duckdb"):
+            out += [f"Run in DuckDB, the SQL at `{step['duckdb']['sql']}` returns "
+                    + ", ".join(repr(tuple(r)) for r in step["duckdb"]["rows"]) + ".", ""]
     return out
 
 
