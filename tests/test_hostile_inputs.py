@@ -934,7 +934,12 @@ def test_ctrl_c_ends_a_hanging_host_at_once(tmp_path):
 def test_ctrl_c_ends_a_long_batch(tmp_path):
     code = ("import json, os, signal, threading, time, vantrel._native as n\n"
             "sql = 'SELECT ' + ', '.join(f'a{i} + 1' for i in range(3000)) + ' FROM t'\n"
-            "r = json.dumps([{'version': 1, 'sql': sql, 'dialect': ''}] * 400)\n"
+            # Sized from a timed small batch, so the whole batch takes about
+            # five seconds whatever the machine: finishing first proves nothing.
+            "item = {'version': 1, 'sql': sql, 'dialect': ''}\n"
+            "t0 = time.monotonic(); n.lint_sql_batch_json(json.dumps([item] * 16))\n"
+            "count = max(400, int(16 * 5 / max(time.monotonic() - t0, 1e-3)))\n"
+            "r = json.dumps([item] * count)\n"
             "threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()\n"
             "start = time.monotonic()\n"
             "try:\n    n.lint_sql_batch_json(r)\n    print('finished', round(time.monotonic() - start, 1))\n"

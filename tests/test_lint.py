@@ -61,8 +61,10 @@ TEXTS = {
 
 
 def expected_diagnostic(code, start, end, outcome, texts=None):
-    rule = dict(CATALOGUE[code], **TEXTS[texts]) if texts else CATALOGUE[code]
+    rule = dict(CATALOGUE[code], **TEXTS[texts]) if isinstance(texts, str) else CATALOGUE[code]
     d = {"code": code, "message": rule["message"], "remediation": rule["remediation"], "start": start, "end": end}
+    if code == "VNTRSQL044":
+        d["remediation"] = long_literal_remediation(**texts)
     if isinstance(outcome, list):
         d["fix"] = {"start": outcome[0], "end": outcome[1], "replacement": outcome[2]}
     else:
@@ -80,7 +82,23 @@ def case_request(case):
     return request(case["sql"], case.get("rules"), case.get("dialect", ""), **extra)
 
 
-BUILT_REMEDIATIONS = ("VNTRSQL043", "VNTRSQL044")
+BUILT_REMEDIATIONS = ("VNTRSQL043",)
+
+# The remediation of a literal over max_literal_length: how to move the value
+# to a constant, then how to raise the threshold to the literal's length.
+LONG_LITERAL_ADVICE = (
+    "Define the value once as a constant and reference it with `@const`, in the narrowest scope that covers every "
+    "use. (1) Only this model: add `constants (_status_pattern '<value>')` to its `MODEL (...)` header and write "
+    "`@const(\"_status_pattern\")`. (2) Other files use the same value: declare `CONSTANT (name status_pattern, value "
+    "'<value>');` in `_vantrel/_constants/` of the nearest folder that contains every use when they all sit directly "
+    "in that folder, or in its `_vantrel/constants/` to include subfolders, and write `@const(\"status_pattern\")`. "
+    "(3) Use top-level `constants/` only when the value is needed project-wide. Otherwise shorten the literal.")
+
+
+def long_literal_remediation(length, limit):
+    indent = " " * 12
+    return (f"{LONG_LITERAL_ADVICE} To allow literals of {length} characters (the current value is {limit}), set "
+            f"this in vantrel_project.toml:\n{indent}[rules.thresholds]\n{indent}max_literal_length = {length}")
 
 
 def apply_fixes(sql, fixes):
@@ -95,8 +113,8 @@ def test_rule_case(case):
     got = json.loads(native.lint_sql_json(json.dumps(case_request(case))))
     diagnostics = got["diagnostics"]
     want = [expected_diagnostic(*e) for e in case["expect"]]
-    # Long literals and ranking windows get a remediation written for the
-    # finding: it starts with the catalogue's (its exact text is tested below).
+    # Ranking windows get a remediation written for the finding: it starts
+    # with the catalogue's (its exact text is tested below).
     for d in diagnostics + want:
         if d["code"] in BUILT_REMEDIATIONS:
             assert d.pop("remediation").startswith(CATALOGUE[d["code"]]["remediation"])
@@ -298,3 +316,13 @@ def test_row_keys_through_deeply_nested_derived_tables():
     sql = "SELECT ROW_NUMBER() OVER (ORDER BY a) AS rn FROM " + "(SELECT a FROM " * depth + "t" + ") AS s" * depth
     diagnostics = lint(sql, ["VNTRSQL018"])["diagnostics"]
     assert [(d["code"], d["start"], d["end"]) for d in diagnostics] == [("VNTRSQL018", 7, 17)]
+
+
+def test_text_over_sixteen_mib_is_linted():
+    # The engine sets no input size of its own: a long text is read like a
+    # short one, bounded by the token and tree limits.
+    sql = "SELECT '" + "x" * (17 * 1024 * 1024) + "' AS s FROM t WHERE a = NULL"
+    got = lint(sql, ["VNTRSQL001"])["diagnostics"]
+    at = sql.index("=")
+    assert [(d["code"], d["start"], d["fix"]) for d in got] == [
+        ("VNTRSQL001", at, {"start": at, "end": at + 1, "replacement": "IS"})]

@@ -38,6 +38,13 @@ CASES = [
     ("constructs in strings and comments are text", Request("'@@a' \"@@b\" -- @@c\n/* @@d */"),
      ("'@@a' \"@@b\" -- @@c\n/* @@d */", [], [])),
     ("backticks quote in a backtick dialect", Request("`@@a`", dialect="bigquery"), ("`@@a`", [], [])),
+    # The rules read PostgreSQL and SQL Server as quoting with double quotes
+    # only: a backtick there is text, and what it holds is a construct.
+    ("backticks are no quotes in PostgreSQL", Request("select `@@x` from t", dialect="postgres"),
+     ("select `__vnt_lint_0__` from t", [ph(0, 8, 8, "@@x")], [])),
+    ("backticks are no quotes in SQL Server", Request("select `@@x` from t", dialect="tsql"),
+     ("select `__vnt_lint_0__` from t", [ph(0, 8, 8, "@@x")], [])),
+    ("backticks quote in DuckDB", Request("select `@@x` from t", dialect="duckdb"), ("select `@@x` from t", [], [])),
     ("a call name ending a word", Request("x__ref('a')"), ("x__vnt_lint_0__", [ph(0, 1, 1, "__ref('a')")], [])),
     ("non-ASCII expanded", Request("select 'é'"), None),
     ("non-ASCII before expansion", Request("select 1", "select 'é'"), None),

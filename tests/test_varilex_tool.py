@@ -283,6 +283,31 @@ def test_transpile_errors_go_to_stderr_with_status_1():
     assert unparsed.stderr.startswith(b"Parse error")
 
 
+# With a schema the columns are typed: a quotient of integer columns keeps the
+# source's integer division (PostgreSQL 7 / 2 is 3, DuckDB's 3.5); without
+# one, or of a decimal column, it is written as it stands.
+@pytest.mark.parametrize("read, write, sql, with_schema, without", [
+    ("postgres", "duckdb", "SELECT a / 2, c / 2 FROM t", "SELECT a // 2, c / 2 FROM t", "SELECT a / 2, c / 2 FROM t"),
+    ("duckdb", "postgres", "SELECT a / a FROM t",
+     "SELECT CAST(a AS DOUBLE PRECISION) / a FROM t", "SELECT a / a FROM t"),
+])
+def test_transpile_schema_types_the_operands(tmp_path, read, write, sql, with_schema, without):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps({"tables": [{"name": "t", "columns": [
+        {"name": "a", "type": "INTEGER"}, {"name": "c", "type": "DECIMAL(10,2)"}]}]}))
+    typed = transpile(sql, "--read", read, "--write", write, "--schema", str(schema))
+    assert typed.returncode == 0, typed.stderr.decode()
+    assert json.loads(typed.stdout) == [with_schema]
+    plain = transpile(sql, "--read", read, "--write", write)
+    assert json.loads(plain.stdout) == [without]
+
+
+def test_transpile_reports_an_unreadable_schema(tmp_path):
+    out = transpile("SELECT 1", "--schema", str(tmp_path / "missing.json"))
+    assert out.returncode == 1
+    assert out.stderr.decode().startswith("cannot read schema file")
+
+
 # `varilex qualify`: the command line, the schema file and the failures. What
 # qualification writes is covered by the library's case files.
 SCHEMA = {"tables": [{"name": "t", "columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT"}]}]}

@@ -40,6 +40,46 @@ enum class ValuesRowsFrom : unsigned char {
   Selects,
 };
 
+// Where the engine sorts NULLs when ORDER BY says neither NULLS FIRST nor
+// NULLS LAST.
+enum class NullPlacement : unsigned char {
+  Unknown,  // not documented plainly enough to rely on
+  Small,    // as the smallest value: first ascending, last descending
+  Large,    // as the largest value: last ascending, first descending
+  Last,     // last both ways
+};
+
+// How the engine reads a join that keeps the left side's rows with (SEMI)
+// or without (ANTI) a match on the right.
+enum class SemiJoins : unsigned char {
+  None,  // no such join (SEMI before JOIN is an alias): EXISTS tests instead
+  Bare,  // SEMI JOIN, ANTI JOIN
+  Left,  // LEFT SEMI JOIN, LEFT ANTI JOIN
+};
+
+// What "/" gives for two integers.
+enum class IntegerDivision : unsigned char {
+  Unknown,    // not documented plainly enough to rely on
+  Truncated,  // an integer, rounded toward zero: 7 / 2 is 3
+  Exact,      // the quotient with its fraction: 7 / 2 is 3.5
+};
+
+// What an array subscript counts from: arr[1] is the first element or the
+// second.
+enum class ArraySubscripts : unsigned char {
+  Unknown,     // not documented plainly enough to rely on, or no arrays
+  FromZero,    // arr[0] is the first element
+  FromOne,     // arr[1] is the first; below 1 no element
+  FromOneOrEnd,  // arr[1] is the first, arr[-1] the last
+};
+
+// How a comma between FROM relations groups with the joins after it.
+enum class CommaJoins : unsigned char {
+  Unknown,     // not documented plainly enough to rely on
+  Looser,      // a, b JOIN c is a, (b JOIN c): the SQL standard's reading
+  LeftToRight, // a, b JOIN c is (a, b) JOIN c: the comma is one more join
+};
+
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
   // gives. Elsewhere a shorter list renames the first columns and the
@@ -52,6 +92,8 @@ struct QueryRules {
   // their order, each merged column where the left side has it, then the
   // right side's others. Elsewhere the merged columns come first.
   bool join_keys_in_left_place = false;
+  // A SELECT may filter its rows by window functions in QUALIFY.
+  bool qualify_clause = false;
   // The name of a VALUES list's column its alias list does not name: this
   // prefix and the column's position counted from this number.
   std::string_view values_column_prefix = "column";
@@ -65,6 +107,11 @@ struct QueryRules {
   // only in parentheses: an operand of rows is written as rows.
   bool values_bare_set_operand = false;
   ValuesRowsFrom values_in_from = ValuesRowsFrom::AsWritten;
+  NullPlacement null_placement = NullPlacement::Unknown;
+  SemiJoins semi_joins = SemiJoins::None;
+  IntegerDivision integer_division = IntegerDivision::Unknown;
+  ArraySubscripts array_subscripts = ArraySubscripts::Unknown;
+  CommaJoins comma_joins = CommaJoins::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -4,6 +4,7 @@ Sundays, decimals, negative numbers, unicode and quotes, duplicate keys).
 
 Each column has a portable kind; the engines map it to their own type."""
 import datetime
+import json
 
 D = datetime.date
 TS = datetime.datetime
@@ -68,6 +69,15 @@ def create_statements(engine):
         cols = ", ".join(f"{c} {TYPES[kind][at]}" for c, kind in columns)
         out.append(f"CREATE TABLE {name} ({cols})")
     return out
+
+
+def schema_json(engine):
+    """The tables as the JSON schema `varilex transpile --schema` reads,
+    with the column types one engine gives them."""
+    at = ENGINE_INDEX[engine]
+    tables = [{"name": name, "columns": [{"name": c, "type": TYPES[kind][at]} for c, kind in columns]}
+              for name, (columns, _) in TABLES.items()]
+    return json.dumps({"tables": tables})
 
 
 def engine_rows(engine, table):

@@ -14,6 +14,9 @@ out of the `to` checks, for an engine difference no SQL text can bridge
 (say why in a comment above the query). SQL lines may not hold `--` comments or strings
 across lines: a query is written as one line for the tool.
 
+varilex writes each query knowing the data set's tables and their column
+types (`transpile --schema`), as a project with schemas has it.
+
 For every query, source S (a dialect it is valid in) and target T, the
 checks are (kinds):
 - `same`: S written for S, run in S's engine: the rows of the original.
@@ -27,13 +30,16 @@ it could not express the construct. `reported` means the writer refused
 the construct (--strict), `not runnable` that the engine refused the SQL
 written (a visible failure), `unreadable` that varilex could not read its
 own output back."""
+import atexit
 import collections
 import json
 import os
 import pathlib
 import re
 import subprocess
+import tempfile
 
+from tests.engines import dataset
 from tests.engines import engines as engines_mod
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -111,13 +117,32 @@ def load_queries(directory=QUERIES_DIR):
     return queries
 
 
+_SCHEMA_FILES = {}
+
+
+def schema_file(dialect):
+    """A file with the data set's tables typed as `dialect` reads them: the
+    engine's own types, DuckDB's for a dialect no engine here runs (its
+    queries are written against those)."""
+    engine = dialect if dialect in ENGINE_DIALECTS else "duckdb"
+    if engine not in _SCHEMA_FILES:
+        handle, path = tempfile.mkstemp(prefix=f"vantrel-schema-{engine}-", suffix=".json")
+        with os.fdopen(handle, "w") as f:
+            f.write(dataset.schema_json(engine))
+        atexit.register(os.unlink, path)
+        _SCHEMA_FILES[engine] = path
+    return _SCHEMA_FILES[engine]
+
+
 def transpile_lines(read, write, texts):
-    """Each text written from `read` for `write` with --strict: a list of
-    ("ok", sql) / ("reported", message) / ("error", message)."""
+    """Each text written from `read` for `write` with --strict, the columns
+    typed by the data set's schema as `read` reads it: a list of ("ok",
+    sql) / ("reported", message) / ("error", message)."""
     if not texts:
         return []
     tool = tool_path()
-    done = subprocess.run([str(tool), "transpile", "--read", read, "--write", write, "--strict", "--lines"],
+    done = subprocess.run([str(tool), "transpile", "--read", read, "--write", write, "--strict", "--lines",
+                           "--schema", schema_file(read)],
                           input="\n".join(texts) + "\n", capture_output=True, text=True, timeout=600)
     if done.returncode != 0:
         raise RuntimeError(f"varilex transpile --read {read} --write {write} failed: {done.stderr.strip()}")

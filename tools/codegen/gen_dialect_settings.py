@@ -8,8 +8,10 @@ changes to the default record and, per dialect, the tokenizer record it uses
 and the changes to the default generator record; the query rules name, per
 switch, the dialects where it is on, per dialect the names of a VALUES
 list's unnamed columns where they are not column1, ..., and per dialect the
-words of the enumerations of how it reads VALUES rows where they are not
-the default ones. The output defines one builder
+words of the enumerations of how it reads VALUES rows, where it sorts
+NULLs, how it reads semi joins, how it divides integers, what its array
+subscripts count from and how it groups comma joins where they are not the
+default ones. The output defines one builder
 function per tokenizer record and per dialect, one query-rules record per
 dialect with a switch on, and the table kOwnSettings that dialect_settings
 and query_rules read. Anything the script does not know
@@ -33,6 +35,11 @@ FUNCTION_NAME_CASES = {"Upper", "Lower", "AsWritten"}
 QUERY_RULE_ENUMERATIONS = {
     "values_in_expression": ("ValuesRowsStart", {"Parenthesis", "RowKeyword", "None"}),
     "values_in_from": ("ValuesRowsFrom", {"AsWritten", "AliasWhereOthers", "NameAll", "NameOthers", "RenameBySelect", "Selects"}),
+    "null_placement": ("NullPlacement", {"Unknown", "Small", "Large", "Last"}),
+    "semi_joins": ("SemiJoins", {"None", "Bare", "Left"}),
+    "integer_division": ("IntegerDivision", {"Unknown", "Truncated", "Exact"}),
+    "array_subscripts": ("ArraySubscripts", {"Unknown", "FromZero", "FromOne", "FromOneOrEnd"}),
+    "comma_joins": ("CommaJoins", {"Unknown", "Looser", "LeftToRight"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

@@ -1,6 +1,7 @@
 // The options the optimizer commands share: the dialect and the schema file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,12 @@ struct OptimizerOptions {
 
 // False on a malformed command line; `failed` when a value was refused.
 bool read_optimizer_options(const std::vector<std::string_view>& args, OptimizerOptions& out);
+
+// The schema of a file in the JSON form of validation requests, or nothing
+// once the failure is on standard error.
+std::optional<varilex::optimizer::ValidationSchema> read_validation_schema_file(std::string_view file);
+// The same as the namespace schema the optimizer reads for `dialect`.
+std::optional<varilex::optimizer::NamespaceSchema> read_schema_file(std::string_view file,
+                                                                   varilex::DialectType dialect);
 
 }  // namespace varilex_tool

@@ -9,6 +9,7 @@
 // exit status 1.
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -46,24 +47,39 @@ bool read_optimizer_options(const std::vector<std::string_view>& args, Optimizer
   out.dialect = *type;
   out.schema = varilex::optimizer::NamespaceSchema(out.dialect, true);
   if (!out.schema_file.empty()) {
-    std::ifstream in(out.schema_file);
-    if (!in) {
-      std::fprintf(stderr, "cannot read schema file %s\n", out.schema_file.c_str());
-      out.failed = 1;
-      return true;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto schema = varilex::optimizer::read_validation_schema(text.str());
-    if (!schema.ok()) {
-      std::fprintf(stderr, "invalid schema file %s: %s\n", out.schema_file.c_str(), schema.error().c_str());
+    auto schema = read_validation_schema_file(out.schema_file);
+    if (!schema.has_value()) {
       out.failed = 1;
       return true;
     }
     out.schema = varilex::optimizer::build_namespace_schema(*schema, out.dialect);
-    out.validation_schema = std::move(schema).value();
+    out.validation_schema = std::move(*schema);
   }
   return true;
+}
+
+std::optional<varilex::optimizer::ValidationSchema> read_validation_schema_file(std::string_view file) {
+  const std::string path(file);
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "cannot read schema file %s\n", path.c_str());
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  auto schema = varilex::optimizer::read_validation_schema(text.str());
+  if (!schema.ok()) {
+    std::fprintf(stderr, "invalid schema file %s: %s\n", path.c_str(), schema.error().c_str());
+    return std::nullopt;
+  }
+  return std::move(schema).value();
+}
+
+std::optional<varilex::optimizer::NamespaceSchema> read_schema_file(std::string_view file,
+                                                                   varilex::DialectType dialect) {
+  auto schema = read_validation_schema_file(file);
+  if (!schema.has_value()) return std::nullopt;
+  return varilex::optimizer::build_namespace_schema(*schema, dialect);
 }
 
 int cmd_qualify(const std::vector<std::string_view>& args) {

@@ -1,4 +1,5 @@
 // varilex transpile --read R --write W [--mode-flags] [--guard JSON] [--strict] [--lines]
+//                   [--schema FILE]
 //
 // Parses SQL read from standard input with dialect R and writes ONE JSON
 // array of strings: for each statement the SQL that transpile_tree writes
@@ -11,7 +12,10 @@
 // one. With --lines, each non-empty input line is a SQL text of its own
 // and the array holds, per line, {"sql": [statements]} or {"error": text}:
 // one failing text does not hide the others, and a test can write many
-// queries in one run.
+// queries in one run. With --schema, each statement is first typed against
+// the schema of FILE (the JSON form of validation requests), as a caller
+// that annotated its tree would write it: what the writers decide by an
+// operand's type (the quotient of two integer columns) follows the schema.
 // Errors go to stderr as the library error's display text (a parse error
 // with the line it points into), exit status 1.
 #include <cstdio>
@@ -24,7 +28,9 @@
 #include "sql/core/varilex.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/types/statement_annotation.h"
 #include "sql/support/json/writer.h"
+#include "tools/varilex/optimizer_io.h"
 #include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
@@ -33,7 +39,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: varilex transpile --read NAME --write NAME [--mode-flags] [--guard JSON] [--strict] [--lines] < sql\n");
+               "usage: varilex transpile --read NAME --write NAME [--mode-flags] [--guard JSON] [--strict] [--lines] "
+               "[--schema FILE] < sql\n");
   return 2;
 }
 
@@ -46,6 +53,7 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   bool strict = false;
   bool lines = false;
   std::optional<varilex::ComplexityGuardOptions> guard;
+  std::string_view schema_file;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (a == "--mode-flags") {
@@ -58,6 +66,8 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
       read_name = args[++i];
     } else if (a == "--write" && i + 1 < args.size()) {
       write_name = args[++i];
+    } else if (a == "--schema" && i + 1 < args.size()) {
+      schema_file = args[++i];
     } else if (a == "--guard" && i + 1 < args.size()) {
       if (!read_guard_option(args[++i], guard)) return 2;
     } else {
@@ -71,6 +81,12 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   if (!write) return kUsageError;
   const varilex::Dialect reader = varilex::dialect_from_type(*read);
   const varilex::Dialect writer = varilex::dialect_from_type(*write);
+  std::optional<varilex::optimizer::NamespaceSchema> schema;
+  if (!schema_file.empty()) {
+    auto read_schema = read_schema_file(schema_file, *read);
+    if (!read_schema.has_value()) return 1;
+    schema = std::move(*read_schema);
+  }
 
   // One SQL text written for the target: the statements' texts, or the
   // first error.
@@ -78,7 +94,8 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
     auto parsed = varilex::parse_sql_with_options(reader, sql, guard);
     if (!parsed.ok()) return vantrel::make_err(parsed.error());
     std::vector<std::string> texts;
-    for (const auto& statement : *parsed) {
+    for (auto& statement : *parsed) {
+      if (schema.has_value()) (void)varilex::optimizer::annotate_statement_types(statement, &*schema, *read);
       varilex::TranspileOptions options{guard, mode_flags, std::nullopt};
       if (strict) options.unsupported_level = 2;
       auto text = varilex::transpile_tree(reader, writer, statement, options);

@@ -96,13 +96,38 @@ struct Scope {
   bool has_from() const { return from < list.size(); }
 };
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// A SELECT scope still open where the walk stands, with the names its FROM
+// section lets a column be qualified with (built when first asked for).
+struct OpenScope {
+  std::size_t select = 0;
+  std::size_t end = 0;
+  std::optional<NameSet> qualifiers;
+};
+
 class Walker {
  public:
-  Walker(const AdditionalRuleInput& in, LintFacts& facts) : in_(in), t_(in.tokens), facts_(facts) {}
+  Walker(const AdditionalRuleInput& in, LintFacts& facts)
+      : in_(in), text_(in.text), t_(in.text.tokens()), depths_(in.text.depths()), facts_(facts) {
+    std::uint32_t max_depth = 0;
+    for (std::uint32_t d : depths_) max_depth = std::max(max_depth, d);
+    last_select_.assign(max_depth + 1, kNone);
+    last_clause_.assign(max_depth + 1, kNone);
+    last_lparen_.assign(max_depth + 1, kNone);
+    for (std::size_t i = t_.size(); i-- > 0;)
+      if (type(i) == TokenType::Select && depths_[i] == 0) {
+        last_top_select_ = i;
+        break;
+      }
+  }
 
   void run() {
     for (std::size_t s = 0; s < t_.size(); ++s) {
       if (t_[s].token_type != TokenType::Select) continue;
+      sweep_to(s);
+      // Scopes nest: those that closed before this SELECT leave the stack.
+      while (!open_.empty() && open_.back().end <= s) open_.pop_back();
       Scope sc = scope_of(s);
       duplicate_aliases(sc, 0, sc.from, 10);
       unnamed_projections(sc);
@@ -116,34 +141,50 @@ class Walker {
         unused_joins(sc);
       }
       mixed_by_lists(sc);
+      open_.push_back({s, sc.end, std::nullopt});
     }
   }
 
  private:
   TokenType type(std::size_t i) const { return t_[i].token_type; }
+
+  // Takes the tokens before `end` into the per-depth trackers: the last
+  // SELECT, the last LParen, and the last token that decides whether a comma
+  // belongs to a FROM list (SELECT, JOIN, FROM, Semicolon).
+  void sweep_to(std::size_t end) {
+    for (; swept_ < end; ++swept_) {
+      std::size_t i = swept_;
+      std::uint32_t d = depths_[i];
+      switch (type(i)) {
+        case TokenType::Select:
+          last_select_[d] = i;
+          last_clause_[d] = i;
+          break;
+        case TokenType::LParen:
+          last_lparen_[d] = i;
+          break;
+        case TokenType::Semicolon:
+        case TokenType::Join:
+          last_clause_[d] = i;
+          break;
+        case TokenType::From: {
+          auto p = previous_non_blank(t_, i);
+          if (!(p && type(*p) == TokenType::Distinct)) last_clause_[d] = i;
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
   void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(t_[token])); }
 
   Scope scope_of(std::size_t s) const {
     Scope sc;
     sc.select = s;
-    std::uint32_t d = in_.depths[s];
-    sc.end = t_.size();
-    for (std::size_t i = s + 1; i < t_.size(); ++i) {
-      if (in_.depths[i] < d) {
-        sc.end = i;
-        break;
-      }
-      if (in_.depths[i] == d) {
-        TokenType x = type(i);
-        if (x == TokenType::RParen || x == TokenType::Semicolon || x == TokenType::Except ||
-            x == TokenType::Intersect || x == TokenType::Union) {
-          sc.end = i;
-          break;
-        }
-      }
-    }
-    for (std::size_t i : same_depth_tokens(in_.depths, s, sc.end, d))
-      if (!is_non_code(type(i))) sc.list.push_back(i);
+    SelectScope found = select_scope(text_, s, true);
+    sc.end = found.end;
+    sc.list = std::move(found.list);
     sc.from = sc.list.size();
     for (std::size_t k = 0; k < sc.list.size(); ++k) {
       if (type(sc.list[k]) != TokenType::From) continue;
@@ -213,20 +254,28 @@ class Walker {
   }
 
   void unused_aliases(const Scope& sc) {
-    for (const AliasPair& pair : alias_pairs(sc)) {
+    std::vector<AliasPair> pairs = alias_pairs(sc);
+    if (pairs.empty()) return;
+    // Every token of the SELECT (all depths) that reads as a use of a name:
+    // identifier-like, not after a dot or AS, not called.
+    std::unordered_map<std::string, std::vector<std::size_t>> uses;
+    for (std::size_t i = sc.select; i < sc.end; ++i) {
+      if (!is_identifier_like(type(i))) continue;
+      auto prev = previous_non_blank(t_, i);
+      if (prev && (type(*prev) == TokenType::Dot || type(*prev) == TokenType::As)) continue;
+      auto after = next_non_blank(t_, i);
+      if (after && type(*after) == TokenType::LParen) continue;
+      std::vector<std::size_t>& at = uses[ascii_lower(t_[i].text)];
+      if (at.size() < 3) at.push_back(i);  // the alias, the relation and one more suffice
+    }
+    for (const AliasPair& pair : pairs) {
       auto next = next_non_blank(t_, pair.alias);
       if (next && type(*next) == TokenType::LParen) continue;
       auto relation_end = previous_non_blank(t_, pair.first);
       bool used = false;
-      for (std::size_t i = sc.select; i < sc.end && !used; ++i) {
-        if (i == pair.alias || (relation_end && i == *relation_end)) continue;
-        if (!is_identifier_like(type(i)) || !iequals(t_[i].text, t_[pair.alias].text)) continue;
-        auto prev = previous_non_blank(t_, i);
-        if (prev && (type(*prev) == TokenType::Dot || type(*prev) == TokenType::As)) continue;
-        auto after = next_non_blank(t_, i);
-        if (after && type(*after) == TokenType::LParen) continue;
-        used = true;
-      }
+      if (auto found = uses.find(ascii_lower(t_[pair.alias].text)); found != uses.end())
+        for (std::size_t i : found->second)
+          if (i != pair.alias && !(relation_end && i == *relation_end)) used = true;
       if (!used) {
         const OwnedToken& a = t_[pair.first];
         facts_.rule(23).push_back({a.span.start(), t_[pair.alias].span.end(), a.span.line(), a.span.column()});
@@ -259,41 +308,40 @@ class Walker {
     for (std::size_t k = *where + 1; k < sc.list.size(); ++k)
       if (type(sc.list[k]) == TokenType::Or) return;
     std::vector<std::size_t> a(sc.list.begin() + static_cast<std::ptrdiff_t>(*where + 1), sc.list.end());
+    // The qualifiers some predicate of the WHERE list rejects NULLs of:
+    // q.c followed by a comparison, or q.c IS NOT NULL.
+    NameSet rejected;
+    for (std::size_t i = 0; i + 3 < a.size(); ++i) {
+      if (type(a[i + 1]) != TokenType::Dot || !is_identifier_like(type(a[i + 2]))) continue;
+      bool rejects = false;
+      switch (type(a[i + 3])) {
+        case TokenType::Lt:
+        case TokenType::Lte:
+        case TokenType::Gt:
+        case TokenType::Gte:
+        case TokenType::Eq:
+        case TokenType::Neq:
+        case TokenType::Between:
+        case TokenType::In:
+        case TokenType::Like:
+          rejects = true;
+          break;
+        default:
+          rejects = i + 5 < a.size() && type(a[i + 3]) == TokenType::Is && type(a[i + 4]) == TokenType::Not &&
+                    type(a[i + 5]) == TokenType::Null;
+          break;
+      }
+      if (rejects) rejected.insert(ascii_lower(t_[a[i]].text));
+    }
+    if (rejected.empty()) return;
+    std::size_t join = 0;  // the first Join position after the LEFT being judged
     for (std::size_t k = 0; k + 1 < sc.from_section_end; ++k) {
       if (type(sc.list[k]) != TokenType::Left) continue;
-      std::optional<std::size_t> join;
-      for (std::size_t m = k + 1; m < sc.from_section_end; ++m)
-        if (type(sc.list[m]) == TokenType::Join) {
-          join = m;
-          break;
-        }
-      if (!join) continue;
-      auto q = joined_relation_qualifier(sc, *join);
-      if (!q) continue;
-      auto named = [&](std::size_t i) { return iequals(t_[a[i]].text, *q); };
-      bool found = false;
-      for (std::size_t i = 0; i + 3 < a.size() && !found; ++i) {
-        if (!named(i) || type(a[i + 1]) != TokenType::Dot || !is_identifier_like(type(a[i + 2]))) continue;
-        switch (type(a[i + 3])) {
-          case TokenType::Lt:
-          case TokenType::Lte:
-          case TokenType::Gt:
-          case TokenType::Gte:
-          case TokenType::Eq:
-          case TokenType::Neq:
-          case TokenType::Between:
-          case TokenType::In:
-          case TokenType::Like:
-            found = true;
-            break;
-          default:
-            break;
-        }
-      }
-      for (std::size_t i = 0; i + 5 < a.size() && !found; ++i)
-        found = named(i) && type(a[i + 1]) == TokenType::Dot && is_identifier_like(type(a[i + 2])) &&
-                type(a[i + 3]) == TokenType::Is && type(a[i + 4]) == TokenType::Not && type(a[i + 5]) == TokenType::Null;
-      if (found) record(24, sc.list[k]);
+      join = std::max(join, k + 1);
+      while (join < sc.from_section_end && type(sc.list[join]) != TokenType::Join) ++join;
+      if (join >= sc.from_section_end) break;
+      auto q = joined_relation_qualifier(sc, join);
+      if (q && rejected.contains(*q)) record(24, sc.list[k]);
     }
   }
 
@@ -340,42 +388,40 @@ class Walker {
     return items;
   }
 
-  bool is_bare_star(const Scope& sc, std::size_t k) const {
+  // The Star entries of the select list written bare (only select modifiers
+  // before them in their item), as positions in the scope list.
+  std::vector<std::size_t> bare_stars(const Scope& sc) const {
+    std::vector<std::size_t> out;
     std::size_t begin = 0;
-    for (std::size_t m = 0; m < k; ++m)
-      if (type(sc.list[m]) == TokenType::Comma) begin = m + 1;
-    std::vector<std::size_t> prefix(sc.list.begin() + static_cast<std::ptrdiff_t>(begin),
-                                    sc.list.begin() + static_cast<std::ptrdiff_t>(k));
-    return is_select_modifier_prefix(t_, prefix);
+    for (std::size_t k = 0; k < sc.from; ++k) {
+      if (type(sc.list[k]) == TokenType::Comma) begin = k + 1;
+      if (type(sc.list[k]) != TokenType::Star) continue;
+      std::vector<std::size_t> prefix(sc.list.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      sc.list.begin() + static_cast<std::ptrdiff_t>(k));
+      if (is_select_modifier_prefix(t_, prefix)) out.push_back(k);
+    }
+    return out;
   }
 
   // Whether a comma belongs to a FROM list: the nearest clause token of its
   // depth before it, within its own SELECT, is a FROM or a JOIN.
+  // Asked with the trackers swept up to a SELECT that only an opening
+  // parenthesis separates from the comma: nothing between changes them.
   bool comma_in_from_list(std::size_t c) const {
-    std::uint32_t dc = in_.depths[c];
+    std::uint32_t dc = depths_[c];
     std::size_t start = 0;
-    for (std::size_t i = c; i-- > 0;)
-      if (type(i) == TokenType::Select && in_.depths[i] < dc) {
-        start = i + 1;
-        break;
-      }
-    for (std::size_t i = c; i-- > start;) {
-      if (in_.depths[i] != dc) continue;
-      TokenType x = type(i);
-      if (x == TokenType::Semicolon || x == TokenType::Select) return false;
-      if (x == TokenType::Join) return true;
-      if (x == TokenType::From) {
-        auto p = previous_non_blank(t_, i);
-        if (!(p && type(*p) == TokenType::Distinct)) return true;
-      }
-    }
-    return false;
+    for (std::uint32_t e = 0; e < dc; ++e)
+      if (last_select_[e] != kNone && last_select_[e] < c) start = std::max(start, last_select_[e] + 1);
+    std::size_t clause = last_clause_[dc];
+    if (clause == kNone || clause >= c || clause < start) return false;
+    TokenType x = type(clause);
+    return x == TokenType::Join || x == TokenType::From;
   }
 
   // Whether VNTRSQL022 looks at this SELECT's projections at all.
   bool projections_need_names(const Scope& sc) const {
     std::size_t s = sc.select;
-    std::uint32_t d = in_.depths[s];
+    std::uint32_t d = depths_[s];
     auto p = previous_non_blank(t_, s);
     if (p) {
       auto pp = previous_non_blank(t_, *p);
@@ -392,14 +438,12 @@ class Walker {
         if (q == TokenType::Comma && !comma_in_from_list(*pp)) return false;
       }
     }
-    for (std::size_t k = s; k-- > 0;) {
-      if (type(k) != TokenType::LParen || in_.depths[k] + 1 != d) continue;
+    if (std::size_t k = d > 0 ? last_lparen_[d - 1] : kNone; k != kNone) {
       auto as = previous_non_blank(t_, k);
       if (as && type(*as) == TokenType::As) {
         auto before = previous_non_blank(t_, *as);
         if (before && type(*before) == TokenType::RParen) return false;
       }
-      break;
     }
     if (in_.allows_ceremonial_select && sc.from == 1 && type(sc.list[0]) == TokenType::Number &&
         t_[sc.list[0]].text == "1")
@@ -443,16 +487,16 @@ class Walker {
   bool star_exempt(const Scope& sc) const {
     const std::vector<std::size_t>& l = sc.list;
     std::size_t s = sc.select;
-    std::uint32_t d = in_.depths[s];
+    std::uint32_t d = depths_[s];
     // Importing a dependency: WITH x AS (SELECT * FROM dep [[AS] alias]).
     auto p = previous_non_blank(t_, s);
-    if (p && type(*p) == TokenType::LParen && in_.depths[*p] == 0 && l.size() >= 3) {
+    if (p && type(*p) == TokenType::LParen && depths_[*p] == 0 && l.size() >= 3) {
       auto as = previous_non_blank(t_, *p);
       bool set_operation = false;
-      for (std::size_t i = s + 1; i < t_.size(); ++i) {
-        if (type(i) == TokenType::RParen && in_.depths[i] == d) break;
+      for (std::size_t i = s + 1; i < t_.size(); i = depths_[i] == d ? text_.step_over(i) : i + 1) {
+        if (type(i) == TokenType::RParen && depths_[i] == d) break;
         TokenType x = type(i);
-        if (in_.depths[i] == d && (x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union))
+        if (depths_[i] == d && (x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union))
           set_operation = true;
       }
       bool shape = l.size() == 3 || (l.size() == 4 && is_identifier_like(type(l[3]))) ||
@@ -461,12 +505,7 @@ class Walker {
           in_.dependency_identifiers.contains(ascii_lower(t_[l[2]].text)) && shape)
         return true;
     }
-    if (in_.allows_dynamic_output_star && d == 0) {
-      bool later = false;
-      for (std::size_t i = s + 1; i < t_.size() && !later; ++i)
-        later = type(i) == TokenType::Select && in_.depths[i] == 0;
-      if (!later) return true;
-    }
+    if (in_.allows_dynamic_output_star && d == 0 && last_top_select_ == s) return true;
     if (in_.allows_empty_fixture_star && empty_fixture_star(sc)) return true;
     // SELECT * over a generated audit parameter or a PIVOT whose columns are
     // only known when it runs: the star is the only way to write either.
@@ -504,16 +543,16 @@ class Walker {
   bool is_dynamic_pivot(const Scope& sc, std::size_t pivot) const {
     auto open = next_non_blank(t_, pivot);
     if (!open || type(*open) != TokenType::LParen) return false;
-    std::uint32_t p = in_.depths[*open];
+    std::uint32_t p = depths_[*open];
     std::size_t close = sc.end;
     for (std::size_t i = *open + 1; i < sc.end; ++i)
-      if (type(i) == TokenType::RParen && in_.depths[i] == p + 1) {
+      if (type(i) == TokenType::RParen && depths_[i] == p + 1) {
         close = i;
         break;
       }
     if (close == sc.end) return false;
     for (std::size_t i = *open + 1; i < close; ++i) {
-      if (type(i) != TokenType::In || in_.depths[i] != p + 1) continue;
+      if (type(i) != TokenType::In || depths_[i] != p + 1) continue;
       auto paren = next_non_blank(t_, i);
       if (!paren || type(*paren) != TokenType::LParen) continue;
       auto any = next_non_blank(t_, *paren);
@@ -542,9 +581,11 @@ class Walker {
 
   void uncontrolled_stars(const Scope& sc) {
     std::vector<std::size_t> stars;
+    std::vector<std::size_t> bare = bare_stars(sc);
     for (std::size_t k = 0; k < sc.from; ++k) {
       if (type(sc.list[k]) != TokenType::Star) continue;
-      if ((k > 0 && type(sc.list[k - 1]) == TokenType::Dot) || is_bare_star(sc, k)) stars.push_back(sc.list[k]);
+      if ((k > 0 && type(sc.list[k - 1]) == TokenType::Dot) || std::binary_search(bare.begin(), bare.end(), k))
+        stars.push_back(sc.list[k]);
     }
     if (stars.empty()) return;
     if (sc.from == 1 && type(sc.list[0]) == TokenType::Star && star_exempt(sc)) return;
@@ -553,8 +594,7 @@ class Walker {
 
   // A JOIN whose relation nothing outside the FROM clause reads.
   void unused_joins(const Scope& sc) {
-    for (std::size_t k = 0; k < sc.from; ++k)
-      if (type(sc.list[k]) == TokenType::Star && is_bare_star(sc, k)) return;
+    if (!bare_stars(sc).empty()) return;
     std::vector<std::size_t> r;
     std::size_t first_end = sc.from + 1 < sc.list.size() ? sc.list[sc.from + 1] : sc.end;
     for (std::size_t i = sc.select; i < first_end; ++i)
@@ -569,31 +609,46 @@ class Walker {
       if (k > 0 && (type(r[k - 1]) == TokenType::Dot || type(r[k - 1]) == TokenType::As)) continue;
       if (k + 1 == r.size() || (type(r[k + 1]) != TokenType::Dot && type(r[k + 1]) != TokenType::LParen)) return;
     }
+    // Names qualifying a column outside the FROM clause, and, for the FROM
+    // section's code tokens, the last token index where each name qualifies
+    // one (so that a later join condition's reads are one lookup).
+    NameSet outside = qualifier_names(r);
+    std::unordered_map<std::string, std::size_t> last_in_section;
+    {
+      std::vector<std::size_t> section;
+      std::size_t stop = sc.from_section_end < sc.list.size() ? sc.list[sc.from_section_end] : sc.end;
+      if (sc.from + 1 < sc.from_section_end)
+        for (std::size_t i = sc.list[sc.from + 1]; i < stop; ++i)
+          if (!is_non_code(type(i))) section.push_back(i);
+      for (std::size_t k = 0; k + 1 < section.size(); ++k)
+        if (type(section[k + 1]) == TokenType::Dot) last_in_section[ascii_lower(t_[section[k]].text)] = section[k];
+    }
+    std::size_t next_split = sc.from + 1;  // the first Comma or Join after the one being judged
     for (std::size_t j = sc.from + 1; j < sc.from_section_end; ++j) {
       if (type(sc.list[j]) != TokenType::Join) continue;
       auto q = joined_relation_qualifier(sc, j);
       if (!q) continue;
-      bool used = has_qualified_use(r, *q);
+      bool used = outside.contains(*q);
       if (!used) {
-        for (std::size_t c = j + 1; c < sc.from_section_end; ++c) {
-          TokenType x = type(sc.list[c]);
-          if (x != TokenType::Comma && x != TokenType::Join) continue;
-          std::vector<std::size_t> later;
-          std::size_t stop = sc.from_section_end < sc.list.size() ? sc.list[sc.from_section_end] : sc.end;
-          for (std::size_t i = sc.list[c]; i < stop; ++i)
-            if (!is_non_code(type(i))) later.push_back(i);
-          used = has_qualified_use(later, *q);
-          break;
+        next_split = std::max(next_split, j + 1);
+        while (next_split < sc.from_section_end && type(sc.list[next_split]) != TokenType::Comma &&
+               type(sc.list[next_split]) != TokenType::Join)
+          ++next_split;
+        if (next_split < sc.from_section_end) {
+          auto last = last_in_section.find(*q);
+          used = last != last_in_section.end() && last->second >= sc.list[next_split];
         }
       }
       if (!used) record(32, sc.list[j]);
     }
   }
 
-  bool has_qualified_use(const std::vector<std::size_t>& list, const std::string& name) const {
+  // The names written directly before a Dot in a token list.
+  NameSet qualifier_names(const std::vector<std::size_t>& list) const {
+    NameSet out;
     for (std::size_t k = 0; k + 1 < list.size(); ++k)
-      if (iequals(t_[list[k]].text, name) && type(list[k + 1]) == TokenType::Dot) return true;
-    return false;
+      if (type(list[k + 1]) == TokenType::Dot) out.insert(ascii_lower(t_[list[k]].text));
+    return out;
   }
 
   // Lower-cased names a column may be qualified with in a FROM section.
@@ -633,14 +688,26 @@ class Walker {
   }
 
   void column_qualification(const Scope& sc) {
-    NameSet available;
-    add_qualifier_names(sc, available);
-    std::uint32_t d = in_.depths[sc.select];
-    for (std::size_t k = 0; k < sc.select; ++k) {
-      if (type(k) != TokenType::Select || in_.depths[k] >= d) continue;
-      Scope outer = scope_of(k);
-      if (outer.end > sc.select) add_qualifier_names(outer, available);
+    NameSet own;
+    add_qualifier_names(sc, own);
+    // The enclosing scopes: SELECTs before this one, of a lower depth, whose
+    // scope is still open here. Scopes nest, so those still open form a stack.
+    std::uint32_t d = depths_[sc.select];
+    std::vector<const NameSet*> outer;
+    for (OpenScope& o : open_) {
+      if (o.end <= sc.select || depths_[o.select] >= d) continue;
+      if (!o.qualifiers) {
+        o.qualifiers.emplace();
+        add_qualifier_names(scope_of(o.select), *o.qualifiers);
+      }
+      outer.push_back(&*o.qualifiers);
     }
+    auto available = [&](const std::string& name) {
+      if (own.contains(name)) return true;
+      for (const NameSet* names : outer)
+        if (names->contains(name)) return true;
+      return false;
+    };
     const std::vector<std::size_t>& l = sc.list;
     bool multi = false;
     if (sc.from_section_end > sc.from + 1 && type(l[sc.from + 1]) != TokenType::Values)
@@ -680,7 +747,7 @@ class Walker {
     if (!multi && !qualified.empty())
       for (std::size_t i : unqualified) record(28, i);
     for (std::size_t i : qualified)
-      if (!available.contains(ascii_lower(t_[i].text))) record(29, i);
+      if (!available(ascii_lower(t_[i].text))) record(29, i);
   }
 
   static bool ends_by_clause(TokenType t) {
@@ -748,8 +815,14 @@ class Walker {
   }
 
   const AdditionalRuleInput& in_;
+  const LintText& text_;
   Tokens t_;
+  const std::vector<std::uint32_t>& depths_;
   LintFacts& facts_;
+  std::vector<OpenScope> open_;
+  std::size_t swept_ = 0;
+  std::vector<std::size_t> last_select_, last_clause_, last_lparen_;
+  std::size_t last_top_select_ = kNone;
 };
 
 }  // namespace

@@ -11,8 +11,7 @@
 namespace vantrel::lint {
 
 struct AdditionalRuleInput {
-  Tokens tokens;
-  const std::vector<std::uint32_t>& depths;
+  const LintText& text;
   const NameSet& external_identifiers;
   const NameSet& dependency_identifiers;
   bool allows_ceremonial_select = false;

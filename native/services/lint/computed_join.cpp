@@ -13,12 +13,6 @@ using varilex::Expression;
 using varilex::ExpressionKind;
 namespace ast = varilex::ast;
 
-const Expression& without_parens(const Expression& e) {
-  const Expression* x = &e;
-  while (x->is(ExpressionKind::Paren)) x = &x->as<ast::Paren>().this_;
-  return *x;
-}
-
 bool is_literal_like(const Expression& e) {
   return e.is(ExpressionKind::Literal) || e.is(ExpressionKind::Boolean) || e.is(ExpressionKind::Null);
 }
@@ -130,7 +124,22 @@ bool ends_condition(TokenType t) {
   }
 }
 
-bool is_closer(TokenType t) { return t == TokenType::RParen || t == TokenType::RBracket || t == TokenType::RBrace; }
+// Words that qualify a JOIN written after them (LEFT OUTER JOIN, CROSS
+// JOIN, INNER HASH JOIN, GLOBAL ANY LEFT JOIN): the next join, not the
+// condition before it.
+bool qualifies_join(const OwnedToken& t) {
+  static constexpr std::string_view kWords[] = {"LEFT",  "RIGHT", "FULL",   "INNER", "OUTER", "CROSS", "NATURAL",
+                                                "SEMI",  "ANTI",  "ASOF",   "POSITIONAL", "PASTE", "GLOBAL", "ANY",
+                                                "ALL",   "LOOP",  "HASH",   "MERGE", "REMOTE", "ARRAY", "LATERAL",
+                                                "STRAIGHT_JOIN"};
+  for (std::string_view w : kWords)
+    if (iequals(t.text, w)) return true;
+  return false;
+}
+
+bool is_path_step(TokenType t) {
+  return t == TokenType::Dot || t == TokenType::Colon || t == TokenType::DColon || t == TokenType::DotColon;
+}
 
 // The condition read as the one projection of a SELECT: nothing read, a
 // parse failure or more than one comma-separated part is no plain condition.
@@ -147,11 +156,17 @@ bool condition_text_is_plain(std::string_view text, const varilex::Dialect& dial
 
 }  // namespace
 
+const Expression& without_parens(const Expression& e) {
+  const Expression* x = &e;
+  while (x->is(ExpressionKind::Paren)) x = &x->as<ast::Paren>().this_;
+  return *x;
+}
+
 bool is_plain_join_predicate(const Expression& condition) { return plain(condition); }
 
-std::vector<Site> computed_join_condition_spans(std::string_view sql, Tokens tokens,
-                                                const std::vector<std::uint32_t>& depths,
-                                                const varilex::Dialect& dialect) {
+std::vector<Site> computed_join_condition_spans(const LintText& text, const varilex::Dialect& dialect) {
+  Tokens tokens = text.tokens();
+  const std::vector<std::uint32_t>& depths = text.depths();
   std::vector<Site> out;
   for (std::size_t on = 1; on < tokens.size(); ++on) {
     if (tokens[on].token_type != TokenType::On) continue;
@@ -169,17 +184,24 @@ std::vector<Site> computed_join_condition_spans(std::string_view sql, Tokens tok
     if (!join_condition) continue;
     // A closing bracket at the ON's depth closes the group around the join
     // (a subquery): the condition ends there too.
+    // A comma of the ON's depth starts the next FROM item.
     std::size_t end = tokens.size();
-    for (std::size_t i = on + 1; i < tokens.size(); ++i)
-      if (depths[i] < d ||
-          (depths[i] == d && (ends_condition(tokens[i].token_type) || is_closer(tokens[i].token_type)))) {
+    for (std::size_t i = on + 1; i < tokens.size(); i = depths[i] == d ? text.step_over(i) : i + 1)
+      if (depths[i] < d || (depths[i] == d && (ends_condition(tokens[i].token_type) ||
+                                               is_closing_bracket(tokens[i].token_type) ||
+                                               tokens[i].token_type == TokenType::Comma))) {
         end = i;
         break;
       }
+    // The words that qualify the JOIN ending the condition belong to it.
+    if (end < tokens.size() && tokens[end].token_type == TokenType::Join)
+      while (end > on + 1 && depths[end - 1] == d && qualifies_join(tokens[end - 1]) &&
+             !(end - 2 > on && is_path_step(tokens[end - 2].token_type)))
+        --end;
     bool is_plain = false;
     if (end > on + 1) {
-      auto text = slice_by_char_positions(sql, tokens[on + 1].span.start(), tokens[end - 1].span.end());
-      is_plain = text && condition_text_is_plain(*text, dialect);
+      auto condition = text.slice(tokens[on + 1].span.start(), tokens[end - 1].span.end());
+      is_plain = condition && condition_text_is_plain(*condition, dialect);
     }
     if (!is_plain) out.push_back(site_of(tokens[on]));
   }

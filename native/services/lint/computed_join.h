@@ -12,10 +12,11 @@
 
 namespace vantrel::lint {
 
-std::vector<Site> computed_join_condition_spans(std::string_view sql, Tokens tokens,
-                                                const std::vector<std::uint32_t>& depths,
-                                                const varilex::Dialect& dialect);
+std::vector<Site> computed_join_condition_spans(const LintText& text, const varilex::Dialect& dialect);
 
 bool is_plain_join_predicate(const varilex::Expression& condition);
+
+// The expression inside any number of parentheses around it.
+const varilex::Expression& without_parens(const varilex::Expression& e);
 
 }  // namespace vantrel::lint

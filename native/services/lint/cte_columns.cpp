@@ -429,6 +429,7 @@ std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& 
   std::vector<LintDiagnostic> out;
   if (allows_ceremonial_select) return out;
   const SqlRuleInfo& rule = sql_rule(42);
+  std::optional<std::unordered_map<std::string, std::size_t>> select_tokens;  // built when first needed
   for (const Expression& statement : statements) {
     const ast::Select* top = as_select(statement);
     if (top == nullptr || !top->with || with_recurses(*top->with, dialect)) continue;
@@ -441,9 +442,9 @@ std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& 
       bodies.push_back(&c.this_);
       names.push_back(ascii_lower(c.alias.name));
     }
-    auto reads = cte_column_reads(bodies, names, final_query);
-    auto select_tokens = cte_select_tokens(tokens);
     if (list.size() < 2) continue;
+    auto reads = cte_column_reads(bodies, names, final_query);
+    if (!select_tokens) select_tokens = cte_select_tokens(tokens);
     for (std::size_t k = 0; k + 1 < list.size(); ++k) {
       const std::string& n = names[k];
       if (n.size() >= 2 && n.starts_with("__")) continue;
@@ -458,7 +459,7 @@ std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& 
                       [](const ProjectionOutput& p) { return p.kind != ProjectionOutput::Kind::Named; }))
         continue;
       std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
-      if (auto s = select_tokens.find(n); s != select_tokens.end()) spans = projection_item_spans(tokens, s->second);
+      if (auto s = select_tokens->find(n); s != select_tokens->end()) spans = projection_item_spans(tokens, s->second);
       bool mapped = spans.size() == outputs.size();
       NameSet group_names;
       if (body->group_by)

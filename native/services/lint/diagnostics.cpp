@@ -1,6 +1,8 @@
 #include "native/services/lint/diagnostics.h"
 
+#include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "native/services/lint/catalogue.h"
 #include "native/services/lint/fixes.h"
@@ -9,6 +11,8 @@ namespace vantrel::lint {
 namespace {
 
 using varilex::DialectType;
+
+constexpr std::string_view kDerivedTableAliasReason = "a derived table or table function keeps its alias";
 
 LintDiagnostic base(std::size_t rule, const Site& s) {
   const SqlRuleInfo& r = sql_rule(rule);
@@ -51,35 +55,44 @@ bool accepts_union_distinct(DialectType dialect) {
 }
 
 // The defining name token of each unreachable CTE: the first token spelling
-// the name (ASCII case aside) directly followed by AS.
-void unreachable_cte_diagnostics(std::string_view sql, const LintFacts& facts, Tokens tokens,
-                                 std::vector<LintDiagnostic>& out) {
-  struct Pending {
-    std::string lower;
-    bool read_by_other_cte;
-  };
-  std::vector<Pending> pending;
-  for (const UnreachableCte& u : facts.unreachable_ctes) pending.push_back({ascii_lower(u.name), u.read_by_other_cte});
-  for (std::size_t i = 0; i < tokens.size() && !pending.empty(); ++i) {
-    std::string text = ascii_lower(tokens[i].text);
-    for (std::size_t k = 0; k < pending.size(); ++k) {
-      if (pending[k].lower != text) continue;
-      if (i + 1 < tokens.size() && tokens[i + 1].token_type == TokenType::As) {
-        LintDiagnostic d = base(5, site_of(tokens[i]));
-        // A CTE that another (equally unreachable) CTE reads is not removed on
-        // its own: that would leave the reader pointing at nothing.
-        std::optional<LintFix> fix;
-        if (!pending[k].read_by_other_cte) fix = remove_cte_fix(sql, tokens, i);
-        attach(d, std::move(fix), 5);
-        out.push_back(std::move(d));
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
-      }
-      break;
-    }
+// the name (ASCII case aside) directly followed by AS. Equal names wait in
+// one queue, in facts order, so that each token is looked up once.
+void unreachable_cte_diagnostics(const LintText& text, const LintFacts& facts, std::vector<LintDiagnostic>& out) {
+  Tokens tokens = text.tokens();
+  std::unordered_map<std::string, std::deque<bool>> pending;  // read_by_other_cte, in facts order
+  std::size_t left = 0;
+  for (const UnreachableCte& u : facts.unreachable_ctes) {
+    pending[ascii_lower(u.name)].push_back(u.read_by_other_cte);
+    ++left;
+  }
+  for (std::size_t i = 0; i < tokens.size() && left > 0; ++i) {
+    if (i + 1 >= tokens.size() || tokens[i + 1].token_type != TokenType::As) continue;
+    auto found = pending.find(ascii_lower(tokens[i].text));
+    if (found == pending.end() || found->second.empty()) continue;
+    bool read_by_other_cte = found->second.front();
+    found->second.pop_front();
+    --left;
+    LintDiagnostic d = base(5, site_of(tokens[i]));
+    // A CTE that another (equally unreachable) CTE reads is not removed on
+    // its own: that would leave the reader pointing at nothing.
+    std::optional<LintFix> fix;
+    if (!read_by_other_cte) fix = remove_cte_fix(text, i);
+    attach(d, std::move(fix), 5);
+    out.push_back(std::move(d));
   }
 }
 
 }  // namespace
+
+std::string threshold_hint(std::string_view allow, std::string_view key, std::uint64_t value) {
+  const std::string indent(12, ' ');
+  std::string out(allow);
+  out += ", set this in vantrel_project.toml:\n";
+  out += indent + "[rules.thresholds]\n" + indent;
+  out += key;
+  out += " = " + std::to_string(value);
+  return out;
+}
 
 std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sites, std::size_t rule,
                                                     std::string_view reason) {
@@ -93,36 +106,39 @@ std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sit
   return out;
 }
 
-std::vector<LintDiagnostic> build_rule_diagnostics(std::string_view sql, DialectType dialect, const LintFacts& facts,
-                                                   Tokens tokens, const RuleSet& rules) {
+std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, DialectType dialect, const LintFacts& facts,
+                                                   const RuleSet& rules) {
+  Tokens tokens = text.tokens();
   std::vector<LintDiagnostic> out;
   for (std::size_t rule = 1; rule <= 39; ++rule) {
     if (!rules.contains(sql_rule(rule).code)) continue;
     if (rule == 5) {
-      unreachable_cte_diagnostics(sql, facts, tokens, out);
+      unreachable_cte_diagnostics(text, facts, out);
       continue;
     }
-    for (const Site& s : facts.rule(rule)) {
+    const std::vector<Site>& sites = facts.rule(rule);
+    for (std::size_t k = 0; k < sites.size(); ++k) {
+      const Site& s = sites[k];
       LintDiagnostic d = base(rule, s);
       switch (rule) {
         case 1:
-          attach(d, fix_null_comparison(sql, tokens, s), rule);
+          attach(d, fix_null_comparison(text, s), rule);
           break;
         case 2:
-          attach(d, fix_comma_join(sql, tokens, s), rule);
+          attach(d, fix_comma_join(text, s, facts.comma_lists[facts.comma_list_of[k]]), rule);
           break;
         case 3:
-          attach(d, fix_join_without_condition(tokens, s), rule);
+          attach(d, fix_join_without_condition(text, s), rule);
           break;
         case 6: {
           // Delete the DISTINCT keyword and the blanks after it; a comment
           // the tokenizer attached to the next token lies in that gap and
           // stays.
           std::uint64_t end = s.end;
-          if (auto t = matching_token(tokens, s))
+          if (auto t = text.token_at(s))
             if (auto n = next_non_blank(tokens, *t);
                 n && tokens[*n].token_type != TokenType::BlockComment && tokens[*n].token_type != TokenType::LineComment) {
-              auto gap = slice_by_char_positions(sql, s.start, tokens[*n].span.start());
+              auto gap = text.slice(s.start, tokens[*n].span.start());
               if (gap && !contains_comment_marker(*gap)) end = tokens[*n].span.start();
             }
           d.fix = LintFix{s.start, end, ""};
@@ -136,11 +152,21 @@ std::vector<LintDiagnostic> build_rule_diagnostics(std::string_view sql, Dialect
           break;
         case 12:
         case 15:
-        case 23:
           d.fix = LintFix{s.start, s.end, ""};
           break;
+        case 23:
+          // After a closing parenthesis the alias names a derived table or a
+          // table function: several engines require it, and it names the
+          // function's column.
+          if (auto first = text.first_token_starting_at(s.start);
+              first && *first > 0 && previous_non_blank(tokens, *first) &&
+              tokens[*previous_non_blank(tokens, *first)].token_type == TokenType::RParen)
+            d.fix_unavailable_reason = kDerivedTableAliasReason;
+          else
+            d.fix = LintFix{s.start, s.end, ""};
+          break;
         case 13:
-          attach(d, fix_distinct_parentheses(sql, s.start, s.end), rule);
+          attach(d, fix_distinct_parentheses(text, s.start, s.end), rule);
           break;
         case 17:
           d.fix = LintFix{s.start, s.end, "*"};
@@ -149,7 +175,7 @@ std::vector<LintDiagnostic> build_rule_diagnostics(std::string_view sql, Dialect
           d.fix = LintFix{s.start, s.end, "INNER JOIN"};
           break;
         case 30:
-          attach(d, fix_boolean_case(sql, tokens, s), rule);
+          attach(d, fix_boolean_case(text, s), rule);
           break;
         default:
           d.fix_unavailable_reason = sql_rule(rule).fix_unavailable_reason;

@@ -12,10 +12,13 @@
 
 namespace vantrel::lint {
 
-using RuleSet = std::unordered_set<std::string_view>;
+std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, varilex::DialectType dialect,
+                                                   const LintFacts& facts, const RuleSet& rules);
 
-std::vector<LintDiagnostic> build_rule_diagnostics(std::string_view sql, varilex::DialectType dialect,
-                                                   const LintFacts& facts, Tokens tokens, const RuleSet& rules);
+// `allow`, then how to raise the project threshold `key` to `value`: ", set
+// this in vantrel_project.toml:" and the table header and assignment on two
+// lines indented by twelve blanks.
+std::string threshold_hint(std::string_view allow, std::string_view key, std::uint64_t value);
 
 // One finding per site, with the rule's texts, no fix and `reason`.
 std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sites, std::size_t rule,

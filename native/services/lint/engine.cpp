@@ -4,8 +4,8 @@
 
 #include "native/services/lint/catalogue.h"
 #include "native/services/lint/computed_join.h"
-#include "native/services/lint/cte_columns.h"
 #include "native/services/lint/facts.h"
+#include "native/services/lint/fix_check.h"
 #include "native/services/lint/ranking_windows.h"
 #include "native/services/lint/terminal_shapes.h"
 #include "sql/core/tokenize.h"
@@ -22,32 +22,10 @@ using varilex::ExpressionKind;
 constexpr std::uint64_t kDefaultLiteralLimit = 100;
 constexpr std::uint64_t kDefaultRankingLimit = 5;
 
-// Fixed for every dialect; calls may nest deeper than the library default.
-varilex::ComplexityGuardOptions lint_guard_options() {
-  varilex::ComplexityGuardOptions o;
-  o.max_parser_depth = 1024;
-  o.max_input_bytes = 16777216;
-  o.max_tokens = 1000000;
-  o.max_ast_nodes = 1000000;
-  o.max_ast_depth = 512;
-  o.max_parenthesis_depth = 512;
-  o.max_function_call_depth = 128;
-  return o;
-}
-
 NameSet lowered_set(const std::vector<std::string>& names) {
   NameSet out;
   for (const std::string& n : names) out.insert(ascii_lower(n));
   return out;
-}
-
-bool holds_opaque_node(const varilex::Statements& statements) {
-  for (const Expression& statement : statements) {
-    varilex::DfsIter it(statement);
-    while (const Expression* node = it.next())
-      if (node->is(ExpressionKind::Command) || node->is(ExpressionKind::Raw)) return true;
-  }
-  return false;
 }
 
 bool is_string_literal(TokenType t) {
@@ -69,12 +47,13 @@ bool is_string_literal(TokenType t) {
   }
 }
 
-std::uint64_t char_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
+constexpr std::string_view kLongLiteralRemediation =
+    "Define the value once as a constant and reference it with `@const`, in the narrowest scope that covers every "
+    "use. (1) Only this model: add `constants (_status_pattern '<value>')` to its `MODEL (...)` header and write "
+    "`@const(\"_status_pattern\")`. (2) Other files use the same value: declare `CONSTANT (name status_pattern, value "
+    "'<value>');` in `_vantrel/_constants/` of the nearest folder that contains every use when they all sit directly "
+    "in that folder, or in its `_vantrel/constants/` to include subfolders, and write `@const(\"status_pattern\")`. (3) "
+    "Use top-level `constants/` only when the value is needed project-wide. Otherwise shorten the literal.";
 
 // String literals longer than the limit, in token order.
 void check_literal_lengths(Tokens tokens, std::uint64_t limit, std::vector<LintDiagnostic>& out) {
@@ -87,8 +66,10 @@ void check_literal_lengths(Tokens tokens, std::uint64_t limit, std::vector<LintD
     d.code = rule.code;
     d.message = rule.message;
     d.remediation = rule.remediation;
-    d.built_remediation = std::string(rule.remediation) + " The literal has " + std::to_string(length) +
-                          " characters; the limit is " + std::to_string(limit) + ".";
+    std::string allow = "To allow literals of " + std::to_string(length) + " characters (the current value is " +
+                        std::to_string(limit) + ")";
+    d.built_remediation =
+        std::string(kLongLiteralRemediation) + " " + threshold_hint(allow, "max_literal_length", length);
     d.start = t.span.start();
     d.end = t.span.end();
     d.fix_unavailable_reason = rule.fix_unavailable_reason;
@@ -97,6 +78,30 @@ void check_literal_lengths(Tokens tokens, std::uint64_t limit, std::vector<LintD
 }
 
 }  // namespace
+
+// Fixed for every dialect; calls may nest deeper than the library default.
+// The engine checks no input size of its own: the token and tree limits
+// bound the work (the tokenizer still refuses a text past its positions).
+varilex::ComplexityGuardOptions lint_guard_options() {
+  varilex::ComplexityGuardOptions o;
+  o.max_parser_depth = 1024;
+  o.max_input_bytes = std::nullopt;
+  o.max_tokens = 1000000;
+  o.max_ast_nodes = 1000000;
+  o.max_ast_depth = 512;
+  o.max_parenthesis_depth = 512;
+  o.max_function_call_depth = 128;
+  return o;
+}
+
+bool holds_opaque_node(const varilex::Statements& statements) {
+  for (const Expression& statement : statements) {
+    varilex::DfsIter it(statement);
+    while (const Expression* node = it.next())
+      if (node->is(ExpressionKind::Command) || node->is(ExpressionKind::Raw)) return true;
+  }
+  return false;
+}
 
 const std::vector<std::string_view>& default_enabled_rules() {
   static const std::vector<std::string_view> rules = {
@@ -157,18 +162,16 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   context.allows_empty_fixture_star = request.allows_empty_fixture_star;
 
   Tokens token_list(tokens.value());
-  LintFacts facts = collect_lint_facts(statements.value(), token_list, request.sql, context);
-  std::vector<LintDiagnostic> found =
-      build_rule_diagnostics(request.sql, dialect_type.value(), facts, token_list, rules);
+  LintText text(request.sql, token_list);
+  std::vector<LintDiagnostic> found = fixable_rule_findings(text, statements.value(), dialect_type.value(), context, rules);
 
-  std::vector<std::uint32_t> depths = token_bracket_depths(token_list);
   if (rules.contains(sql_rule(40).code)) {
-    auto computed = diagnostics_without_fix(computed_join_condition_spans(request.sql, token_list, depths, dialect), 40,
+    auto computed = diagnostics_without_fix(computed_join_condition_spans(text, dialect), 40,
                                             sql_rule(40).fix_unavailable_reason);
     for (LintDiagnostic& d : computed) found.push_back(std::move(d));
   }
   if (rules.contains(sql_rule(41).code) && !request.allows_ceremonial_select) {
-    auto misnamed = diagnostics_without_fix(terminal_shape_spans(token_list, depths), 41,
+    auto misnamed = diagnostics_without_fix(terminal_shape_spans(token_list, text.depths()), 41,
                                             sql_rule(41).fix_unavailable_reason);
     for (LintDiagnostic& d : misnamed) found.push_back(std::move(d));
   }
@@ -178,10 +181,6 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   if (literal_limit == 0 || ranking_limit == 0)
     return make_err(std::string("max_literal_length and max_ranking_order_by must be positive"));
   if (rules.contains(sql_rule(44).code)) check_literal_lengths(token_list, literal_limit, found);
-  if (rules.contains(sql_rule(42).code))
-    for (LintDiagnostic& d : check_cte_output_columns(statements.value(), token_list, context.externally_referenced_ctes,
-                                                      request.allows_ceremonial_select, dialect_type.value()))
-      found.push_back(std::move(d));
   RankingRules ranking{rules.contains(sql_rule(43).code), rules.contains(sql_rule(18).code)};
   if (ranking.too_many_keys || ranking.not_unique) {
     RowKeyContext keys = build_row_key_context(statements.value(), request.relation_keys);
@@ -189,13 +188,20 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
       found.push_back(std::move(d));
   }
 
-  std::stable_sort(found.begin(), found.end(), [](const LintDiagnostic& a, const LintDiagnostic& b) {
+  keep_proven_fixes({text, statements.value(), dialect, dialect_type.value(), context}, found);
+
+  // Sorted as indexes, then moved once: a finding is a large record.
+  std::vector<std::uint32_t> order(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const LintDiagnostic &a = found[x], &b = found[y];
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end < b.end;
     return a.code < b.code;
   });
   LintResponse response;
-  response.diagnostics = std::move(found);
+  response.diagnostics.reserve(found.size());
+  for (std::uint32_t i : order) response.diagnostics.push_back(std::move(found[i]));
   return response;
 }
 

@@ -1,6 +1,7 @@
 #include "native/services/lint/facts.h"
 
 #include "native/services/lint/additional_rules.h"
+#include "native/services/lint/catalogue.h"
 #include "native/services/lint/inline_relations.h"
 #include "native/services/lint/terminal_shapes.h"
 
@@ -17,6 +18,8 @@ namespace {
 using varilex::Expression;
 using varilex::ExpressionKind;
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 bool is_constant_literal(TokenType t) {
   return t == TokenType::String || t == TokenType::Number || t == TokenType::True || t == TokenType::False;
 }
@@ -26,22 +29,72 @@ bool same_constant(const OwnedToken& a, const OwnedToken& b) {
   return is_constant_literal(a.token_type) && a.token_type == b.token_type && a.text == b.text;
 }
 
-struct Pass {
-  Tokens tokens;
-  std::string_view sql;
-  const LintSyntaxContext& context;
-  std::vector<std::uint32_t> depths;
-  std::vector<std::size_t> code;
-  LintFacts facts;
+bool is_set_operator(TokenType t) { return t == TokenType::Union || t == TokenType::Intersect || t == TokenType::Except; }
 
-  TokenType type(std::size_t i) const { return tokens[i].token_type; }
-  void record(std::size_t rule, std::size_t token) { facts.rule(rule).push_back(site_of(tokens[token])); }
+std::uint32_t max_depth(const std::vector<std::uint32_t>& depths) {
+  std::uint32_t m = 0;
+  for (std::uint32_t d : depths) m = std::max(m, d);
+  return m;
+}
 
-  // A From token that is not the FROM of IS DISTINCT FROM.
+// The SELECT tokens on either side of each set operator of one statement:
+// the nearest one of the operator's depth, and, when there is none, the one
+// of the smallest depth (before the operator the nearest, after it the first
+// of those).
+struct SetOperands {
+  std::size_t op = kNone;
+  std::size_t left_same = kNone, left_min = kNone, right_same = kNone, right_min = kNone;
+  std::size_t next_select = kNone;  // the first Select after the operator, any depth
+};
+
+class Pass {
+ public:
+  Pass(const LintText& text, const LintSyntaxContext& context)
+      : text_(text), tokens_(text.tokens()), sql_(text.sql()), context_(context), depths_(text.depths()),
+        code_(text.code()), max_depth_(max_depth(text.depths())) {}
+
+  LintFacts run(const varilex::Statements& statements, const RuleSet* needed);
+
+ private:
+  TokenType type(std::size_t i) const { return tokens_[i].token_type; }
+  void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(tokens_[token])); }
+
+  // A From token that is neither the FROM of IS DISTINCT FROM nor a key of
+  // a path (v:a:from:b).
   bool is_from_clause(std::size_t i) const {
     if (type(i) != TokenType::From) return false;
-    auto p = previous_non_blank(tokens, i);
-    return !(p && type(*p) == TokenType::Distinct);
+    auto p = previous_non_blank(tokens_, i);
+    if (!p) return true;
+    switch (type(*p)) {
+      case TokenType::Distinct:
+      case TokenType::Colon:
+      case TokenType::Dot:
+      case TokenType::DColon:
+      case TokenType::DotColon:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+  // A clause after the FROM list whose items are separated by commas too:
+  // CLUSTER BY, DISTRIBUTE BY, SORT BY, WINDOW, FOR UPDATE OF, SETTINGS,
+  // LATERAL VIEW ... AS c1, c2.
+  bool ends_from_list(const std::vector<std::size_t>& list, std::size_t k) const {
+    switch (type(list[k])) {
+      case TokenType::Cluster:
+      case TokenType::ClusterBy:
+      case TokenType::Distribute:
+      case TokenType::Sort:
+      case TokenType::Window:
+      case TokenType::For:
+      case TokenType::Settings:
+        return true;
+      case TokenType::Lateral:
+        return k + 1 < list.size() && type(list[k + 1]) == TokenType::View;
+      default:
+        return is_clause_keyword(type(list[k]));
+    }
   }
 
   void leading_with_tokens(std::vector<bool>& leading) const;
@@ -51,12 +104,23 @@ struct Pass {
   void scope_rules(const std::vector<std::size_t>& list, std::size_t scope_end);
   void join_conditions(const std::vector<std::size_t>& list);
   bool join_condition_is_empty(const std::vector<std::size_t>& list, std::size_t on_pos, std::size_t seg_end) const;
-  void set_operations();
+  std::vector<SetOperands> set_operands() const;
+  void set_operations(const std::vector<SetOperands>& operands);
   void null_comparisons();
   void token_rules();
-  void set_operation_arity();
-  std::size_t scope_end_of(std::size_t select) const;
+  void set_operation_arity(const std::vector<SetOperands>& operands);
   std::optional<std::size_t> output_arity(std::size_t select, std::size_t range_end) const;
+  bool star_before_from(std::size_t select, std::size_t end) const;
+  void unreachable_ctes_of(const varilex::Statements& statements);
+
+  const LintText& text_;
+  Tokens tokens_;
+  std::string_view sql_;
+  const LintSyntaxContext& context_;
+  const std::vector<std::uint32_t>& depths_;
+  const std::vector<std::size_t>& code_;
+  std::uint32_t max_depth_;
+  LintFacts facts_;
 };
 
 // A statement's WITH is "leading" when, with its wrapping parentheses and
@@ -64,11 +128,11 @@ struct Pass {
 void Pass::leading_with_tokens(std::vector<bool>& leading) const {
   std::vector<std::size_t> part;
   auto finish = [&]() {
-    auto stripped = strip_wrapping_parens(tokens, depths, part);
+    auto stripped = strip_wrapping_parens(tokens_, depths_, part);
     if (!stripped.empty() && type(stripped[0]) == TokenType::With) leading[stripped[0]] = true;
     part.clear();
   };
-  for (std::size_t i : code) {
+  for (std::size_t i : code_) {
     part.push_back(i);
     if (type(i) == TokenType::Semicolon) finish();
   }
@@ -76,40 +140,35 @@ void Pass::leading_with_tokens(std::vector<bool>& leading) const {
 }
 
 void Pass::nesting_and_recursion() {
-  std::vector<bool> leading(tokens.size(), false);
+  std::vector<bool> leading(tokens_.size(), false);
   leading_with_tokens(leading);
-  for (std::size_t k = 0; k < code.size(); ++k) {
-    std::size_t i = code[k];
-    bool has_next = k + 1 < code.size();
-    if (iequals(tokens[i].text, "cross") && has_next && type(code[k + 1]) == TokenType::Join) record(38, i);
+  for (std::size_t k = 0; k < code_.size(); ++k) {
+    std::size_t i = code_[k];
+    bool has_next = k + 1 < code_.size();
+    if (iequals(tokens_[i].text, "cross") && has_next && type(code_[k + 1]) == TokenType::Join) record(38, i);
     if (type(i) != TokenType::With) continue;
-    if (k > 0 && type(code[k - 1]) == TokenType::Start) continue;  // START WITH of CONNECT BY
+    if (k > 0 && type(code_[k - 1]) == TokenType::Start) continue;  // START WITH of CONNECT BY
     if (!leading[i]) record(36, i);
-    if (has_next && iequals(tokens[code[k + 1]].text, "recursive")) record(37, i);
+    if (has_next && iequals(tokens_[code_[k + 1]].text, "recursive")) record(37, i);
   }
 }
 
 void Pass::comments() {
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const OwnedToken& t = tokens[i];
-    if (!t.trailing_comments.empty()) {
-      record(33, i);
-      continue;
-    }
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    const OwnedToken& t = tokens_[i];
+    // A comment after the token, and a detached one before it, are two
+    // findings.
+    if (!t.trailing_comments.empty()) record(33, i);
     if (t.comments.empty()) continue;
-    std::string gap;
-    std::uint64_t from = i == 0 ? 0 : tokens[i - 1].span.end();
-    if (from <= t.span.start()) {
-      auto a = char_to_byte_offset(sql, from);
-      auto b = char_to_byte_offset(sql, t.span.start());
-      if (a && b && *a <= *b) gap.assign(sql.substr(*a, *b - *a));
-    }
+    std::string_view gap;
+    std::uint64_t from = i == 0 ? 0 : tokens_[i - 1].span.end();
+    if (from <= t.span.start()) gap = text_.slice(from, t.span.start()).value_or(std::string_view());
     std::string flat;
     for (std::size_t k = 0; k < gap.size(); ++k) {
       if (gap[k] == '\r' && k + 1 < gap.size() && gap[k + 1] == '\n') continue;
       flat.push_back(gap[k]);
     }
-    bool detached = gap.find("/*") != std::string::npos ||
+    bool detached = gap.find("/*") != std::string_view::npos ||
                     (flat.size() >= 2 && flat.compare(flat.size() - 2, 2, "\n\n") == 0);
     switch (t.token_type) {
       case TokenType::RParen:
@@ -126,29 +185,10 @@ void Pass::comments() {
   }
 }
 
-std::size_t Pass::scope_end_of(std::size_t select) const {
-  std::uint32_t d = depths[select];
-  for (std::size_t i = select + 1; i < tokens.size(); ++i) {
-    if (depths[i] < d) return i;
-    if (depths[i] == d) {
-      switch (type(i)) {
-        case TokenType::RParen:
-        case TokenType::Semicolon:
-        case TokenType::Except:
-        case TokenType::Intersect:
-        case TokenType::Union:
-          return i;
-        default:
-          break;
-      }
-    }
-  }
-  return tokens.size();
-}
-
 // The items of a comma list at one depth, each as its lower-cased token
 // texts joined by one space; with `cut_alias` an item ends at its AS.
-std::vector<std::string> normalized_list_items(const Pass& p, std::size_t start, std::size_t end, std::uint32_t depth,
+std::vector<std::string> normalized_list_items(Tokens tokens, const std::vector<std::uint32_t>& depths,
+                                               std::size_t start, std::size_t end, std::uint32_t depth,
                                                bool cut_alias) {
   std::vector<std::string> items;
   std::string cur;
@@ -159,25 +199,30 @@ std::vector<std::string> normalized_list_items(const Pass& p, std::size_t start,
     cut = false;
   };
   for (std::size_t i = start; i < end; ++i) {
-    if (p.depths[i] == depth && p.type(i) == TokenType::Comma) {
+    if (depths[i] == depth && tokens[i].token_type == TokenType::Comma) {
       flush();
       continue;
     }
-    if (cut_alias && p.depths[i] == depth && p.type(i) == TokenType::As) cut = true;
+    if (cut_alias && depths[i] == depth && tokens[i].token_type == TokenType::As) cut = true;
     if (cut) continue;
     if (!cur.empty()) cur.push_back(' ');
-    cur += ascii_lower(p.tokens[i].text);
+    cur += ascii_lower(tokens[i].text);
   }
   flush();
   return items;
 }
 
+bool covers(const std::vector<std::string>& all, const std::vector<std::string>& some) {
+  for (const std::string& item : some)
+    if (std::find(all.begin(), all.end(), item) == all.end()) return false;
+  return true;
+}
+
 void Pass::select_scopes() {
-  for (std::size_t s = 0; s < tokens.size(); ++s) {
+  for (std::size_t s = 0; s < tokens_.size(); ++s) {
     if (type(s) != TokenType::Select) continue;
-    std::size_t end = scope_end_of(s);
-    std::vector<std::size_t> list = same_depth_tokens(depths, s, end, depths[s]);
-    scope_rules(list, end);
+    SelectScope scope = select_scope(text_, s, false);
+    scope_rules(scope.list, scope.end);
   }
 }
 
@@ -193,7 +238,7 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
     for (std::size_t k = from_pos ? *from_pos + 1 : 0; k < list.size(); ++k) {
       TokenType t = type(list[k]);
       if (t != TokenType::Limit && t != TokenType::Offset) continue;
-      auto prev = previous_non_blank(tokens, list[k]);
+      auto prev = previous_non_blank(tokens_, list[k]);
       if (prev) {
         TokenType pt = type(*prev);
         if (pt == TokenType::Dot || pt == TokenType::Colon || pt == TokenType::DotColon || pt == TokenType::DColon)
@@ -203,11 +248,13 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
       break;
     }
   }
-  // DISTINCT over exactly the grouped columns.
+  // DISTINCT over exactly the grouped columns. Every group key must be an
+  // output as well, or DISTINCT still merges groups that differ only in a
+  // key left out of the output.
   if (list.size() > 1) {
     std::optional<std::size_t> group_pos;
     for (std::size_t k = 0; k + 1 < list.size(); ++k)
-      if (type(list[k]) == TokenType::Group && iequals(tokens[list[k + 1]].text, "by")) {
+      if (type(list[k]) == TokenType::Group && iequals(tokens_[list[k + 1]].text, "by")) {
         group_pos = k;
         break;
       }
@@ -235,13 +282,11 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
         }
         std::size_t d_token = list[*distinct_pos];
         std::size_t sel_end_token = list[select_end];
-        std::uint32_t d = depths[d_token];
-        auto select_items = normalized_list_items(*this, d_token + 1, sel_end_token, d, true);
-        auto group_items = normalized_list_items(*this, group_start, group_end, d, false);
-        bool all_grouped = !select_items.empty();
-        for (const std::string& item : select_items)
-          if (std::find(group_items.begin(), group_items.end(), item) == group_items.end()) all_grouped = false;
-        if (all_grouped) record(6, d_token);
+        std::uint32_t d = depths_[d_token];
+        auto select_items = normalized_list_items(tokens_, depths_, d_token + 1, sel_end_token, d, true);
+        auto group_items = normalized_list_items(tokens_, depths_, group_start, group_end, d, false);
+        if (!select_items.empty() && covers(group_items, select_items) && covers(select_items, group_items))
+          record(6, d_token);
       }
     }
   }
@@ -250,15 +295,28 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
     std::size_t k = *from_pos + 1;
     std::size_t range_end = list.size();
     for (std::size_t j = k; j < list.size(); ++j)
-      if (is_clause_keyword(type(list[j]))) {
+      if (ends_from_list(list, j)) {
         range_end = j;
         break;
       }
     if (k < range_end && type(list[k]) != TokenType::Values) {
+      // The whole FROM section, joins included, for the rewrite of each comma.
+      CommaList comma_list{list[*from_pos], scope_end, false};
+      for (std::size_t j = k; j < list.size(); ++j)
+        if (ends_from_list(list, j) && type(list[j]) != TokenType::Join) {
+          comma_list.section_end = list[j];
+          break;
+        }
+      for (std::size_t i = comma_list.from + 1; i < comma_list.section_end && !comma_list.has_join; ++i)
+        comma_list.has_join = type(i) == TokenType::Join;
+      bool recorded = false;
       for (std::size_t j = k; j < range_end; ++j) {
         if (type(list[j]) != TokenType::Comma) continue;
         if (j + 1 < range_end && type(list[j + 1]) == TokenType::Lateral) continue;
+        if (!recorded) facts_.comma_lists.push_back(comma_list);
+        recorded = true;
         record(2, list[j]);
+        facts_.comma_list_of.push_back(static_cast<std::uint32_t>(facts_.comma_lists.size() - 1));
       }
     }
   }
@@ -275,7 +333,7 @@ void Pass::join_conditions(const std::vector<std::size_t>& list) {
     for (std::size_t j = k; j-- > 0;) {
       TokenType t = type(list[j]);
       if (t == TokenType::Comma || t == TokenType::From || t == TokenType::Join) break;
-      std::string up = ascii_upper(tokens[list[j]].text);
+      std::string up = ascii_upper(tokens_[list[j]].text);
       if (up == "POSITIONAL" || up == "NATURAL" || up == "CROSS" || up == "APPLY" || up == "PASTE") qualified = true;
     }
     if (qualified) continue;
@@ -296,7 +354,8 @@ void Pass::join_conditions(const std::vector<std::size_t>& list) {
   }
 }
 
-bool Pass::join_condition_is_empty(const std::vector<std::size_t>& list, std::size_t on_pos, std::size_t seg_end) const {
+bool Pass::join_condition_is_empty(const std::vector<std::size_t>& list, std::size_t on_pos,
+                                   std::size_t seg_end) const {
   std::vector<std::size_t> condition;
   std::vector<std::size_t> brackets;
   for (std::size_t j = on_pos + 1; j < seg_end; ++j) {
@@ -310,10 +369,11 @@ bool Pass::join_condition_is_empty(const std::vector<std::size_t>& list, std::si
   // inside it, through any further wrapping pairs.
   while (condition.empty() && brackets.size() == 1 && type(brackets[0]) == TokenType::LParen) {
     std::size_t open = brackets[0];
-    auto close = matching_rparen(tokens, depths, open);
+    auto close = text_.matching_rparen(open);
     if (!close) break;
     brackets.clear();
-    for (std::size_t i : same_depth_tokens(depths, open, *close, depths[open] + 1)) {
+    for (std::size_t i = open + 1; i < *close; i = text_.step_over(i)) {
+      if (depths_[i] != depths_[open] + 1) continue;
       TokenType t = type(i);
       if (t == TokenType::LParen || t == TokenType::RParen)
         brackets.push_back(i);
@@ -324,66 +384,105 @@ bool Pass::join_condition_is_empty(const std::vector<std::size_t>& list, std::si
   if (condition.empty()) return true;
   if (condition.size() == 1) return type(condition[0]) == TokenType::True;
   if (condition.size() == 3)
-    return type(condition[1]) == TokenType::Eq && same_constant(tokens[condition[0]], tokens[condition[2]]);
+    return type(condition[1]) == TokenType::Eq && same_constant(tokens_[condition[0]], tokens_[condition[2]]);
   return false;
 }
 
-void Pass::set_operations() {
-  for (std::size_t op = 0; op < tokens.size(); ++op) {
-    TokenType t = type(op);
-    if (t != TokenType::Union && t != TokenType::Intersect && t != TokenType::Except) continue;
-    std::uint32_t d = depths[op];
-    std::optional<std::size_t> next_select;
-    for (std::size_t i = op + 1; i < tokens.size(); ++i)
+// One forward and one backward sweep per statement: the searches for the
+// SELECTs around an operator never leave its statement and cost nothing per
+// operator.
+std::vector<SetOperands> Pass::set_operands() const {
+  std::vector<SetOperands> out;
+  std::vector<std::size_t> at_depth(max_depth_ + 1, kNone);
+  std::vector<std::uint32_t> touched;
+  auto reset = [&]() {
+    for (std::uint32_t d : touched) at_depth[d] = kNone;
+    touched.clear();
+  };
+  for (const TokenRange& statement : text_.statements()) {
+    bool any = false;
+    for (std::size_t i = statement.begin; i < statement.end && !any; ++i) any = is_set_operator(type(i));
+    if (!any) continue;
+    std::size_t min_select = kNone;
+    for (std::size_t i = statement.begin; i < statement.end; ++i) {
       if (type(i) == TokenType::Select) {
-        next_select = i;
-        break;
+        if (at_depth[depths_[i]] == kNone) touched.push_back(depths_[i]);
+        at_depth[depths_[i]] = i;
+        if (min_select == kNone || depths_[i] <= depths_[min_select]) min_select = i;
+      } else if (is_set_operator(type(i))) {
+        SetOperands& o = out.emplace_back();
+        o.op = i;
+        o.left_same = at_depth[depths_[i]];
+        o.left_min = min_select;
       }
+    }
+    reset();
+    min_select = kNone;
+    std::size_t next_select = kNone;
+    std::size_t at = out.size();
+    for (std::size_t i = statement.end; i-- > statement.begin;) {
+      if (type(i) == TokenType::Select) {
+        if (at_depth[depths_[i]] == kNone) touched.push_back(depths_[i]);
+        at_depth[depths_[i]] = i;
+        if (min_select == kNone || depths_[i] <= depths_[min_select]) min_select = i;
+        next_select = i;
+      } else if (is_set_operator(type(i))) {
+        SetOperands& o = out[--at];
+        o.right_same = at_depth[depths_[i]];
+        o.right_min = min_select;
+        o.next_select = next_select;
+      }
+    }
+    reset();
+  }
+  return out;
+}
+
+bool Pass::star_before_from(std::size_t select, std::size_t end) const {
+  for (std::size_t i = select + 1; i < end; i = depths_[i] == depths_[select] ? text_.step_over(i) : i + 1) {
+    if (depths_[i] != depths_[select]) continue;
+    if (is_from_clause(i)) return false;
+    if (type(i) == TokenType::Star) return true;
+  }
+  return false;
+}
+
+void Pass::set_operations(const std::vector<SetOperands>& operands) {
+  for (const SetOperands& o : operands) {
+    std::size_t op = o.op;
+    std::size_t by_end = o.next_select != kNone ? o.next_select : text_.statement_of(op).end;
     bool by = false, name = false;
-    for (std::size_t i = op + 1; i < (next_select ? *next_select : tokens.size()); ++i) {
-      if (iequals(tokens[i].text, "by")) by = true;
-      if (iequals(tokens[i].text, "name")) name = true;
+    for (std::size_t i = op + 1; i < by_end; ++i) {
+      if (iequals(tokens_[i].text, "by")) by = true;
+      if (iequals(tokens_[i].text, "name")) name = true;
     }
     if (by && name) continue;
-    std::optional<std::size_t> left;
-    for (std::size_t i = op; i-- > 0;)
-      if (type(i) == TokenType::Select && depths[i] == d) {
-        left = i;
-        break;
-      }
-    if (!left) {
-      for (std::size_t i = op; i-- > 0;)
-        if (type(i) == TokenType::Select && (!left || depths[i] < depths[*left])) left = i;
-    }
-    auto star_before_from = [&](std::size_t sel, std::size_t end) {
-      for (std::size_t i = sel + 1; i < end; ++i) {
-        if (depths[i] != depths[sel]) continue;
-        if (is_from_clause(i)) return false;
-        if (type(i) == TokenType::Star) return true;
-      }
-      return false;
-    };
-    if (left && star_before_from(*left, op)) {
+    std::size_t left = o.left_same != kNone ? o.left_same : o.left_min;
+    if (left != kNone && star_before_from(left, op)) {
       record(7, op);
       continue;
     }
-    std::optional<std::size_t> right;
-    for (std::size_t i = op + 1; i < tokens.size(); ++i)
-      if (type(i) == TokenType::Select && depths[i] == d) {
-        right = i;
-        break;
-      }
-    if (!right) {
-      for (std::size_t i = op + 1; i < tokens.size(); ++i)
-        if (type(i) == TokenType::Select && (!right || depths[i] < depths[*right])) right = i;
-    }
-    if (right && star_before_from(*right, scope_end_of(*right))) record(7, op);
+    std::size_t right = o.right_same != kNone ? o.right_same : o.right_min;
+    if (right != kNone && star_before_from(right, select_scope_end(text_, right))) record(7, op);
   }
 }
 
 void Pass::null_comparisons() {
-  for (std::size_t op = 0; op < tokens.size(); ++op) {
-    switch (type(op)) {
+  // Per depth, the last token that decides whether a comparison of that
+  // depth is an assignment (SET) or a predicate.
+  std::vector<std::size_t> last_clause(max_depth_ + 1, kNone);
+  for (std::size_t op = 0; op < tokens_.size(); ++op) {
+    TokenType t = type(op);
+    switch (t) {
+      case TokenType::Set:
+      case TokenType::Semicolon:
+      case TokenType::Having:
+      case TokenType::On:
+      case TokenType::Qualify:
+      case TokenType::Select:
+      case TokenType::Where:
+        last_clause[depths_[op]] = op;
+        continue;
       case TokenType::Eq:
       case TokenType::Neq:
       case TokenType::Lt:
@@ -394,19 +493,8 @@ void Pass::null_comparisons() {
       default:
         continue;
     }
-    bool assignment = false;
-    for (std::size_t i = op; i-- > 0;) {
-      if (depths[i] != depths[op]) continue;
-      TokenType t = type(i);
-      if (t == TokenType::Set) {
-        assignment = true;
-        break;
-      }
-      if (t == TokenType::Semicolon || t == TokenType::Having || t == TokenType::On || t == TokenType::Qualify ||
-          t == TokenType::Select || t == TokenType::Where)
-        break;
-    }
-    if (assignment) continue;
+    std::size_t clause = last_clause[depths_[op]];
+    if (clause != kNone && type(clause) == TokenType::Set) continue;
     // NULL on the left, inside any number of balanced parentheses.
     std::size_t k = 0;
     while (k < op && type(op - 1 - k) == TokenType::RParen) ++k;
@@ -420,10 +508,10 @@ void Pass::null_comparisons() {
       }
     }
     k = 0;
-    while (op + 1 + k < tokens.size() && type(op + 1 + k) == TokenType::LParen) ++k;
+    while (op + 1 + k < tokens_.size() && type(op + 1 + k) == TokenType::LParen) ++k;
     std::size_t null_at = op + 1 + k;
-    if (null_at < tokens.size() && type(null_at) == TokenType::Null) {
-      bool ok = null_at + k < tokens.size();
+    if (null_at < tokens_.size() && type(null_at) == TokenType::Null) {
+      bool ok = null_at + k < tokens_.size();
       for (std::size_t j = 1; ok && j <= k; ++j) ok = type(null_at + j) == TokenType::RParen;
       if (ok) record(1, op);
     }
@@ -431,10 +519,58 @@ void Pass::null_comparisons() {
 }
 
 void Pass::token_rules() {
-  const std::size_t n = code.size();
-  auto ct = [&](std::size_t k) { return type(code[k]); };
+  const std::size_t n = code_.size();
+  auto ct = [&](std::size_t k) { return type(code_[k]); };
+  // For each CASE directly followed by WHEN, the code positions of the next
+  // CASE, END, THEN and ELSE after it, from one backward sweep.
+  struct CaseShape {
+    std::size_t next_case = kNone, end = kNone, then = kNone, else_ = kNone;
+  };
+  std::unordered_map<std::size_t, CaseShape> cases;
+  {
+    CaseShape next;
+    for (std::size_t k = n; k-- > 0;) {
+      if (ct(k) == TokenType::Case && k + 1 < n && ct(k + 1) == TokenType::When) cases[k] = next;
+      switch (ct(k)) {
+        case TokenType::Case:
+          next.next_case = k;
+          break;
+        case TokenType::End:
+          next.end = k;
+          break;
+        case TokenType::Then:
+          next.then = k;
+          break;
+        case TokenType::Else:
+          next.else_ = k;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  std::unordered_map<std::size_t, std::size_t> next_over;  // ROW_NUMBER token to the next OVER of its depth
+  {
+    std::vector<std::size_t> over_at(max_depth_ + 1, kNone);
+    for (std::size_t i = tokens_.size(); i-- > 0;) {
+      if (type(i) == TokenType::Over) over_at[depths_[i]] = i;
+      else if (iequals(tokens_[i].text, "row_number")) next_over[i] = over_at[depths_[i]];
+    }
+  }
+  // Per depth, the last SELECT, JOIN or FROM (not IS DISTINCT FROM) and the
+  // last comma, as far as the sweep has gone.
+  std::vector<std::size_t> last_clause(max_depth_ + 1, kNone), last_comma(max_depth_ + 1, kNone);
+  std::size_t swept = 0;
+  auto sweep_to = [&](std::size_t end) {
+    for (; swept < end; ++swept) {
+      TokenType u = type(swept);
+      std::uint32_t d = depths_[swept];
+      if (u == TokenType::Select || u == TokenType::Join || is_from_clause(swept)) last_clause[d] = swept;
+      if (u == TokenType::Comma) last_comma[d] = swept;
+    }
+  };
   for (std::size_t k = 0; k < n; ++k) {
-    std::size_t i = code[k];
+    std::size_t i = code_[k];
     TokenType t = ct(k);
     bool has_next = k + 1 < n;
     TokenType next = has_next ? ct(k + 1) : TokenType::Eof;
@@ -444,123 +580,96 @@ void Pass::token_rules() {
       record(8, i);
     // ELSE NULL.
     if (t == TokenType::Else && has_next && next == TokenType::Null) {
-      const OwnedToken& e = tokens[i];
-      facts.rule(12).push_back({e.span.start(), tokens[code[k + 1]].span.end(), e.span.line(), e.span.column()});
+      const OwnedToken& e = tokens_[i];
+      facts_.rule(12).push_back({e.span.start(), tokens_[code_[k + 1]].span.end(), e.span.line(), e.span.column()});
     }
     // DISTINCT(...).
     if (t == TokenType::Distinct && has_next && next == TokenType::LParen) {
-      if (auto close = matching_rparen(tokens, depths, code[k + 1])) {
-        auto before = previous_non_blank(tokens, code[k + 1]);
-        const OwnedToken& d = tokens[before ? *before : i];
-        facts.rule(13).push_back({d.span.start(), tokens[*close].span.end(), d.span.line(), d.span.column()});
+      if (auto close = text_.matching_rparen(code_[k + 1])) {
+        auto before = previous_non_blank(tokens_, code_[k + 1]);
+        const OwnedToken& d = tokens_[before ? *before : i];
+        facts_.rule(13).push_back({d.span.start(), tokens_[*close].span.end(), d.span.line(), d.span.column()});
       }
     }
     // Constant compared with itself.
     if (k + 2 < n && (next == TokenType::Eq || next == TokenType::Neq) &&
-        same_constant(tokens[i], tokens[code[k + 2]]))
-      record(14, code[k + 1]);
+        same_constant(tokens_[i], tokens_[code_[k + 2]]))
+      record(14, code_[k + 1]);
     // ;;
     if (t == TokenType::Semicolon && k > 0 && ct(k - 1) == TokenType::Semicolon) record(15, i);
     // x AS x in a select list.
     if (is_identifier_like(t) && k > 0 && k + 2 < n && next == TokenType::As && ct(k + 2) == t &&
-        tokens[code[k + 2]].text == tokens[i].text) {
-      std::uint32_t d = depths[i];
-      std::optional<std::size_t> select;
-      for (std::size_t j = i; j-- > 0;) {
-        if (depths[j] != d) continue;
-        TokenType u = type(j);
-        if (u == TokenType::From && !is_from_clause(j)) continue;
-        if (u == TokenType::From || u == TokenType::Join) break;
-        if (u == TokenType::Select) {
-          select = j;
-          break;
-        }
-      }
-      if (select) {
-        std::size_t item_start = *select;
-        for (std::size_t j = *select + 1; j < i; ++j)
-          if (depths[j] == d && type(j) == TokenType::Comma) item_start = j;
+        tokens_[code_[k + 2]].text == tokens_[i].text) {
+      sweep_to(i);
+      std::uint32_t d = depths_[i];
+      std::size_t clause = last_clause[d];
+      if (clause != kNone && type(clause) == TokenType::Select) {
+        std::size_t item_start = last_comma[d] != kNone && last_comma[d] > clause ? last_comma[d] : clause;
         std::vector<std::size_t> prefix;
-        for (std::size_t j = item_start + 1; j < i; ++j)
-          if (depths[j] == d && !is_non_code(type(j))) prefix.push_back(j);
-        bool accepted = is_select_modifier_prefix(tokens, prefix);
+        for (std::size_t j = item_start + 1; j < i; j = text_.step_over(j))
+          if (depths_[j] == d && !is_non_code(type(j))) prefix.push_back(j);
+        bool accepted = is_select_modifier_prefix(tokens_, prefix);
         if (!accepted && prefix.size() > 1) {
           std::vector<std::size_t> cut = prefix;
           while (cut.size() >= 2 && type(cut.back()) == TokenType::Dot && is_identifier_like(type(cut[cut.size() - 2])))
             cut.resize(cut.size() - 2);
-          accepted = cut.size() != prefix.size() && is_select_modifier_prefix(tokens, cut);
+          accepted = cut.size() != prefix.size() && is_select_modifier_prefix(tokens_, cut);
         }
         if (accepted) {
-          const OwnedToken& as = tokens[code[k + 1]];
-          facts.rule(16).push_back(
-              {tokens[i].span.end(), tokens[code[k + 2]].span.end(), as.span.line(), as.span.column()});
+          const OwnedToken& as = tokens_[code_[k + 1]];
+          facts_.rule(16).push_back(
+              {tokens_[i].span.end(), tokens_[code_[k + 2]].span.end(), as.span.line(), as.span.column()});
         }
       }
     }
     // COUNT(1).
-    if (k + 3 < n && iequals(tokens[i].text, "count") && next == TokenType::LParen && ct(k + 2) == TokenType::Number &&
-        tokens[code[k + 2]].text == "1" && ct(k + 3) == TokenType::RParen)
-      record(17, code[k + 2]);
+    if (k + 3 < n && iequals(tokens_[i].text, "count") && next == TokenType::LParen &&
+        ct(k + 2) == TokenType::Number && tokens_[code_[k + 2]].text == "1" && ct(k + 3) == TokenType::RParen)
+      record(17, code_[k + 2]);
     // ROW_NUMBER without ORDER BY in its window.
-    if (iequals(tokens[i].text, "row_number")) {
-      for (std::size_t j = i + 1; j < tokens.size(); ++j) {
-        if (depths[j] != depths[i] || type(j) != TokenType::Over) continue;
-        auto open = next_non_blank(tokens, j);
-        if (!open || type(*open) != TokenType::LParen) break;
-        auto close = matching_rparen(tokens, depths, *open);
-        if (!close) break;
-        bool ordered = false;
-        for (std::size_t m = *open + 1; m < *close; ++m)
-          if (type(m) == TokenType::Order || type(m) == TokenType::OrderBy) ordered = true;
-        if (!ordered) record(18, i);
-        break;
-      }
+    if (auto over = next_over.find(i); over != next_over.end() && over->second != kNone) {
+      auto open = next_non_blank(tokens_, over->second);
+      if (open && type(*open) == TokenType::LParen)
+        if (auto close = text_.matching_rparen(*open)) {
+          bool ordered = false;
+          for (std::size_t m = *open + 1; m < *close && !ordered; ++m)
+            ordered = type(m) == TokenType::Order || type(m) == TokenType::OrderBy;
+          if (!ordered) record(18, i);
+        }
     }
     // NOT IN (..., NULL, ...).
     if (t == TokenType::Not && k + 2 < n && next == TokenType::In && ct(k + 2) == TokenType::LParen) {
-      std::size_t open = code[k + 2];
-      auto close = matching_rparen(tokens, depths, open);
+      std::size_t open = code_[k + 2];
+      auto close = text_.matching_rparen(open);
       if (close && *close > open + 1) {
         bool subquery = false, null_element = false;
         for (std::size_t m = open + 1; m < *close; ++m) {
           if (type(m) == TokenType::Select) subquery = true;
-          if (type(m) == TokenType::Null && depths[m] == depths[open] + 1) null_element = true;
+          if (type(m) == TokenType::Null && depths_[m] == depths_[open] + 1) null_element = true;
         }
         if (!subquery && null_element) record(19, i);
       }
     }
     // CASE WHEN c THEN TRUE ELSE FALSE END.
-    if (t == TokenType::Case && has_next) {
-      std::optional<std::size_t> end_pos;
-      for (std::size_t m = k + 1; m < n; ++m)
-        if (ct(m) == TokenType::End) {
-          end_pos = m;
-          break;
-        }
-      if (end_pos && next == TokenType::When) {
-        std::optional<std::size_t> then_pos, else_pos;
-        bool nested = false;
-        for (std::size_t m = k + 1; m < *end_pos; ++m) {
-          if (ct(m) == TokenType::Case) nested = true;
-          if (!then_pos && ct(m) == TokenType::Then) then_pos = m;
-          if (!else_pos && ct(m) == TokenType::Else) else_pos = m;
-        }
-        if (!nested && then_pos && else_pos && ct(*then_pos + 1) == TokenType::True &&
-            ct(*else_pos + 1) == TokenType::False && *else_pos + 2 == *end_pos) {
-          const OwnedToken& c = tokens[i];
-          facts.rule(30).push_back({c.span.start(), tokens[code[*end_pos]].span.end(), c.span.line(), c.span.column()});
-        }
+    if (auto shape = cases.find(k); shape != cases.end()) {
+      std::size_t end_pos = shape->second.end;
+      std::size_t then_pos = shape->second.then, else_pos = shape->second.else_;
+      bool nested = shape->second.next_case != kNone && shape->second.next_case < end_pos;
+      if (end_pos != kNone && !nested && then_pos < end_pos && else_pos < end_pos &&
+          ct(then_pos + 1) == TokenType::True && ct(else_pos + 1) == TokenType::False && else_pos + 2 == end_pos) {
+        const OwnedToken& c = tokens_[i];
+        facts_.rule(30).push_back({c.span.start(), tokens_[code_[end_pos]].span.end(), c.span.line(), c.span.column()});
       }
     }
     // ELSE CASE.
-    if (t == TokenType::Else && has_next && next == TokenType::Case) record(31, code[k + 1]);
+    if (t == TokenType::Else && has_next && next == TokenType::Case) record(31, code_[k + 1]);
   }
 }
 
 std::optional<std::size_t> Pass::output_arity(std::size_t select, std::size_t range_end) const {
   std::size_t commas = 0;
-  for (std::size_t i = select + 1; i < range_end; ++i) {
-    if (depths[i] != depths[select]) continue;
+  for (std::size_t i = select + 1; i < range_end; i = depths_[i] == depths_[select] ? text_.step_over(i) : i + 1) {
+    if (depths_[i] != depths_[select]) continue;
     if (is_from_clause(i)) break;
     if (type(i) == TokenType::Star) return std::nullopt;
     if (type(i) == TokenType::Comma) ++commas;
@@ -568,24 +677,12 @@ std::optional<std::size_t> Pass::output_arity(std::size_t select, std::size_t ra
   return commas + 1;
 }
 
-void Pass::set_operation_arity() {
-  for (std::size_t op = 0; op < tokens.size(); ++op) {
-    TokenType t = type(op);
-    if (t != TokenType::Union && t != TokenType::Intersect && t != TokenType::Except) continue;
-    std::optional<std::size_t> left, right;
-    for (std::size_t i = op; i-- > 0;)
-      if (type(i) == TokenType::Select && depths[i] == depths[op]) {
-        left = i;
-        break;
-      }
-    for (std::size_t i = op + 1; i < tokens.size(); ++i)
-      if (type(i) == TokenType::Select && depths[i] == depths[op]) {
-        right = i;
-        break;
-      }
-    if (!left || !right) continue;
-    auto a = output_arity(*left, op);
-    auto b = output_arity(*right, scope_end_of(*right));
+void Pass::set_operation_arity(const std::vector<SetOperands>& operands) {
+  for (const SetOperands& o : operands) {
+    std::size_t op = o.op;
+    if (o.left_same == kNone || o.right_same == kNone) continue;
+    auto a = output_arity(o.left_same, op);
+    auto b = output_arity(o.right_same, select_scope_end(text_, o.right_same));
     if (a && b && *a != *b) record(20, op);
   }
 }
@@ -626,13 +723,58 @@ const varilex::ast::With* with_of(const Expression& node) {
   return nullptr;
 }
 
-Expression without_with(const Expression& node) {
-  Expression copy = node;
-  if (copy.is(ExpressionKind::Select)) copy.as<varilex::ast::Select>().with.reset();
-  if (copy.is(ExpressionKind::Union)) copy.as<varilex::ast::Union>().with.reset();
-  if (copy.is(ExpressionKind::Intersect)) copy.as<varilex::ast::Intersect>().with.reset();
-  if (copy.is(ExpressionKind::Except)) copy.as<varilex::ast::Except>().with.reset();
-  return copy;
+// The table names the query reads outside its own WITH list.
+void final_query_table_names(const Expression& query, const varilex::ast::With& with, NameSet& out) {
+  std::unordered_set<const Expression*> own;
+  for (const auto& cte : with.ctes) own.insert(&cte.this_);
+  if (with.search) own.insert(&*with.search);
+  for (const Expression* child : varilex::direct_children(query))
+    if (!own.contains(child)) table_names(*child, out);
+}
+
+void Pass::unreachable_ctes_of(const varilex::Statements& statements) {
+  for (const Expression& statement : statements) {
+    varilex::DfsIter it(statement);
+    while (const Expression* node = it.next())
+      for (UnreachableCte& u : unreachable_ctes(*node, context_)) facts_.unreachable_ctes.push_back(std::move(u));
+  }
+}
+
+LintFacts Pass::run(const varilex::Statements& statements, const RuleSet* needed) {
+  // Each pass runs when one of the rules it finds is needed.
+  auto wants = [&](std::initializer_list<std::size_t> rules) {
+    if (needed == nullptr) return true;
+    for (std::size_t r : rules)
+      if (needed->contains(sql_rule(r).code)) return true;
+    return false;
+  };
+  if (wants({36, 37, 38})) nesting_and_recursion();
+  if (wants({34, 35})) {
+    TerminalShapeFindings shapes = terminal_shape_findings(tokens_, depths_, code_, context_.allows_ceremonial_select);
+    facts_.rule(34) = std::move(shapes.outside_ctes);
+    facts_.rule(35) = std::move(shapes.terminal_select);
+  }
+  if (wants({39})) facts_.rule(39) = inline_query_relation_spans(text_);
+  if (wants({33})) comments();
+  if (wants({2, 3, 4, 6})) select_scopes();
+  if (wants({7, 20})) {
+    auto operands = set_operands();
+    set_operations(operands);
+    set_operation_arity(operands);
+  }
+  if (wants({1})) null_comparisons();
+  if (wants({8, 12, 13, 14, 15, 16, 17, 18, 19, 30, 31})) token_rules();
+  if (wants({9, 10, 11, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32})) {
+    AdditionalRuleInput additional{text_,
+                                   context_.external_identifiers,
+                                   context_.dependency_identifiers,
+                                   context_.allows_ceremonial_select,
+                                   context_.allows_dynamic_output_star,
+                                   context_.allows_empty_fixture_star};
+    collect_additional_rule_findings(additional, facts_);
+  }
+  if (wants({5})) unreachable_ctes_of(statements);
+  return std::move(facts_);
 }
 
 }  // namespace
@@ -651,7 +793,7 @@ std::vector<UnreachableCte> unreachable_ctes(const Expression& query, const Lint
       if (names.contains(r)) own.insert(r);
   }
   NameSet final_reads;
-  table_names(without_with(query), final_reads);
+  final_query_table_names(query, *with, final_reads);
   NameSet reachable;
   for (const std::string& n : names)
     if (final_reads.contains(n) || context.externally_referenced_ctes.contains(n) ||
@@ -664,48 +806,23 @@ std::vector<UnreachableCte> unreachable_ctes(const Expression& query, const Lint
     for (const std::string& r : reads[n])
       if (reachable.insert(r).second) queue.push_back(r);
   }
+  // The names some other CTE of the list reads.
+  NameSet read_by_other;
+  for (const auto& [reader, read] : reads)
+    for (const std::string& r : read)
+      if (r != reader) read_by_other.insert(r);
   std::vector<UnreachableCte> out;
   for (const auto& cte : with->ctes) {
     std::string lower = ascii_lower(cte.alias.name);
     if (reachable.contains(lower)) continue;
-    bool read_by_other = false;
-    for (const auto& other : with->ctes) {
-      std::string other_name = ascii_lower(other.alias.name);
-      if (other_name != lower && reads[other_name].contains(lower)) read_by_other = true;
-    }
-    out.push_back({cte.alias.name, read_by_other});
+    out.push_back({cte.alias.name, read_by_other.contains(lower)});
   }
   return out;
 }
 
-LintFacts collect_lint_facts(const varilex::Statements& statements, Tokens tokens, std::string_view sql,
-                             const LintSyntaxContext& context) {
-  Pass p{tokens, sql, context, token_bracket_depths(tokens), code_token_indexes(tokens), {}};
-  p.nesting_and_recursion();
-  TerminalShapeFindings shapes = terminal_shape_findings(tokens, p.depths, p.code, context.allows_ceremonial_select);
-  p.facts.rule(34) = std::move(shapes.outside_ctes);
-  p.facts.rule(35) = std::move(shapes.terminal_select);
-  p.facts.rule(39) = inline_query_relation_spans(tokens, p.depths, p.code);
-  p.comments();
-  p.select_scopes();
-  p.set_operations();
-  p.null_comparisons();
-  p.token_rules();
-  p.set_operation_arity();
-  AdditionalRuleInput additional{tokens,
-                                 p.depths,
-                                 context.external_identifiers,
-                                 context.dependency_identifiers,
-                                 context.allows_ceremonial_select,
-                                 context.allows_dynamic_output_star,
-                                 context.allows_empty_fixture_star};
-  collect_additional_rule_findings(additional, p.facts);
-  for (const Expression& statement : statements) {
-    varilex::DfsIter it(statement);
-    while (const Expression* node = it.next())
-      for (UnreachableCte& u : unreachable_ctes(*node, context)) p.facts.unreachable_ctes.push_back(std::move(u));
-  }
-  return std::move(p.facts);
+LintFacts collect_lint_facts(const varilex::Statements& statements, const LintText& text,
+                             const LintSyntaxContext& context, const RuleSet* needed) {
+  return Pass(text, context).run(statements, needed);
 }
 
 }  // namespace vantrel::lint

@@ -15,6 +15,7 @@
 namespace vantrel::lint {
 
 using NameSet = std::unordered_set<std::string>;
+using RuleSet = std::unordered_set<std::string_view>;
 
 struct LintSyntaxContext {
   NameSet external_identifiers;
@@ -32,18 +33,33 @@ struct UnreachableCte {
   bool read_by_other_cte = false;
 };
 
+// The FROM list a comma of VNTRSQL002 stands in: its FROM token, the end of
+// the FROM section (the first clause keyword of the list's depth that is not
+// a JOIN, else the scope end) and whether a JOIN token lies in between, at
+// any depth (a comma next to joins binds differently from CROSS JOIN).
+struct CommaList {
+  std::size_t from = 0;
+  std::size_t section_end = 0;
+  bool has_join = false;
+};
+
 struct LintFacts {
   // sites[n - 1] holds the findings of VNTRSQL{n} for n = 1 .. 39, except
   // VNTRSQL005, whose findings are `unreachable_ctes`.
   std::array<std::vector<Site>, 39> sites;
   std::vector<UnreachableCte> unreachable_ctes;
+  // For each VNTRSQL002 site, in order, its FROM list in `comma_lists`.
+  std::vector<CommaList> comma_lists;
+  std::vector<std::uint32_t> comma_list_of;
 
   std::vector<Site>& rule(std::size_t number) { return sites[number - 1]; }
   const std::vector<Site>& rule(std::size_t number) const { return sites[number - 1]; }
 };
 
-LintFacts collect_lint_facts(const varilex::Statements& statements, Tokens tokens, std::string_view sql,
-                             const LintSyntaxContext& context);
+// With `needed`, only the passes that find one of those rules run (the
+// other rules' lists stay empty).
+LintFacts collect_lint_facts(const varilex::Statements& statements, const LintText& text,
+                             const LintSyntaxContext& context, const RuleSet* needed = nullptr);
 
 // The CTE names (lower-cased) that the final query of a WITH can never read.
 // Exposed for the tests of the reachability walk.

@@ -44,8 +44,9 @@ std::string_view trim_white(std::string_view s) {
 // x = NULL becomes x IS NULL. A NULL wrapped in parentheses is rewritten
 // through its closing parenthesis (x = (NULL) becomes x IS NULL), since
 // IS (NULL) is refused by several engines.
-std::optional<LintFix> fix_null_comparison(std::string_view sql, Tokens tokens, const Site& finding) {
-  auto t = matching_token(tokens, finding);
+std::optional<LintFix> fix_null_comparison(const LintText& text, const Site& finding) {
+  Tokens tokens = text.tokens();
+  auto t = text.token_at(finding);
   if (!t || *t + 1 >= tokens.size()) return std::nullopt;
   std::size_t k = 0;
   while (*t + 1 + k < tokens.size() && tokens[*t + 1 + k].token_type == TokenType::LParen) ++k;
@@ -59,54 +60,37 @@ std::optional<LintFix> fix_null_comparison(std::string_view sql, Tokens tokens, 
   if (replacement == nullptr) return std::nullopt;
   if (k == 0) return make_fix(finding.start, finding.end, replacement);
   std::uint64_t end = tokens[null_at + k].span.end();
-  auto text = slice_by_char_positions(sql, finding.start, end);
-  if (!text || contains_comment_marker(*text)) return std::nullopt;
+  auto range = text.slice(finding.start, end);
+  if (!range || contains_comment_marker(*range)) return std::nullopt;
   return make_fix(finding.start, end, std::string(replacement) + " NULL");
 }
 
-std::optional<LintFix> fix_comma_join(std::string_view sql, Tokens tokens, const Site& finding) {
-  auto c = matching_token(tokens, finding);
-  if (!c || *c == 0) return std::nullopt;
-  auto depths = token_bracket_depths(tokens);
-  std::uint32_t d = depths[*c];
-  std::optional<std::size_t> from;
-  for (std::size_t i = *c; i-- > 0;) {
-    if (depths[i] != d) continue;
-    if (tokens[i].token_type == TokenType::Semicolon) return std::nullopt;
-    if (tokens[i].token_type == TokenType::From) {
-      auto p = previous_code_token(tokens, i);
-      if (p && tokens[*p].token_type == TokenType::Distinct) continue;
-      from = i;
-      break;
-    }
-  }
-  if (!from) return std::nullopt;
-  std::size_t list_end = tokens.size();
-  for (std::size_t i = *c + 1; i < tokens.size(); ++i)
-    if (depths[i] == d && is_clause_keyword(tokens[i].token_type)) {
-      list_end = i;
-      break;
-    }
-  for (std::size_t i = *from + 1; i < list_end; ++i)
-    if (tokens[i].token_type == TokenType::Join) return std::nullopt;
+// A comma of a FROM list that holds no join becomes CROSS JOIN. Next to a
+// join the comma binds more loosely (a, b FULL JOIN c reads b FULL JOIN c
+// first), so such a list is left to its author.
+std::optional<LintFix> fix_comma_join(const LintText& text, const Site& finding, const CommaList& list) {
+  Tokens tokens = text.tokens();
+  auto c = text.token_at(finding);
+  if (!c || *c == 0 || list.has_join) return std::nullopt;
   auto n = next_non_blank(tokens, *c);
   if (!n || tokens[*n].span.start() < tokens[*c].span.start()) return std::nullopt;
-  auto text = slice_by_char_positions(sql, tokens[*c].span.start(), tokens[*n].span.start());
-  if (!text || contains_comment_marker(*text)) return std::nullopt;
+  auto gap = text.slice(tokens[*c].span.start(), tokens[*n].span.start());
+  if (!gap || contains_comment_marker(*gap)) return std::nullopt;
   return make_fix(tokens[*c].span.start(), tokens[*n].span.start(), " CROSS JOIN ");
 }
 
-std::optional<LintFix> fix_join_without_condition(Tokens tokens, const Site& finding) {
-  auto j = matching_token(tokens, finding);
+std::optional<LintFix> fix_join_without_condition(const LintText& text, const Site& finding) {
+  Tokens tokens = text.tokens();
+  auto j = text.token_at(finding);
   if (!j) return std::nullopt;
-  auto depths = token_bracket_depths(tokens);
+  const auto& depths = text.depths();
   if (auto p = previous_code_token(tokens, *j); p && !tokens[*p].text.empty()) {
     std::string up = ascii_upper(tokens[*p].text);
     for (std::string_view q : {"LEFT", "FULL", "ASOF", "SEMI", "ANTI", "NATURAL", "INNER", "RIGHT", "OUTER", "CROSS"})
       if (up == q) return std::nullopt;
   }
   std::size_t seg_end = tokens.size();
-  for (std::size_t i = *j + 1; i < tokens.size(); ++i)
+  for (std::size_t i = *j + 1; i < tokens.size(); i = depths[i] == depths[*j] ? text.step_over(i) : i + 1)
     if (depths[i] == depths[*j] && is_clause_keyword(tokens[i].token_type)) {
       seg_end = i;
       break;
@@ -116,14 +100,14 @@ std::optional<LintFix> fix_join_without_condition(Tokens tokens, const Site& fin
   return make_fix(finding.start, finding.end, "CROSS JOIN");
 }
 
-std::optional<LintFix> remove_cte_fix(std::string_view sql, Tokens tokens, std::size_t t) {
+std::optional<LintFix> remove_cte_fix(const LintText& text, std::size_t t) {
+  Tokens tokens = text.tokens();
   if ((tokens[t].text.size() >= 2 && tokens[t].text.starts_with("__")) || t + 1 >= tokens.size()) return std::nullopt;
   auto as = next_non_blank(tokens, t);
   if (!as || tokens[*as].token_type != TokenType::As || *as + 1 >= tokens.size()) return std::nullopt;
   auto open = next_non_blank(tokens, *as);
   if (!open || tokens[*open].token_type != TokenType::LParen) return std::nullopt;
-  auto depths = token_bracket_depths(tokens);
-  auto close = matching_rparen(tokens, depths, *open);
+  auto close = text.matching_rparen(*open);
   if (!close || *close == *open + 1) return std::nullopt;
   auto first = next_non_blank(tokens, *open);
   if (!first || *first >= *close ||
@@ -152,36 +136,45 @@ std::optional<LintFix> remove_cte_fix(std::string_view sql, Tokens tokens, std::
   } else {
     return std::nullopt;
   }
-  auto text = slice_by_char_positions(sql, start, end);
-  if (!text || contains_comment_marker(*text)) return std::nullopt;
+  auto range = text.slice(start, end);
+  if (!range || contains_comment_marker(*range)) return std::nullopt;
   return make_fix(start, end, "");
 }
 
-std::optional<LintFix> fix_distinct_parentheses(std::string_view sql, std::uint64_t start, std::uint64_t end) {
-  auto text = slice_by_char_positions(sql, start, end);
-  if (!text || contains_comment_marker(*text)) return std::nullopt;
-  std::size_t open = text->find('(');
-  std::size_t close = text->rfind(')');
+// DISTINCT(a) becomes DISTINCT a. Parentheses around a list are a row value
+// (COUNT(DISTINCT (x, y)) counts pairs, SELECT DISTINCT (x, y) gives one
+// column): they stay.
+std::optional<LintFix> fix_distinct_parentheses(const LintText& text, std::uint64_t start, std::uint64_t end) {
+  auto range = text.slice(start, end);
+  if (!range || contains_comment_marker(*range)) return std::nullopt;
+  if (auto first = text.first_token_starting_at(start)) {
+    auto open = next_non_blank(text.tokens(), *first);
+    if (!open || text.tokens()[*open].token_type != TokenType::LParen) return std::nullopt;
+    for (std::size_t i = *open + 1; i < text.closer(*open); i = text.step_over(i))
+      if (text.tokens()[i].token_type == TokenType::Comma) return std::nullopt;
+  }
+  std::size_t open = range->find('(');
+  std::size_t close = range->rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close <= open) return std::nullopt;
-  return make_fix(start, end, "DISTINCT " + std::string(text->substr(open + 1, close - open - 1)));
+  return make_fix(start, end, "DISTINCT " + std::string(range->substr(open + 1, close - open - 1)));
 }
 
-std::optional<LintFix> fix_boolean_case(std::string_view sql, Tokens tokens, const Site& finding) {
-  auto c = matching_token(tokens, finding);
-  if (!c) {
-    for (std::size_t i = 0; i < tokens.size() && !c; ++i)
-      if (tokens[i].span.start() == finding.start && tokens[i].token_type == TokenType::Case) c = i;
-  }
+std::optional<LintFix> fix_boolean_case(const LintText& text, const Site& finding) {
+  Tokens tokens = text.tokens();
+  auto c = text.token_at(finding);
+  if (!c)
+    if (auto first = text.first_token_starting_at(finding.start))
+      for (std::size_t i = *first; i < tokens.size() && tokens[i].span.start() == finding.start && !c; ++i)
+        if (tokens[i].token_type == TokenType::Case) c = i;
   if (!c) return std::nullopt;
+  // The closing token ends where the finding ends; tokens ending there start
+  // before that end, so the search stops at the first token starting past it.
   std::optional<std::size_t> close;
-  for (std::size_t i = 0; i < tokens.size(); ++i)
-    if (tokens[i].span.end() == finding.end) {
-      close = i;
-      break;
-    }
-  if (!close || *close < *c || finding.end < finding.start) return std::nullopt;
-  auto text = slice_by_char_positions(sql, finding.start, finding.end);
-  if (!text || contains_comment_marker(*text)) return std::nullopt;
+  for (std::size_t i = *c; i < tokens.size() && !close && tokens[i].span.start() <= finding.end; ++i)
+    if (tokens[i].span.end() == finding.end) close = i;
+  if (!close || finding.end < finding.start) return std::nullopt;
+  auto range = text.slice(finding.start, finding.end);
+  if (!range || contains_comment_marker(*range)) return std::nullopt;
   std::size_t whens = 0, thens = 0, elses = 0;
   std::optional<std::size_t> w, th;
   for (std::size_t i = *c; i <= *close; ++i) {
@@ -197,7 +190,7 @@ std::optional<LintFix> fix_boolean_case(std::string_view sql, Tokens tokens, con
     if (t == TokenType::Else) ++elses;
   }
   if (whens != 1 || thens != 1 || elses != 1 || !w || !th) return std::nullopt;
-  auto condition = slice_by_char_positions(sql, tokens[*w].span.end(), tokens[*th].span.start());
+  auto condition = text.slice(tokens[*w].span.end(), tokens[*th].span.start());
   if (!condition) return std::nullopt;
   std::string_view trimmed = trim_white(*condition);
   if (trimmed.empty()) return std::nullopt;

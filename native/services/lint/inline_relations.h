@@ -9,8 +9,7 @@
 namespace vantrel::lint {
 
 // The span of the token that opens each inline relation's query (SELECT,
-// VALUES or WITH), in text order. `positions` are the significant tokens.
-std::vector<Site> inline_query_relation_spans(Tokens tokens, const std::vector<std::uint32_t>& depths,
-                                              const std::vector<std::size_t>& positions);
+// VALUES or WITH), in text order, over the code tokens.
+std::vector<Site> inline_query_relation_spans(const LintText& text);
 
 }  // namespace vantrel::lint

@@ -5,12 +5,11 @@
 
 #include "native/services/lint/lint_tokens.h"
 #include "native/services/lint/preparation_patterns.h"
+#include "native/services/text_scan/dialect_quotes.h"
 #include "native/services/text_scan/non_code_scan.h"
 #include "native/services/text_scan/paren_scan.h"
 #include "sql/core/guard.h"
-#include "sql/dialects/dialect.h"
 #include "sql/dialects/requested_dialect.h"
-#include "sql/tokens/tokenizer_settings.h"
 
 namespace vantrel::lint {
 namespace {
@@ -66,26 +65,16 @@ std::optional<std::size_t> construct_end(std::string_view text, std::size_t s, c
 
 }  // namespace
 
-bool lint_backtick_identifiers_impl(std::string_view dialect) {
-  std::string name = ascii_lower(dialect);
-  varilex::DialectType type = varilex::DialectType::Generic;
-  if (name == "tsql" || name == "mssql" || name == "sqlserver") type = varilex::DialectType::TSQL;
-  if (name == "duckdb") type = varilex::DialectType::DuckDB;
-  if (name == "bigquery") type = varilex::DialectType::BigQuery;
-  if (name == "postgres" || name == "postgresql") type = varilex::DialectType::PostgreSQL;
-  if (name == "snowflake") type = varilex::DialectType::Snowflake;
-  if (name == "clickhouse") type = varilex::DialectType::ClickHouse;
-  if (name == "databricks") type = varilex::DialectType::Databricks;
-  return varilex::dialect_from_type(type).tokenizer_settings->identifiers.contains(U'`');
-}
-
 Result<std::optional<LintPreparation>, std::string> prepare_lint_sql_impl(std::string_view expanded,
                                                                           std::string_view before_expansion,
                                                                           const std::vector<std::uint64_t>& prior_sites,
                                                                           std::string_view dialect) {
   if (!is_ascii(expanded) || !is_ascii(before_expansion)) return std::optional<LintPreparation>();
-  // Strings take backslash escapes and doubled quotes; dollar quoting is on.
-  ScanFlags flags{lint_backtick_identifiers_impl(dialect), true, true, true, false};
+  // Backticks quote as the rules read the dialect; strings take backslash
+  // escapes and doubled quotes; dollar quoting is on.
+  ScanFlags flags = text_scan::scan_flags_of(
+      (text_scan::lint_backtick_identifiers_impl(dialect) & text_scan::kBacktickQuotes) | text_scan::kSingleQuoteBackslash |
+      text_scan::kDoubleQuoteBackslash | text_scan::kDollarQuotes);
 
   auto template_start = preparation_pattern(PreparationPattern::TemplateStart);
   if (!template_start.ok()) return make_err(std::move(template_start.error()));

@@ -45,8 +45,4 @@ Result<std::optional<LintPreparation>, std::string> prepare_lint_sql_impl(std::s
 
 Result<std::optional<LintPreparation>, std::string> prepare_lint_sql_request(const LintPreparationRequest& request);
 
-// Whether a backtick opens a quoted identifier in the named dialect (ASCII
-// case ignored; an unknown name is the generic dialect).
-bool lint_backtick_identifiers_impl(std::string_view dialect);
-
 }  // namespace vantrel::lint

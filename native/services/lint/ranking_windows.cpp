@@ -1,11 +1,13 @@
 #include "native/services/lint/ranking_windows.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "native/services/lint/catalogue.h"
+#include "native/services/lint/diagnostics.h"
 #include "sql/ast/records.h"
 #include "sql/traversal/walk.h"
 
@@ -106,13 +108,6 @@ std::vector<KeyColumn> window_key_columns(const ast::Over& spec) {
   return out;
 }
 
-std::string threshold_hint(std::size_t n, std::uint64_t limit) {
-  const std::string indent(12, ' ');
-  std::string count = std::to_string(n);
-  return "To allow " + count + " sort keys (the current value is " + std::to_string(limit) + "), set this in " +
-         "vantrel_project.toml" + ":\n" + indent + "[" + "rules.thresholds" + "]\n" + indent + "max_ranking_order_by" +
-         " = " + count;
-}
 
 }  // namespace
 
@@ -126,6 +121,7 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
       by_name[up].push_back(i);
   }
   std::set<std::size_t> used;
+  std::map<std::string, std::size_t> first_free;  // per name, no candidate before it is free
   std::vector<LintDiagnostic> out;
   const SqlRuleInfo& rule = sql_rule(43);
   for (const Expression& statement : statements) {
@@ -151,15 +147,17 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
         // the window, else the first one not yet taken.
         const std::vector<std::size_t>& candidates = by_name[*name];
         std::optional<std::size_t> chosen;
-        if (auto anchor = first_column_start(*spec))
-          for (std::size_t i : candidates)
-            if (tokens[i].span.start() < *anchor) chosen = i;
-        if (!chosen)
-          for (std::size_t i : candidates)
-            if (!used.contains(i)) {
-              chosen = i;
-              break;
-            }
+        if (auto anchor = first_column_start(*spec)) {
+          // Candidates are in token order, so their starts rise.
+          auto after = std::partition_point(candidates.begin(), candidates.end(),
+                                            [&](std::size_t i) { return tokens[i].span.start() < *anchor; });
+          if (after != candidates.begin()) chosen = *(after - 1);
+        }
+        if (!chosen) {
+          std::size_t& next = first_free[*name];
+          while (next < candidates.size() && used.contains(candidates[next])) ++next;
+          if (next < candidates.size()) chosen = candidates[next];
+        }
         LintDiagnostic d;
         if (chosen) {
           used.insert(*chosen);
@@ -171,7 +169,10 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
           many.code = rule.code;
           many.message = rule.message;
           many.remediation = rule.remediation;
-          many.built_remediation = std::string(kFixedRemediation) + " " + threshold_hint(n, max_ranking_order_by);
+          std::string allow = "To allow " + std::to_string(n) + " sort keys (the current value is " +
+                              std::to_string(max_ranking_order_by) + ")";
+          many.built_remediation =
+              std::string(kFixedRemediation) + " " + threshold_hint(allow, "max_ranking_order_by", n);
           many.fix_unavailable_reason = kReason;
           out.push_back(std::move(many));
         }

@@ -1,37 +1,18 @@
 // The dialects the model rules read SQL in, and the quote flags every text
-// scanner of the rules uses to step over comments and quoted spans.
+// scanner of the rules uses to step over comments and quoted spans. The table
+// lives with the text scanner, which the lint preparation shares.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-
-#include "native/services/text_scan/non_code_scan.h"
-#include "sql/dialects/dialect_type.h"
+#include "native/services/text_scan/dialect_quotes.h"
 
 namespace vantrel::rules {
 
-// Quote flags, one byte each: backtick quotes (0x1), backslash escapes in
-// '...' (0x100), backslash escapes in "..." (0x10000); byte 3 (dollar
-// quotes) is never set here.
-inline constexpr std::uint32_t kBacktickQuotes = 0x1;
-inline constexpr std::uint32_t kSingleQuoteBackslash = 0x100;
-inline constexpr std::uint32_t kDoubleQuoteBackslash = 0x10000;
-
-// The eight dialects of the model rules: generic, SQL Server, DuckDB,
-// BigQuery, PostgreSQL, Snowflake, ClickHouse, Databricks. Any other name
-// (the empty one included) is generic; letters are compared in ASCII lower
-// case.
-varilex::DialectType rules_parser_dialect(std::string_view name);
-
-// The quote flags of a dialect name. Never fails.
-std::uint32_t lint_backtick_identifiers_impl(std::string_view name);
-
-// Whether backticks quote identifiers in the dialect (the Python
-// `lint_backtick_identifiers`).
-bool lint_backtick_identifiers(std::string_view name);
-
-// The scanner's form of a quote flag word.
-text_scan::ScanFlags scan_flags_of(std::uint32_t quote_flags);
+using text_scan::kBacktickQuotes;
+using text_scan::kDoubleQuoteBackslash;
+using text_scan::kSingleQuoteBackslash;
+using text_scan::lint_backtick_identifiers;
+using text_scan::lint_backtick_identifiers_impl;
+using text_scan::rules_parser_dialect;
+using text_scan::scan_flags_of;
 
 }  // namespace vantrel::rules

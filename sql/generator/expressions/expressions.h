@@ -2,7 +2,9 @@
 // writers call directly, beside the dispatch.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -34,5 +36,14 @@ bool writes_null_skipping_concat(const Generator& g);
 GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
+
+// Whether an operand of an operator written `text` (of node kind `own` and
+// operator code `code`) stands in parentheses, on its right side or left.
+bool operand_needs_parens(const Generator& g, const Expression& operand, ExpressionKind own, std::string_view text,
+                          std::uint8_t code, bool right);
+// Whether the division `e` is written in another form than "/" between its
+// operands (division.cpp): the source's quotient of two integers where the
+// target's "/" gives another.
+bool writes_division_otherwise(const Generator& g, const Expression& e);
 
 }  // namespace varilex

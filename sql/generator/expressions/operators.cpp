@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/dialects/operator_ranks.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -482,12 +484,88 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
   return gen_ok();
 }
 
+// Whether the tree knows `e` is an array: a constructor (ARRAY[...], [...],
+// ARRAY_CONSTRUCT(...), ARRAY(...)), a cast to an array type, or a column
+// a schema types so. A subscript of anything else may read a map or a
+// document, which counts nothing.
+bool is_known_array(const Expression& wrapped) {
+  const Expression& e = ast::strip_paren_annotated(wrapped);
+  const auto is_array_type = [](const ast::DataType& t) {
+    return t.tag() == ast::DataType::Tag::Array || t.tag() == ast::DataType::Tag::List;
+  };
+  switch (e.kind()) {
+    case K::ArrayFunc: return true;
+    case K::Cast: case K::TryCast: case K::SafeCast: return is_array_type(e.as<ast::Cast>().to);
+    case K::Column: {
+      const ast::DataType* type = ast::inferred_type_of(e);
+      return type != nullptr && is_array_type(*type);
+    }
+    case K::Function: {
+      const std::string& name = e.as<ast::Function>().name;
+      return vantrel::ascii::iequals(name, "ARRAY_CONSTRUCT") || vantrel::ascii::iequals(name, "ARRAY");
+    }
+    default: return false;
+  }
+}
+
+// The 0-based index of a position read where arrays count from 1. Below 1
+// there is no element (NULL), except where the source counts a negative
+// index from the end (DuckDB, ClickHouse): no 0-based form has that, so a
+// negative literal, or an expression that may be one, is reported.
+GenStatus write_index_from_zero(Generator& g, const Expression& position, bool counts_from_end) {
+  constexpr std::string_view kFromEnd = "an array index counted from the end is not supported by this dialect";
+  if (const auto literal = literal_position(position)) {
+    const bool below = literal->negative && literal->magnitude != 0;
+    if (below && counts_from_end) {
+      VANTREL_TRY(report_unsupported(g, kFromEnd));
+      return generate_subexpression(g, position);
+    }
+    if (below || literal->huge || literal->magnitude == 0) write_keyword(g, "NULL");
+    else g.write(std::to_string(literal->magnitude - 1));
+    write_trailing_comments(g, comments_in(position));
+    return gen_ok();
+  }
+  if (counts_from_end) {
+    VANTREL_TRY(report_unsupported(g, kFromEnd));
+    return generate_subexpression(g, position);
+  }
+  VANTREL_TRY(write_parenthesised_if(g, position, !binds_tightly(position)));
+  g.write(" - 1");
+  return gen_ok();
+}
+
+// A subscript of a known array read where arrays count from another first
+// index than the target's, its index written for the target: true when
+// written. From 0 to 1 only for the targets whose missing elements
+// write_index_from_one knows (ClickHouse's arr[0] is a default value).
+vantrel::Result<bool, SqlError> write_recounted_index(Generator& g, const ast::Subscript& s) {
+  const DialectType source = g.config().source_dialect;
+  if (source == g.dialect() || !is_known_array(s.this_)) return false;
+  // BigQuery's OFFSET(i) and ORDINAL(i) say what they count from.
+  if (source == D::BigQuery && bigquery_element_position(s.index).has_value()) return false;
+  const ArraySubscripts from = query_rules(source).array_subscripts;
+  const ArraySubscripts to = query_rules(g.dialect()).array_subscripts;
+  const bool from_one = from == ArraySubscripts::FromOne || from == ArraySubscripts::FromOneOrEnd;
+  if (from == ArraySubscripts::FromZero && targets_any(g, {D::DuckDB, D::PostgreSQL, D::Trino, D::Presto, D::Athena})) {
+    VANTREL_TRY(write_index_from_one(g, ElementPosition{&s.index, true}));
+    return true;
+  }
+  if (from_one && to == ArraySubscripts::FromZero) {
+    VANTREL_TRY(write_index_from_zero(g, s.index, from == ArraySubscripts::FromOneOrEnd));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
-  VANTREL_TRY(
-      write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false) || is_written_as_pipe_chain(g, s.this_) ||
-                                             is_ranked_json_arrow(g, s.this_)));
+  // PostgreSQL's grammar takes a subscript after ARRAY[...] only in
+  // parentheses.
+  const bool constructor = s.this_.is(K::ArrayFunc) && targets_any(g, {D::PostgreSQL, D::Materialize, D::RisingWave});
+  VANTREL_TRY(write_parenthesised_if(g, s.this_,
+                                     constructor || is_arrow_extract(s.this_, false) ||
+                                         is_written_as_pipe_chain(g, s.this_) || is_ranked_json_arrow(g, s.this_)));
   g.write('[');
   // Arrays counted from 1 take BigQuery's positions as 1-based indexes.
   // Read from another dialect, a call of one of those names is a function
@@ -504,7 +582,8 @@ GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
       g.write(']');
       return gen_ok();
     }
-  VANTREL_TRY(generate_subexpression(g, s.index));
+  VANTREL_ASSIGN_OR_RETURN(const bool recounted, write_recounted_index(g, s));
+  if (!recounted) VANTREL_TRY(generate_subexpression(g, s.index));
   g.write(']');
   return gen_ok();
 }
@@ -1149,13 +1228,18 @@ GenStatus write_json_arrow_operand(Generator& g, const Expression& operand, bool
                                 json_arrow_operand_needs_parens(g, ast::unwrap_annotated(operand), right));
 }
 
+bool operand_needs_parens(const Generator& g, const Expression& operand, K own, std::string_view text,
+                          std::uint8_t code, bool right) {
+  return right ? needs_right_parens(g, operand, own, text, code) : needs_left_parens(g, operand, own, text, code);
+}
+
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, K kind, std::string_view text,
                                     std::uint8_t code) {
   // The left spine of arithmetic and concatenation links, outermost first:
   // written by a loop so that a long left-deep chain costs no recursion.
   ShortStack<Link, 8> spine;
   spine.push_back({&op, kind, text, code, needs_left_parens(g, op.left, kind, text, code)});
-  while (is_chain_link(g, spine.back().op->left.kind())) {
+  while (is_chain_link(g, spine.back().op->left.kind()) && !writes_division_otherwise(g, spine.back().op->left)) {
     const Expression& left = spine.back().op->left;
     const std::uint8_t c = kind_code(left.kind());
     const auto& rec = left.as<ast::BinaryOp>();
@@ -1299,17 +1383,6 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
 // ---- operator arms that depend on the target ------------------------------
 
 namespace {
-
-// NAME(left, right) without the operands' comments.
-GenStatus write_operator_call(Generator& g, std::string_view name, const Expression& left, const Expression& right) {
-  write_keyword(g, name);
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, left));
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, right));
-  g.write(')');
-  return gen_ok();
-}
 
 // An operator node as NAME(left, right): the comments the node keeps after
 // its left operand, after the operator and after the right operand go after
@@ -1764,39 +1837,6 @@ GenStatus generate_bitwise_not(Generator& g, const ast::UnaryOp& op) {
     return gen_ok();
   }
   return generate_prefix_operator(g, op.this_, "~");
-}
-
-GenStatus generate_int_div(Generator& g, const ast::BinaryFunc& f) {
-  // Written between its operands, it ranks with "*".
-  const auto operand = [&g](const Expression& e) {
-    return write_parenthesised_if(g, e,
-                                  is_test_under_operator(g, ast::unwrap_annotated(e), K::IntDiv, kOpMul) ||
-                                      is_safe_divide_written_as_division(g, e));
-  };
-  switch (g.dialect()) {
-    case D::DuckDB:
-      VANTREL_TRY(operand(f.this_));
-      g.write(" // ");
-      return operand(f.expression);
-    case D::Hive:
-    case D::Spark:
-    case D::Databricks:
-      VANTREL_TRY(operand(f.this_));
-      g.write(' ');
-      write_keyword(g, "DIV");
-      g.write(' ');
-      return operand(f.expression);
-    case D::ClickHouse:
-      // ClickHouse function names are case-sensitive: never keyword case.
-      g.write("intDiv(");
-      VANTREL_TRY(generate_subexpression(g, f.this_));
-      g.write(", ");
-      VANTREL_TRY(generate_subexpression(g, f.expression));
-      g.write(')');
-      return gen_ok();
-    default:
-      return write_operator_call(g, "DIV", f.this_, f.expression);
-  }
 }
 
 GenStatus generate_jsonb_contains(Generator& g, const ast::BinaryFunc& f) {

@@ -114,14 +114,14 @@ GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::
 }
 
 GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
-  const bool emulated = item.nulls_first.has_value() && !g.config().null_ordering_supported &&
-                        tsql_family(g);
-  if (emulated && needs_null_emulation(item)) {
+  const std::optional<bool> nulls_first = asked_nulls_first(g.config(), item);
+  const bool emulated = nulls_first.has_value() && emulates_null_ordering(g.config());
+  if (emulated && needs_null_emulation(g.config(), item)) {
     // A position keeps its meaning under a comment: the rebuild before
     // resolved every one it could.
     if (order_position(item.this_).has_value()) {
       std::string message = "'";
-      message += *item.nulls_first ? "NULLS FIRST" : "NULLS LAST";
+      message += *nulls_first ? "NULLS FIRST" : "NULLS LAST";
       message += "' translation not supported with positional ordering";
       VANTREL_TRY(report_unsupported(g, message));
     } else {
@@ -129,7 +129,7 @@ GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
       write_keyword(g, "CASE WHEN ");
       VANTREL_TRY(generate_subexpression(g, without_comments(item.this_)));
       write_keyword(g, " IS NULL THEN 1 ELSE 0 END");
-      if (*item.nulls_first) write_keyword(g, " DESC");
+      if (*nulls_first) write_keyword(g, " DESC");
       g.write(", ");
     }
   }
@@ -139,10 +139,10 @@ GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
   } else if (item.explicit_asc) {
     write_keyword(g, " ASC");
   }
-  if (item.nulls_first.has_value() && !emulated &&
-      (g.keep_null_ordering || !is_default_placement(g, item.desc, *item.nulls_first))) {
+  if (nulls_first.has_value() && !emulated &&
+      (g.keep_null_ordering || !is_default_placement(g, item.desc, *nulls_first))) {
     write_keyword(g, " NULLS ");
-    write_keyword(g, *item.nulls_first ? "FIRST" : "LAST");
+    write_keyword(g, *nulls_first ? "FIRST" : "LAST");
   }
   if (item.with_fill.has_value()) {
     g.write(' ');

@@ -1486,6 +1486,14 @@ std::string_view nvl_name(const Generator& g) {
   }
 }
 
+// The row value of COUNT(DISTINCT (a, b)), which the reader keeps in a Paren
+// apart from the items of COUNT(DISTINCT a, b); null for any other COUNT.
+const Expression* counted_row_value(const ast::CountFunc& c) {
+  if (!c.distinct || !c.this_.has_value() || !c.this_->is(K::Paren)) return nullptr;
+  const Expression& inner = c.this_->as<ast::Paren>().this_;
+  return inner.is(K::Tuple) ? &inner : nullptr;
+}
+
 }  // namespace
 
 GenStatus generate_nvl(Generator& g, const ast::BinaryFunc& f) {
@@ -1527,6 +1535,9 @@ GenStatus generate_count(Generator& g, const ast::CountFunc& c) {
     } else {
       VANTREL_TRY(generate_list(g, items));
     }
+  } else if (const Expression* row = counted_row_value(c)) {
+    // One row value: its own parentheses say so, as the reader keeps it.
+    VANTREL_TRY(generate_subexpression(g, *row));
   } else if (c.this_.has_value()) {
     VANTREL_TRY(generate_subexpression(g, *c.this_));
   }

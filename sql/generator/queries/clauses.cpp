@@ -15,6 +15,7 @@
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
 #include "sql/support/utf8.h"
@@ -157,7 +158,30 @@ GenStatus generate_whens(Generator& g, const ast::Whens& whens) {
   return gen_ok();
 }
 
+namespace {
+
+// A bound given by a value: n PRECEDING or n FOLLOWING.
+bool is_offset_bound(const ast::WindowFrameBound& b) {
+  using Tag = ast::WindowFrameBound::Tag;
+  return b.tag() == Tag::Preceding || b.tag() == Tag::Following || b.tag() == Tag::Value;
+}
+
+// A RANGE frame bounded by a value reads exactly one sort key: the key an
+// emulated NULL placement adds before it makes the window unreadable.
+GenStatus report_emulated_range_key(Generator& g, const ast::Over& over) {
+  if (!over.frame.has_value() || over.frame->kind != ast::WindowFrameKind::Range) return gen_ok();
+  if (!is_offset_bound(over.frame->start) && !(over.frame->end.has_value() && is_offset_bound(*over.frame->end)))
+    return gen_ok();
+  for (const auto& item : over.order_by)
+    if (emulates_null_ordering(g.config()) && needs_null_emulation(g.config(), item))
+      return report_unsupported(g, "NULL ordering in a RANGE frame with an offset is not supported by this dialect");
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_over_body(Generator& g, const ast::Over& over) {
+  VANTREL_TRY(report_emulated_range_key(g, over));
   bool first = true;
   const auto next = [&] {
     if (!first) g.write(' ');

@@ -1,13 +1,16 @@
 // Joins: the spelling of every join kind, ClickHouse join modifiers, the
 // T-SQL apply forms, and deferred conditions of nested joins.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/writer_support.h"
 
 namespace varilex {
@@ -59,11 +62,32 @@ const char* duckdb_asof_text(const Generator& g, const ast::Join& j) {
   return nullptr;
 }
 
+bool is_anti_join(JK kind) { return kind == JK::Anti || kind == JK::LeftAnti || kind == JK::RightAnti; }
+bool is_right_semi_join(JK kind) { return kind == JK::RightSemi || kind == JK::RightAnti; }
+
+// How the target reads SEMI and ANTI joins; none: the generic writer's.
+std::optional<SemiJoins> semi_join_form(const Generator& g) {
+  if (g.targets(kNoDialect)) return std::nullopt;
+  return query_rules(g.dialect()).semi_joins;
+}
+
+// A SEMI or ANTI join the target has no words for: a target without them
+// (where its SELECT could not become EXISTS tests), or a RIGHT one where
+// only the bare words stand.
+GenStatus report_semi_join(Generator& g, JK kind) {
+  const std::optional<SemiJoins> form = semi_join_form(g);
+  if (!form.has_value() || *form == SemiJoins::Left) return gen_ok();
+  if (*form == SemiJoins::Bare && !is_right_semi_join(kind)) return gen_ok();
+  return report_unsupported(g, is_anti_join(kind) ? "ANTI JOIN is not supported by this dialect"
+                                                  : "SEMI JOIN is not supported by this dialect");
+}
+
 // Join forms other targets do not read, or read with another meaning: the
 // ClickHouse ARRAY JOIN and strictness words, and ASOF joins outside the
 // engines that have them.
 GenStatus report_foreign_join(Generator& g, const ast::Join& j) {
   if (g.targets(D::ClickHouse) || g.targets(kNoDialect)) return gen_ok();
+  if (const std::optional<JK> semi = semi_join_kind(j)) return report_semi_join(g, *semi);
   if (j.kind == JK::Array || j.kind == JK::LeftArray)
     return report_unsupported(g, "ARRAY JOIN is not supported by this dialect");
   const bool asof = j.kind == JK::AsOf || j.kind == JK::AsOfLeft || j.kind == JK::AsOfRight;
@@ -93,13 +117,18 @@ bool clickhouse_prefix(const ast::Join& j, std::string& prefix) {
 }
 
 // The fixed text of the kinds that take neither hint nor DIRECTED, or null.
+// A ClickHouse SEMI or ANTI hint names one of those kinds elsewhere.
 const char* fixed_join_text(const Generator& g, const ast::Join& j) {
   const bool apply = tsql_family(g) || g.dialect() == kNoDialect;
-  switch (j.kind) {
-    case JK::Semi: return "SEMI JOIN";
-    case JK::Anti: return "ANTI JOIN";
-    case JK::LeftSemi: return "LEFT SEMI JOIN";
-    case JK::LeftAnti: return "LEFT ANTI JOIN";
+  // The left side's rows with or without a match, in the target's words.
+  const std::optional<SemiJoins> semi = semi_join_form(g);
+  const bool bare = semi == SemiJoins::Bare;
+  const bool left = semi == SemiJoins::Left;
+  switch (g.targets(D::ClickHouse) ? j.kind : semi_join_kind(j).value_or(j.kind)) {
+    case JK::Semi: return left ? "LEFT SEMI JOIN" : "SEMI JOIN";
+    case JK::Anti: return left ? "LEFT ANTI JOIN" : "ANTI JOIN";
+    case JK::LeftSemi: return bare ? "SEMI JOIN" : "LEFT SEMI JOIN";
+    case JK::LeftAnti: return bare ? "ANTI JOIN" : "LEFT ANTI JOIN";
     case JK::RightSemi: return "RIGHT SEMI JOIN";
     case JK::RightAnti: return "RIGHT ANTI JOIN";
     case JK::CrossApply: return apply ? "CROSS APPLY" : "INNER JOIN LATERAL";

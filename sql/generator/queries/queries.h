@@ -146,6 +146,8 @@ GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data
 // means a cross join in the target, else ", "; a table's leading comments
 // after it.
 GenStatus write_from_relations(Generator& g, std::span<const Expression> relations);
+// The same with " CROSS JOIN " (`cross`) or ", " between them.
+GenStatus write_from_relations(Generator& g, std::span<const Expression> relations, bool cross);
 
 // " /*+ item item */" for the targets that read hints; nothing elsewhere.
 GenStatus generate_hint(Generator& g, std::span<const ast::HintExpression> items);

@@ -2,6 +2,7 @@
 // fixed order, with the row limits and trailing clauses per target.
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
@@ -208,12 +209,20 @@ bool rebuilds_distinct_on(const Generator& g, const ast::Select& select) {
   return select.distinct_on.has_value() && !g.config().distinct_on_supported;
 }
 
-// SELECT DISTINCT with an ORDER BY key whose NULL ordering T-SQL emulates.
+// SELECT DISTINCT with an ORDER BY key whose NULL ordering the target
+// emulates: the key is no output column.
 bool rebuilds_distinct_null_ordering(const Generator& g, const ast::Select& select) {
-  if (!(tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()))
-    return false;
+  if (!(emulates_null_ordering(g.config()) && select.distinct && select.order_by.has_value())) return false;
   for (const auto& item : select.order_by->expressions)
-    if (needs_null_emulation(item)) return true;
+    if (needs_null_emulation(g.config(), item)) return true;
+  return false;
+}
+
+// SEMI and ANTI joins for a target whose engine has none: EXISTS tests.
+bool rebuilds_semi_joins(const Generator& g, const ast::Select& select) {
+  if (g.dialect() == kNoDialect || query_rules(g.dialect()).semi_joins != SemiJoins::None) return false;
+  for (const auto& j : select.joins)
+    if (semi_join_kind(j).has_value()) return true;
   return false;
 }
 
@@ -353,12 +362,17 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     if (lent->order_by != nullptr) {
       limits.order_lent = true;
       order_rebuilds = select.group_by.has_value();
-      for (const auto& item : lent->order_by->expressions) order_rebuilds = order_rebuilds || needs_null_emulation(item);
+      for (const auto& item : lent->order_by->expressions)
+        order_rebuilds = order_rebuilds || needs_null_emulation(g.config(), item);
     }
-    if (order_rebuilds || select_rebuilds(g, select, limits.clauses))
+    const bool joins_rebuild = lent->clauses != nullptr && rebuilds_semi_joins(g, *lent->clauses);
+    if (order_rebuilds || joins_rebuild || select_rebuilds(g, select, limits.clauses))
       return generate_with_lent_parts(g, select, *lent);
   }
-  // Rebuilds: each writes a new query instead of this one.
+  // Rebuilds: each writes a new query instead of this one. A semi join the
+  // rebuild declines is reported where it is written.
+  if (rebuilds_semi_joins(g, select))
+    if (auto rebuilt = rewrite_semi_joins(select)) return generate_select(g, *rebuilt);
   if (rebuilds_distinct_on(g, select)) {
     if (auto rebuilt = rewrite_distinct_on(select)) {
       const std::vector<std::string> no_comments;
@@ -379,7 +393,7 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     return generate_select(g, *rebuilt);
   }
   if (rebuilds_distinct_null_ordering(g, select)) {
-    if (auto rebuilt = rewrite_distinct_null_ordering(select)) {
+    if (auto rebuilt = rewrite_distinct_null_ordering(g.config(), select)) {
       // The rows' own columns are named in the derived table as the
       // row-limit rebuild names them; the sort keys after them have
       // names of their own.
@@ -452,12 +466,19 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
     }
     scope.joins = &source.joins;
     FromScopeEntry entered(g, scope);
-    if (lent != nullptr && lent->derived != nullptr) {
-      VANTREL_TRY(write_lent_from(g, *lent));
-    } else if (source.from.has_value()) {
-      VANTREL_TRY(write_from(g, *source.from));
+    CommaGrouping grouping = CommaGrouping::AsWritten;
+    if ((lent == nullptr || lent->derived == nullptr) && source.from.has_value())
+      grouping = comma_grouping(g, *source.from, source.joins);
+    if (grouping != CommaGrouping::AsWritten) {
+      VANTREL_TRY(write_grouped_from(g, *source.from, source.joins, grouping));
+    } else {
+      if (lent != nullptr && lent->derived != nullptr) {
+        VANTREL_TRY(write_lent_from(g, *lent));
+      } else if (source.from.has_value()) {
+        VANTREL_TRY(write_from(g, *source.from));
+      }
+      VANTREL_TRY(write_joins(g, source.joins));
     }
-    VANTREL_TRY(write_joins(g, source.joins));
   }
   for (std::size_t i = 0; i < source.lateral_views.size(); ++i)
     VANTREL_TRY(generate_lateral_view(g, source.lateral_views[i], i));
@@ -474,6 +495,8 @@ GenStatus write_select(Generator& g, const ast::Select& select, const LentSelect
   }
   const auto write_qualify = [&]() -> GenStatus {
     if (!source.qualify.has_value()) return gen_ok();
+    if (g.dialect() != kNoDialect && !query_rules(g.dialect()).qualify_clause)
+      VANTREL_TRY(report_unsupported(g, "QUALIFY is not supported by this dialect"));
     VANTREL_TRY(write_comments_before_clause(g, source.qualify->comments));
     return generate_condition_clause(g, "QUALIFY", source.qualify->this_);
   };

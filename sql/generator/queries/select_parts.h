@@ -1,5 +1,6 @@
 // The pieces of the SELECT writer kept in their own files: row limits per
-// target (row_limits.cpp) and the clauses that close a query.
+// target (row_limits.cpp), the clauses that close a query, and the grouping
+// of comma joins (comma_joins.cpp).
 #pragma once
 
 #include <span>
@@ -13,9 +14,23 @@ namespace varilex {
 namespace ast {
 struct Select;
 struct Fetch;
+struct From;
+struct Join;
 struct Limit;
 struct Offset;
 }  // namespace ast
+
+// How a FROM list whose commas come before other joins is written for the
+// target: as the writers write it (a comma, or CROSS JOIN where the target
+// wants one), with commas, with CROSS JOIN for every comma, or with each
+// relation after a comma in parentheses with its joins.
+enum class CommaGrouping : unsigned char { AsWritten, Commas, CrossJoins, Parenthesized };
+// The grouping that keeps the source's engine's reading in the target's.
+CommaGrouping comma_grouping(const Generator& g, const ast::From& from, std::span<const ast::Join> joins);
+// FROM with its relations and the joins after them, grouped so (not
+// AsWritten, whose FROM and joins the SELECT writer writes itself).
+GenStatus write_grouped_from(Generator& g, const ast::From& from, std::span<const ast::Join> joins,
+                             CommaGrouping grouping);
 
 // The row limit of a query as read, whichever node held it (a SELECT, a set
 // operation, a parenthesized query): the values and their comments.

@@ -37,7 +37,7 @@ bool needs_tsql_rebuild(const Generator& g, const R& op) {
   if (op.limit.has_value() || op.offset.has_value()) return true;
   if (!op.order_by.has_value()) return false;
   for (const auto& item : op.order_by->expressions)
-    if (item.nulls_first.has_value()) return true;
+    if (asked_nulls_first(g.config(), item).has_value()) return true;
   return false;
 }
 
@@ -609,6 +609,8 @@ ast::Select select_around(std::vector<Expression> outer, std::optional<ast::With
       scalar.this_ = Expression::make(ExpressionKind::Select, std::move(null_select));
       ast::Ordered item;
       item.this_ = Expression::make(ExpressionKind::Subquery, std::move(scalar));
+      // One value for every row: T-SQL's own NULL placement, nothing asked.
+      item.nulls_first = true;
       select.order_by.emplace();
       select.order_by->expressions.push_back(std::move(item));
     }

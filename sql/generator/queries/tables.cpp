@@ -657,7 +657,10 @@ GenStatus generate_query_as_read(Generator& g, const Expression& query) {
 }
 
 GenStatus write_from_relations(Generator& g, std::span<const Expression> relations) {
-  const bool cross = from_list_uses_cross_join(g, relations);
+  return write_from_relations(g, relations, from_list_uses_cross_join(g, relations));
+}
+
+GenStatus write_from_relations(Generator& g, std::span<const Expression> relations, bool cross) {
   const bool wrap = from_items_wrap_values(g);
   for (std::size_t i = 0; i < relations.size(); ++i) {
     if (i) g.write(cross ? " CROSS JOIN " : ", ");

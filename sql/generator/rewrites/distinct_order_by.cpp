@@ -1,7 +1,7 @@
-// SELECT DISTINCT with emulated NULL ordering for the T-SQL family: the
-// emulated sort keys must be output columns, so the DISTINCT query moves
-// into a derived table that computes them and an outer SELECT orders by
-// them.
+// SELECT DISTINCT with emulated NULL ordering (the T-SQL and MySQL
+// families): the emulated sort keys must be output columns, so the DISTINCT
+// query moves into a derived table that computes them and an outer SELECT
+// orders by them.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,11 +40,14 @@ Expression null_flag(const Expression& key) {
   return Expression::make(K::Case, std::move(c));
 }
 
+// The column sorts as T-SQL places NULLs: the flag column before it has put
+// them where they were asked for, and nothing more is to be asked.
 ast::Ordered sort_by_column(std::string name, bool desc, bool explicit_asc) {
   ast::Ordered o;
   o.this_ = built::column_named(plain_name(std::move(name)));
   o.desc = desc;
   o.explicit_asc = explicit_asc;
+  o.nulls_first = !desc;
   return o;
 }
 
@@ -109,7 +112,7 @@ std::optional<std::uint64_t> order_position(const Expression& wrapped) {
   return v;
 }
 
-std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) {
+std::optional<ast::Select> rewrite_distinct_null_ordering(const GeneratorConfig& config, const ast::Select& s) {
   if (!s.order_by.has_value() || declines_shape(s)) return std::nullopt;
   std::vector<ast::Identifier> outputs;
   std::vector<std::string> taken;
@@ -133,10 +136,10 @@ std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) 
     if (key == nullptr) return std::nullopt;
     // The keys are copies of a projection, which writes its comments; the
     // sort key's own comments follow the column that stands for it.
-    if (needs_null_emulation(item)) {
+    if (needs_null_emulation(config, item)) {
       std::string flag = make_unique_name("_varilex_order_null", i, taken);
       inner.expressions.push_back(aliased(null_flag(without_comments(*key)), flag));
-      items.push_back(sort_by_column(std::move(flag), *item.nulls_first, false));
+      items.push_back(sort_by_column(std::move(flag), *asked_nulls_first(config, item), false));
     }
     std::string sort_key = make_unique_name("_varilex_order_key", i, taken);
     inner.expressions.push_back(aliased(without_comments(*key), sort_key));

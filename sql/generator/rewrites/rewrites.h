@@ -16,10 +16,10 @@
 
 namespace varilex {
 
-// T-SQL family with emulated NULL ordering: ORDER BY positions and ambiguous
-// names resolved so that the emulated key can use them; for Fabric, GROUPING
-// keys that a plain GROUP BY makes constant removed. Nothing when no item
-// changed.
+// A target with emulated NULL ordering (emulates_null_ordering): ORDER BY
+// positions and ambiguous names resolved so that the emulated key can use
+// them; for Fabric, GROUPING keys that a plain GROUP BY makes constant
+// removed. Nothing when no item changed.
 std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& select);
 // A query about to become a derived table: every bare column or name in a
 // SELECT list (also in FROM sources, subqueries, parentheses and comment
@@ -31,10 +31,10 @@ Expression alias_bare_projection(Expression projection);
 // The name of output column `position` (from 0) of a query, when known.
 std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position);
 
-// SELECT DISTINCT whose ORDER BY needs emulated NULL ordering, rebuilt so
-// that the emulated keys are output columns of a derived table; nothing
-// when the query's shape does not allow it.
-std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& select);
+// SELECT DISTINCT whose ORDER BY needs emulated NULL ordering (T-SQL,
+// MySQL), rebuilt so that the emulated keys are output columns of a derived
+// table; nothing when the query's shape does not allow it.
+std::optional<ast::Select> rewrite_distinct_null_ordering(const GeneratorConfig& config, const ast::Select& select);
 // SELECT DISTINCT ON rebuilt for a target without it: the query numbers
 // the rows of each key in a derived table and a SELECT around it keeps the
 // first; nothing when the query's shape does not allow it. The derived
@@ -59,9 +59,30 @@ std::optional<std::uint64_t> order_position(const Expression& key);
 // Two names are one: equal ignoring ASCII case when neither is quoted,
 // byte for byte otherwise.
 bool output_names_match(const ast::Identifier& a, const ast::Identifier& b);
-// An ORDER BY item whose NULL placement differs from the T-SQL default
-// (ASC NULLS LAST, DESC NULLS FIRST), on a key that is not random.
-bool needs_null_emulation(const ast::Ordered& item);
+// Whether the target writes an asked NULL placement as a leading sort key
+// (CASE WHEN k IS NULL THEN 1 ELSE 0 END): the null-ordering flag is clear
+// and the target is of the T-SQL family, or of MySQL's, which reads no
+// NULLS FIRST / LAST.
+bool emulates_null_ordering(const GeneratorConfig& config);
+// The NULL placement an ordering item asks for (true: first): its own
+// NULLS FIRST / LAST; where it names none and the SQL was read in another
+// dialect, the place the source's engine gives NULLs by default when the
+// target's engine gives them another; else none.
+std::optional<bool> asked_nulls_first(const GeneratorConfig& config, const ast::Ordered& item);
+// An ORDER BY item whose asked NULL placement differs from the T-SQL
+// default (ASC NULLS LAST, DESC NULLS FIRST), on a key that is not random.
+bool needs_null_emulation(const GeneratorConfig& config, const ast::Ordered& item);
+
+// The SEMI or ANTI kind of a join, of either side: its own, or that of a
+// ClickHouse LEFT / RIGHT join whose hint says SEMI or ANTI; nothing for
+// any other join.
+std::optional<ast::JoinKind> semi_join_kind(const ast::Join& join);
+// A SELECT whose SEMI and ANTI joins keep the left side's rows, each made an
+// EXISTS (NOT EXISTS) test of its right side and ON condition in WHERE, for
+// a target without such joins. Nothing when a join cannot move so: a USING
+// list, a RIGHT SEMI or ANTI join, nested joins, or a join after it that
+// gives other rows of the left side than it received (RIGHT, FULL).
+std::optional<ast::Select> rewrite_semi_joins(const ast::Select& select);
 
 // The EXCEPT keyword with ALL or DISTINCT for the target.
 GenStatus write_except_keyword(Generator& g, bool all, bool distinct);

@@ -1,9 +1,10 @@
-// T-SQL ORDER BY preparation: the NULL-ordering emulation adds a key built
-// from the item's expression, so positions and ambiguous names are resolved
-// first.
+// ORDER BY preparation for the NULL-ordering emulation (T-SQL, MySQL): it
+// adds a key built from the item's expression, so positions and ambiguous
+// names are resolved first.
 #include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/rewrites/node_builders.h"
 
+#include "sql/dialects/query_rules.h"
 #include "sql/support/ascii.h"
 
 #include "sql/ast/node_ops.h"
@@ -70,6 +71,23 @@ std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n
   return std::nullopt;
 }
 
+// The expression a bare name stands for when it names one projection's
+// alias (ORDER BY n of COUNT(*) AS n): the emulated key is an expression,
+// and T-SQL reads an alias in ORDER BY only as a whole item. Nothing for a
+// name no alias or several aliases have, or an alias of that same column.
+std::optional<Expression> resolve_alias(const ast::Select& s, const ast::Column& col) {
+  const Expression* found = nullptr;
+  for (const auto& p : s.expressions) {
+    const Expression& e = ast::unwrap_annotated(p);
+    if (!e.is(K::Alias) || !output_names_match(e.as<ast::Alias>().alias, col.name)) continue;
+    if (found != nullptr) return std::nullopt;
+    found = &without_alias(e);
+  }
+  if (found == nullptr || is_constant_projection(*found)) return std::nullopt;
+  if (found->is(K::Column) && output_names_match(found->as<ast::Column>().name, col.name)) return std::nullopt;
+  return without_comments(*found);
+}
+
 // The qualifier that makes a repeated projection column unambiguous.
 std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Column& col) {
   std::vector<const Expression*> found;
@@ -132,9 +150,44 @@ bool output_names_match(const ast::Identifier& a, const ast::Identifier& b) {
   return vantrel::ascii::iequals(a.name, b.name);
 }
 
-bool needs_null_emulation(const ast::Ordered& item) {
+namespace {
+
+// Whether an engine that places NULLs so puts them first, when known.
+std::optional<bool> default_nulls_first(NullPlacement placement, bool desc) {
+  switch (placement) {
+    case NullPlacement::Small: return !desc;
+    case NullPlacement::Large: return desc;
+    case NullPlacement::Last: return false;
+    case NullPlacement::Unknown: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool emulates_null_ordering(const GeneratorConfig& config) {
+  if (config.null_ordering_supported) return false;
+  switch (config.dialect) {
+    case DialectType::TSQL: case DialectType::Fabric: case DialectType::MySQL: case DialectType::TiDB:
+    case DialectType::SingleStore:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<bool> asked_nulls_first(const GeneratorConfig& config, const ast::Ordered& item) {
+  if (item.nulls_first.has_value() || config.source_dialect == config.dialect) return item.nulls_first;
+  const std::optional<bool> source = default_nulls_first(query_rules(config.source_dialect).null_placement, item.desc);
+  const std::optional<bool> target = default_nulls_first(query_rules(config.dialect).null_placement, item.desc);
+  if (!source.has_value() || !target.has_value() || *source == *target) return std::nullopt;
+  return source;
+}
+
+bool needs_null_emulation(const GeneratorConfig& config, const ast::Ordered& item) {
   const Expression& key = ast::unwrap_annotated(item.this_);
-  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !key.is(K::Random) && !key.is(K::Rand);
+  const std::optional<bool> nulls_first = asked_nulls_first(config, item);
+  return nulls_first.has_value() && *nulls_first == item.desc && !key.is(K::Random) && !key.is(K::Rand);
 }
 
 std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position) {
@@ -164,8 +217,7 @@ std::optional<ast::Identifier> query_output_name(const Expression& query, std::s
 
 std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& s) {
   const bool fabric = config.dialect == DialectType::Fabric;
-  if (!(fabric || config.dialect == DialectType::TSQL) || config.null_ordering_supported || !s.order_by.has_value())
-    return std::nullopt;
+  if (!emulates_null_ordering(config) || !s.order_by.has_value()) return std::nullopt;
   bool plain_grouping = false;
   if (fabric && s.group_by.has_value()) {
     plain_grouping = true;
@@ -190,7 +242,7 @@ std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, 
       continue;
     }
     ast::Ordered out = item;
-    if (needs_null_emulation(item)) {
+    if (needs_null_emulation(config, item)) {
       // The key is resolved under its comments, which stay where they were.
       if (auto n = order_position(out.this_)) {
         if (auto target = resolve_position(s, *n);
@@ -201,7 +253,10 @@ std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, 
       }
       Expression& key = ast::unwrap_annotated(out.this_);
       if (key.is(K::Column) && !key.as<ast::Column>().table.has_value()) {
-        if (auto qualifier = qualifier_for(s, key.as<ast::Column>())) {
+        if (auto aliased = resolve_alias(s, key.as<ast::Column>())) {
+          out.this_ = under_wrappers_of(out.this_, std::move(*aliased));
+          changed = true;
+        } else if (auto qualifier = qualifier_for(s, key.as<ast::Column>())) {
           key.as<ast::Column>().table = std::move(qualifier);
           changed = true;
         }

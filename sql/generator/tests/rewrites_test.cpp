@@ -65,6 +65,51 @@ TEST(GeneratorRewrites, TsqlOrderByPreparation) {
   EXPECT_FALSE(rewrite_tsql_order_by(plain, parse_select(cases[0].sql)).has_value());
 }
 
+// An item without NULLS FIRST/LAST read in one dialect asks for its
+// source's default place where the target's engine places NULLs otherwise.
+TEST(GeneratorRewrites, AskedNullPlacement) {
+  using D = DialectType;
+  constexpr std::optional<bool> kNone;
+  const struct {
+    D source;
+    D target;
+    const char* order;  // the ORDER BY of a query read as T-SQL
+    std::optional<bool> nulls_first;
+  } cases[] = {
+      {D::DuckDB, D::PostgreSQL, "x DESC", false},      // last both ways / largest
+      {D::DuckDB, D::PostgreSQL, "x", kNone},           // both last
+      {D::PostgreSQL, D::DuckDB, "x DESC", true},
+      {D::SQLite, D::DuckDB, "x", true},                // smallest first
+      {D::SQLite, D::DuckDB, "x DESC", kNone},
+      {D::MySQL, D::PostgreSQL, "x DESC", false},
+      {D::TSQL, D::Snowflake, "x", true},
+      {D::Snowflake, D::Oracle, "x DESC", kNone},       // both largest
+      {D::DuckDB, D::DuckDB, "x DESC", kNone},          // one dialect
+      {D::DuckDB, D::Tableau, "x DESC", kNone},         // unknown target
+      {kNoDialect, D::PostgreSQL, "x DESC", kNone},     // no source
+      {D::DuckDB, D::PostgreSQL, "x DESC NULLS FIRST", true},  // asked in words
+      {D::PostgreSQL, D::DuckDB, "x NULLS FIRST", true},
+  };
+  for (const auto& c : cases) {
+    GeneratorConfig config;
+    config.dialect = c.target;
+    config.source_dialect = c.source;
+    const ast::Select select = parse_select(std::string("SELECT x FROM t ORDER BY ") + c.order);
+    ASSERT_TRUE(select.order_by.has_value()) << c.order;
+    EXPECT_EQ(asked_nulls_first(config, select.order_by->expressions[0]), c.nulls_first)
+        << static_cast<int>(c.source) << " -> " << static_cast<int>(c.target) << ": " << c.order;
+  }
+  // DuckDB's ORDER BY 2 in T-SQL: NULLs last needs the emulated key, which
+  // needs the position resolved.
+  GeneratorConfig tsql = emulating(D::TSQL);
+  tsql.source_dialect = D::DuckDB;
+  auto rebuilt = rewrite_tsql_order_by(tsql, parse_select("SELECT a, b FROM t ORDER BY 2"));
+  ASSERT_TRUE(rebuilt.has_value());
+  EXPECT_TRUE(*rebuilt == parse_select("SELECT a, b FROM t ORDER BY b"));
+  tsql.source_dialect = D::MySQL;  // NULLs first ascending, as in T-SQL
+  EXPECT_FALSE(rewrite_tsql_order_by(tsql, parse_select("SELECT a, b FROM t ORDER BY 2")).has_value());
+}
+
 TEST(GeneratorRewrites, SortKeyPositions) {
   auto number = [](const char* text) { return Expression::make(ast::Literal(ast::Literal::Number{text})); };
   constexpr std::uint64_t kMax = 18446744073709551615u;
@@ -110,18 +155,19 @@ TEST(GeneratorRewrites, DistinctWithEmulatedNullOrdering) {
       {DialectType::TSQL, "SELECT DISTINCT a, b AS x FROM t ORDER BY a NULLS LAST, x DESC",
        "SELECT a, x FROM (SELECT DISTINCT a, b AS x, CASE WHEN a IS NULL THEN 1 ELSE 0 END AS _varilex_order_null_0, "
        "a AS _varilex_order_key_0, b AS _varilex_order_key_1 FROM t) AS _varilex_distinct_order "
-       "ORDER BY _varilex_order_null_0, _varilex_order_key_0, _varilex_order_key_1 DESC"},
+       "ORDER BY _varilex_order_null_0 NULLS FIRST, _varilex_order_key_0 NULLS FIRST, "
+       "_varilex_order_key_1 DESC NULLS LAST"},
       {DialectType::TSQL, "SELECT DISTINCT _varilex_order_key_0 FROM t ORDER BY _varilex_order_key_0 DESC NULLS FIRST",
        "SELECT _varilex_order_key_0 FROM (SELECT DISTINCT _varilex_order_key_0, CASE WHEN _varilex_order_key_0 IS NULL "
        "THEN 1 ELSE 0 END AS _varilex_order_null_0, _varilex_order_key_0 AS _varilex_order_key_0_1 FROM t) AS "
-       "_varilex_distinct_order ORDER BY _varilex_order_null_0 DESC, _varilex_order_key_0_1 DESC"},
+       "_varilex_distinct_order ORDER BY _varilex_order_null_0 DESC NULLS LAST, _varilex_order_key_0_1 DESC NULLS LAST"},
       {DialectType::TSQL, "SELECT DISTINCT * FROM t ORDER BY a NULLS LAST", nullptr},
       {DialectType::TSQL, "SELECT DISTINCT a + 1 FROM t ORDER BY a NULLS LAST", nullptr},
       {DialectType::TSQL, "SELECT DISTINCT a FROM t ORDER BY b NULLS LAST", nullptr},
       {DialectType::TSQL, "SELECT DISTINCT TOP 5 a FROM t ORDER BY a NULLS LAST", nullptr},
   };
   for (const auto& c : cases) {
-    auto rebuilt = rewrite_distinct_null_ordering(parse_select(c.sql));
+    auto rebuilt = rewrite_distinct_null_ordering(emulating(c.target), parse_select(c.sql));
     if (c.rebuilt == nullptr) {
       EXPECT_FALSE(rebuilt.has_value()) << c.sql;
       continue;

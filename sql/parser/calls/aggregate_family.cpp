@@ -78,6 +78,14 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
     c.distinct = true;
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, parse_comma_separated_expressions(p));
     if (items.size() == 1) {
+      // COUNT(DISTINCT (a, b)) counts one row value, rows with a NULL field
+      // among them: kept apart from COUNT(DISTINCT a, b), whose Tuple skips
+      // those rows.
+      if (items[0].is(K::Tuple)) {
+        ast::Paren row;
+        row.this_ = std::move(items[0]);
+        items[0] = Expression::make(K::Paren, std::move(row));
+      }
       c.this_ = std::move(items[0]);
     } else {
       c.this_ = Expression::make(K::Tuple, ast::Tuple{std::move(items)});

@@ -230,7 +230,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
   }
   if (U == "FLOAT" || U == "REAL" || U == "BINARY_FLOAT") {
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
-    return Out{CastOutcome{tb::float_(ps.first, ps.second, U == "REAL")}};
+    return Out{CastOutcome{tb::floating(p.dialect(), U == "REAL", ps.first, ps.second)}};
   }
   if (U == "BINARY_DOUBLE") return Out{CastOutcome{tb::double_(std::nullopt, std::nullopt)}};
   if (U == "CHAR" || U == "CHARACTER" || U == "BPCHAR" || U == "NCHAR") {
@@ -325,8 +325,9 @@ DataType data_type_from_name(DialectType dialect, std::string_view name) {
   if (U == "BIGINT") return tb::big_int(std::nullopt);
   if (U == "BIT") return tb::bit(std::nullopt);
   if (U == "VARBIT") return tb::varbit(std::nullopt);
-  if (U == "REAL") return tb::float_(std::nullopt, std::nullopt, true);
-  if (U == "FLOAT" || U == "BINARY_FLOAT") return tb::float_(std::nullopt, std::nullopt, false);
+  if (U == "REAL") return tb::floating(dialect, true, std::nullopt, std::nullopt);
+  if (U == "FLOAT") return tb::floating(dialect, false, std::nullopt, std::nullopt);
+  if (U == "BINARY_FLOAT") return tb::float_(std::nullopt, std::nullopt, false);
   if (U == "DOUBLE" || U == "BINARY_DOUBLE") return tb::double_(std::nullopt, std::nullopt);
   if (U == "DECIMAL" || U == "NUMERIC") return tb::decimal(std::nullopt, std::nullopt);
   if (U == "BOOL" || U == "BOOLEAN") return tb::boolean();

@@ -426,7 +426,7 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   }
   if (v == "FLOAT" || v == "REAL") {
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
-    return tb::float_(ps.first, ps.second, v == "REAL");
+    return tb::floating(p.dialect(), v == "REAL", ps.first, ps.second);
   }
   if (v == "DOUBLE") {
     match_plain_word(p, Word::Precision);

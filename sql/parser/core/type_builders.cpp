@@ -46,6 +46,18 @@ std::optional<DataType> unsigned_int_type(std::string_view name) {
 DataType float_(U32 precision, U32 scale, bool real_spelling) {
   return DataType(DataType::Float{precision, scale, real_spelling});
 }
+DataType floating(DialectType dialect, bool real_spelling, U32 precision, U32 scale) {
+  switch (dialect) {
+    case DialectType::SQLite:
+      return double_(std::nullopt, std::nullopt);
+    case DialectType::TSQL: case DialectType::Fabric:
+      if (!real_spelling && !precision.has_value()) return double_(std::nullopt, std::nullopt);
+      break;
+    default:
+      break;
+  }
+  return float_(precision, scale, real_spelling);
+}
 DataType double_(U32 precision, U32 scale) { return DataType(DataType::Double{precision, scale}); }
 DataType decimal(U32 precision, U32 scale) { return DataType(DataType::Decimal{precision, scale}); }
 DataType oracle(OracleDataType type) { return DataType(DataType::Oracle{std::move(type)}); }

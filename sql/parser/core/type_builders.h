@@ -11,6 +11,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_data_types.h"
+#include "sql/dialects/dialect_type.h"
 
 namespace varilex::tb {
 
@@ -29,6 +30,11 @@ DataType int128();
 // for any other word.
 std::optional<DataType> unsigned_int_type(std::string_view name);
 DataType float_(U32 precision, U32 scale, bool real_spelling);
+// FLOAT or REAL (`real_spelling`) as the dialect's engine stores it: 8 bytes
+// for every floating name in SQLite and for FLOAT without a precision in
+// T-SQL (FLOAT(53)), whose writers spell that type so again; elsewhere the
+// type of that spelling.
+DataType floating(DialectType dialect, bool real_spelling, U32 precision, U32 scale);
 DataType double_(U32 precision, U32 scale);
 DataType decimal(U32 precision, U32 scale);
 DataType oracle(OracleDataType type);

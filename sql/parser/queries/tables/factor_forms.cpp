@@ -31,21 +31,38 @@ Expression paren_of(Expression inner) {
 
 [[gnu::noinline]] ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt);
 
-// "(" statement ")" [set operation], cursor after "(".
+// "(" statement ")", cursor after "(".
 ParseResult<Expression> parenthesized_query(Parser& p) {
   ParseResult<Expression> stmt = parse_statement(p);
   if (!stmt.ok()) return stmt;
   return close_parenthesized_query(p, std::move(stmt).value());
 }
 
-// The ")" after the statement and the set operations that follow it.
+// The ")" after the statement. A set operation after it is the enclosing
+// query's, as every engine reads FROM (SELECT 2) EXCEPT SELECT 1; inside a
+// second pair of parentheses the double-parenthesis form reads it.
 ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt) {
   VANTREL_TRY(expect_kind(p, T::RParen));
-  std::vector<std::string> comments = previous_token_trailing_comments(p).copy();
-  if (p.check(T::Except) || p.check(T::Intersect) || p.check(T::Union)) {
-    VANTREL_ASSIGN_OR_RETURN(stmt, parse_set_operations(p, subquery_of(std::move(stmt))));
-  }
-  return subquery_of(std::move(stmt), std::move(comments));
+  return subquery_of(std::move(stmt), previous_token_trailing_comments(p).copy());
+}
+
+// A query in parentheses followed by set operations inside a second pair,
+// ((SELECT 1) UNION (SELECT 2)): one subquery of the whole operation, the
+// first query its bare left operand, the comments after that query's ")"
+// the whole one's.
+ParseResult<Expression> parenthesized_set_operation(Parser& p, Expression first) {
+  std::vector<std::string> comments = first.as<ast::Subquery>().trailing_comments.take();
+  VANTREL_ASSIGN_OR_RETURN(Expression operation, parse_set_operations(p, std::move(first)));
+  return subquery_of(std::move(operation), std::move(comments));
+}
+
+// A parenthesised query as it comes from the query form: no alias, no
+// column names, no clauses of its own.
+bool bare_query_factor(const Expression& r) {
+  if (!r.is(K::Subquery)) return false;
+  const auto& s = r.as<ast::Subquery>();
+  return !s.alias.has_value() && s.column_aliases.empty() && !s.order_by && !s.limit && !s.offset && !s.fetch &&
+         !s.modifiers_inside;
 }
 
 [[gnu::noinline]] ParseResult<Expression> parenthesized_values(Parser& p) {
@@ -122,7 +139,11 @@ bool sided_set_operation_at(const Parser& p) {
     return Expression::make(K::Tuple, std::move(tup));
   }
   if (sided_set_operation_at(p) || p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except)) {
-    VANTREL_ASSIGN_OR_RETURN(r, parse_set_operations(p, std::move(r)));
+    if (bare_query_factor(r)) {
+      VANTREL_ASSIGN_OR_RETURN(r, parenthesized_set_operation(p, std::move(r)));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(r, parse_set_operations(p, std::move(r)));
+    }
   } else {
     // Every join form the join reader knows may follow the inner pair, as
     // after a bare name: ((a NATURAL JOIN b) NATURAL JOIN c).

@@ -53,9 +53,17 @@ TEST(TableFactors, ParenthesisedFactors) {
   const ShapeCase cases[] = {
     {"SELECT * FROM (SELECT 1) /* c */ AS s", "",
      R"J("alias":{"name":"s"},"alias_explicit_as":true,"alias_keyword":"AS","trailing_comments":["/* c */"]}})J"},
-    // A set operation after ")" stays inside the one factor.
+    // A set operation after ")" is the enclosing query's, as every engine
+    // reads it: (1 UNION 2) EXCEPT 1, not 1 UNION (2 EXCEPT 1).
     {"SELECT * FROM (SELECT 1) UNION (SELECT 2)", "",
+     R"J({"union":{"left":{"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}]}}},"right":{"subquery")J"},
+    {"SELECT 1 UNION SELECT * FROM (SELECT 2) EXCEPT SELECT 1", "sqlite",
+     R"J({"except":{"left":{"union":{"left":{"select")J"},
+    // Inside a second pair of parentheses the operation is the one factor.
+    {"SELECT * FROM ((SELECT 1) UNION (SELECT 2))", "",
      R"J({"subquery":{"this":{"union":{"left":{"subquery":{"this":{"select")J"},
+    {"SELECT * FROM ((SELECT 1) /* c */ UNION (SELECT 2)) AS s", "",
+     R"J("right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}}}},"alias":{"name":"s"})J"},
     {"SELECT * FROM (VALUES (1), (2)) AS v(a)", "",
      R"J({"subquery":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]},{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}]}},"alias":{"name":"v"},"column_aliases":[{"name":"a"}])J"},
     {"SELECT * FROM (a)", "", R"J({"paren":{"this":{"table":{"name":{"name":"a"}}}}})J"},

@@ -1,11 +1,11 @@
-#include "native/services/rules/rules_dialect.h"
+#include "native/services/text_scan/dialect_quotes.h"
 
 #include <array>
 #include <string>
 
 #include "sql/support/ascii.h"
 
-namespace vantrel::rules {
+namespace vantrel::text_scan {
 
 namespace {
 
@@ -72,13 +72,13 @@ std::uint32_t lint_backtick_identifiers_impl(std::string_view name) {
 
 bool lint_backtick_identifiers(std::string_view name) { return (lint_backtick_identifiers_impl(name) & kBacktickQuotes) != 0; }
 
-text_scan::ScanFlags scan_flags_of(std::uint32_t quote_flags) {
-  text_scan::ScanFlags f;
+ScanFlags scan_flags_of(std::uint32_t quote_flags) {
+  ScanFlags f;
   f.backtick_quotes = (quote_flags & kBacktickQuotes) != 0;
   f.single_quote_backslash = (quote_flags & kSingleQuoteBackslash) != 0;
   f.double_quote_backslash = (quote_flags & kDoubleQuoteBackslash) != 0;
-  f.dollar_quotes = (quote_flags & 0x1000000) != 0;
+  f.dollar_quotes = (quote_flags & kDollarQuotes) != 0;
   return f;
 }
 
-}  // namespace vantrel::rules
+}  // namespace vantrel::text_scan
