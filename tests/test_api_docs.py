@@ -6,6 +6,7 @@ record does not list is refused, reported or skipped as the record says; and
 the records in the type stub let mypy find a caller's mistakes."""
 import ast
 import copy
+import hashlib
 import json
 import pathlib
 import re
@@ -126,6 +127,46 @@ def test_example_requests_and_answers_have_the_documented_shape(name, index):
     if "answer" in row and "answer" in step:
         assert KINDS.problems(step["answer"], docs.parse_type(row["answer"])) == []
 
+
+
+# --- the rule-set fingerprint the evaluation example shows -----------------
+
+# (the [rules] table of a project file, the same configuration as the request
+# writes it, the dialect); the example's own configuration comes first.
+RULE_SET_CASES = [
+    ('select = ["VNTRPROJECT101", "VNTRTEST201"]\n[rules.cache]\nenabled = false\n',
+     {"select": ["VNTRPROJECT101", "VNTRTEST201"], "cache": {"enabled": False}}, "duckdb"),
+    ('select = ["VNTRTEST"]\nignore = ["VNTRTEST202"]\n[rules.cache]\nenabled = false\n',
+     {"select": ["VNTRTEST"], "ignore": ["VNTRTEST202"], "cache": {"enabled": False}}, "postgres"),
+    ('select = []\n[rules.cache]\nenabled = false\n', {"select": [], "cache": {"enabled": False}}, "duckdb"),
+]
+
+
+def rule_set_digest(rules_table, dialect, tmp_path):
+    """SHA-256 of the compact array [selected catalogue entries, the
+    configuration as load_config_json writes it, the dialect]."""
+    (tmp_path / "vantrel_project.toml").write_text("[rules]\n" + rules_table)
+    config = json.loads(native.load_config_json(str(tmp_path)))
+    request = {"version": 1, "config": config, "custom_rules": []}
+    selected = set(json.loads(native.selected_codes_json(json.dumps(request))))
+    entries = [e for e in json.loads(native.catalogue_json())["rules"] if e["code"] in selected]
+    text = json.dumps([entries, config, dialect], separators=(",", ":"), ensure_ascii=False)
+    return hashlib.sha256(text.encode()).hexdigest()
+
+
+@pytest.mark.parametrize("rules_table,config,dialect", RULE_SET_CASES)
+def test_ruleset_fingerprint_is_the_digest_of_the_rule_set(rules_table, config, dialect, tmp_path):
+    request = {"version": 1, "dialect": dialect, "config": config, "models": []}
+    answer = json.loads(native.evaluate_json(json.dumps(request)))
+    assert answer["ruleset_fingerprint"] == rule_set_digest(rules_table, dialect, tmp_path)
+
+
+def test_the_evaluation_example_shows_the_digest_of_its_rule_set(tmp_path):
+    step = EXAMPLES["evaluate_json"]["steps"][0]
+    request = step["arguments"]["request_json"]
+    rules_table, config, dialect = RULE_SET_CASES[0]
+    assert (request["config"], request["dialect"]) == (config, dialect)
+    assert step["answer"]["ruleset_fingerprint"] == rule_set_digest(rules_table, dialect, tmp_path)
 
 # --- keys a request record does not list ----------------------------------
 
