@@ -15,6 +15,8 @@ import threading
 import pytest
 
 import vantrel._native as native
+from tests.engines import meaning
+from tests.format import properties
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CASES = [json.loads(line) for line in (ROOT / "tests/format/cases.jsonl").read_text(encoding="utf-8").splitlines()
@@ -169,3 +171,100 @@ def test_corpus_properties_and_refusal_rate(width):
         check_properties(sql, answer, dialect=dialect, **fields)
         refused += not answer["formatted"]
     assert refused / len(statements) < 0.05
+
+
+# Forms the masking of ":" once refused (the reason showing an internal
+# placeholder): the parser reads them itself, so they format, keep their
+# tokens, and read back the same.
+READ_BY_THE_PARSER = [(d, "SELECT x FROM t WHERE y = :name AND z IN (:a, :1)") for d in (
+    "generic", "postgresql", "mysql", "bigquery", "snowflake", "duckdb", "sqlite", "spark", "tsql", "oracle",
+    "clickhouse", "exasol", "teradata")] + [
+    ("oracle", "SELECT :x FROM t WHERE :y=1"),
+    ("duckdb", "SELECT list_transform(l, lambda x: x + 1), list_reduce(l, lambda a, b: a + b) FROM t"),
+    ("duckdb", "SELECT [1,2,3][2:3], l[a:b], l[:2], l[a:] FROM t"),
+    ("duckdb", "SELECT MAP {1: 'a'}, MAP {k: v}, {name: 'x', n: 1}, [{a: 1}][1].a"),
+    ("snowflake", "SELECT {'k': v:a, 'k2': w:b}, v:a:b, key:c FROM t"),
+]
+
+
+@pytest.mark.parametrize("dialect,sql", READ_BY_THE_PARSER)
+def test_colons_the_parser_reads_format(dialect, sql):
+    answer = fmt(sql, dialect=dialect)
+    assert answer["formatted"], answer.get("reason")
+    check_properties(sql, answer, dialect=dialect)
+
+
+def test_masked_parse_error_tells_the_authored_sql():
+    # The masked text refuses a value the parser checks ('OFF' became a
+    # placeholder); the error must stand where the parser's own error on the
+    # authored text stands (the same statement with a refused value of the
+    # same length), with no internal name in it.
+    for sql in ("ALTER TABLE t TTL_ENABLE = '{}'", "ALTER TABLE t\n  TTL_ENABLE = '{}'"):
+        own = fmt(sql.format("yes"), dialect="tidb")["reason"]
+        masked = fmt(sql.format("OFF"), dialect="tidb")["reason"]
+        assert own == "native formatter could not parse SQL: " + masked
+        assert "__vantrel_format" not in masked
+
+
+KEPT_BODIES = [json.loads(line) for line in (ROOT / "tests/format/kept_bodies.jsonl").read_text(encoding="utf-8")
+               .splitlines() if line.strip()]
+
+
+@pytest.mark.parametrize("case", KEPT_BODIES, ids=[f"{c['dialect']}:{c['sql'][:30]}" for c in KEPT_BODIES])
+def test_bodies_kept_as_written(case):
+    # Script, trigger and routine bodies the parser keeps as text: byte for
+    # byte in the output at every width, and a second format changes nothing.
+    kept = properties.tree_texts(case["sql"], case["dialect"])
+    assert kept is not None, "the tool cannot parse the fixture"
+    text = properties.Text("kept", case["sql"], case["dialect"], case["sql"], None, False)
+    for width in properties.WIDTHS:
+        outcome = properties.check(text, width, kept)
+        assert not outcome.refused and not outcome.failures, "\n".join(outcome.failures)
+
+
+@pytest.fixture(scope="module")
+def runnable_engines():
+    if not meaning.tool_path().exists():
+        pytest.fail(f"the developer tool is not built: no {meaning.tool_path()}", pytrace=False)
+    opened, missing = meaning.open_engines(("duckdb", "sqlite"))
+    tpc = properties.open_tpc_engines()
+    try:
+        for required in ("duckdb", "sqlite"):
+            if required not in opened:
+                pytest.fail(f"{required} must run here: {missing[required]}", pytrace=False)
+        yield opened, tpc
+    finally:
+        for engine in list(opened.values()) + list(tpc.values()):
+            engine.close()
+
+
+def test_runnable_queries_keep_their_rows(runnable_engines):
+    # Every query of tests/engines/queries and tests/format/runnable.sql, in
+    # each dialect an in-process engine runs: formatted, read back, the same
+    # rows, idempotent. None of them is refused.
+    opened, _ = runnable_engines
+    texts = properties.runnable_texts(opened)
+    counts, failures = properties.run(texts)
+    assert not failures, "\n".join(failures)
+    assert counts["refused"] == 0
+    assert counts["rows compared"] > 0
+
+
+@pytest.mark.skipif(properties.corpus_dir() is None, reason="benchmark corpus not present")
+def test_corpora_keep_their_rows(runnable_engines):
+    # TPC-DS and TPC-H run in DuckDB before and after; ClickBench formats and
+    # reads back.
+    _, tpc = runnable_engines
+    texts = [t for t in properties.corpus_texts(tpc) if t.set == "corpus"]
+    counts, failures = properties.run(texts)
+    assert not failures, "\n".join(failures)
+    assert counts["rows compared"] > 0
+
+
+def test_statement_corpus_keeps_text_as_written():
+    # Whole scripts of DDL, DML and routines: what the parser keeps as text
+    # stays byte for byte, and every format is idempotent.
+    texts = [t for t in properties.corpus_texts({}) if t.set == "statements"]
+    counts, failures = properties.run(texts, kept=True)
+    assert not failures, "\n".join(failures)
+    assert counts["kept-text checks"] > 0

@@ -4,6 +4,8 @@
 // changes nothing. Anything unsafe answers the SQL unchanged with a reason.
 #include "native/services/format/format.h"
 
+#include <algorithm>
+
 #include "native/services/format/format_internal.h"
 #include "native/services/format/printed_layout.h"
 #include "native/services/format/syntax_masking.h"
@@ -13,6 +15,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/generator/entries.h"
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/kept_text_entry.h"
 #include "sql/support/json/record.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/worker_pool.h"
@@ -27,6 +30,48 @@ varilex::ComplexityGuardOptions format_guard_options(const lint::FormatRequest& 
   varilex::ComplexityGuardOptions o;
   o.max_function_call_depth = request.max_function_call_depth;
   return o;
+}
+
+// A parse error about a masked text, told about the authored SQL: its
+// position is the authored token's and no placeholder name shows.
+std::string authored_error(varilex::SqlError error, const MaskedSql& masked, Tokens tokens) {
+  if (error.line != 0 && !tokens.empty()) {
+    std::uint64_t at = masked.authored_offset(error.start, false);
+    auto it = std::partition_point(tokens.begin(), tokens.end(),
+                                   [&](const OwnedToken& t) { return t.span.start() < at; });
+    const OwnedToken& t = it == tokens.end() ? tokens.back() : *it;
+    error.line = t.span.line();
+    error.column = t.span.column();
+    error.start = t.span.start();
+    error.end = t.span.end();
+  }
+  error.message = masked.unmask(std::move(error.message));
+  return varilex::to_string(error);
+}
+
+// The authored token ranges (first, last) of the stretches the parser kept
+// as written text: formatted, they stay as the author wrote them.
+KeptRanges kept_token_ranges(const MaskedSql& masked, std::vector<std::pair<std::uint64_t, std::uint64_t>> kept,
+                             Tokens tokens) {
+  for (auto& [start, end] : kept) {
+    start = masked.authored_offset(start, false);
+    end = masked.authored_offset(end, true);
+  }
+  std::sort(kept.begin(), kept.end());
+  KeptRanges out;
+  for (std::size_t k = 0; k < kept.size();) {
+    // Overlapping and nested stretches as one.
+    std::uint64_t start = kept[k].first, end = kept[k].second;
+    for (++k; k < kept.size() && kept[k].first < end; ++k) end = std::max(end, kept[k].second);
+    auto first = std::partition_point(tokens.begin(), tokens.end(),
+                                      [&](const OwnedToken& t) { return t.span.start() < start; });
+    auto past = std::partition_point(first, tokens.end(), [&](const OwnedToken& t) { return t.span.end() <= end; });
+    if (past - first >= 2) {
+      auto at = [&](auto it) { return static_cast<std::size_t>(it - tokens.begin()); };
+      out.push_back({at(first), at(past) - 1});
+    }
+  }
+  return out;
 }
 
 Result<std::string, std::string> generate_statements(const varilex::Statements& trees,
@@ -45,11 +90,11 @@ Result<std::string, std::string> generate_statements(const varilex::Statements& 
 // only when a line width is given.
 Result<LaidOut, std::string> layout_sql(const varilex::Dialect& dialect, const lint::FormatRequest& request,
                                         const Chars& text, Tokens tokens, const std::vector<SourceComment>& comments,
-                                        std::string_view candidate) {
-  auto laid = layout_authored_tokens(text, tokens, comments, candidate, dialect);
+                                        std::string_view candidate, const KeptRanges& kept) {
+  auto laid = layout_authored_tokens(text, tokens, comments, candidate, dialect, kept);
   if (!laid.ok()) return make_err(std::move(laid.error()));
   const WidthMap* widths = request.line_width ? &request.token_widths : nullptr;
-  auto printed = print_layout(laid.value().text, dialect, widths, request.line_width);
+  auto printed = print_layout(laid.value().text, dialect, widths, request.line_width, kept);
   if (!printed.ok()) return make_err(std::move(printed.error()));
   laid.value().text = std::move(printed.value());
   return laid;
@@ -84,27 +129,30 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
   auto first_mask = mask_formatter_syntax(blanked, tokens.value(), {}, false);
   if (!first_mask.ok()) return make_err(std::move(first_mask.error()));
   if (auto check = varilex::parse_sql_with_options(dialect, first_mask.value().text, guard); !check.ok())
-    return make_err("native formatter could not parse SQL: " + varilex::to_string(check.error()));
+    return make_err("native formatter could not parse SQL: " +
+                    authored_error(std::move(check.error()), first_mask.value(), tokens.value()));
   std::vector<OwnedToken> kept_tokens = drop_separator_tokens(tokens.value());
   for (const OwnedToken& t : kept_tokens)
     if (t.span.start() > t.span.end() || t.span.end() > blanked.size())
       return make_err(std::string("native formatter could not safely restore literal or cast spelling"));
   auto masked = mask_formatter_syntax(blanked, kept_tokens, cast_type_ranges(kept_tokens, blanked), true);
   if (!masked.ok()) return make_err(std::move(masked.error()));
-  auto trees = varilex::parse_sql_with_options(dialect, masked.value().text, guard);
-  if (!trees.ok()) return make_err(varilex::to_string(trees.error()));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> kept_text;
+  auto trees = varilex::parse_sql_noting_kept_text(dialect, masked.value().text, guard, kept_text);
+  if (!trees.ok()) return make_err(authored_error(std::move(trees.error()), masked.value(), tokens.value()));
   auto generated = generate_statements(trees.value(), dialect);
-  if (!generated.ok()) return make_err(std::move(generated.error()));
+  if (!generated.ok()) return make_err(masked.value().unmask(std::move(generated.error())));
+  KeptRanges kept = kept_token_ranges(masked.value(), std::move(kept_text), tokens.value());
   auto restored = restore_formatter_syntax(masked.value(), generated.value(), dialect);
   if (!restored.ok()) return make_err(std::move(restored.error()));
   auto candidate = place_cte_macro_lines(std::move(restored.value()), dialect);
   if (!candidate.ok()) return make_err(std::move(candidate.error()));
 
-  auto laid = layout_sql(dialect, request, authored, tokens.value(), comments, candidate.value());
+  auto laid = layout_sql(dialect, request, authored, tokens.value(), comments, candidate.value(), kept);
   if (!laid.ok()) return make_err(std::move(laid.error()));
   std::string& output = laid.value().text;
-  auto kept = verify_format_preserves_tokens(request.sql, output, dialect, laid.value().case_changes);
-  if (!kept.ok()) return make_err(std::move(kept.error()));
+  auto preserved = verify_format_preserves_tokens(request.sql, output, dialect, laid.value().case_changes);
+  if (!preserved.ok()) return make_err(std::move(preserved.error()));
 
   auto out_tokens = varilex::tokenize_sql(dialect, output);
   if (!out_tokens.ok())
@@ -112,7 +160,7 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
   if (!out_tokens.value().empty()) {
     Chars out_chars = to_chars(output);
     auto again = layout_sql(dialect, request, out_chars, out_tokens.value(),
-                            collect_gap_comments(out_chars, out_tokens.value()), candidate.value());
+                            collect_gap_comments(out_chars, out_tokens.value()), candidate.value(), kept);
     if (!again.ok()) return make_err(std::move(again.error()));
     if (again.value().text != output) return make_err(std::string("native formatter output is not idempotent"));
   }

@@ -25,6 +25,14 @@ using varilex::TokenType;
 using Chars = std::u32string;
 using Tokens = std::span<const OwnedToken>;
 
+// Token ranges (first, last inclusive) of text the parser kept as written:
+// the formatter leaves them byte for byte as the author wrote them.
+struct KeptRange {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+using KeptRanges = std::vector<KeptRange>;
+
 Chars to_chars(std::string_view text);
 std::string to_utf8(std::u32string_view chars);
 using ascii::iequals;
@@ -52,12 +60,9 @@ std::vector<std::pair<std::string, std::size_t>> comments_with_next_token(const 
 // Comment characters become blanks, CR and LF stay: positions do not move.
 Chars blank_comments(const Chars& text, const std::vector<SourceComment>& comments);
 
-// Each token's text cut by its span.
-Result<std::vector<std::string>, std::string> authored_token_texts(const Chars& text, Tokens tokens);
-bool is_plain_word(std::string_view text);
 // Per token: a word the dialect treats as a keyword where a name could stand.
-std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, Tokens tokens,
-                                        const varilex::Dialect& dialect);
+std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, const std::vector<bool>& qualified,
+                                        Tokens tokens, const varilex::Dialect& dialect);
 // Per token its text, upper-cased where the dialect treats it as a keyword.
 Result<std::vector<std::string>, std::string> tokenize_with_token_context(const Chars& text, Tokens tokens,
                                                                           const varilex::Dialect& dialect);
@@ -91,10 +96,12 @@ struct LaidOut {
   KeywordCaseChanges case_changes;
 };
 
-// The authored tokens and comments written with the candidate's whitespace.
+// The authored tokens and comments written with the candidate's whitespace;
+// the kept ranges are written exactly as authored, comments included.
 Result<LaidOut, std::string> layout_authored_tokens(const Chars& authored, Tokens tokens,
                                                     const std::vector<SourceComment>& comments,
-                                                    std::string_view candidate, const varilex::Dialect& dialect);
+                                                    std::string_view candidate, const varilex::Dialect& dialect,
+                                                    const KeptRanges& kept);
 
 // Succeeds when `formatted` differs from `authored` in layout only.
 Result<bool, std::string> verify_format_preserves_tokens(std::string_view authored, std::string_view formatted,

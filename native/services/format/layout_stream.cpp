@@ -154,7 +154,8 @@ void LayoutStream::replace_blank_gap(std::size_t i, std::string text) {
 
 Result<std::optional<LayoutStream>, std::string> build_layout_stream(std::string_view text,
                                                                      const varilex::Dialect& dialect,
-                                                                     const WidthMap& widths) {
+                                                                     const WidthMap& widths,
+                                                                     const KeptRanges& kept) {
   auto tokens = varilex::tokenize_sql(dialect, text);
   if (!tokens.ok()) return make_err("native formatter tokenization failed: " + varilex::to_string(tokens.error()));
   const std::vector<varilex::OwnedToken>& list = tokens.value();
@@ -175,6 +176,28 @@ Result<std::optional<LayoutStream>, std::string> build_layout_stream(std::string
     prev = std::max(prev, end);
   }
   s.gaps.push_back(to_utf8(view.substr(prev)));
+  // Each kept range as one token. The text is the token layout's output,
+  // whose tokens are the authored ones: were they not, the check after the
+  // layout refuses the text anyway.
+  if (!kept.empty() && kept.back().last < n) {
+    LayoutStream merged;
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      merged.gaps.push_back(std::move(s.gaps[i]));
+      merged.texts.push_back(std::move(s.texts[i]));
+      merged.kinds.push_back(s.kinds[i]);
+      if (r < kept.size() && kept[r].first == i) {
+        for (std::size_t k = i + 1; k <= kept[r].last; ++k) merged.texts.back() += s.gaps[k] + s.texts[k];
+        merged.kinds.back() = varilex::TokenType::Command;
+        i = kept[r++].last;
+      }
+    }
+    merged.gaps.push_back(std::move(s.gaps[n]));
+    s.texts = std::move(merged.texts);
+    s.kinds = std::move(merged.kinds);
+    s.gaps = std::move(merged.gaps);
+  }
+  n = s.texts.size();
   s.depths.assign(n, 0);
   s.partners.assign(n, std::nullopt);
   std::vector<std::size_t> stack;
@@ -209,9 +232,10 @@ std::string render_layout_stream(const LayoutStream& stream) {
 }
 
 Result<std::string, std::string> print_layout(std::string_view text, const varilex::Dialect& dialect,
-                                              const WidthMap* widths, std::optional<std::uint64_t> line_width) {
+                                              const WidthMap* widths, std::optional<std::uint64_t> line_width,
+                                              const KeptRanges& kept) {
   static const WidthMap kNoWidths;
-  auto built = build_layout_stream(text, dialect, widths ? *widths : kNoWidths);
+  auto built = build_layout_stream(text, dialect, widths ? *widths : kNoWidths, kept);
   if (!built.ok()) return make_err(std::move(built.error()));
   if (!built.value()) return std::string(text);
   LayoutStream& stream = *built.value();

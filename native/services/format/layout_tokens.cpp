@@ -2,56 +2,15 @@
 // text cut by span, a comparison key under which two writings of one token
 // are equal, and the keyword flags of the dialect.
 #include "native/services/format/format_internal.h"
-#include "sql/dialects/reserved_words.h"
+#include "native/services/text_scan/token_texts.h"
 #include "sql/tokens/token_type.h"
 
 namespace vantrel::format {
-
-Result<std::vector<std::string>, std::string> authored_token_texts(const Chars& text, Tokens tokens) {
-  std::vector<std::string> out;
-  out.reserve(tokens.size());
-  std::u32string_view view(text);
-  for (const OwnedToken& t : tokens) {
-    if (t.span.end() < t.span.start() || t.span.end() > text.size())
-      return make_err(std::string("SQL tokenizer returned an invalid token span"));
-    out.push_back(to_utf8(view.substr(t.span.start(), t.span.end() - t.span.start())));
-  }
-  return out;
-}
-
-bool is_plain_word(std::string_view text) {
-  if (text.empty()) return false;
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!letter(text[0])) return false;
-  for (char c : text.substr(1))
-    if (!letter(c) && !(c >= '0' && c <= '9') && c != '$') return false;
-  return true;
-}
 
 namespace {
 
 bool is_name_type(TokenType type) {
   return type == TokenType::Identifier || type == TokenType::QuotedIdentifier || type == TokenType::Var;
-}
-
-bool after_qualifier(const std::vector<std::string>& texts, std::size_t i) {
-  if (i == 0) return false;
-  const std::string& p = texts[i - 1];
-  return p == "." || p == ":" || p == "@" || p == "$" || p == "AS";
-}
-
-// Dialects without a reserved-word set of their own use the shared one.
-varilex::ReservedWordSet keyword_set(const varilex::Dialect& dialect) {
-  varilex::ReservedWordSet set = varilex::reserved_word_set_for(dialect.dialect_type);
-  return set == varilex::ReservedWordSet::None ? varilex::ReservedWordSet::Default : set;
-}
-
-bool is_dialect_keyword_at(const std::vector<std::string>& texts, Tokens tokens, std::size_t i,
-                           varilex::ReservedWordSet set) {
-  if (!is_plain_word(texts[i])) return false;
-  if (varilex::is_reserved_word_in(set, texts[i])) return true;
-  // A keyword written like a function: the tokenizer typed it as a keyword.
-  return i + 1 < tokens.size() && texts[i + 1] == "(" && !is_name_type(tokens[i].token_type);
 }
 
 bool is_ascii_punctuation(char c) {
@@ -60,20 +19,20 @@ bool is_ascii_punctuation(char c) {
 
 }  // namespace
 
-std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, Tokens tokens,
-                                        const varilex::Dialect& dialect) {
-  varilex::ReservedWordSet set = keyword_set(dialect);
-  std::vector<bool> out(texts.size(), false);
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    out[i] = !after_qualifier(texts, i) && is_dialect_keyword_at(texts, tokens, i, set);
-  return out;
+std::vector<bool> dialect_keyword_flags(const std::vector<std::string>& texts, const std::vector<bool>& qualified,
+                                        Tokens tokens, const varilex::Dialect& dialect) {
+  // A keyword written like a function: the tokenizer typed it as a keyword.
+  return text_scan::keyword_token_flags(texts, qualified, dialect.dialect_type, [&](std::size_t i, std::string_view) {
+    return !is_name_type(tokens[i].token_type);
+  });
 }
 
 Result<std::vector<std::string>, std::string> tokenize_with_token_context(const Chars& text, Tokens tokens,
                                                                           const varilex::Dialect& dialect) {
-  auto texts = authored_token_texts(text, tokens);
+  auto texts = text_scan::token_source_texts(text, tokens);
   if (!texts.ok()) return make_err(std::move(texts.error()));
-  std::vector<bool> marks = dialect_keyword_flags(texts.value(), tokens, dialect);
+  std::vector<bool> marks =
+      dialect_keyword_flags(texts.value(), text_scan::follows_qualifier_flags(texts.value()), tokens, dialect);
   std::vector<std::string> out = std::move(texts.value());
   for (std::size_t i = 0; i < out.size(); ++i)
     if (marks[i]) out[i] = ascii_upper(out[i]);
@@ -115,19 +74,21 @@ std::set<std::size_t> adjacent_string_literal_breaks(const Chars& text, Tokens t
 
 Result<std::vector<LayoutToken>, std::string> build_layout_tokens(const Chars& text, Tokens tokens,
                                                                   const varilex::Dialect* dialect) {
-  auto texts = authored_token_texts(text, tokens);
+  auto texts = text_scan::token_source_texts(text, tokens);
   if (!texts.ok()) return make_err(std::move(texts.error()));
-  std::vector<bool> keywords;
-  if (dialect) keywords = dialect_keyword_flags(texts.value(), tokens, *dialect);
-  std::vector<bool> qualified(tokens.size());
-  for (std::size_t i = 0; i < tokens.size(); ++i) qualified[i] = after_qualifier(texts.value(), i);
+  // The qualifier test is on the texts as written: only "AS" in capitals.
+  std::vector<bool> keywords, qualified;
+  if (dialect) {
+    qualified = text_scan::follows_qualifier_flags(texts.value());
+    keywords = dialect_keyword_flags(texts.value(), qualified, tokens, *dialect);
+  }
   std::vector<LayoutToken> out(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     LayoutToken& t = out[i];
     t.text = std::move(texts.value()[i]);
     t.start = tokens[i].span.start();
     t.end = tokens[i].span.end();
-    bool word = is_plain_word(t.text);
+    bool word = text_scan::is_plain_identifier(t.text);
     if (dialect) {
       t.is_dialect_keyword = keywords[i];
       t.is_plain_word = word && !qualified[i];

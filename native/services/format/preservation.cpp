@@ -2,6 +2,7 @@
 // order (keyword case aside), every comment beside the same token, and every
 // line break between adjacent string literals.
 #include "native/services/format/format_internal.h"
+#include "native/services/text_scan/token_texts.h"
 #include "sql/core/error.h"
 #include "sql/core/tokenize.h"
 
@@ -24,9 +25,9 @@ Result<bool, std::string> verify_format_preserves_tokens(std::string_view author
   auto f_norm = tokenize_with_token_context(f_chars, f_tokens.value(), dialect);
   if (!f_norm.ok()) return make_err(std::move(f_norm.error()));
   if (a_norm.value().size() != f_norm.value().size()) return make_err(std::string(kTokensChanged));
-  auto a_raw = authored_token_texts(a_chars, a_tokens.value());
+  auto a_raw = text_scan::token_source_texts(a_chars, a_tokens.value());
   if (!a_raw.ok()) return make_err(std::move(a_raw.error()));
-  auto f_raw = authored_token_texts(f_chars, f_tokens.value());
+  auto f_raw = text_scan::token_source_texts(f_chars, f_tokens.value());
   if (!f_raw.ok()) return make_err(std::move(f_raw.error()));
   for (std::size_t l = 0; l < a_norm.value().size(); ++l) {
     if (a_norm.value()[l] == f_norm.value()[l]) continue;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/format/format_internal.h"
 #include "sql/dialects/dialect.h"
 #include "sql/support/result.h"
 #include "sql/tokens/token.h"
@@ -53,10 +54,12 @@ std::string newline_indent(std::uint64_t k);
 std::uint64_t char_count(std::string_view text);
 bool is_blank_text(std::string_view text);
 
-// None when the text has no tokens.
+// None when the text has no tokens. The tokens of each kept range become one
+// stream token holding the range's text, so that no pass touches inside it.
 Result<std::optional<LayoutStream>, std::string> build_layout_stream(std::string_view text,
                                                                      const varilex::Dialect& dialect,
-                                                                     const WidthMap& widths);
+                                                                     const WidthMap& widths,
+                                                                     const KeptRanges& kept = {});
 std::string render_layout_stream(const LayoutStream& stream);
 
 void apply_structural_layout(LayoutStream& stream, std::uint64_t width);
@@ -65,6 +68,7 @@ void place_leading_operators(LayoutStream& stream);
 
 // The four passes in order; no line width means no limit and no wrapping.
 Result<std::string, std::string> print_layout(std::string_view text, const varilex::Dialect& dialect,
-                                              const WidthMap* widths, std::optional<std::uint64_t> line_width);
+                                              const WidthMap* widths, std::optional<std::uint64_t> line_width,
+                                              const KeptRanges& kept);
 
 }  // namespace vantrel::format

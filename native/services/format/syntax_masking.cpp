@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "native/services/text_scan/token_texts.h"
 #include "sql/core/error.h"
 #include "sql/core/tokenize.h"
 #include "sql/tokens/unicode.h"
@@ -27,19 +28,67 @@ std::string token_text(const Chars& text, const OwnedToken& t) {
 bool is_opener(TokenType k) { return k == TokenType::LParen || k == TokenType::LBracket || k == TokenType::LBrace; }
 bool is_closer(TokenType k) { return k == TokenType::RParen || k == TokenType::RBracket || k == TokenType::RBrace; }
 
-// Openers have the depth before them; closers the depth of what they close.
-std::vector<std::uint32_t> bracket_depths(Tokens tokens) {
-  std::vector<std::uint32_t> out(tokens.size());
-  std::uint32_t d = 0;
+bool is_string(TokenType k) { return k == TokenType::String || k == TokenType::DollarString; }
+
+bool is_name(TokenType k) {
+  return k == TokenType::Identifier || k == TokenType::QuotedIdentifier || k == TokenType::Var;
+}
+
+// Per token, the opener of the innermost bracket still open before it; a
+// bracket's own opener is not counted for itself.
+std::vector<std::optional<std::size_t>> innermost_openers(Tokens tokens) {
+  std::vector<std::optional<std::size_t>> out(tokens.size());
+  std::vector<std::size_t> open;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    out[i] = d;
-    if (is_opener(tokens[i].token_type)) ++d;
-    else if (is_closer(tokens[i].token_type) && d > 0) --d;
+    TokenType k = tokens[i].token_type;
+    if (is_closer(k) && !open.empty()) open.pop_back();
+    if (!open.empty()) out[i] = open.back();
+    if (is_opener(k)) open.push_back(i);
   }
   return out;
 }
 
-bool is_string(TokenType k) { return k == TokenType::String || k == TokenType::DollarString; }
+// Whether the colon at i is a path accessor (v:a, v:a[0]:b, f(x):a) and
+// not one of the other colons the parser reads itself: a bind parameter
+// (= :name, WHERE :1), a slice ([a:b]), a key of a brace literal ({k: v},
+// MAP {1: 'a'}) or the end of a lambda's parameters (lambda x, y: x + y).
+bool is_path_colon(const Chars& text, Tokens tokens, const std::vector<std::optional<std::size_t>>& openers,
+                   std::size_t i) {
+  const OwnedToken& prev = tokens[i - 1];
+  if (!is_name(prev.token_type) && prev.token_type != TokenType::RParen && prev.token_type != TokenType::RBracket) {
+    // A word the tokenizer types as a keyword (key, type, first) names a
+    // column when the colon stands against it; after a clause word such as
+    // WHERE or LIMIT a blank comes first and the colon opens a parameter.
+    bool touching = prev.span.end() == tokens[i].span.start();
+    if (!touching || !text_scan::is_plain_identifier(token_text(text, prev))) return false;
+  }
+  if (auto open = openers[i]) {
+    TokenType k = tokens[*open].token_type;
+    if (k == TokenType::LBracket) return false;
+    if (k == TokenType::LBrace && i >= 2 &&
+        (i - 2 == *open || (tokens[i - 2].token_type == TokenType::Comma && openers[i - 2] == open)))
+      return false;
+  }
+  // lambda x: and lambda x, y: end their parameter list with the colon.
+  for (std::size_t j = i - 1;; j -= 2) {
+    if (!is_name(tokens[j].token_type) || j == 0) break;
+    if (ascii::iequals(token_text(text, tokens[j - 1]), "LAMBDA")) return false;
+    if (j < 2 || tokens[j - 1].token_type != TokenType::Comma) break;
+  }
+  return true;
+}
+
+constexpr std::string_view kMacroTail = " AS (SELECT 1)";
+
+// The bare placeholder name in every form the masking writes.
+std::string_view placeholder_key(std::string_view placed) {
+  if (placed.ends_with(kMacroTail)) placed.remove_suffix(kMacroTail.size());
+  while (placed.starts_with(':')) placed.remove_prefix(1);
+  while (placed.starts_with('.')) placed.remove_prefix(1);
+  while (placed.starts_with('\'')) placed.remove_prefix(1);
+  while (placed.ends_with('\'')) placed.remove_suffix(1);
+  return placed;
+}
 
 struct Replacement {
   std::uint64_t start, end;
@@ -74,7 +123,7 @@ std::vector<std::pair<std::size_t, std::size_t>> cast_type_ranges(Tokens tokens,
 }
 
 std::set<std::size_t> cte_macro_placeholders(Tokens tokens) {
-  std::vector<std::uint32_t> depth = bracket_depths(tokens);
+  std::vector<std::uint32_t> depth = text_scan::token_bracket_depths(tokens);
   std::set<std::uint32_t> query_depths;
   std::set<std::size_t> out;
   auto opens_query = [&](std::size_t i) {
@@ -103,7 +152,8 @@ Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens t
   std::string prefix = "__vantrel_format_";
   while (lowered.find(prefix) != std::string::npos) prefix.push_back('_');
   std::set<std::size_t> macros = cte_macro_placeholders(tokens);
-  std::vector<std::uint32_t> depth = bracket_depths(tokens);
+  std::vector<std::uint32_t> depth = text_scan::token_bracket_depths(tokens);
+  std::vector<std::optional<std::size_t>> openers = innermost_openers(tokens);
   std::set<std::size_t> separators;
   MaskedSql out;
   std::vector<Replacement> reps;
@@ -161,7 +211,8 @@ Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens t
       i = last + 1;
       continue;
     }
-    if (k == TokenType::Colon && i > 0 && tokens[i - 1].token_type != TokenType::String && i + 1 < n) {
+    if (k == TokenType::Colon && i > 0 && tokens[i - 1].token_type != TokenType::String && i + 1 < n &&
+        is_path_colon(text, tokens, openers, i)) {
       TokenType nk = tokens[i + 1].token_type;
       std::string next = token_text(text, tokens[i + 1]);
       bool field = nk == TokenType::String || nk == TokenType::QuotedIdentifier;
@@ -223,7 +274,9 @@ Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens t
   std::uint64_t cursor = 0;
   for (const Replacement& r : reps) {
     masked.append(view.substr(cursor, r.start - cursor));
+    std::uint64_t at = masked.size();
     masked.append(to_chars(r.text));
+    out.spans.push_back({r.start, r.end, at, masked.size()});
     cursor = r.end;
   }
   masked.append(view.substr(std::min<std::uint64_t>(cursor, view.size())));
@@ -261,24 +314,40 @@ Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens t
   return out;
 }
 
+std::uint64_t MaskedSql::authored_offset(std::uint64_t masked_offset, bool at_end) const {
+  // The last replacement that starts before the offset, if any.
+  auto after = std::partition_point(spans.begin(), spans.end(),
+                                    [&](const MaskedSpan& s) { return s.masked_start < masked_offset; });
+  if (after == spans.begin()) return masked_offset;
+  const MaskedSpan& s = *std::prev(after);
+  if (masked_offset < s.masked_end) return at_end ? s.end : s.start;
+  return masked_offset - s.masked_end + s.end;
+}
+
+std::string MaskedSql::unmask(std::string text) const {
+  auto replace_all = [&](std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  // The placed forms first (".name" back to ":field"), then any bare name
+  // a message quotes on its own.
+  for (const auto& [placed, authored] : restorations) replace_all(placed, authored);
+  for (const auto& [placed, authored] : restorations) replace_all(placeholder_key(placed), authored);
+  return text;
+}
+
 Result<std::string, std::string> restore_formatter_syntax(const MaskedSql& masked, std::string_view generated,
                                                           const varilex::Dialect& dialect) {
   auto tokens = varilex::tokenize_sql(dialect, generated);
   if (!tokens.ok()) return make_err(varilex::to_string(tokens.error()));
   const std::vector<OwnedToken>& g = tokens.value();
   std::unordered_map<std::string, std::vector<std::size_t>> index;
-  for (std::size_t i = 0; i < g.size(); ++i) index[ascii::lower(g[i].text)].push_back(i);
+  for (std::size_t i = 0; i < g.size(); ++i) index[text_scan::lowercase_token_text(g, i)].push_back(i);
   Chars chars = to_chars(generated);
   std::vector<Replacement> edits;
-  constexpr std::string_view kMacroTail = " AS (SELECT 1)";
   for (const auto& [placed, authored] : masked.restorations) {
-    std::string_view key(placed);
-    bool macro = key.size() >= kMacroTail.size() && key.ends_with(kMacroTail);
-    if (macro) key.remove_suffix(kMacroTail.size());
-    while (key.starts_with(':')) key.remove_prefix(1);
-    while (key.starts_with('.')) key.remove_prefix(1);
-    while (key.starts_with('\'')) key.remove_prefix(1);
-    while (key.ends_with('\'')) key.remove_suffix(1);
+    std::string_view key = placeholder_key(placed);
+    bool macro = placed.ends_with(kMacroTail);
     auto found = index.find(ascii::lower(key));
     if (found == index.end() || found->second.size() != 1)
       return make_err(std::string("native formatter could not restore a protected SQL fragment"));
@@ -353,7 +422,7 @@ Result<std::string, std::string> place_cte_macro_lines(std::string text, const v
   const std::vector<OwnedToken>& r = tokens.value();
   std::set<std::size_t> macros = cte_macro_placeholders(r);
   if (macros.empty()) return text;
-  std::vector<std::uint32_t> depth = bracket_depths(r);
+  std::vector<std::uint32_t> depth = text_scan::token_bracket_depths(r);
   Chars chars = to_chars(text);
   std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> edits;
   for (std::size_t m : macros) {

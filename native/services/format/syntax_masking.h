@@ -12,10 +12,24 @@
 
 namespace vantrel::format {
 
+// One replacement: authored [start, end) became masked [masked_start,
+// masked_end); character positions.
+struct MaskedSpan {
+  std::uint64_t start, end, masked_start, masked_end;
+};
+
 struct MaskedSql {
   std::string text;
   std::vector<std::pair<std::string, std::string>> restorations;  // (placed, authored)
   std::set<std::string> position_placeholders;
+  std::vector<MaskedSpan> spans;  // in text order
+
+  // The authored position of a masked one; inside a replacement, its
+  // authored start, or its end when `at_end`.
+  std::uint64_t authored_offset(std::uint64_t masked_offset, bool at_end) const;
+  // A text about the masked SQL (a parser's message) with every placeholder
+  // put back in its authored spelling.
+  std::string unmask(std::string text) const;
 };
 
 // Inclusive token ranges of the target types written in CAST and TRY_CAST.

@@ -127,7 +127,8 @@ bool is_keyword_case_change(const LayoutToken& a, const LayoutToken& c) {
 
 Result<LaidOut, std::string> layout_authored_tokens(const Chars& authored, Tokens tokens,
                                                     const std::vector<SourceComment>& comments,
-                                                    std::string_view candidate, const varilex::Dialect& dialect) {
+                                                    std::string_view candidate, const varilex::Dialect& dialect,
+                                                    const KeptRanges& kept) {
   auto a_built = build_layout_tokens(authored, tokens, &dialect);
   if (!a_built.ok()) return make_err(std::move(a_built.error()));
   auto f_tokens = varilex::tokenize_sql(dialect, candidate);
@@ -214,9 +215,23 @@ Result<LaidOut, std::string> layout_authored_tokens(const Chars& authored, Token
     }
   }
 
+  // Inside a kept range every gap is the authored one, comments and all.
+  std::vector<bool> verbatim(A.size());
+  std::u32string_view aview(authored);
+  for (const KeptRange& r : kept)
+    for (std::size_t t = r.first + 1; t <= r.last && t < A.size(); ++t) {
+      verbatim[t] = true;
+      sep[t] = to_utf8(aview.substr(A[t - 1].end, A[t].start - A[t - 1].end));
+    }
+  auto inside_kept = [&](const SourceComment& c) {
+    auto next = std::partition_point(A.begin(), A.end(), [&](const LayoutToken& t) { return t.start < c.end; });
+    return next != A.end() && verbatim[static_cast<std::size_t>(next - A.begin())];
+  };
+
   // Comments: trailing on the token before them unless alone on their line.
   std::vector<std::vector<const SourceComment*>> leading(A.size()), trailing(A.size());
   for (const SourceComment& c : comments) {
+    if (inside_kept(c)) continue;
     auto next_it = std::partition_point(A.begin(), A.end(), [&](const LayoutToken& t) { return t.start < c.end; });
     auto prev_it = std::partition_point(A.begin(), A.end(), [&](const LayoutToken& t) { return t.end <= c.start; });
     std::optional<std::size_t> next, prev;
@@ -234,7 +249,9 @@ Result<LaidOut, std::string> layout_authored_tokens(const Chars& authored, Token
   out.reserve(authored.size() + authored.size() / 4);
   for (std::size_t t = 0; t < A.size(); ++t) {
     std::string s = sep[t];
-    if (literal_breaks.contains(t) && !holds_line_feed(s)) s = "\n" + indentation(out);
+    // A kept range has no comments of its own attached: its gaps hold them.
+    bool as_written = verbatim[t] || (t + 1 < A.size() && verbatim[t + 1]);
+    if (!verbatim[t] && literal_breaks.contains(t) && !holds_line_feed(s)) s = "\n" + indentation(out);
     if (leading[t].empty()) {
       out += s;
     } else if (t == 0 || holds_line_feed(s)) {
@@ -246,7 +263,9 @@ Result<LaidOut, std::string> layout_authored_tokens(const Chars& authored, Token
       for (const SourceComment* c : leading[t]) out += "\n" + indent + c->text;
       out += "\n" + indent;
     }
-    if (al.a_to_f[t]) {
+    if (as_written) {
+      out += A[t].text;
+    } else if (al.a_to_f[t]) {
       const LayoutToken& c = F[*al.a_to_f[t]];
       if (is_keyword_case_change(A[t], c)) {
         result.case_changes[t] = KeywordCaseChange{c.text, c.is_keyword_typed};

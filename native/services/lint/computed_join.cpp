@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "native/services/text_scan/tree_scan.h"
 #include "sql/ast/records.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/stack_growth.h"
@@ -31,13 +32,11 @@ bool is_plain_operand(const Expression& e) {
   return is_column_operand(x) || is_literal_like(x) || is_negated_literal(x);
 }
 
-bool is_constant_element(const Expression& e) { return is_literal_like(e) || is_negated_literal(e); }
-
 bool plain(const Expression& e);
 
 bool plain_like(const ast::LikeOp& like) {
   return is_plain_operand(like.left) && is_plain_operand(like.right) &&
-         (!like.escape || is_constant_element(*like.escape)) && !like.quantifier;
+         (!like.escape || text_scan::all_constant_expressions({&*like.escape, 1})) && !like.quantifier;
 }
 
 bool plain(const Expression& condition) {
@@ -76,9 +75,7 @@ bool plain(const Expression& condition) {
     case ExpressionKind::In: {
       const auto& in = e.as<ast::In>();
       if (!is_column_operand(in.this_) || in.query || in.unnest || in.is_field || in.expressions.empty()) return false;
-      for (const Expression& x : in.expressions)
-        if (!is_constant_element(x)) return false;
-      return true;
+      return text_scan::all_constant_expressions(in.expressions);
     }
     case ExpressionKind::Between: {
       const auto& b = e.as<ast::Between>();

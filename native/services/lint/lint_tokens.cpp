@@ -10,30 +10,6 @@ Site site_of(const OwnedToken& token) {
   return {token.span.start(), token.span.end(), token.span.line(), token.span.column()};
 }
 
-std::vector<std::uint32_t> token_bracket_depths(Tokens tokens) {
-  std::vector<std::uint32_t> depths;
-  depths.reserve(tokens.size());
-  std::uint32_t depth = 0;
-  for (const OwnedToken& t : tokens) {
-    depths.push_back(depth);
-    switch (t.token_type) {
-      case TokenType::LParen:
-      case TokenType::LBracket:
-      case TokenType::LBrace:
-        ++depth;
-        break;
-      case TokenType::RParen:
-      case TokenType::RBracket:
-      case TokenType::RBrace:
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-  }
-  return depths;
-}
-
 bool is_blank(TokenType type) { return type == TokenType::Space || type == TokenType::Break; }
 
 bool is_non_code(TokenType type) {

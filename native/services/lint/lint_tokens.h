@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/text_scan/token_texts.h"
 #include "sql/tokens/token.h"
 
 namespace vantrel::lint {
@@ -35,7 +36,7 @@ Site site_of(const OwnedToken& token);
 
 // Per token, the brackets ((, [, {) opened and not yet closed before it; a
 // closer never takes the count below 0.
-std::vector<std::uint32_t> token_bracket_depths(Tokens tokens);
+using text_scan::token_bracket_depths;
 
 bool is_blank(TokenType type);     // Space or Break
 bool is_non_code(TokenType type);  // blank or a comment token

@@ -227,4 +227,13 @@ ScanResult<bool> is_empty_fixture_query(std::string_view text) {
   return pos == text.size();
 }
 
+ReferenceNameClass classify_reference_name(std::string_view name, std::string_view sql) {
+  ReferenceNameClass out;
+  for (std::string_view prefix : {"__ref__", "__source__", "__seed__", "__dbt_ref__", "__table_fn__"})
+    if (name.starts_with(prefix) && name.size() > prefix.size()) out.mock_reference = true;
+  auto empty = is_empty_fixture_query(sql);
+  out.empty_fixture = empty.ok() && empty.value();
+  return out;
+}
+
 }  // namespace vantrel::sqltest

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/services/text_scan/non_code_scan.h"
 #include "sql/support/result.h"
@@ -65,5 +66,31 @@ ScanResult<std::size_t> balanced_close(std::string_view text, std::size_t open, 
 
 // SELECT * FROM __empty_fixture() and nothing else (comments aside).
 ScanResult<bool> is_empty_fixture_query(std::string_view text);
+
+// What a CTE's name and SQL say of it: whether the name is a mock's (one of
+// the prefixes __ref__, __source__, __seed__, __dbt_ref__ and __table_fn__,
+// then at least one more byte), and whether its SQL is the declared empty
+// fixture (false when the SQL cannot be scanned).
+struct ReferenceNameClass {
+  bool mock_reference = false;
+  bool empty_fixture = false;
+};
+ReferenceNameClass classify_reference_name(std::string_view name, std::string_view sql);
+
+// The known test of each dependency name, in order; the first name `known`
+// lacks fails with "SQL test '{}' has an unknown dependency", which names
+// the test, not the dependency.
+template <class Map>
+ScanResult<std::vector<const typename Map::mapped_type*>> resolve_test_dependencies(
+    const std::vector<std::string>& dependencies, std::string_view test, const Map& known) {
+  std::vector<const typename Map::mapped_type*> out;
+  out.reserve(dependencies.size());
+  for (const std::string& name : dependencies) {
+    auto it = known.find(name);
+    if (it == known.end()) return make_err("SQL test '" + std::string(test) + "' has an unknown dependency");
+    out.push_back(&it->second);
+  }
+  return out;
+}
 
 }  // namespace vantrel::sqltest

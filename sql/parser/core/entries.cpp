@@ -1,4 +1,5 @@
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/kept_text_entry.h"
 #include "sql/parser/core/trailing_comma_entry.h"
 #include "sql/parser/core/watching_entry.h"
 
@@ -165,6 +166,15 @@ vantrel::Result<Statements, SqlError> parse_sql(const Dialect& dialect, std::str
 vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dialect, std::string_view sql,
                                                              const std::optional<ComplexityGuardOptions>& options) {
   return parse_sql_guarded(dialect, sql, effective_guard_options(options, dialect.dialect_type));
+}
+
+vantrel::Result<Statements, SqlError> parse_sql_noting_kept_text(
+    const Dialect& dialect, std::string_view sql, const std::optional<ComplexityGuardOptions>& options,
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>& kept) {
+  return read_guarded(dialect, sql, effective_guard_options(options, dialect.dialect_type), false, [&](Parser& p) {
+    p.kept_text = &kept;
+    return parse_statements(p);
+  });
 }
 
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_view sql,

@@ -140,6 +140,10 @@ struct Parser {
   // trailing_taken (the entry and its value before), so that it can be
   // undone in the time the read took.
   mutable std::vector<std::pair<std::size_t, std::uint8_t>>* taken_journal = nullptr;
+  // When set (parse_sql_noting_kept_text): the [start, end) span offsets of
+  // every stretch of source a reader kept as written text instead of reading
+  // it into the tree. Readers that try and give up note theirs too.
+  mutable std::vector<std::pair<std::uint64_t, std::uint64_t>>* kept_text = nullptr;
   // Tokens visited by the readers that look for comments no one took over
   // a range of tokens (see TokenList::commented_positions): their share of
   // the parse's work.
@@ -400,6 +404,10 @@ std::string written_string_token(const TokenList& tokens, const Token& t);
 // range or when the parser holds no source.
 std::string source_text_slice(const SharedSource& source, std::uint64_t start, std::uint64_t end,
                               OffsetUnit unit);
+// Notes [start, end) as source kept as written, when the parse asks for it.
+inline void note_kept_text(const Parser& p, std::uint64_t start, std::uint64_t end) {
+  if (p.kept_text && start < end) p.kept_text->emplace_back(start, end);
+}
 
 // ---- Word tests -------------------------------------------------------------
 // A word is tested by its Word (sql/tokens/word.h), which every word token

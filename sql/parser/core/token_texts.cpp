@@ -79,6 +79,7 @@ std::string token_range_source_text(const Parser& p, std::size_t first, std::siz
   take_comments_between(p, first, end - 1);
   if (p.source) {
     const Span& a = p.tokens[first].span;
+    note_kept_text(p, a.start(), p.tokens[end - 1].span.end());
     return std::string(
         trim_unicode_whitespace(source_text_slice(p.source, a.start(), p.tokens[end - 1].span.end(), a.unit())));
   }

@@ -323,6 +323,7 @@ ParseResult<std::optional<Expression>> parse_typed_lambda(Parser& p, std::size_t
         return node;
       }
       const Token& last = previous_token(p);
+      note_kept_text(p, p.tokens[open].span.start(), last.span.end());
       return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, p.tokens[open].span.start(),
                                                                    last.span.end(), last.span.unit())});
     }

@@ -147,6 +147,8 @@ Expression join_token_texts(Parser& p) { return join_token_texts(p, command_text
 
 Expression join_token_texts(Parser& p, std::size_t end) {
   std::string first = p.cursor > 0 ? std::string(token_text(p, p.tokens[p.cursor - 1])) : std::string();
+  if (p.cursor > 0 && p.cursor < end && end <= p.tokens.size())
+    note_kept_text(p, p.tokens[p.cursor - 1].span.start(), p.tokens[end - 1].span.end());
   std::string rest;
   const Token* prev = nullptr;
   auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };

@@ -23,6 +23,7 @@ std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std
   take_comments_between(p, first, end_offset > p.tokens[end - 1].span.end() ? end : end - 1);
   if (!p.source) return format_token_context(p.tokens, first, end);
   const Span& s = p.tokens[first].span;
+  note_kept_text(p, s.start(), end_offset);
   std::string text = trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
   // A line comment at the end runs to the line's end: the code written
   // after this text must start on the next line. The text ends with the

@@ -138,19 +138,15 @@ bool asserts_no_rows(const Expression& query, const SqlTestFact& test) {
   return !any_call(s->expressions) && only_query_node(query);
 }
 
-bool is_declared_empty_fixture(std::string_view sql) {
-  auto declared = sqltest::is_empty_fixture_query(sql);
-  return declared.ok() && declared.value();
-}
-
 bool marks_empty_input_only(const SqlTestFact& t, std::string_view dialect) {
   if (t.mode != SqlTestMode::Model || t.has_macro_mocks || t.has_model_query_overrides) return false;
   if ((t.expected_ctes.empty() && t.assertion_ctes.empty()) || t.authored_ctes.empty()) return false;
   bool any_mock = false;
   for (const SqlTestCteFact& cte : t.authored_ctes) {
-    if (!is_mock_cte_name(cte.name)) continue;
+    sqltest::ReferenceNameClass kind = sqltest::classify_reference_name(cte.name, cte.sql);
+    if (!kind.mock_reference) continue;
     any_mock = true;
-    if (!is_empty_fixture(cte.sql, dialect)) return false;
+    if (!kind.empty_fixture && !is_empty_fixture(cte.sql, dialect)) return false;
   }
   if (!any_mock) return false;
   for (const SqlTestCteFact& cte : t.expected_ctes)
@@ -162,12 +158,6 @@ bool marks_empty_input_only(const SqlTestFact& t, std::string_view dialect) {
 
 }  // namespace
 
-bool is_mock_cte_name(std::string_view name) {
-  for (std::string_view prefix : {"__ref__", "__source__", "__seed__", "__dbt_ref__", "__table_fn__"})
-    if (name.starts_with(prefix) && name.size() > prefix.size()) return true;
-  return false;
-}
-
 Result<Expression, std::string> parse_test_fixture(std::string_view sql, std::string_view dialect) {
   std::string prepared = prepare_rules_sql(dialect, sql);
   auto statements = parse_rules_sql(prepared, dialect);
@@ -178,7 +168,8 @@ Result<Expression, std::string> parse_test_fixture(std::string_view sql, std::st
 }
 
 bool is_empty_fixture(std::string_view sql, std::string_view dialect) {
-  if (is_declared_empty_fixture(sql)) return true;
+  // The declared empty fixture needs no parse.
+  if (sqltest::classify_reference_name({}, sql).empty_fixture) return true;
   auto query = parse_test_fixture(sql, dialect);
   return query.ok() && empty_by_construction(query.value());
 }

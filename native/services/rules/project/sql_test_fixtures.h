@@ -16,9 +16,6 @@
 
 namespace vantrel::rules {
 
-// A mock CTE name: one of the mock prefixes and at least one more byte.
-bool is_mock_cte_name(std::string_view name);
-
 // The one query of a fixture's SQL, or "could not parse SQL-test fixture:
 // {}" / "SQL-test fixture must contain exactly one query".
 Result<varilex::Expression, std::string> parse_test_fixture(std::string_view sql, std::string_view dialect);

@@ -212,7 +212,7 @@ std::vector<Fault> evaluate_sql_test_rules(const SelectedRules& selected, const 
       if (t->mode != SqlTestMode::Model || t->has_macro_mocks || t->has_model_query_overrides) continue;
       std::vector<const SqlTestCteFact*> fixtures;
       for (const SqlTestCteFact& c : t->authored_ctes)
-        if (is_mock_cte_name(c.name)) fixtures.push_back(&c);
+        if (sqltest::classify_reference_name(c.name, c.sql).mock_reference) fixtures.push_back(&c);
       for (const SqlTestCteFact& c : t->expected_ctes) fixtures.push_back(&c);
       for (const SqlTestCteFact& c : t->assertion_ctes) fixtures.push_back(&c);
       for (const SqlTestCteFact* c : fixtures) {
