@@ -14,11 +14,32 @@ def stub_path(native):
     return pathlib.Path(native.__file__).with_name("_native.pyi")
 
 
+# Bases of the classes that exist for type checkers only.
+TYPE_ONLY_BASES = {"TypedDict", "Protocol"}
+
+
+def type_only_names(tree):
+    """The TypedDicts and Protocols of the stub: shapes of requests and answers
+    that the module itself does not define."""
+    names = set()
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef) and {ast.unparse(b) for b in node.bases} & TYPE_ONLY_BASES:
+            names.add(node.name)
+        elif (isinstance(node, ast.Assign) and isinstance(node.value, ast.Call)
+              and ast.unparse(node.value.func) == "TypedDict"):
+            names.update(t.id for t in node.targets if isinstance(t, ast.Name))
+    return names
+
+
 def _stub_names(tree):
-    """Public top-level names of the stub: name -> (kind, parameters), with
-    parameters as [(name, default text or None)] for functions."""
+    """Public top-level names of the stub the module must have: name -> (kind,
+    parameters), with parameters as [(name, default text or None)] for
+    functions."""
+    type_only = type_only_names(tree)
     names = {}
     for node in tree.body:
+        if getattr(node, "name", None) in type_only:
+            continue
         if isinstance(node, ast.FunctionDef):
             args = node.args
             defaults = [None] * (len(args.args) - len(args.defaults)) + [ast.unparse(d) for d in args.defaults]
@@ -28,7 +49,7 @@ def _stub_names(tree):
             names[node.name] = ("function", params)
         elif isinstance(node, ast.ClassDef):
             names[node.name] = ("class", None)
-        elif isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name):
+        elif isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name) and node.target.id not in type_only:
             ann = ast.unparse(node.annotation)
             if not ann.startswith("TypeAlias"):
                 names[node.target.id] = ("value", None)
@@ -77,6 +98,9 @@ def problems(native):
                 found.append(f"{name}: stub parameters {params}, module parameters {_module_parameters(obj)}")
         elif kind == "class" and not isinstance(obj, type):
             found.append(f"{name}: a class in the stub, {type(obj).__name__} in the module")
+    leaked = sorted(n for n in type_only_names(tree) if hasattr(native, n))
+    if leaked:
+        found.append(f"the stub's type-only names {leaked} are attributes of the module")
     if not path.with_name("py.typed").is_file():
         found.append("no py.typed marker beside the stub")
     return found

@@ -48,16 +48,43 @@ def test_api_version_is_int_one():
     assert type(native.API_VERSION) is int
 
 
+def words(text):
+    return " ".join(text.split())
+
+
 def test_native_compiler_error_type():
     err = native.NativeCompilerError
     assert issubclass(err, RuntimeError)
     assert err.__module__ == "_native"
     assert err.__name__ == "NativeCompilerError"
-    assert err.__doc__ is None
+    assert words(err.__doc__) == words(next(r for r in ROWS if r["kind"] == "exception")["doc"])
 
 
-def test_module_docstring_is_empty():
-    assert native.__doc__ == ""
+def test_module_docstring_is_the_description():
+    assert words(native.__doc__) == words(DESCRIPTION["module"]["doc"])
+    # help() shows it with every public name.
+    import pydoc
+    text = pydoc.render_doc(native, renderer=pydoc.plaintext)
+    assert words(DESCRIPTION["module"]["doc"])[:60] in words(text)
+
+
+CLASSES = [r for r in ROWS if r["kind"] == "class" and is_built(r)]
+
+
+@pytest.mark.parametrize("row", CLASSES, ids=[r["name"] for r in CLASSES])
+def test_classes_and_their_methods_carry_the_description(row):
+    cls = getattr(native, row["name"])
+    assert words(cls.__doc__) == words(row["doc"])
+    assert str(inspect.signature(cls)) == "(" + ", ".join(p["name"] for p in row["constructor"]) + ")"
+    methods = {name for name, v in vars(cls).items() if not name.startswith("_") and callable(v)}
+    assert methods == {m["name"] for m in row["method"]}
+    for m in row["method"]:
+        method = getattr(cls, m["name"])
+        doc = words(method.__doc__)
+        assert doc.startswith(words(m["doc"])), m["name"]
+        if "request" in m or "answer" in m:
+            assert f"docs/api/{row['name']}.md" in doc, m["name"]
+        assert method.__text_signature__ == "($self, " + ", ".join(p["name"] for p in m["parameters"]) + ")"
 
 
 def test_second_import_returns_the_same_module():
@@ -74,7 +101,15 @@ def test_signature_and_docstring_follow_the_description(name):
         [(p["name"], inspect.Parameter.POSITIONAL_OR_KEYWORD) for p in row["parameters"]]
     assert [repr(p.default) for p in params.values() if p.default is not inspect.Parameter.empty] == \
         [p["default"] for p in row["parameters"] if "default" in p]
-    assert fn.__doc__ and " ".join(fn.__doc__.split()) == " ".join(row["doc"].split())
+    assert fn.__doc__ and words(fn.__doc__).startswith(words(row["doc"]))
+    # A function with a JSON request or answer names its records and its page.
+    if "request" in row or "answer" in row:
+        assert f"docs/api/{name}.md" in words(fn.__doc__)
+        for key in ("request", "answer"):
+            if key in row:
+                assert row[key] in fn.__doc__
+    else:
+        assert words(fn.__doc__) == words(row["doc"])
     assert fn.__text_signature__ == "(" + ", ".join(p["name"] for p in row["parameters"]) + ")"
 
 

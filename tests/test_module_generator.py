@@ -47,6 +47,35 @@ def stub_name_unknown(d):
     row(d, "tokenize_model_header")["result"] = "list[Token]"
 
 
+def record_name_unknown(d):
+    row(d, "lint_sql_json")["answer"] = "LintAnswer"
+
+
+def module_without_doc(d):
+    del d["module"]["doc"]
+
+
+def exception_without_doc(d):
+    del row(d, "NativeCompilerError")["doc"]
+
+
+def method_without_doc(d):
+    del row(d, "ProjectCatalog")["method"][0]["doc"]
+
+
+def record_field_short(d):
+    d["record"]["LintRequest"]["fields"][0] = ["version", "int", "required"]
+
+
+def record_key_twice(d):
+    fields = d["record"]["LintRequest"]["fields"]
+    fields.append(list(fields[0]))
+
+
+def request_without_carrier(d):
+    row(d, "catalogue_json")["request"] = "LintRequest"
+
+
 CASES = [
     (without_doc, "attribute 33 (load_config_json): a built function needs its doc"),
     (unknown_type, "attribute 33 (load_config_json): parameter project_dir: type 'bytes' has no entry in [types]"),
@@ -56,7 +85,17 @@ CASES = [
     (converter_missing, "attribute 30 (tokenize_model_header): result 'list[tuple[int, str, int]]' needs a "
                         "to_python converter"),
     (stub_name_unknown, "tokenize_model_header: type 'list[Token]': Token is neither a builtin nor a "
-                        "[stub.aliases] name"),
+                        "[stub.aliases] or [record] name"),
+    (record_name_unknown, "lint_sql_json: type 'LintAnswer': LintAnswer is neither a builtin nor a "
+                          "[stub.aliases] or [record] name"),
+    (module_without_doc, "[module]: the module needs its doc"),
+    (exception_without_doc, "attribute 5 (NativeCompilerError): an exception has exactly base, type and doc"),
+    (method_without_doc, "attribute 6 (ProjectCatalog) method inferred_schema: a method of a built class needs its doc"),
+    (record_field_short, "[record.LintRequest]: field ['version', 'int', 'required'] is not [key, type, presence, "
+                         "meaning]"),
+    (record_key_twice, "[record.LintRequest]: the key version is given twice"),
+    (request_without_carrier, "attribute 34 (catalogue_json): a request needs a str or bytes parameter that "
+                              "carries it"),
 ]
 
 

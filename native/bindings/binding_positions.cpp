@@ -5,6 +5,7 @@
 
 #include "native/bindings/call.h"
 #include "native/bindings/convert.h"
+#include "native/bindings/generated/module_docs.h"
 #include "native/bindings/native_class.h"
 #include "native/services/validation/positions.h"
 
@@ -99,7 +100,7 @@ Outcome construct(PyObject* args, PyObject* kwargs) {
 
 PyMethodDef kMethods[] = {
     {"position", method_entry<position_wrapper>(),
-     METH_FASTCALL | METH_KEYWORDS, "position($self, start, line, column, message)\n--\n\n"},
+     METH_FASTCALL | METH_KEYWORDS, docs::kBindingPositions_position},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -109,7 +110,7 @@ PyObject* binding_positions_type() {
   static PyObject* const type = build_native_class(
       "vantrel._native.BindingPositions", static_cast<int>(sizeof(NativeInstance<PositionsState>)),
       &constructor_entry<construct>, &native_instance_dealloc<PositionsState>, kMethods,
-      "BindingPositions(request)\n--\n\n");
+      docs::kBindingPositions);
   return type;
 }
 

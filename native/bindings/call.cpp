@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/bindings/convert.h"
+#include "native/bindings/generated/module_docs.h"
 #include "sql/support/internal_failure.h"
 
 namespace vantrel::py {
@@ -120,7 +121,8 @@ PyObject* native_compiler_error_type() {
   static std::once_flag once;
   static PyObject* type = nullptr;
   std::call_once(once, [] {
-    type = PyErr_NewExceptionWithDoc("_native.NativeCompilerError", nullptr, PyExc_RuntimeError, nullptr);
+    type = PyErr_NewExceptionWithDoc("_native.NativeCompilerError", docs::kNativeCompilerError, PyExc_RuntimeError,
+                                     nullptr);
   });
   if (type == nullptr) internal_failure("Failed to initialize new exception type.");
   return type;

@@ -5,6 +5,7 @@
 
 #include "native/bindings/call.h"
 #include "native/bindings/convert.h"
+#include "native/bindings/generated/module_docs.h"
 #include "native/bindings/gil.h"
 #include "native/bindings/module_functions.h"
 #include "native/bindings/python.h"
@@ -16,7 +17,7 @@ namespace {
 PyModuleDef g_module_def = {
     PyModuleDef_HEAD_INIT,
     "_native",
-    "",  // the module's docstring is the empty string
+    docs::kModule,
     0,
     nullptr,
     nullptr,

@@ -5,6 +5,7 @@
 #include "native/bindings/call.h"
 #include "native/bindings/catalog_values.h"
 #include "native/bindings/convert.h"
+#include "native/bindings/generated/module_docs.h"
 #include "native/bindings/native_class.h"
 #include "native/bindings/validation_values.h"
 #include "native/services/analysis/service.h"
@@ -199,20 +200,20 @@ constexpr int kMethodFlags = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef kMethods[] = {
     {"inferred_schema", method_entry<inferred_schema_wrapper>(), kMethodFlags,
-     "inferred_schema($self, sql, columns, inputs)\n--\n\n"},
+     docs::kProjectCatalog_inferred_schema},
     {"update_relations", method_entry<update_relations_wrapper>(), kMethodFlags,
-     "update_relations($self, relations)\n--\n\n"},
-    {"with_relations", method_entry<with_relations_wrapper>(), kMethodFlags, "with_relations($self, relations)\n--\n\n"},
+     docs::kProjectCatalog_update_relations},
+    {"with_relations", method_entry<with_relations_wrapper>(), kMethodFlags, docs::kProjectCatalog_with_relations},
     {"update_analysis", method_entry<update_analysis_wrapper>(), kMethodFlags,
-     "update_analysis($self, relations)\n--\n\n"},
+     docs::kProjectCatalog_update_analysis},
     {"register_override", method_entry<register_override_wrapper>(), kMethodFlags,
-     "register_override($self, relations)\n--\n\n"},
+     docs::kProjectCatalog_register_override},
     {"validation_payload", method_entry<validation_payload_wrapper>(), kMethodFlags,
-     "validation_payload($self, requests)\n--\n\n"},
+     docs::kProjectCatalog_validation_payload},
     {"analyze_compact", method_entry<analyze_compact_wrapper>(), kMethodFlags,
-     "analyze_compact($self, payload)\n--\n\n"},
+     docs::kProjectCatalog_analyze_compact},
     {"binding_results", method_entry<binding_results_wrapper>(), kMethodFlags,
-     "binding_results($self, requests)\n--\n\n"},
+     docs::kProjectCatalog_binding_results},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -222,7 +223,7 @@ PyObject* project_catalog_type() {
   static PyObject* const type =
       build_native_class("vantrel._native.ProjectCatalog", static_cast<int>(sizeof(NativeInstance<CatalogState>)),
                          &constructor_entry<construct>, &native_instance_dealloc<CatalogState>, kMethods,
-                         "ProjectCatalog(request)\n--\n\n");
+                         docs::kProjectCatalog);
   return type;
 }
 

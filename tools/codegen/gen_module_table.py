@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """Generates the boundary of the module vantrel._native from its description.
 
-Usage: gen_module_table.py native/bindings/module.toml OUT.cpp OUT.pyi
+Usage: gen_module_table.py native/bindings/module.toml OUT.cpp OUT.pyi OUT_docs.h
 
 OUT.cpp receives, for every function that is built, its function description,
 its wrapper (argument binding and conversion through call.h and convert.h,
 the lock policy, the guard, the result conversion) and its entry; then the
 method records and the attribute list that module.cpp adds in order. OUT.pyi
-is the type stub of the module. Files are rewritten only when their content
-changes. Any inconsistency stops the build with a message naming the row.
+is the type stub of the module, with a TypedDict for every JSON record and a
+Protocol for every request read by attribute. OUT_docs.h holds the
+docstrings of the module, its exception, its classes and their methods (the
+hand-written class code takes them from there). Files are rewritten only when
+their content changes. Any inconsistency stops the build with a message
+naming the row. tools/codegen/gen_api_docs.py writes the reference pages of
+docs/api from the same description.
 
 Description format
 ------------------
 
 [module]
     includes = ["path.h", ...]     headers the generated code needs
+    doc = "one paragraph"          the module's docstring
 
 [types."Python type"]              how a parameter of that type is read
     native = "C++ type"            what the reader gives
@@ -23,6 +29,20 @@ Description format
 
 [stub.aliases]
     Name = "Python type"           type aliases the stub declares first
+
+[record.Name]                      a record of the requests and answers
+    doc = "one paragraph"
+    form = "attributes"            optional: read by attribute from any object
+                                   (a Protocol in the stub); otherwise a JSON
+                                   object (a TypedDict)
+    unknown_keys = "skipped"       optional, for a request record: what a key that
+                                   names no field does: "refused" (the default:
+                                   an "unknown field" error), "reported" (named
+                                   in the answer's warnings) or "skipped"
+    fields = [[key, "Python type", presence, "meaning"], ...]
+        presence: "required" (a request must give it) or "always" (an answer
+        always has it), else the text that says what an absent key means or
+        when the key is written (the key is NotRequired in the stub)
 
 [[attribute]]                      one per module attribute, in attribute order
     kind = "function" | "exception" | "class" | "constant"
@@ -41,18 +61,25 @@ Description format
                                    is not built yet and stays out of the module
     to_python = "converter"        PyObject* converter(const value&); default: a str
     doc = "one paragraph"          required once `service` is given
+    request = "Python type"        optional: what the JSON text of the parameter
+                                   request_json (or the bytes of payload) holds,
+                                   in record names
+    answer = "Python type"         optional: what the JSON text returned holds
 
   exception:
     base = "RuntimeError"          for the stub
     type = "cell"                  PyObject* cell(): the exception type (borrowed)
+    doc = "one paragraph"          its docstring
 
   class:
     type = "cell"                  optional: PyObject* cell() giving the type object
                                    (borrowed); a class without it is not built yet
     doc = "one paragraph"
     constructor = [ parameters ]   optional, as a function's parameters
-    [[attribute.method]]           optional, as a function row; the stub shows
-                                   them; their C++ comes with the class itself
+    [[attribute.method]]           optional, as a function row (doc required); the
+                                   stub shows them; their C++ comes with the
+                                   class itself and takes its docstring from
+                                   OUT_docs.h
 
   constant:
     type = "int"                   for the stub
@@ -71,7 +98,11 @@ from codegen_util import write_if_changed  # noqa: E402
 EXPECTED_FUNCTIONS = 34
 EXPECTED_ATTRIBUTES = 38
 KINDS = {"function", "exception", "class", "constant"}
-FUNCTION_KEYS = {"kind", "name", "parameters", "result", "lock", "guard", "service", "to_python", "doc"}
+FUNCTION_KEYS = {"kind", "name", "parameters", "result", "lock", "guard", "service", "to_python", "doc", "request",
+                 "answer"}
+RECORD_KEYS = {"doc", "form", "fields", "unknown_keys"}
+# Presence words of a record field that make the key required in the stub.
+REQUIRED_PRESENCE = {"required", "always"}
 DEFAULTS = {"None": "Py_None", "True": "Py_True", "False": "Py_False"}
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
 
@@ -126,6 +157,11 @@ def check_function(where, row, types):
         fail(where, "lock must be 'released' or 'kept'")
     if "guard" in row and row["guard"] is not False:
         fail(where, "guard can only be set to false")
+    for key in ("request", "answer"):
+        if key in row and not isinstance(row[key], str):
+            fail(where, f"{key} must be a Python type")
+    if "request" in row and not any(p["type"] in ("str", "bytes") for p in row["parameters"]):
+        fail(where, "a request needs a str or bytes parameter that carries it")
     if built:
         if not isinstance(row.get("doc"), str) or not row["doc"].strip():
             fail(where, "a built function needs its doc")
@@ -143,9 +179,40 @@ def load(path):
     return check(data, path)
 
 
+def check_records(records):
+    for name, record in records.items():
+        where = f"[record.{name}]"
+        check_name(where, name)
+        unknown = set(record) - RECORD_KEYS
+        if unknown:
+            fail(where, f"keys {sorted(unknown)} are not known for a record")
+        if not isinstance(record.get("doc"), str) or not record["doc"].strip():
+            fail(where, "a record needs its doc")
+        if record.get("form", "json") not in ("json", "attributes"):
+            fail(where, "form must be 'json' or 'attributes'")
+        if record.get("unknown_keys", "refused") not in ("refused", "reported", "skipped"):
+            fail(where, "unknown_keys must be 'refused', 'reported' or 'skipped'")
+        seen = set()
+        for field in record.get("fields", []):
+            if (not isinstance(field, list) or len(field) != 4 or not all(isinstance(x, str) for x in field)
+                    or not field[0] or not field[1] or not field[3].strip()):
+                fail(where, f"field {field!r} is not [key, type, presence, meaning]")
+            if field[0] in seen:
+                fail(where, f"the key {field[0]} is given twice")
+            seen.add(field[0])
+            if record.get("form") == "attributes" and (not IDENTIFIER.match(field[0]) or keyword.iskeyword(field[0])):
+                fail(where, f"{field[0]!r} is not a Python name")
+        if not seen:
+            fail(where, "a record needs fields")
+
+
 def check(data, path):
     """The description itself, checked: every inconsistency raises."""
     types = data.get("types", {})
+    check_records(data.get("record", {}))
+    module = data.get("module", {})
+    if not isinstance(module.get("doc"), str) or not module["doc"].strip():
+        fail("[module]", "the module needs its doc")
     for name, t in types.items():
         if set(t) != {"native", "read", "pass"} or "{}" not in t["pass"]:
             fail(f"[types.{name!r}]", "needs native, read and pass (with {})")
@@ -163,8 +230,8 @@ def check(data, path):
         if kind == "function":
             check_function(where, row, types)
         elif kind == "exception":
-            if set(row) != {"kind", "name", "base", "type"}:
-                fail(where, "an exception has exactly base and type")
+            if set(row) != {"kind", "name", "base", "type", "doc"} or not row["doc"].strip():
+                fail(where, "an exception has exactly base, type and doc")
         elif kind == "class":
             unknown = set(row) - {"kind", "name", "type", "doc", "constructor", "method"}
             if unknown:
@@ -175,6 +242,8 @@ def check(data, path):
                 check_parameters(where + " constructor", row["constructor"], types, False)
             for m in row.get("method", []):
                 check_function(f"{where} method {m.get('name', '?')}", dict(m, kind="function"), types)
+                if "type" in row and not m.get("doc"):
+                    fail(f"{where} method {m['name']}", "a method of a built class needs its doc")
         elif kind == "constant":
             if set(row) != {"kind", "name", "type", "value"} or not isinstance(row["value"], int):
                 fail(where, "a constant has a type and an integer value")
@@ -206,11 +275,36 @@ def wrapped(doc, width=76):
     return lines
 
 
-def text_signature(row):
-    parts = []
+def text_signature(row, leading=()):
+    parts = list(leading)
     for p in row["parameters"]:
         parts.append(p["name"] + ("=" + p["default"] if "default" in p else ""))
     return f"{row['name']}({', '.join(parts)})"
+
+
+def json_note(row, page):
+    """The sentence that names the records of a function's JSON request and
+    answer, or None."""
+    parts = []
+    if "request" in row:
+        carrier = next(p["name"] for p in row["parameters"] if p["type"] in ("str", "bytes"))
+        parts.append(f"{carrier} holds {row['request']}")
+    if "answer" in row:
+        parts.append(f"the answer {row['answer']}")
+    if not parts:
+        return None
+    return (f"JSON: {' and '.join(parts)} (the TypedDicts of vantrel/_native.pyi; reference and example: "
+            f"docs/api/{page}.md).")
+
+
+def doc_text(row, page=None):
+    """The docstring's text: the description's paragraph and the note on the
+    JSON records, each wrapped."""
+    lines = wrapped(row["doc"])
+    note = json_note(row, page or row["name"])
+    if note:
+        lines += [""] + wrapped(note)
+    return "\n".join(lines)
 
 
 def c_string(text):
@@ -221,7 +315,31 @@ def c_string(text):
 
 
 def docstring(row):
-    return f"{text_signature(row)}\n--\n\n" + "\n".join(wrapped(row["doc"]))
+    return f"{text_signature(row)}\n--\n\n" + doc_text(row)
+
+
+def docs_header(data):
+    """The docstrings the hand-written code takes: the module's, the
+    exception's, and each class's and method's with its text signature."""
+    out = ["// Generated by tools/codegen/gen_module_table.py from native/bindings/module.toml: do not edit.",
+           "// The docstrings of the module, its exception, its classes and their methods.",
+           "#pragma once",
+           "",
+           "namespace vantrel::py::docs {",
+           "",
+           f"inline constexpr char kModule[] = {c_string(chr(10).join(wrapped(data['module']['doc'])))};"]
+    for row in data["attribute"]:
+        if row["kind"] == "exception":
+            out.append(f"inline constexpr char k{row['name']}[] = {c_string(chr(10).join(wrapped(row['doc'])))};")
+        elif row["kind"] == "class" and is_built(row):
+            ctor = dict(name=row["name"], parameters=row.get("constructor", []), doc=row["doc"])
+            out.append(f"inline constexpr char k{row['name']}[] = {c_string(docstring(ctor))};")
+            for m in row.get("method", []):
+                page = f"{row['name']}"
+                text = f"{text_signature(m, ['$self'])}\n--\n\n" + doc_text(m, page)
+                out.append(f"inline constexpr char k{row['name']}_{m['name']}[] = {c_string(text)};")
+    out += ["", "}  // namespace vantrel::py::docs"]
+    return "\n".join(out) + "\n"
 
 
 def wrapper_lines(row, types):
@@ -329,18 +447,18 @@ def stub_parameters(params, leading=()):
     return ", ".join(parts)
 
 
-def stub_docstring(doc, indent):
-    body = "\n".join(indent + ln for ln in wrapped(doc))
+def stub_docstring(text, indent):
+    body = "\n".join((indent + ln) if ln else "" for ln in text.split("\n"))
     return f'{indent}"""\n{body}\n{indent}"""'
 
 
-# Names a type in the stub may use besides its own aliases.
-STUB_NAMES = {"None", "bool", "int", "float", "str", "bytes", "object", "list", "dict", "tuple", "Sequence"}
+# Names a type in the stub may use besides its own aliases and records.
+STUB_NAMES = {"None", "bool", "int", "float", "str", "bytes", "object", "list", "dict", "tuple", "Sequence", "Literal"}
 
 
-def check_stub_types(rows, aliases):
+def check_stub_types(rows, aliases, records):
     # The module's own classes may be named too.
-    known = STUB_NAMES | set(aliases) | {r["name"] for r in rows if r["kind"] == "class"}
+    known = STUB_NAMES | set(aliases) | set(records) | {r["name"] for r in rows if r["kind"] == "class"}
     typed = []
     for row in rows:
         if row["kind"] == "function":
@@ -349,24 +467,55 @@ def check_stub_types(rows, aliases):
             typed.append((f"{row['name']}.{m['name']}", m))
     texts = [(name, p["type"]) for name, r in typed for p in r["parameters"]]
     texts += [(name, r["result"]) for name, r in typed]
+    texts += [(name, r[key]) for name, r in typed for key in ("request", "answer") if key in r]
     texts += [("[stub.aliases]", v) for v in aliases.values()]
+    texts += [(f"[record.{n}]", f[1]) for n, r in records.items() for f in r["fields"]]
     for where, text in texts:
-        for word in re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text):
+        # The words of Literal["..."] values are no names.
+        for word in re.findall(r"[A-Za-z_][A-Za-z0-9_]*", re.sub(r'"[^"]*"', "", text)):
             if word not in known:
-                fail(where, f"type {text!r}: {word} is neither a builtin nor a [stub.aliases] name")
+                fail(where, f"type {text!r}: {word} is neither a builtin nor a [stub.aliases] or [record] name")
+
+
+def stub_record(name, record):
+    """A TypedDict for a JSON record, a Protocol for one read by attribute."""
+    fields = record["fields"]
+    doc = "\n".join(wrapped(record["doc"]))
+    if record.get("form") == "attributes":
+        out = [f"class {name}(Protocol):", stub_docstring(doc, "    ")]
+        for key, type_, _, _ in fields:
+            out += ["    @property", f"    def {key}(self) -> {type_}: ..."]
+        return out
+    def annotation(field):
+        return field[1] if field[2] in REQUIRED_PRESENCE else f"NotRequired[{field[1]}]"
+    if all(IDENTIFIER.match(f[0]) and not keyword.iskeyword(f[0]) for f in fields):
+        out = [f"class {name}(TypedDict):", stub_docstring(doc, "    ")]
+        out += [f"    {f[0]}: {annotation(f)}" for f in fields]
+        return out
+    items = ", ".join(f'"{f[0]}": {annotation(f)}' for f in fields)
+    return [f'{name} = TypedDict("{name}", {{{items}}})']
 
 
 def stub(data):
     rows = [r for r in data["attribute"] if is_built(r)]
-    check_stub_types(rows, data.get("stub", {}).get("aliases", {}))
-    out = ['"""Type stub of vantrel._native, generated from native/bindings/module.toml."""',
+    records = data.get("record", {})
+    check_stub_types(rows, data.get("stub", {}).get("aliases", {}), records)
+    out = ['"""Type stub of vantrel._native, generated from native/bindings/module.toml.',
+           "",
+           "The TypedDicts and Protocols below exist for type checkers only (import them",
+           "under `if TYPE_CHECKING:`): a TypedDict is the shape of a JSON request or",
+           "answer, a Protocol the attributes a request object read by attribute needs.",
+           '"""',
            "from collections.abc import Sequence",
-           "from typing import Final, TypeAlias",
+           "from typing import Final, Literal, NotRequired, Protocol, TypeAlias, TypedDict",
            ""]
     aliases = data.get("stub", {}).get("aliases", {})
     for name, value in aliases.items():
         check_name("[stub.aliases]", name)
         out.append(f"{name}: TypeAlias = {value}")
+    for name, record in records.items():
+        out.append("")
+        out += stub_record(name, record)
     out.append("")
     out.append("__all__ = [")
     out += [f'    "{r["name"]}",' for r in rows]
@@ -376,29 +525,31 @@ def stub(data):
         kind = row["kind"]
         if kind == "function":
             out.append(f"def {row['name']}({stub_parameters(row['parameters'])}) -> {row['result']}:")
-            out.append(stub_docstring(row["doc"], "    "))
+            out.append(stub_docstring(doc_text(row), "    "))
         elif kind == "exception":
-            out.append(f"class {row['name']}({row['base']}): ...")
+            out.append(f"class {row['name']}({row['base']}):")
+            out.append(stub_docstring("\n".join(wrapped(row["doc"])), "    "))
         elif kind == "class":
             out.append(f"class {row['name']}:")
-            out.append(stub_docstring(row["doc"], "    "))
+            out.append(stub_docstring("\n".join(wrapped(row["doc"])), "    "))
             if "constructor" in row:
                 out.append(f"    def __init__({stub_parameters(row['constructor'], ['self'])}) -> None: ...")
             for m in row.get("method", []):
                 out.append(f"    def {m['name']}({stub_parameters(m['parameters'], ['self'])}) -> {m['result']}:")
-                out.append(stub_docstring(m["doc"], "        "))
+                out.append(stub_docstring(doc_text(m, row["name"]), "        "))
         else:
             out.append(f"{row['name']}: Final[{row['type']}]")
     return "\n".join(out) + "\n"
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 5:
         raise SystemExit(__doc__.split("\n\n")[1])
     try:
         data = load(argv[1])
         write_if_changed(argv[2], cpp(data))
         write_if_changed(argv[3], stub(data))
+        write_if_changed(argv[4], docs_header(data))
     except DescriptionError as e:
         raise SystemExit(f"{argv[1]}: {e}")
 
