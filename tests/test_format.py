@@ -57,7 +57,7 @@ def check_properties(sql, answer, **fields):
     assert again["formatted"] and again["sql"] == answer["sql"] and again["changed"] is False
 
 
-@pytest.mark.parametrize("case", CASES, ids=[c["sql"][:40] or "empty" for c in CASES])
+@pytest.mark.parametrize("case", CASES, ids=[c["why"] for c in CASES])
 def test_case(case):
     answer = fmt(case["sql"], **case_fields(case))
     if "expected" in case:
@@ -161,16 +161,41 @@ def corpus_statements():
     return out
 
 
+# Corpus scripts the formatter still refuses although they parse, by the
+# start of their text: a string value the formatter's masking hides from a
+# reader that checks it (TTL_ENABLE = 'OFF'), a TiDB executable comment
+# standing where the ALTER TABLE reader wants an action, a postfix cast the
+# restoration cannot place. A refusal is safe (the text comes back as
+# written); mend them and remove their lines, so that the list only shrinks.
+KNOWN_REFUSALS = (
+    ("snowflake", "CREATE TABLE events_clone CLONE events AT (TIMESTAMP =>"),
+    ("tidb", "-- TiDB tables spread over regions, with placement"),
+    ("tidb", "CREATE TABLE t_pl (id INT) PLACEMENT POLICY = p1;"),
+    ("tidb", "CREATE TABLE t_rand (id BIGINT AUTO_RANDOM(5) PRIMARY KEY"),
+)
+
+
 @pytest.mark.parametrize("width", [None, 80])
-def test_corpus_properties_and_refusal_rate(width):
+def test_corpus_properties_and_known_refusals(width):
     statements = corpus_statements()
     fields = {} if width is None else {"line_width": width}
-    refused = 0
+    refused = []
     for dialect, sql in statements:
         answer = fmt(sql, dialect=dialect, **fields)
         check_properties(sql, answer, dialect=dialect, **fields)
-        refused += not answer["formatted"]
-    assert refused / len(statements) < 0.05
+        if not answer["formatted"]:
+            refused.append((dialect, sql))
+    known = {k: False for k in KNOWN_REFUSALS}
+    unexpected = []
+    for dialect, sql in refused:
+        match = [k for k in known if k[0] == dialect and sql.startswith(k[1])]
+        if match:
+            known[match[0]] = True
+        else:
+            unexpected.append(f"{dialect}: {sql[:80]!r}")
+    assert not unexpected, "newly refused:\n" + "\n".join(unexpected)
+    mended = [k for k, seen in known.items() if not seen]
+    assert not mended, f"formatted now, remove from KNOWN_REFUSALS: {mended}"
 
 
 # Forms the masking of ":" once refused (the reason showing an internal

@@ -38,9 +38,10 @@ def test_all_lists_the_built_attributes_in_order():
         assert hasattr(native, name)
 
 
-def test_functions_not_built_stay_out_of_the_module():
-    for name in FUNCTIONS.keys() - BUILT.keys():
-        assert not hasattr(native, name), name
+def test_every_described_function_is_built():
+    assert sorted(FUNCTIONS.keys() - BUILT.keys()) == []
+    for name in FUNCTIONS:
+        assert callable(getattr(native, name, None)), name
 
 
 def test_api_version_is_int_one():

@@ -102,7 +102,7 @@ def test_difference_sample(fields, sql, dialect):
     request = dict({"step": STEP, "sqlAnalysisDialect": dialect}, **fields)
     answer = native.render_sql_test_difference_sample_json(json.dumps(request))
     assert json.loads(answer) == ({"sql": sql} if sql else {"sql": sql, "warnings": NOTHING_TO_SAMPLE})
-    if sql and dialect != "snowflake":
+    if sql:
         ok, err = parses(sql, dialect)
         assert ok, err
 

@@ -233,7 +233,7 @@ Result<MappedSql, std::string> rewrite_snowflake_subscripts(const MappedSql& sql
   for (const BracketPair& p : pairs) {
     if (p.close == BracketPair::kNone) continue;  // a "[" the text never closes is no subscript
     while (!frames.empty() && frames.back().close < p.open) close_frame();
-    frames.push_back({p.open, p.close, out.size(), p.open + 1});
+    frames.push_back({p.open, p.close, out.size(), p.open + 1, Chain{}});
   }
   while (!frames.empty()) close_frame();
 

@@ -29,7 +29,7 @@ class SubstringSet {
   };
   std::int32_t child(std::int32_t node, unsigned char byte) const;
 
-  std::vector<Node> nodes_{Node{}};
+  std::vector<Node> nodes_ = std::vector<Node>(1);  // the root
   std::vector<std::int32_t> terminal_;
   std::vector<bool> found_;
 };

@@ -66,16 +66,16 @@ struct ProbeCase {
 TEST(NumericComparisonIsReportable, Cases) {
   const std::string model = compact_sql_text("SELECT * FROM t WHERE amount > 10 AND id_10 = 7", 0);
   const std::vector<ProbeCase> cases = {
-      {{std::nullopt, model, "amount > 10", "10", 0, false}, true},
-      {{std::nullopt, model, "AMOUNT>10", "10", 0, false}, true},
-      {{std::nullopt, model, "amount > 11", "11", 0, false}, false},
-      {{"x", model, "amount > 10", "-1", 0, true}, false},
-      {{"x", model, "amount > 10", "0", 0, true}, false},
-      {{"x", model, "amount > 10", "1", 0, true}, false},
-      {{"limit_10", model, "amount > 10", "10", 0, true}, false},
-      {{"limit_10", model, "amount > 10", "10", 0, false}, true},
-      {{"limit10", model, "amount > 10", "10", 0, true}, true},
-      {{"x", model, "", "5", 0, false}, true},
+      {{std::nullopt, model, "amount > 10", "10", 0, false, std::nullopt}, true},
+      {{std::nullopt, model, "AMOUNT>10", "10", 0, false, std::nullopt}, true},
+      {{std::nullopt, model, "amount > 11", "11", 0, false, std::nullopt}, false},
+      {{"x", model, "amount > 10", "-1", 0, true, std::nullopt}, false},
+      {{"x", model, "amount > 10", "0", 0, true, std::nullopt}, false},
+      {{"x", model, "amount > 10", "1", 0, true, std::nullopt}, false},
+      {{"limit_10", model, "amount > 10", "10", 0, true, std::nullopt}, false},
+      {{"limit_10", model, "amount > 10", "10", 0, false, std::nullopt}, true},
+      {{"limit10", model, "amount > 10", "10", 0, true, std::nullopt}, true},
+      {{"x", model, "", "5", 0, false, std::nullopt}, true},
   };
   for (const ProbeCase& c : cases)
     EXPECT_EQ(numeric_comparison_is_reportable(c.probe), c.expected)
