@@ -18,7 +18,7 @@ sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
-CORPUS_DIRS = [ROOT / "tests" / "corpus", ROOT.parent / "shared" / "corpus"]
+CORPUS_DIRS = [ROOT / "tests" / "corpus"]
 DIALECT = "spark"
 GOAL = 80.0
 

@@ -17,7 +17,7 @@ import vantrel._native as native
 from tests.engines import engines, meaning
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORPUS_DIRS = [ROOT / "tests" / "corpus", ROOT.parent / "shared" / "corpus"]
+CORPUS_DIRS = [ROOT / "tests" / "corpus"]
 QUERIES = ROOT / "tests" / "lint" / "fix_queries.sql"
 ROWS_CHANGE_ON_PURPOSE = {"VNTRSQL001"}
 
@@ -203,7 +203,7 @@ def test_rule_case_fixes_parse():
 def test_corpus_fixes_parse():
     queries = corpus_queries()
     if not queries:
-        pytest.skip("no benchmark corpus in tests/corpus or ../shared/corpus")
+        pytest.fail("no benchmark corpus in tests/corpus", pytrace=False)
     problems = []
     for name, dialect, sql in queries:
         problems += check_fixes(name, dialect, sql, None)

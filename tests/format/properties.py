@@ -38,12 +38,9 @@ Text = collections.namedtuple("Text", "set name dialect sql engine ordered")
 
 
 def corpus_dir():
-    """The benchmark corpora: tests/corpus when they move there, else the
-    shared copy beside the worktrees."""
-    for d in (ROOT / "tests/corpus", ROOT.parent / "shared" / "corpus"):
-        if d.is_dir():
-            return d
-    return None
+    """The benchmark corpora, kept in the repository."""
+    d = ROOT / "tests/corpus"
+    return d if d.is_dir() else None
 
 
 def fmt(sql, dialect, width=None):
