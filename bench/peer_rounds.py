@@ -74,7 +74,8 @@ def ratio_text(ours, peer):
             f"(rounds {min(per_round):.2f}x to {max(per_round):.2f}x)")
 
 
-def header(title, cpu, load_before):
-    pinned = f"pinned to CPU {cpu}" if cpu is not None else "not pinned (no CPU affinity here)"
+def header(title, cpu, load_before, pinned=None):
+    if pinned is None:
+        pinned = f"pinned to CPU {cpu}" if cpu is not None else "not pinned (no CPU affinity here)"
     return (f"{title}: {ROUNDS} interleaved rounds of {SECONDS:.1f} s a side, {pinned}, "
             f"load average {load_before:.1f} -> {load():.1f} on {os.cpu_count()} CPUs")
