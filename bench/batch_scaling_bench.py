@@ -2,7 +2,9 @@
 validate_sql_with_schemas_json (every request with the benchmark's schema),
 analyze_queries_json, analyze_project_queries_json, lint_sql_batch_json and
 format_sql_batch_json, each one call over all queries with its four
-threads, the answer decoded in Python. `make bench` runs it.
+threads. The answers are not decoded here: decoding runs on the caller's
+thread whatever the batch does (the peer benchmarks count it). `make bench`
+runs it.
 
 The process is pinned to 1, 2 and 4 CPUs in turn (interleaved rounds, as
 bench/peer_rounds.py runs them); the figure is the rate on 2 and 4 CPUs
@@ -10,9 +12,10 @@ against the rate on one, ratio of medians with the per-round range. On a
 loaded machine the wall clock understates the scaling, so two figures that
 load moves less come beside it, from the 4-CPU rounds: the share of the
 call's CPU time spent on the calling thread (reading the request, joining
-the answer, decoding it: what does not run on the pool), and the CPU time a
-query costs against the 1-CPU rounds (above 1.0x, the threads contend:
-allocation, a shared lock, caches).
+the answer, making the Python string: what does not run on the pool), with
+the bound it sets on 4 threads, and the CPU time a query costs against the
+1-CPU rounds (above 1.0x, the threads contend: allocation, a shared lock,
+caches, or other programs on the same cores).
 """
 import json
 import os
@@ -65,7 +68,7 @@ def measure(fn, text, n, cpus, rounds, seconds):
             start = time.perf_counter()
             while True:
                 t0, c0 = time.thread_time(), time.process_time()
-                json.loads(fn(text))
+                fn(text)
                 own += time.thread_time() - t0
                 total += time.process_time() - c0
                 done += n
@@ -93,8 +96,10 @@ def main():
                                  pinned="pinned to the last 1, 2 and 4 CPUs in turn"))
         print(f"  1 CPU {statistics.median(rates[1]):8.0f} queries/s;  2 CPUs "
               f"{peer_rounds.ratio_text(rates[2], rates[1])};  4 CPUs {peer_rounds.ratio_text(rates[4], rates[1])}")
-        print(f"  on 4 CPUs: calling thread {100 * statistics.median(caller[4]):.1f}% of the CPU time; "
-              f"CPU time a query {statistics.median(cpu[4]) / statistics.median(cpu[1]):.2f}x that on one")
+        serial = statistics.median(caller[4])
+        print(f"  on 4 CPUs: calling thread {100 * serial:.1f}% of the CPU time (at most "
+              f"{1 / (serial + (1 - serial) / 4):.2f}x on 4 threads); CPU time a query "
+              f"{statistics.median(cpu[4]) / statistics.median(cpu[1]):.2f}x that on one")
     return 0
 
 
