@@ -62,7 +62,8 @@ def scaling(texts, reqs):
         "four": lambda: json.loads(native.format_sql_batch_json(batch_all)),
     }, len(texts))
     print(peer_rounds.header("format_sql_batch_json scaling", cpus, before))
-    print(f"  4 threads against 1 {peer_rounds.ratio_text(rates['four'], rates['one'])}")
+    print(f"  one call of all requests (4 threads) against one call a request (1 thread) "
+          f"{peer_rounds.ratio_text(rates['four'], rates['one'])}")
 
 
 def main():
@@ -106,7 +107,7 @@ def main():
                      f"{sum(f is not None and not f.strip() for f in formatted)}")
         sides["sqlfmt"] = sqlfmt
     with tempfile.TemporaryDirectory() as tmp:
-        exe = shutil.which("sqruff")
+        exe = peer_rounds.peer_command("sqruff")
         if exe is None:
             notes.append("  sqruff: not installed (tools/dev/setup.sh bench installs it); skipped")
         else:

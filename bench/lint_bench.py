@@ -17,7 +17,6 @@ the range of the per-round ratios.
 import json
 import os
 import pathlib
-import shutil
 import statistics
 import subprocess
 import sys
@@ -98,7 +97,8 @@ def scaling(texts, default):
         "four": lambda: json.loads(native.lint_sql_batch_json(batch_all)),
     }, len(texts))
     print(peer_rounds.header("lint_sql_batch_json scaling", cpus, before))
-    print(f"  4 threads against 1 {peer_rounds.ratio_text(rates['four'], rates['one'])}")
+    print(f"  one call of all requests (4 threads) against one call a request (1 thread) "
+          f"{peer_rounds.ratio_text(rates['four'], rates['one'])}")
 
 
 def main():
@@ -121,7 +121,7 @@ def main():
     }
     notes = []
     with tempfile.TemporaryDirectory() as tmp:
-        exe = shutil.which("sqruff")
+        exe = peer_rounds.peer_command("sqruff")
         if exe is None:
             notes.append("  sqruff: not installed (tools/dev/setup.sh bench installs it); skipped")
         else:
@@ -165,7 +165,7 @@ def main():
     before = peer_rounds.load()
     rates = peer_rounds.interleaved({"default": lambda: [json.loads(native.lint_sql_json(r)) for r in few_default],
                                      "sqlfluff": fluff}, len(few), rounds=3)
-    print(peer_rounds.header(f"lint_sql_json beside sqlfluff on the first {len(few)} queries", cpu, before))
+    print(peer_rounds.header(f"lint_sql_json beside sqlfluff on the first {len(few)} queries", cpu, before, rounds=3))
     print(f"  sqlfluff could not parse {unparsed} of them; ours with default rules "
           f"{peer_rounds.ratio_text(rates['default'], rates['sqlfluff'])} its rate")
     return 0

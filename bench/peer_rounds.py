@@ -11,7 +11,9 @@ per-round ratios, and the load average at the start and the end: on a shared
 machine one round's ratio moves by more than a few percent.
 """
 import os
+import shutil
 import statistics
+import sys
 import time
 
 ROUNDS = int(os.environ.get("PEER_ROUNDS", "7"))
@@ -34,6 +36,13 @@ def pin(count=1):
     except OSError:
         return None
     return str(cpus[0]) if count == 1 else f"{cpus[0]}-{cpus[-1]}"
+
+
+def peer_command(name):
+    """The peer command `name` from the interpreter's environment (where
+    `make bench` installs it) or from PATH; None when there is none."""
+    here = os.path.dirname(sys.executable)
+    return shutil.which(name, path=here + os.pathsep + os.environ.get("PATH", ""))
 
 
 def load():
@@ -74,8 +83,8 @@ def ratio_text(ours, peer):
             f"(rounds {min(per_round):.2f}x to {max(per_round):.2f}x)")
 
 
-def header(title, cpu, load_before, pinned=None):
+def header(title, cpu, load_before, pinned=None, rounds=ROUNDS):
     if pinned is None:
         pinned = f"pinned to CPU {cpu}" if cpu is not None else "not pinned (no CPU affinity here)"
-    return (f"{title}: {ROUNDS} interleaved rounds of {SECONDS:.1f} s a side, {pinned}, "
+    return (f"{title}: {rounds} interleaved rounds of {SECONDS:.1f} s a side, {pinned}, "
             f"load average {load_before:.1f} -> {load():.1f} on {os.cpu_count()} CPUs")
