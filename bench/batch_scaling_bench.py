@@ -11,11 +11,13 @@ bench/peer_rounds.py runs them); the figure is the rate on 2 and 4 CPUs
 against the rate on one, ratio of medians with the per-round range. On a
 loaded machine the wall clock understates the scaling, so two figures that
 load moves less come beside it, from the 4-CPU rounds: the share of the
-call's CPU time spent on the calling thread (reading the request, joining
-the answer, making the Python string: what does not run on the pool), with
-the bound it sets on 4 threads, and the CPU time a query costs against the
-1-CPU rounds (above 1.0x, the threads contend: allocation, a shared lock,
-caches, or other programs on the same cores).
+call's CPU time spent on the calling thread, which takes items like the
+three threads it starts, so that what it spends above an even quarter is
+what does not run on the pool (reading the request, joining the answer,
+making the Python string), with the bound that sets on 4 threads; and the
+CPU time a query costs against the 1-CPU rounds (above 1.0x, the threads
+contend: allocation, a shared lock, caches, or other programs on the same
+cores).
 """
 import json
 import os
@@ -96,9 +98,11 @@ def main():
                                  pinned="pinned to the last 1, 2 and 4 CPUs in turn"))
         print(f"  1 CPU {statistics.median(rates[1]):8.0f} queries/s;  2 CPUs "
               f"{peer_rounds.ratio_text(rates[2], rates[1])};  4 CPUs {peer_rounds.ratio_text(rates[4], rates[1])}")
-        serial = statistics.median(caller[4])
-        print(f"  on 4 CPUs: calling thread {100 * serial:.1f}% of the CPU time (at most "
-              f"{1 / (serial + (1 - serial) / 4):.2f}x on 4 threads); CPU time a query "
+        share = statistics.median(caller[4])
+        # share = serial + (1 - serial) / 4 when the items split evenly.
+        serial = max(0.0, (4 * share - 1) / 3)
+        print(f"  on 4 CPUs: calling thread {100 * share:.1f}% of the CPU time, {100 * serial:.1f}% off the pool "
+              f"(at most {1 / (serial + (1 - serial) / 4):.2f}x on 4 threads); CPU time a query "
               f"{statistics.median(cpu[4]) / statistics.median(cpu[1]):.2f}x that on one")
     return 0
 
