@@ -1,83 +1,103 @@
-"""Query analysis of the TPC-H and TPC-DS queries beside the peer
-column-lineage library openlineage-sql (PyPI `openlineage-sql`, installed by
-`make bench` only) on the same queries: `make bench` runs it.
+"""Query analysis of the TPC-H and TPC-DS queries through the module beside
+the peer column-lineage library openlineage-sql (PyPI `openlineage-sql`,
+installed by `make bench` only) in the same process: `make bench` runs it.
 
-Rounds interleave the two so that both see the same machine load: each round
-runs build/bench/analysis_bench once (analysis, lineage-only and parse
-rates, statements per second) and then the peer's parse over the queries for
-about as long.
-Every query of each set is timed on both sides; the peer's failures on a
-query count as work done, as ours would. The rates of both sides move by
-several percent between rounds on a shared machine: the lineage-only ratio
-of each round is printed as a range beside the ratio of the medians.
+Both sides do what a user's program does: a Python string in, an answer
+decoded into Python objects out. Ours are analyze_queries_json (all queries
+of a set in one request on one worker, with the set's schema, the answer
+decoded with json.loads) and analyze_column_references_json (one request a
+query for the first schema column the query names, decoded); the peer is
+openlineage_sql.parse, one call a query. The peer's refusals are counted and
+printed (a refused query still cost it the attempt), and so are ours. Rounds
+are interleaved and pinned (bench/peer_rounds.py); the figure is the ratio
+of the median rates with the range of the per-round ratios.
 """
 import json
-import os
 import pathlib
+import re
 import statistics
-import subprocess
 import sys
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
-if not BUILD.is_absolute():
-    BUILD = ROOT / BUILD
+sys.path.insert(0, str(ROOT))
+sys.path.insert(0, str(ROOT / "bench"))
+
+import peer_rounds  # noqa: E402
+import vantrel._native as native  # noqa: E402
+
 CORPUS = ROOT / "tests" / "corpus"
-SETS = [("tpch-spark", "Tpch"), ("tpcds-spark", "Tpcds")]
-ROUNDS = 5
+DATA = ROOT / "sql" / "validation" / "tests" / "data"
+SETS = [("tpch-spark", "tpch_schema.json"), ("tpcds-spark", "tpcds_schema.json")]
 
 
-def peer_rate(parse, queries, seconds):
-    done, start = 0, time.perf_counter()
-    while True:
-        for text in queries:
-            try:
-                parse([text], dialect="sparksql")
-            except Exception:  # noqa: BLE001 - a query the peer refuses still cost it the attempt
-                pass
-        done += len(queries)
-        elapsed = time.perf_counter() - start
-        if elapsed >= seconds:
-            return done / elapsed
-
-
-def ours(bench, name):
-    out = subprocess.run([str(bench), f"--benchmark_filter=BM_(Parse|Analyse){name}(Projections)?$", "--benchmark_format=json",
-                          "--benchmark_min_time=0.3"], capture_output=True, text=True, check=True)
-    rates = {b["name"]: b["items_per_second"] for b in json.loads(out.stdout)["benchmarks"]}
-    return rates[f"BM_Analyse{name}"], rates[f"BM_Parse{name}"], rates[f"BM_Analyse{name}Projections"]
+def first_column(sql, schema):
+    """The first column of the schema (with its table) that the query names."""
+    words = set(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", sql.lower()))
+    for table in schema["tables"]:
+        for column in table["columns"]:
+            if column["name"].lower() in words:
+                return table["name"], column["name"]
+    return schema["tables"][0]["name"], schema["tables"][0]["columns"][0]["name"]
 
 
 def main():
     try:
         from openlineage_sql import parse
     except ImportError:
-        print("analysis_peer_bench: openlineage-sql is not installed; `make bench` installs it", file=sys.stderr)
-        return 1
-    bench = BUILD / "bench" / "analysis_bench"
-    if not bench.exists():
-        print(f"analysis_peer_bench: no {bench}; build first", file=sys.stderr)
-        return 1
-    for folder, name in SETS:
+        print("analysis_peer_bench: openlineage-sql is not installed (`make bench` installs it); "
+              "no peer to compare with, skipped")
+        return 0
+    cpu = peer_rounds.pin()
+    for folder, schema_file in SETS:
+        before = peer_rounds.load()
         queries = [p.read_text().strip().rstrip(";") for p in sorted((CORPUS / folder).glob("*.sql"))]
-        analyse, parse_rates, lineage, peer = [], [], [], []
-        for _ in range(ROUNDS):
-            a, p, l = ours(bench, name)
-            analyse.append(a)
-            parse_rates.append(p)
-            lineage.append(l)
-            peer.append(peer_rate(parse, queries, 0.6))
-        a, p, o = statistics.median(analyse), statistics.median(parse_rates), statistics.median(peer)
-        print(f"{folder}: {len(queries)} queries, {ROUNDS} interleaved rounds")
-        print(f"  analyse {a:10.0f} statements/s   parse {p:10.0f} statements/s   analyse/parse time {p / a:5.2f}x")
-        print(f"  openlineage-sql {o:10.0f} statements/s   analysis is {a / o:5.2f}x its rate")
-        # The peer computes column lineage only: our lineage-only mode (the
-        # projections with their upstream columns) is the like-for-like work.
-        l = statistics.median(lineage)
-        per_round = [ours_rate / peer_rate for ours_rate, peer_rate in zip(lineage, peer)]
-        print(f"  lineage only (projections mode) {l:10.0f} statements/s   {l / o:5.2f}x the peer's rate"
-              f"   (rounds {min(per_round):.2f}x to {max(per_round):.2f}x)")
+        schema = json.loads((DATA / schema_file).read_text())
+        batch = json.dumps({"requests": [{"sql": q, "dialect": "spark", "schema": schema} for q in queries],
+                            "workers": 1})
+        references = []
+        for q in queries:
+            table, column = first_column(q, schema)
+            references.append(json.dumps({"sql": q, "dialect": "spark", "schema": schema, "column": column,
+                                          "target_tables": [table]}))
+
+        def analyse():
+            return json.loads(native.analyze_queries_json(batch))
+
+        def column_references():
+            return [json.loads(native.analyze_column_references_json(r)) for r in references]
+
+        def peer():
+            out = []
+            for text in queries:
+                try:
+                    out.append(parse([text], dialect="sparksql"))
+                except Exception:  # noqa: BLE001 - a query the peer refuses still cost it the attempt
+                    out.append(None)
+            return out
+
+        answers = analyse()
+        assert len(answers) == len(queries), "one analysis per query"
+        ours_refused = sum("error" in a for a in answers)
+        unparsed = sum(not r["parsed"] for r in column_references())
+        peer_answers = peer()
+        peer_refused = sum(a is None for a in peer_answers)
+        # An answer without any table read is not lineage: the peer's output
+        # is checked, not just its absence of an exception.
+        peer_empty = sum(a is not None and not a.in_tables for a in peer_answers)
+        answer_bytes = len(native.analyze_queries_json(batch).encode())
+
+        rates = peer_rounds.interleaved({"analyse": analyse, "references": column_references, "peer": peer},
+                                        len(queries))
+        print(peer_rounds.header(f"{folder}: {len(queries)} queries", cpu, before))
+        print(f"  ours refused {ours_refused} (analysis), {unparsed} (column references); openlineage-sql refused "
+              f"{peer_refused}, found no table in {peer_empty} more")
+        print(f"  analyze_queries_json answer {answer_bytes / len(queries) / 1024:.1f} KB a query")
+        med = {k: statistics.median(v) for k, v in rates.items()}
+        print(f"  openlineage-sql parse            {med['peer']:9.0f} queries/s")
+        print(f"  analyze_queries_json, decoded    {med['analyse']:9.0f} queries/s   "
+              f"{peer_rounds.ratio_text(rates['analyse'], rates['peer'])} the peer's rate")
+        print(f"  analyze_column_references_json   {med['references']:9.0f} queries/s   "
+              f"{peer_rounds.ratio_text(rates['references'], rates['peer'])} the peer's rate")
     return 0
 
 

@@ -130,3 +130,16 @@ def test_binding_diagnostics_row_shapes():
         native.binding_diagnostics("SELECT 1", "postgres", [("E201", "m", None, None, None, None)])
     with pytest.raises(TypeError, match="^argument 'rows': "):
         native.binding_diagnostics("SELECT 1", "postgres", [("E201", "m", "1", None, None, None, "error")])
+
+
+def test_batch_requests_with_many_schemas_each_see_their_own():
+    # Twenty schemas of one table t, schema i with the one column c<i>; the
+    # batch repeats them (a schema text seen before is read once) and
+    # interleaves them, past the few a batch remembers. A query naming c<j>
+    # is valid exactly against schema j.
+    schemas = [{"tables": [{"name": "t", "columns": [{"name": f"c{i}", "type": "INT"}]}]} for i in range(20)]
+    pairs = [(i, j) for i in range(20) for j in (i, (i + 1) % 20)] * 2
+    requests = [{"sql": f"SELECT c{j} FROM t", "schema": schemas[i], "options": {"semantic": True}} for i, j in pairs]
+    answers = json.loads(native.validate_sql_with_schemas_json(json.dumps(requests)))
+    assert [a["valid"] for a in answers] == [i == j for i, j in pairs]
+    assert answers == [json.loads(native.validate_sql_with_schema_json(json.dumps(r))) for r in requests]

@@ -131,14 +131,14 @@ def test_stats_reports_a_parse_error_like_the_json_form():
     assert stats.stderr.startswith(b"Parse error")
 
 
-# The tool hands each statement on and releases it before the next is parsed;
-# the tree limits still hold over the whole input, the node count running on
-# across statements.
+# The tool hands each statement on and releases it before the next is parsed:
+# the token and tree-node budgets apply to each statement on its own, the
+# depth limits as they always do.
 STREAMED_LIMIT_CASES = [
-    # (guard, sql, the error); the first text has 6 + 2 nodes
-    ('{"maxAstNodes": 7}', "SELECT a, b + 1 FROM t; SELECT 1",
-     "Parse error at line 0, column 0: E_GUARD_AST_BUDGET_EXCEEDED: value 8 exceeds configured limit 7\n"),
+    # (guard, sql, the error); "SELECT a, b + 1 FROM t" has 6 nodes, "SELECT 1" 2
     ('{"maxAstNodes": 5}', "SELECT a, b + 1 FROM t; SELECT 1",
+     "Parse error at line 0, column 0: E_GUARD_AST_BUDGET_EXCEEDED: value 6 exceeds configured limit 5\n"),
+    ('{"maxAstNodes": 5}', "SELECT 1; SELECT 2; SELECT a, b + 1 FROM t",
      "Parse error at line 0, column 0: E_GUARD_AST_BUDGET_EXCEEDED: value 6 exceeds configured limit 5\n"),
     ('{"maxAstDepth": 2}', "SELECT 1; SELECT ((((NULL)))); SELECT 2",
      "Parse error at line 0, column 0: E_GUARD_AST_DEPTH_EXCEEDED: value 3 exceeds configured limit 2\n"),
@@ -147,7 +147,7 @@ STREAMED_LIMIT_CASES = [
 
 @pytest.mark.parametrize("guard,sql,error", STREAMED_LIMIT_CASES)
 @pytest.mark.parametrize("form", [["--stats"], []])
-def test_tree_limits_hold_over_all_statements(guard, sql, error, form):
+def test_tree_limits_hold_for_each_statement(guard, sql, error, form):
     out = run_tool(sql, "--dialect", "postgres", "--guard", guard, *form)
     assert out.returncode == 1
     assert out.stdout == b""
@@ -155,10 +155,62 @@ def test_tree_limits_hold_over_all_statements(guard, sql, error, form):
 
 
 def test_tree_limit_met_exactly_passes():
-    out = run_tool("SELECT a, b + 1 FROM t; SELECT 1", "--dialect", "postgres", "--guard", '{"maxAstNodes": 8}',
+    out = run_tool("SELECT a, b + 1 FROM t; SELECT 1", "--dialect", "postgres", "--guard", '{"maxAstNodes": 6}',
                    "--stats")
     assert out.returncode == 0, out.stderr.decode()
     assert out.stdout.decode() == "statements=2 nodes=8 bytes=32\n"
+
+
+# The second statement, "SELECT a, b FROM t", has 6 tokens: over a budget of
+# 5 its sixth, t, is the first past it, wherever the statement stands.
+@pytest.mark.parametrize("before", ["", "SELECT 1; ", "SELECT 1;\nSELECT 2, 3;\n"])
+def test_token_budget_holds_for_each_statement(before):
+    sql = before + "SELECT a, b FROM t; SELECT 1"
+    within = run_tool(before + "SELECT a, b FROM t", "--guard", '{"maxTokens": 6}', "--stats")
+    assert within.returncode == 0, within.stderr.decode()
+    out = run_tool(sql, "--guard", '{"maxTokens": 5}')
+    assert out.returncode == 1
+    assert out.stdout == b""
+    message, line, marks = out.stderr.decode().split("\n")[:3]
+    assert "E_GUARD_TOKEN_BUDGET_EXCEEDED: value 6 exceeds configured limit 5" in message
+    assert message.startswith(f"Parse error at line {before.count(chr(10)) + 1},")
+    assert line[marks.index("^")] == "t" and marks.count("^") == 1
+
+
+# An input far over the default token budget of a whole text (a million
+# tokens: here 1.4 million) is read when no statement passes it, while the
+# library's entries (as transpile takes them) still apply it to the whole
+# text; one statement of 1.2 million tokens passes it.
+def test_default_token_budget_holds_for_each_statement_not_the_input():
+    sql = "SELECT a, b FROM t;\n" * 200_000
+    out = run_tool(sql, "--stats")
+    assert out.returncode == 0, out.stderr.decode()
+    assert out.stdout.decode().startswith("statements=200000 nodes=")
+    whole = transpile(sql)
+    assert whole.returncode == 1
+    assert b"E_GUARD_TOKEN_BUDGET_EXCEEDED" in whole.stderr
+    assert b"exceeds configured limit 1000000" in whole.stderr
+    long = run_tool("SELECT 1; SELECT " + ", ".join(["a"] * 600_000), "--stats")
+    assert long.returncode == 1
+    assert b"E_GUARD_TOKEN_BUDGET_EXCEEDED: value 1200000 exceeds configured limit 1000000" in long.stderr
+
+
+# Statements are written as they are read: after an error deep in a long text
+# the statements before it are on standard output, a prefix of the answer
+# without the error; a short text's error leaves it empty.
+@pytest.mark.parametrize("command", ["parse", "analyze"])
+def test_statements_stream_before_a_late_error(command):
+    good = "SELECT a FROM t;\n" * 4000
+    full = run_command(command, good)
+    assert full.returncode == 0, full.stderr.decode()
+    assert len(json.loads(full.stdout)) == 4000
+    out = run_command(command, good + "SELECT (")
+    assert out.returncode == 1
+    assert out.stderr.startswith(b"Parse error")
+    assert len(out.stdout) >= 1 << 16
+    assert full.stdout.startswith(out.stdout)
+    short = run_command(command, "SELECT a FROM t; SELECT (")
+    assert short.returncode == 1 and short.stdout == b""
 
 
 @pytest.mark.parametrize("form", [["--stats"], []])

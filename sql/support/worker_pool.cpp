@@ -79,7 +79,9 @@ bool run_indexed(std::size_t n, unsigned max_threads, void* ctx, bool (*task)(vo
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, kBatchThreadStack);
-    for (std::size_t t = 0; t < threads; ++t) {
+    // The caller is one of the threads (below): it needs no scheduling to
+    // start, which on a busy machine took the new threads milliseconds.
+    for (std::size_t t = 1; t < threads; ++t) {
       pthread_t id;
       std::lock_guard<std::mutex> lock(s.mu);
       if (pthread_create(&id, &attr, &thread_main, &s) == 0) {
@@ -89,12 +91,12 @@ bool run_indexed(std::size_t n, unsigned max_threads, void* ctx, bool (*task)(vo
     }
     pthread_attr_destroy(&attr);
   }
-  // With no thread started the caller does all the work itself. Otherwise it
-  // waits, and asks on the way whether its call is to stop: only the calling
-  // thread can ask the embedding program.
-  if (started.empty()) {
-    work(s);
-  } else if (s.call != nullptr) {
+  // The caller takes items like the threads it started (all of them when
+  // none started). Then it waits for the others, and asks on the way whether
+  // its call is to stop: only the calling thread can ask the embedding
+  // program.
+  work(s);
+  if (!started.empty() && s.call != nullptr) {
     std::unique_lock<std::mutex> lock(s.mu);
     while (s.running > 0) {
       s.finished.wait_for(lock, CallInterruption::kProbeInterval);

@@ -1,6 +1,7 @@
-// The per-call worker pool of the batch entry points: at most four threads
-// with 16 MiB stacks take items dynamically; results come back in input order;
-// the failure of the lowest failing index wins and no partial result escapes.
+// The per-call worker pool of the batch entry points: at most four threads,
+// the caller and others with 16 MiB stacks, take items dynamically; results
+// come back in input order; the failure of the lowest failing index wins and
+// no partial result escapes.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,9 @@ inline constexpr std::size_t kBatchThreadStack = std::size_t{16} << 20;
 
 namespace pool_detail {
 // Calls task(ctx, i) for i in [0, n), each index once, on up to
-// `max_threads` threads. Once a task returns false no further index is handed
-// out. An exception escaping a task is rethrown here after all threads stop.
+// `max_threads` threads, the calling one among them. Once a task returns
+// false no further index is handed out. An exception escaping a task is
+// rethrown here after all threads stop.
 // True when the caller's call was interrupted: indexes may then be left out.
 bool run_indexed(std::size_t n, unsigned max_threads, void* ctx, bool (*task)(void*, std::size_t));
 }  // namespace pool_detail

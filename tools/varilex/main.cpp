@@ -1,8 +1,9 @@
 // varilex: the developer tool of the SQL library.
 //
 //   varilex tokens --dialect NAME     SQL on stdin; one JSON object per token
-//   varilex parse --dialect NAME      SQL on stdin; the JSON form of each statement
-//                                     (--stats: one line of counts instead)
+//   varilex parse --dialect NAME      SQL on stdin; the JSON form of each statement,
+//                                     streamed, the token and tree-node budgets
+//                                     per statement (--stats: one line of counts)
 //   varilex transpile --read R --write W   SQL on stdin; a JSON array of the
 //                                     statements written back for W
 //   varilex --help                    commands, options and dialect names
@@ -58,7 +59,8 @@ constexpr const char* kCommandsText =
     "      tokenize the SQL; one JSON object per token (type, text, start, end,\n"
     "      line, column)\n"
     "  parse --dialect NAME [--guard JSON] [--data-type | --stats]\n"
-    "      parse the SQL; one JSON array of the statements' syntax trees\n"
+    "      parse the SQL; one JSON array of the statements' syntax trees, each\n"
+    "      written as it is read (after an error, those before it may be out)\n"
     "  transpile --read NAME --write NAME [--mode-flags] [--guard JSON] [--strict] [--lines]\n"
     "            [--schema FILE]\n"
     "      parse the SQL in one dialect and write it back for another; one JSON\n"
@@ -73,7 +75,8 @@ constexpr const char* kCommandsText =
     "      validation results (diagnostics with code, message, severity, position)\n"
     "  analyze --dialect NAME [--schema FILE]\n"
     "      per statement, its query analysis as JSON: CTEs, relations, base tables,\n"
-    "      output columns with their sources, stars and set operations\n";
+    "      output columns with their sources, stars and set operations; each\n"
+    "      written as it is read (after an error, those before it may be out)\n";
 
 constexpr const char* kOptionsText =
     "\n"
@@ -82,7 +85,10 @@ constexpr const char* kOptionsText =
     "  --read NAME     transpile: the dialect the SQL is written in (default: generic)\n"
     "  --write NAME    transpile: the dialect to write (default: generic)\n"
     "  --guard JSON    the complexity guard's limits, as the JSON form of the guard\n"
-    "                  options, instead of the dialect's defaults\n"
+    "                  options, instead of the dialect's defaults. parse and analyze\n"
+    "                  read one statement at a time: there the token budget\n"
+    "                  (maxTokens) and the tree-node budget (maxAstNodes), given or\n"
+    "                  default, apply to each statement, not to the whole input\n"
     "  --schema FILE   qualify, annotate, validate, analyze: the tables and their typed columns, as\n"
     "                  the JSON schema of a validation request; transpile: the types the\n"
     "                  writers read (a quotient of integer columns)\n"

@@ -77,6 +77,18 @@ inline varilex::SharedSource read_all_stdin_shared() {
   return text;
 }
 
+// The commands that stream statements write their JSON out once this much
+// has gathered: large enough that an error in a short text leaves standard
+// output empty, small enough that the output of a large one is never held.
+inline constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
+
+// Writes `out` to standard output and empties it; false when the write fails.
+inline bool write_block(std::string& out) {
+  const bool ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  out.clear();
+  return ok;
+}
+
 // The exit status of a usage error (an unknown command, option or dialect).
 inline constexpr int kUsageError = 2;
 

@@ -46,51 +46,8 @@ namespace {
 
 using varilex::optimizer::ValidationSchema;
 
-// The schema last read in the batch being parsed on this thread: a later
-// schema with the same text at the same depth is that value again, so it is
-// shared instead of read (a batch often repeats one schema for every query).
-struct SchemaShare {
-  std::string_view text;
-  int depth = 0;
-  std::shared_ptr<const ValidationSchema> schema;
-};
-
-thread_local SchemaShare* current_share = nullptr;
-
-// Sharing holds for one parse: the texts are views into its request.
-class SchemaShareScope {
- public:
-  SchemaShareScope() : saved_(current_share) { current_share = &share_; }
-  ~SchemaShareScope() { current_share = saved_; }
-  SchemaShareScope(const SchemaShareScope&) = delete;
-  SchemaShareScope& operator=(const SchemaShareScope&) = delete;
-
- private:
-  SchemaShare share_;
-  SchemaShare* saved_;
-};
-
 bool read_schema(json::Reader& r, std::shared_ptr<const ValidationSchema>& out) {
-  SchemaShare* share = current_share;
-  const int next = r.peek();
-  // Only an object or an array ends where its own text says, whatever
-  // follows it, so only those are matched by their bytes.
-  const bool delimited = next == '{' || next == '[';
-  const std::string_view rest = r.rest();
-  if (share && delimited && share->schema && share->depth == r.depth() && rest.starts_with(share->text)) {
-    r.skip_read(share->text.size());
-    out = share->schema;
-    return true;
-  }
-  std::optional<ValidationSchema> read;
-  if (!json::Kind<std::optional<ValidationSchema>>::read(r, read)) return false;
-  if (!read) {
-    out.reset();
-    return true;
-  }
-  out = std::make_shared<const ValidationSchema>(std::move(*read));
-  if (share && delimited) *share = {rest.substr(0, rest.size() - r.rest().size()), r.depth(), out};
-  return true;
+  return validation::read_shared_schema(r, out, true);
 }
 
 // The ten analysis fields, read into the AnalysisRequest that `Get` finds in
@@ -245,18 +202,18 @@ const json::RecordDesc& CompactProjectAnalysisBatchRequest::json_record() {
 }
 
 Result<AnalysisBatchRequest, std::string> parse_analysis_batch_request(std::string_view text) {
-  SchemaShareScope share;
+  validation::SchemaShareScope share;
   return json::read_record<AnalysisBatchRequest>(text);
 }
 
 Result<ProjectAnalysisBatchRequest, std::string> parse_project_analysis_batch_request(std::string_view text) {
-  SchemaShareScope share;
+  validation::SchemaShareScope share;
   return json::read_record<ProjectAnalysisBatchRequest>(text);
 }
 
 Result<CompactProjectAnalysisBatchRequest, std::string> parse_compact_project_analysis_batch_request(
     std::string_view text) {
-  SchemaShareScope share;
+  validation::SchemaShareScope share;
   return json::read_record<CompactProjectAnalysisBatchRequest>(text);
 }
 

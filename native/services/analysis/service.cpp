@@ -14,36 +14,30 @@ namespace {
 using varilex::analysis::AnalysisMode;
 using varilex::analysis::QueryAnalysis;
 
-// Each query's outcome is its element, so a failing query never stops the
-// pool: the task itself always succeeds.
-template <class T, class F>
-std::vector<Result<T, std::string>> map_outcomes(std::size_t n, std::uint64_t workers, F&& fn) {
-  if (n == 0) return {};
-  auto all = parallel_map<Result<T, std::string>, std::string>(
-      n, [&](std::size_t i) -> Result<Result<T, std::string>, std::string> { return fn(i); },
+// Each query's element, {"analysis": ...} or {"error": "..."}, is made and
+// written on the pool (a failing query never stops it: the task itself
+// always succeeds); the caller only joins the texts in request order.
+template <class T, class F, class Write>
+std::string map_elements(std::size_t n, std::uint64_t workers, F&& fn, Write&& write) {
+  if (n == 0) return "[]";
+  auto all = parallel_map<std::string, std::string>(
+      n,
+      [&](std::size_t i) -> Result<std::string, std::string> {
+        Result<T, std::string> outcome = fn(i);
+        std::string out;
+        if (outcome.ok()) {
+          out += "{\"analysis\":";
+          write(out, outcome.value());
+          out += '}';
+        } else {
+          out += "{\"error\":";
+          json::write_json_string(out, outcome.error());
+          out += '}';
+        }
+        return out;
+      },
       batch_threads(workers, n));
-  return std::move(all).value();
-}
-
-template <class T, class Write>
-std::string write_elements(const std::vector<Result<T, std::string>>& outcomes, Write&& write) {
-  std::string out;
-  out.reserve(64 + outcomes.size() * 256);
-  out += '[';
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    if (i > 0) out += ',';
-    if (outcomes[i].ok()) {
-      out += "{\"analysis\":";
-      write(out, outcomes[i].value());
-      out += '}';
-    } else {
-      out += "{\"error\":";
-      json::write_json_string(out, outcomes[i].error());
-      out += '}';
-    }
-  }
-  out += ']';
-  return out;
+  return json::join_json_array(std::move(all).value());
 }
 
 }  // namespace
@@ -76,27 +70,26 @@ Result<std::string, std::string> analyze_queries_json_impl(std::string_view requ
   auto batch = parse_analysis_batch_request(request_json);
   if (!batch.ok()) return make_err(std::move(batch.error()));
   const std::vector<AnalysisRequest>& requests = batch.value().requests;
-  auto outcomes = map_outcomes<QueryAnalysis>(requests.size(), batch.value().workers, [&](std::size_t i) {
-    return run_request_analysis(requests[i], AnalysisMode::Full);
-  });
-  return write_elements(outcomes, [](std::string& out, const QueryAnalysis& a) {
-    varilex::analysis::write_query_analysis_json(out, a);
-  });
+  return map_elements<QueryAnalysis>(
+      requests.size(), batch.value().workers,
+      [&](std::size_t i) { return run_request_analysis(requests[i], AnalysisMode::Full); },
+      [](std::string& out, const QueryAnalysis& a) { varilex::analysis::write_query_analysis_json(out, a); });
 }
 
 Result<std::string, std::string> analyze_project_queries_json_impl(std::string_view request_json) {
   auto batch = parse_project_analysis_batch_request(request_json);
   if (!batch.ok()) return make_err(std::move(batch.error()));
   const std::vector<ProjectAnalysisRequest>& requests = batch.value().requests;
-  auto outcomes = map_outcomes<ProjectAnalysis>(
-      requests.size(), batch.value().workers, [&](std::size_t i) -> Result<ProjectAnalysis, std::string> {
+  return map_elements<ProjectAnalysis>(
+      requests.size(), batch.value().workers,
+      [&](std::size_t i) -> Result<ProjectAnalysis, std::string> {
         // The CTEs' own columns are read only where they are recovered.
         auto analysis = run_request_analysis(requests[i].query, AnalysisMode::Projections,
                                              requests[i].options.recover_cte_facts);
         if (!analysis.ok()) return make_err(std::move(analysis.error()));
         return build_project_analysis(analysis.value(), requests[i].options);
-      });
-  return write_elements(outcomes, [](std::string& out, const ProjectAnalysis& a) { write_project_analysis(out, a); });
+      },
+      [](std::string& out, const ProjectAnalysis& a) { write_project_analysis(out, a); });
 }
 
 }  // namespace vantrel::analysis

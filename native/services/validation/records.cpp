@@ -69,13 +69,75 @@ void write_strings(json::Writer& w, const std::vector<std::string>& texts) {
 
 }  // namespace
 
+struct SchemaShareScope::Entry {
+  std::string_view text;
+  int depth = 0;
+  std::shared_ptr<const ValidationSchema> schema;
+};
+
+namespace {
+
+thread_local std::vector<SchemaShareScope::Entry>* current_shares = nullptr;
+
+// Distinct schema texts remembered by a scope: past this many a batch is not
+// one of a few schemas, and a new text is read without being remembered.
+constexpr std::size_t kSharedSchemas = 16;
+
+}  // namespace
+
+SchemaShareScope::SchemaShareScope()
+    : saved_(current_shares), entries_(std::make_unique<std::vector<Entry>>()) {
+  current_shares = entries_.get();
+}
+
+SchemaShareScope::~SchemaShareScope() { current_shares = saved_; }
+
+bool read_shared_schema(json::Reader& r, std::shared_ptr<const ValidationSchema>& out, bool nullable) {
+  std::vector<SchemaShareScope::Entry>* shares = current_shares;
+  const int next = r.peek();
+  // Only an object or an array ends where its own text says, whatever
+  // follows it, so only those are matched by their bytes.
+  const bool delimited = next == '{' || next == '[';
+  const std::string_view rest = r.rest();
+  if (shares && delimited) {
+    for (const auto& e : *shares) {
+      if (e.depth == r.depth() && rest.starts_with(e.text)) {
+        r.skip_read(e.text.size());
+        out = e.schema;
+        return true;
+      }
+    }
+  }
+  if (nullable) {
+    std::optional<ValidationSchema> read;
+    if (!json::Kind<std::optional<ValidationSchema>>::read(r, read)) return false;
+    if (!read) {
+      out.reset();
+      return true;
+    }
+    out = std::make_shared<const ValidationSchema>(std::move(*read));
+  } else {
+    ValidationSchema read;
+    if (!json::Kind<ValidationSchema>::read(r, read)) return false;
+    out = std::make_shared<const ValidationSchema>(std::move(read));
+  }
+  if (shares && delimited && shares->size() < kSharedSchemas)
+    shares->push_back({rest.substr(0, rest.size() - r.rest().size()), r.depth(), out});
+  return true;
+}
+
 const json::RecordDesc& ValidationRequest::json_record() {
   using R = ValidationRequest;
   static const json::RecordDesc d("ValidationRequest",
                                   {
                                       json::field<&R::sql>("sql", json::required),
                                       json::field<&R::dialect>("dialect"),
-                                      json::field<&R::schema>("schema", json::required),
+                                      json::FieldDesc(
+                                          "schema",
+                                          [](json::Reader& r, void* rec) {
+                                            return read_shared_schema(r, static_cast<R*>(rec)->schema, false);
+                                          },
+                                          true),
                                       json::field<&R::options>("options"),
                                       json::field<&R::quoted_ignore_case>("quoted_ignore_case"),
                                   },
@@ -101,6 +163,7 @@ Result<ValidationRequest, std::string> read_validation_request(std::string_view 
 }
 
 Result<std::vector<ValidationRequest>, std::string> read_validation_requests(std::string_view text) {
+  SchemaShareScope share;
   return json::read_record<std::vector<ValidationRequest>>(text);
 }
 

@@ -4,6 +4,7 @@
 // schema records are the optimizer's (sql/optimizer/schema).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,9 @@ using varilex::validation::SchemaValidationOptions;
 struct ValidationRequest {
   std::string sql;
   std::string dialect = "generic";
-  ValidationSchema schema;
+  // Read-only: the requests of one batch that carry byte-equal schema texts
+  // share one schema, read once.
+  std::shared_ptr<const ValidationSchema> schema;
   SchemaValidationOptions options;
   bool quoted_ignore_case = false;
   static const json::RecordDesc& json_record();
@@ -34,6 +37,29 @@ struct BindingOptions {
   std::vector<std::string> known_types;
   static const json::RecordDesc& json_record();
 };
+
+// While one lives, the schemas read on this thread through read_shared_schema
+// are shared by their text: a schema whose text (an object or an array)
+// equals one read before at the same depth is that value again, not read
+// anew. A batch often repeats a few schemas for every query; the texts are
+// views into the request being read, so a scope spans one read.
+class SchemaShareScope {
+ public:
+  SchemaShareScope();
+  ~SchemaShareScope();
+  SchemaShareScope(const SchemaShareScope&) = delete;
+  SchemaShareScope& operator=(const SchemaShareScope&) = delete;
+
+  struct Entry;
+
+ private:
+  std::vector<Entry>* saved_;
+  std::unique_ptr<std::vector<Entry>> entries_;
+};
+
+// Reads a schema, shared as above inside a SchemaShareScope; `nullable`
+// takes null as no schema.
+bool read_shared_schema(json::Reader& r, std::shared_ptr<const ValidationSchema>& out, bool nullable);
 
 // One request; only whitespace may follow it.
 Result<ValidationRequest, std::string> read_validation_request(std::string_view text);

@@ -139,15 +139,15 @@ Result<ValidationResult, std::string> validate_request(const ValidationRequest& 
   if (!dialect.ok()) return make_err(std::move(dialect.error()));
   if (request.quoted_ignore_case) {
     NormalizationSettings settings{request.options, true, dialect.value()};
-    return normalize_sql_identifiers(settings, request.sql, request.schema, nullptr);
+    return normalize_sql_identifiers(settings, request.sql, *request.schema, nullptr);
   }
   ValidationResult result =
-      varilex::validation::validate_sql_with_schema(request.sql, dialect.value(), request.schema, request.options);
+      varilex::validation::validate_sql_with_schema(request.sql, dialect.value(), *request.schema, request.options);
   if (!result.valid || !mentions_using_or_qualify(request.sql)) return result;
   const varilex::Dialect handle = varilex::dialect_from_type(dialect.value());
   auto statements = varilex::parse_sql_with_options(handle, request.sql, request.options.complexity_guard);
   if (!statements.ok()) return make_err(varilex::to_string(statements.error()));
-  const opt::NamespaceSchema schema = opt::build_namespace_schema(request.schema, dialect.value());
+  const opt::NamespaceSchema schema = opt::build_namespace_schema(*request.schema, dialect.value());
   for (const Expression& statement : statements.value()) {
     varilex::DfsIter it(statement);
     while (const Expression* node = it.next()) {
@@ -193,18 +193,17 @@ Result<std::string, std::string> validate_sql_with_schemas_json_impl(std::string
   if (!requests.ok()) return make_err(std::move(requests.error()));
   const std::vector<ValidationRequest>& items = requests.value();
   if (items.empty()) return std::string("[]");
-  auto results = parallel_map<ValidationResult, std::string>(
-      items.size(), [&](std::size_t i) { return validate_request(items[i]); });
+  // Each result is written on the pool beside its validation; the caller
+  // only joins the texts.
+  auto results = parallel_map<std::string, std::string>(items.size(), [&](std::size_t i) -> Result<std::string, std::string> {
+    auto result = validate_request(items[i]);
+    if (!result.ok()) return make_err(std::move(result.error()));
+    std::string text;
+    write_validation_result(text, result.value());
+    return text;
+  });
   if (!results.ok()) return make_err(std::move(results.error()));
-  std::string out;
-  out.reserve(128);
-  out += '[';
-  for (std::size_t i = 0; i < results.value().size(); ++i) {
-    if (i > 0) out += ',';
-    write_validation_result(out, results.value()[i]);
-  }
-  out += ']';
-  return out;
+  return json::join_json_array(results.value());
 }
 
 }  // namespace vantrel::validation

@@ -147,6 +147,75 @@ constexpr std::size_t kPieceTextBytes = 64 * 1024;
 // A piece holds more tokens past its cut than any reader looks ahead.
 constexpr TokenPieceCuts kStatementPieceCuts{8192, kDeclareBeginLookahead + 32};
 
+// The token and tree-node budgets applied to each statement on its own (for
+// a reader that streams statements and holds one at a time): the reading
+// runs with those two lifted, and each statement is checked before it is
+// handed over. Once one passes a budget no later statement is handed over;
+// the failure is reported when the reading ends, so that a syntax error
+// later in the text comes first, as for the tree limits over a whole text.
+class StatementBudgets {
+ public:
+  explicit StatementBudgets(const ComplexityGuardOptions& limits)
+      : tokens_(limits.max_tokens), nodes_(limits.max_ast_nodes), reading_(limits) {
+    reading_.max_tokens.reset();
+    reading_.max_ast_nodes.reset();
+  }
+  const ComplexityGuardOptions& reading_limits() const { return reading_; }
+  // Whether the statement of tokens [start, body) of `p` with `nodes` tree
+  // nodes may be handed over.
+  bool pass(const Parser& p, std::size_t start, std::size_t body, std::uint64_t nodes) {
+    if (failure_) return false;
+    const std::uint64_t count = body > start ? body - start : 0;
+    if (tokens_ && count > *tokens_)
+      failure_ = guard_error_at(GuardCode::TokenBudgetExceeded, count, *tokens_,
+                                p.tokens[start + static_cast<std::size_t>(*tokens_)].span);
+    else if (nodes_ && nodes > *nodes_)
+      failure_ = guard_error_unpositioned(GuardCode::AstBudgetExceeded, nodes, *nodes_);
+    return !failure_;
+  }
+  // The reading's own failure first, else a passed budget.
+  vantrel::Status<SqlError> finish(vantrel::Status<SqlError> reading) const {
+    if (!reading.ok() || !failure_) return reading;
+    return vantrel::make_err(*failure_);
+  }
+
+ private:
+  std::optional<std::uint64_t> tokens_, nodes_;
+  ComplexityGuardOptions reading_;
+  std::optional<SqlError> failure_;
+};
+
+// A statement handed over with where its tokens start and end (for the
+// budgets of each statement).
+using CountedSink = std::function<void(Expression, std::uint64_t, const Parser&, std::size_t, std::size_t)>;
+
+// The statements of a reading of the whole text with their token ranges: a
+// statement starts where the separators after the one before it ended.
+vantrel::Status<SqlError> listed_each_counted(Parser& p, const CountedSink& take) {
+  std::size_t start = p.cursor;
+  return parse_listed_statements_each(p, [&](Expression statement, std::uint64_t nodes, const ListedStatementEnd& end) {
+    const std::size_t first = start;
+    start = p.cursor;
+    take(std::move(statement), nodes, p, first, end.body);
+  });
+}
+
+// The sink of the readings below: straight to `take`, or through the
+// budgets of each statement when there are some.
+CountedSink counted(const std::function<void(Expression, std::uint64_t)>& take, StatementBudgets* budgets) {
+  return [&take, budgets](Expression statement, std::uint64_t nodes, const Parser& p, std::size_t start,
+                          std::size_t body) {
+    if (!budgets || budgets->pass(p, start, body, nodes)) take(std::move(statement), nodes);
+  };
+}
+
+vantrel::Status<SqlError> read_each_in_pieces(const Dialect& dialect, SharedSource sql,
+                                              const ComplexityGuardOptions& limits, const CountedSink& take,
+                                              TokenPieceCuts cuts, bool* read_whole_text);
+vantrel::Status<SqlError> read_each_after(const Dialect& dialect, const SharedSource& sql,
+                                          const ComplexityGuardOptions& limits, HandedStatements handed,
+                                          const CountedSink& take);
+
 }  // namespace
 
 vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
@@ -199,7 +268,33 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
                                                    const std::optional<ComplexityGuardOptions>& options,
                                                    const std::function<void(Expression, std::uint64_t)>& take,
                                                    TokenPieceCuts cuts, bool* read_whole_text) {
-  const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
+  return read_each_in_pieces(dialect, std::move(sql), effective_guard_options(options, dialect.dialect_type),
+                             counted(take, nullptr), cuts, read_whole_text);
+}
+
+vantrel::Status<SqlError> parse_sql_each_after(const Dialect& dialect, const SharedSource& sql,
+                                               const ComplexityGuardOptions& limits, HandedStatements handed,
+                                               const std::function<void(Expression, std::uint64_t)>& take) {
+  return read_each_after(dialect, sql, limits, handed, counted(take, nullptr));
+}
+
+vantrel::Status<SqlError> parse_sql_each_with_statement_budgets(
+    const Dialect& dialect, SharedSource sql, const std::optional<ComplexityGuardOptions>& options,
+    const std::function<void(Expression, std::uint64_t)>& take) {
+  StatementBudgets budgets(effective_guard_options(options, dialect.dialect_type));
+  const ComplexityGuardOptions& limits = budgets.reading_limits();
+  if (sql.view().size() >= kPieceTextBytes)
+    return budgets.finish(
+        read_each_in_pieces(dialect, std::move(sql), limits, counted(take, &budgets), kStatementPieceCuts, nullptr));
+  return budgets.finish(read_guarded(dialect, std::move(sql), limits, false,
+                                     [&](Parser& p) { return listed_each_counted(p, counted(take, &budgets)); }));
+}
+
+namespace {
+
+vantrel::Status<SqlError> read_each_in_pieces(const Dialect& dialect, SharedSource sql,
+                                              const ComplexityGuardOptions& limits, const CountedSink& take,
+                                              TokenPieceCuts cuts, bool* read_whole_text) {
   HandedStatements handed;
   ParserOptions po;
   po.guard_limits = limits;
@@ -222,7 +317,7 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     // the whole text is tokenized again: never two full token lists at once.
     { TokenPieces released = std::move(pieces); }
     p.tokens = TokenList(sql);
-    return parse_sql_each_after(dialect, sql, limits, handed, take);
+    return read_each_after(dialect, sql, limits, handed, take);
   };
   // The next piece; whether the pieces' counts still pass the limits (else
   // the whole text decides).
@@ -259,6 +354,7 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
       p.guard->list_end_error = false;
     }
     p.trailing_taken.clear();
+    const std::size_t start = p.cursor;
     auto statement = parse_listed_statement(p, end);
     p.tokens.keep_comment_changes(nullptr);
     if (more && (!statement.ok() || end.body > cut || p.guard->list_end_error)) {
@@ -283,19 +379,22 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     const std::uint64_t nodes = budget.add(*statement);
     handed.end = statement_end_offset(p, end.body);
     ++handed.count;
-    take(std::move(*statement), nodes);
+    take(std::move(*statement), nodes, p, start, end.body);
   }
   return budget.status();
 }
 
-vantrel::Status<SqlError> parse_sql_each_after(const Dialect& dialect, const SharedSource& sql,
-                                               const ComplexityGuardOptions& limits, HandedStatements handed,
-                                               const std::function<void(Expression, std::uint64_t)>& take) {
+vantrel::Status<SqlError> read_each_after(const Dialect& dialect, const SharedSource& sql,
+                                          const ComplexityGuardOptions& limits, HandedStatements handed,
+                                          const CountedSink& take) {
   std::uint64_t skip = handed.count;
   auto status = read_guarded(dialect, sql, limits, false, [&](Parser& q) {
+    std::size_t start = q.cursor;
     return parse_listed_statements_each(q, [&](Expression statement, std::uint64_t nodes,
                                                const ListedStatementEnd& end) {
-      if (skip == 0) return take(std::move(statement), nodes);
+      const std::size_t first = start;
+      start = q.cursor;
+      if (skip == 0) return take(std::move(statement), nodes, q, first, end.body);
       if (--skip == 0 && statement_end_offset(q, end.body) != handed.end)
         vantrel::internal_failure("the whole-text reading lost its place: statement " + std::to_string(handed.count) +
                                   " ends at " + std::to_string(statement_end_offset(q, end.body)) + ", not at " +
@@ -307,6 +406,8 @@ vantrel::Status<SqlError> parse_sql_each_after(const Dialect& dialect, const Sha
                               " handed over");
   return status;
 }
+
+}  // namespace
 
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
     std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options) {

@@ -41,6 +41,17 @@ vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_vie
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take);
+// parse_sql_each with the token and tree-node budgets (max_tokens,
+// max_ast_nodes) applied to each statement on its own instead of to the
+// whole text; the other limits as there. For a reader that streams
+// statements and holds one at a time (the developer tool): a text of many
+// ordinary statements is not refused for its length. Once a statement passes
+// a budget no later one is handed over; the failure (positioned, for tokens,
+// at the statement's first token past the budget) is reported when the
+// reading ends, after a syntax error later in the text.
+vantrel::Status<SqlError> parse_sql_each_with_statement_budgets(
+    const Dialect& dialect, SharedSource sql, const std::optional<ComplexityGuardOptions>& options,
+    const std::function<void(Expression, std::uint64_t)>& take);
 // parse_sql_each with the tokens made a piece at a time (see TokenPieces):
 // only the tokens of the statements being read are held. The statements and
 // the error are those of parse_sql_each; a passed token or nesting limit, or

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "sql/support/json/value.h"
@@ -27,9 +28,26 @@ constexpr auto kEscape = [] {
   return t;
 }();
 
-// The bytes of `s` before its first one that needs escaping.
+// Whether any byte of the word needs escaping: is below 0x20, or is '"' or
+// '\\'. A borrow only starts at a byte that matches, so the test is exact
+// for the word (not for which byte).
+constexpr bool word_needs_escaping(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  const std::uint64_t quote = x ^ (ones * '"');
+  const std::uint64_t backslash = x ^ (ones * '\\');
+  return (((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
+}
+
+// The bytes of `s` before its first one that needs escaping: eight at a
+// time, then the rest byte by byte (long texts, such as the SQL an analysis
+// writes back, are mostly plain runs).
 std::size_t plain_prefix(std::string_view s) {
   std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word_needs_escaping(word)) break;
+  }
   while (i < s.size() && kEscape.v[static_cast<unsigned char>(s[i])] == 0) ++i;
   return i;
 }

@@ -45,6 +45,45 @@ TEST(JsonWriter, EscapesOnlyQuotesBackslashesAndControls) {
   }
 }
 
+// The escaping of one byte by the rule: quote, backslash and the controls.
+std::string escaped_by_rule(unsigned char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\f': return "\\f";
+    case '\r': return "\\r";
+    default: break;
+  }
+  if (c < 0x20) {
+    static constexpr char hex[] = "0123456789abcdef";
+    return std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+  }
+  return std::string(1, static_cast<char>(c));
+}
+
+// Plain runs are scanned a word at a time: every byte value, at every place
+// in and around two words, beside bytes high and low (a byte that needs no
+// escaping must not hide or fake one that does).
+TEST(JsonWriter, EveryByteAtEveryPlaceOfAWordIsEscapedByTheRule) {
+  for (const unsigned char around : {'a', '\x7f', '\x80', '\xff', ' '}) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string in(17, static_cast<char>(around));
+        in[at] = static_cast<char>(b);
+        std::string expected = "\"";
+        for (char c : in) expected += escaped_by_rule(static_cast<unsigned char>(c));
+        expected += "\"";
+        std::string out;
+        write_json_string(out, in);
+        ASSERT_EQ(out, expected) << "byte " << b << " at " << at << " among " << int(around);
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, DoublesUseShortestDigitsAndFixedLayout) {
   struct Case {
     double d;

@@ -50,6 +50,26 @@ TEST(WorkerPool, UsesAtMostFourThreads) {
   EXPECT_LE(ids.size(), 4u);
 }
 
+TEST(WorkerPool, TheCallerTakesItemsBesideItsThreads) {
+  // The caller starts at once, so of 200 items of a millisecond it runs some
+  // while the threads it started come up.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mu;
+  std::set<std::thread::id> ids;
+  auto r = parallel_map<int, std::string>(
+      200,
+      [&](std::size_t i) -> Result<int, std::string> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> lock(mu);
+        ids.insert(std::this_thread::get_id());
+        return static_cast<int>(i);
+      },
+      2);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(ids.contains(caller));
+  EXPECT_LE(ids.size(), 2u);
+}
+
 TEST(WorkerPool, AnInterruptedCallStopsHandingOutItems) {
   // The caller's probe says "stop" after 50 ms; the items take 5 ms each, so
   // the whole batch would take half a second on four threads.
