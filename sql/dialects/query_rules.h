@@ -80,6 +80,21 @@ enum class CommaJoins : unsigned char {
   LeftToRight, // a, b JOIN c is (a, b) JOIN c: the comma is one more join
 };
 
+// How a day of the week is numbered.
+enum class WeekdayNumbers : unsigned char {
+  Unknown,     // no such form, or not documented plainly enough
+  SundayZero,  // Sunday 0 to Saturday 6
+  SundayOne,   // Sunday 1 to Saturday 7
+  MondayOne,   // ISO: Monday 1 to Sunday 7
+};
+
+// What LOG with one argument computes.
+enum class SingleArgumentLog : unsigned char {
+  Unknown,  // no such call, or not documented plainly enough
+  Decimal,  // the logarithm to base 10
+  Natural,  // the natural logarithm
+};
+
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
   // gives. Elsewhere a shorter list renames the first columns and the
@@ -112,6 +127,11 @@ struct QueryRules {
   IntegerDivision integer_division = IntegerDivision::Unknown;
   ArraySubscripts array_subscripts = ArraySubscripts::Unknown;
   CommaJoins comma_joins = CommaJoins::Unknown;
+  // The day of the week DAYOFWEEK(d) (DAY_OF_WEEK) gives, and the one the
+  // date part of EXTRACT (DATE_PART, DATEPART) gives.
+  WeekdayNumbers weekday_function = WeekdayNumbers::Unknown;
+  WeekdayNumbers weekday_part = WeekdayNumbers::Unknown;
+  SingleArgumentLog single_argument_log = SingleArgumentLog::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

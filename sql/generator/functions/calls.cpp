@@ -19,6 +19,7 @@
 #include "sql/generator/functions/calls.h"
 #include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/functions/dates/parts.h"
+#include "sql/generator/functions/dates/weekdays.h"
 #include "sql/generator/functions/functions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -207,8 +208,9 @@ GenStatus generate_ends_with(Generator& g, const ast::BinaryFunc& f) {
 }
 
 GenStatus generate_day_of_week(Generator& g, const ast::UnaryFunc& f) {
+  VANTREL_ASSIGN_OR_RETURN(const bool kept, write_kept_weekday(g, f.this_, true));
+  if (kept) return gen_ok();
   std::string_view name = "DAYOFWEEK";
-  if (g.targets(D::DuckDB)) name = "ISODOW";
   if (trino_family(g)) name = "DAY_OF_WEEK";
   return generate_single_argument_call(g, name, f.this_);
 }
