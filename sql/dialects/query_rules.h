@@ -95,6 +95,13 @@ enum class SingleArgumentLog : unsigned char {
   Natural,  // the natural logarithm
 };
 
+// What CONCAT(a, b, ...) gives for a NULL argument.
+enum class ConcatNulls : unsigned char {
+  Unknown,     // not documented plainly enough to rely on
+  Skipped,     // the others' concatenation, as if it were ''
+  Propagated,  // NULL
+};
+
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
   // gives. Elsewhere a shorter list renames the first columns and the
@@ -132,6 +139,7 @@ struct QueryRules {
   WeekdayNumbers weekday_function = WeekdayNumbers::Unknown;
   WeekdayNumbers weekday_part = WeekdayNumbers::Unknown;
   SingleArgumentLog single_argument_log = SingleArgumentLog::Unknown;
+  ConcatNulls concat_nulls = ConcatNulls::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -43,6 +43,7 @@ QUERY_RULE_ENUMERATIONS = {
     "weekday_function": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
     "weekday_part": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
     "single_argument_log": ("SingleArgumentLog", {"Unknown", "Decimal", "Natural"}),
+    "concat_nulls": ("ConcatNulls", {"Unknown", "Skipped", "Propagated"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

@@ -1720,7 +1720,7 @@ bool writes_null_skipping_concat(const Generator& g) {
 // NULL (its '' is NULL): NULLIF around the whole gives that back. T-SQL's
 // CONCAT takes at most 254 arguments and a PostgreSQL call 100: a longer
 // chain nests, the inner call the first argument of the next.
-GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
+GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands, bool empty_as_null) {
   const NullSkipping form = null_skipping_form(g);
   // Cast to text, an operand known to be none (Oracle writes a RAW in hex)
   // would not keep its meaning.
@@ -1735,8 +1735,10 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
         return !o.operand->is(K::Null) && !is_text_operand(*o.operand);
       }))
     VANTREL_TRY(report_unsupported(g, "|| over operands that may not be text is not supported by this dialect"));
-  write_function_name(g, "NULLIF");
-  g.write('(');
+  if (empty_as_null) {
+    write_function_name(g, "NULLIF");
+    g.write('(');
+  }
   if (form == NullSkipping::Coalesced) {
     // Solr reads || as OR: CONCAT, the same over operands never NULL.
     const bool as_call = g.targets(D::Solr);
@@ -1780,9 +1782,11 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
     }
     g.write(')');
   }
-  g.write(", ");
-  write_string_literal(g, "");
-  g.write(')');
+  if (empty_as_null) {
+    g.write(", ");
+    write_string_literal(g, "");
+    g.write(')');
+  }
   return gen_ok();
 }
 

@@ -11,6 +11,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -941,10 +942,35 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     return call.close();
   }
   // A plain call only: DISTINCT or a VARIADIC array has no two-argument form.
-  const bool plain_concat = g.targets(D::Oracle) && !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
-                            std::none_of(args.begin(), args.end(), [](const Expression& a) {
-                              return a.is(K::Variadic) || a.is(K::NamedArgument);
-                            });
+  const bool plain_call = !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
+                          std::none_of(args.begin(), args.end(), [](const Expression& a) {
+                            return a.is(K::Variadic) || a.is(K::NamedArgument);
+                          });
+  if (plain_call && n >= 2) {
+    // CONCAT skips NULL arguments in some dialects and gives NULL in
+    // others: the source's way is kept (Oracle's, whose '' is NULL, below).
+    const D source = g.config().source_dialect;
+    const ConcatNulls read = query_rules(source).concat_nulls;
+    const ConcatNulls own = query_rules(g.dialect()).concat_nulls;
+    if (read == ConcatNulls::Skipped && own == ConcatNulls::Propagated && source != D::Oracle) {
+      std::vector<ConcatOperand> operands;
+      operands.reserve(n);
+      for (const Expression& a : args) operands.push_back({&a, {}});
+      return write_null_skipping_concat(g, operands, false);
+    }
+    if (read == ConcatNulls::Propagated && own == ConcatNulls::Skipped) {
+      // || gives NULL for a NULL operand where it concatenates text.
+      if (targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::SQLite})) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i) g.write(" || ");
+          VANTREL_TRY(write_parenthesised_if_operator(g, args[i]));
+        }
+        return gen_ok();
+      }
+      VANTREL_TRY(report_unsupported(g, "CONCAT giving NULL for a NULL argument is not supported by this dialect"));
+    }
+  }
+  const bool plain_concat = g.targets(D::Oracle) && plain_call;
   if (plain_concat && n == 1) {
     // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
     // the one-argument call means: its argument as text, and as Oracle
