@@ -1790,7 +1790,45 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
   return gen_ok();
 }
 
+namespace {
+
+// Set while a || chain is written inside the NULL test of
+// write_null_giving_concat, so that its inner links are written plainly.
+thread_local bool in_null_giving_concat = false;
+
+// Oracle's || skips a NULL operand (its '' is NULL) where the others' gives
+// NULL: read elsewhere, a chain over operands that may be NULL is NULL
+// unless every one of them holds a value. False when not written so.
+vantrel::Result<bool, SqlError> write_null_giving_concat(Generator& g, const ast::BinaryOp& op) {
+  const D source = g.config().source_dialect;
+  if (in_null_giving_concat || !g.targets(D::Oracle) || source == kNoDialect || source == D::Oracle ||
+      source == D::Exasol)
+    return false;
+  const std::vector<ConcatOperand> operands = concat_operands(op);
+  std::vector<const Expression*> tested;
+  for (const ConcatOperand& o : operands)
+    if (!is_literal_not_null(*o.operand)) tested.push_back(o.operand);
+  if (tested.empty()) return false;
+  write_keyword(g, "CASE WHEN ");
+  for (std::size_t i = 0; i < tested.size(); ++i) {
+    if (i) write_keyword(g, " AND ");
+    VANTREL_TRY(write_parenthesised_if_operator(g, *tested[i]));
+    write_keyword(g, " IS NOT NULL");
+  }
+  write_keyword(g, " THEN ");
+  in_null_giving_concat = true;
+  const GenStatus chain = generate_concat(g, op);
+  in_null_giving_concat = false;
+  VANTREL_TRY(chain);
+  write_keyword(g, " END");
+  return true;
+}
+
+}  // namespace
+
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
+  VANTREL_ASSIGN_OR_RETURN(const bool guarded, write_null_giving_concat(g, op));
+  if (guarded) return gen_ok();
   if (concat_written_as_pipes(g)) return generate_binary_operation(g, op, K::Concat, "||", kOpNone);
   if (oracle_concat_as_call(g)) return write_null_skipping_concat(g, concat_operands(op));
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
