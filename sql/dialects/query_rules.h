@@ -102,6 +102,13 @@ enum class ConcatNulls : unsigned char {
   Propagated,  // NULL
 };
 
+// Which matches REGEXP_REPLACE(s, pattern, replacement) replaces.
+enum class RegexpReplaceMatches : unsigned char {
+  Unknown,  // not documented plainly enough to rely on
+  First,    // the first only (all with the 'g' flag)
+  All,      // every match
+};
+
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
   // gives. Elsewhere a shorter list renames the first columns and the
@@ -140,6 +147,7 @@ struct QueryRules {
   WeekdayNumbers weekday_part = WeekdayNumbers::Unknown;
   SingleArgumentLog single_argument_log = SingleArgumentLog::Unknown;
   ConcatNulls concat_nulls = ConcatNulls::Unknown;
+  RegexpReplaceMatches regexp_replace_matches = RegexpReplaceMatches::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -44,6 +44,7 @@ QUERY_RULE_ENUMERATIONS = {
     "weekday_part": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
     "single_argument_log": ("SingleArgumentLog", {"Unknown", "Decimal", "Natural"}),
     "concat_nulls": ("ConcatNulls", {"Unknown", "Skipped", "Propagated"}),
+    "regexp_replace_matches": ("RegexpReplaceMatches", {"Unknown", "First", "All"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

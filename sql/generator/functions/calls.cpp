@@ -970,6 +970,19 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       VANTREL_TRY(report_unsupported(g, "CONCAT giving NULL for a NULL argument is not supported by this dialect"));
     }
   }
+  if (!f.quoted && !f.distinct && n == 3 && iequals(name, "REGEXP_REPLACE")) {
+    // Every match or the first only, as the source replaces them.
+    const RegexpReplaceMatches read = query_rules(g.config().source_dialect).regexp_replace_matches;
+    const RegexpReplaceMatches own = query_rules(g.dialect()).regexp_replace_matches;
+    if (read == RegexpReplaceMatches::All && own == RegexpReplaceMatches::First) {
+      CallWriter call(g, name);
+      VANTREL_TRY(call.args(args));
+      call.string_arg("g");
+      return call.close();
+    }
+    if (read == RegexpReplaceMatches::First && own == RegexpReplaceMatches::All)
+      VANTREL_TRY(report_unsupported(g, "REGEXP_REPLACE of the first match only is not supported by this dialect"));
+  }
   const bool plain_concat = g.targets(D::Oracle) && plain_call;
   if (plain_concat && n == 1) {
     // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
