@@ -109,6 +109,13 @@ enum class RegexpReplaceMatches : unsigned char {
   All,      // every match
 };
 
+// What a cast of a number with a fraction to an integer type gives.
+enum class FractionToInteger : unsigned char {
+  Unknown,    // not documented plainly enough to rely on
+  Rounded,    // the nearest integer, halves away from zero: 2.5 is 3
+  Truncated,  // rounded toward zero: 2.5 is 2
+};
+
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
   // gives. Elsewhere a shorter list renames the first columns and the
@@ -148,6 +155,8 @@ struct QueryRules {
   SingleArgumentLog single_argument_log = SingleArgumentLog::Unknown;
   ConcatNulls concat_nulls = ConcatNulls::Unknown;
   RegexpReplaceMatches regexp_replace_matches = RegexpReplaceMatches::Unknown;
+  // Of a decimal (exact) number; doubles round halves to even in some.
+  FractionToInteger fraction_to_integer = FractionToInteger::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

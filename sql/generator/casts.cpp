@@ -6,8 +6,10 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/output.h"
+#include "sql/generator/writer_support.h"
 #include "sql/generator/strings.h"
 
 namespace varilex {
@@ -326,7 +328,81 @@ GenStatus with_cast_comments(Generator& g, const ast::Cast& cast, GenStatus writ
 
 }  // namespace
 
-GenStatus generate_cast(Generator& g, const ast::Cast& cast) { return with_cast_comments(g, cast, write_cast(g, cast)); }
+namespace {
+
+bool is_integer_type(const ast::DataType& type) {
+  switch (type.tag()) {
+    case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: case T::Int128: case T::UInt8:
+    case T::UInt16: case T::UInt32: case T::UInt64: case T::UInt128:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a number cast to an integer is known to be: a decimal (a literal
+// with a fraction, or typed so), a double, or neither known.
+enum class Fraction : unsigned char { None, Decimal, Double };
+
+Fraction fraction_of(const Expression& operand) {
+  const Expression* cur = &operand;
+  while (cur->is(ExpressionKind::Paren) || cur->is(ExpressionKind::Annotated) || cur->is(ExpressionKind::Neg)) {
+    if (cur->is(ExpressionKind::Paren)) cur = &cur->as<ast::Paren>().this_;
+    else if (cur->is(ExpressionKind::Annotated)) cur = &cur->as<ast::Annotated>().this_;
+    else cur = &cur->as<ast::UnaryOp>().this_;
+  }
+  if (const ast::DataType* type = ast::inferred_type_of(*cur)) {
+    if (type->tag() == T::Decimal) return Fraction::Decimal;
+    if (type->tag() == T::Double || type->tag() == T::Float) return Fraction::Double;
+    return Fraction::None;
+  }
+  if (!cur->is(ExpressionKind::Literal)) return Fraction::None;
+  const auto* number = cur->as<ast::Literal>().get_if<ast::Literal::Number>();
+  if (number == nullptr || number->value.find('.') == std::string::npos ||
+      number->value.find_first_of("eE") != std::string::npos)
+    return Fraction::None;
+  return Fraction::Decimal;
+}
+
+// A number with a fraction cast to an integer, read where the cast rounds
+// and written where it truncates, or the other way: the source's rounding
+// written out (ROUND or TRUNC inside the cast). Doubles only toward zero:
+// rounded, their halves go to even in some engines and away in others.
+// The name of the function, or none where the cast is written as it is.
+std::string_view kept_rounding(const Generator& g, const ast::Cast& cast) {
+  const D source = g.config().source_dialect;
+  if (source == kNoDialect || !is_integer_type(cast.to)) return {};
+  const FractionToInteger read = query_rules(source).fraction_to_integer;
+  const FractionToInteger own = query_rules(g.dialect()).fraction_to_integer;
+  if (read == own || read == FractionToInteger::Unknown || own == FractionToInteger::Unknown) return {};
+  const Fraction fraction = fraction_of(cast.this_);
+  if (fraction == Fraction::None) return {};
+  if (read == FractionToInteger::Rounded) return fraction == Fraction::Decimal ? "ROUND" : std::string_view{};
+  return targets_any(g, {D::MySQL, D::Trino, D::Presto, D::Athena}) ? "TRUNCATE" : "TRUNC";
+}
+
+GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
+  const std::string_view rounding = kept_rounding(g, cast);
+  if (rounding.empty()) return write_cast(g, cast);
+  write_keyword(g, "CAST");
+  g.write('(');
+  write_function_name(g, rounding);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  // MySQL's TRUNCATE takes the number of decimals.
+  if (rounding == "TRUNCATE" && g.targets(D::MySQL)) g.write(", 0");
+  g.write(')');
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_data_type(g, cast.to));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
+  return with_cast_comments(g, cast, write_cast_keeping_rounding(g, cast));
+}
 
 GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
   return with_cast_comments(g, cast, write_null_on_failure_cast(g, cast, "TRY_CAST"));

@@ -45,6 +45,7 @@ QUERY_RULE_ENUMERATIONS = {
     "single_argument_log": ("SingleArgumentLog", {"Unknown", "Decimal", "Natural"}),
     "concat_nulls": ("ConcatNulls", {"Unknown", "Skipped", "Propagated"}),
     "regexp_replace_matches": ("RegexpReplaceMatches", {"Unknown", "First", "All"}),
+    "fraction_to_integer": ("FractionToInteger", {"Unknown", "Rounded", "Truncated"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",
