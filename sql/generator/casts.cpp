@@ -381,7 +381,37 @@ std::string_view kept_rounding(const Generator& g, const ast::Cast& cast) {
   return targets_any(g, {D::MySQL, D::Trino, D::Presto, D::Athena}) ? "TRUNCATE" : "TRUNC";
 }
 
+// MySQL's CAST(x AS CHAR) gives text of any length; CHAR without a length
+// is CHAR(1) elsewhere, which would cut the text to one character.
+bool mysql_text_cast(const Generator& g, const ast::Cast& cast) {
+  const D source = g.config().source_dialect;
+  if (!(source == D::MySQL || source == D::TiDB || source == D::SingleStore || source == D::Doris ||
+        source == D::StarRocks) ||
+      targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}) || cast.format.has_value())
+    return false;
+  const auto* c = cast.to.get_if<ast::DataType::Char>();
+  return c != nullptr && !c->length.has_value() && has_unbounded_text_type(g);
+}
+
 GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
+  // SQLite has no JSON type: a cast to one takes NUMERIC affinity, which
+  // makes a document 0. Its JSON() gives the document as JSON text.
+  if (g.targets(D::SQLite) && cast.to.tag() == T::Json && !cast.format.has_value()) {
+    write_function_name(g, "JSON");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    g.write(')');
+    return gen_ok();
+  }
+  if (mysql_text_cast(g, cast)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    write_keyword(g, " AS ");
+    VANTREL_TRY(write_unbounded_text_type(g));
+    g.write(')');
+    return gen_ok();
+  }
   const std::string_view rounding = kept_rounding(g, cast);
   if (rounding.empty()) return write_cast(g, cast);
   write_keyword(g, "CAST");
