@@ -1836,6 +1836,46 @@ GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
   return write_tsql_concat(g, concat_operands(op));
 }
 
+// T-SQL's "+" concatenates where an operand is text: read there, it is
+// written as the target's concatenation (elsewhere "+" adds numbers).
+// A number literal's text converts to a number under T-SQL's "+".
+bool is_number_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (e.is(K::Neg)) return is_number_operand(e.as<ast::UnaryOp>().this_);
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && lit->tag() == ast::Literal::Tag::Number;
+}
+
+GenStatus generate_add(Generator& g, const ast::BinaryOp& op) {
+  const D source = g.config().source_dialect;
+  if ((source != D::TSQL && source != D::Fabric) || tsql_family(g))
+    return generate_binary_operation(g, op, K::Add, "+", kOpAdd);
+  // The operands of the chain a + b + c, left to right.
+  std::vector<const Expression*> operands;
+  const Expression* left = &op.left;
+  std::vector<const Expression*> rights{&op.right};
+  while (ast::unwrap_annotated(*left).is(K::Add)) {
+    const auto& inner = ast::unwrap_annotated(*left).as<ast::BinaryOp>();
+    rights.push_back(&inner.right);
+    left = &inner.left;
+  }
+  operands.push_back(left);
+  operands.insert(operands.end(), rights.rbegin(), rights.rend());
+  const bool text = std::any_of(operands.begin(), operands.end(), [](const Expression* e) { return is_text_operand(*e); });
+  const bool number = std::any_of(operands.begin(), operands.end(), [](const Expression* e) { return is_number_operand(*e); });
+  if (!text || number) return generate_binary_operation(g, op, K::Add, "+", kOpAdd);
+  if (!concat_written_as_pipes(g)) {
+    CallWriter call(g, "CONCAT");
+    for (const Expression* e : operands) VANTREL_TRY(call.arg(*e));
+    return call.close();
+  }
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i) g.write(" || ");
+    VANTREL_TRY(write_parenthesised_if_operator(g, *operands[i]));
+  }
+  return gen_ok();
+}
+
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_AND", op);
   return generate_binary_operation(g, op, K::BitwiseAnd, "&", kOpNone);
