@@ -95,8 +95,9 @@ enum class SingleArgumentLog : unsigned char {
   Natural,  // the natural logarithm
 };
 
-// What CONCAT(a, b, ...) gives for a NULL argument.
-enum class ConcatNulls : unsigned char {
+// What a function of many arguments (CONCAT, GREATEST) gives for a NULL
+// argument.
+enum class NullArguments : unsigned char {
   Unknown,     // not documented plainly enough to rely on
   Skipped,     // the others' concatenation, as if it were ''
   Propagated,  // NULL
@@ -153,7 +154,8 @@ struct QueryRules {
   WeekdayNumbers weekday_function = WeekdayNumbers::Unknown;
   WeekdayNumbers weekday_part = WeekdayNumbers::Unknown;
   SingleArgumentLog single_argument_log = SingleArgumentLog::Unknown;
-  ConcatNulls concat_nulls = ConcatNulls::Unknown;
+  NullArguments concat_nulls = NullArguments::Unknown;
+  NullArguments greatest_nulls = NullArguments::Unknown;  // GREATEST and LEAST
   RegexpReplaceMatches regexp_replace_matches = RegexpReplaceMatches::Unknown;
   // Of a decimal (exact) number; doubles round halves to even in some.
   FractionToInteger fraction_to_integer = FractionToInteger::Unknown;

@@ -43,7 +43,8 @@ QUERY_RULE_ENUMERATIONS = {
     "weekday_function": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
     "weekday_part": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
     "single_argument_log": ("SingleArgumentLog", {"Unknown", "Decimal", "Natural"}),
-    "concat_nulls": ("ConcatNulls", {"Unknown", "Skipped", "Propagated"}),
+    "concat_nulls": ("NullArguments", {"Unknown", "Skipped", "Propagated"}),
+    "greatest_nulls": ("NullArguments", {"Unknown", "Skipped", "Propagated"}),
     "regexp_replace_matches": ("RegexpReplaceMatches", {"Unknown", "First", "All"}),
     "fraction_to_integer": ("FractionToInteger", {"Unknown", "Rounded", "Truncated"}),
 }

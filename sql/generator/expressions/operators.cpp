@@ -1876,6 +1876,62 @@ GenStatus generate_add(Generator& g, const ast::BinaryOp& op) {
   return gen_ok();
 }
 
+namespace {
+
+// A date where the source's engine computes it: typed so (by a schema), a
+// cast to DATE or a DATE literal.
+bool is_date_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const ast::DataType* type = ast::inferred_type_of(e)) return type->tag() == ast::DataType::Tag::Date;
+  if (const ast::DataType* to = cast_type(e)) return to->tag() == ast::DataType::Tag::Date;
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && lit->tag() == ast::Literal::Tag::Date;
+}
+
+// An argument of SQLite's JULIANDAY: a DATE literal as its text.
+GenStatus write_julian_day(Generator& g, const Expression& date) {
+  write_function_name(g, "JULIANDAY");
+  g.write('(');
+  const Expression& e = ast::unwrap_annotated(date);
+  const auto* lit = e.get_if<ast::Literal>();
+  if (lit != nullptr && lit->tag() == ast::Literal::Tag::Date) {
+    write_string_literal(g, lit->get_if<ast::Literal::Date>()->value);
+  } else {
+    VANTREL_TRY(generate_subexpression(g, date));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+// A date minus a date is the number of days between them where the engines
+// have dates; SQLite holds them as text, which "-" reads as numbers (2024 -
+// 2024), and MySQL subtracts them as numbers YYYYMMDD: the days are written
+// out there.
+GenStatus generate_sub(Generator& g, const ast::BinaryOp& op) {
+  const D source = g.config().source_dialect;
+  const bool days = source != kNoDialect && !targets_any(g, {source}) &&
+                    !(source == D::SQLite || source == D::MySQL || source == D::TiDB || source == D::SingleStore ||
+                      source == D::Doris || source == D::StarRocks) &&
+                    is_date_operand(op.left) && is_date_operand(op.right);
+  if (days && g.targets(D::SQLite)) {
+    g.write('(');
+    VANTREL_TRY(write_julian_day(g, op.left));
+    g.write(" - ");
+    VANTREL_TRY(write_julian_day(g, op.right));
+    g.write(')');
+    return gen_ok();
+  }
+  if (days && targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks})) {
+    CallWriter call(g, "DATEDIFF");
+    VANTREL_TRY(call.arg(op.left));
+    VANTREL_TRY(call.arg(op.right));
+    return call.close();
+  }
+  return generate_binary_operation(g, op, K::Sub, "-", kOpSub);
+}
+
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
   if (trino_family(g)) return write_operator_call(g, "BITWISE_AND", op);
   return generate_binary_operation(g, op, K::BitwiseAnd, "&", kOpNone);

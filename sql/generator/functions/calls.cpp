@@ -184,6 +184,9 @@ GenStatus generate_variadic_function_call(Generator& g, std::string_view name, s
 // ---- scalar arms with a per-dialect name or form --------------------------
 
 GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
+  // The MySQL family's LENGTH counts bytes: characters are CHAR_LENGTH.
+  if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}))
+    return generate_unary_func(g, "CHAR_LENGTH", f);
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
@@ -207,6 +210,62 @@ GenStatus generate_ends_with(Generator& g, const ast::BinaryFunc& f) {
   if (g.targets(D::ClickHouse)) name = "endsWith";
   return generate_named_function_call(g, name, f.this_, f.expression);
 }
+
+namespace {
+
+// A call without DISTINCT, VARIADIC or named arguments, under a name not
+// quoted.
+bool plain_call_of(const ast::Function& f, std::span<const Expression> args) {
+  return !f.quoted && !f.distinct && std::none_of(args.begin(), args.end(), [](const Expression& a) {
+    return a.is(ExpressionKind::Variadic) || a.is(ExpressionKind::NamedArgument);
+  });
+}
+
+// GREATEST or LEAST (MAX or MIN of many arguments in SQLite), keeping what a
+// NULL argument does in the source: skipped, where the target gives NULL,
+// by giving each argument the first of the others that holds a value in its
+// place; NULL, where the target skips it, under a test of every argument.
+GenStatus write_extreme(Generator& g, bool greatest, std::span<const Expression> args) {
+  std::string_view name = greatest ? "GREATEST" : "LEAST";
+  if (g.targets(D::SQLite)) name = greatest ? "MAX" : "MIN";
+  const std::size_t n = args.size();
+  const NullArguments read = query_rules(g.config().source_dialect).greatest_nulls;
+  const NullArguments own = query_rules(g.dialect()).greatest_nulls;
+  if (n >= 2 && read == NullArguments::Skipped && own == NullArguments::Propagated) {
+    write_function_name(g, name);
+    g.write('(');
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) g.write(", ");
+      write_function_name(g, "COALESCE");
+      g.write('(');
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k) g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, args[(i + k) % n]));
+      }
+      g.write(')');
+    }
+    g.write(')');
+    return gen_ok();
+  }
+  if (n >= 2 && read == NullArguments::Propagated && own == NullArguments::Skipped) {
+    write_keyword(g, "CASE WHEN ");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) write_keyword(g, " OR ");
+      VANTREL_TRY(write_parenthesised_if_operator(g, args[i]));
+      write_keyword(g, " IS NULL");
+    }
+    write_keyword(g, " THEN NULL ELSE ");
+    VANTREL_TRY(generate_variadic_function_call(g, name, args));
+    write_keyword(g, " END");
+    return gen_ok();
+  }
+  return generate_variadic_function_call(g, name, args);
+}
+
+}  // namespace
+
+GenStatus generate_greatest(Generator& g, const ast::VarArgFunc& f) { return write_extreme(g, true, f.expressions); }
+GenStatus generate_least(Generator& g, const ast::VarArgFunc& f) { return write_extreme(g, false, f.expressions); }
 
 GenStatus generate_day_of_week(Generator& g, const ast::UnaryFunc& f) {
   VANTREL_ASSIGN_OR_RETURN(const bool kept, write_kept_weekday(g, f.this_, true));
@@ -942,23 +1001,20 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     return call.close();
   }
   // A plain call only: DISTINCT or a VARIADIC array has no two-argument form.
-  const bool plain_call = !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
-                          std::none_of(args.begin(), args.end(), [](const Expression& a) {
-                            return a.is(K::Variadic) || a.is(K::NamedArgument);
-                          });
+  const bool plain_call = iequals(name, "CONCAT") && plain_call_of(f, args);
   if (plain_call && n >= 2) {
     // CONCAT skips NULL arguments in some dialects and gives NULL in
     // others: the source's way is kept (Oracle's, whose '' is NULL, below).
     const D source = g.config().source_dialect;
-    const ConcatNulls read = query_rules(source).concat_nulls;
-    const ConcatNulls own = query_rules(g.dialect()).concat_nulls;
-    if (read == ConcatNulls::Skipped && own == ConcatNulls::Propagated && source != D::Oracle) {
+    const NullArguments read = query_rules(source).concat_nulls;
+    const NullArguments own = query_rules(g.dialect()).concat_nulls;
+    if (read == NullArguments::Skipped && own == NullArguments::Propagated && source != D::Oracle) {
       std::vector<ConcatOperand> operands;
       operands.reserve(n);
       for (const Expression& a : args) operands.push_back({&a, {}});
       return write_null_skipping_concat(g, operands, false);
     }
-    if (read == ConcatNulls::Propagated && own == ConcatNulls::Skipped) {
+    if (read == NullArguments::Propagated && own == NullArguments::Skipped) {
       // || gives NULL for a NULL operand where it concatenates text.
       if (targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::SQLite})) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -969,6 +1025,21 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       }
       VANTREL_TRY(report_unsupported(g, "CONCAT giving NULL for a NULL argument is not supported by this dialect"));
     }
+  }
+  if (plain_call_of(f, args) && n >= 2 && (iequals(name, "GREATEST") || iequals(name, "LEAST"))) {
+    const NullArguments read = query_rules(g.config().source_dialect).greatest_nulls;
+    const NullArguments own = query_rules(g.dialect()).greatest_nulls;
+    const bool differ = read != own && read != NullArguments::Unknown && own != NullArguments::Unknown;
+    if (differ || g.targets(D::SQLite)) return write_extreme(g, iequals(name, "GREATEST"), args);
+  }
+  if (plain_call_of(f, args) && n == 2 && iequals(name, "STRFTIME") && g.targets(D::SQLite) &&
+      g.config().source_dialect != kNoDialect && g.config().source_dialect != D::SQLite &&
+      expr_detail::string_literal_text(args[1]) != nullptr && expr_detail::string_literal_text(args[0]) == nullptr) {
+    // SQLite's STRFTIME takes the format first; DuckDB's the value first.
+    CallWriter call(g, name);
+    VANTREL_TRY(call.arg(args[1]));
+    VANTREL_TRY(call.arg(args[0]));
+    return call.close();
   }
   if (!f.quoted && !f.distinct && n == 3 && iequals(name, "REGEXP_REPLACE")) {
     // Every match or the first only, as the source replaces them.
