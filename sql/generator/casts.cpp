@@ -403,6 +403,30 @@ GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
     g.write(')');
     return gen_ok();
   }
+  // SQLite has no date types either: DATE and TIMESTAMP take NUMERIC
+  // affinity, which makes '2024-01-07 12:30:00' 2024. Its DATE() and
+  // DATETIME() give the ISO text it keeps dates as.
+  const auto* oracle = cast.to.get_if<ast::DataType::Oracle>();
+  const bool oracle_date = oracle != nullptr && oracle->oracle_type.tag() == ast::OracleDataType::Tag::Date;
+  if (g.targets(D::SQLite) && !cast.format.has_value() &&
+      (cast.to.tag() == T::Date || oracle_date ||
+       (cast.to.tag() == T::Timestamp && !cast.to.get_if<ast::DataType::Timestamp>()->timezone))) {
+    // Oracle's DATE holds a time of day.
+    write_function_name(g, cast.to.tag() == T::Date ? "DATE" : "DATETIME");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    g.write(')');
+    return gen_ok();
+  }
+  // Oracle's DATE holds a time of day: a DATE of another dialect has none.
+  if (g.targets(D::Oracle) && cast.to.tag() == T::Date && !cast.format.has_value() &&
+      g.config().source_dialect != kNoDialect && g.config().source_dialect != D::Oracle) {
+    write_function_name(g, "TRUNC");
+    g.write('(');
+    VANTREL_TRY(write_cast(g, cast));
+    g.write(')');
+    return gen_ok();
+  }
   if (mysql_text_cast(g, cast)) {
     write_keyword(g, "CAST");
     g.write('(');
