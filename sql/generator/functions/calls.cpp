@@ -1002,7 +1002,13 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
   }
   // A plain call only: DISTINCT or a VARIADIC array has no two-argument form.
   const bool plain_call = iequals(name, "CONCAT") && plain_call_of(f, args);
-  if (plain_call && n >= 2) {
+  // Over literals (MySQL's adjacent strings) no NULL can come.
+  const bool maybe_null = std::any_of(args.begin(), args.end(), [](const Expression& a) {
+    const auto* lit = ast::unwrap_annotated(a).get_if<ast::Literal>();
+    return lit == nullptr || !(lit->tag() == ast::Literal::Tag::String || lit->tag() == ast::Literal::Tag::Number ||
+                               lit->tag() == ast::Literal::Tag::NationalString);
+  });
+  if (plain_call && n >= 2 && maybe_null) {
     // CONCAT skips NULL arguments in some dialects and gives NULL in
     // others: the source's way is kept (Oracle's, whose '' is NULL, below).
     const D source = g.config().source_dialect;
