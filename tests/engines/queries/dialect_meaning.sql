@@ -51,7 +51,7 @@ SELECT id, EXTRACT(DAYOFWEEK FROM d) AS dow FROM t ORDER BY id
 SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
 
 # One row value in COUNT(DISTINCT ...) counts rows whose fields are NULL too.
-[count_distinct_row] duckdb
+[count_distinct_row] duckdb postgresql
 SELECT COUNT(DISTINCT (x, y)) FROM t
 
 [count_distinct_two_args] duckdb postgresql
