@@ -1047,6 +1047,23 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     VANTREL_TRY(call.arg(args[0]));
     return call.close();
   }
+  if (plain_call_of(f, args) && n == 1 && iequals(name, "TRUNC") && g.config().source_dialect == D::Oracle &&
+      !targets_any(g, {D::Oracle, kNoDialect})) {
+    // Oracle's TRUNC of a DATE is its day at midnight: a DATE elsewhere.
+    const Expression& arg = ast::unwrap_annotated(args[0]);
+    const auto* cast = arg.is(K::Cast) ? &arg.as<ast::Cast>() : nullptr;
+    const auto* oracle = cast != nullptr ? cast->to.get_if<ast::DataType::Oracle>() : nullptr;
+    if (oracle != nullptr && oracle->oracle_type.tag() == ast::OracleDataType::Tag::Date) {
+      if (g.targets(D::SQLite)) return generate_single_argument_call(g, "DATE", args[0]);
+      write_keyword(g, "CAST");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, args[0]));
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_data_type(g, ast::DataType(ast::DataType::Tag::Date)));
+      g.write(')');
+      return gen_ok();
+    }
+  }
   if (!f.quoted && !f.distinct && n == 3 && iequals(name, "REGEXP_REPLACE")) {
     // Every match or the first only, as the source replaces them.
     const RegexpReplaceMatches read = query_rules(g.config().source_dialect).regexp_replace_matches;
