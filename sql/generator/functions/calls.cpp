@@ -1047,6 +1047,28 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     VANTREL_TRY(call.arg(args[0]));
     return call.close();
   }
+  if (plain_call_of(f, args) && n == 2 && iequals(name, "DATEDIFF") &&
+      targets_any(g, {D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB}) &&
+      (g.config().source_dialect == D::MySQL || g.config().source_dialect == D::TiDB ||
+       g.config().source_dialect == D::SingleStore)) {
+    // MySQL's DATEDIFF(end, start) counts the days between the dates of its
+    // arguments: a date minus a date in PostgreSQL's grammar.
+    const auto day = [&g](const Expression& e) -> GenStatus {
+      write_keyword(g, "CAST");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, e));
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_data_type(g, ast::DataType(ast::DataType::Tag::Date)));
+      g.write(')');
+      return gen_ok();
+    };
+    g.write('(');
+    VANTREL_TRY(day(args[0]));
+    g.write(" - ");
+    VANTREL_TRY(day(args[1]));
+    g.write(')');
+    return gen_ok();
+  }
   if (plain_call_of(f, args) && n == 1 && iequals(name, "TRUNC") && g.config().source_dialect == D::Oracle &&
       !targets_any(g, {D::Oracle, kNoDialect})) {
     // Oracle's TRUNC of a DATE is its day at midnight: a DATE elsewhere.
