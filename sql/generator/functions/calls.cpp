@@ -1032,6 +1032,10 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       VANTREL_TRY(report_unsupported(g, "CONCAT giving NULL for a NULL argument is not supported by this dialect"));
     }
   }
+  // SQLite's MAX and MIN of many arguments are its GREATEST and LEAST.
+  if (plain_call_of(f, args) && n >= 2 && g.config().source_dialect == D::SQLite && !g.targets(D::SQLite) &&
+      (iequals(name, "MAX") || iequals(name, "MIN")))
+    return write_extreme(g, iequals(name, "MAX"), args);
   if (plain_call_of(f, args) && n >= 2 && (iequals(name, "GREATEST") || iequals(name, "LEAST"))) {
     const NullArguments read = query_rules(g.config().source_dialect).greatest_nulls;
     const NullArguments own = query_rules(g.dialect()).greatest_nulls;

@@ -134,6 +134,10 @@ SELECT id, GREATEST(x, y) AS g, LEAST(x, y) AS l FROM t
 [greatest_three_null] duckdb postgresql
 SELECT id, GREATEST(x, y, id - 6) AS g, LEAST(y, x, 3) AS l FROM t
 
+# SQLite's MAX and MIN of many arguments give NULL for a NULL argument.
+[max_scalar_sqlite] sqlite
+SELECT id, MAX(x, y) AS g, MIN(x, y, 3) AS l FROM t
+
 # MySQL's GREATEST gives NULL for a NULL argument.
 [greatest_null_mysql] mysql
 SELECT id, GREATEST(x, y) AS g, LEAST(x, id) AS l FROM t
