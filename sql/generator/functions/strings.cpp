@@ -139,7 +139,8 @@ GenStatus generate_substring(Generator& g, const ast::SubstringFunc& f) {
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, f.this_));
   bool from_for = f.from_for_syntax;
-  if (targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})) from_for = false;
+  // SQLite reads no FROM ... FOR inside the call.
+  if (targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric, D::SQLite})) from_for = false;
   if (g.targets(D::PostgreSQL)) from_for = true;
   g.write(from_for ? " " : ", ");
   if (from_for) write_keyword(g, "FROM ");
