@@ -1032,6 +1032,16 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       VANTREL_TRY(report_unsupported(g, "CONCAT giving NULL for a NULL argument is not supported by this dialect"));
     }
   }
+  // DATE_PART of the weekday (T-SQL's DATEPART(WEEKDAY, d), PostgreSQL's
+  // DATE_PART('dow', d)) numbered as the source numbers it.
+  if (plain_call_of(f, args) && n == 2 && (iequals(name, "DATE_PART") || iequals(name, "DATEPART")) &&
+      g.config().source_dialect != kNoDialect && !g.targets(g.config().source_dialect)) {
+    const std::optional<std::string> unit = unit_text(args[0]);
+    if (unit && date_part_of_text(*unit, g.config().source_dialect) == std::optional<std::string_view>("WEEKDAY")) {
+      VANTREL_ASSIGN_OR_RETURN(const bool kept, write_kept_weekday(g, args[1], false));
+      if (kept) return gen_ok();
+    }
+  }
   // SQLite's MAX and MIN of many arguments are its GREATEST and LEAST.
   if (plain_call_of(f, args) && n >= 2 && g.config().source_dialect == D::SQLite && !g.targets(D::SQLite) &&
       (iequals(name, "MAX") || iequals(name, "MIN")))
