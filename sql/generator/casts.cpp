@@ -443,8 +443,8 @@ GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
   write_function_name(g, rounding);
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, cast.this_));
-  // MySQL's TRUNCATE takes the number of decimals.
-  if (rounding == "TRUNCATE" && g.targets(D::MySQL)) g.write(", 0");
+  // MySQL's TRUNCATE and T-SQL's ROUND take the number of decimals.
+  if ((rounding == "TRUNCATE" && g.targets(D::MySQL)) || (rounding == "ROUND" && tsql_family(g))) g.write(", 0");
   g.write(')');
   write_keyword(g, " AS ");
   VANTREL_TRY(generate_data_type(g, cast.to));

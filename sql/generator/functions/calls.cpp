@@ -227,8 +227,9 @@ bool plain_call_of(const ast::Function& f, std::span<const Expression> args) {
 // place; NULL, where the target skips it, under a test of every argument.
 GenStatus write_extreme(Generator& g, bool greatest, std::span<const Expression> args) {
   std::string_view name = greatest ? "GREATEST" : "LEAST";
-  if (g.targets(D::SQLite)) name = greatest ? "MAX" : "MIN";
   const std::size_t n = args.size();
+  // One argument would make SQLite's MAX an aggregate.
+  if (g.targets(D::SQLite) && n >= 2) name = greatest ? "MAX" : "MIN";
   const NullArguments read = query_rules(g.config().source_dialect).greatest_nulls;
   const NullArguments own = query_rules(g.dialect()).greatest_nulls;
   if (n >= 2 && read == NullArguments::Skipped && own == NullArguments::Propagated) {
