@@ -80,6 +80,43 @@ enum class CommaJoins : unsigned char {
   LeftToRight, // a, b JOIN c is (a, b) JOIN c: the comma is one more join
 };
 
+// How a day of the week is numbered.
+enum class WeekdayNumbers : unsigned char {
+  Unknown,     // no such form, or not documented plainly enough
+  SundayZero,  // Sunday 0 to Saturday 6
+  SundayOne,   // Sunday 1 to Saturday 7
+  MondayOne,   // ISO: Monday 1 to Sunday 7
+};
+
+// What LOG with one argument computes.
+enum class SingleArgumentLog : unsigned char {
+  Unknown,  // no such call, or not documented plainly enough
+  Decimal,  // the logarithm to base 10
+  Natural,  // the natural logarithm
+};
+
+// What a function of many arguments (CONCAT, GREATEST) gives for a NULL
+// argument.
+enum class NullArguments : unsigned char {
+  Unknown,     // not documented plainly enough to rely on
+  Skipped,     // the others' concatenation, as if it were ''
+  Propagated,  // NULL
+};
+
+// Which matches REGEXP_REPLACE(s, pattern, replacement) replaces.
+enum class RegexpReplaceMatches : unsigned char {
+  Unknown,  // not documented plainly enough to rely on
+  First,    // the first only (all with the 'g' flag)
+  All,      // every match
+};
+
+// What a cast of a number with a fraction to an integer type gives.
+enum class FractionToInteger : unsigned char {
+  Unknown,    // not documented plainly enough to rely on
+  Rounded,    // the nearest integer, halves away from zero: 2.5 is 3
+  Truncated,  // rounded toward zero: 2.5 is 2
+};
+
 struct QueryRules {
   // A CTE's column list must name exactly as many columns as its query
   // gives. Elsewhere a shorter list renames the first columns and the
@@ -112,6 +149,16 @@ struct QueryRules {
   IntegerDivision integer_division = IntegerDivision::Unknown;
   ArraySubscripts array_subscripts = ArraySubscripts::Unknown;
   CommaJoins comma_joins = CommaJoins::Unknown;
+  // The day of the week DAYOFWEEK(d) (DAY_OF_WEEK) gives, and the one the
+  // date part of EXTRACT (DATE_PART, DATEPART) gives.
+  WeekdayNumbers weekday_function = WeekdayNumbers::Unknown;
+  WeekdayNumbers weekday_part = WeekdayNumbers::Unknown;
+  SingleArgumentLog single_argument_log = SingleArgumentLog::Unknown;
+  NullArguments concat_nulls = NullArguments::Unknown;
+  NullArguments greatest_nulls = NullArguments::Unknown;  // GREATEST and LEAST
+  RegexpReplaceMatches regexp_replace_matches = RegexpReplaceMatches::Unknown;
+  // Of a decimal (exact) number; doubles round halves to even in some.
+  FractionToInteger fraction_to_integer = FractionToInteger::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

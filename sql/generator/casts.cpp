@@ -6,8 +6,10 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/output.h"
+#include "sql/generator/writer_support.h"
 #include "sql/generator/strings.h"
 
 namespace varilex {
@@ -326,7 +328,135 @@ GenStatus with_cast_comments(Generator& g, const ast::Cast& cast, GenStatus writ
 
 }  // namespace
 
-GenStatus generate_cast(Generator& g, const ast::Cast& cast) { return with_cast_comments(g, cast, write_cast(g, cast)); }
+namespace {
+
+bool is_integer_type(const ast::DataType& type) {
+  switch (type.tag()) {
+    case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: case T::Int128: case T::UInt8:
+    case T::UInt16: case T::UInt32: case T::UInt64: case T::UInt128:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a number cast to an integer is known to be: a decimal (a literal
+// with a fraction, or typed so), a double, or neither known.
+enum class Fraction : unsigned char { None, Decimal, Double };
+
+Fraction fraction_of(const Expression& operand) {
+  const Expression* cur = &operand;
+  while (cur->is(ExpressionKind::Paren) || cur->is(ExpressionKind::Annotated) || cur->is(ExpressionKind::Neg)) {
+    if (cur->is(ExpressionKind::Paren)) cur = &cur->as<ast::Paren>().this_;
+    else if (cur->is(ExpressionKind::Annotated)) cur = &cur->as<ast::Annotated>().this_;
+    else cur = &cur->as<ast::UnaryOp>().this_;
+  }
+  if (const ast::DataType* type = ast::inferred_type_of(*cur)) {
+    if (type->tag() == T::Decimal) return Fraction::Decimal;
+    if (type->tag() == T::Double || type->tag() == T::Float) return Fraction::Double;
+    return Fraction::None;
+  }
+  if (!cur->is(ExpressionKind::Literal)) return Fraction::None;
+  const auto* number = cur->as<ast::Literal>().get_if<ast::Literal::Number>();
+  if (number == nullptr || number->value.find('.') == std::string::npos ||
+      number->value.find_first_of("eE") != std::string::npos)
+    return Fraction::None;
+  return Fraction::Decimal;
+}
+
+// A number with a fraction cast to an integer, read where the cast rounds
+// and written where it truncates, or the other way: the source's rounding
+// written out (ROUND or TRUNC inside the cast). Doubles only toward zero:
+// rounded, their halves go to even in some engines and away in others.
+// The name of the function, or none where the cast is written as it is.
+std::string_view kept_rounding(const Generator& g, const ast::Cast& cast) {
+  const D source = g.config().source_dialect;
+  if (source == kNoDialect || !is_integer_type(cast.to)) return {};
+  const FractionToInteger read = query_rules(source).fraction_to_integer;
+  const FractionToInteger own = query_rules(g.dialect()).fraction_to_integer;
+  if (read == own || read == FractionToInteger::Unknown || own == FractionToInteger::Unknown) return {};
+  const Fraction fraction = fraction_of(cast.this_);
+  if (fraction == Fraction::None) return {};
+  if (read == FractionToInteger::Rounded) return fraction == Fraction::Decimal ? "ROUND" : std::string_view{};
+  return targets_any(g, {D::MySQL, D::Trino, D::Presto, D::Athena}) ? "TRUNCATE" : "TRUNC";
+}
+
+// MySQL's CAST(x AS CHAR) gives text of any length; CHAR without a length
+// is CHAR(1) elsewhere, which would cut the text to one character.
+bool mysql_text_cast(const Generator& g, const ast::Cast& cast) {
+  const D source = g.config().source_dialect;
+  if (!(source == D::MySQL || source == D::TiDB || source == D::SingleStore || source == D::Doris ||
+        source == D::StarRocks) ||
+      targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}) || cast.format.has_value())
+    return false;
+  const auto* c = cast.to.get_if<ast::DataType::Char>();
+  return c != nullptr && !c->length.has_value() && has_unbounded_text_type(g);
+}
+
+GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
+  // SQLite has no JSON type: a cast to one takes NUMERIC affinity, which
+  // makes a document 0. Its JSON() gives the document as JSON text.
+  if (g.targets(D::SQLite) && cast.to.tag() == T::Json && !cast.format.has_value()) {
+    write_function_name(g, "JSON");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    g.write(')');
+    return gen_ok();
+  }
+  // SQLite has no date types either: DATE and TIMESTAMP take NUMERIC
+  // affinity, which makes '2024-01-07 12:30:00' 2024. Its DATE() and
+  // DATETIME() give the ISO text it keeps dates as.
+  const auto* oracle = cast.to.get_if<ast::DataType::Oracle>();
+  const bool oracle_date = oracle != nullptr && oracle->oracle_type.tag() == ast::OracleDataType::Tag::Date;
+  if (g.targets(D::SQLite) && !cast.format.has_value() &&
+      (cast.to.tag() == T::Date || oracle_date ||
+       (cast.to.tag() == T::Timestamp && !cast.to.get_if<ast::DataType::Timestamp>()->timezone))) {
+    // Oracle's DATE holds a time of day.
+    write_function_name(g, cast.to.tag() == T::Date ? "DATE" : "DATETIME");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    g.write(')');
+    return gen_ok();
+  }
+  // Oracle's DATE holds a time of day: a DATE of another dialect has none.
+  if (g.targets(D::Oracle) && cast.to.tag() == T::Date && !cast.format.has_value() &&
+      g.config().source_dialect != kNoDialect && g.config().source_dialect != D::Oracle) {
+    write_function_name(g, "TRUNC");
+    g.write('(');
+    VANTREL_TRY(write_cast(g, cast));
+    g.write(')');
+    return gen_ok();
+  }
+  if (mysql_text_cast(g, cast)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    write_keyword(g, " AS ");
+    VANTREL_TRY(write_unbounded_text_type(g));
+    g.write(')');
+    return gen_ok();
+  }
+  const std::string_view rounding = kept_rounding(g, cast);
+  if (rounding.empty()) return write_cast(g, cast);
+  write_keyword(g, "CAST");
+  g.write('(');
+  write_function_name(g, rounding);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  // MySQL's TRUNCATE and T-SQL's ROUND take the number of decimals.
+  if ((rounding == "TRUNCATE" && g.targets(D::MySQL)) || (rounding == "ROUND" && tsql_family(g))) g.write(", 0");
+  g.write(')');
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_data_type(g, cast.to));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
+  return with_cast_comments(g, cast, write_cast_keeping_rounding(g, cast));
+}
 
 GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
   return with_cast_comments(g, cast, write_null_on_failure_cast(g, cast, "TRY_CAST"));

@@ -40,6 +40,13 @@ QUERY_RULE_ENUMERATIONS = {
     "integer_division": ("IntegerDivision", {"Unknown", "Truncated", "Exact"}),
     "array_subscripts": ("ArraySubscripts", {"Unknown", "FromZero", "FromOne", "FromOneOrEnd"}),
     "comma_joins": ("CommaJoins", {"Unknown", "Looser", "LeftToRight"}),
+    "weekday_function": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
+    "weekday_part": ("WeekdayNumbers", {"Unknown", "SundayZero", "SundayOne", "MondayOne"}),
+    "single_argument_log": ("SingleArgumentLog", {"Unknown", "Decimal", "Natural"}),
+    "concat_nulls": ("NullArguments", {"Unknown", "Skipped", "Propagated"}),
+    "greatest_nulls": ("NullArguments", {"Unknown", "Skipped", "Propagated"}),
+    "regexp_replace_matches": ("RegexpReplaceMatches", {"Unknown", "First", "All"}),
+    "fraction_to_integer": ("FractionToInteger", {"Unknown", "Rounded", "Truncated"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

@@ -33,7 +33,10 @@ bool writes_null_skipping_concat(const Generator& g);
 // Oracle's CONCAT or || chain over `operands` as a call that skips NULLs,
 // or over operands the target never sees NULL, giving NULL where Oracle
 // does (every operand NULL or '').
-GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands);
+// `empty_as_null` false: a call of another source whose CONCAT skips NULLs
+// and keeps '' (no NULLIF around the whole).
+GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands,
+                                     bool empty_as_null = true);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 

@@ -1720,7 +1720,7 @@ bool writes_null_skipping_concat(const Generator& g) {
 // NULL (its '' is NULL): NULLIF around the whole gives that back. T-SQL's
 // CONCAT takes at most 254 arguments and a PostgreSQL call 100: a longer
 // chain nests, the inner call the first argument of the next.
-GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands) {
+GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand> operands, bool empty_as_null) {
   const NullSkipping form = null_skipping_form(g);
   // Cast to text, an operand known to be none (Oracle writes a RAW in hex)
   // would not keep its meaning.
@@ -1735,8 +1735,10 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
         return !o.operand->is(K::Null) && !is_text_operand(*o.operand);
       }))
     VANTREL_TRY(report_unsupported(g, "|| over operands that may not be text is not supported by this dialect"));
-  write_function_name(g, "NULLIF");
-  g.write('(');
+  if (empty_as_null) {
+    write_function_name(g, "NULLIF");
+    g.write('(');
+  }
   if (form == NullSkipping::Coalesced) {
     // Solr reads || as OR: CONCAT, the same over operands never NULL.
     const bool as_call = g.targets(D::Solr);
@@ -1780,18 +1782,154 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
     }
     g.write(')');
   }
-  g.write(", ");
-  write_string_literal(g, "");
-  g.write(')');
+  if (empty_as_null) {
+    g.write(", ");
+    write_string_literal(g, "");
+    g.write(')');
+  }
   return gen_ok();
 }
 
+namespace {
+
+// Set while a || chain is written inside the NULL test of
+// write_null_giving_concat, so that its inner links are written plainly.
+thread_local bool in_null_giving_concat = false;
+
+// Oracle's || skips a NULL operand (its '' is NULL) where the others' gives
+// NULL: read elsewhere, a chain over operands that may be NULL is NULL
+// unless every one of them holds a value. False when not written so.
+vantrel::Result<bool, SqlError> write_null_giving_concat(Generator& g, const ast::BinaryOp& op) {
+  const D source = g.config().source_dialect;
+  if (in_null_giving_concat || !g.targets(D::Oracle) || source == kNoDialect || source == D::Oracle ||
+      source == D::Exasol)
+    return false;
+  const std::vector<ConcatOperand> operands = concat_operands(op);
+  std::vector<const Expression*> tested;
+  for (const ConcatOperand& o : operands)
+    if (!is_literal_not_null(*o.operand)) tested.push_back(o.operand);
+  if (tested.empty()) return false;
+  write_keyword(g, "CASE WHEN ");
+  for (std::size_t i = 0; i < tested.size(); ++i) {
+    if (i) write_keyword(g, " AND ");
+    VANTREL_TRY(write_parenthesised_if_operator(g, *tested[i]));
+    write_keyword(g, " IS NOT NULL");
+  }
+  write_keyword(g, " THEN ");
+  in_null_giving_concat = true;
+  const GenStatus chain = generate_concat(g, op);
+  in_null_giving_concat = false;
+  VANTREL_TRY(chain);
+  write_keyword(g, " END");
+  return true;
+}
+
+}  // namespace
+
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
+  VANTREL_ASSIGN_OR_RETURN(const bool guarded, write_null_giving_concat(g, op));
+  if (guarded) return gen_ok();
   if (concat_written_as_pipes(g)) return generate_binary_operation(g, op, K::Concat, "||", kOpNone);
   if (oracle_concat_as_call(g)) return write_null_skipping_concat(g, concat_operands(op));
   // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
   if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
   return write_tsql_concat(g, concat_operands(op));
+}
+
+// T-SQL's "+" concatenates where an operand is text: read there, it is
+// written as the target's concatenation (elsewhere "+" adds numbers).
+// A number literal's text converts to a number under T-SQL's "+".
+bool is_number_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (e.is(K::Neg)) return is_number_operand(e.as<ast::UnaryOp>().this_);
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && lit->tag() == ast::Literal::Tag::Number;
+}
+
+GenStatus generate_add(Generator& g, const ast::BinaryOp& op) {
+  const D source = g.config().source_dialect;
+  if ((source != D::TSQL && source != D::Fabric) || tsql_family(g))
+    return generate_binary_operation(g, op, K::Add, "+", kOpAdd);
+  // The operands of the chain a + b + c, left to right.
+  std::vector<const Expression*> operands;
+  const Expression* left = &op.left;
+  std::vector<const Expression*> rights{&op.right};
+  while (ast::unwrap_annotated(*left).is(K::Add)) {
+    const auto& inner = ast::unwrap_annotated(*left).as<ast::BinaryOp>();
+    rights.push_back(&inner.right);
+    left = &inner.left;
+  }
+  operands.push_back(left);
+  operands.insert(operands.end(), rights.rbegin(), rights.rend());
+  const bool text = std::any_of(operands.begin(), operands.end(), [](const Expression* e) { return is_text_operand(*e); });
+  const bool number = std::any_of(operands.begin(), operands.end(), [](const Expression* e) { return is_number_operand(*e); });
+  if (!text || number) return generate_binary_operation(g, op, K::Add, "+", kOpAdd);
+  if (!concat_written_as_pipes(g)) {
+    CallWriter call(g, "CONCAT");
+    for (const Expression* e : operands) VANTREL_TRY(call.arg(*e));
+    return call.close();
+  }
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i) g.write(" || ");
+    VANTREL_TRY(write_parenthesised_if_operator(g, *operands[i]));
+  }
+  return gen_ok();
+}
+
+namespace {
+
+// A date where the source's engine computes it: typed so (by a schema), a
+// cast to DATE or a DATE literal.
+bool is_date_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const ast::DataType* type = ast::inferred_type_of(e)) return type->tag() == ast::DataType::Tag::Date;
+  if (const ast::DataType* to = cast_type(e)) return to->tag() == ast::DataType::Tag::Date;
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && lit->tag() == ast::Literal::Tag::Date;
+}
+
+// An argument of SQLite's JULIANDAY: a DATE literal as its text.
+GenStatus write_julian_day(Generator& g, const Expression& date) {
+  write_function_name(g, "JULIANDAY");
+  g.write('(');
+  const Expression& e = ast::unwrap_annotated(date);
+  const auto* lit = e.get_if<ast::Literal>();
+  if (lit != nullptr && lit->tag() == ast::Literal::Tag::Date) {
+    write_string_literal(g, lit->get_if<ast::Literal::Date>()->value);
+  } else {
+    VANTREL_TRY(generate_subexpression(g, date));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+// A date minus a date is the number of days between them where the engines
+// have dates; SQLite holds them as text, which "-" reads as numbers (2024 -
+// 2024), and MySQL subtracts them as numbers YYYYMMDD: the days are written
+// out there.
+GenStatus generate_sub(Generator& g, const ast::BinaryOp& op) {
+  const D source = g.config().source_dialect;
+  const bool days = source != kNoDialect && !targets_any(g, {source}) &&
+                    !(source == D::SQLite || source == D::MySQL || source == D::TiDB || source == D::SingleStore ||
+                      source == D::Doris || source == D::StarRocks) &&
+                    is_date_operand(op.left) && is_date_operand(op.right);
+  if (days && g.targets(D::SQLite)) {
+    g.write('(');
+    VANTREL_TRY(write_julian_day(g, op.left));
+    g.write(" - ");
+    VANTREL_TRY(write_julian_day(g, op.right));
+    g.write(')');
+    return gen_ok();
+  }
+  if (days && targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks})) {
+    CallWriter call(g, "DATEDIFF");
+    VANTREL_TRY(call.arg(op.left));
+    VANTREL_TRY(call.arg(op.right));
+    return call.close();
+  }
+  return generate_binary_operation(g, op, K::Sub, "-", kOpSub);
 }
 
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {

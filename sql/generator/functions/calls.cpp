@@ -11,6 +11,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -19,6 +20,7 @@
 #include "sql/generator/functions/calls.h"
 #include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/functions/dates/parts.h"
+#include "sql/generator/functions/dates/weekdays.h"
 #include "sql/generator/functions/functions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -182,6 +184,9 @@ GenStatus generate_variadic_function_call(Generator& g, std::string_view name, s
 // ---- scalar arms with a per-dialect name or form --------------------------
 
 GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
+  // The MySQL family's LENGTH counts bytes: characters are CHAR_LENGTH.
+  if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}))
+    return generate_unary_func(g, "CHAR_LENGTH", f);
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
@@ -206,9 +211,67 @@ GenStatus generate_ends_with(Generator& g, const ast::BinaryFunc& f) {
   return generate_named_function_call(g, name, f.this_, f.expression);
 }
 
+namespace {
+
+// A call without DISTINCT, VARIADIC or named arguments, under a name not
+// quoted.
+bool plain_call_of(const ast::Function& f, std::span<const Expression> args) {
+  return !f.quoted && !f.distinct && std::none_of(args.begin(), args.end(), [](const Expression& a) {
+    return a.is(ExpressionKind::Variadic) || a.is(ExpressionKind::NamedArgument);
+  });
+}
+
+// GREATEST or LEAST (MAX or MIN of many arguments in SQLite), keeping what a
+// NULL argument does in the source: skipped, where the target gives NULL,
+// by giving each argument the first of the others that holds a value in its
+// place; NULL, where the target skips it, under a test of every argument.
+GenStatus write_extreme(Generator& g, bool greatest, std::span<const Expression> args) {
+  std::string_view name = greatest ? "GREATEST" : "LEAST";
+  const std::size_t n = args.size();
+  // One argument would make SQLite's MAX an aggregate.
+  if (g.targets(D::SQLite) && n >= 2) name = greatest ? "MAX" : "MIN";
+  const NullArguments read = query_rules(g.config().source_dialect).greatest_nulls;
+  const NullArguments own = query_rules(g.dialect()).greatest_nulls;
+  if (n >= 2 && read == NullArguments::Skipped && own == NullArguments::Propagated) {
+    write_function_name(g, name);
+    g.write('(');
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) g.write(", ");
+      write_function_name(g, "COALESCE");
+      g.write('(');
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k) g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, args[(i + k) % n]));
+      }
+      g.write(')');
+    }
+    g.write(')');
+    return gen_ok();
+  }
+  if (n >= 2 && read == NullArguments::Propagated && own == NullArguments::Skipped) {
+    write_keyword(g, "CASE WHEN ");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) write_keyword(g, " OR ");
+      VANTREL_TRY(write_parenthesised_if_operator(g, args[i]));
+      write_keyword(g, " IS NULL");
+    }
+    write_keyword(g, " THEN NULL ELSE ");
+    VANTREL_TRY(generate_variadic_function_call(g, name, args));
+    write_keyword(g, " END");
+    return gen_ok();
+  }
+  return generate_variadic_function_call(g, name, args);
+}
+
+}  // namespace
+
+GenStatus generate_greatest(Generator& g, const ast::VarArgFunc& f) { return write_extreme(g, true, f.expressions); }
+GenStatus generate_least(Generator& g, const ast::VarArgFunc& f) { return write_extreme(g, false, f.expressions); }
+
 GenStatus generate_day_of_week(Generator& g, const ast::UnaryFunc& f) {
+  VANTREL_ASSIGN_OR_RETURN(const bool kept, write_kept_weekday(g, f.this_, true));
+  if (kept) return gen_ok();
   std::string_view name = "DAYOFWEEK";
-  if (g.targets(D::DuckDB)) name = "ISODOW";
   if (trino_family(g)) name = "DAY_OF_WEEK";
   return generate_single_argument_call(g, name, f.this_);
 }
@@ -939,10 +1002,119 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     return call.close();
   }
   // A plain call only: DISTINCT or a VARIADIC array has no two-argument form.
-  const bool plain_concat = g.targets(D::Oracle) && !f.quoted && !f.distinct && iequals(name, "CONCAT") &&
-                            std::none_of(args.begin(), args.end(), [](const Expression& a) {
-                              return a.is(K::Variadic) || a.is(K::NamedArgument);
-                            });
+  const bool plain_call = iequals(name, "CONCAT") && plain_call_of(f, args);
+  // Over literals (MySQL's adjacent strings) no NULL can come.
+  const bool maybe_null = std::any_of(args.begin(), args.end(), [](const Expression& a) {
+    const auto* lit = ast::unwrap_annotated(a).get_if<ast::Literal>();
+    return lit == nullptr || !(lit->tag() == ast::Literal::Tag::String || lit->tag() == ast::Literal::Tag::Number ||
+                               lit->tag() == ast::Literal::Tag::NationalString);
+  });
+  if (plain_call && n >= 2 && maybe_null) {
+    // CONCAT skips NULL arguments in some dialects and gives NULL in
+    // others: the source's way is kept (Oracle's, whose '' is NULL, below).
+    const D source = g.config().source_dialect;
+    const NullArguments read = query_rules(source).concat_nulls;
+    const NullArguments own = query_rules(g.dialect()).concat_nulls;
+    if (read == NullArguments::Skipped && own == NullArguments::Propagated && source != D::Oracle) {
+      std::vector<ConcatOperand> operands;
+      operands.reserve(n);
+      for (const Expression& a : args) operands.push_back({&a, {}});
+      return write_null_skipping_concat(g, operands, false);
+    }
+    if (read == NullArguments::Propagated && own == NullArguments::Skipped) {
+      // || gives NULL for a NULL operand where it concatenates text.
+      if (targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::SQLite})) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i) g.write(" || ");
+          VANTREL_TRY(write_parenthesised_if_operator(g, args[i]));
+        }
+        return gen_ok();
+      }
+      VANTREL_TRY(report_unsupported(g, "CONCAT giving NULL for a NULL argument is not supported by this dialect"));
+    }
+  }
+  // DATE_PART of the weekday (T-SQL's DATEPART(WEEKDAY, d), PostgreSQL's
+  // DATE_PART('dow', d)) numbered as the source numbers it.
+  if (plain_call_of(f, args) && n == 2 && (iequals(name, "DATE_PART") || iequals(name, "DATEPART")) &&
+      g.config().source_dialect != kNoDialect && !g.targets(g.config().source_dialect)) {
+    const std::optional<std::string> unit = unit_text(args[0]);
+    if (unit && date_part_of_text(*unit, g.config().source_dialect) == std::optional<std::string_view>("WEEKDAY")) {
+      VANTREL_ASSIGN_OR_RETURN(const bool kept, write_kept_weekday(g, args[1], false));
+      if (kept) return gen_ok();
+    }
+  }
+  // SQLite's MAX and MIN of many arguments are its GREATEST and LEAST.
+  if (plain_call_of(f, args) && n >= 2 && g.config().source_dialect == D::SQLite && !g.targets(D::SQLite) &&
+      (iequals(name, "MAX") || iequals(name, "MIN")))
+    return write_extreme(g, iequals(name, "MAX"), args);
+  if (plain_call_of(f, args) && n >= 2 && (iequals(name, "GREATEST") || iequals(name, "LEAST"))) {
+    const NullArguments read = query_rules(g.config().source_dialect).greatest_nulls;
+    const NullArguments own = query_rules(g.dialect()).greatest_nulls;
+    const bool differ = read != own && read != NullArguments::Unknown && own != NullArguments::Unknown;
+    if (differ || g.targets(D::SQLite)) return write_extreme(g, iequals(name, "GREATEST"), args);
+  }
+  if (plain_call_of(f, args) && n == 2 && iequals(name, "STRFTIME") && g.targets(D::SQLite) &&
+      g.config().source_dialect != kNoDialect && g.config().source_dialect != D::SQLite &&
+      expr_detail::string_literal_text(args[1]) != nullptr && expr_detail::string_literal_text(args[0]) == nullptr) {
+    // SQLite's STRFTIME takes the format first; DuckDB's the value first.
+    CallWriter call(g, name);
+    VANTREL_TRY(call.arg(args[1]));
+    VANTREL_TRY(call.arg(args[0]));
+    return call.close();
+  }
+  if (plain_call_of(f, args) && n == 2 && iequals(name, "DATEDIFF") &&
+      targets_any(g, {D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB}) &&
+      (g.config().source_dialect == D::MySQL || g.config().source_dialect == D::TiDB ||
+       g.config().source_dialect == D::SingleStore)) {
+    // MySQL's DATEDIFF(end, start) counts the days between the dates of its
+    // arguments: a date minus a date in PostgreSQL's grammar.
+    const auto day = [&g](const Expression& e) -> GenStatus {
+      write_keyword(g, "CAST");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, e));
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_data_type(g, ast::DataType(ast::DataType::Tag::Date)));
+      g.write(')');
+      return gen_ok();
+    };
+    g.write('(');
+    VANTREL_TRY(day(args[0]));
+    g.write(" - ");
+    VANTREL_TRY(day(args[1]));
+    g.write(')');
+    return gen_ok();
+  }
+  if (plain_call_of(f, args) && n == 1 && iequals(name, "TRUNC") && g.config().source_dialect == D::Oracle &&
+      !targets_any(g, {D::Oracle, kNoDialect})) {
+    // Oracle's TRUNC of a DATE is its day at midnight: a DATE elsewhere.
+    const Expression& arg = ast::unwrap_annotated(args[0]);
+    const auto* cast = arg.is(K::Cast) ? &arg.as<ast::Cast>() : nullptr;
+    const auto* oracle = cast != nullptr ? cast->to.get_if<ast::DataType::Oracle>() : nullptr;
+    if (oracle != nullptr && oracle->oracle_type.tag() == ast::OracleDataType::Tag::Date) {
+      if (g.targets(D::SQLite)) return generate_single_argument_call(g, "DATE", args[0]);
+      write_keyword(g, "CAST");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, args[0]));
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_data_type(g, ast::DataType(ast::DataType::Tag::Date)));
+      g.write(')');
+      return gen_ok();
+    }
+  }
+  if (!f.quoted && !f.distinct && n == 3 && iequals(name, "REGEXP_REPLACE")) {
+    // Every match or the first only, as the source replaces them.
+    const RegexpReplaceMatches read = query_rules(g.config().source_dialect).regexp_replace_matches;
+    const RegexpReplaceMatches own = query_rules(g.dialect()).regexp_replace_matches;
+    if (read == RegexpReplaceMatches::All && own == RegexpReplaceMatches::First) {
+      CallWriter call(g, name);
+      VANTREL_TRY(call.args(args));
+      call.string_arg("g");
+      return call.close();
+    }
+    if (read == RegexpReplaceMatches::First && own == RegexpReplaceMatches::All)
+      VANTREL_TRY(report_unsupported(g, "REGEXP_REPLACE of the first match only is not supported by this dialect"));
+  }
+  const bool plain_concat = g.targets(D::Oracle) && plain_call;
   if (plain_concat && n == 1) {
     // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
     // the one-argument call means: its argument as text, and as Oracle

@@ -6,6 +6,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expression_routines.h"
@@ -164,6 +165,21 @@ GenStatus generate_regexp_extract(Generator& g, const ast::RegexpExtractFunc& r)
 }
 
 GenStatus generate_regexp_replace(Generator& g, const ast::RegexpReplaceFunc& r) {
+  if (!r.flags.has_value()) {
+    const RegexpReplaceMatches read = query_rules(g.config().source_dialect).regexp_replace_matches;
+    const RegexpReplaceMatches own = query_rules(g.dialect()).regexp_replace_matches;
+    if (read == RegexpReplaceMatches::All && own == RegexpReplaceMatches::First) {
+      // Every match, as the source replaces them.
+      CallWriter call(g, "REGEXP_REPLACE");
+      VANTREL_TRY(call.arg(r.this_));
+      VANTREL_TRY(call.arg(r.pattern));
+      VANTREL_TRY(call.arg(r.replacement));
+      call.string_arg("g");
+      return call.close();
+    }
+    if (read == RegexpReplaceMatches::First && own == RegexpReplaceMatches::All)
+      VANTREL_TRY(report_unsupported(g, "REGEXP_REPLACE of the first match only is not supported by this dialect"));
+  }
   return expr_detail::generate_call(g, "REGEXP_REPLACE",
                                     {&r.this_, &r.pattern, &r.replacement, expr_detail::opt(r.flags)});
 }

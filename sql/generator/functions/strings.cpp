@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expression_routines.h"
@@ -112,16 +113,52 @@ GenStatus generate_position(Generator& g, const ast::PositionFunc& f) {
   return gen_ok();
 }
 
+namespace {
+
+// PostgreSQL's grammar and Redshift count a start below 1 as places before
+// the first character; the others count a negative start from the end.
+bool counts_negative_start_from_end(DialectType d) {
+  return d != kNoDialect && d != D::PostgreSQL && d != D::Materialize && d != D::RisingWave &&
+         d != D::CockroachDB && d != D::Redshift && d != D::TSQL && d != D::Fabric && d != D::Generic;
+}
+
+// The digits of a start written as a negative integer literal (-3).
+const std::string* negative_start_digits(const Expression& start) {
+  const Expression& e = ast::unwrap_annotated(start);
+  if (!e.is(ExpressionKind::Neg)) return nullptr;
+  const std::string* digits = expr_detail::number_literal_text(e.as<ast::UnaryOp>().this_);
+  if (digits == nullptr || digits->empty() || digits->find_first_not_of("0123456789") != std::string::npos)
+    return nullptr;
+  return digits;
+}
+
+}  // namespace
+
 GenStatus generate_substring(Generator& g, const ast::SubstringFunc& f) {
   write_keyword(g, targets_any(g, {D::Trino, D::Presto, D::Oracle, D::Athena}) ? "SUBSTR" : "SUBSTRING");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, f.this_));
   bool from_for = f.from_for_syntax;
-  if (targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})) from_for = false;
+  // SQLite reads no FROM ... FOR inside the call.
+  if (targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric, D::SQLite})) from_for = false;
   if (g.targets(D::PostgreSQL)) from_for = true;
   g.write(from_for ? " " : ", ");
   if (from_for) write_keyword(g, "FROM ");
-  VANTREL_TRY(generate_subexpression(g, f.start));
+  const std::string* from_end = negative_start_digits(f.start);
+  if (from_end != nullptr && counts_negative_start_from_end(g.config().source_dialect) &&
+      targets_any(g, {D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift})) {
+    // -n is the n-th character from the end: LENGTH(s) - n + 1, which
+    // counts places before the first character as the source does when n
+    // exceeds the length.
+    write_function_name(g, "LENGTH");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, f.this_));
+    g.write(") - ");
+    g.write(*from_end);
+    g.write(" + 1");
+  } else {
+    VANTREL_TRY(generate_subexpression(g, f.start));
+  }
   if (f.length.has_value()) {
     if (from_for) {
       write_keyword(g, " FOR ");

@@ -27,6 +27,19 @@ SELECT id, DAYOFWEEK(d) AS dow FROM t ORDER BY id
 == duckdb
 SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
 
+[dayofweek_spark] spark ordered
+SELECT id, DAYOFWEEK(d) AS dow FROM t ORDER BY id
+== duckdb
+SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
+
+[day_of_week_trino] trino ordered
+SELECT id, DAY_OF_WEEK(d) AS dow FROM t ORDER BY id
+== duckdb
+SELECT id, isodow(d) AS dow FROM t ORDER BY id
+
+[dayofweek_arithmetic] duckdb ordered
+SELECT id, dayofweek(d) * 10 + 1 AS dow FROM t ORDER BY id
+
 [datepart_weekday_tsql] tsql ordered
 SELECT id, DATEPART(WEEKDAY, d) AS dow FROM t ORDER BY id
 == duckdb
@@ -38,7 +51,7 @@ SELECT id, EXTRACT(DAYOFWEEK FROM d) AS dow FROM t ORDER BY id
 SELECT id, dayofweek(d) + 1 AS dow FROM t ORDER BY id
 
 # One row value in COUNT(DISTINCT ...) counts rows whose fields are NULL too.
-[count_distinct_row] duckdb
+[count_distinct_row] duckdb postgresql
 SELECT COUNT(DISTINCT (x, y)) FROM t
 
 [count_distinct_two_args] duckdb postgresql
@@ -104,11 +117,38 @@ SELECT LOG(1000) AS l, LN(100) AS n
 [log_two_args] postgresql
 SELECT LOG(2, 64) AS l
 
+[log_one_arg_sqlite] sqlite
+SELECT LOG(1000) AS l
+
+[log_one_arg_mysql] mysql
+SELECT LOG(100) AS l
+== duckdb
+SELECT LN(100) AS l
+
 [substr_negative] duckdb sqlite
 SELECT id, SUBSTR(s, -3) AS tail, SUBSTR(s, -3, 2) AS mid FROM t
 
 [greatest_least_null] duckdb postgresql
 SELECT id, GREATEST(x, y) AS g, LEAST(x, y) AS l FROM t
+
+[greatest_three_null] duckdb postgresql
+SELECT id, GREATEST(x, y, id - 6) AS g, LEAST(y, x, 3) AS l FROM t
+
+# SQLite's MAX and MIN of many arguments give NULL for a NULL argument.
+[max_scalar_sqlite] sqlite
+SELECT id, MAX(x, y) AS g, MIN(x, y, 3) AS l FROM t
+
+# MySQL's GREATEST gives NULL for a NULL argument.
+[greatest_null_mysql] mysql
+SELECT id, GREATEST(x, y) AS g, LEAST(x, id) AS l FROM t
+== duckdb
+SELECT id, CASE WHEN x IS NULL OR y IS NULL THEN NULL ELSE GREATEST(x, y) END AS g, CASE WHEN x IS NULL THEN NULL ELSE LEAST(x, id) END AS l FROM t
+
+# MySQL's LENGTH counts bytes; CHAR_LENGTH counts characters.
+[char_length_mysql] mysql
+SELECT id, CHAR_LENGTH(s) AS n FROM t
+== duckdb
+SELECT id, LENGTH(s) AS n FROM t
 
 [length_unicode] duckdb sqlite postgresql
 SELECT id, LENGTH(s) FROM t
@@ -122,8 +162,32 @@ SELECT id, grp || s AS c FROM t
 [try_cast_bad] duckdb
 SELECT id, TRY_CAST(s AS INTEGER) FROM t
 
+[safe_cast_bigquery] bigquery
+SELECT id, SAFE_CAST(s AS INT64) AS n, SAFE_CAST(amount AS INT64) AS a FROM t
+== duckdb
+SELECT id, TRY_CAST(s AS BIGINT) AS n, TRY_CAST(amount AS BIGINT) AS a FROM t
+
+# Oracle's DATE holds a time of day: a cast of a timestamp to DATE keeps it.
+[cast_timestamp_date] duckdb postgresql
+SELECT id, CAST(ts AS DATE) AS day FROM t
+
+[cast_timestamp_date_oracle] oracle
+SELECT id, CAST(ts AS DATE) AS day FROM t
+== duckdb
+SELECT id, CAST(ts AS TIMESTAMP) AS day FROM t
+
 [date_minus_date] duckdb postgresql
 SELECT id, d - DATE '2024-01-01' AS days FROM t
+
+[date_minus_date_columns] duckdb postgresql
+SELECT t.id, t.d - u.d AS days FROM t JOIN t AS u ON u.id = t.id + 1
+
+# SQLite's STRFTIME takes the format first, DuckDB's the value first.
+[strftime_duckdb] duckdb
+SELECT id, STRFTIME(d, '%Y-%m') AS ym FROM t
+
+[strftime_sqlite] sqlite
+SELECT id, STRFTIME('%Y-%m', d) AS ym FROM t
 
 [date_trunc_week] duckdb postgresql
 SELECT id, DATE_TRUNC('week', d) FROM t
@@ -142,6 +206,11 @@ SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*', 'g') FROM t
 
 [regexp_replace_postgres] postgresql
 SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t
+
+[regexp_replace_mysql] mysql
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t
+== duckdb
+SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*', 'g') FROM t
 
 [regexp_replace_snowflake] snowflake
 SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t

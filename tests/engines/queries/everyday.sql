@@ -164,3 +164,16 @@ SELECT id, x * 2 AS dbl FROM t ORDER BY dbl DESC NULLS FIRST, id
 
 [json_extract] duckdb postgresql
 SELECT id, CAST('{"a": {"b": 3}}' AS JSON) -> 'a' ->> 'b' FROM t WHERE id < 3
+
+[concat_function_null] duckdb postgresql
+SELECT id, CONCAT(grp, '-', s, x) AS c FROM t
+
+[concat_mysql] mysql
+SELECT id, CONCAT(grp, '-', s) AS c FROM t
+== duckdb
+SELECT id, grp || '-' || s AS c FROM t
+
+[tsql_plus_text] tsql
+SELECT id, CAST(id AS VARCHAR(10)) + 'x' + grp AS c FROM t
+== duckdb
+SELECT id, CAST(id AS VARCHAR) || 'x' || grp AS c FROM t

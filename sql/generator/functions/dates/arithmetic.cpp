@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/dialects/query_rules.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/functions/dates/parts.h"
+#include "sql/generator/functions/dates/weekdays.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -114,6 +116,10 @@ DatePartName tsql_trunc_unit_of(const F& field) {
 }  // namespace
 
 GenStatus generate_extract(Generator& g, const ast::ExtractFunc& e) {
+  if (e.field.tag() == F::Tag::DayOfWeek) {
+    VANTREL_ASSIGN_OR_RETURN(const bool kept, write_kept_weekday(g, e.this_, false));
+    if (kept) return gen_ok();
+  }
   if (tsql_family(g)) return generate_tsql_datepart(g, tsql_datepart_of(e.field), e.this_);
   if (g.targets(D::DuckDB)) {
     bool applied = false;
@@ -353,8 +359,23 @@ GenStatus generate_log(Generator& g, const ast::LogFunc& f) {
     g.write(')');
     return gen_ok();
   };
-  if (!f.base.has_value()) return single("LOG");
   const D d = g.dialect();
+  if (!f.base.has_value()) {
+    // LOG(x) is the logarithm to base 10 in some dialects and the natural
+    // one in others: where the target's differs, the source's is named.
+    const SingleArgumentLog read = query_rules(g.config().source_dialect).single_argument_log;
+    const SingleArgumentLog own = query_rules(d).single_argument_log;
+    if (read == SingleArgumentLog::Natural && own != SingleArgumentLog::Natural) return single("LN");
+    if (read != SingleArgumentLog::Decimal || own == SingleArgumentLog::Decimal) return single("LOG");
+    if (d == D::Trino || d == D::Presto || d == D::ClickHouse || d == D::Athena || d == D::MySQL ||
+        d == D::BigQuery || d == D::Spark || d == D::Databricks || d == D::Hive || tsql_family(g))
+      return single("LOG10");
+    write_function_name(g, "LOG");
+    g.write("(10, ");
+    VANTREL_TRY(generate_subexpression(g, f.this_));
+    g.write(')');
+    return gen_ok();
+  }
   const auto* lit = f.base->get_if<ast::Literal>();
   const auto* num = lit != nullptr ? lit->get_if<ast::Literal::Number>() : nullptr;
   if (num != nullptr && (d == D::Trino || d == D::Presto || d == D::ClickHouse || d == D::Athena)) {

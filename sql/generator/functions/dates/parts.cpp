@@ -285,8 +285,15 @@ std::string canonical_interval_unit(std::string_view text) {
 GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Expression& value) {
   std::string name;
   switch (unit.kind) {
-    case DatePartName::Kind::Named:
+    case DatePartName::Kind::Named: {
+      // T-SQL's weeks start on the @@DATEFIRST day (Sunday by default); the
+      // others' truncated weeks start on Monday (BigQuery's on Sunday).
+      const D source = g.config().source_dialect;
+      if (unit.text == "WEEK" && !(source == kNoDialect || source == D::TSQL || source == D::Fabric ||
+                                   source == D::BigQuery))
+        return write_call_with_value(g, "ISO_WEEK", value);
       return write_call_with_value(g, unit.text, value);
+    }
     case DatePartName::Kind::Epoch: name = "EPOCH"; break;
     case DatePartName::Kind::IsoDayOfWeek: name = "ISODOW"; break;
     case DatePartName::Kind::Other: name = std::move(unit.text); break;

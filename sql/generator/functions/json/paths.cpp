@@ -460,9 +460,19 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
   }
   if (f.arrow_syntax && arrow_target(g)) {
     const bool double_arrow = name == "JSON_EXTRACT_SCALAR";
+    // SQLite's ->> gives the value's SQL type (3 an integer) where the
+    // others' gives text: read elsewhere, the text is asked for.
+    const D source = g.config().source_dialect;
+    const bool as_text = double_arrow && g.targets(D::SQLite) && source != kNoDialect && source != D::SQLite;
+    if (as_text) {
+      write_keyword(g, "CAST");
+      g.write('(');
+    }
     VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(double_arrow ? " ->> " : " -> ");
-    return write_json_arrow_operand(g, f.path, true);
+    VANTREL_TRY(write_json_arrow_operand(g, f.path, true));
+    if (as_text) write_keyword(g, " AS TEXT)");
+    return gen_ok();
   }
   if (f.hash_arrow_syntax && (pg || redshift)) {
     VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
