@@ -357,8 +357,13 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
     }
   }
   VANTREL_TRY(write_with_properties(g, t));
+  // Teradata lists its indexes with commas: PRIMARY INDEX (a), INDEX (b).
+  bool after_teradata_index = false;
   for (const auto& p : t.properties) {
     if (is_key_model(p) || (is_comment(p) && (!clickhouse || t.as_select.has_value()))) continue;
+    const bool teradata_index = p.is(K::Index) && g.targets(D::Teradata);
+    if (teradata_index && after_teradata_index) g.write(',');
+    after_teradata_index = teradata_index;
     write_line_separator(g);
     if (p.is(K::Properties)) {
       VANTREL_TRY(write_option_list(g, p, true));
@@ -556,6 +561,9 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     } else {
       VANTREL_TRY(write_column_list(g, t, false));
     }
+  } else if (t.table_modifier.has_value() && iequals(*t.table_modifier, "DICTIONARY")) {
+    // A dictionary's attribute list is never left out, even when empty.
+    g.write(" ()");
   }
   if (clickhouse && t.clone_source.has_value() && !no_list) {
     write_keyword(g, " AS ");

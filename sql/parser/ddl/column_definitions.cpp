@@ -123,6 +123,18 @@ ParseStatus read_default(Parser& p, ast::ColumnDef& column) {
 ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std::string> constraint_name,
                             bool foreign_key_words) {
   VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, parse_references_clause(p));
+  // On a column, INITIALLY DEFERRED (checked at commit) or IMMEDIATE (at
+  // each statement) belongs to its reference; a table constraint keeps it
+  // among its modifiers.
+  if (check_plain_word(p, Word::Initially)) {
+    if (check_plain_word_at(p, 1, Word::Deferred)) {
+      p.cursor += 2;
+      ref.initially_deferred = true;
+    } else if (check_plain_word_at(p, 1, Word::Immediate)) {
+      p.cursor += 2;
+      ref.initially_deferred = false;
+    }
+  }
   ref.constraint_name = std::move(constraint_name);
   ref.has_foreign_key_keywords = foreign_key_words;
   column.constraints.push_back(CC(CC::References{std::move(ref)}));
@@ -132,6 +144,8 @@ ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std
 
 void read_unique_tail(Parser& p, ast::ColumnDef& column) {
   column.unique = true;
+  // MySQL's UNIQUE KEY on a column says no more than UNIQUE.
+  p.eat(T::Key);
   if (match_words(p, {Word::Nulls, Word::Not, Word::Distinct})) column.unique_nulls_not_distinct = true;
   column.constraint_order.push_back(CT::Unique);
 }
@@ -219,6 +233,13 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
   }
   if (p.eat(T::Unique)) {
     read_unique_tail(p, column);
+    return true;
+  }
+  // BigQuery writes OPTIONS (...) after NOT NULL and DEFAULT as well as
+  // right after the type.
+  if (column.options.empty() && check_plain_word(p, Word::Options) && p.check_next(T::LParen)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(column.options, parse_parenthesized_expression_list(p));
     return true;
   }
   if (p.eat(T::Check)) {

@@ -57,7 +57,11 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
   ast::CreateSchema s;
   s.leading_comments = std::move(leading_comments);
   s.if_not_exists = eat_if_not_exists(p);
-  VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
+  // Without a name the schema takes the name of the user after
+  // AUTHORIZATION.
+  if (!p.check(T::Authorization)) {
+    VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
+  }
   if (match_plain_word(p, Word::Clone)) {
     VANTREL_ASSIGN_OR_RETURN(s.clone_from, parse_dotted_parts(p));
   }

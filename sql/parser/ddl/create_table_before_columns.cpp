@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/ast/builders.h"
+#include "sql/dialects/reserved_words.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
@@ -83,7 +84,12 @@ ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& 
 bool raw_option_key(const Parser& p) {
   if (p.at_end() || p.check(T::Semicolon) || p.check(T::As)) return false;
   const T k = p.tokens[p.cursor].token_type;
-  return is_name_token(k) || k == T::Warehouse || token_can_be_alias(p);
+  if (is_name_token(k) || k == T::Warehouse) return true;
+  // A word the dialect reserves (NOT, SELECT ...) is no option key: WITH
+  // (NOT=1) would not read back.
+  ReservedWordSet reserved = reserved_word_set_for(p.dialect());
+  if (reserved == ReservedWordSet::None) reserved = ReservedWordSet::Default;
+  return token_can_be_alias(p) && !is_reserved_word_in(reserved, token_text(p, p.tokens[p.cursor]));
 }
 
 // Tables with a kind word: KEY value or KEY = value options without commas,
