@@ -37,8 +37,8 @@ GenStatus generate_set_value(Generator& g, const Expression& value) {
   if (const auto* id = value.get_if<ast::Identifier>(); id != nullptr && value.is(ExpressionKind::Identifier)) {
     // ON and OFF as read keep their case in the node; they are keywords still.
     const std::string word = vantrel::ascii::upper(id->name);
-    if (!id->quoted && (word == "DEFAULT" || word == "ON" || word == "OFF")) {
-      write_keyword(g, word);
+    if (id->name == "DEFAULT" || (!id->quoted && (word == "ON" || word == "OFF"))) {
+      write_keyword(g, id->name == "DEFAULT" ? id->name : word);
       return gen_ok();
     }
   }

@@ -309,6 +309,11 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
     if (p.is(D::ClickHouse)) VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   VANTREL_TRY(read_partition_and_cluster(p, parts));
+  if (p.is(D::Snowflake) && p.check(T::Comment)) {
+    // Snowflake takes COMMENT = '...' after CLUSTER BY as well.
+    VANTREL_ASSIGN_OR_RETURN(auto more, parse_table_property_clauses(p));
+    for (auto& property : more) t.properties.push_back(std::move(property));
+  }
   // BigQuery writes OPTIONS after PARTITION BY and CLUSTER BY, with or
   // without a column list.
   if (parts.no_column_list || p.is(D::BigQuery)) VANTREL_TRY(read_options_list(p, t.properties));

@@ -252,7 +252,8 @@ ParseResult<Expression> parse_create_table_as_query(Parser& p, CreateTableParts&
   if (p.current() && is_name_token(k)) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef source, parse_qualified_name(p));
     t.as_select = Expression::make(K::Table, std::move(source));
-  } else if (k == T::With) {
+  } else if (k == T::With || k == T::From) {
+    // FROM first (DuckDB) is a query too: the statement reader knows it.
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
   } else if (k == T::LParen) {
     VANTREL_ASSIGN_OR_RETURN(Expression query, guarded_primary(p));

@@ -36,8 +36,7 @@ ParseResult<Expression> parse_row_format(Parser& p) {
   match_word(p, Word::Delimited);
   ast::RowFormatDelimitedProperty d;
   d.fields = value_after(p, {Word::Fields, Word::Terminated, Word::By});
-  // Hive ties ESCAPED BY to FIELDS TERMINATED BY; it is read without it too.
-  d.escaped = value_after(p, {Word::Escaped, Word::By});
+  if (d.fields) d.escaped = value_after(p, {Word::Escaped, Word::By});
   d.collection_items = value_after(p, {Word::Collection, Word::Items, Word::Terminated, Word::By});
   d.map_keys = value_after(p, {Word::Map, Word::Keys, Word::Terminated, Word::By});
   d.lines = value_after(p, {Word::Lines, Word::Terminated, Word::By});
