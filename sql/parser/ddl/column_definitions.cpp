@@ -59,6 +59,13 @@ ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
     if (body) VANTREL_TRY(parse_computed_column(p, column));
     return true;
   }
+  // SQLite columns need no type: a constraint may follow the name at once.
+  if (p.is(DialectType::SQLite) &&
+      (k == T::Default || k == T::Constraint || k == T::Null || k == T::PrimaryKey || k == T::Unique ||
+       k == T::Check || k == T::References || k == T::Collate || (k == T::Not && p.check_next(T::Null)))) {
+    column.no_type = true;
+    return false;
+  }
   if (is_clickhouse(p) &&
       (check_plain_word(p, Word::Alias) || check_plain_word(p, Word::Ephemeral) || k == T::Default || k == T::Materialized)) {
     column.no_type = true;

@@ -311,8 +311,8 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
   VANTREL_TRY(read_partition_and_cluster(p, parts));
   if (p.is(D::Snowflake) && p.check(T::Comment)) {
     // Snowflake takes COMMENT = '...' after CLUSTER BY as well.
-    VANTREL_ASSIGN_OR_RETURN(auto more, parse_table_property_clauses(p));
-    for (auto& property : more) t.properties.push_back(std::move(property));
+    VANTREL_ASSIGN_OR_RETURN(MysqlTableOptions options, parse_mysql_table_options(p));
+    for (auto& option : options.options) t.mysql_table_options.push_back(std::move(option));
   }
   // BigQuery writes OPTIONS after PARTITION BY and CLUSTER BY, with or
   // without a column list.

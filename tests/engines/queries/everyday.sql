@@ -164,3 +164,7 @@ SELECT id, x * 2 AS dbl FROM t ORDER BY dbl DESC NULLS FIRST, id
 
 [json_extract] duckdb postgresql
 SELECT id, CAST('{"a": {"b": 3}}' AS JSON) -> 'a' ->> 'b' FROM t WHERE id < 3
+
+# VALUES with ORDER BY, LIMIT and OFFSET of its own: the rows as a query.
+[values_order_limit_offset] duckdb postgresql ordered
+VALUES (1, 'a'), (3, 'c'), (2, 'b') ORDER BY 1 DESC LIMIT 2 OFFSET 1
