@@ -277,6 +277,13 @@ GenStatus check_explain_target(Generator& g, const ast::Describe& d) {
 
 }  // namespace
 
+// Hive and Spark write EXTENDED after the kind of a database, schema or
+// function: DESCRIBE DATABASE EXTENDED d.
+bool extended_after_kind(const Generator& g, const ast::Describe& d) {
+  const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);
+  return hive && d.extended && d.kind.has_value() && *d.kind != "TABLE" && *d.kind != "VIEW";
+}
+
 GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
   const bool explain = writes_explain(d);
@@ -288,7 +295,7 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   const bool oracle = explain && g.targets(D::Oracle);
   if (oracle) {
     write_keyword(g, " PLAN FOR");
-  } else if (d.extended) {
+  } else if (d.extended && !extended_after_kind(g, d)) {
     write_keyword(g, " EXTENDED");
   } else if (d.formatted) {
     write_keyword(g, " FORMATTED");
@@ -313,6 +320,7 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
     if (d.kind.has_value()) {
       g.write(' ');
       write_keyword(g, *d.kind);
+      if (extended_after_kind(g, d)) write_keyword(g, " EXTENDED");
     } else if (g.targets(D::Snowflake) && !explain) {
       write_keyword(g, " TABLE");
     }

@@ -115,6 +115,17 @@ ParseResult<Expression> parse_rollback_statement(Parser& p) {
     p.cursor += 2;
     match_plain_word(p, Word::Chain);
   }
+  // MySQL: NO RELEASE keeps the session, as a rollback does anyway; RELEASE
+  // ends it, which the node cannot say.
+  const auto release_at = [&p](std::size_t ahead) {
+    const Token* t = p.peek(ahead);
+    return t && is_word_type(t->token_type) && ascii_upper(token_text(p, *t)) == "RELEASE";
+  };
+  if (!r.savepoint && p.check(T::No) && release_at(1)) {
+    p.cursor += 2;
+  } else if (!r.savepoint && release_at(0)) {
+    return make_raw_command(p, start);
+  }
   return Expression::make(K::Rollback, std::move(r));
 }
 

@@ -211,7 +211,14 @@ ParseResult<Expression> parse_describe(Parser& p) {
   // EXPLAIN [ANALYZE] VERBOSE, and Spark's CODEGEN and COST modes, change
   // what the plan shows and have no field: kept as written.
   if (explain && (check_plain_word(p, Word::Verbose) || spark_plan_mode(p))) return make_raw_command(p, start);
+  // MySQL's EXPLAIN FORMAT = JSON | TREE chooses how the plan is shown: kept
+  // as written too.
+  if (explain && (p.check(T::Format) || check_plain_word(p, Word::Format)) && next_is(p, 1, T::Eq))
+    return make_raw_command(p, start);
   d.kind = parse_describe_kind(p);
+  // Spark and Hive: DESCRIBE DATABASE | SCHEMA | FUNCTION EXTENDED name.
+  if (d.kind && *d.kind != "TABLE" && !d.extended && !d.formatted && match_plain_word(p, Word::Extended))
+    d.extended = true;
   // The comments after the leading words have no place of their own: they go
   // before the target, the next part written whichever words are kept.
   std::vector<std::string> before_target;

@@ -238,6 +238,14 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
     VANTREL_TRY(read_named_constraint(p, column));
     return true;
   }
+  // MySQL: KEY alone on a column is its PRIMARY KEY.
+  if (k == T::Key && (p.is(DialectType::MySQL) || p.is(DialectType::TiDB) || p.is(DialectType::SingleStore) ||
+                      p.is(DialectType::Doris) || p.is(DialectType::StarRocks))) {
+    ++p.cursor;
+    column.primary_key = true;
+    column.constraint_order.push_back(CT::PrimaryKey);
+    return true;
+  }
   if (p.eat(T::Unique)) {
     read_unique_tail(p, column);
     return true;
