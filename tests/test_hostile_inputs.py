@@ -1121,3 +1121,36 @@ def test_uses_of_a_long_clause_are_refused_not_built():
     status, out, err, _ = run_child(code, memory=2 << 30)
     assert status == 0, err
     assert out.startswith("the uses would repeat the SQL of their clauses in more than 16777216 bytes")
+
+
+# A setting named by a string of any kind (dollar-quoted, N'', E'', X'') is
+# written back as it was read, never with the NUL byte that separates a
+# dollar quote's tag from its text.
+STRING_NAMED_SETTINGS = ["SET $a$ x $a$", "SET N'abc'", "SET E'a\\nb'", "SET X'0A'"]
+
+
+def format_answer(sql, dialect):
+    return json.loads(native.format_sql_json(json.dumps({"version": 1, "sql": sql, "dialect": dialect})))
+
+
+@pytest.mark.parametrize("sql", STRING_NAMED_SETTINGS)
+def test_a_setting_named_by_a_string_is_written_as_read(sql):
+    answer = format_answer(sql, "postgres")
+    assert answer["formatted"], answer
+    assert "\0" not in answer["sql"]
+    assert answer["sql"] == sql
+
+
+def test_a_reserved_word_is_no_table_option_key():
+    # WITH (NOT=1) reads back as nothing: the statement is refused instead.
+    answer = format_answer("CREATE UNLOGGED TABLE t NOT 1", "postgres")
+    assert not answer["formatted"]
+    assert "could not parse" in answer["reason"]
+
+
+def test_an_empty_dictionary_attribute_list_is_written():
+    first = format_answer("CREATE DICTIONARY d () PRIMARY KEY E", "clickhouse")
+    assert first["formatted"], first
+    assert first["sql"].startswith("CREATE DICTIONARY d ()")
+    again = format_answer(first["sql"], "clickhouse")
+    assert again["formatted"] and again["sql"] == first["sql"]

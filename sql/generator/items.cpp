@@ -138,8 +138,11 @@ bool read_as_tsql_output(const ast::FunctionParameter& p) {
 // so after its type and default, and passes the caller's value in as well;
 // IN is what every parameter is. A parameter without a name (no T-SQL
 // form) keeps its mode where it was read.
-enum class TsqlMode { Before, None, After };
+// Redshift and Snowflake write the mode between the name and the type.
+enum class TsqlMode { Before, None, After, AfterName };
 TsqlMode tsql_mode_place(const Generator& g, const ast::FunctionParameter& p) {
+  if (p.name.has_value() && p.mode.has_value() && targets_any(g, {DialectType::Redshift, DialectType::Snowflake}))
+    return TsqlMode::AfterName;
   if (!tsql_family(g) || !p.name.has_value() || !p.mode.has_value()) return TsqlMode::Before;
   switch (*p.mode) {
     case ast::ParameterMode::In: return TsqlMode::None;
@@ -155,7 +158,7 @@ GenStatus generate_function_parameter(Generator& g, std::span<const ast::Functio
     if (i) g.write(", ");
     const auto& p = parameters[i];
     const TsqlMode place = tsql_mode_place(g, p);
-    if (p.mode.has_value() && place == TsqlMode::Before) {
+    const auto write_mode = [&] {
       if (p.mode_text.has_value() && !read_as_tsql_output(p)) {
         g.write(*p.mode_text);
       } else {
@@ -166,11 +169,18 @@ GenStatus generate_function_parameter(Generator& g, std::span<const ast::Functio
           case ast::ParameterMode::Variadic: write_keyword(g, "VARIADIC"); break;
         }
       }
+    };
+    if (p.mode.has_value() && place == TsqlMode::Before) {
+      write_mode();
       g.write(' ');
     }
     bool write_type = true;
     if (p.name.has_value()) {
       VANTREL_TRY(generate_identifier(g, *p.name));
+      if (place == TsqlMode::AfterName) {
+        g.write(' ');
+        write_mode();
+      }
       const auto* custom = p.data_type.get_if<ast::DataType::Custom>();
       write_type = custom == nullptr || !custom->name.empty();
       if (write_type) g.write(' ');

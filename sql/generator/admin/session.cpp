@@ -11,6 +11,7 @@
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/strings.h"
 #include "sql/generator/writer_support.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
@@ -34,8 +35,10 @@ GenStatus generate_set_item(Generator& g, const ast::SetItem& s) {
 
 GenStatus generate_set_value(Generator& g, const Expression& value) {
   if (const auto* id = value.get_if<ast::Identifier>(); id != nullptr && value.is(ExpressionKind::Identifier)) {
-    if (id->name == "DEFAULT" || id->name == "ON" || id->name == "OFF") {
-      write_keyword(g, id->name);
+    // ON and OFF as read keep their case in the node; they are keywords still.
+    const std::string word = vantrel::ascii::upper(id->name);
+    if (id->name == "DEFAULT" || (!id->quoted && (word == "ON" || word == "OFF"))) {
+      write_keyword(g, id->name == "DEFAULT" ? id->name : word);
       return gen_ok();
     }
   }

@@ -124,7 +124,16 @@ GenStatus generate_use(Generator& g, const ast::Use& u) {
   // The role list of SECONDARY ROLES (ALL, NONE, a name) keeps its stored
   // text; a text that is no plain name is quoted.
   if (u.kind == ast::UseKind::SecondaryRoles) {
-    write_stored_name(g, u.this_.name);
+    // Several roles are stored as one list "r1, r2" (the reader takes bare
+    // names only): each is written as a name of its own.
+    std::string_view rest = u.this_.name;
+    for (bool first = true;; first = false) {
+      const std::size_t comma = rest.find(", ");
+      if (!first) g.write(", ");
+      write_stored_name(g, rest.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 2);
+    }
     return gen_ok();
   }
   return generate_identifier(g, u.this_);
@@ -268,6 +277,13 @@ GenStatus check_explain_target(Generator& g, const ast::Describe& d) {
 
 }  // namespace
 
+// Hive and Spark write EXTENDED after the kind of a database, schema or
+// function: DESCRIBE DATABASE EXTENDED d.
+bool extended_after_kind(const Generator& g, const ast::Describe& d) {
+  const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);
+  return hive && d.extended && d.kind.has_value() && *d.kind != "TABLE" && *d.kind != "VIEW";
+}
+
 GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
   const bool explain = writes_explain(d);
@@ -279,7 +295,7 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
   const bool oracle = explain && g.targets(D::Oracle);
   if (oracle) {
     write_keyword(g, " PLAN FOR");
-  } else if (d.extended) {
+  } else if (d.extended && !extended_after_kind(g, d)) {
     write_keyword(g, " EXTENDED");
   } else if (d.formatted) {
     write_keyword(g, " FORMATTED");
@@ -298,10 +314,13 @@ GenStatus generate_describe(Generator& g, const ast::Describe& d) {
     write_keyword(g, " QUERY PLAN");
   }
   const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);
-  if (!hive) {
+  // Hive and Spark describe a table without the word TABLE; a database, a
+  // schema or a function keeps its kind, or it would be described as a table.
+  if (!hive || (d.kind.has_value() && *d.kind != "TABLE" && *d.kind != "VIEW")) {
     if (d.kind.has_value()) {
       g.write(' ');
       write_keyword(g, *d.kind);
+      if (extended_after_kind(g, d)) write_keyword(g, " EXTENDED");
     } else if (g.targets(D::Snowflake) && !explain) {
       write_keyword(g, " TABLE");
     }

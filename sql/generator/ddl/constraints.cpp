@@ -1071,6 +1071,8 @@ void generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& ref)
   }
   if (ref.match_after_actions) write_match_type(g, ref.match_type);
   if (ref.deferrable.has_value()) write_keyword(g, *ref.deferrable ? " DEFERRABLE" : " NOT DEFERRABLE");
+  if (ref.initially_deferred.has_value())
+    write_keyword(g, *ref.initially_deferred ? " INITIALLY DEFERRED" : " INITIALLY IMMEDIATE");
 }
 
 GenStatus generate_partition_range(Generator& g, const ast::PartitionRange& r) {

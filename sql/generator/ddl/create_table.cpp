@@ -249,10 +249,15 @@ GenStatus write_with_properties(Generator& g, const ast::CreateTable& t) {
   return gen_ok();
 }
 
-GenStatus write_mysql_table_options(Generator& g, const ast::CreateTable& t) {
+// Which of the options to write: all, ENGINE alone, or all but ENGINE.
+enum class EngineOption : std::uint8_t { All, Only, Skip };
+
+GenStatus write_mysql_table_options(Generator& g, const ast::CreateTable& t, EngineOption engine = EngineOption::All) {
   const bool mysql = mysql_family(g);
   const bool hive = hive_family(g);
   for (const auto& [key, value] : t.mysql_table_options) {
+    const bool is_engine = iequals(key, "ENGINE");
+    if ((engine == EngineOption::Only && !is_engine) || (engine == EngineOption::Skip && is_engine)) continue;
     const bool comment = key == "COMMENT";
     // Snowflake writes its table comment as COMMENT = 'text', which the
     // reader takes with the MySQL options: dropping it would lose the comment.
@@ -309,6 +314,10 @@ GenStatus write_on_commit(Generator& g, const std::optional<ast::OnCommit>& on_c
 // Everything after the column list (or the name when there is none).
 GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t) {
   const bool clickhouse = g.targets(D::ClickHouse);
+  // Doris and StarRocks read ENGINE before the key model and the
+  // partitioning, and refuse it after.
+  const bool options_first = g.targets(D::Doris) || g.targets(D::StarRocks);
+  if (options_first) VANTREL_TRY(write_mysql_table_options(g, t, EngineOption::Only));
   if (t.on_property.has_value()) {
     write_keyword(g, " ON ");
     VANTREL_TRY(generate_subexpression(g, t.on_property->this_));
@@ -357,8 +366,13 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
     }
   }
   VANTREL_TRY(write_with_properties(g, t));
+  // Teradata lists its indexes with commas: PRIMARY INDEX (a), INDEX (b).
+  bool after_teradata_index = false;
   for (const auto& p : t.properties) {
     if (is_key_model(p) || (is_comment(p) && (!clickhouse || t.as_select.has_value()))) continue;
+    const bool teradata_index = p.is(K::Index) && g.targets(D::Teradata);
+    if (teradata_index && after_teradata_index) g.write(',');
+    after_teradata_index = teradata_index;
     write_line_separator(g);
     if (p.is(K::Properties)) {
       VANTREL_TRY(write_option_list(g, p, true));
@@ -386,7 +400,7 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
       VANTREL_TRY(report_unsupported(g, "ROLLUP indexes are supported by StarRocks only"));
     }
   }
-  VANTREL_TRY(write_mysql_table_options(g, t));
+  VANTREL_TRY(write_mysql_table_options(g, t, options_first ? EngineOption::Skip : EngineOption::All));
   for (const auto& option : t.tidb_table_options) {
     write_separator(g);
     VANTREL_TRY(generate_tidb_table_options(g, option, false));
@@ -556,6 +570,9 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     } else {
       VANTREL_TRY(write_column_list(g, t, false));
     }
+  } else if (t.table_modifier.has_value() && iequals(*t.table_modifier, "DICTIONARY")) {
+    // A dictionary's attribute list is never left out, even when empty.
+    g.write(" ()");
   }
   if (clickhouse && t.clone_source.has_value() && !no_list) {
     write_keyword(g, " AS ");

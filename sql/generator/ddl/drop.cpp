@@ -122,13 +122,17 @@ GenStatus generate_drop_type(Generator& g, const ast::DropType& d) { return writ
 
 GenStatus generate_drop_view(Generator& g, const ast::DropView& d) {
   write_drop_head(g, d.materialized ? "DROP MATERIALIZED VIEW" : "DROP VIEW", d.if_exists);
-  return generate_table_with_leading_comments(g, d.name);
+  VANTREL_TRY(generate_table_with_leading_comments(g, d.name));
+  write_cascade(g, d.cascade);
+  return gen_ok();
 }
 
 GenStatus generate_drop_index(Generator& g, const ast::DropIndex& d) {
   write_drop_head(g, d.concurrently ? "DROP INDEX CONCURRENTLY" : "DROP INDEX", d.if_exists);
   VANTREL_TRY(generate_table_with_leading_comments(g, d.name));
-  return write_on_table(g, d.table);
+  VANTREL_TRY(write_on_table(g, d.table));
+  write_cascade(g, d.cascade);
+  return gen_ok();
 }
 
 GenStatus generate_drop_schema(Generator& g, const ast::DropSchema& d) { return write_drop_named(g, "DROP SCHEMA", d); }
@@ -137,6 +141,7 @@ GenStatus generate_drop_database(Generator& g, const ast::DropDatabase& d) {
   write_drop_head(g, "DROP DATABASE", d.if_exists);
   VANTREL_TRY(generate_identifier(g, d.name));
   if (d.sync) write_keyword(g, " SYNC");
+  write_cascade(g, d.cascade);
   return gen_ok();
 }
 

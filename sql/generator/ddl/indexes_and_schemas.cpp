@@ -48,9 +48,11 @@ GenStatus write_index_columns(Generator& g, const ast::CreateIndex& index) {
 
 GenStatus write_database_option(Generator& g, const ast::DatabaseOption& option) {
   using O = ast::DatabaseOption;
+  // Hive and Spark write COMMENT and LOCATION with no "=".
+  const bool hive = g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks);
   const auto text = [&](std::string_view keyword, const std::string& value) {
     write_keyword(g, keyword);
-    g.write(" = ");
+    g.write(hive && (keyword == "LOCATION" || keyword == "COMMENT") ? " " : " = ");
     // Option values are stored text: escaped for their quote.
     write_string_literal(g, value);
     return gen_ok();
@@ -66,6 +68,7 @@ GenStatus write_database_option(Generator& g, const ast::DatabaseOption& option)
   if (const auto* v = option.get_if<O::Template>()) return name("TEMPLATE", v->value);
   if (const auto* v = option.get_if<O::Encoding>()) return text("ENCODING", v->value);
   if (const auto* v = option.get_if<O::Location>()) return text("LOCATION", v->value);
+  if (const auto* v = option.get_if<O::Comment>()) return text("COMMENT", v->value);
   return gen_ok();
 }
 
@@ -140,8 +143,11 @@ GenStatus generate_create_schema(Generator& g, const ast::CreateSchema& s) {
   AthenaDdlScope athena(g, g.targets(D::Athena) ? true : g.athena_ddl);
   write_keyword(g, "CREATE SCHEMA");
   if (s.if_not_exists) write_keyword(g, " IF NOT EXISTS");
-  g.write(' ');
-  VANTREL_TRY(write_dotted(g, s.name));
+  // CREATE SCHEMA AUTHORIZATION u names the schema after its owner.
+  if (!s.name.empty()) {
+    g.write(' ');
+    VANTREL_TRY(write_dotted(g, s.name));
+  }
   if (s.clone_from.has_value()) {
     write_keyword(g, " CLONE ");
     VANTREL_TRY(write_dotted(g, *s.clone_from));

@@ -139,7 +139,15 @@ GenStatus write_merge_update(Generator& g, const std::vector<Expression>& items)
       VANTREL_TRY(generate_subexpression(g, items[1]));
     }
   }
-  return write_action_filter(g, items, 2);
+  VANTREL_TRY(write_action_filter(g, items, 2));
+  // Oracle's DELETE WHERE after the update removes the rows it updated.
+  const std::size_t at = items.size() > 2 && items[2].is(K::Where) ? 3 : 2;
+  if (at < items.size() && is_var(items[at], "DELETE")) {
+    g.write(' ');
+    write_keyword(g, "DELETE");
+    return write_action_filter(g, items, at + 1);
+  }
+  return gen_ok();
 }
 
 }  // namespace

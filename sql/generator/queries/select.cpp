@@ -127,10 +127,10 @@ GenStatus write_group_by(Generator& g, const ast::GroupBy& group) {
     if (is_empty_marker(e, ExpressionKind::Cube) || is_empty_marker(e, ExpressionKind::Rollup)) continue;
     if (grouping_call_name(e).empty()) items.push_back(&e);
   }
-  for (std::string_view name : {"GROUPING SETS", "CUBE", "ROLLUP"}) {
-    for (const auto& e : group.expressions)
-      if (grouping_call_name(e) == name) items.push_back(&e);
-  }
+  // The grouping constructs follow the plain keys in the order written:
+  // ROLLUP (a), CUBE (b) reads back as itself.
+  for (const auto& e : group.expressions)
+    if (!grouping_call_name(e).empty()) items.push_back(&e);
   if (!items.empty()) {
     if (pretty) {
       ++g.indent_level;

@@ -700,7 +700,9 @@ TEST(GeneratorNodeWriters, CreateTable) {
       {"volatile kept for teradata", node(K::CreateTable, volatile_table), D::Teradata, "CREATE VOLATILE TABLE t"},
       {"volatile dropped elsewhere", node(K::CreateTable, volatile_table), D::PostgreSQL,
        "the table modifier VOLATILE is not supported by this dialect", true},
-      {"dictionary", node(K::CreateTable, dictionary), kNoDialect, "CREATE DICTIONARY IF NOT EXISTS t"},
+      // A dictionary's attribute list is written even when empty: the reader
+      // takes none without it.
+      {"dictionary", node(K::CreateTable, dictionary), kNoDialect, "CREATE DICTIONARY IF NOT EXISTS t ()"},
       {"copy", node(K::CreateTable, clone), kNoDialect, "CREATE TABLE t COPY s"},
       {"mysql options", node(K::CreateTable, options), D::MySQL, "CREATE TABLE t ENGINE=InnoDB COMMENT='x'"},
       {"options dropped by spark", node(K::CreateTable, options), D::Spark,
@@ -727,6 +729,10 @@ TEST(GeneratorNodeWriters, SharedRoutines) {
   EXPECT_EQ(set_value(ident("ON"), false), "on");
   EXPECT_EQ(set_value(Expression::make(K::Identifier, name("DEFAULT", true)), true), "DEFAULT");
   EXPECT_EQ(set_value(ident("default"), true), "default");
+  // ON and OFF read in any case are the keywords; quoted, they are names.
+  EXPECT_EQ(set_value(ident("on"), true), "ON");
+  EXPECT_EQ(set_value(ident("Off"), false), "off");
+  EXPECT_EQ(set_value(Expression::make(K::Identifier, name("on", true)), true), "\"on\"");
 }
 
 }  // namespace

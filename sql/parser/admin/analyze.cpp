@@ -159,6 +159,9 @@ struct AnalyzeReader {
       a.mode = word_node("WITH SYNC MODE");
     } else if (match_words(p, {Word::With, Word::Async, Word::Mode})) {
       a.mode = word_node("WITH ASYNC MODE");
+    } else if (match_words(p, {Word::With, Word::Sync})) {
+      // Doris: wait for the statistics before returning.
+      a.mode = word_node("WITH SYNC");
     } else if (p.eat(T::With)) {
       if (p.check(T::LParen)) return read_property_list(false);
       lost = true;

@@ -35,6 +35,9 @@ ParseResult<std::optional<Expression>> parse_analyze_validate(Parser& p, bool& l
       }
     } else if (complete) {
       lost = true;
+    } else if (match_words(p, {Word::Cascade})) {
+      // CASCADE alone validates the table's indexes too.
+      v.this_ = identifier_node(bare_identifier("CASCADE"));
     }
   }
   return Out{Expression::make(ExpressionKind::AnalyzeValidate, std::move(v))};

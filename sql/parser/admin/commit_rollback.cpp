@@ -97,6 +97,7 @@ ParseResult<Expression> parse_end_transaction(Parser& p) {
 }
 
 ParseResult<Expression> parse_rollback_statement(Parser& p) {
+  const std::size_t start = p.cursor;
   VANTREL_TRY(expect_kind(p, T::Rollback));
   ast::Rollback r;
   const bool word = transaction_word(p);
@@ -105,7 +106,25 @@ ParseResult<Expression> parse_rollback_statement(Parser& p) {
     p.eat(T::Savepoint);
     if (name_token(p)) r.savepoint = token_name(p);
   } else if (word) {
-    r.this_ = name_token(p) ? token_name(p) : transaction_word_name();
+    r.this_ = name_token(p) && !p.check(T::And) ? token_name(p) : transaction_word_name();
+  }
+  // AND NO CHAIN is what a rollback does anyway; AND CHAIN starts the next
+  // transaction at once, which the node cannot say: kept as written.
+  if (!r.savepoint && p.check(T::And)) {
+    if (!next_is(p, 1, T::No)) return make_raw_command(p, start);
+    p.cursor += 2;
+    match_plain_word(p, Word::Chain);
+  }
+  // MySQL: NO RELEASE keeps the session, as a rollback does anyway; RELEASE
+  // ends it, which the node cannot say.
+  const auto release_at = [&p](std::size_t ahead) {
+    const Token* t = p.peek(ahead);
+    return t && is_word_type(t->token_type) && ascii_upper(token_text(p, *t)) == "RELEASE";
+  };
+  if (!r.savepoint && p.check(T::No) && release_at(1)) {
+    p.cursor += 2;
+  } else if (!r.savepoint && release_at(0)) {
+    return make_raw_command(p, start);
   }
   return Expression::make(K::Rollback, std::move(r));
 }

@@ -77,8 +77,10 @@ std::optional<std::string> parse_describe_kind(Parser& p) {
   if (p.eat(T::Output)) return "OUTPUT";
   if (p.eat(T::Procedure)) return "PROCEDURE";
   if (p.eat(T::View)) return "VIEW";
-  if (match_plain_word(p, Word::Database)) return "DATABASE";
-  if (match_plain_word(p, Word::Schema)) return "SCHEMA";
+  // DATABASE and SCHEMA are keyword tokens in some dialects, plain words in
+  // others.
+  if (p.eat(T::Database) || match_plain_word(p, Word::Database)) return "DATABASE";
+  if (p.eat(T::Schema) || match_plain_word(p, Word::Schema)) return "SCHEMA";
   return std::nullopt;
 }
 
@@ -139,6 +141,15 @@ bool property_key(const Parser& p) {
   return t->token_type == T::Type || t->token_type == T::Var || token_can_be_identifier(p);
 }
 
+// Spark's EXPLAIN CODEGEN and EXPLAIN COST.
+bool spark_plan_mode(const Parser& p) {
+  if (!p.is(DialectType::Spark) && !p.is(DialectType::Databricks)) return false;
+  const Token* t = p.current();
+  if (!t || t->token_type != T::Var) return false;
+  const std::string word = ascii_upper(token_text(p, *t));
+  return word == "CODEGEN" || word == "COST";
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_describe(Parser& p) {
@@ -197,7 +208,17 @@ ParseResult<Expression> parse_describe(Parser& p) {
     d.style = "DETAIL";
   }
   if (!d.style && analyze) d.style = "ANALYZE";
+  // EXPLAIN [ANALYZE] VERBOSE, and Spark's CODEGEN and COST modes, change
+  // what the plan shows and have no field: kept as written.
+  if (explain && (check_plain_word(p, Word::Verbose) || spark_plan_mode(p))) return make_raw_command(p, start);
+  // MySQL's EXPLAIN FORMAT = JSON | TREE chooses how the plan is shown: kept
+  // as written too.
+  if (explain && (p.check(T::Format) || check_plain_word(p, Word::Format)) && next_is(p, 1, T::Eq))
+    return make_raw_command(p, start);
   d.kind = parse_describe_kind(p);
+  // Spark and Hive: DESCRIBE DATABASE | SCHEMA | FUNCTION EXTENDED name.
+  if (d.kind && *d.kind != "TABLE" && !d.extended && !d.formatted && match_plain_word(p, Word::Extended))
+    d.extended = true;
   // The comments after the leading words have no place of their own: they go
   // before the target, the next part written whichever words are kept.
   std::vector<std::string> before_target;

@@ -46,7 +46,8 @@ bool on_or_off(const Parser& p) { return p.check(T::On) || check_word(p, Word::O
 // A token as part of a name: a quoted name or a string keeps its quotes, so
 // that the name cannot come back as anything else.
 std::string name_part(const Parser& p, const Token& t) {
-  if (t.token_type == T::QuotedIdentifier || t.token_type == T::String) return token_sql_text(p, t);
+  if (t.token_type == T::QuotedIdentifier || t.token_type == T::String || is_prefixed_string_token(t.token_type))
+    return token_sql_text(p, t);
   return std::string(token_text(p, t));
 }
 

@@ -259,7 +259,8 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
   if (at(p, T::From)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(s.from, guarded_primary(p));
-    if (at(p, T::From)) {
+    // MySQL names the database after FROM or IN alike.
+    if (at(p, T::From) || ((s.this_ == "INDEX" || s.this_ == "COLUMNS") && at(p, T::In))) {
       ++p.cursor;
       second_from = true;
       VANTREL_ASSIGN_OR_RETURN(s.db, guarded_primary(p));

@@ -327,8 +327,13 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Values: {
       const Token* n = p.peek(1);
       if ((n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number)) ||
-          at_values_row_constructor(p, 1))
-        return parse_values_list(p, true);
+          at_values_row_constructor(p, 1)) {
+        VANTREL_ASSIGN_OR_RETURN(Expression rows, parse_values_list(p, true));
+        // VALUES ... ORDER BY / LIMIT / OFFSET (PostgreSQL, DuckDB): the
+        // rows as a query with those clauses, as (VALUES ...) LIMIT n is.
+        if (rows.is(ExpressionKind::Values)) return parse_trailing_query_modifiers(p, std::move(rows));
+        return rows;
+      }
       return parse_expression_guarded(p);
     }
     case T::Refresh:

@@ -34,7 +34,7 @@ ParseResult<Expression> statement_as_raw(Parser& p, std::size_t first) {
   return Expression::make(K::Raw, ast::Raw{token_range_source_text(p, first, p.cursor)});
 }
 
-ParseResult<Expression> parse_alter_index(Parser& p) {
+ParseResult<Expression> parse_alter_index(Parser& p, std::size_t first) {
   ++p.cursor;
   ast::AlterIndex index;
   VANTREL_ASSIGN_OR_RETURN(index.name, parse_identifier(p));
@@ -50,6 +50,9 @@ ParseResult<Expression> parse_alter_index(Parser& p) {
     VANTREL_TRY(expect_kind(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     index.actions.push_back(AIA(AIA::Rename{std::move(name)}));
+  } else if (p.check(T::Set) && p.check_next(T::LParen)) {
+    // SET (storage parameters) has no action of its own: kept as written.
+    return statement_as_raw(p, first);
   } else if (p.eat(T::Set)) {
     match_plain_word(p, Word::Tablespace);
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
@@ -81,7 +84,7 @@ ParseResult<ast::SequenceBound> read_bound(Parser& p) {
   return ast::SequenceBound(ast::SequenceBound::Value{v});
 }
 
-ParseResult<Expression> parse_alter_sequence(Parser& p) {
+ParseResult<Expression> parse_alter_sequence(Parser& p, std::size_t first) {
   ++p.cursor;
   ast::AlterSequence s;
   s.if_exists = eat_if_exists(p);
@@ -141,6 +144,10 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
         // RESTART without a value has no place in the record either.
         keep_statement_as_text(p);
       }
+    } else if (k == T::Rename || k == T::Set || check_plain_word(p, Word::Unset)) {
+      // RENAME TO, SET and UNSET (Snowflake, PostgreSQL) change what the
+      // record has no field for: kept as written.
+      return statement_as_raw(p, first);
     } else {
       break;
     }
@@ -215,10 +222,10 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
       if (p.current()) return parse_alter_table(p, std::move(modifier));
       break;
     case T::Index:
-      if (p.current()) return parse_alter_index(p);
+      if (p.current()) return parse_alter_index(p, first);
       break;
     case T::Sequence:
-      if (p.current()) return parse_alter_sequence(p);
+      if (p.current()) return parse_alter_sequence(p, first);
       break;
     default:
       break;

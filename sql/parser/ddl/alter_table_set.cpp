@@ -51,12 +51,10 @@ ParseResult<Action> read_set_options(Parser& p) {
     if (check_plain_word(p, Word::SystemVersioning)) {
       VANTREL_ASSIGN_OR_RETURN(Expression item, read_system_versioning(p));
       set.expressions.push_back(std::move(item));
+    } else if (check_plain_word(p, Word::DataDeletion) && p.check_next(T::Eq)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression item, parse_data_deletion_option(p));
+      set.expressions.push_back(std::move(item));
     } else {
-      if (check_plain_word(p, Word::DataDeletion)) {
-        // Read as an expression until its own reader is in place; the
-        // statement is kept as written so that nothing of it is lost.
-        keep_statement_as_text(p);
-      }
       VANTREL_ASSIGN_OR_RETURN(Expression item, parse_expression_guarded(p));
       set.expressions.push_back(std::move(item));
     }

@@ -59,6 +59,13 @@ ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
     if (body) VANTREL_TRY(parse_computed_column(p, column));
     return true;
   }
+  // SQLite columns need no type: a constraint may follow the name at once.
+  if (p.is(DialectType::SQLite) &&
+      (k == T::Default || k == T::Constraint || k == T::Null || k == T::PrimaryKey || k == T::Unique ||
+       k == T::Check || k == T::References || k == T::Collate || (k == T::Not && p.check_next(T::Null)))) {
+    column.no_type = true;
+    return false;
+  }
   if (is_clickhouse(p) &&
       (check_plain_word(p, Word::Alias) || check_plain_word(p, Word::Ephemeral) || k == T::Default || k == T::Materialized)) {
     column.no_type = true;
@@ -123,6 +130,18 @@ ParseStatus read_default(Parser& p, ast::ColumnDef& column) {
 ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std::string> constraint_name,
                             bool foreign_key_words) {
   VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, parse_references_clause(p));
+  // On a column, INITIALLY DEFERRED (checked at commit) or IMMEDIATE (at
+  // each statement) belongs to its reference; a table constraint keeps it
+  // among its modifiers.
+  if (check_plain_word(p, Word::Initially)) {
+    if (check_plain_word_at(p, 1, Word::Deferred)) {
+      p.cursor += 2;
+      ref.initially_deferred = true;
+    } else if (check_plain_word_at(p, 1, Word::Immediate)) {
+      p.cursor += 2;
+      ref.initially_deferred = false;
+    }
+  }
   ref.constraint_name = std::move(constraint_name);
   ref.has_foreign_key_keywords = foreign_key_words;
   column.constraints.push_back(CC(CC::References{std::move(ref)}));
@@ -132,6 +151,8 @@ ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std
 
 void read_unique_tail(Parser& p, ast::ColumnDef& column) {
   column.unique = true;
+  // MySQL's UNIQUE KEY on a column says no more than UNIQUE.
+  p.eat(T::Key);
   if (match_words(p, {Word::Nulls, Word::Not, Word::Distinct})) column.unique_nulls_not_distinct = true;
   column.constraint_order.push_back(CT::Unique);
 }
@@ -217,8 +238,23 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
     VANTREL_TRY(read_named_constraint(p, column));
     return true;
   }
+  // MySQL: KEY alone on a column is its PRIMARY KEY.
+  if (k == T::Key && (p.is(DialectType::MySQL) || p.is(DialectType::TiDB) || p.is(DialectType::SingleStore) ||
+                      p.is(DialectType::Doris) || p.is(DialectType::StarRocks))) {
+    ++p.cursor;
+    column.primary_key = true;
+    column.constraint_order.push_back(CT::PrimaryKey);
+    return true;
+  }
   if (p.eat(T::Unique)) {
     read_unique_tail(p, column);
+    return true;
+  }
+  // BigQuery writes OPTIONS (...) after NOT NULL and DEFAULT as well as
+  // right after the type.
+  if (column.options.empty() && check_plain_word(p, Word::Options) && p.check_next(T::LParen)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(column.options, parse_parenthesized_expression_list(p));
     return true;
   }
   if (p.eat(T::Check)) {

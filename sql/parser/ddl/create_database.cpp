@@ -57,6 +57,7 @@ ParseResult<std::optional<Option>> read_option(Parser& p) {
   // COLLATE is a keyword token in most dialects, a word in the rest.
   if (p.eat(T::Collate) || match_plain_word(p, Word::Collate)) return text_option<Option::Collate>(p);
   if (match_plain_word(p, Word::Location)) return text_option<Option::Location>(p);
+  if (p.eat(T::Comment) || match_plain_word(p, Word::Comment)) return text_option<Option::Comment>(p);
   return Out{};
 }
 
@@ -72,6 +73,11 @@ ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
   }
   VANTREL_ASSIGN_OR_RETURN(d.at_clause, parse_time_travel_point(p));
   VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OnCluster> cluster, parse_on_cluster(p));
+  // WITH before the options is a noise word (PostgreSQL, Redshift), unless
+  // DBPROPERTIES or another list follows.
+  if (p.check(T::With) && !next_is(p, 1, T::LParen) && p.peek(1) &&
+      ascii_upper(token_text(p, *p.peek(1))) != "DBPROPERTIES")
+    ++p.cursor;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Option> option, read_option(p));
     if (!option) break;

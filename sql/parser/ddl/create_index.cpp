@@ -166,7 +166,8 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
   index.clustered = std::move(index_kind);
   index.concurrently = match_plain_word(p, Word::Concurrently);
   index.if_not_exists = eat_if_not_exists(p);
-  if (!(index.if_not_exists && p.check(T::On))) {
+  // The name may be left out (PostgreSQL names the index itself).
+  if (!p.check(T::On)) {
     VANTREL_ASSIGN_OR_RETURN(index.name, expect_identifier_or_number(p));
   }
   VANTREL_TRY(expect_kind(p, T::On));

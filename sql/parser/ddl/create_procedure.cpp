@@ -75,6 +75,11 @@ ParseStatus read_as_body(Parser& p, ast::CreateProcedure& proc) {
     proc.body = Body::Block{token_text_string(p, p.tokens[p.cursor++])};
   } else if (p.check(T::String)) {
     proc.body = Body::StringLiteral{token_text_string(p, p.tokens[p.cursor++])};
+  } else if (p.check(T::DollarString)) {
+    // Kept between dollar quotes, with its tag: the body's own quotes need
+    // no escaping there.
+    NulSplit parts = split_at_nul(token_text(p, p.tokens[p.cursor++]));
+    proc.body = Body::DollarQuoted{std::move(parts.body), std::move(parts.tag)};
   } else {
     VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
     proc.body = Body::Expression{std::move(statement)};

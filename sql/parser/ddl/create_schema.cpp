@@ -9,6 +9,7 @@
 
 #include "sql/ast/generated/records_index_view_schema_ddl.h"
 #include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_storage_properties.h"
 #include "sql/ast/generated/records_table_properties.h"
 
 namespace varilex {
@@ -57,7 +58,11 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
   ast::CreateSchema s;
   s.leading_comments = std::move(leading_comments);
   s.if_not_exists = eat_if_not_exists(p);
-  VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
+  // Without a name the schema takes the name of the user after
+  // AUTHORIZATION.
+  if (!p.check(T::Authorization)) {
+    VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
+  }
   if (match_plain_word(p, Word::Clone)) {
     VANTREL_ASSIGN_OR_RETURN(s.clone_from, parse_dotted_parts(p));
   }
@@ -66,6 +71,25 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
     VANTREL_ASSIGN_OR_RETURN(s.authorization, expect_alias_name(p));
   }
   VANTREL_TRY(read_with_properties(p, s));
+  // Hive, Spark and Databricks: COMMENT 'text' and LOCATION 'path', in
+  // either order.
+  if (p.is(DialectType::Hive) || p.is(DialectType::Spark) || p.is(DialectType::Databricks)) {
+    while (true) {
+      if (p.check(T::Comment) && next_is(p, 1, T::String)) {
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
+        s.properties.push_back(
+            Expression::make(K::SchemaCommentProperty, ast::SchemaCommentProperty{string_literal(std::move(text))}));
+      } else if (check_plain_word(p, Word::Location) && next_is(p, 1, T::String)) {
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(std::string path, expect_string(p));
+        s.properties.push_back(
+            Expression::make(K::LocationProperty, ast::LocationProperty{string_literal(std::move(path))}));
+      } else {
+        break;
+      }
+    }
+  }
   if (p.check(T::Default) && next_is(p, 1, T::Collate)) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(Expression collation, guarded_primary(p));

@@ -21,11 +21,25 @@ using T = TokenType;
 using K = ExpressionKind;
 using D = DialectType;
 
+// Snowflake's [WITH] TAG (name = 'value', ...) after the columns: kept as
+// its text, as CLUSTER BY is.
+bool read_snowflake_tags(Parser& p, std::vector<Expression>& out) {
+  if (!p.is(D::Snowflake)) return false;
+  const bool with = p.check(T::With) && check_word_at(p, 1, Word::Tag) && next_is(p, 2, T::LParen);
+  if (!with && !(check_word(p, Word::Tag) && p.check_next(T::LParen))) return false;
+  const std::size_t from = p.cursor;
+  p.cursor += with ? 2 : 1;
+  skip_parenthesized(p);
+  out.push_back(Expression::make(K::Raw, ast::Raw{token_range_source_text(p, from, p.cursor)}));
+  return true;
+}
+
 ParseStatus read_comment_and_with_list(Parser& p, CreateTableParts& parts) {
   if (p.check(T::Comment) && p.check_next(T::String)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(parts.pending_comment, expect_string(p));
   }
+  if (read_snowflake_tags(p, parts.pending_properties)) return vantrel::ok_unit();
   if (p.check(T::With)) {
     const bool versioning = p.check_next(T::LParen) && check_plain_word_at(p, 2, Word::SystemVersioning);
     const bool policy = check_word_at(p, 1, Word::Row) && check_word_at(p, 2, Word::Access) &&
@@ -309,6 +323,17 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
     if (p.is(D::ClickHouse)) VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   VANTREL_TRY(read_partition_and_cluster(p, parts));
+  // Snowflake takes COMMENT = '...' and its tags after CLUSTER BY as well,
+  // in either order.
+  while (true) {
+    if (p.is(D::Snowflake) && p.check(T::Comment)) {
+      const std::size_t before = p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(MysqlTableOptions options, parse_mysql_table_options(p));
+      for (auto& option : options.options) t.mysql_table_options.push_back(std::move(option));
+      if (p.cursor != before) continue;
+    }
+    if (!read_snowflake_tags(p, t.properties)) break;
+  }
   // BigQuery writes OPTIONS after PARTITION BY and CLUSTER BY, with or
   // without a column list.
   if (parts.no_column_list || p.is(D::BigQuery)) VANTREL_TRY(read_options_list(p, t.properties));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/ast/builders.h"
+#include "sql/dialects/reserved_words.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
@@ -83,7 +84,12 @@ ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& 
 bool raw_option_key(const Parser& p) {
   if (p.at_end() || p.check(T::Semicolon) || p.check(T::As)) return false;
   const T k = p.tokens[p.cursor].token_type;
-  return is_name_token(k) || k == T::Warehouse || token_can_be_alias(p);
+  if (is_name_token(k) || k == T::Warehouse) return true;
+  // A word the dialect reserves (NOT, SELECT ...) is no option key: WITH
+  // (NOT=1) would not read back.
+  ReservedWordSet reserved = reserved_word_set_for(p.dialect());
+  if (reserved == ReservedWordSet::None) reserved = ReservedWordSet::Default;
+  return token_can_be_alias(p) && !is_reserved_word_in(reserved, token_text(p, p.tokens[p.cursor]));
 }
 
 // Tables with a kind word: KEY value or KEY = value options without commas,
@@ -246,7 +252,8 @@ ParseResult<Expression> parse_create_table_as_query(Parser& p, CreateTableParts&
   if (p.current() && is_name_token(k)) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef source, parse_qualified_name(p));
     t.as_select = Expression::make(K::Table, std::move(source));
-  } else if (k == T::With) {
+  } else if (k == T::With || k == T::From) {
+    // FROM first (DuckDB) is a query too: the statement reader knows it.
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
   } else if (k == T::LParen) {
     VANTREL_ASSIGN_OR_RETURN(Expression query, guarded_primary(p));

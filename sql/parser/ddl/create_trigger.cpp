@@ -86,8 +86,10 @@ ParseStatus read_when(Parser& p, ast::CreateTrigger& t) {
 }
 
 ParseResult<ast::TriggerBody> read_execute(Parser& p) {
-  p.eat(T::Function);
-  p.eat(T::Procedure);
+  // PROC is a spelling of the PROCEDURE keyword, and a function may be
+  // named so: the word before "(" is the function's name.
+  if (p.check(T::Function) && !p.check_next(T::LParen)) ++p.cursor;
+  if (p.check(T::Procedure) && !p.check_next(T::LParen)) ++p.cursor;
   ast::TriggerBody::Execute e;
   VANTREL_ASSIGN_OR_RETURN(e.function, parse_qualified_name(p));
   VANTREL_TRY(expect_kind(p, T::LParen));
@@ -133,6 +135,24 @@ ParseResult<ast::TriggerBody> read_block(Parser& p) {
   return ast::TriggerBody(std::move(block));
 }
 
+// A body of one statement, or MySQL's FOLLOWS / PRECEDES ordering before
+// the body: words a trigger kept as its text starts with. Anything else
+// where the body must start is no trigger body at all.
+bool starts_single_statement_body(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return false;
+  switch (t->token_type) {
+    case T::Set: case T::Insert: case T::Update: case T::Delete: case T::Replace: case T::Select: case T::If:
+    case T::Case: case T::Declare: case T::With: case T::Merge:
+      return true;
+    default:
+      break;
+  }
+  const std::string word = ascii_upper(token_text(p, *t));
+  return word == "FOLLOWS" || word == "PRECEDES" || word == "CALL" || word == "SIGNAL" ||
+         word == "LOOP" || word == "WHILE" || word == "REPEAT";
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or_alter, bool constraint,
@@ -174,9 +194,11 @@ ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or
     VANTREL_ASSIGN_OR_RETURN(t.body, read_execute(p));
   } else if (p.eat(T::Begin)) {
     VANTREL_ASSIGN_OR_RETURN(t.body, read_block(p));
-  } else {
+  } else if (starts_single_statement_body(p)) {
     // A body of one statement (MySQL) has no place in the tree.
     return make_raw_command(p, start);
+  } else {
+    return vantrel::make_err(make_parse_error(p, "Expected EXECUTE or BEGIN in trigger body"));
   }
   return Expression::make(K::CreateTrigger, std::move(t));
 }

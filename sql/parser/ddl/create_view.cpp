@@ -226,6 +226,12 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   if (p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
   }
+  // T-SQL view attributes (WITH SCHEMABINDING, ENCRYPTION, VIEW_METADATA)
+  // bind or hide the view and have no field: kept as written.
+  if (tsql_family(p) && p.check(T::With) && p.peek(1)) {
+    const std::string attribute = ascii_upper(token_text(p, *p.peek(1)));
+    if (attribute == "SCHEMABINDING" || attribute == "ENCRYPTION" || attribute == "VIEW_METADATA") return as_written();
+  }
   const bool copy_grants = match_words(p, {Word::Copy, Word::Grants});
   if (row_access_policy_at(p) || (snowflake && snowflake_option_at(p))) return as_written();
   VANTREL_TRY(read_column_list(p, v));
@@ -248,7 +254,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   if (match_words(p, {Word::Auto, Word::Refresh})) {
     if (match_plain_word(p, Word::Yes))
       v.auto_refresh = true;
-    else if (match_plain_word(p, Word::No))
+    else if (p.eat(T::No) || match_plain_word(p, Word::No))
       v.auto_refresh = false;
   }
   if (snowflake && snowflake_option_at(p)) return as_written();

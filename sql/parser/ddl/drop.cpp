@@ -120,6 +120,7 @@ ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start) {
     kept_as_text = kept_as_text || cluster.has_value();
     d.sync = match_plain_word(p, Word::Sync);
   }
+  d.cascade = eat_cascade(p);
   if (kept_as_text) return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
   return Expression::make(K::DropDatabase, std::move(d));
 }

@@ -24,7 +24,9 @@ ParseResult<bool> skip_on_cluster(Parser& p) {
   if (!(p.check(T::On) && check_word_at(p, 1, Word::Cluster))) return false;
   p.cursor += 2;
   const Token* t = p.current();
-  if (!t || !(t->token_type == T::String || is_name_token(t->token_type)))
+  // A keyword may name the cluster: ON CLUSTER cluster.
+  if (!t || !(t->token_type == T::String || is_name_token(t->token_type) || t->token_type == T::Cluster ||
+              token_can_be_identifier(p)))
     return vantrel::make_err(make_parse_error(p, "Expected cluster name after ON CLUSTER"));
   ++p.cursor;
   return true;

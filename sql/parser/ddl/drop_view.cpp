@@ -41,6 +41,7 @@ ParseResult<Expression> parse_drop_view(Parser& p, bool materialized) {
       return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor), {}});
     }
   }
+  d.cascade = eat_cascade(p);
   return Expression::make(ExpressionKind::DropView, std::move(d));
 }
 

@@ -17,7 +17,9 @@ ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p) {
     ++p.cursor;
     return std::optional<ast::OnCluster>{ast::OnCluster{string_literal_of(token_text(p, *t))}};
   }
-  if (t && (is_name_token(t->token_type) || token_can_be_alias(p) || token_can_be_identifier(p))) {
+  // A cluster may be named by a keyword: ON CLUSTER cluster.
+  if (t && (is_name_token(t->token_type) || token_can_be_alias(p) || token_can_be_identifier(p) ||
+            t->token_type == T::Cluster || is_word_type(t->token_type))) {
     ++p.cursor;
     ast::Identifier name = token_identifier(p, *t);
     name.trailing_comments = token_trailing_comments(p, *t).vec();

@@ -83,6 +83,13 @@ ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p, bool ta
       // The word read was the type of an unnamed parameter.
       param.data_type = tb::custom(std::move(name.name));
     } else {
+      // Redshift and Snowflake write the mode after the name: a IN INT.
+      if (!param.mode.has_value() && (p.is(DialectType::Redshift) || p.is(DialectType::Snowflake))) {
+        if (auto mode = read_parameter_mode(p)) {
+          param.mode = mode->first;
+          param.mode_text = std::move(mode->second);
+        }
+      }
       p.eat(T::As);
       VANTREL_ASSIGN_OR_RETURN(param.data_type, parse_data_type(p));
       param.name = std::move(name);

@@ -230,7 +230,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
   if (p.check(T::Returning)) {
     // Those on the lines before RETURNING are written before it.
     ins.returning_comments = token_comments(p, p.tokens[p.cursor++]).vec();
-    VANTREL_ASSIGN_OR_RETURN(ins.returning, parse_value_row_items(p));
+    VANTREL_ASSIGN_OR_RETURN(ins.returning, parse_value_row_items(p, true));
   }
   keep_untaken_statement_comments(p, start, p.cursor - 1, {}, ins.leading_comments);
   return Expression::make(K::Insert, std::move(ins));
@@ -263,7 +263,8 @@ ParseResult<Expression> parse_insert(Parser& p) {
     const bool local = p.eat(T::Local);
     if (word_is(p.current(), Word::Directory)) return parse_insert_directory(p, std::move(ins), local);
     p.eat(T::Into);
-  } else if (tsql_family(p)) {
+  } else if (tsql_family(p) || p.is(DialectType::BigQuery) || p.is(DialectType::MySQL) || p.is(DialectType::TiDB) ||
+             p.is(DialectType::SingleStore)) {
     p.eat(T::Into);  // INSERT [INTO] t
   } else {
     VANTREL_TRY(expect_kind(p, T::Into));

@@ -89,6 +89,8 @@ ParseStatus parse_update_action(Parser& p, std::vector<Expression>& parts) {
   return vantrel::ok_unit();
 }
 
+bool is_var(const Expression& e, std::string_view text) { return e.is(K::Var) && e.as<ast::Var>().this_ == text; }
+
 // The action after THEN.
 ParseResult<Expression> parse_when_action(Parser& p) {
   if (check_plain_word(p, Word::Do)) {
@@ -112,6 +114,14 @@ ParseResult<Expression> parse_when_action(Parser& p) {
     return std::move(*word);
   }
   if (p.eat(T::Where)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression filter, parse_expression_guarded(p));
+    parts.push_back(Expression::make(K::Where, ast::Where{std::move(filter), {}}));
+  }
+  // Oracle: UPDATE SET ... [WHERE ...] DELETE WHERE ... removes the updated
+  // rows that meet the second condition.
+  if (is_var(parts[0], "UPDATE") && parts.size() > 1 && p.check(T::Delete) && p.check_next(T::Where)) {
+    p.cursor += 2;
+    parts.push_back(var_node("DELETE"));
     VANTREL_ASSIGN_OR_RETURN(Expression filter, parse_expression_guarded(p));
     parts.push_back(Expression::make(K::Where, ast::Where{std::move(filter), {}}));
   }

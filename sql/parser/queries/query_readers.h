@@ -17,7 +17,7 @@ namespace varilex {
 
 // VALUES lists.
 ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations);
-ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p);
+ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p, bool bare_alias = false);
 // MySQL writes a row of a VALUES list as ROW(1, 2) too (a VALUES statement or
 // a derived table needs it): ROW( opens the row as "(" does, and the row is
 // the values inside, not one ROW(...) value. `ahead`: tokens past the cursor.

@@ -722,6 +722,11 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
       unlogged = true;
       append_comments_before_cursor(p, after_into);
     }
+    // PostgreSQL's optional TABLE before the new table's name.
+    if (p.check(T::Table) && !next_is(p, 1, T::From) && !next_is(p, 1, T::Comma)) {
+      ++p.cursor;
+      append_comments_before_cursor(p, after_into);
+    }
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
     if (!after_into.empty()) [[unlikely]]
       target.trailing_comments.insert(target.trailing_comments.begin(), after_into.begin(), after_into.end());

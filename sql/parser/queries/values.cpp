@@ -48,7 +48,7 @@ ParseStatus expect_values_row_opening(Parser& p) {
   return expect_kind(p, T::LParen);
 }
 
-ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
+ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p, bool bare_alias) {
   std::vector<Expression> items;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression item, parse_value_item(p));
@@ -59,7 +59,12 @@ ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
       a.trailing_comments = comments;
       item = Expression::make(K::Annotated, std::move(a));
     }
-    if (p.eat(T::As)) {
+    // A RETURNING item may be aliased without AS (RETURNING a foo).
+    const Token* next = p.current();
+    const bool bare = bare_alias && next &&
+                      (next->token_type == T::Var || next->token_type == T::Identifier ||
+                       next->token_type == T::QuotedIdentifier);
+    if (bare || p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
       ast::Alias alias;
       alias.this_ = std::move(item);

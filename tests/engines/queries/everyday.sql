@@ -177,3 +177,7 @@ SELECT id, grp || '-' || s AS c FROM t
 SELECT id, CAST(id AS VARCHAR(10)) + 'x' + grp AS c FROM t
 == duckdb
 SELECT id, CAST(id AS VARCHAR) || 'x' || grp AS c FROM t
+
+# VALUES with ORDER BY, LIMIT and OFFSET of its own: the rows as a query.
+[values_order_limit_offset] duckdb postgresql ordered
+VALUES (1, 'a'), (3, 'c'), (2, 'b') ORDER BY 1 DESC LIMIT 2 OFFSET 1

@@ -33,10 +33,13 @@ TEST(CreateIndex, PostgresClauses) {
   run({
       {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS idx ON t USING gin (c)", "postgres",
        R"J({"create_index":{"name":{"name":"idx"},"table":{"name":{"name":"t"}},"columns":[{"column":{"name":"c"}}],"unique":true,"if_not_exists":true,"using":"gin","concurrently":true}})J"},
-      // The name may be left out only after IF NOT EXISTS.
+      // The name may be left out (PostgreSQL names the index), with or
+      // without IF NOT EXISTS: the writer writes an unnamed index so.
       {"CREATE INDEX IF NOT EXISTS ON t (a)", "postgres",
        R"J({"create_index":{"name":{"name":""},"table":{"name":{"name":"t"}},"columns":[{"column":{"name":"a"}}],"if_not_exists":true}})J"},
-      {"CREATE INDEX ON t (a)", "postgres", "ERR 1:16 [13,15) Expected identifier, got On"},
+      {"CREATE INDEX ON t (a)", "postgres",
+       R"J({"create_index":{"name":{"name":""},"table":{"name":{"name":"t"}},"columns":[{"column":{"name":"a"}}]}})J"},
+      {"CREATE INDEX (a)", "postgres", "ERR 1:15 [13,14) Expected identifier, got LParen"},
       {"CREATE INDEX i ON t (a) INCLUDE (b, c) WHERE a > 0", "postgres",
        R"J({"create_index":{"name":{"name":"i"},"table":{"name":{"name":"t"}},"columns":[{"column":{"name":"a"}}],"where_clause":{"gt":{"left":{"column":{"name":{"name":"a"}}},"right":{"literal":{"literal_type":"number","value":"0"}}}},"include_columns":[{"name":"b"},{"name":"c"}]}})J"},
       {"CREATE INDEX i ON t", "postgres", "ERR 1:20 [18,19) Expected LParen, got end of input ('') near [i ON t]"},

@@ -85,6 +85,8 @@ TEST(CreateTable, FromQueryAndOtherTables) {
       {"postgres", "CREATE TABLE t AS (SELECT 1)", R"j("as_select_parenthesized":true)j"},
       {"postgres", "CREATE UNLOGGED TABLE t AS SELECT 1 WITH NO DATA", R"j("table_modifier":"UNLOGGED")j"},
       {"postgres", "CREATE UNLOGGED TABLE t AS SELECT 1 WITH NO DATA", R"j("with_data":false)j"},
+      // A reserved word is no option key: WITH (NOT=1) would read back as nothing.
+      {"postgres", "CREATE UNLOGGED TABLE t NOT 1", "stopped at NOT"},
       {"snowflake", "CREATE TABLE t COPY GRANTS AS SELECT 1", R"j("copy_grants":true)j"},
       {"snowflake", "CREATE TABLE t CLONE s", R"j("clone_source":{"name":{"name":"s"}}}})j"},
       {"databricks", "CREATE TABLE t SHALLOW CLONE s", R"j("clone_source":{"name":{"name":"s"}},"shallow_clone":true)j"},

@@ -24,6 +24,21 @@ TEST(CreateTrigger, ClausesAndExecuteBody) {
        "ERR 1:32 [25,31) Expected Of, got Update ('UPDATE') near [TRIGGER x INSTEAD UPDATE ON v EXECUTE]"},
       {"CREATE TRIGGER x AFTER INSERT t EXECUTE FUNCTION f()", "postgres",
        "ERR 1:32 [30,31) Expected On, got Var ('t') near [x AFTER INSERT t EXECUTE FUNCTION f]"},
+      // Neither EXECUTE nor BEGIN nor a statement where the body starts.
+      {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW foo", "postgres",
+       "ERR 1:53 [49,52) Expected EXECUTE or BEGIN in trigger body"},
+      {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW", "postgres",
+       "ERR 1:49 [45,48) Expected EXECUTE or BEGIN in trigger body"},
+  });
+}
+
+TEST(CreateTrigger, AFunctionMayBeNamedProc) {
+  // PROC spells the PROCEDURE keyword; before "(" it is the function's name.
+  run({
+      {"CREATE TRIGGER t BEFORE INSERT ON x EXECUTE FUNCTION proc(a)", "postgres",
+       R"js({"create_trigger":{"name":{"name":"t"},"table":{"name":{"name":"x"}},"timing":"Before","events":["Insert"],"body":{"Execute":{"function":{"name":{"name":"proc"}},"args":[{"column":{"name":{"name":"a"}}}]}}}})js"},
+      {"CREATE TRIGGER t BEFORE INSERT ON x EXECUTE PROCEDURE proc()", "postgres",
+       R"js({"create_trigger":{"name":{"name":"t"},"table":{"name":{"name":"x"}},"timing":"Before","events":["Insert"],"body":{"Execute":{"function":{"name":{"name":"proc"}}}}}})js"},
   });
 }
 
@@ -45,6 +60,8 @@ TEST(CreateTrigger, OtherShapesStayAsWritten) {
        command("CREATE TRIGGER s BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 'it''s'")},
       {"CREATE OR ALTER TRIGGER trg ON dbo.t AFTER INSERT AS PRINT 'x'", "tsql",
        command("CREATE OR ALTER TRIGGER trg ON dbo.t AFTER INSERT AS PRINT 'x'")},
+      {"CREATE TRIGGER s AFTER UPDATE ON t FOR EACH ROW FOLLOWS r INSERT INTO a VALUES (1)", "mysql",
+       command("CREATE TRIGGER s AFTER UPDATE ON t FOR EACH ROW FOLLOWS r INSERT INTO a VALUES (1)")},
   });
 }
 

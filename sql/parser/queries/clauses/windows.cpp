@@ -130,8 +130,21 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
     VANTREL_TRY(expect_kind(p, T::As));
-    VANTREL_TRY(expect_kind(p, T::LParen));
     ast::Over over;
+    if (!p.check(T::LParen) && p.current() && (is_name_token(p.current()->token_type) || token_can_be_alias(p))) {
+      // WINDOW b AS a (BigQuery): b is the window a, the same as b AS (a).
+      VANTREL_ASSIGN_OR_RETURN(over.window_name, expect_name_token(p));
+      if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
+        std::vector<std::string> held;
+        append_untaken_comments(p, from, p.cursor - 1, held);
+        name.trailing_comments.insert(name.trailing_comments.end(), held.begin(), held.end());
+      }
+      from = p.cursor - 1;
+      out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
+      if (!p.eat(T::Comma)) break;
+      continue;
+    }
+    VANTREL_TRY(expect_kind(p, T::LParen));
     if (base_window_name_follows(p)) {
       VANTREL_ASSIGN_OR_RETURN(over.window_name, expect_name_token(p));
     }

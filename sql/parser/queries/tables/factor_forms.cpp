@@ -251,6 +251,12 @@ ParseResult<Expression> read_parenthesized_factor(Parser& p) {
     case T::Identifier: case T::QuotedIdentifier:
       return nested_reference(p);
     case T::Var:
+      if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Explain)) {
+        // ClickHouse's EXPLAIN in FROM is kept as its text up to the ")"
+        // that closes it, not to the end of the statement.
+        Expression text = token_range_text(p);
+        return close_parenthesized_query(p, std::move(text));
+      }
       if (check_plain_word_at(p, 0, Word::Explain) || check_plain_word_at(p, 0, Word::Summarize)) return parenthesized_query(p);
       return nested_reference(p);
     case T::LParen:
