@@ -862,6 +862,23 @@ vantrel::Result<ColumnList, QualifyError> resolver_query_columns(Resolver& r, co
   return vantrel::with_stack_growth([&] { return query_columns_here(r, query); });
 }
 
+// A FROM item's columns as a star over it lists them: a table named like a
+// CTE in sight is that CTE (not the schema's table of the name), as
+// expression_here reads it; a body does not see its own CTE.
+static ColumnsResult from_item_columns(Resolver& r, const Expression& item) {
+  if (item.is(K::Table)) {
+    const auto& t = item.as<ast::TableRef>();
+    if (!t.schema && !t.catalog)
+      if (const ScopeSource* cte = find_cte(r.scope().cte_sources, t.name, r.scope().dialect).source;
+          cte && !cte_being_read(cte->expression)) {
+        VANTREL_ASSIGN_OR_RETURN(ColumnList columns, resolver_compute_source_columns(r, *cte->expression));
+        apply_column_aliases(columns, texts(r, t.column_aliases));
+        return columns;
+      }
+  }
+  return resolver_compute_source_columns(r, item);
+}
+
 ColumnList select_output_names(Resolver& r, const Expression& node) {
   const auto& select = node.as<ast::Select>();
   std::vector<const Expression*> items;
@@ -893,7 +910,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
           continue;
       }
       contributed = true;
-      auto columns = resolver_compute_source_columns(r, strip_paren_annotated(*item));
+      auto columns = from_item_columns(r, strip_paren_annotated(*item));
       if (columns.ok() && !columns->empty())
         expanded.insert(expanded.end(), columns->begin(), columns->end());
       else
