@@ -1370,7 +1370,14 @@ struct Tracer {
     optimizer::Resolver& resolver = cx.resolver_for(si);
     for (const auto& [key, s] : scope_of(si).sources) {
       const optimizer::ColumnList* cols = resolver.source_columns_in_place(key);
-      if (cols == nullptr) {
+      // A table the schema lacks: its columns, inferred from the query's
+      // names, prove nothing.
+      const bool unknown = cols == nullptr || cols->empty() ||
+                           std::find(cols->begin(), cols->end(), "*") != cols->end() ||
+                           (s.expression->is(K::Table) && cx.schema_ != nullptr &&
+                            !cx.schema_->schema_column_names(optimizer::table_lookup_path(*s.expression, cx.dialect_))
+                                 .ok());
+      if (unknown) {
         if (cx.lateral_aliases_) continue;
         return nullptr;
       }
