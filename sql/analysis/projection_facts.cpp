@@ -573,6 +573,24 @@ struct FactBuilder {
   // trace lists them), as a column of that relation read directly does:
   // a constant of a CTE there ends at the CTE's column, not at the alias.
   // A name the join gives no column or two stays as it is.
+  // Where the trace ends in a CTE read under an alias (count(*) reads no
+  // column), the source is that CTE, named as the trace names it: by the
+  // CTE's own name, with the alias it is read under.
+  std::vector<ProjectionSource> cte_names_over_aliases(std::vector<ProjectionSource> sources) const {
+    for (auto& s : sources) {
+      if (s.source_kind != SourceKind::Cte || !s.source_name) continue;
+      const ScopeSource* entry = scope.sources.find(*s.source_name);
+      if (entry == nullptr) continue;
+      std::optional<std::string> name = recorded_source_name(*entry);
+      if (!name || optimizer::unicode_lower(*name) == optimizer::unicode_lower(*s.source_name)) continue;
+      if (!s.source_alias) s.source_alias = *s.source_name;
+      s.table = *name;
+      s.table_node = nullptr;
+      s.source_name = std::move(name);
+    }
+    return sources;
+  }
+
   std::vector<ProjectionSource> through_joined_aliases(std::vector<ProjectionSource> sources) {
     if (!has_joined_alias()) return sources;
     std::vector<ProjectionSource> out;
@@ -826,7 +844,7 @@ struct FactBuilder {
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
-    auto fallback = [&] { return through_joined_aliases(column_reference_sources(core, reads)); };
+    auto fallback = [&] { return cte_names_over_aliases(through_joined_aliases(column_reference_sources(core, reads))); };
     if (index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
