@@ -62,9 +62,9 @@ READS = [
     ('{"models": [], "tests": [{"name": "t", "fileLabel": "f", "payload": 3}]}',
      "invalid type: integer `3`, expected internally tagged enum TestPayload at line 1 column 69"),
     # Payload members are read after the tag is known, from the collected
-    # value, which names null "unit value".
+    # value; a null is named "null" as everywhere.
     ('{"models": [], "tests": [{"name": "t", "fileLabel": "f", "payload": {"kind": "model", "authoredCtes": null}}]}',
-     "invalid type: unit value, expected a sequence at line 1 column 107"),
+     "invalid type: null, expected a sequence at line 1 column 107"),
     ('{"models": [], "tests": [{"name": "t", "fileLabel": "f", "payload": {"kind": "model", "authoredCtes": [],'
      ' "authoredCtes": []}}]}', "duplicate field `authoredCtes` at line 1 column 125"),
     # A direct payload written by extraction has "actual", not "actualCte".

@@ -332,9 +332,6 @@ struct AnalysisContext {
     std::size_t used_ = 0;
   };
   WalkedUncertainty walked_uncertainty;
-  // Whether stage marks are written, asked once per analysis (the answer
-  // reads the environment).
-  std::optional<bool> stage_marks;
   std::vector<ScopeRecord> records;
   // Each record's index by its scope's address, laid out once the records
   // are.

@@ -120,10 +120,8 @@ class ParseAgain {
   vantrel::Result<Expression, SqlError> (*call_)(const void*) = nullptr;
 };
 
-// `marks`: whether stage lines are written (stage_marks_on, read once by
-// the entry).
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
-                                                           AnalysisMode mode, bool marks,
+                                                           AnalysisMode mode,
                                                            InlineValidation* inline_validation, bool prune_ctes,
                                                            const ComplexityGuardOptions* parse_limits,
                                                            const ParseAgain& parse_again = {},
@@ -172,19 +170,18 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
                                                            AnalysisMode mode) {
   // One statement's many short-lived blocks come from the thread's arena.
   vantrel::StatementArena arena;
-  const bool marks = stage_marks_on();
-  if (marks) log_analysis_stage("start");
+  stage_mark("start");
   // The parse's tree-limit walk looks for the nodes analysed_query asks
   // about, so that a tree with none is not walked again for them.
   WatchedKinds lambdas_and_fields{K::Lambda, K::Dot};
   auto parsed = parse_one_statement_watching(sql, options.dialect, options.guard, lambdas_and_fields);
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
-  if (marks) log_analysis_stage("parsed");
+  stage_mark("parsed");
   const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
   const DialectType dialect = options.dialect;
   const std::optional<ComplexityGuardOptions> guard = options.guard;
   auto parse = [&] { return parse_one_statement(sql, dialect, guard); };
-  return analyze_statement(std::move(*parsed), std::move(options), mode, marks, nullptr, false, &parse_limits,
+  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits,
                            ParseAgain(parse), lambdas_and_fields.found);
 }
 
@@ -201,7 +198,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
                                                        AnalysisMode mode, InlineValidation* inline_validation,
                                                        bool prune_ctes) {
   vantrel::StatementArena arena;
-  return analyze_statement(std::move(statement), std::move(options), mode, stage_marks_on(), inline_validation,
+  return analyze_statement(std::move(statement), std::move(options), mode, inline_validation,
                            prune_ctes, nullptr);
 }
 
@@ -252,16 +249,14 @@ vantrel::Result<Expression, SqlError> written_again(const ParseAgain& parse_agai
 // parses its text again; `parsed_kinds`, what the parse found of lambdas and
 // field accesses in the tree as it hands it over (see analysed_query).
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, QueryAnalysisOptions options,
-                                                           AnalysisMode mode, bool marks,
+                                                           AnalysisMode mode,
                                                            InlineValidation* inline_validation, bool prune_ctes,
                                                            const ComplexityGuardOptions* parse_limits,
                                                            const ParseAgain& parse_again, unsigned parsed_kinds) {
   const DialectType dialect = options.dialect;
-  // The profiling variable is read once per analysis (by the entry), not at
-  // every stage.
-  auto mark = [marks](std::string_view stage) {
-    if (marks) log_analysis_stage(stage);
-  };
+  // Each mark looks the profiling variable up itself: setting or removing
+  // it takes effect at the next mark.
+  auto mark = [](std::string_view stage) { stage_mark(stage); };
   bool has_lambda = false;
   auto prepared = analysed_query(std::move(parsed), dialect, has_lambda, parsed_kinds);
   if (!prepared.ok()) return vantrel::make_err(prepared.error());
@@ -289,7 +284,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
-  cx.stage_marks = marks;
   const optimizer::ValidationSchema* validation_schema = validation_schema_of(options);
   if (validation_schema) {
     schema = options.schema ? optimizer::shared_namespace_schema(*validation_schema, dialect)
@@ -328,7 +322,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     forget_written_scopes(*written_uses);
     prebuilt.clear();
     optimizer::give_back_taken_ctes(written, statement);
-    mark("read_as_written");
   }
 
   if (qualifies) {
@@ -559,7 +552,7 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
       return vantrel::make_err(SqlError::internal("query analysis: the statement did not parse again"));
     return std::move((*list)[0]);
   };
-  auto analysis = analyze_statement(statement, options, mode, stage_marks_on(),
+  auto analysis = analyze_statement(statement, options, mode,
                                     inline_validation ? &*inline_validation : nullptr, prune_ctes && projections_only,
                                     &parse_limits, ParseAgain(parse));
   stage_mark("compile_analyzed");

@@ -323,11 +323,10 @@ std::pair<const std::string*, const ScopeSource*> column_source(const ast::Colum
 
 struct FactBuilder {
   FactBuilder(AnalysisContext& context, const QueryScope& query_scope, const ProjectionSourceCache* source_cache,
-              bool write_marks, std::optional<std::size_t> scope_record, bool set_operation)
+              std::optional<std::size_t> scope_record, bool set_operation)
       : cx(context),
         scope(query_scope),
         cache(source_cache),
-        marks(write_marks),
         record(scope_record),
         set_operation_scope(set_operation),
         reads(query_scope) {}
@@ -335,9 +334,6 @@ struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
   const ProjectionSourceCache* cache = nullptr;
-  // Whether stage marks are written, asked once per statement's facts (the
-  // answer reads the environment).
-  bool marks = false;
   // The scope's view of the statement's lineage, looked up on first need.
   ScopeLineage* lineage_view = nullptr;
   ScopeLineage& lineage() {
@@ -577,6 +573,24 @@ struct FactBuilder {
   // trace lists them), as a column of that relation read directly does:
   // a constant of a CTE there ends at the CTE's column, not at the alias.
   // A name the join gives no column or two stays as it is.
+  // Where the trace ends in a CTE read under an alias (count(*) reads no
+  // column), the source is that CTE, named as the trace names it: by the
+  // CTE's own name, with the alias it is read under.
+  std::vector<ProjectionSource> cte_names_over_aliases(std::vector<ProjectionSource> sources) const {
+    for (auto& s : sources) {
+      if (s.source_kind != SourceKind::Cte || !s.source_name) continue;
+      const ScopeSource* entry = scope.sources.find(*s.source_name);
+      if (entry == nullptr) continue;
+      std::optional<std::string> name = recorded_source_name(*entry);
+      if (!name || optimizer::unicode_lower(*name) == optimizer::unicode_lower(*s.source_name)) continue;
+      if (!s.source_alias) s.source_alias = *s.source_name;
+      s.table = *name;
+      s.table_node = nullptr;
+      s.source_name = std::move(name);
+    }
+    return sources;
+  }
+
   std::vector<ProjectionSource> through_joined_aliases(std::vector<ProjectionSource> sources) {
     if (!has_joined_alias()) return sources;
     std::vector<ProjectionSource> out;
@@ -825,25 +839,25 @@ struct FactBuilder {
                                             const CoreTerms& terms, std::optional<std::uint8_t> core_uncertainty,
                                             const std::vector<const ast::Column*>* own_columns) {
     if (cache != nullptr && projection_cache_accepts(*cache, core)) {
-      if (marks && index == 0) stage_mark("projection_0_cached_lineage");
+      if (index == 0) stage_mark("projection_0_cached_lineage");
       return per_source_upstream(core);
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
-    auto fallback = [&] { return through_joined_aliases(column_reference_sources(core, reads)); };
-    if (marks && index == 0) {
+    auto fallback = [&] { return cte_names_over_aliases(through_joined_aliases(column_reference_sources(core, reads))); };
+    if (index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
     }
     ScopeLineage& view = lineage();
-    if (marks && index == 0) stage_mark("projection_0_after_scoped_lineage_new");
+    if (index == 0) stage_mark("projection_0_after_scoped_lineage_new");
     if (auto direct = table_column_upstream(index, terms, item, own_columns)) {
-      if (marks && index == 0) stage_mark("projection_0_lineage_output");
+      if (index == 0) stage_mark("projection_0_lineage_output");
       return std::move(*direct);
     }
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
-    if (marks && index == 0) stage_mark("projection_0_lineage_output");
+    if (index == 0) stage_mark("projection_0_lineage_output");
     // An item uncertain itself gives every source its own confidence (the
     // fact applies it over the trace's): its tree's is not read then.
     const bool item_uncertain = core_uncertainty.has_value();
@@ -1023,21 +1037,17 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       for (const auto& item : items) sources.push_back({&item, false});
     }
   }
-  if (!cx.stage_marks) cx.stage_marks = stage_marks_on();
-  const bool marks = *cx.stage_marks;
-  if (marks) {
-    stage_mark("projection_sources");
-    stage_mark("projection_names");
-  }
+  stage_mark("projection_sources");
+  stage_mark("projection_names");
   const std::optional<ProjectionSourceCache> cache = projection_source_cache(*query, scope, sources.size(), cx);
-  if (marks) stage_mark("cached_lineage");
+  stage_mark("cached_lineage");
   std::vector<optimizer::OutputColumn> descriptors;
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
   const std::optional<std::size_t> record = cx.record_of(scope);
   const bool set_operation_scope = optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression));
-  FactBuilder builder(cx, scope, cache ? &*cache : nullptr, marks, record, set_operation_scope);
+  FactBuilder builder(cx, scope, cache ? &*cache : nullptr, record, set_operation_scope);
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   // The output column the item stands at: a star over a join in
@@ -1065,7 +1075,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
                                           : projection_output_name(*sources[index].item);
     if (!wanted(position, name)) continue;
     // The mark's text is built only when marks are written: this loop is hot.
-    if (marks && index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
+    if (index % 10 == 0 && stage_marks_on()) stage_mark("projection_fact_" + std::to_string(index));
     ProjectionFact& f = facts.emplace_back();
     // The name is not read again here: the fact takes it.
     builder.fill_fact(f, index, std::move(name), *sources[index].item);

@@ -73,7 +73,9 @@ C merge_column_classes(C a, C b) {
   if (a == C::Unknown) return b;
   if (b == C::Unknown || a == b) return a;
   if (number(a) && number(b)) return (a == C::Numeric || b == C::Numeric) ? C::Numeric : C::Integer;
-  if (temporal(a) && temporal(b) && a != C::Interval && b != C::Interval) {
+  // An interval goes with the others (time + interval is a time), so that a
+  // later branch is still compared with the column.
+  if (temporal(a) && temporal(b)) {
     if (a == C::Timestamp || b == C::Timestamp) return C::Timestamp;
     if (a == C::Date || b == C::Date) return C::Date;
     return C::Time;

@@ -877,10 +877,20 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
           if (node->is(ExpressionKind::Column)) in_semi_conditions.insert(node);
       }
   std::unordered_set<std::string> with_semi;
+  // The bare name a dotted call is made on (util.f(x) where the dialect
+  // calls methods so, or "util".f(x)) is a column only when a source has
+  // it; otherwise the engine reads it as the function's schema: never an
+  // unknown column.
+  std::unordered_set<const Expression*> receivers;
   optimizer::ExpressionWalk walk(*scope.expression, false);
   while (const Expression* node = walk.next()) {
+    if (const auto* call = node->get_if<ast::MethodCall>()) {
+      if (const auto* name = call->this_.get_if<ast::Column>(); name != nullptr && !name->table)
+        receivers.insert(&call->this_);
+      continue;
+    }
     const auto* column = node->get_if<ast::Column>();
-    if (!column || skipped.contains(node)) continue;
+    if (!column || skipped.contains(node) || receivers.contains(node)) continue;
     auto unnest = unnests.columns.find(node);
     const std::unordered_set<std::string>* hidden =
         unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr;

@@ -153,13 +153,6 @@ void report_argument_type(Diagnostics& out, std::string_view function, std::size
                                 {function, std::to_string(index + 1), expectation, type_class_name(c)}));
 }
 
-void check_builtin_arity(std::string_view name, std::size_t count, D dialect, bool strict, Diagnostics& out) {
-  const auto entry = snowflake_function_signature(signature_dialect_name(dialect), name);
-  if (!entry) return;
-  if (count >= entry->min && (!entry->max || count <= *entry->max)) return;
-  out.push_back(make_diagnostic(MessageId::builtin_arity, strict, std::nullopt, {name, std::to_string(count)}));
-}
-
 bool boolean_argument_accepted(C c, D dialect) {
   if (c == C::Unknown || c == C::Boolean) return true;
   if (dialect != D::Generic && complex_class(c)) return true;
@@ -236,6 +229,13 @@ bool refers_to_rows(const Expression& e) {
 }
 
 }  // namespace
+
+void check_builtin_arity(std::string_view name, std::size_t count, D dialect, bool strict, Diagnostics& out) {
+  const auto entry = snowflake_function_signature(signature_dialect_name(dialect), name);
+  if (!entry) return;
+  if (count >= entry->min && (!entry->max || count <= *entry->max)) return;
+  out.push_back(make_diagnostic(MessageId::builtin_arity, strict, std::nullopt, {name, std::to_string(count)}));
+}
 
 void check_unifiable_arguments(const std::vector<const Expression*>& arguments, D dialect, bool strict,
                                Diagnostics& out) {

@@ -82,7 +82,7 @@ void check_dialect_function(const ast::Function& call, DialectType dialect, cons
 
 void check_statement_functions(const Expression& statement, DialectType dialect,
                                const std::vector<std::string>& known_functions, const FunctionArityLookup* catalogue,
-                               bool strict, Diagnostics& out) {
+                               bool strict, bool arity, Diagnostics& out) {
   std::vector<const Expression*> stack{&statement};
   while (!stack.empty()) {
     const Expression* node = stack.back();
@@ -90,6 +90,7 @@ void check_statement_functions(const Expression& statement, DialectType dialect,
     if (const auto* call = node->get_if<ast::Function>()) {
       bool known = false;
       for (const auto& name : known_functions) known = known || optimizer::ascii_iequals(name, call->name);
+      if (!known && arity) check_builtin_arity(optimizer::ascii_lower(call->name), call->args.size(), dialect, strict, out);
       if (!known && !ast::array_constructor_query(*call)) check_dialect_function(*call, dialect, catalogue, strict, out);
     }
     auto children = direct_children(*node);

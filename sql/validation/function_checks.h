@@ -22,10 +22,17 @@ void check_function_call(std::string_view name, std::size_t argument_count, Dial
 void check_dialect_function(const ast::Function& call, DialectType dialect, const FunctionArityLookup* catalogue,
                             bool strict, Diagnostics& out);
 
+// "Invalid arity for built-in function": `name` (lower case) called with
+// `count` arguments, against the built-in arity table of the dialect.
+void check_builtin_arity(std::string_view name, std::size_t count, DialectType dialect, bool strict,
+                         Diagnostics& out);
+
 // Every function call of the statement, pre-order; names listed in
-// `known_functions` (ASCII case-insensitive) are not checked.
+// `known_functions` (ASCII case-insensitive) are not checked. With `arity`
+// (the type checks, which check it otherwise, are off) each generic call's
+// argument count is checked against the built-in arity table as well.
 void check_statement_functions(const Expression& statement, DialectType dialect,
                                const std::vector<std::string>& known_functions, const FunctionArityLookup* catalogue,
-                               bool strict, Diagnostics& out);
+                               bool strict, bool arity, Diagnostics& out);
 
 }  // namespace varilex::validation

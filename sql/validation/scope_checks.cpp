@@ -120,14 +120,16 @@ std::optional<std::uint64_t> read_position(std::string_view text) {
 
 
 // Whether the CTE's column list does not fit its query's count: a longer
-// list is wrong wherever a CTE takes a column list, a shorter one only
-// where the dialect wants the exact count (elsewhere it renames the first
-// columns).
+// list is wrong wherever a CTE takes a column list but in DuckDB (which
+// runs WITH c (x, y) AS (SELECT 1) and drops the names it has no column
+// for), a shorter one only where the dialect wants the exact count
+// (elsewhere it renames the first columns).
 bool cte_list_misfits(const ast::Cte& cte, const optimizer::QueryScope& scope,
                       const optimizer::NamespaceSchema& schema, DialectType dialect) {
   const auto count = query_output_column_count(cte.this_, scope, schema, dialect);
   if (!count) return false;
-  return *count < cte.columns.size() || (*count > cte.columns.size() && query_rules(dialect).exact_cte_column_list);
+  return (*count < cte.columns.size() && dialect != DialectType::DuckDB) ||
+         (*count > cte.columns.size() && query_rules(dialect).exact_cte_column_list);
 }
 
 void check_ctes(const Expression& query, const ast::With& with, const optimizer::QueryScope& scope,

@@ -172,7 +172,7 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
           validate_select_nodes(bound, run.dialect, &run.schema, run.namespace_schema, run.flags.table_names);
     }
     check_statement_functions(parsed, run.dialect, run.options.known_functions, run.catalogue.get(), run.strict,
-                                statement_list);
+                              !run.options.check_types, statement_list);
     if (query) {
       walked = true;
       std::vector<const Expression*> stack{&parsed};

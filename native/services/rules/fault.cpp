@@ -53,6 +53,7 @@ Result<Fault, std::string> deserialize_fault(std::string_view text) { return jso
 
 Result<Fault, std::string> deserialize_fault_from_json_value(const json::Value& value) {
   json::ValueReader r;
+  r.name_null_strings_unit_value();
   Fault f;
   if (!json::read_from_value(r, value, f)) return make_err(r.error_message());
   return f;
@@ -60,6 +61,7 @@ Result<Fault, std::string> deserialize_fault_from_json_value(const json::Value& 
 
 Result<std::vector<Fault>, std::string> deserialize_fault_sequence(const json::Value& value) {
   json::ValueReader r;
+  r.name_null_strings_unit_value();
   std::vector<Fault> faults;
   if (!json::read_from_value(r, value, faults)) return make_err(r.error_message());
   return faults;

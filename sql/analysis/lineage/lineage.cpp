@@ -572,7 +572,9 @@ std::size_t scope_tree_size(const QueryScope& scope) {
 }  // namespace
 
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
-    : dialect_(dialect), lateral_aliases_(query_rules(dialect).lateral_column_aliases), schema_(schema) {
+    : dialect_(dialect),
+      lateral_aliases_(query_rules(dialect).lateral_column_aliases || dialect == DialectType::Generic),
+      schema_(schema) {
   swap_room(spare_room());
   // Room for every scope at once: no entry moves, nor any run of children.
   const std::size_t scopes = scope_tree_size(root);
@@ -1349,15 +1351,16 @@ struct Tracer {
   }
 
   // The earlier select item's alias that an unqualified name reads instead
-  // of a column. Only where the dialect lets an item name one: elsewhere a
-  // valid query cannot mean it. A source whose columns are known (a CTE, a
-  // derived table, a VALUES list, a table the schema knows) and that has
-  // the name keeps it a column; a table of unknown columns lists none, so
-  // the alias stays in force.
+  // of a column. A source whose columns are known (a CTE, a derived table, a
+  // VALUES list, a table the schema knows) and that has the name keeps it a
+  // column; where the dialect lets an item name an alias (and in the generic
+  // dialect) a table of unknown columns lists none, so the alias stays in
+  // force. Elsewhere a query runs only when a source has the column: the
+  // alias is read only when the schema knows every source and none has it.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, bool quoted, ScopeIndex si) {
     const std::size_t end = traced.value_or(select.expressions.size());
-    if (!cx.lateral_aliases_ || !cx.alias_before(select, end)) return nullptr;
+    if (!cx.may_name_alias() || !cx.alias_before(select, end)) return nullptr;
     std::string wanted_storage;
     const std::string_view wanted = cx.alias_key(name, quoted, wanted_storage);
     const Expression* candidate = cx.earlier_alias(select, end, wanted);
@@ -1367,7 +1370,17 @@ struct Tracer {
     optimizer::Resolver& resolver = cx.resolver_for(si);
     for (const auto& [key, s] : scope_of(si).sources) {
       const optimizer::ColumnList* cols = resolver.source_columns_in_place(key);
-      if (cols == nullptr) continue;
+      // A table the schema lacks: its columns, inferred from the query's
+      // names, prove nothing.
+      const bool unknown = cols == nullptr || cols->empty() ||
+                           std::find(cols->begin(), cols->end(), "*") != cols->end() ||
+                           (s.expression->is(K::Table) && cx.schema_ != nullptr &&
+                            !cx.schema_->schema_column_names(optimizer::table_lookup_path(*s.expression, cx.dialect_))
+                                 .ok());
+      if (unknown) {
+        if (cx.lateral_aliases_) continue;
+        return nullptr;
+      }
       for (const auto& c : *cols)
         if (name_key(c, cx.dialect_, storage) == wanted) return nullptr;
     }

@@ -367,11 +367,12 @@ class LineageContext {
   }
   // Whether an unqualified `name` (`quoted`: written quoted) of select
   // item `end` may read an earlier item's alias instead of a column: the
-  // dialect lets an item name one and an item before has that alias. The
+  // dialect lets an item name one (or a schema may prove that no source has
+  // the column) and an item before has that alias. The
   // trace then decides, by the columns the scope's sources are known to
   // have (a source that has the name keeps it a column).
   bool may_read_lateral_alias(const ast::Select& select, std::size_t end, std::string_view name, bool quoted) {
-    if (!lateral_aliases_ || !alias_before(select, end)) return false;
+    if (!may_name_alias() || !alias_before(select, end)) return false;
     std::string storage;
     return earlier_alias(select, end, alias_key(name, quoted, storage)) != nullptr;
   }
@@ -683,8 +684,13 @@ class LineageContext {
   // Steps entered so far: a step none was entered below failed by itself.
   std::uint64_t steps_entered_ = 0;
   DialectType dialect_;
-  // Whether the dialect lets a select item read an earlier item's alias.
+  // Whether a select item reads an earlier item's alias where no source is
+  // known to have the name: where the dialect lets an item name one, and in
+  // the generic dialect.
   bool lateral_aliases_;
+  // Whether an earlier item's alias may be read at all: elsewhere only a
+  // schema can prove that no source has the name.
+  bool may_name_alias() const { return lateral_aliases_ || schema_ != nullptr; }
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;
   // Whether some CTE of the tree has a column list: without one no name

@@ -51,6 +51,13 @@ TEST(AnalysisStages, LinesOnlyWithTheVariable) {
             "projection_0_scoped_lineage projection_0_before_scoped_lineage_new "
             "projection_0_after_scoped_lineage_new projection_0_lineage_output projection_fact_10 projection_facts "
             "projections_enriched cte_facts_enriched");
+  // A statement with a star is read as written before its stars are
+  // expanded: that reading has no line of its own.
+  for (const char* sql : {"SELECT * FROM t", "WITH c AS (SELECT * FROM t) SELECT c.* FROM c"}) {
+    const std::string stages = stages_of(sql, AnalysisMode::Full);
+    EXPECT_NE(stages.find(" cte_facts stars_expanded types_annotated "), std::string::npos) << stages;
+    EXPECT_EQ(stages.find("read_as_written"), std::string::npos) << stages;
+  }
   ::unsetenv("VARILEX_PROFILE_QUERY_ANALYSIS");
 }
 

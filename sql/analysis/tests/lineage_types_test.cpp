@@ -151,13 +151,16 @@ TEST(LineageViews, SourcesOfOutputColumns) {
       {"WITH c AS (SELECT a, a AS b FROM t) SELECT a + b FROM c", 0, {"t.a"}},
       {"WITH c AS (SELECT a AS p, b AS q FROM t) SELECT q + p + q FROM c", 0, {"t.b", "t.a"}},
       // An earlier item's alias, by a name in another case, where the
-      // dialect lets an item read it; elsewhere the name is t's column.
+      // dialect lets an item read it and in the generic dialect; elsewhere,
+      // with no schema to say t lacks it, the name is t's column.
       {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.a"}, DialectType::DuckDB},
       {wide_select_with_lateral_alias(), 21, {"t.a"}, DialectType::DuckDB},
-      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.base"}},
+      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.a"}},
+      {wide_select_with_lateral_alias(), 21, {"t.a"}},
+      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.base"}, DialectType::PostgreSQL},
       // An alias of the name after the item is none it can read.
       {"SELECT base + 1 AS next, a AS Base FROM t", 0, {"t.base"}, DialectType::DuckDB},
-      {wide_select_with_lateral_alias(), 21, {"t.base"}},
+      {wide_select_with_lateral_alias(), 21, {"t.base"}, DialectType::PostgreSQL},
       // A name only the star's one source can supply is that source's column.
       {"SELECT d.x FROM (SELECT * FROM t) AS d", 0, {"t.x"}},
   };

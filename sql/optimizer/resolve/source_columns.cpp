@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sql/ast/display.h"
@@ -862,7 +863,61 @@ vantrel::Result<ColumnList, QualifyError> resolver_query_columns(Resolver& r, co
   return vantrel::with_stack_growth([&] { return query_columns_here(r, query); });
 }
 
+constexpr std::size_t kMostListedColumns = 65536;
+
+// The columns of the CTEs a star has listed, while the outermost listing
+// lasts: a chain of CTEs that each read the one before twice would double
+// the work at every step.
+struct CteColumnsMemo {
+  unsigned depth = 0;
+  const Resolver* resolver = nullptr;
+  std::unordered_map<const Expression*, ColumnList> columns;
+};
+constinit thread_local vantrel::PerThread<CteColumnsMemo> t_cte_columns [[gnu::tls_model("initial-exec")]];
+
+// A FROM item's columns as a star over it lists them: a table named like a
+// CTE in sight is that CTE (not the schema's table of the name), as
+// expression_here reads it; a body does not see its own CTE.
+static ColumnsResult from_item_columns(Resolver& r, const Expression& item) {
+  if (item.is(K::Table)) {
+    const auto& t = item.as<ast::TableRef>();
+    if (!t.schema && !t.catalog)
+      if (const ScopeSource* cte = find_cte(r.scope().cte_sources, t.name, r.scope().dialect).source;
+          cte && !cte_being_read(cte->expression)) {
+        CteColumnsMemo& memo = *t_cte_columns;
+        const bool memoized = memo.resolver == &r;
+        ColumnList columns;
+        if (auto known = memoized ? memo.columns.find(cte->expression) : memo.columns.end();
+            known != memo.columns.end()) {
+          columns = known->second;
+        } else {
+          VANTREL_ASSIGN_OR_RETURN(columns, resolver_compute_source_columns(r, *cte->expression));
+          if (memoized) memo.columns.emplace(cte->expression, columns);
+        }
+        // Longer than any engine's select list (PostgreSQL's stops at 1664
+        // items): a star over stars that doubles at each CTE, not a list to
+        // spell out.
+        if (columns.size() > kMostListedColumns) return ColumnList{"*"};
+        apply_column_aliases(columns, texts(r, t.column_aliases));
+        return columns;
+      }
+  }
+  return resolver_compute_source_columns(r, item);
+}
+
 ColumnList select_output_names(Resolver& r, const Expression& node) {
+  CteColumnsMemo& memo = *t_cte_columns;
+  if (memo.depth == 0) memo.resolver = &r;
+  ++memo.depth;
+  struct Done {
+    CteColumnsMemo& memo;
+    ~Done() {
+      if (--memo.depth == 0) {
+        memo.columns.clear();
+        memo.resolver = nullptr;
+      }
+    }
+  } done{memo};
   const auto& select = node.as<ast::Select>();
   std::vector<const Expression*> items;
   if (select.from)
@@ -893,7 +948,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
           continue;
       }
       contributed = true;
-      auto columns = resolver_compute_source_columns(r, strip_paren_annotated(*item));
+      auto columns = from_item_columns(r, strip_paren_annotated(*item));
       if (columns.ok() && !columns->empty())
         expanded.insert(expanded.end(), columns->begin(), columns->end());
       else

@@ -1,9 +1,10 @@
-// Star modifiers (EXCEPT/EXCLUDE, REPLACE, RENAME), dotted table names and
-// BigQuery's SAFE. calls, the plain number reader, ClickHouse argument
-// aliases and the small name tests.
+// Star modifiers (EXCEPT/EXCLUDE, REPLACE, RENAME), dotted table names,
+// BigQuery's SAFE. calls and schema-qualified calls, the plain number
+// reader, ClickHouse argument aliases and the small name tests.
 #include "sql/parser/expressions/expr_internal.h"
 
 #include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_table_refs.h"
@@ -312,6 +313,30 @@ ParseResult<std::optional<Expression>> parse_dotted_table_name(Parser& p) {
   return Out{Expression::make(K::Table, std::move(t))};
 }
 
+// The schema (or catalog.schema) of a dotted call, where the dialect reads
+// util.f(x) as the function f of the schema util: an unquoted name of one
+// or two parts. DuckDB reads x.f() as f(x) on a column x, T-SQL, Fabric
+// and Oracle call methods of a value that way: they keep the method call.
+static std::optional<std::string> call_qualifier(DialectType dialect, const Expression& receiver) {
+  switch (dialect) {
+    case DialectType::DuckDB:
+    case DialectType::TSQL:
+    case DialectType::Fabric:
+    case DialectType::Oracle:
+      return std::nullopt;
+    default:
+      break;
+  }
+  if (receiver.is(K::Identifier) && !receiver.as<ast::Identifier>().quoted)
+    return receiver.as<ast::Identifier>().name;
+  if (!receiver.is(K::Column)) return std::nullopt;
+  const auto& c = receiver.as<ast::Column>();
+  if (c.name.quoted || c.join_mark) return std::nullopt;
+  if (!c.table) return c.name.name;
+  if (c.table->quoted) return std::nullopt;
+  return c.table->name + "." + c.name.name;
+}
+
 Expression prefix_safe_function_name(DialectType dialect, Expression receiver, ast::Identifier method,
                                      std::vector<Expression> args) {
   const ast::Identifier* name = nullptr;
@@ -320,6 +345,17 @@ Expression prefix_safe_function_name(DialectType dialect, Expression receiver, a
   if (dialect == DialectType::BigQuery && name && !name->quoted && ascii_iequals(name->name, "SAFE") &&
       !method.quoted)
     return function_node("SAFE." + method.name, std::move(args));
+  if (std::optional<std::string> qualifier = call_qualifier(dialect, receiver); qualifier && !method.quoted) {
+    ast::Function f;
+    f.name = *qualifier + "." + method.name;
+    f.args = std::move(args);
+    // From the qualifier's first part to the name, as written.
+    const ast::Identifier* first = receiver.is(K::Identifier) ? &receiver.as<ast::Identifier>()
+                                   : receiver.as<ast::Column>().table ? &*receiver.as<ast::Column>().table
+                                                                        : &receiver.as<ast::Column>().name;
+    f.span = first->span && method.span ? std::optional(Span::covering(*first->span, *method.span)) : method.span;
+    return Expression::make(K::Function, std::move(f));
+  }
   ast::MethodCall m;
   m.this_ = std::move(receiver);
   m.method = std::move(method);

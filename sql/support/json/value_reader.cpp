@@ -8,8 +8,6 @@
 
 namespace vantrel::json {
 
-std::string describe_found(const Value& v) { return v.is_null() ? "unit value" : describe(v); }
-
 std::string ValueReader::error_text_with_path() const {
   std::string out = message_;
   out += '\n';
@@ -33,7 +31,7 @@ bool ValueReader::fail(std::string message) {
 }
 
 bool ValueReader::fail_invalid_type(const Value& found, std::string_view expected) {
-  std::string m = "invalid type: " + describe_found(found) + ", expected ";
+  std::string m = "invalid type: " + describe(found) + ", expected ";
   m += expected;
   return fail(std::move(m));
 }
@@ -78,6 +76,7 @@ bool ValueReader::read_bool(const Value& v, bool& out) {
 }
 
 bool ValueReader::read_string(const Value& v, std::string& out) {
+  if (v.is_null() && array_form_ > 0 && unit_value_strings_) return fail("invalid type: unit value, expected a string");
   if (!v.is_string()) return fail_invalid_type(v, "a string");
   out = v.as_string();
   return true;
@@ -128,6 +127,13 @@ bool ValueReader::read_record_object(const RecordDesc& desc, const Object& o, vo
 }
 
 bool ValueReader::read_record_array(const RecordDesc& desc, const Array& a, void* record) {
+  ++array_form_;
+  const bool read = read_record_elements(desc, a, record);
+  --array_form_;
+  return read;
+}
+
+bool ValueReader::read_record_elements(const RecordDesc& desc, const Array& a, void* record) {
   const std::vector<FieldDesc>& fields = desc.fields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i >= a.size()) {

@@ -45,19 +45,23 @@ class ValueReader {
   void note_skipped_keys(std::vector<SkippedKey>* sink) { skipped_ = sink; }
   // A name as a string, or as a one-key object whose value is null.
   bool read_enum(const EnumDesc& desc, const Value& v, std::uint32_t& out);
+  // A null where a string element of a record's array form stands is named
+  // "unit value" (a stored finding read back from its value), not "null".
+  void name_null_strings_unit_value() { unit_value_strings_ = true; }
 
  private:
   bool read_record_object(const RecordDesc& desc, const Object& o, void* record);
   bool read_record_array(const RecordDesc& desc, const Array& a, void* record);
+  bool read_record_elements(const RecordDesc& desc, const Array& a, void* record);
 
   bool failed_ = false;
+  bool unit_value_strings_ = false;
+  // Records in array form being read, innermost last.
+  unsigned array_form_ = 0;
   std::string message_;
   std::vector<std::string> path_;
   std::vector<SkippedKey>* skipped_ = nullptr;
 };
 
-// A value as the in-memory reader names it where another kind was expected:
-// like `describe`, but null is "unit value".
-std::string describe_found(const Value& v);
 
 }  // namespace vantrel::json

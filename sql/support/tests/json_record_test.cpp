@@ -557,7 +557,7 @@ TEST(JsonRecord, RecordsReadFromValues) {
   };
   const Case cases[] = {
       {R"(5)", "invalid type: integer `5`, expected struct Bucket|"},
-      {R"(null)", "invalid type: unit value, expected struct Bucket|"},
+      {R"(null)", "invalid type: null, expected struct Bucket|"},
       {R"({})", "missing field `fingerprint`|"},
       {R"({"fingerprint":1})", "invalid type: integer `1`, expected a string|fingerprint"},
       {R"({"fingerprint":"f","counts":{"a":1.0}})", "invalid type: floating point `1.0`, expected u32|counts.a"},

@@ -175,7 +175,7 @@ TEST(Fault, SequenceReadFromAValueInMemory) {
       {R"([{"code":"c","path":"p","line":1,"column":2,"message":"m","remediation":"r"},[true,"c","p",1,2,"m","r"]])",
        ""},
       {"{}", "invalid type: map, expected a sequence"},
-      {"null", "invalid type: unit value, expected a sequence"},
+      {"null", "invalid type: null, expected a sequence"},
       {"[5]", "invalid type: integer `5`, expected struct Fault"},
       {R"([[false,"c","p",1,2,"m","r",8]])", "invalid length 8, expected fewer elements in array"},
       {R"([[false,"c"]])", "invalid length 2, expected struct Fault with 7 elements"},
@@ -185,7 +185,11 @@ TEST(Fault, SequenceReadFromAValueInMemory) {
       {R"([{"code":"c","path":"p","line":1.5,"column":2,"message":"m","remediation":"r"}])",
        "invalid type: floating point `1.5`, expected u64"},
       {R"([{"code":"c","path":null,"line":1,"column":2,"message":"m","remediation":"r"}])",
-       "invalid type: unit value, expected a string"},
+       "invalid type: null, expected a string"},
+      // A stored finding's string read back from its array form names null
+      // "unit value".
+      {R"([[false,"c",null,1,2,"m","r"]])", "invalid type: unit value, expected a string"},
+      {R"([[false,"c","p",null,2,"m","r"]])", "invalid type: null, expected u64"},
       {R"([{"code":"c","severity":1}])", "unknown field `severity`, expected one of `unevaluated`, `code`, `path`, "
                                          "`line`, `column`, `message`, `remediation`"},
       {R"([{"unevaluated":"yes"}])", "invalid type: string \"yes\", expected a boolean"},

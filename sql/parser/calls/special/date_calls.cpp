@@ -29,6 +29,13 @@ ParseResult<Expression> parse_dateadd(Parser& p, const CallName& n) {
   args.push_back(std::move(second));
   if (!comments.eat(p, T::Comma)) {
     VANTREL_TRY(expect_kind(p, T::RParen));
+    // A call short of its value still names its unit first: a word, not a
+    // column (the count is reported by name).
+    if (p.is(DialectType::Snowflake) && interval_unit_of_name(args[0])) {
+      std::vector<std::string> part_comments = bare_column_comments(args[0]);
+      args[0] = bare_name_to_var(std::move(args[0]));
+      comments.rewritten_part(std::move(part_comments), args[0], part_at);
+    }
     return comments.after(plain_function_node(n.written, std::move(args)));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression third, read_aliased_operand(p, comments));

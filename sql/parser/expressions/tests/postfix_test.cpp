@@ -244,8 +244,14 @@ TEST(MemberAccess, FieldsMethodsAndStars) {
             R"js({"dot":{"this":)js" + x + R"js(,"field":{"name":"1"}}} | rest: LParen)js");
   EXPECT_EQ(after(column("x"), ".\"f\"(1)"),
             R"js({"dot":{"this":)js" + x + R"js(,"field":{"name":"f","quoted":true}}} | rest: LParen)js");
+  // A dotted call on a name is a function of a schema, but where the
+  // dialect calls methods of a value that way (DuckDB, T-SQL, Oracle).
   EXPECT_EQ(after(column("x"), ".f(1, 2)"),
+            R"js({"function":{"name":"x.f","args":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}})js");
+  EXPECT_EQ(after(column("x"), ".f(1, 2)", "duckdb"),
             R"js({"method_call":{"this":)js" + x + R"js(,"method":{"name":"f"},"args":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}})js");
+  EXPECT_EQ(after(column("x", "db"), ".f(1)", "snowflake"),
+            R"js({"function":{"name":"db.x.f","args":[{"literal":{"literal_type":"number","value":"1"}}]}})js");
   EXPECT_EQ(after(column("x"), ".select"), R"js({"dot":{"this":)js" + x + R"js(,"field":{"name":"select"}}})js");
   EXPECT_EQ(after(column("x"), ".f.g"),
             R"js({"dot":{"this":{"dot":{"this":)js" + x + R"js(,"field":{"name":"f"}}},"field":{"name":"g"}}})js");
@@ -258,10 +264,11 @@ TEST(MemberAccess, BigQuerySafePrefixBecomesAFunctionName) {
             R"js({"function":{"name":"SAFE.DIVIDE","args":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}]}})js");
   EXPECT_EQ(after(column("Safe"), ".Divide(a)", "bigquery"),
             R"js({"function":{"name":"SAFE.Divide","args":[{"column":{"name":{"name":"a"}}}]}})js");
-  EXPECT_EQ(after(column("SAFE"), ".DIVIDE(a)"),
+  EXPECT_EQ(after(column("SAFE"), ".DIVIDE(a)", "duckdb"),
             R"js({"method_call":{"this":{"column":{"name":{"name":"SAFE"}}},"method":{"name":"DIVIDE"},"args":[{"column":{"name":{"name":"a"}}}]}})js");
+  // SAFE only as the first part: t.safe.f is the function f of t.safe.
   EXPECT_EQ(after(column("safe", "t"), ".f(x)", "bigquery"),
-            R"js({"method_call":{"this":{"column":{"name":{"name":"safe"},"table":{"name":"t"}}},"method":{"name":"f"},"args":[{"column":{"name":{"name":"x"}}}]}})js");
+            R"js({"function":{"name":"t.safe.f","args":[{"column":{"name":{"name":"x"}}}]}})js");
 }
 
 TEST(MemberAccess, QualifiedStarsAndTheirModifiers) {
