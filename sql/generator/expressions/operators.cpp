@@ -150,6 +150,11 @@ GenStatus generate_relation(Generator& g, const Expression& e) {
 GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
   VANTREL_TRY(
       write_parenthesised_if(g, c.this_, is_written_as_pipe_chain(g, c.this_) || is_ranked_json_arrow(g, c.this_)));
+  write_collate_clause(g, c);
+  return gen_ok();
+}
+
+void write_collate_clause(Generator& g, const ast::CollationExpr& c) {
   write_keyword(g, " COLLATE ");
   // Stored text between quotes is escaped for those quotes.
   if (c.quoted) {
@@ -166,7 +171,6 @@ GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
       write_quoted_identifier(g, c.collation, U'"', U'"');
     }
   }
-  return gen_ok();
 }
 
 // ---- collections --------------------------------------------------------------

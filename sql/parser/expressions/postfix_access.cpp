@@ -57,6 +57,8 @@ namespace {
       TokenList saved_tokens = std::move(p.tokens);
       std::size_t saved_cursor = p.cursor;
       auto saved_memo = std::move(p.failed_if_positions);
+      auto saved_outcomes = std::move(p.if_outcomes);
+      p.if_outcomes.clear();
       p.tokens = convert_parser_tokens(std::move(owned));
       p.cursor = 0;
       p.failed_if_positions.clear();
@@ -64,6 +66,7 @@ namespace {
       p.tokens = std::move(saved_tokens);
       p.cursor = saved_cursor;
       p.failed_if_positions = std::move(saved_memo);
+      p.if_outcomes = std::move(saved_outcomes);
       if (!r.ok()) return vantrel::make_err(std::move(r).error());
       to = std::move(r).value();
     }
