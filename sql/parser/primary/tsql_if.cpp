@@ -157,14 +157,10 @@ Expression if_command(std::string condition, std::string branches) {
   return Expression::make(K::Command, ast::Command{std::move(text), {}});
 }
 
-// A condition followed by ")" or "," stands in an operand (COALESCE(a,
-// IF(b))): that IF is a call, and no statement follows it.
-bool after_operand(const Parser& p) { return p.check(T::RParen) || p.check(T::Comma); }
-
 // IF (condition) ...: the condition is read as an expression, which may go
 // on after its parentheses (IF (a) OR (b) ...). When it does not read, it is
 // the text up to the matching ")" (to the end of the input when none closes
-// it). Nothing (cursor back after IF) in an operand.
+// it).
 ParseResult<std::optional<Expression>> read_parenthesized_if(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t open = p.cursor;
@@ -196,10 +192,6 @@ ParseResult<std::optional<Expression>> read_parenthesized_if(Parser& p) {
     // ")" with the comments after it.
     condition += close + 1 < p.size() ? tokens_text(p, close, close + 1, p.tokens[close + 1].span.start()) : ")";
     p.cursor = close < p.size() ? close + 1 : close;
-  }
-  if (after_operand(p)) {
-    p.cursor = open;
-    return Out{};
   }
   VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
   return Out{if_command(std::move(condition), std::move(branches))};
@@ -279,7 +271,7 @@ ParseResult<std::optional<Expression>> read_bare_condition_if(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t after_if = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> condition, parse_disjunction(p));
-  if (!condition || p.cursor == after_if || p.check(T::Then) || at_statement_end(p) || after_operand(p)) {
+  if (!condition || p.cursor == after_if || p.check(T::Then) || at_statement_end(p)) {
     p.cursor = after_if;
     return Out{};
   }
