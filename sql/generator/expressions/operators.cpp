@@ -602,10 +602,36 @@ GenStatus generate_array_slice(Generator& g, const ast::ArraySlice& s) {
   return gen_ok();
 }
 
+namespace {
+
+// Digits, or digits parted by single dots ("1", "1.2").
+bool is_tuple_index(std::string_view name) {
+  bool digit_before = false;
+  for (char c : name) {
+    if (c >= '0' && c <= '9') {
+      digit_before = true;
+    } else if (c == '.' && digit_before) {
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before;
+}
+
+}  // namespace
+
 GenStatus generate_dot(Generator& g, const ast::DotAccess& d) {
   VANTREL_TRY(write_parenthesised_if(g, d.this_, is_ranked_json_arrow(g, d.this_)));
   const bool cast = d.this_.is(K::Cast) || d.this_.is(K::TryCast) || d.this_.is(K::SafeCast);
   g.write(g.targets(D::Snowflake) && cast ? ':' : '.');
+  // ClickHouse's tuple index (t.1, t.1.2) is read from a number: it stays
+  // one, never a quoted column named 1.
+  if (g.targets(D::ClickHouse) && !d.field.quoted && is_tuple_index(d.field.name)) {
+    g.write(d.field.name);
+    write_trailing_comments(g, d.field.trailing_comments);
+    return gen_ok();
+  }
   return generate_identifier(g, d.field);
 }
 
