@@ -2202,6 +2202,15 @@ GenStatus generate_scope_resolution(Generator& g, const ast::ScopeResolution& s)
     VANTREL_TRY(generate_subexpression(g, *s.this_));
     g.write("::");
   }
+  // A static method's name is matched with its case (geography::Point): it
+  // is written as read, never as a function name in the target's case.
+  if (const auto* method = s.expression.get_if<ast::Function>();
+      method != nullptr && !method->quoted && !method->no_parens && is_plain_identifier(method->name)) {
+    g.write(method->name);
+    VANTREL_TRY(write_parenthesized_list(g, method->args));
+    write_trailing_comments(g, method->trailing_comments);
+    return gen_ok();
+  }
   return generate_subexpression(g, s.expression);
 }
 
