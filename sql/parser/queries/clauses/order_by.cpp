@@ -85,10 +85,19 @@ ParseStatus read_nulls_order(Parser& p, ast::Ordered& item) {
 namespace {
 
 // One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
-// read into `item` where it stays.
-ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
+// read into `item` where it stays. In a list, a ClickHouse key may name
+// itself (ORDER BY x AS y DESC).
+ParseStatus read_ordered_item(Parser& p, ast::Ordered& item, bool in_list = false) {
   std::vector<std::string> before = previous_token_trailing_comments(p).copy();
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  if (in_list && p.is(DialectType::ClickHouse) && p.check(T::As)) {
+    const T after = p.peek(1) ? p.peek(1)->token_type : T::Eof;
+    if (p.peek(1) && after != T::LParen && after != T::Select && after != T::With) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+      item.this_ = plain_alias(std::move(item.this_), std::move(name));
+    }
+  }
   // Comments after BY or the comma, after the key and after its direction
   // words go with the key when it keeps none of its own.
   annotate_unkept_comments(p, item.this_, std::move(before));
@@ -149,8 +158,10 @@ ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
   while (true) {
     // Each key is read into the list's own element: the record is not
     // moved from result to local to list.
-    VANTREL_TRY(read_ordered_item(p, items.emplace_back()));
+    VANTREL_TRY(read_ordered_item(p, items.emplace_back(), true));
     if (!p.eat(T::Comma)) break;
+    // A comma at the end of the statement ends the list.
+    if (p.at_statement_end()) break;
   }
   return items;
 }
