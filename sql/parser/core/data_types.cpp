@@ -12,7 +12,6 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
-#include "sql/support/ascii.h"
 #include "sql/traversal/ast_limits.h"
 
 #include "sql/ast/generated/records_data_types.h"
@@ -23,29 +22,8 @@ namespace {
 using T = TokenType;
 }  // namespace
 
-DataType bigquery_type(DataType t) {
-  // Every integer name of BigQuery is INT64 and every floating one FLOAT64:
-  // the types its writer spells that way.
-  switch (t.tag()) {
-    case DataType::Tag::Int: case DataType::Tag::SmallInt: case DataType::Tag::TinyInt:
-      return tb::big_int(std::nullopt);
-    case DataType::Tag::Float:
-      return tb::double_(std::nullopt, std::nullopt);
-    case DataType::Tag::Custom: {
-      const std::string& name = t.get_if<DataType::Custom>()->name;
-      if (vantrel::ascii::iequals(name, "INT64")) return tb::big_int(std::nullopt);
-      if (vantrel::ascii::iequals(name, "FLOAT64")) return tb::double_(std::nullopt, std::nullopt);
-      return t;
-    }
-    default:
-      return t;
-  }
-}
-
 ParseResult<DataType> parse_data_type(Parser& p) {
-  ParseResult<DataType> t = guarded_step(p, [&] { return parse_data_type_inner(p); });
-  if (p.is(DialectType::BigQuery) && t.ok()) return bigquery_type(std::move(t).value());
-  return t;
+  return guarded_step(p, [&] { return parse_data_type_inner(p); });
 }
 
 ParseResult<DataType> parse_type_before_collate(Parser& p, CollateAfterType left) {
@@ -224,16 +202,12 @@ ParseResult<std::vector<ast::StructField>> parse_nested_type_arguments(Parser& p
     while (true) {
       // A field without a name (STRUCT<INT64, STRING>, STRUCT<ARRAY<INT>>):
       // its type ends at "," or the closer, or goes on with "<".
-      const std::size_t start = p.cursor;
       const T after = p.peek(1) ? p.peek(1)->token_type : T::Eof;
       const bool unnamed = !parenthesized && !p.check(T::QuotedIdentifier) &&
                            (after == T::Comma || after == T::Gt || after == T::GtGt || after == T::Lt);
       std::string name;
       if (!unnamed) {
-        // A quoted name keeps its quotes, which the writer reads as such.
-        const bool quoted = p.check(T::QuotedIdentifier);
         VANTREL_ASSIGN_OR_RETURN(name, expect_identifier(p));
-        if (quoted) name = token_range_source_text(p, start, start + 1);
         p.eat(T::Colon);
       }
       VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
