@@ -54,6 +54,22 @@ BENCHMARK(BM_NestedIfBrackets)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(
 BENCHMARK(BM_IfMinusChain)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedIfMinusParentheses)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// T-SQL IF readings nested in the readings around them: each level tries a
+// drop guard, a bare condition and IF ... THEN over the same inner IF, which
+// is read once (it was read again by every reading of every level around
+// it: 14 s at 22 levels). Under the default guard, which stops the depth.
+void tsql_if(benchmark::State& state, const std::string& sql) { run(state, DialectType::TSQL, sql, std::nullopt); }
+void BM_TsqlIfObjectIdNesting(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  tsql_if(state, repeated("IF OBJECT_ID(", n) + "x)" + repeated(" AS INT)", n - 1));
+}
+void BM_TsqlIfNotThenNesting(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  tsql_if(state, repeated("IF NOT ", n) + "x" + repeated(" THEN 1 END", n));
+}
+BENCHMARK(BM_TsqlIfObjectIdNesting)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsqlIfNotThenNesting)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+
 // 651 statements of IF[ nested 510 deep (1.3 MB): within every default limit.
 void BM_ManyDeepIfStatementsDefaultGuard(benchmark::State& state) {
   const std::string one = "SELECT " + repeated("IF[", 510) + "1" + repeated("]", 510) + ";\n";

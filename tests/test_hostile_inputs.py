@@ -18,6 +18,7 @@ import resource
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -1154,3 +1155,22 @@ def test_an_empty_dictionary_attribute_list_is_written():
     assert first["sql"].startswith("CREATE DICTIONARY d ()")
     again = format_answer(first["sql"], "clickhouse")
     assert again["formatted"] and again["sql"] == first["sql"]
+
+
+# T-SQL IF nested in the readings around it: each level tries a drop guard, a
+# bare condition and IF ... THEN over the same inner IF, which was read again
+# by every reading of every level (3^n: 14 s at 22 levels). Read once, 60
+# levels take milliseconds; the answer (a reading or an error) is given.
+NESTED_TSQL_IF = [
+    ("object_id_guards", lambda n: "IF OBJECT_ID(" * n + "x)" + " AS INT)" * (n - 1)),
+    ("if_not_then", lambda n: "IF NOT " * n + "x" + " THEN 1 END" * n),
+]
+
+
+@pytest.mark.parametrize("label,make", NESTED_TSQL_IF, ids=[r[0] for r in NESTED_TSQL_IF])
+def test_nested_tsql_if_is_read_in_linear_time(label, make):
+    request = json.dumps({"version": 1, "sql": make(60), "dialect": "tsql"})
+    start = time.perf_counter()
+    answer = json.loads(native.format_sql_json(request))
+    assert time.perf_counter() - start < 5
+    assert isinstance(answer, dict)

@@ -44,9 +44,10 @@ bool needs_quotes_for_shape(const Generator& g, std::string_view name) {
   return false;
 }
 
-// Where the quoted part of a quoted name ends: a key part's "(10) DESC" or a
-// trailing " ASC" / " DESC" stays outside the quotes.
-std::size_t quoted_part_length(std::string_view name) {
+// Where the quoted part of a key part's text ends: its "(10) DESC" or a
+// trailing " ASC" / " DESC" stays outside the quotes. Only a key part's text
+// carries these; any other name is one name, whatever it holds.
+std::size_t key_part_quoted_length(std::string_view name) {
   const std::size_t open = name.find('(');
   if (open != std::string_view::npos &&
       (ends_with(name, ")") || ends_with(name, ") ASC") || ends_with(name, ") DESC"))) {
@@ -71,15 +72,17 @@ void write_cased(Generator& g, std::string_view text, bool lower, bool upper) {
   }
 }
 
-// The quoted form of a name: the key-part suffix outside the quotes, and the
+// The quoted form of a name: a key part's suffix outside the quotes, and the
 // case the target folds an unmarked name to.
 [[gnu::noinline]] void write_quoted_name(Generator& g, std::string_view name, bool marked_quoted, bool reserved,
-                                         bool opens_clause) {
+                                         bool opens_clause, bool key_part) {
   const GeneratorConfig& c = g.config();
   const bool backquotes = c.dialect == DialectType::Athena && g.athena_ddl;
   const char32_t open = backquotes ? U'`' : c.identifier_quote_start;
   const char32_t close = backquotes ? U'`' : c.identifier_quote_end;
-  const std::size_t head = quoted_part_length(name);
+  // The reader keeps a key part's suffix in an unmarked name; a name read in
+  // quotes is whole ("x DESC" is a column, not x in descending order).
+  const std::size_t head = key_part && !marked_quoted ? key_part_quoted_length(name) : name.size();
   // An unquoted name quoted only because it opens a clause is written as the
   // target folds it (lower case), so it still names the same column.
   const bool lower = !marked_quoted && (c.lowercase_identifiers || opens_clause);
@@ -95,7 +98,7 @@ void write_cased(Generator& g, std::string_view text, bool lower, bool upper) {
   g.write(name.substr(head));
 }
 
-void write_identifier_text(Generator& g, std::string_view name, bool marked_quoted) {
+void write_identifier_text(Generator& g, std::string_view name, bool marked_quoted, bool key_part = false) {
   const GeneratorConfig& c = g.config();
   // One look-up of the target's word set for both questions. A word such as
   // OFFSET that opens a clause in the target's grammar cannot stand as a bare
@@ -106,7 +109,7 @@ void write_identifier_text(Generator& g, std::string_view name, bool marked_quot
   const bool reserved = checked && is_reserved_word_in(words, name);
   const bool opens_clause = checked && opens_clause_in(words, name);
   if (marked_quoted || reserved || c.quote_all_identifiers || opens_clause || needs_quotes_for_shape(g, name)) {
-    write_quoted_name(g, name, marked_quoted, reserved, opens_clause);
+    write_quoted_name(g, name, marked_quoted, reserved, opens_clause, key_part);
     return;
   }
   // Bare: nearly every name written. Upper case is only ever asked of a
@@ -165,6 +168,12 @@ void write_quoted_identifier(Generator& g, std::string_view text, char32_t open,
 
 GenStatus generate_identifier(Generator& g, const ast::Identifier& id) {
   write_identifier_text(g, id.name, id.quoted);
+  write_trailing_comments(g, id.trailing_comments);
+  return gen_ok();
+}
+
+GenStatus generate_key_part_name(Generator& g, const ast::Identifier& id) {
+  write_identifier_text(g, id.name, id.quoted, true);
   write_trailing_comments(g, id.trailing_comments);
   return gen_ok();
 }

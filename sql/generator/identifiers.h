@@ -14,6 +14,10 @@ struct Identifier;
 }
 
 GenStatus generate_identifier(Generator& g, const ast::Identifier& id);
+// A key column of a PRIMARY KEY, UNIQUE or INDEX list, whose unquoted text
+// may carry a prefix length and an order ("a(10) DESC"): quoted, that suffix
+// stays outside the quotes.
+GenStatus generate_key_part_name(Generator& g, const ast::Identifier& id);
 // An alias: quoted only when marked quoted or reserved.
 GenStatus generate_alias_name(Generator& g, const ast::Identifier& id);
 // "(a, b)"; nothing at all for an empty list.

@@ -43,6 +43,15 @@ GenStatus write_columns(Generator& g, std::span<const ast::Identifier> columns) 
   return gen_ok();
 }
 
+// Key columns: their texts may carry a prefix length and an order.
+GenStatus write_key_columns(Generator& g, std::span<const ast::Identifier> columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_key_part_name(g, columns[i]));
+  }
+  return gen_ok();
+}
+
 GenStatus write_parenthesized_columns(Generator& g, std::span<const ast::Identifier> columns) {
   g.write(" (");
   VANTREL_TRY(write_columns(g, columns));
@@ -129,7 +138,7 @@ GenStatus write_primary_key(Generator& g, const TC::PrimaryKey& k) {
   bool marked = false;
   for (std::size_t i = 0; i < k.columns.size(); ++i) {
     if (i) g.write(", ");
-    VANTREL_TRY(generate_identifier(g, k.columns[i]));
+    VANTREL_TRY(generate_key_part_name(g, k.columns[i]));
     if (!timeseries || marked) continue;
     for (const auto& t : k.timeseries_columns) {
       if (!same_identifier(k.columns[i], t)) continue;
@@ -154,7 +163,9 @@ GenStatus write_unique(Generator& g, const TC::Unique& u) {
     VANTREL_TRY(generate_identifier(g, *u.name));
   }
   if (u.columns_parenthesized) {
-    VANTREL_TRY(write_parenthesized_columns(g, u.columns));
+    g.write(" (");
+    VANTREL_TRY(write_key_columns(g, u.columns));
+    g.write(')');
   } else {
     for (const auto& column : u.columns) {
       g.write(' ');
@@ -261,7 +272,7 @@ GenStatus write_index(Generator& g, const TC::Index& i) {
   if (!i.key_parts.empty()) {
     VANTREL_TRY(generate_index_column_list(g, i.key_parts));
   } else {
-    VANTREL_TRY(write_columns(g, i.columns));
+    VANTREL_TRY(write_key_columns(g, i.columns));
   }
   g.write(')');
   if (m.using_.has_value() && !m.using_before_columns) write_using(g, *m.using_);

@@ -15,6 +15,7 @@ namespace varilex {
 
 namespace ast {
 struct BinaryOp;
+struct CollationExpr;
 }  // namespace ast
 
 // An operand of a "||" chain and the comments its links keep after it
@@ -48,5 +49,9 @@ bool operand_needs_parens(const Generator& g, const Expression& operand, Express
 // operands (division.cpp): the source's quotient of two integers where the
 // target's "/" gives another.
 bool writes_division_otherwise(const Generator& g, const Expression& e);
+
+// " COLLATE name" of `c`, its key left out: ClickHouse writes an ordering
+// key's collation after the direction and NULLS order.
+void write_collate_clause(Generator& g, const ast::CollationExpr& c);
 
 }  // namespace varilex

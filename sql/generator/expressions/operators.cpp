@@ -150,6 +150,11 @@ GenStatus generate_relation(Generator& g, const Expression& e) {
 GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
   VANTREL_TRY(
       write_parenthesised_if(g, c.this_, is_written_as_pipe_chain(g, c.this_) || is_ranked_json_arrow(g, c.this_)));
+  write_collate_clause(g, c);
+  return gen_ok();
+}
+
+void write_collate_clause(Generator& g, const ast::CollationExpr& c) {
   write_keyword(g, " COLLATE ");
   // Stored text between quotes is escaped for those quotes.
   if (c.quoted) {
@@ -166,7 +171,6 @@ GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
       write_quoted_identifier(g, c.collation, U'"', U'"');
     }
   }
-  return gen_ok();
 }
 
 // ---- collections --------------------------------------------------------------
@@ -598,10 +602,36 @@ GenStatus generate_array_slice(Generator& g, const ast::ArraySlice& s) {
   return gen_ok();
 }
 
+namespace {
+
+// Digits, or digits parted by single dots ("1", "1.2").
+bool is_tuple_index(std::string_view name) {
+  bool digit_before = false;
+  for (char c : name) {
+    if (c >= '0' && c <= '9') {
+      digit_before = true;
+    } else if (c == '.' && digit_before) {
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before;
+}
+
+}  // namespace
+
 GenStatus generate_dot(Generator& g, const ast::DotAccess& d) {
   VANTREL_TRY(write_parenthesised_if(g, d.this_, is_ranked_json_arrow(g, d.this_)));
   const bool cast = d.this_.is(K::Cast) || d.this_.is(K::TryCast) || d.this_.is(K::SafeCast);
   g.write(g.targets(D::Snowflake) && cast ? ':' : '.');
+  // ClickHouse's tuple index (t.1, t.1.2) is read from a number: it stays
+  // one, never a quoted column named 1.
+  if (g.targets(D::ClickHouse) && !d.field.quoted && is_tuple_index(d.field.name)) {
+    g.write(d.field.name);
+    write_trailing_comments(g, d.field.trailing_comments);
+    return gen_ok();
+  }
   return generate_identifier(g, d.field);
 }
 
@@ -2309,6 +2339,15 @@ GenStatus generate_scope_resolution(Generator& g, const ast::ScopeResolution& s)
   if (s.this_.has_value()) {
     VANTREL_TRY(generate_subexpression(g, *s.this_));
     g.write("::");
+  }
+  // A static method's name is matched with its case (geography::Point): it
+  // is written as read, never as a function name in the target's case.
+  if (const auto* method = s.expression.get_if<ast::Function>();
+      method != nullptr && !method->quoted && !method->no_parens && is_plain_identifier(method->name)) {
+    g.write(method->name);
+    VANTREL_TRY(write_parenthesized_list(g, method->args));
+    write_trailing_comments(g, method->trailing_comments);
+    return gen_ok();
   }
   return generate_subexpression(g, s.expression);
 }

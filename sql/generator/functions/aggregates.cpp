@@ -12,6 +12,7 @@
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/expression_routines.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -133,7 +134,10 @@ GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
       g.write(", ");
     }
   }
-  VANTREL_TRY(generate_subexpression(g, item.this_));
+  // ClickHouse reads an ordering key's collation after the direction and
+  // NULLS order only.
+  const auto* collated = g.targets(D::ClickHouse) ? item.this_.get_if<ast::CollationExpr>() : nullptr;
+  VANTREL_TRY(generate_subexpression(g, collated ? collated->this_ : item.this_));
   if (item.desc) {
     write_keyword(g, " DESC");
   } else if (item.explicit_asc) {
@@ -144,6 +148,7 @@ GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {
     write_keyword(g, " NULLS ");
     write_keyword(g, *nulls_first ? "FIRST" : "LAST");
   }
+  if (collated) write_collate_clause(g, *collated);
   if (item.with_fill.has_value()) {
     g.write(' ');
     VANTREL_TRY(generate_with_fill(g, *item.with_fill));

@@ -105,6 +105,11 @@ GenStatus generate_xml_table(Generator& g, const ast::XMLTable& x) {
         if (i) g.write(',');
         brk();
         VANTREL_TRY(generate_subexpression(g, x.columns[i]));
+        // Every XMLTABLE column but the ordinality one has a type: the
+        // reader leaves the type of `name FOR ORDINALITY` unknown.
+        const auto* column = x.columns[i].get_if<ast::ColumnDef>();
+        if (column != nullptr && column->data_type.tag() == ast::DataType::Tag::Unknown && column->constraints.empty())
+          write_keyword(g, " FOR ORDINALITY");
       }
     }
   }

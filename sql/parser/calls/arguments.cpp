@@ -533,6 +533,13 @@ ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items) 
     // Comments after "(" or the comma, and after an argument that keeps
     // none of its own, go with the argument.
     std::vector<std::string> before = previous_token_trailing_comments(p);
+    // ClickHouse takes a whole query as an argument: f(SELECT 1), f(WITH ...).
+    if (p.is(DialectType::ClickHouse) && (p.check(T::Select) || p.check(T::With))) {
+      VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
+      annotate_unkept_comments(p, append_item(items, std::move(statement)), std::move(before));
+      if (!p.eat(T::Comma)) break;
+      continue;
+    }
     // The plain argument, the most common, is read without the frame of
     // parse_function_argument.
     ParseResult<Expression> item =

@@ -133,6 +133,7 @@ ParseResult<OwnedToken> expect_gt(Parser& p) {
   }
   if (p.check(TokenType::GtGt)) {
     if (!p.failed_if_positions.empty()) p.failed_if_positions.clear();
+    if (!p.if_outcomes.empty()) p.if_outcomes.clear();
     Token& old = p.tokens[p.cursor];
     OwnedToken first;
     first.text = ">";

@@ -11,6 +11,7 @@
 #include "sql/core/guard.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
 #include "sql/traversal/ast_limits.h"
 
 #include "sql/ast/generated/records_data_types.h"
@@ -199,15 +200,30 @@ ParseResult<std::vector<ast::StructField>> parse_nested_type_arguments(Parser& p
     };
     if (at_closer()) return fields;
     while (true) {
-      VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-      p.eat(T::Colon);
+      // A field without a name (STRUCT<INT64, STRING>, STRUCT<ARRAY<INT>>):
+      // its type ends at "," or the closer, or goes on with "<".
+      const T after = p.peek(1) ? p.peek(1)->token_type : T::Eof;
+      const bool unnamed = !parenthesized && !p.check(T::QuotedIdentifier) &&
+                           (after == T::Comma || after == T::Gt || after == T::GtGt || after == T::Lt);
+      std::string name;
+      if (!unnamed) {
+        VANTREL_ASSIGN_OR_RETURN(name, expect_identifier(p));
+        p.eat(T::Colon);
+      }
       VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
       std::optional<std::string> comment;
       if (p.check(T::Comment)) {
         ++p.cursor;
         VANTREL_ASSIGN_OR_RETURN(comment, expect_string(p));
       }
-      fields.push_back(tb::struct_field(std::move(name), std::move(type), {}, std::move(comment)));
+      // BigQuery's field OPTIONS (description = '...').
+      std::vector<Expression> options;
+      if (p.current() && is_word_type(p.current()->token_type) && token_word(*p.current()) == Word::Options &&
+          p.check_next(T::LParen)) {
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(options, parse_parenthesized_expression_list(p));
+      }
+      fields.push_back(tb::struct_field(std::move(name), std::move(type), std::move(options), std::move(comment)));
       if (!p.eat(T::Comma)) break;
     }
     return fields;

@@ -89,6 +89,7 @@ void drop_read_tokens(Parser& p, TokenPieces& pieces) {
   const std::size_t n = p.cursor - kKeptBeforeCursor;
   pieces.drop_front(n);
   p.cursor -= n;
+  p.if_outcomes.clear();
   if (!p.failed_if_positions.empty()) {
     std::unordered_set<std::size_t> kept;
     for (std::size_t at : p.failed_if_positions)
@@ -121,6 +122,8 @@ struct StatementMark {
     p.steps = steps;
     p.if_readings = if_readings;
     p.failed_if_positions = failed_if_positions;
+    // Readings that met the end of the shorter token list may read on now.
+    p.if_outcomes.clear();
     p.pending_comments = pending_comments;
     p.collate_after_type = collate_after_type;
   }
@@ -354,6 +357,7 @@ vantrel::Status<SqlError> read_each_in_pieces(const Dialect& dialect, SharedSour
       p.guard->list_end_error = false;
     }
     p.trailing_taken.clear();
+    p.if_outcomes.clear();
     const std::size_t start = p.cursor;
     auto statement = parse_listed_statement(p, end);
     p.tokens.keep_comment_changes(nullptr);

@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sql/ast/expression.h"
 #include "sql/core/error.h"
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect_type.h"
@@ -102,6 +103,20 @@ struct IfReadings {
   bool spent = false;        // the bound is reached: no more readings
 };
 
+// What an IF reading at a token came to: its node and where it ended, or its
+// error. The readers around a nested IF try several readings of the same
+// tokens (a drop guard, a bare condition, IF ... THEN), each reading the
+// inner IF again: kept, the inner one is read once, not once per reading of
+// every level around it. Only a cache: emptied whenever the tokens or the
+// state a reading depends on change.
+struct IfReadOutcome {
+  std::optional<Expression> node;
+  std::size_t end = 0;
+  std::optional<SqlError> error;
+  std::uint32_t open_statement_blocks = 0;
+  bool keeps_statement_text = false;
+};
+
 struct Parser {
   Parser() = default;
   // A parser whose (still empty) list is over `text`, for the shared
@@ -121,6 +136,7 @@ struct Parser {
   std::optional<TokenType> after_eof_type;
   Span after_eof_span;
   std::unordered_set<std::size_t> failed_if_positions;
+  std::unordered_map<std::size_t, IfReadOutcome> if_outcomes;
   IfReadings if_readings;
   std::shared_ptr<ParserGuardState> guard;
   // Entries into nested rules (depth-guard calls) so far: the parse's work.

@@ -130,6 +130,12 @@ ParseResult<Expression> parse_absolute_value_rest(Parser& p, Expression operand)
 // the whole expression after it, but only the first operand where an arrow
 // follows that operand.
 ParseResult<Expression> parse_loose_arrow_path(Parser& p);
+// The operator levels after an operand already read from `start`, from
+// "|" to the tightest (arithmetic, bitwise, IS suffixes): no predicate.
+ParseResult<Expression> parse_operator_levels_rest(Parser& p, Expression operand, std::size_t start);
+// The predicates after an operand (IN, BETWEEN, LIKE, IS, comparisons), each
+// right operand read in full; not AND nor OR.
+ParseResult<Expression> parse_predicate_rest(Parser& p, Expression operand);
 // Every level after an operand already read from `start`: the arithmetic,
 // the predicates, AND and OR.
 ParseResult<Expression> parse_levels_after_operand(Parser& p, Expression operand, std::size_t start);

@@ -1302,6 +1302,19 @@ ParseResult<Expression> parse_loose_arrow_path(Parser& p) {
   return e;
 }
 
+ParseResult<Expression> parse_operator_levels_rest(Parser& p, Expression operand, std::size_t start) {
+  ParseResult<Expression> e = std::move(operand);
+  if (may_bind(p, binding_table(p.dialect()), levels(kBitOr, kTightest)))
+    climb_result(p, e, levels(kBitOr, kTightest), start);
+  return e;
+}
+
+ParseResult<Expression> parse_predicate_rest(Parser& p, Expression operand) {
+  if (!predicate_may_start(p)) return operand;
+  VANTREL_TRY(read_predicates(p, operand, {}));
+  return operand;
+}
+
 ParseResult<Expression> parse_levels_after_operand(Parser& p, Expression operand, std::size_t start) {
   ParseResult<Expression> e = std::move(operand);
   climb_after_operand(p, e, start);

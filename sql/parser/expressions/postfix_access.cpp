@@ -17,6 +17,32 @@ namespace {
 
 // ---- Casts and JSON ------------------------------------------------------------------
 
+// T-SQL's type::Method(...) (geography::Point(1, 2, 4326)): "::" before a
+// name and "(" calls a static method of the type; T-SQL has no "::" cast.
+bool static_method_follows(const Parser& p) {
+  const Token* name = p.peek(1);
+  const Token* open = p.peek(2);
+  return name && open && (name->token_type == T::Identifier || name->token_type == T::Var) &&
+         open->token_type == T::LParen;
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_scope_resolution(Parser& p, Expression type) {
+  // The method's name as written and its arguments; what follows the call
+  // (.STArea()) applies to the whole.
+  std::string name(token_text(p, p.tokens[p.cursor + 1]));
+  p.cursor += 3;
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  Expression method = function_node(std::move(name), std::move(args));
+  ast::ScopeResolution s;
+  s.this_ = std::move(type);
+  s.expression = std::move(method);
+  return Expression::make(K::ScopeResolution, std::move(s));
+}
+
 [[gnu::noinline]] ParseResult<Expression> parse_operator_cast(Parser& p, Expression value) {
   const std::size_t op_at = p.cursor;
   const T op = p.tokens[op_at].token_type;
@@ -57,6 +83,8 @@ namespace {
       TokenList saved_tokens = std::move(p.tokens);
       std::size_t saved_cursor = p.cursor;
       auto saved_memo = std::move(p.failed_if_positions);
+      auto saved_outcomes = std::move(p.if_outcomes);
+      p.if_outcomes.clear();
       p.tokens = convert_parser_tokens(std::move(owned));
       p.cursor = 0;
       p.failed_if_positions.clear();
@@ -64,6 +92,7 @@ namespace {
       p.tokens = std::move(saved_tokens);
       p.cursor = saved_cursor;
       p.failed_if_positions = std::move(saved_memo);
+      p.if_outcomes = std::move(saved_outcomes);
       if (!r.ok()) return vantrel::make_err(std::move(r).error());
       to = std::move(r).value();
     }
@@ -477,6 +506,10 @@ ParseResult<Expression> parse_json_path_access(Parser& p, Expression value) {
     ParseResult<Expression> next = Expression();
     switch (p.tokens[p.cursor].token_type) {
       case T::DColon: case T::DColonDollar: case T::DColonPercent: case T::DColonQMark:
+        if (tsql_family(p) && p.check(T::DColon) && static_method_follows(p)) {
+          next = parse_scope_resolution(p, std::move(value));
+          break;
+        }
         next = p.is(DialectType::SingleStore) ? parse_singlestore_json_extraction(p, std::move(value))
                                               : parse_operator_cast(p, std::move(value));
         break;

@@ -53,14 +53,35 @@ constexpr std::uint64_t kIfWasteFloor = 1u << 10;
   const bool call = next && next->token_type == T::LParen && !tsql;
   if (dotted || call) return Out{};
   std::size_t at = p.cursor++;
+  if (auto known = p.if_outcomes.find(at);
+      known != p.if_outcomes.end() && known->second.open_statement_blocks == p.open_statement_blocks) {
+    const IfReadOutcome& o = known->second;
+    if (o.error) return vantrel::make_err(*o.error);
+    p.cursor = o.end;
+    if (o.keeps_statement_text) p.keep_statement_text = true;
+    return Out{*o.node};
+  }
   const std::uint64_t steps_before = p.steps;
   const std::uint64_t wasted_before = ifs.wasted;
+  const bool kept_text_before = p.keep_statement_text;
   ++ifs.open;
   auto read = read_if_forms(p, tsql);
   --ifs.open;
-  if (read.ok() && *read) return read;
+  // Kept only when what the reading took (comments) is not undone after it,
+  // and no limit cut it short.
+  const bool keep = p.taken_journal == nullptr && !ifs.spent && !p.guard->first_failure();
+  if (read.ok() && *read) {
+    if (keep)
+      p.if_outcomes.insert_or_assign(at, IfReadOutcome{**read, p.cursor, std::nullopt, p.open_statement_blocks,
+                                                       p.keep_statement_text && !kept_text_before});
+    return read;
+  }
   // A failure is the answer, unless the bound cut the reading short.
-  if (!read.ok() && !ifs.spent) return vantrel::make_err(std::move(read).error());
+  if (!read.ok() && !ifs.spent) {
+    if (keep && !read.error().is_guard_failure())
+      p.if_outcomes.insert_or_assign(at, IfReadOutcome{std::nullopt, 0, read.error(), p.open_statement_blocks, false});
+    return vantrel::make_err(std::move(read).error());
+  }
   if (ifs.open > 0) {
     // Counted once: the readings nested in this one are part of its work.
     const std::uint64_t tokens_read = p.cursor > at ? p.cursor - at : 0;

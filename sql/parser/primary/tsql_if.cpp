@@ -161,7 +161,8 @@ Expression if_command(std::string condition, std::string branches) {
 // on after its parentheses (IF (a) OR (b) ...). When it does not read, it is
 // the text up to the matching ")" (to the end of the input when none closes
 // it).
-ParseResult<Expression> read_parenthesized_if(Parser& p) {
+ParseResult<std::optional<Expression>> read_parenthesized_if(Parser& p) {
+  using Out = std::optional<Expression>;
   const std::size_t open = p.cursor;
   std::size_t close = open + 1;
   int depth = 1;
@@ -193,7 +194,7 @@ ParseResult<Expression> read_parenthesized_if(Parser& p) {
     p.cursor = close < p.size() ? close + 1 : close;
   }
   VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
-  return if_command(std::move(condition), std::move(branches));
+  return Out{if_command(std::move(condition), std::move(branches))};
 }
 
 // IF [NOT] OBJECT_ID(...) IS [NOT] NULL [BEGIN] DROP TABLE names [; END]:
@@ -281,12 +282,29 @@ ParseResult<std::optional<Expression>> read_bare_condition_if(Parser& p) {
 
 }  // namespace
 
+namespace {
+
+// IF after a token that leaves an operand to come (SELECT, "(", ",", an
+// operator, WHERE ...) is a call or a name, never a statement.
+bool in_operand_position(const Parser& p) {
+  if (p.cursor < 2) return false;
+  switch (p.tokens[p.cursor - 2].token_type) {
+    case T::Select: case T::LParen: case T::Comma: case T::Where: case T::Having: case T::And: case T::Or:
+    case T::When: case T::Then: case T::On: case T::Eq: case T::Neq: case T::Lt: case T::Lte: case T::Gt:
+    case T::Gte: case T::Plus: case T::Dash: case T::Star: case T::Slash: case T::Percent: case T::Amp: case T::Pipe:
+    case T::Caret: case T::In: case T::Like: case T::Between:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
   using Out = std::optional<Expression>;
-  if (p.check(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression command, read_parenthesized_if(p));
-    return Out{std::move(command)};
-  }
+  if (in_operand_position(p)) return Out{};
+  if (p.check(T::LParen)) return read_parenthesized_if(p);
   VANTREL_ASSIGN_OR_RETURN(Out guard, read_drop_guard(p));
   if (guard) return guard;
   return read_bare_condition_if(p);

@@ -148,6 +148,8 @@ SqlError repeated_clause(const Parser& p, std::string_view label, std::string_vi
 ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, std::string_view upper, K kind) {
   CallComments comments(p);
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
+  // The input's format: json_query(p FORMAT JSON, 'lax $.a').
+  value = apply_format_json(p, std::move(value));
   Expression path = string_literal("$");
   if (comments.eat(p, T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(path, read_operand(p, comments));

@@ -109,15 +109,18 @@ namespace {
 
 // Comma-separated "operand [AS name]" members up to ")" (not read), with
 // their comments taken: the member keeps none, and an aliased one is written
-// without its column's. `alias` reads the name after AS and builds the
-// member around the operand.
+// without its column's. `alias` reads the name after AS (or, with
+// `bare_names`, a name right after the operand) and builds the member
+// around the operand.
 template <class Alias>
-ParseResult<std::vector<Expression>> read_as_members(Parser& p, CallComments& comments, Alias&& alias) {
+ParseResult<std::vector<Expression>> read_as_members(Parser& p, CallComments& comments, Alias&& alias,
+                                                     bool bare_names = false) {
   std::vector<Expression> members;
   if (p.check(T::RParen)) return members;
   do {
     VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
-    if (comments.eat(p, T::As)) {
+    const bool named = bare_names && (p.check(T::Identifier) || p.check(T::QuotedIdentifier) || p.check(T::Var));
+    if (named || comments.eat(p, T::As)) {
       comments.take_column_comments(value);
       VANTREL_ASSIGN_OR_RETURN(value, alias(p, std::move(value)));
       comments.separator(p);
@@ -134,8 +137,12 @@ ParseResult<Expression> parse_struct_call(Parser& p, const CallName& n) {
   // As parse_struct_field_list, with the comments taken.
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> members,
                            read_as_members(p, comments, [](Parser& q, Expression value) -> ParseResult<Expression> {
+                             // A quoted field name stays quoted (`my col`).
+                             const bool quoted = q.check(T::QuotedIdentifier);
                              VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(q));
-                             return plain_alias(std::move(value), bare_identifier(std::move(name)));
+                             ast::Identifier field = bare_identifier(std::move(name));
+                             field.quoted = quoted;
+                             return plain_alias(std::move(value), std::move(field));
                            }));
   VANTREL_TRY(expect_kind(p, T::RParen));
   return comments.after(plain_function_node(n.written, std::move(members)));
@@ -180,7 +187,9 @@ ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
                              a.alias.trailing_comments.clear();
                              a.this_ = std::move(value);
                              return Expression::make(K::Alias, std::move(a));
-                           }));
+                           },
+                           // Oracle: value [AS] name.
+                           p.is(DialectType::Oracle)));
   VANTREL_TRY(expect_kind(p, T::RParen));
   return comments.after(plain_function_node("XMLATTRIBUTES", std::move(args)));
 }

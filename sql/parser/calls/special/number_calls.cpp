@@ -9,6 +9,7 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/core/type_builders.h"
+#include "sql/support/ascii.h"
 
 #include "sql/ast/generated/records_conversion_functions.h"
 #include "sql/ast/generated/records_data_types.h"
@@ -61,6 +62,12 @@ ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::s
   return Out{comments.after(plain_function_node(fn_name, std::move(args)))};
 }
 
+// The dialects whose CONVERT(value, type) is a cast.
+bool mysql_convert(const Parser& p) {
+  return p.is(DialectType::MySQL) || p.is(DialectType::TiDB) || p.is(DialectType::SingleStore) ||
+         p.is(DialectType::Doris) || p.is(DialectType::StarRocks);
+}
+
 // A unit after TO: a Var, a parameter or a placeholder; nothing otherwise.
 std::optional<Expression> take_var_token(Parser& p) {
   const Token* t = p.current();
@@ -88,11 +95,33 @@ std::optional<Expression> take_var_token(Parser& p) {
 ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
   const std::string_view fn_name = n.upper == "TRY_CONVERT" ? "TRY_CONVERT" : "CONVERT";
   CallComments comments(p);
-  if (tsql_family(p)) {
+  // Redshift's CONVERT is T-SQL's: the type first.
+  if (tsql_family(p) || p.is(DialectType::Redshift)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, read_type_first_convert(p, fn_name, comments));
     if (typed) return std::move(*typed);
   }
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
+  if (mysql_convert(p) && p.check(T::Comma)) {
+    // MySQL's CONVERT(value, type) is CAST(value AS type): SIGNED INTEGER
+    // and CHAR are types there, not operands.
+    const std::size_t comma = p.cursor;
+    ++p.cursor;
+    auto type = parse_data_type(p);
+    // A name the reader takes for a type of the user's stays an operand:
+    // MySQL has no such types, so that call is kept as written.
+    const auto* custom = type.ok() ? type->get_if<ast::DataType::Custom>() : nullptr;
+    const bool known = type.ok() && (custom == nullptr || vantrel::ascii::iequals(custom->name, "SIGNED") ||
+                                     vantrel::ascii::iequals(custom->name, "UNSIGNED"));
+    if (known && p.check(T::RParen)) {
+      comments.unkept_from(p, comma);
+      ++p.cursor;
+      ast::Cast c;
+      c.this_ = std::move(value);
+      c.to = std::move(type).value();
+      return comments.after(Expression::make(K::Cast, std::move(c)));
+    }
+    p.cursor = comma;
+  }
   if (comments.eat(p, T::Comma)) {
     std::vector<Expression> args;
     args.push_back(std::move(value));

@@ -205,8 +205,15 @@ ParseResult<Expression> parse_str_position(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));
     c = std::move(e);
   }
+  // INSTR(s, t, start, occurrence): Oracle's and the others' fourth operand.
+  std::optional<Expression> occurrence;
+  if (c && n.canonical == "INSTR" && comments.eat(p, T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p, comments));
+    occurrence = std::move(e);
+  }
   VANTREL_TRY(expect_kind(p, T::RParen));
   ast::StrPosition s;
+  s.occurrence = std::move(occurrence);
   if (locate) {
     s.this_ = std::move(b);
     s.substr = std::move(a);

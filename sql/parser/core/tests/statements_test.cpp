@@ -134,7 +134,10 @@ TEST(StatementList, ClickHouseFallbackKeepsNoGarbage) {
   const Case cases[] = {
       {",", "clickhouse", "ERR 1:2 [0,1) Unexpected token: Comma"},
       {"SELECT 1 ,,", "clickhouse", "ERR 1:12 [10,11) Unexpected token: Comma"},
-      {"SELECT a FROM t ORDER BY a,", "clickhouse", R"({"command":{"this":"SELECT a FROM t ORDER BY a,"}})"},
+      // A comma at the end of the statement ends the ORDER BY list: read,
+      // not kept as text.
+      {"SELECT a FROM t ORDER BY a,", "clickhouse",
+       R"({"select":{"expressions":[{"column":{"name":{"name":"a","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}],"from":{"expressions":[{"table":{"name":{"name":"t","span":{"start":14,"end":15,"line":1,"column":16}}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"a","span":{"start":25,"end":26,"line":1,"column":27}},"span":{"start":25,"end":26,"line":1,"column":27}}}}]}}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
 }

@@ -44,8 +44,19 @@ ParseResult<Expression> read_balanced_chain(Parser& p, T separator, K kind, Pars
 
 }  // namespace
 
+namespace {
+
+// A CONNECT BY operand with the arithmetic after it (PRIOR a + 1 = b * 2).
+ParseResult<Expression> read_connect_by_term(Parser& p) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_connect_by_operand(p));
+  return parse_operator_levels_rest(p, std::move(operand), start);
+}
+
+}  // namespace
+
 ParseResult<Expression> parse_connect_by_comparison(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_connect_by_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression left, read_connect_by_term(p));
   const Token* t = p.current();
   if (!t) return left;
   K kind;
@@ -56,10 +67,11 @@ ParseResult<Expression> parse_connect_by_comparison(Parser& p) {
     case T::Gte: kind = K::Gte; break;
     case T::Eq: kind = K::Eq; break;
     case T::Neq: kind = K::Neq; break;
-    default: return left;
+    // IN, BETWEEN, LIKE, IS ... as anywhere else.
+    default: return parse_predicate_rest(p, std::move(left));
   }
   ++p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_connect_by_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression right, read_connect_by_term(p));
   return binary_node(kind, std::move(left), std::move(right));
 }
 

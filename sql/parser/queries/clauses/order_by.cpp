@@ -7,7 +7,9 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_other_statements.h"
 #include "sql/ast/generated/records_select.h"
 
@@ -83,16 +85,30 @@ ParseStatus read_nulls_order(Parser& p, ast::Ordered& item) {
 namespace {
 
 // One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
-// read into `item` where it stays.
-ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
+// read into `item` where it stays. In a list, a ClickHouse key may name
+// itself (ORDER BY x AS y DESC).
+ParseStatus read_ordered_item(Parser& p, ast::Ordered& item, bool in_list = false) {
   std::vector<std::string> before = previous_token_trailing_comments(p).copy();
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  if (in_list && p.is(DialectType::ClickHouse) && p.check(T::As)) {
+    const T after = p.peek(1) ? p.peek(1)->token_type : T::Eof;
+    if (p.peek(1) && after != T::LParen && after != T::Select && after != T::With) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+      item.this_ = plain_alias(std::move(item.this_), std::move(name));
+    }
+  }
   // Comments after BY or the comma, after the key and after its direction
   // words go with the key when it keeps none of its own.
   annotate_unkept_comments(p, item.this_, std::move(before));
   const std::size_t after_key = p.cursor;
   read_sort_direction(p, item);
+  // ClickHouse: a collation after the direction, or after NULLS FIRST/LAST.
+  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_collate_suffix(p, std::move(item.this_)));
   VANTREL_TRY(read_nulls_order(p, item));
+  if (!item.this_.is(K::Collation)) {
+    VANTREL_ASSIGN_OR_RETURN(item.this_, parse_collate_suffix(p, std::move(item.this_)));
+  }
   if (p.cursor != after_key) {
     // Those after ASC, DESC or NULLS before the last word, then the last's.
     std::vector<std::string> words;
@@ -142,8 +158,10 @@ ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
   while (true) {
     // Each key is read into the list's own element: the record is not
     // moved from result to local to list.
-    VANTREL_TRY(read_ordered_item(p, items.emplace_back()));
+    VANTREL_TRY(read_ordered_item(p, items.emplace_back(), true));
     if (!p.eat(T::Comma)) break;
+    // A comma at the end of the statement ends the list.
+    if (p.at_statement_end()) break;
   }
   return items;
 }
@@ -178,21 +196,20 @@ ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e) {
   if (!collate) return e;
   ++p.cursor;
   const Token* n = p.current();
-  std::string name;
-  if (n && (n->token_type == T::Identifier || n->token_type == T::QuotedIdentifier || n->token_type == T::Var)) {
-    name = std::string(token_text(p, *n));
-  } else if (n && n->token_type == T::String) {
-    name = quoted(token_text(p, *n), '\'');
-  } else if (n && token_can_be_identifier(p)) {
-    name = std::string(token_text(p, *n));
-  } else {
+  // The key with its collation: the node a COLLATE written right after the
+  // key reads into, so either place reads as the same ordering.
+  ast::CollationExpr c;
+  if (n && n->token_type == T::String) {
+    c.quoted = true;
+  } else if (n && n->token_type == T::QuotedIdentifier) {
+    c.double_quoted = true;
+  } else if (!(n && (n->token_type == T::Identifier || n->token_type == T::Var || token_can_be_identifier(p)))) {
     return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
   }
+  c.collation = std::string(token_text(p, *n));
   ++p.cursor;
-  std::string text = ast::fmt_expression(e);
-  text += " COLLATE ";
-  text += name;
-  return Expression::make(K::Raw, ast::Raw{std::move(text)});
+  c.this_ = std::move(e);
+  return Expression::make(K::Collation, std::move(c));
 }
 
 }  // namespace varilex

@@ -51,7 +51,9 @@ const CallCase kStrings[] = {
     {R"x(LOCATE())x", "", R"x({"function":{"name":"LOCATE"}})x"},
     {R"x(locate(x))x", "", R"x({"function":{"name":"locate","args":[{"column":{"name":{"name":"x"}}}]}})x"},
     {R"x(INSTR(x))x", "", R"x(ERR 1:9 Expected Comma, got RParen (')') near [INSTR(x)])x"},
-    {R"x(INSTR(a, b, c, d))x", "", R"x(ERR 1:15 Expected RParen, got Comma (',') near [b, c, d)])x"},
+    // INSTR(s, t, start, occurrence); a fifth operand has no place.
+    {R"x(INSTR(a, b, c, d))x", "", R"x({"str_position":{"this":{"column":{"name":{"name":"a"}}},"substr":{"column":{"name":{"name":"b"}}},"position":{"column":{"name":{"name":"c"}}},"occurrence":{"column":{"name":{"name":"d"}}}}})x"},
+    {R"x(INSTR(a, b, c, d, e))x", "", R"x(ERR 1:18 Expected RParen, got Comma (',') near [c, d, e)])x"},
     {R"x(CHAR(77, 121 USING utf8mb4))x", "mysql", R"x({"char_func":{"args":[{"literal":{"literal_type":"number","value":"77"}},{"literal":{"literal_type":"number","value":"121"}}],"charset":"utf8mb4"}})x"},
     {R"x(char(77, 121))x", "mysql", R"x({"function":{"name":"char","args":[{"literal":{"literal_type":"number","value":"77"}},{"literal":{"literal_type":"number","value":"121"}}]}})x"},
     {R"x(MATCH(title, body) AGAINST('x' IN BOOLEAN MODE))x", "mysql", R"x({"match_against":{"this":{"literal":{"literal_type":"string","value":"x"}},"expressions":[{"column":{"name":{"name":"title"}}},{"column":{"name":{"name":"body"}}}],"modifier":{"var":{"this":"IN BOOLEAN MODE"}}}})x"},

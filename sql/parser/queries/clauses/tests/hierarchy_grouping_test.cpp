@@ -21,9 +21,12 @@ TEST(ConnectBy, ConditionOperandsAndBalancing) {
      R"J("connect":{"connect":{"or":{"left":{"and":{"left":)J" EQ("p", "1") R"J(,"right":)J" EQ("q", "1") R"J(}},"right":)J" EQ("r", "1") "}}}"},
     {"SELECT a FROM t CONNECT BY CONNECT_BY_ROOT x = 1", "oracle",
      R"J("connect":{"connect":{"eq":{"left":{"connect_by_root":{"this":{"column":{"name":{"name":"x"}}}}})J"},
-    // PRIOR takes only a primary: "+ 1 = b" is left, and no clause starts
-    // with "+".
-    {"SELECT a FROM t CONNECT BY PRIOR a + 1 = b", "oracle", "ERR Invalid expression / Unexpected token"},
+    // PRIOR takes a primary, and the arithmetic goes on from it: (PRIOR a)
+    // + 1; the right side is a full operand too, and IN reads as anywhere.
+    {"SELECT a FROM t CONNECT BY PRIOR a + 1 = b", "oracle",
+     R"J("connect":{"connect":{"eq":{"left":{"add":{"left":{"prior":{"this":{"column":{"name":{"name":"a"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"right":{"column":{"name":{"name":"b"}}}}}})J"},
+    {"SELECT a FROM t CONNECT BY PRIOR a = b * 2 AND c IN (1)", "oracle",
+     R"J("connect":{"connect":{"and":{"left":{"eq":{"left":{"prior":{"this":{"column":{"name":{"name":"a"}}}}},"right":{"mul":{"left":{"column":{"name":{"name":"b"}}},"right":{"literal":{"literal_type":"number","value":"2"}}}}}},"right":{"in":{"this":{"column":{"name":{"name":"c"}}},"expressions":[{"literal":{"literal_type":"number","value":"1"}}])J"},
     {"SELECT CONNECT_BY_ROOT(name), CONNECT_BY_ROOT name FROM t", "oracle",
      R"J("expressions":[{"connect_by_root":{"this":{"column":{"name":{"name":"name"}}}}},{"connect_by_root":{"this":{"column":{"name":{"name":"name"}}}}}])J"},
     {"SELECT CONNECT_BY_ROOT FROM t", "oracle", "ERR Expected expression or column after CONNECT_BY_ROOT"},

@@ -225,9 +225,16 @@ TEST(SmallReaders, CollateSuffixAndDottedNames) {
   Expression name = Expression::make(ExpressionKind::Column, ast::Column{bare_identifier("name"), {}, false, {}, {}, {}});
   auto r = parse_collate_suffix(p, name);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
-  EXPECT_EQ(r->as<ast::Raw>().sql, "name COLLATE 'd''e'");
+  // The collation keeps its quotes: a string, or a quoted name.
+  const auto& c = r->as<ast::CollationExpr>();
+  EXPECT_TRUE(c.this_.is(ExpressionKind::Column));
+  EXPECT_EQ(c.collation, "d'e");
+  EXPECT_TRUE(c.quoted);
   Parser q = parser_for("COLLATE \"de\"", "clickhouse");
-  EXPECT_EQ(parse_collate_suffix(q, name)->as<ast::Raw>().sql, "name COLLATE de");
+  auto quoted_name = parse_collate_suffix(q, name);
+  ASSERT_TRUE(quoted_name.ok()) << testing::error_of(quoted_name);
+  EXPECT_EQ(quoted_name->as<ast::CollationExpr>().collation, "de");
+  EXPECT_TRUE(quoted_name->as<ast::CollationExpr>().double_quoted);
   Parser end = parser_for("COLLATE", "clickhouse");
   EXPECT_EQ(testing::error_of(parse_collate_suffix(end, name)), "ERR 1:8 [0,7) Expected collation after COLLATE");
   Parser pg = parser_for("COLLATE 'de'", "postgres");
