@@ -52,12 +52,15 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # target at configure time; only the fuzz targets are built.
 # The libraries get coverage hooks without libFuzzer's main; the fuzzer
 # target adds -fsanitize=fuzzer itself.
-SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
+# Line tables only: the reports keep their file and line, and the build of
+# every library with the sanitizers takes a good part less time than with
+# full debug information.
+SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
 cmake -S . -B "$FUZZ_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
   -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF \
   -DPython_EXECUTABLE="$("$PYTHON" -c 'import sys; print(sys.executable)')"

@@ -285,7 +285,7 @@ void rules_entry(const Input& in) {
   for (const json::Value& fault : faults->as_array())
     if (const json::Value* code = fault.find("code"); code && code->is_string())
       codes += (codes.empty() ? "" : ",") + quoted(code->as_string());
-  const std::string finalize = "{\"version\":1,\"config\":{},\"evaluated_codes\":[" + codes +
+  const std::string finalize = "{\"version\":1,\"project_dir\":\"\",\"config\":{},\"evaluated_codes\":[" + codes +
                                "],\"findings\":" + json::write(*faults) + "}";
   auto finalized = rules::finalize_rule_findings_json_impl(finalize);
   if (!finalized.ok()) finding("rules", in, "findings of an evaluation do not finalize", finalized.error());
