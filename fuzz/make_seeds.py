@@ -102,8 +102,8 @@ FORMS = [
     ("duckdb", "PIVOT t ON k USING SUM(v) GROUP BY g"), ("duckdb", "UNPIVOT t ON COLUMNS(* EXCLUDE (g)) INTO NAME k VALUE v"),
     ("bigquery", "SELECT * FROM t PIVOT (SUM(v) AS s, COUNT(*) c FOR k IN ('a' AS x, 'b'))"),
     ("oracle", "SELECT * FROM t PIVOT XML (SUM(v) FOR k IN (ANY))"),
-    ("mysql", "SELECT * FROM t FORCE INDEX (i, PRIMARY) JOIN u USE INDEX FOR JOIN (j) ON t.a = u.a "
-              "IGNORE KEY FOR ORDER BY (k) LOCK IN SHARE MODE"),
+    ("mysql", "SELECT * FROM t FORCE INDEX (i, PRIMARY) JOIN u USE INDEX FOR JOIN (j) IGNORE KEY FOR ORDER BY (k) "
+              "ON t.a = u.a LOCK IN SHARE MODE"),
     ("mysql", "SELECT * FROM t USE INDEX () WHERE a = 1 FOR UPDATE SKIP LOCKED"),
     ("tsql", "SELECT * FROM t WITH (NOLOCK, INDEX(i)) INNER HASH JOIN u ON t.a = u.a OPTION (RECOMPILE)"),
     ("clickhouse", "SELECT * FROM t GLOBAL ANY LEFT JOIN u USING (a) PREWHERE b > 1"),
