@@ -61,7 +61,8 @@ bench:
 pgo: setup
 	@tools/dev/pgo.sh
 
-# Developer fuzzing of the parser (clang, libFuzzer, ASan/UBSan) in build-fuzz.
+# Developer fuzzing (clang, libFuzzer in fork mode, ASan/UBSan) in build-fuzz:
+# the parser, the readers of requests, the analysis layers and the services.
 fuzz: setup
 	@fuzz/run.sh
 

@@ -12,9 +12,16 @@ bench` runs it; `--quick` takes the smaller half of each series.
 - evaluate_json with a custom rule: the project walk over n levels of
   folders with two links each to the next (2^n roads, n folders).
 - normalize_dialect_sql over n Snowflake subscripts with expression indexes.
+- `varilex analyze` (the developer tool) over a ClickHouse array literal
+  nested n deep (ClickHouse's guard allows 4,096 levels): the time and the
+  peak memory of the tool's process, which grow with the square of n where
+  each level copies the type of the level below.
 """
 import json
+import os
 import pathlib
+import resource
+import subprocess
 import sys
 import tempfile
 import time
@@ -97,6 +104,22 @@ def subscripts(n):
     return seconds, len(sql)
 
 
+# The tool the default build makes (tools/varilex), under BUILD_DIR.
+TOOL = ROOT / os.environ.get("BUILD_DIR", "build") / "bin" / "varilex"
+
+
+def nested_arrays(n):
+    sql = "SELECT " + "[" * n + "1" + "]" * n
+    start = time.perf_counter()
+    run = subprocess.run([str(TOOL), "analyze", "--dialect", "clickhouse"], input=sql.encode(), capture_output=True)
+    seconds = time.perf_counter() - start
+    if run.returncode != 0 or b'"analysis"' not in run.stdout:
+        raise SystemExit(f"varilex analyze failed at depth {n}: {run.stderr.decode(errors='replace')[:300]}")
+    # The children's peak only grows over the series: each row is at least as
+    # large as the one before.
+    return seconds, f"{resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024} MB"
+
+
 def main():
     series("SQL tests: a line of models (rendered SQL bytes)", [10, 20, 40, 80, 160, 320], sql_test_chain)
     series("evaluate_json: every built-in rule over an AND chain", [2500, 5000, 10000, 20000, 40000, 80000], and_chain)
@@ -106,6 +129,11 @@ def main():
            star_over_self_joins)
     series("evaluate_json: project walk, two links per level", [6, 9, 12, 15, 18, 21], linked_levels)
     series("normalize_dialect_sql: Snowflake subscripts", [50000, 100000, 200000, 400000, 800000], subscripts)
+    if TOOL.exists():
+        series("varilex analyze: array literal nested n deep (peak memory)", [500, 1000, 2000, 4000],
+               nested_arrays)
+    else:
+        print(f"varilex analyze: array literal nested n deep: skipped, no {TOOL}")
 
 
 if __name__ == "__main__":

@@ -5,8 +5,8 @@
 // Byte 0 picks the dialect (modulo the number of dialects), byte 1 the
 // options: bits 0-1 the schema (none, TPC-DS, a small one of odd names and
 // nested types), bit 2 the mode of the one-statement entries, bit 3 strict
-// validation and CTE pruning, bits 4-7 the dialects written to. The rest is
-// the SQL text.
+// validation and CTE pruning, bit 4 the type checks of validation, bits 5-7
+// the dialects written to. The rest is the SQL text.
 // Every result must be a value or an error value: a crash, a hang, a
 // sanitizer report or an escaping internal failure is a finding.
 //
@@ -113,6 +113,7 @@ void run_one(const varilex::Dialect& dialect, std::uint8_t options, std::string_
   validation.semantic = true;
   validation.check_references = true;
   if (options & 8) validation.strict = true;
+  if (options & 16) validation.check_types = true;
   // Analysis with the validation of the scope it builds, the schema shared
   // read-only as a batch shares it.
   {
@@ -126,7 +127,7 @@ void run_one(const varilex::Dialect& dialect, std::uint8_t options, std::string_
 
   auto statements = varilex::parse_sql_with_options(dialect, sql, std::nullopt);
   if (!statements.ok()) return;
-  const std::size_t writers = options >> 4;
+  const std::size_t writers = options >> 5;
   for (const auto& statement : *statements) {
     for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::Projections}) {
       auto analysed = varilex::analysis::analyze_query(statement, analysis_options(), mode, nullptr, false);

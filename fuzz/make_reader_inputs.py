@@ -6,7 +6,8 @@ there: a seed starts with the row's index. Seeds come from the repository's
 own inputs: the example project's configuration and the TOML texts of the
 configuration tests for the TOML reader; the JSON texts of the rules and
 policy tests (C++ raw strings and Python constants that parse as JSON) for
-every JSON reader; the model-header and skill texts of the Python tests for
+every JSON reader, after the requests of the API reference's examples
+(docs/api/examples) for the reader of their function; the model-header and skill texts of the Python tests for
 those readers. A row whose name this script does not know is a JSON reader.
 
 The dictionary holds the record keys and enumeration names of the rules
@@ -28,6 +29,23 @@ MAX_SEED_BYTES = 8192
 MAX_SEEDS_PER_ROW = 300
 
 SOURCE_OF_ROW = {"config_toml": "toml", "model_header": "header", "skill_marker": "skill"}
+
+# The reader row of each module function whose request the API reference's
+# examples hold.
+ROW_OF_FUNCTION = {
+    "evaluate_json": "evaluate_request", "finalize_rule_findings_json": "finalize_findings_request",
+    "selected_codes_json": "resolve_rules_request", "lint_sql_json": "lint_request",
+    "lint_sql_batch_json": "lint_batch_request", "format_sql_json": "format_request",
+    "format_sql_batch_json": "format_batch_request", "validate_sql_with_schema_json": "validation_request",
+    "validate_sql_with_schemas_json": "validation_batch_request", "analyze_sql_uses_json": "usage_request",
+    "analyze_column_references_json": "reference_request", "analyze_queries_json": "analysis_batch_request",
+    "analyze_project_queries_json": "project_analysis_batch_request",
+    "analyze_project_queries_compact_json": "compact_project_analysis_batch_request",
+    "extract_sql_tests_json": "sql_test_batch_request", "resolve_sql_test_chains_json": "sql_test_chain_request",
+    "render_sql_test_comparisons_json": "sql_test_render_request",
+    "plan_and_render_sql_tests_json": "sql_test_plan_request",
+    "render_sql_test_difference_sample_json": "sql_test_sample_request",
+}
 
 SYNTAX = [
     # TOML
@@ -91,6 +109,18 @@ def sources(root: pathlib.Path):
     }
 
 
+def example_requests(root: pathlib.Path):
+    """Row name to the request texts of the API examples' calls."""
+    by_row = {}
+    for path in sorted((root / "docs/api/examples").glob("*.json")):
+        for step in json.loads(path.read_text(encoding="utf-8")).get("steps", []):
+            row = ROW_OF_FUNCTION.get(step.get("call"))
+            request = (step.get("arguments") or {}).get("request_json")
+            if row and request is not None:
+                by_row.setdefault(row, []).append(json.dumps(request))
+    return by_row
+
+
 def dictionary_words(root: pathlib.Path):
     words = set(SYNTAX)
     for path in sorted((root / "native/services/rules").glob("*.cpp")):
@@ -105,10 +135,11 @@ def main() -> int:
     root, seeds_dir, dict_file = (pathlib.Path(a) for a in sys.argv[1:4])
     seeds_dir.mkdir(parents=True, exist_ok=True)
     by_source = sources(root)
+    examples = example_requests(root)
     count = 0
     for index, row in enumerate(reader_rows(root)):
         kept = 0
-        for text in by_source[SOURCE_OF_ROW.get(row, "json")]:
+        for text in examples.get(row, []) + by_source[SOURCE_OF_ROW.get(row, "json")]:
             data = bytes([index]) + text.encode("utf-8", "surrogatepass")
             if len(data) > MAX_SEED_BYTES or kept >= MAX_SEEDS_PER_ROW:
                 continue

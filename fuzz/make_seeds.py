@@ -7,15 +7,22 @@ Each seed starts with the dialect byte the fuzzer reads (the index of the
 DialectType), taken from the corpus file name (clickbench/<dialect>.sql) or
 Spark for the TPC folders. The statement scripts (STATEMENTS_DIR/<dialect>/
 *.sql, the parser's DDL and DML corpus) are few and all kept, each in the
-dialect of its folder.
+dialect of its folder. Statement forms the corpus lacks (MERGE, DESCRIBE,
+COMMENT ON, EXECUTE, MATCH_RECOGNIZE, PIVOT, index hints, ...) are written
+out below. With --cases ROOT, the SQL of the test case files under ROOT
+(*.cases: `DIALECT[>DIALECT] [OPTION...]: SQL ==> EXPECTED`) is added, MAX_SEEDS
+of them spread over all files, each in the dialect of its line.
 
 With --options (for the analysis fuzzer) each seed gets an options byte
 after the dialect byte, varied over the seeds so that every schema, mode and
-choice of written dialects is reached.
+choice of written dialects is reached. With --service (for the service
+fuzzer) each seed starts with an entry byte, spread over the entries of
+fuzz/service_fuzzer.cpp, before the dialect and options bytes.
 
-    make_seeds.py [--options] CORPUS_DIR OUT_DIR [MAX_SEEDS] [STATEMENTS_DIR]
+    make_seeds.py [--options|--service] [--cases ROOT] CORPUS_DIR OUT_DIR [MAX_SEEDS] [STATEMENTS_DIR]
 """
 import pathlib
+import re
 import sys
 
 # Index = DialectType value.
@@ -25,6 +32,10 @@ DIALECTS = [
     "teradata", "doris", "starrocks", "materialize", "risingwave", "singlestore", "cockroachdb",
     "tidb", "druid", "solr", "tableau", "dune", "fabric", "drill", "dremio", "exasol", "datafusion",
 ]
+
+
+# Names the case files use besides those of DIALECTS.
+DIALECT_ALIASES = {"postgresql": "postgres"}
 
 
 def dialect_byte(path: pathlib.Path) -> int:
@@ -65,6 +76,39 @@ FINDINGS = [
     ("bigquery", b"SELECT E$~*AVING C"),
     ("doris", b"SELECT ~ * Sear"),
 ]
+# Statement forms the corpus holds none of, each in a dialect that reads it.
+FORMS = [
+    ("postgres", "MERGE INTO t USING s ON t.id = s.id WHEN MATCHED AND s.d THEN DELETE "
+                 "WHEN MATCHED THEN UPDATE SET v = s.v WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.v)"),
+    ("snowflake", "MERGE INTO t AS x USING (SELECT * FROM s) AS y ON x.a = y.a WHEN NOT MATCHED THEN INSERT VALUES (y.a)"),
+    ("tsql", "MERGE t WITH (HOLDLOCK) AS x USING s AS y ON x.a = y.a WHEN NOT MATCHED BY SOURCE THEN DELETE "
+             "OUTPUT $action, inserted.a;"),
+    ("bigquery", "MERGE ds.t T USING ds.s S ON T.a = S.a WHEN NOT MATCHED BY TARGET THEN INSERT ROW"),
+    ("mysql", "DESCRIBE t"), ("duckdb", "DESCRIBE SELECT 1 AS a"), ("snowflake", "DESCRIBE TABLE db.s.t"),
+    ("spark", "DESCRIBE EXTENDED t PARTITION (p = 1)"), ("mysql", "EXPLAIN FORMAT=JSON SELECT * FROM t"),
+    ("postgres", "COMMENT ON TABLE t IS 'x'"), ("postgres", "COMMENT ON COLUMN s.t.c IS NULL"),
+    ("snowflake", "COMMENT IF EXISTS ON FUNCTION f(INT) IS 'it''s'"),
+    ("postgres", "EXECUTE q(1, 'a')"), ("tsql", "EXECUTE sp_executesql N'SELECT 1', N'@p INT', @p = 1"),
+    ("tsql", "EXEC dbo.p @a = 1, @b = @c OUTPUT"), ("snowflake", "EXECUTE IMMEDIATE 'SELECT 1'"),
+    ("oracle", "SELECT * FROM t MATCH_RECOGNIZE (PARTITION BY a ORDER BY b MEASURES FIRST(b) AS f, LAST(b) AS l "
+               "ONE ROW PER MATCH AFTER MATCH SKIP PAST LAST ROW PATTERN (s d+ u*?) "
+               "DEFINE d AS b < PREV(b), u AS b > PREV(b)) AS m"),
+    ("snowflake", "SELECT * FROM t MATCH_RECOGNIZE (ORDER BY b ALL ROWS PER MATCH WITH UNMATCHED ROWS "
+                  "PATTERN (^ a{2,} | b $) DEFINE a AS c > 0)"),
+    ("snowflake", "SELECT * FROM t PIVOT (SUM(v) FOR k IN ('a', 'b')) AS p (x, y, z)"),
+    ("snowflake", "SELECT * FROM t PIVOT (SUM(v) FOR k IN (ANY ORDER BY k) DEFAULT ON NULL (0))"),
+    ("snowflake", "SELECT * FROM t UNPIVOT INCLUDE NULLS (v FOR k IN (a, b))"),
+    ("tsql", "SELECT * FROM t PIVOT (MAX(v) FOR k IN ([a], [b])) AS p"),
+    ("duckdb", "PIVOT t ON k USING SUM(v) GROUP BY g"), ("duckdb", "UNPIVOT t ON COLUMNS(* EXCLUDE (g)) INTO NAME k VALUE v"),
+    ("bigquery", "SELECT * FROM t PIVOT (SUM(v) AS s, COUNT(*) c FOR k IN ('a' AS x, 'b'))"),
+    ("oracle", "SELECT * FROM t PIVOT XML (SUM(v) FOR k IN (ANY))"),
+    ("mysql", "SELECT * FROM t FORCE INDEX (i, PRIMARY) JOIN u USE INDEX FOR JOIN (j) IGNORE KEY FOR ORDER BY (k) "
+              "ON t.a = u.a LOCK IN SHARE MODE"),
+    ("mysql", "SELECT * FROM t USE INDEX () WHERE a = 1 FOR UPDATE SKIP LOCKED"),
+    ("tsql", "SELECT * FROM t WITH (NOLOCK, INDEX(i)) INNER HASH JOIN u ON t.a = u.a OPTION (RECOMPILE)"),
+    ("clickhouse", "SELECT * FROM t GLOBAL ANY LEFT JOIN u USING (a) PREWHERE b > 1"),
+    ("databricks", "SELECT * FROM t VERSION AS OF 3 AS version"), ("snowflake", "SELECT * FROM t AT (OFFSET => -60)"),
+]
 SHAPE_DIALECTS = ["generic", "tsql", "clickhouse", "mysql", "bigquery", "snowflake", "postgres", "tidb", "oracle", "duckdb"]
 MAX_LEN = 8000  # below the fuzzer's -max_len
 
@@ -87,6 +131,7 @@ def shape_seeds():
         for d in SHAPE_DIALECTS[i % 3::3]:
             seeds.append(bytes([DIALECTS.index(d)]) + text)
     seeds += [bytes([DIALECTS.index(d)]) + text for d, text in FINDINGS]
+    seeds += [bytes([DIALECTS.index(d)]) + text.encode() for d, text in FORMS]
     return seeds
 
 
@@ -95,16 +140,55 @@ def statements(path: pathlib.Path, dialect: int) -> list:
     return [bytes([dialect]) + stmt.strip().encode() for stmt in text.split(";") if stmt.strip()]
 
 
+CASE_LINE = re.compile(r"^([a-z0-9_]+)(?:>[a-z0-9_]+)?(?: [^:]*)?: (.*?) ==[>!] ")
+
+
+def case_seeds(root: pathlib.Path, limit: int) -> list:
+    """The SQL of the case files' lines, `limit` of them spread over all."""
+    seeds = []
+    for path in sorted(root.rglob("*.cases")):
+        for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+            m = CASE_LINE.match(line)
+            if not m:
+                continue
+            name = DIALECT_ALIASES.get(m.group(1), m.group(1))
+            if name in DIALECTS:
+                seeds.append(bytes([DIALECTS.index(name)]) + m.group(2).encode())
+    step = max(1, len(seeds) // max(1, limit))
+    return seeds[::step][:limit]
+
+
+def service_entries() -> int:
+    text = (pathlib.Path(__file__).resolve().parent / "service_fuzzer.cpp").read_text(encoding="utf-8")
+    table = text[text.index("const Entry kEntries[] = {"):]
+    count = len(re.findall(r'\{"(\w+)",', table[:table.index("};")]))
+    if not count:
+        raise SystemExit("no entries found in fuzz/service_fuzzer.cpp")
+    return count
+
+
+def with_service(seed: bytes, i: int, entries: int) -> bytes:
+    # The entry, then the dialect and the options (fuzz/service_fuzzer.cpp).
+    return bytes([i % entries]) + seed[:1] + bytes([(i // entries * 37) % 256]) + seed[1:]
+
+
 def with_options(seed: bytes, i: int) -> bytes:
-    # Bits 0-1 the schema, 2 the analysis mode, 3 strict validation, 4-7 the
-    # written dialects (fuzz/analysis_fuzzer.cpp).
+    # Bits 0-1 the schema, 2 the analysis mode, 3 strict validation, 4 the
+    # type checks, 5-7 the written dialects (fuzz/analysis_fuzzer.cpp).
     options = (i % 4) | ((i // 4) % 4) << 2 | ((i * 7) % 16) << 4
     return seed[:1] + bytes([options]) + seed[1:]
 
 
 def main() -> int:
-    argv = [a for a in sys.argv if a != "--options"]
-    options = len(argv) != len(sys.argv)
+    argv = list(sys.argv)
+    options = "--options" in argv
+    service = "--service" in argv
+    argv = [a for a in argv if a not in ("--options", "--service")]
+    cases = None
+    if "--cases" in argv:
+        at = argv.index("--cases")
+        cases = pathlib.Path(argv[at + 1])
+        del argv[at:at + 2]
     corpus, out = pathlib.Path(argv[1]), pathlib.Path(argv[2])
     limit = int(argv[3]) if len(argv) > 3 else 400
     out.mkdir(parents=True, exist_ok=True)
@@ -120,9 +204,15 @@ def main() -> int:
             folder = path.parent.name.lower()
             if folder in DIALECTS:
                 picked.extend(statements(path, DIALECTS.index(folder)))
+    if cases:
+        picked.extend(case_seeds(cases, limit))
     if options:
         picked = [with_options(seed, i) for i, seed in enumerate(picked)]
         shapes = [with_options(seed, i) for i, seed in enumerate(shapes)]
+    elif service:
+        entries = service_entries()
+        picked = [with_service(seed, i, entries) for i, seed in enumerate(picked)]
+        shapes = [with_service(seed, i, entries) for i, seed in enumerate(shapes)]
     for i, seed in enumerate(picked):
         (out / f"seed-{i:04d}").write_bytes(seed)
     for i, seed in enumerate(shapes):

@@ -1,10 +1,16 @@
 // libFuzzer target over the readers of what callers hand the module: the
 // project configuration (TOML), the JSON requests and records of the rules
 // services, the cache and custom-host records, skill markers, model headers
-// and the SQL-test requests. Byte 0 picks the reader (modulo the number of
-// readers); the rest is the text. Every input must come back as an answer or an error value: a
-// crash, a hang, a sanitizer report or an escaping exception is a finding,
-// and so is an answer that does not read back the way it was written.
+// and the SQL-test requests. A request of a module function is followed by
+// the call, as the module makes it: lint, format, validation, column uses
+// and references, the analysis batches, rule selection, evaluation and
+// finalization (the last two only for requests that name no project folder,
+// custom rule or custom host: a fuzzed request must neither start a process
+// nor touch the disk). Byte 0 picks the reader (modulo the number of
+// readers); the rest is the text. Every input must come back as an answer
+// or an error value: a crash, a hang, a sanitizer report or an escaping
+// exception is a finding, and so is an answer that does not read back the
+// way it was written.
 //
 // A reader of a new service joins with one row of kReaders.
 //
@@ -21,20 +27,28 @@
 
 #include "native/services/analysis/column_references.h"
 #include "native/services/analysis/requests.h"
+#include "native/services/analysis/service.h"
+#include "native/services/format/format.h"
 #include "native/services/headers/header_parser.h"
 #include "native/services/headers/header_tokens.h"
+#include "native/services/lint/batch.h"
+#include "native/services/lint/engine.h"
 #include "native/services/lint/records.h"
+#include "native/services/rules/evaluate.h"
 #include "native/services/rules/custom_host_records.h"
 #include "native/services/rules/evaluate_request.h"
 #include "native/services/rules/fault.h"
+#include "native/services/rules/lifecycle.h"
 #include "native/services/rules/rule_requests.h"
 #include "native/services/rules/rules_cache.h"
+#include "native/services/rules/rule_selection.h"
 #include "native/services/rules/rules_config.h"
 #include "native/services/sqltest/chains.h"
 #include "native/services/sqltest/extraction.h"
 #include "native/services/sqltest/planning.h"
 #include "native/services/sqltest/rendering.h"
 #include "native/services/validation/records.h"
+#include "native/services/validation/service.h"
 #include "native/services/validation/usage.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
@@ -78,19 +92,43 @@ void record(std::string_view text) {
   (void)r;
 }
 
-void lint_batch_request(std::string_view text) {
-  auto r = json::read_record<std::vector<lint::LintRequest>>(text);
-  (void)r;
+// A request the reader takes, then the module's call with it (which reads
+// it again: the call is what a caller reaches).
+template <class T, auto Read, auto Call>
+void request_and_call(std::string_view text) {
+  auto r = Read(text);
+  if (!r.ok()) return;
+  auto answer = Call(text);
+  (void)answer;
 }
 
-void format_batch_request(std::string_view text) {
-  auto r = json::read_record<std::vector<lint::FormatRequest>>(text);
-  (void)r;
+template <class T>
+Result<T, std::string> read_list(std::string_view text) {
+  return json::read_record<T>(text);
 }
 
-void validation_batch_request(std::string_view text) {
-  auto r = validation::read_validation_requests(text);
-  (void)r;
+// Evaluation and finalization only where the request keeps off the disk and
+// starts no process: no project folder (never taken to be the current one),
+// no custom rules, no custom host.
+void evaluate_request(std::string_view text) {
+  auto r = rules::deserialize_evaluate_request(text);
+  if (!r.ok() || !r->project_dir.empty() || !r->custom_rules.empty() || r->custom_host) return;
+  auto answer = rules::evaluate_json_impl(text);
+  (void)answer;
+}
+
+void finalize_findings_request(std::string_view text) {
+  auto r = rules::deserialize_finalize_findings_request(text);
+  if (!r.ok() || !r->project_dir.empty()) return;
+  auto answer = rules::finalize_rule_findings_json_impl(text);
+  (void)answer;
+}
+
+void resolve_rules_request(std::string_view text) {
+  auto r = rules::deserialize_resolve_rules_request(text);
+  if (!r.ok() || !r->custom_rules.empty()) return;
+  auto answer = rules::selected_codes_json_impl(text);
+  (void)answer;
 }
 
 void rule_cache_bucket(std::string_view text) {
@@ -164,36 +202,47 @@ struct Reader {
 const Reader kReaders[] = {
     {"config_toml", config_toml},
     {"rules_config_json", rules_config_json},
-    {"evaluate_request", record<rules::EvaluateRequest, rules::deserialize_evaluate_request>},
-    {"resolve_rules_request", record<rules::ResolveRulesRequest, rules::deserialize_resolve_rules_request>},
-    {"finalize_findings_request",
-     record<rules::FinalizeFindingsRequest, rules::deserialize_finalize_findings_request>},
+    {"evaluate_request", evaluate_request},
+    {"resolve_rules_request", resolve_rules_request},
+    {"finalize_findings_request", finalize_findings_request},
     {"custom_host_response", record<rules::RawCustomHostResponse, rules::deserialize_raw_custom_host_response>},
     {"fault", record<rules::Fault, rules::deserialize_fault>},
     {"rule_cache_bucket", rule_cache_bucket},
     {"canonical_json", canonical_json},
     {"skill_marker", skill_marker},
     {"model_header", model_header},
-    {"lint_request", record<lint::LintRequest, lint::read_lint_request>},
-    {"format_request", record<lint::FormatRequest, lint::read_format_request>},
-    {"lint_batch_request", lint_batch_request},
-    {"format_batch_request", format_batch_request},
-    {"validation_request", record<validation::ValidationRequest, validation::read_validation_request>},
-    {"validation_batch_request", validation_batch_request},
-    {"usage_request", record<validation::UsageRequest, validation::read_usage_request>},
+    {"lint_request", request_and_call<lint::LintRequest, lint::read_lint_request, lint::lint_sql_json_impl>},
+    {"format_request", request_and_call<lint::FormatRequest, lint::read_format_request, format::format_sql_json_impl>},
+    {"lint_batch_request", request_and_call<std::vector<lint::LintRequest>, read_list<std::vector<lint::LintRequest>>,
+                                            lint::lint_sql_batch_json_impl>},
+    {"format_batch_request",
+     request_and_call<std::vector<lint::FormatRequest>, read_list<std::vector<lint::FormatRequest>>,
+                      format::format_sql_batch_json_impl>},
+    {"validation_request", request_and_call<validation::ValidationRequest, validation::read_validation_request,
+                                            validation::validate_sql_with_schema_json_impl>},
+    {"validation_batch_request",
+     request_and_call<std::vector<validation::ValidationRequest>, validation::read_validation_requests,
+                      validation::validate_sql_with_schemas_json_impl>},
+    {"usage_request", request_and_call<validation::UsageRequest, validation::read_usage_request,
+                                       validation::analyze_sql_uses_json_impl>},
     {"binding_options", record<validation::BindingOptions, validation::read_binding_options>},
     {"sql_test_batch_request", sql_test_batch_request},
     {"sql_test_chain_request", sql_test_chain_request},
     {"sql_test_render_request", sql_test_render_request},
     {"sql_test_sample_request", sql_test_sample_request},
     {"sql_test_plan_request", sql_test_plan_request},
-    {"reference_request", record<analysis::ReferenceRequest, analysis::read_reference_request>},
-    {"analysis_batch_request",
-     record<analysis::AnalysisBatchRequest, analysis::parse_analysis_batch_request>},
+    {"reference_request", request_and_call<analysis::ReferenceRequest, analysis::read_reference_request,
+                                           analysis::analyze_column_references_json_impl>},
+    {"analysis_batch_request", request_and_call<analysis::AnalysisBatchRequest, analysis::parse_analysis_batch_request,
+                                                analysis::analyze_queries_json_impl>},
     {"project_analysis_batch_request",
-     record<analysis::ProjectAnalysisBatchRequest, analysis::parse_project_analysis_batch_request>},
+     request_and_call<analysis::ProjectAnalysisBatchRequest, analysis::parse_project_analysis_batch_request,
+                      analysis::analyze_project_queries_json_impl>},
     {"compact_project_analysis_batch_request",
-     record<analysis::CompactProjectAnalysisBatchRequest, analysis::parse_compact_project_analysis_batch_request>},
+     request_and_call<analysis::CompactProjectAnalysisBatchRequest,
+                      analysis::parse_compact_project_analysis_batch_request,
+                      static_cast<Result<std::string, std::string> (*)(std::string_view)>(
+                          analysis::analyze_project_queries_compact_json_impl)>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

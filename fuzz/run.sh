@@ -6,15 +6,24 @@
 # requests and records, skill markers, model headers) over the repository's
 # own inputs, with a dictionary made from the record descriptions; the
 # analysis fuzzer (analysis, qualification, typing, validation, transpiling)
-# over the parse fuzzer's seeds, each with an options byte, and its dictionary.
+# over the parse fuzzer's seeds, each with an options byte, and its dictionary;
+# the service fuzzer (every module function that takes SQL, with the request
+# built around the mutated SQL) over the same seeds, each with an entry byte.
+# The parse seeds also hold the SQL of the test case files (*.cases).
+#
+# Each target runs in libFuzzer's fork mode with FUZZ_JOBS processes: a
+# crash, a timeout or running out of memory is written to findings/ and the
+# run goes on, so that one known fault does not end it within minutes.
 #   FUZZ_TIME=600 FUZZ_JOBS=2 make fuzz
 #   FUZZ_TARGETS=reader make fuzz
-#   FUZZ_TARGETS=analysis make fuzz
+#   FUZZ_TARGETS="analysis service" make fuzz
 set -euo pipefail
 FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
 FUZZ_JOBS="${FUZZ_JOBS:-1}"
-FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader analysis}"
+FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader analysis service}"
+# Compile jobs of the build (the machine is shared).
+FUZZ_BUILD_JOBS="${FUZZ_BUILD_JOBS:-2}"
 # The seeds come from the benchmark corpus of the repository.
 CORPUS_DIR=tests/corpus
 PYTHON="${PYTHON:-.venv/bin/python}"
@@ -43,18 +52,21 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # target at configure time; only the fuzz targets are built.
 # The libraries get coverage hooks without libFuzzer's main; the fuzzer
 # target adds -fsanitize=fuzzer itself.
-SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
+# Line tables only: the reports keep their file and line, and the build of
+# every library with the sanitizers takes a good part less time than with
+# full debug information.
+SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
 cmake -S . -B "$FUZZ_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
   -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF \
   -DPython_EXECUTABLE="$("$PYTHON" -c 'import sys; print(sys.executable)')"
 targets=()
 for t in $FUZZ_TARGETS; do targets+=("${t}_fuzzer"); done
-cmake --build "$FUZZ_DIR" --target "${targets[@]}"
+cmake --build "$FUZZ_DIR" -j "$FUZZ_BUILD_JOBS" --target "${targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -68,19 +80,22 @@ prepare() {
   rm -rf "$seeds"
   case "$target" in
     parse)
-      "$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
+      "$PYTHON" fuzz/make_seeds.py --cases sql "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
       "$PYTHON" fuzz/make_dict.py . "$FUZZ_ABS/parse.dict" ;;
     reader)
       "$PYTHON" fuzz/make_reader_inputs.py . "$seeds" "$FUZZ_ABS/reader.dict" ;;
     analysis)
-      "$PYTHON" fuzz/make_seeds.py --options "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
+      "$PYTHON" fuzz/make_seeds.py --options --cases sql "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
       "$PYTHON" fuzz/make_dict.py . "$FUZZ_ABS/analysis.dict" ;;
+    service)
+      "$PYTHON" fuzz/make_seeds.py --service --cases sql "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
+      "$PYTHON" fuzz/make_dict.py . "$FUZZ_ABS/service.dict" ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
   esac
 }
 
-# With several jobs libFuzzer writes fuzz-N.log into the current folder.
-# An input of at most 8 KiB parses here in a second or two at most (deep
+# Fork mode writes each child's log into the current folder (kept only for
+# a child that failed). An input of at most 8 KiB parses here in a second or two at most (deep
 # nesting is the slowest: every level costs stack under ASan); one that takes
 # three seconds is reported as slow, and one that takes FUZZ_INPUT_TIMEOUT is
 # a finding. A cost that grows with the square of the nesting passes it at a
@@ -91,8 +106,9 @@ run() {
   (cd "$FUZZ_ABS" && "$FUZZ_ABS/fuzz/${target}_fuzzer" \
     -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-10}" -report_slow_units=3 \
     -rss_limit_mb=4096 -max_len=8192 -dict="$FUZZ_ABS/$target.dict" \
-    -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
+    -fork="$FUZZ_JOBS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="$FUZZ_ABS/findings/$target-" "$FUZZ_ABS/$target-corpus" "$FUZZ_ABS/$target-seeds")
+  ls "$FUZZ_ABS/findings" | grep "^$target-" || echo "no findings of the $target fuzzer"
 }
 
 for t in $FUZZ_TARGETS; do prepare "$t"; done

@@ -3,6 +3,8 @@
 // linearly with the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "sql/dialects/dialect.h"
@@ -160,6 +162,84 @@ TEST(DeepInput, WideFromList) {
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(text->substr(0, text->find(" FROM ")), "SELECT " + c.expected);
   }
+}
+
+// The output types of `sql` (guards off) over t(a BOOLEAN), and the
+// processor time the annotation took.
+struct Typed {
+  std::vector<OutputColumn> outputs;
+  double seconds = 0;
+};
+
+Typed typed(const std::string& sql) {
+  ComplexityGuardOptions unlimited = ComplexityGuardOptions::unlimited();
+  auto parsed = parse_sql_with_options(dialect_from_type(DialectType::Generic), sql, unlimited);
+  EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
+  if (!parsed.ok()) return {};
+  NamespaceSchema schema(DialectType::Generic);
+  std::vector<std::pair<std::string, ast::DataType>> columns{{"a", ast::DataType(ast::DataType::Tag::Boolean)}};
+  EXPECT_TRUE(schema.schema_add_table("t", columns).ok());
+  auto q = rewrite_statement_for_analysis(std::move((*parsed)[0]), schema);
+  EXPECT_TRUE(q.ok()) << (q.ok() ? "" : q.error().message());
+  if (!q.ok()) return {};
+  Typed out;
+  const std::clock_t start = std::clock();
+  out.outputs = annotate_statement_types(*q, &schema, DialectType::Generic);
+  out.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  return out;
+}
+
+ast::DataType nested_array_type(std::size_t depth) {
+  ast::DataType t(ast::DataType::Tag::Boolean);
+  for (std::size_t i = 0; i < depth; ++i) t = ast::DataType(ast::DataType::Array{std::move(t), std::nullopt});
+  return t;
+}
+
+std::string nested_array_literal(std::size_t depth) {
+  return "SELECT " + std::string(depth, '[') + "a" + std::string(depth, ']') + " FROM t";
+}
+
+// Array literals typed from the literals they hold: the readers of a
+// nested literal's type (the array around it, a subscript of the outer
+// one, the common type of two) see it whole.
+TEST(DeepInput, ArrayLiteralTypes) {
+  struct Case {
+    std::string items;
+    std::size_t depth;  // of arrays around BOOLEAN
+  };
+  const Case cases[] = {
+      {"[a]", 1}, {"[[a]]", 2}, {"[[[a]]]", 3}, {"[[a], [a]]", 2}, {"[[[a]], [[a]]]", 3},
+      {"[[a]][1]", 1}, {"[[[a]]][1][1]", 1}, {"[[a]] AS x", 2}, {"([[a]])", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    Typed t = typed("SELECT " + c.items + " FROM t");
+    ASSERT_EQ(t.outputs.size(), 1u);
+    EXPECT_EQ(t.outputs[0].type, nested_array_type(c.depth));
+  }
+}
+
+// An array literal nested n deep has the type of n arrays around its
+// leaf, and each level takes the type of the one below over rather than
+// copying it: eight times the depth costs about eight times the time, not
+// sixty-four (the fastest of three runs, in processor time).
+TEST(DeepInput, NestedArrayLiterals) {
+  auto fastest = [](std::size_t depth) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      Typed t = typed(nested_array_literal(depth));
+      EXPECT_EQ(t.outputs.size(), 1u);
+      if (t.outputs.size() == 1) {
+        EXPECT_TRUE(t.outputs[0].type == nested_array_type(depth));
+      }
+      best = std::min(best, t.seconds);
+    }
+    return best;
+  };
+  const double small = fastest(1000);
+  const double large = fastest(8000);
+  // 1 ms of floor: the clock's grain at the small size.
+  EXPECT_LE(large, 24 * std::max(small, 0.001)) << small << " s then " << large << " s";
 }
 
 }  // namespace

@@ -166,6 +166,14 @@ const TypeResult& TypeAnnotator::type_of(const Expression& e) {
   return *slot;
 }
 
+TypeResult TypeAnnotator::take_type(const Expression& e) {
+  type_of(e);
+  TypeResult* slot = memo_.find_or_add(&e).first;
+  TypeResult taken = std::move(*slot);
+  slot->reset();
+  return taken;
+}
+
 void TypeAnnotator::finish(Expression& node) {
   const TypeResult& t = type_of(node);
   // The memo's own entry: it stays where it is until the memo is cleared.
@@ -173,7 +181,9 @@ void TypeAnnotator::finish(Expression& node) {
 }
 
 void TypeAnnotator::write_finished() {
-  for (auto& [node, type] : room_->finished) ast::set_inferred_type(*node, std::move(**type));
+  // An entry a parent took over (take_type) holds no type any more.
+  for (auto& [node, type] : room_->finished)
+    if (*type) ast::set_inferred_type(*node, std::move(**type));
   room_->finished.clear();
   // The entries moved from hold no type any more.
   memo_.clear();
@@ -528,8 +538,16 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
           return T(T::Array{columns.front().type, std::nullopt});
         return std::nullopt;
       }
+      // An array of one array literal takes the inner literal's type over
+      // rather than copying it: a copy at each level costs time and memory
+      // with the square of the nesting (4,000 levels: 1.1 s, 276 MB). The
+      // inner literal keeps no type of its own, as what an alias names.
+      if (items.size() == 1 && (items[0]->is(K::Array) || items[0]->is(K::ArrayFunc))) {
+        TypeResult element = take_type(*items[0]);
+        return T(T::Array{std::move(element).value_or(plain(Tag::Unknown)), std::nullopt});
+      }
       TypeResult element = list_common_type(items);
-      return T(T::Array{element.value_or(plain(Tag::Unknown)), std::nullopt});
+      return T(T::Array{std::move(element).value_or(plain(Tag::Unknown)), std::nullopt});
     }
     case K::Struct: {
       T::Struct s;

@@ -98,6 +98,9 @@ class TypeAnnotator {
  private:
   // The type of `e` as type_of computes it, not kept in the memo.
   TypeResult evaluate(const Expression& e);
+  // The type of `e`, moved out of the memo: `e` is left without one. For
+  // a parent that is the only reader of its child's type.
+  TypeResult take_type(const Expression& e);
   TypeResult function_type(const Expression& e);
   std::optional<TypeResult> array_constructor_type(const ast::Function& f);
   TypeResult aggregate_type(const Expression& e);
