@@ -615,6 +615,8 @@ GenStatus generate_parameter(Generator& g, const ast::Parameter& p) {
       g.write(':');
       if (p.index.has_value()) {
         g.write(std::to_string(*p.index));
+      } else if (p.name.has_value() && p.quoted) {
+        write_name(g, *p.name, true);
       } else {
         name();
       }

@@ -328,6 +328,9 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
         if (!index) return vantrel::make_err(make_parse_error_owned(p, "Invalid colon parameter: :" + text));
         param.index = index;
       } else if (name_like(p)) {
+        // A quoted name keeps its mark: written bare, :"c d" would read as
+        // the parameter c aliased d.
+        param.quoted = p.tokens[p.cursor].token_type == T::QuotedIdentifier;
         param.name = std::string(token_text(p, p.tokens[p.cursor++]));
       } else {
         return vantrel::make_err(error_at(p, "Expected parameter name after :"));
