@@ -48,7 +48,7 @@ TEST(Primary, Booleans) { run_expression_cases(std::begin(kBooleans), std::end(k
 const Case kParameters[] = {
     {R"x(:1)x", "", R"x({"parameter":{"index":1,"style":"Colon"}})x"},
     {R"x(:name)x", "", R"x({"parameter":{"name":"name","style":"Colon"}})x"},
-    {R"x(:"quoted")x", "", R"x({"parameter":{"name":"quoted","style":"Colon"}})x"},
+    {R"x(:"quoted")x", "", R"x({"parameter":{"name":"quoted","style":"Colon","quoted":true}})x"},
     {R"x(:4294967296)x", "", R"x(ERR 1:12 [1,11) Invalid colon parameter: :4294967296)x"},
     {R"x(:from)x", "", R"x(ERR 1:6 [1,5) Expected parameter name after :)x"},
     {R"x(:)x", "", R"x(ERR 1:2 [0,1) Expected parameter name after :)x"},
