@@ -52,20 +52,6 @@ def sqruff_fix_pass(exe, base, texts):
     return fixed
 
 
-def scaling(texts, reqs):
-    cpus = peer_rounds.pin(4)
-    before = peer_rounds.load()
-    batch_all = "[" + ",".join(reqs) + "]"
-    singles = ["[" + r + "]" for r in reqs]
-    rates = peer_rounds.interleaved({
-        "one": lambda: [json.loads(native.format_sql_batch_json(r)) for r in singles],
-        "four": lambda: json.loads(native.format_sql_batch_json(batch_all)),
-    }, len(texts))
-    print(peer_rounds.header("format_sql_batch_json scaling", cpus, before))
-    print(f"  one call of all requests (4 threads) against one call a request (1 thread) "
-          f"{peer_rounds.ratio_text(rates['four'], rates['one'])}")
-
-
 def main():
     texts = queries()
     if not texts:
@@ -79,7 +65,7 @@ def main():
           f"refused {len(refused)} ({100 * len(refused) / len(texts):.1f}%)")
     for name, reason in refused[:5]:
         print(f"    {name}: {reason[:100]}")
-    scaling(texts, reqs)
+    peer_rounds.batch_scaling("format_sql_batch_json", native.format_sql_batch_json, reqs, len(texts))
 
     cpu = peer_rounds.pin(1)
     before = peer_rounds.load()

@@ -87,20 +87,6 @@ def write_folder(folder, texts):
     (folder / ".sqruff").write_text(f"[sqruff]\ndialect = {PEER_DIALECT}\n", encoding="utf-8")
 
 
-def scaling(texts, default):
-    cpus = peer_rounds.pin(4)
-    before = peer_rounds.load()
-    batch_all = "[" + ",".join(default) + "]"
-    singles = ["[" + r + "]" for r in default]
-    rates = peer_rounds.interleaved({
-        "one": lambda: [json.loads(native.lint_sql_batch_json(r)) for r in singles],
-        "four": lambda: json.loads(native.lint_sql_batch_json(batch_all)),
-    }, len(texts))
-    print(peer_rounds.header("lint_sql_batch_json scaling", cpus, before))
-    print(f"  one call of all requests (4 threads) against one call a request (1 thread) "
-          f"{peer_rounds.ratio_text(rates['four'], rates['one'])}")
-
-
 def main():
     texts = lintable(queries())
     if not texts:
@@ -111,7 +97,7 @@ def main():
     default = [json.dumps({"version": 1, "sql": sql, "dialect": DIALECT}) for _, sql in texts]
     every = [json.dumps({"version": 1, "sql": sql, "dialect": DIALECT, "enabled_rules": ["VNTRSQL"]})
              for _, sql in texts]
-    scaling(texts, default)
+    peer_rounds.batch_scaling("lint_sql_batch_json", native.lint_sql_batch_json, default, len(texts))
 
     cpu = peer_rounds.pin(1)
     before = peer_rounds.load()

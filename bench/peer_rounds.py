@@ -10,6 +10,7 @@ of each. The figure is the ratio of the median rates with the range of the
 per-round ratios, and the load average at the start and the end: on a shared
 machine one round's ratio moves by more than a few percent.
 """
+import json
 import os
 import shutil
 import statistics
@@ -88,3 +89,20 @@ def header(title, cpu, load_before, pinned=None, rounds=ROUNDS):
         pinned = f"pinned to CPU {cpu}" if cpu is not None else "not pinned (no CPU affinity here)"
     return (f"{title}: {rounds} interleaved rounds of {SECONDS:.1f} s a side, {pinned}, "
             f"load average {load_before:.1f} -> {load():.1f} on {os.cpu_count()} CPUs")
+
+
+def batch_scaling(name, call, requests, items):
+    """One batch call of every request (on up to four threads) against one
+    call per request (one thread each), interleaved on four pinned CPUs;
+    `call` is the module function, its answers decoded."""
+    cpus = pin(4)
+    before = load()
+    batch_all = "[" + ",".join(requests) + "]"
+    singles = ["[" + r + "]" for r in requests]
+    rates = interleaved({
+        "one": lambda: [json.loads(call(r)) for r in singles],
+        "four": lambda: json.loads(call(batch_all)),
+    }, items)
+    print(header(f"{name} scaling", cpus, before))
+    print(f"  one call of all requests (4 threads) against one call a request (1 thread) "
+          f"{ratio_text(rates['four'], rates['one'])}")
