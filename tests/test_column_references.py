@@ -27,6 +27,11 @@ SCHEMAS = {
         {"name": "orders", "columns": [{"name": "amount", "type": "INT"}]},
         {"name": "customers", "columns": [{"name": "amount", "type": "INT"}]},
     ]},
+    # A table `a` without the column, which a CTE of that name hides.
+    "shadowed": {"tables": [
+        {"name": "a", "columns": [{"name": "id", "type": "INT"}]},
+        {"name": "orders", "columns": [{"name": "id", "type": "INT"}, {"name": "amount", "type": "INT"}]},
+    ]},
 }
 
 

@@ -88,6 +88,19 @@ def test_unreadable_request_fails_the_call(text):
         native.format_sql_json(text)
 
 
+@pytest.mark.parametrize("text,message", [
+    ('[1,"SELECT 1"]', "invalid length 2, expected struct FormatRequest with 6 elements at line 1 column 14"),
+    # Past the six fields the array is read to its end and named by its length.
+    ('[1,"SELECT 1","",null,null,{},[1,2]]', "invalid length 7, expected fewer elements in array at line 1 column 36"),
+    ('[1,"SELECT 1","",null,null,{},7,\n 8]', "invalid length 8, expected fewer elements in array at line 2 column 3"),
+    ('{"version":1,"sql":"x","dialect":""} x', "trailing characters at line 1 column 38"),
+])
+def test_unreadable_request_texts(text, message):
+    with pytest.raises(ValueError) as raised:
+        native.format_sql_json(text)
+    assert str(raised.value) == message
+
+
 def test_batch_answers_in_request_order():
     reqs = [request(c["sql"], **case_fields(c)) for c in CASES]
     answers = json.loads(native.format_sql_batch_json(json.dumps(reqs)))

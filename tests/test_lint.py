@@ -203,6 +203,9 @@ ERRORS = [
     ('{"version":4294967296,"sql":"","dialect":""}',
      "invalid value: integer `4294967296`, expected u32 at line 1 column 21"),
     ('[1,"x"]', "invalid length 2, expected struct LintRequest with 14 elements at line 1 column 7"),
+    # One value past the fourteen fields: the array's whole length, at its end.
+    ('[1,"","",null,[],[],[],[],false,false,false,null,null,{},"extra"]',
+     "invalid length 15, expected fewer elements in array at line 1 column 65"),
     ('"x"', 'invalid type: string "x", expected struct LintRequest at line 1 column 3'),
     ('{"version":1,"sql":"","dialect":""} x', "trailing characters at line 1 column 37"),
     ('{"version":2,"sql":"","dialect":"","enabled_rules":["nope"]}', "unsupported native lint request version 2; expected 1"),

@@ -12,6 +12,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/types/snowflake_set_types.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/support/stack_growth.h"
 #include "sql/validation/type_checks.h"
@@ -21,20 +22,13 @@ namespace varilex::validation {
 namespace {
 
 using K = ExpressionKind;
-using optimizer::ascii_upper;
 using T = ast::DataType::Tag;
 
-#include "sql/validation/generated/snowflake_set_operation_kinds.inc"
+using optimizer::SnowflakeKind;
+using Kind = SnowflakeKind;
+using ColumnType = optimizer::SnowflakeSetType;
 
-struct ColumnType {
-  bool floating = false;
-  unsigned precision = 38, scale = 0, fraction = 9;
-  Kind kind = Kind::Unknown;
-};
-
-int compat(Kind a, Kind b) { return kKindOutcome[static_cast<int>(a)][static_cast<int>(b)]; }
-bool date_to_time(Kind k) { return k >= Kind::Date && k <= Kind::Time; }
-bool timestamp_kind(Kind k) { return k >= Kind::TimestampLtz && k <= Kind::TimestampTz; }
+int compat(Kind a, Kind b) { return optimizer::snowflake_kind_outcome(a, b); }
 
 Kind kind_of_class(TypeClass c) {
   switch (c) {
@@ -50,72 +44,12 @@ Kind kind_of_class(TypeClass c) {
   }
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-Kind kind_of(const ast::DataType& type) {
-  if (const auto* ts = type.get_if<ast::DataType::Timestamp>(); ts && ts->timezone) return Kind::TimestampTz;
-  if (const auto* custom = type.get_if<ast::DataType::Custom>()) {
-    std::string name = ascii_upper(trimmed(std::string_view(custom->name).substr(0, custom->name.find('('))));
-    std::erase(name, '_');
-    if (name == "TIMESTAMPTZ") return Kind::TimestampTz;
-    if (name == "TIMESTAMPNTZ") return Kind::TimestampNtz;
-    if (name == "TIMESTAMPLTZ") return Kind::TimestampLtz;
-  }
-  return kind_of_class(data_type_class(type));
-}
-
+// The shared kinds, with validation's own reading of the custom type names
+// they leave open.
 ColumnType type_of(const ast::DataType& type) {
-  ColumnType t;
-  t.kind = kind_of(type);
-  switch (type.tag()) {
-    case T::Float: case T::Double: t.floating = true; break;
-    case T::Decimal: {
-      const auto& d = *type.get_if<ast::DataType::Decimal>();
-      t.precision = d.precision.value_or(38);
-      t.scale = d.scale.value_or(0);
-      break;
-    }
-    case T::Time: t.fraction = type.get_if<ast::DataType::Time>()->precision.value_or(9); break;
-    case T::Timestamp: t.fraction = type.get_if<ast::DataType::Timestamp>()->precision.value_or(9); break;
-    case T::Custom: {
-      const std::string& text = type.get_if<ast::DataType::Custom>()->name;
-      const std::size_t open = text.find('(');
-      const std::string name = ascii_upper(trimmed(std::string_view(text).substr(0, open)));
-      std::vector<unsigned> numbers;
-      if (open != std::string::npos) {
-        std::string_view rest = std::string_view(text).substr(open + 1);
-        while (!rest.empty() && rest.back() == ')') rest.remove_suffix(1);
-        while (!rest.empty()) {
-          const std::size_t comma = rest.find(',');
-          std::string_view item = trimmed(rest.substr(0, comma));
-          unsigned value = 0;
-          bool digits = !item.empty();
-          for (char c : item) {
-            if (c < '0' || c > '9') { digits = false; break; }
-            value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 1000000u);
-          }
-          if (digits) numbers.push_back(value);
-          if (comma == std::string_view::npos) break;
-          rest.remove_prefix(comma + 1);
-        }
-      }
-      if (name == "REAL" || name == "FLOAT" || name == "DOUBLE") {
-        t.floating = true;
-      } else if (date_to_time(t.kind)) {
-        if (!numbers.empty()) t.fraction = numbers[0];
-      } else if (t.kind == Kind::Number) {
-        t.precision = numbers.size() > 0 ? numbers[0] : 38;
-        t.scale = numbers.size() > 1 ? numbers[1] : 0;
-      }
-      break;
-    }
-    default: break;
-  }
-  return t;
+  Kind kind = optimizer::snowflake_kind_of(type);
+  if (kind == Kind::Unknown) kind = kind_of_class(data_type_class(type));
+  return optimizer::snowflake_set_type_of(type, kind);
 }
 
 ColumnType with_kind(Kind k) {
@@ -153,56 +87,6 @@ ColumnType literal_type(const Expression& e) {
   if (n->is(K::Function) && !optimizer::try_annotate_expression(*n, DialectType::Snowflake))
     return with_kind(Kind::Unknown);
   return with_kind(kind_of_class(expression_type_class(*n)));
-}
-
-ColumnType widened(const ColumnType& b) {
-  ColumnType t = with_kind(Kind::Number);
-  const unsigned s = std::min(std::max(b.scale, 5u), 38u);
-  const unsigned i = std::max(b.precision > b.scale ? b.precision - b.scale : 0u, 13u);
-  t.scale = s;
-  t.precision = std::min(i + s, 38u);
-  t.fraction = b.fraction;
-  return t;
-}
-
-ColumnType unify(const ColumnType& a, const ColumnType& b) {
-  if (a.kind == Kind::Unknown || b.kind == Kind::Unknown || compat(a.kind, b.kind) == 2) return {};
-  if (a.kind == Kind::Null) return b;
-  if (b.kind == Kind::Null) return a;
-  if (a.kind == Kind::Date) {
-    ColumnType t = timestamp_kind(b.kind) ? b : a;
-    if (date_to_time(b.kind)) t.fraction = std::max(a.fraction, b.fraction);
-    return t;
-  }
-  if (a.kind == Kind::Varchar) {
-    if (date_to_time(b.kind)) return b;
-    if (b.kind == Kind::Number) {
-      if (b.floating) return b;
-      return widened(b);
-    }
-    return a;
-  }
-  if (a.kind == Kind::Number) {
-    if (b.kind == Kind::Number) {
-      ColumnType t = a;
-      if (a.floating || b.floating) {
-        t.floating = true;
-        return t;
-      }
-      const unsigned s = std::min(std::max(a.scale, b.scale), 38u);
-      const unsigned i = std::max(a.precision > a.scale ? a.precision - a.scale : 0u,
-                                  b.precision > b.scale ? b.precision - b.scale : 0u);
-      t.scale = s;
-      t.precision = std::min(i + s, 38u);
-      return t;
-    }
-    if (b.kind == Kind::Varchar) return a.floating ? a : widened(a);
-    if (b.kind == Kind::Variant) return b;
-    return a;
-  }
-  ColumnType t = a;
-  if (date_to_time(a.kind) && date_to_time(b.kind)) t.fraction = std::max(a.fraction, b.fraction);
-  return t;
 }
 
 using Types = std::optional<std::vector<ColumnType>>;
@@ -254,7 +138,7 @@ Types query_types_here(const Expression& q, SnowflakeTypes& memo) {
   if (set_operation_parts(q, left, right)) {
     Types l, r;
     if (!branch_types(q, *left, *right, memo, l, r) || l->size() != r->size()) return std::nullopt;
-    for (std::size_t i = 0; i < l->size(); ++i) (*l)[i] = unify((*l)[i], (*r)[i]);
+    for (std::size_t i = 0; i < l->size(); ++i) (*l)[i] = optimizer::merge_snowflake_set_types((*l)[i], (*r)[i]);
     return l;
   }
   if (const auto* select = q.get_if<ast::Select>()) {
@@ -313,7 +197,7 @@ void check_snowflake_set_operation(const Expression& node, bool strict_typed, Sn
                                   std::nullopt,
                                   {std::to_string(i + 1),
                                    c == 1 ? "may fail during runtime conversion" : "has incompatible types",
-                                   kKindNames[static_cast<int>(a)], kKindNames[static_cast<int>(b)]}));
+                                   optimizer::snowflake_kind_name(a), optimizer::snowflake_kind_name(b)}));
   }
 }
 

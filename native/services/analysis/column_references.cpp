@@ -142,6 +142,9 @@ QueryScope build_select_resolution_scope(const QueryScope& scope, const ast::Sel
     out.sources.insert(key, source);
   }
   out.lateral_sources = scope.lateral_sources;
+  // A CTE read under a star resolves through these: without them a CTE
+  // named like a schema table would list the table's columns.
+  out.cte_sources = scope.cte_sources;
   return out;
 }
 

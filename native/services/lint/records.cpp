@@ -21,7 +21,8 @@ const json::RecordDesc& LintRequest::json_record() {
                                                      json::field<&R::max_literal_length>("max_literal_length"),
                                                      json::field<&R::max_ranking_order_by>("max_ranking_order_by"),
                                                      json::field<&R::relation_keys>("relation_keys"),
-                                                 });
+                                                 },
+                                  json::UnknownKeys::Refuse, json::SurplusElements::Counted);
   return d;
 }
 
@@ -34,7 +35,8 @@ const json::RecordDesc& FormatRequest::json_record() {
                                                        json::field<&R::max_function_call_depth>("max_function_call_depth"),
                                                        json::field<&R::line_width>("line_width"),
                                                        json::field<&R::token_widths>("token_widths"),
-                                                   });
+                                                   },
+                                  json::UnknownKeys::Refuse, json::SurplusElements::Counted);
   return d;
 }
 

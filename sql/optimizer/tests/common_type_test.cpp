@@ -8,6 +8,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/optimizer/tests/case_lines.h"
 #include "sql/optimizer/types/common_type.h"
+#include "sql/optimizer/types/snowflake_set_types.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
 
@@ -37,6 +38,35 @@ TEST(CommonTypeCases, File) {
   for (const auto& p : problems) ADD_FAILURE() << p;
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) EXPECT_EQ(run(c), c.expected) << c.where << ": " << c.sql;
+}
+
+// Snowflake's column type of two branch types (cases/snowflake_set_types.cases):
+//   snowflake: LEFT | RIGHT ==> RESULT
+// where a side "none" has no type.
+std::string run_snowflake(const Case& c) {
+  const Dialect dialect = dialect_from_type(c.dialect);
+  std::size_t bar = c.sql.find(" | ");
+  if (bar == std::string::npos) return "malformed case";
+  auto side = [&](const std::string& text, bool& ok) -> std::optional<ast::DataType> {
+    if (text == "none") return std::nullopt;
+    auto type = read_type(dialect, text);
+    ok = ok && type.has_value();
+    return type;
+  };
+  bool ok = true;
+  auto left = side(c.sql.substr(0, bar), ok);
+  auto right = side(c.sql.substr(bar + 3), ok);
+  if (!ok) return "type does not parse";
+  auto merged = set_operation_result_type(left, right);
+  return merged ? type_display_text(c.dialect, *merged) : "none";
+}
+
+TEST(SnowflakeSetTypeCases, File) {
+  std::vector<std::string> problems;
+  auto cases = read_cases(case_dir() + "/snowflake_set_types.cases", problems);
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) EXPECT_EQ(run_snowflake(c), c.expected) << c.where << ": " << c.sql;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "sql/optimizer/types/annotator.h"
 #include "sql/optimizer/types/common_type.h"
 #include "sql/optimizer/types/scope_schema.h"
+#include "sql/optimizer/types/snowflake_set_types.h"
 #include "sql/optimizer/types/type_slot.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
@@ -248,6 +249,13 @@ Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) 
 // agree exactly.
 bool agrees_with_anchor(const T& whole, const T& anchor, DialectType dialect) {
   if (whole == anchor) return true;
+  // Snowflake types a set operation by its own families: an INT anchor
+  // whose whole query is a NUMBER(38, 0) is the same type.
+  if (dialect == DialectType::Snowflake) {
+    const SnowflakeSetType w = snowflake_set_type_of(whole), a = snowflake_set_type_of(anchor);
+    return w.kind != SnowflakeKind::Unknown && w.kind == a.kind && w.floating == a.floating &&
+           w.precision == a.precision && w.scale == a.scale && w.fraction == a.fraction;
+  }
   if (dialect != DialectType::Oracle || whole.tag() != anchor.tag()) return false;
   const auto* w = whole.get_if<T::Oracle>();
   const auto* a = anchor.get_if<T::Oracle>();
@@ -1320,6 +1328,20 @@ void combine(Fact& out, const Fact& a, const Fact& b, DialectType d, unsigned de
     }
   };
   if (depth > 64 || a.kind == FK::Unresolved || b.kind == FK::Unresolved) return;
+  if (d == DialectType::Snowflake) {
+    // Snowflake's own families decide (a string literal is a VARCHAR, NULL
+    // no type at all); two NULLs stay NULL.
+    if (a.kind == FK::Null && b.kind == FK::Null) {
+      out.kind = FK::Null;
+      return;
+    }
+    auto side = [](const Fact& f) -> std::optional<T> {
+      if (f.kind == FK::Typed) return f.type;
+      if (f.kind == FK::String) return T(T::VarChar{});
+      return std::nullopt;
+    };
+    return typed(set_operation_result_type(side(a), side(b)));
+  }
   if (a.kind == FK::Typed && b.kind == FK::Typed) return typed(common_set_operation_type(a.type, b.type, d, depth + 1));
   if ((a.kind == FK::Typed && b.kind == FK::String) || (a.kind == FK::String && b.kind == FK::Typed)) {
     const T& t = a.kind == FK::Typed ? a.type : b.type;

@@ -133,11 +133,13 @@ std::string one_of(const std::vector<std::string_view>& names) {
   return out;
 }
 
-RecordDesc::RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields, UnknownKeys unknown)
-    : RecordDesc(name, std::vector<FieldDesc>(fields), unknown) {}
+RecordDesc::RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields, UnknownKeys unknown,
+                       SurplusElements surplus)
+    : RecordDesc(name, std::vector<FieldDesc>(fields), unknown, surplus) {}
 
-RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields, UnknownKeys unknown)
-    : name_(name), unknown_(unknown) {
+RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields, UnknownKeys unknown,
+                       SurplusElements surplus)
+    : name_(name), unknown_(unknown), surplus_(surplus) {
   // Split the declaration into what the reader and the writers see.
   std::vector<const FieldDesc*> aliases;
   for (const FieldDesc& f : fields) {
@@ -980,7 +982,19 @@ bool Reader::read_record_array(const RecordDesc& desc, void* record) {
     }
     if (!fields[i].read(*this, record)) return false;
   }
-  return end_seq_after_record();
+  if (!desc.counts_surplus_elements()) return end_seq_after_record();
+  // The rest is read as any values would be (a malformed one fails as
+  // such), to name the array's full length once it is closed.
+  std::size_t length = fields.size();
+  for (;;) {
+    int s = next_element(length == 0);
+    if (s < 0) return false;
+    if (s == 0) break;
+    if (!skip_value()) return false;
+    ++length;
+  }
+  if (length == fields.size()) return true;
+  return fail_here("invalid length " + std::to_string(length) + ", expected fewer elements in array");
 }
 
 bool Reader::end_seq_after_record() {

@@ -90,14 +90,21 @@ struct FieldDesc {
 // Keys that name no field: refused ("unknown field"), or read and dropped.
 enum class UnknownKeys : std::uint8_t { Refuse, Skip };
 
+// An array form with more elements than fields: refused where the first
+// surplus element stands ("trailing characters"), or read to its end and
+// refused with its full length ("invalid length {}, expected fewer elements
+// in array"), the text some request records promise.
+enum class SurplusElements : std::uint8_t { Trailing, Counted };
+
 // The description of a record type, fixed for the type. The fields are given
 // in declaration order; the reader sees the read fields (aliases aside), the
 // writers see the written ones.
 class RecordDesc {
  public:
   RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields,
-             UnknownKeys unknown = UnknownKeys::Refuse);
-  RecordDesc(std::string_view name, std::vector<FieldDesc> fields, UnknownKeys unknown = UnknownKeys::Refuse);
+             UnknownKeys unknown = UnknownKeys::Refuse, SurplusElements surplus = SurplusElements::Trailing);
+  RecordDesc(std::string_view name, std::vector<FieldDesc> fields, UnknownKeys unknown = UnknownKeys::Refuse,
+             SurplusElements surplus = SurplusElements::Trailing);
 
   std::string_view name() const { return name_; }
   // The fields that the reader fills, in declaration order (no aliases).
@@ -105,6 +112,7 @@ class RecordDesc {
   // The fields of the written form, in declaration order.
   const std::vector<FieldDesc>& written_fields() const { return written_; }
   bool skips_unknown_keys() const { return unknown_ == UnknownKeys::Skip; }
+  bool counts_surplus_elements() const { return surplus_ == SurplusElements::Counted; }
   // Position (among fields()) of the field that the alias `key` reads, or -1.
   int find_alias(std::string_view key) const {
     for (const auto& [name, target] : aliases_)
@@ -145,6 +153,7 @@ class RecordDesc {
   std::vector<FieldDesc> written_;
   std::vector<std::pair<std::string_view, int>> aliases_;
   UnknownKeys unknown_ = UnknownKeys::Refuse;
+  SurplusElements surplus_ = SurplusElements::Trailing;
   std::string expecting_;
   std::string expecting_elements_;
   std::string unknown_tail_;

@@ -75,6 +75,19 @@ struct Single {
   }
 };
 
+// A record whose array form names its full length when it has too many
+// elements.
+struct Counted {
+  std::string code;
+  std::uint32_t count = 0;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Counted",
+                              {field<&Counted::code>("code", required), field<&Counted::count>("count")},
+                              UnknownKeys::Refuse, SurplusElements::Counted);
+    return d;
+  }
+};
+
 struct Empty {
   static const RecordDesc& json_record() {
     static const RecordDesc d("Empty", std::vector<FieldDesc>{});
@@ -250,6 +263,33 @@ TEST(JsonRecord, ArrayFormTakesFieldsInDeclarationOrder) {
   EXPECT_EQ(shorter->count, 5u);
   EXPECT_FALSE(shorter->flag);
   EXPECT_EQ(shorter->mode, Mode::Model);
+}
+
+TEST(JsonRecord, CountedSurplusElementsNameTheArrayLength) {
+  EXPECT_TRUE(read_record<Counted>(R"(["x"])").ok());
+  auto full = read_record<Counted>(R"(["x", 7])");
+  ASSERT_TRUE(full.ok()) << full.error();
+  EXPECT_EQ(full->count, 7u);
+  const ErrorCase cases[] = {
+      // The whole array is read; the position is its closing bracket.
+      {R"(["x",1,2])", "invalid length 3, expected fewer elements in array at line 1 column 9"},
+      {"[\"x\", 1,\n [2, {\"a\": []}], null ]", "invalid length 4, expected fewer elements in array at line 2 column 23"},
+      // A surplus element that is no JSON value fails as such.
+      {R"(["x",1,2,])", "trailing comma at line 1 column 10"},
+      {R"(["x",1,2)", "EOF while parsing a list at line 1 column 8"},
+      {R"(["x",1,{"a" 1}])", "expected `:` at line 1 column 13"},
+      {R"(["x",1 2])", "expected `,` or `]` at line 1 column 8"},
+      // Fewer elements than the required fields keep their text.
+      {"[]", "invalid length 0, expected struct Counted with 2 elements at line 1 column 2"},
+      // After the record, the text must end.
+      {R"(["x"] 1)", "trailing characters at line 1 column 7"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = read_record<Counted>(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.expected);
+  }
 }
 
 TEST(JsonRecord, EnumerationsReadByName) {
