@@ -318,6 +318,8 @@ DataType data_type_from_name(DialectType dialect, std::string_view name) {
   if (lookup_type_keyword(dialect, name)) return tb::int128();
   std::string U = ascii_upper(name);
   if (U.empty()) return tb::custom("");
+  if (dialect == DialectType::ClickHouse)
+    if (auto sized = tb::clickhouse_sized_type(U)) return std::move(*sized);
   if (U == "INT") return tb::int_(std::nullopt, false);
   if (U == "INTEGER") return tb::int_(std::nullopt, true);
   if (U == "TINYINT") return tb::tiny_int(std::nullopt);

@@ -415,6 +415,8 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   const std::string_view v = w;
   if (auto u = tb::unsigned_int_type(w)) return std::move(*u);
   if (lookup_type_keyword(p.dialect(), w)) return tb::int128();
+  if (p.is(DialectType::ClickHouse))
+    if (auto sized = tb::clickhouse_sized_type(v)) return std::move(*sized);
 
   if (v == "INT" || v == "INTEGER") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number_or_empty(p));
