@@ -43,6 +43,17 @@ std::optional<DataType> unsigned_int_type(std::string_view name) {
   return std::nullopt;
 }
 
+DataType varchar_max(DialectType dialect) {
+  switch (dialect) {
+    case DialectType::TSQL: case DialectType::Fabric: case DialectType::Redshift: return text();
+    default: return custom("VARCHAR(MAX)");
+  }
+}
+
+bool datetime_is_timestamp(DialectType dialect) {
+  return dialect == DialectType::DuckDB || dialect == DialectType::Redshift;
+}
+
 std::optional<DataType> clickhouse_sized_type(std::string_view upper_name) {
   if (upper_name == "INT8") return tiny_int(std::nullopt);
   if (upper_name == "INT16") return small_int(std::nullopt);
