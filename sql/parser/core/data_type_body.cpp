@@ -461,6 +461,9 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   }
   if (v == "TEXT" || v == "NTEXT") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
+    // DuckDB's and SQLite's TEXT(n) is their writers' VARCHAR(n): the length
+    // is kept and ignored alike.
+    if (n && v == "TEXT" && (p.is(DialectType::DuckDB) || p.is(DialectType::SQLite))) return tb::varchar(n, false);
     return n ? tb::text_with_length(*n) : tb::text();
   }
   if (v == "LONG") return match_plain_word(p, Word::Varchar) ? tb::text() : tb::custom("LONG");
