@@ -876,7 +876,10 @@ void keyword_with_suffix(Generator& g, std::string_view keyword, const CustomNam
 // ClickHouse's own names in their canonical case.
 std::string_view clickhouse_name(std::string_view base) {
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"INT", "Int32"}, {"INT8", "Int8"}, {"INT16", "Int16"}, {"INT32", "Int32"}, {"INT64", "Int64"},
+      // INT2/INT4/INT8 count bytes (as in PostgreSQL, DuckDB and MySQL);
+      // ClickHouse's own Int8 is read as TINYINT and never reaches here.
+      {"INT", "Int32"}, {"INT2", "Int16"}, {"INT4", "Int32"}, {"INT8", "Int64"}, {"FLOAT4", "Float32"},
+      {"FLOAT8", "Float64"}, {"INT16", "Int16"}, {"INT32", "Int32"}, {"INT64", "Int64"},
       {"INT128", "Int128"}, {"INT256", "Int256"}, {"UINT8", "UInt8"}, {"UINT16", "UInt16"}, {"UINT32", "UInt32"},
       {"UINT64", "UInt64"}, {"UINT128", "UInt128"}, {"UINT256", "UInt256"}, {"MEDIUMINT", "Int32"},
       {"FLOAT32", "Float32"}, {"FLOAT64", "Float64"}, {"DECIMAL32", "Decimal32"}, {"DECIMAL64", "Decimal64"},
@@ -898,6 +901,10 @@ std::string_view clickhouse_name(std::string_view base) {
 void write_clickhouse_custom(Generator& g, const CustomName& n) {
   const std::string_view name = clickhouse_name(n.base);
   if (name.empty()) return g.write(n.stored);
+  // The names ClickHouse reads as its sized number types take the Nullable
+  // wrapper those types take, so that the text reads back as written.
+  if (n.suffix.empty() && one_of(name, {"Int8", "Int16", "Int32", "Int64", "Float32", "Float64"}))
+    return write_clickhouse_type_name(g, name);
   g.write(name);
   if (!one_of(n.base, {"ENUM8", "ENUM16"})) return g.write(n.suffix);
   for (char c : n.suffix) {

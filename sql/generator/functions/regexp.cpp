@@ -190,6 +190,9 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
     if (g.targets(D::PostgreSQL)) infix = " ~ ";
     if (g.targets(D::Exasol)) infix = " REGEXP_LIKE ";
     if (targets_any(g, {D::Hive, D::Spark, D::Databricks, D::SingleStore})) infix = " RLIKE ";
+    // SQLite has no REGEXP_LIKE (only the operator, given a function), nor
+    // have MySQL before 8 and MariaDB: the operator reads in all of them.
+    if (targets_any(g, {D::SQLite, D::MySQL})) infix = " REGEXP ";
     if (!infix.empty()) {
       VANTREL_TRY(write_ranked_operand(g, f.this_, K::RegexpLike, false));
       write_keyword(g, infix);

@@ -11,6 +11,7 @@
 
 #include "sql/ast/generated/records_conversion_functions.h"
 #include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_json_path.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_statistics_functions.h"
@@ -78,6 +79,15 @@ namespace {
       const bool by_name = (category == 5 && canonical.size() >= 4 && canonical.ends_with("_AGG")) ||
                            (category == 6 && canonical == "HASH_AGG");
       if (filter || by_name) return aggregate(false, std::move(filter));
+      // Snowflake's GET_PATH(v, path) is how its writer spells the colon
+      // path v:path: both read as the one variant extraction.
+      if (canonical == "GET_PATH" && args.size() == 2 && p.is(DialectType::Snowflake)) {
+        ast::JSONExtract j;
+        j.this_ = std::move(args[0]);
+        j.expression = std::move(args[1]);
+        j.variant_extract = Expression::make(K::Boolean, ast::BooleanLiteral{true});
+        return Expression::make(K::JSONExtract, std::move(j));
+      }
       return plain_function_node(name, std::move(args));
     }
     case 7:

@@ -63,8 +63,8 @@ ParseResult<DataType> cast_varchar(Parser& p, VarKind kind) {
   if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return tb::custom(kind == VarKind::Plain ? "VARCHAR(MAX)" : kind == VarKind::National ? "NVARCHAR(MAX)"
-                                                                                            : "VARBINARY(MAX)");
+    if (kind == VarKind::Plain) return tb::varchar_max(p.dialect());
+    return tb::custom(kind == VarKind::National ? "NVARCHAR(MAX)" : "VARBINARY(MAX)");
   }
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
@@ -318,6 +318,9 @@ DataType data_type_from_name(DialectType dialect, std::string_view name) {
   if (lookup_type_keyword(dialect, name)) return tb::int128();
   std::string U = ascii_upper(name);
   if (U.empty()) return tb::custom("");
+  if (dialect == DialectType::ClickHouse)
+    if (auto sized = tb::clickhouse_sized_type(U)) return std::move(*sized);
+  if (U == "DATETIME" && tb::datetime_is_timestamp(dialect)) return tb::timestamp(std::nullopt, false);
   if (U == "INT") return tb::int_(std::nullopt, false);
   if (U == "INTEGER") return tb::int_(std::nullopt, true);
   if (U == "TINYINT") return tb::tiny_int(std::nullopt);

@@ -132,7 +132,7 @@ ParseResult<DataType> parse_varying_char(Parser& p, bool national) {
   if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return tb::custom(national ? "NVARCHAR(MAX)" : "VARCHAR(MAX)");
+    return national ? tb::custom("NVARCHAR(MAX)") : tb::varchar_max(p.dialect());
   }
   bool doubled = p.eat(T::LParen);
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_type_number(p));
@@ -415,6 +415,9 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   const std::string_view v = w;
   if (auto u = tb::unsigned_int_type(w)) return std::move(*u);
   if (lookup_type_keyword(p.dialect(), w)) return tb::int128();
+  if (p.is(DialectType::ClickHouse))
+    if (auto sized = tb::clickhouse_sized_type(v)) return std::move(*sized);
+  if (v == "DATETIME" && tb::datetime_is_timestamp(p.dialect())) return parse_timestamp(p);
 
   if (v == "INT" || v == "INTEGER") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number_or_empty(p));
@@ -458,6 +461,9 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   }
   if (v == "TEXT" || v == "NTEXT") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
+    // DuckDB's and SQLite's TEXT(n) is their writers' VARCHAR(n): the length
+    // is kept and ignored alike.
+    if (n && v == "TEXT" && (p.is(DialectType::DuckDB) || p.is(DialectType::SQLite))) return tb::varchar(n, false);
     return n ? tb::text_with_length(*n) : tb::text();
   }
   if (v == "LONG") return match_plain_word(p, Word::Varchar) ? tb::text() : tb::custom("LONG");

@@ -43,6 +43,27 @@ std::optional<DataType> unsigned_int_type(std::string_view name) {
   return std::nullopt;
 }
 
+DataType varchar_max(DialectType dialect) {
+  switch (dialect) {
+    case DialectType::TSQL: case DialectType::Fabric: case DialectType::Redshift: return text();
+    default: return custom("VARCHAR(MAX)");
+  }
+}
+
+bool datetime_is_timestamp(DialectType dialect) {
+  return dialect == DialectType::DuckDB || dialect == DialectType::Redshift;
+}
+
+std::optional<DataType> clickhouse_sized_type(std::string_view upper_name) {
+  if (upper_name == "INT8") return tiny_int(std::nullopt);
+  if (upper_name == "INT16") return small_int(std::nullopt);
+  if (upper_name == "INT32") return int_(std::nullopt, false);
+  if (upper_name == "INT64") return big_int(std::nullopt);
+  if (upper_name == "FLOAT32") return float_(std::nullopt, std::nullopt, false);
+  if (upper_name == "FLOAT64") return double_(std::nullopt, std::nullopt);
+  return std::nullopt;
+}
+
 DataType float_(U32 precision, U32 scale, bool real_spelling) {
   return DataType(DataType::Float{precision, scale, real_spelling});
 }

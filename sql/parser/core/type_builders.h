@@ -29,6 +29,16 @@ DataType int128();
 // UInt8 .. UInt128 for the unsigned spellings (UINT8, UTINYINT, ...); none
 // for any other word.
 std::optional<DataType> unsigned_int_type(std::string_view name);
+// ClickHouse's sized names (Int8 .. Int64, Float32, Float64, any case) as the
+// sized types they are: elsewhere INT8 names an 8-byte integer, so a custom
+// INT8 would change width when written for another engine.
+std::optional<DataType> clickhouse_sized_type(std::string_view upper_name);
+// VARCHAR(MAX): the unbounded text of T-SQL, Fabric and Redshift, whose
+// writers spell TEXT so; elsewhere kept as written.
+DataType varchar_max(DialectType dialect);
+// Whether DATETIME is the dialect's own name for TIMESTAMP (DuckDB,
+// Redshift), which their writers spell TIMESTAMP.
+bool datetime_is_timestamp(DialectType dialect);
 DataType float_(U32 precision, U32 scale, bool real_spelling);
 // FLOAT or REAL (`real_spelling`) as the dialect's engine stores it: 8 bytes
 // for every floating name in SQLite and for FLOAT without a precision in

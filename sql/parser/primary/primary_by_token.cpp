@@ -12,6 +12,7 @@
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_string_functions.h"
 
 namespace varilex::primary_detail {
 
@@ -84,6 +85,16 @@ void keep_comments_before_dot(Expression& qualified, std::vector<std::string> be
     VANTREL_ASSIGN_OR_RETURN(args, parse_settings_list(p));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
+  // REGEXP(s, pattern) and RLIKE(s, pattern [, flags]) are the call forms of
+  // the match operator (the StarRocks writer spells the match so).
+  if ((args.size() == 2 || args.size() == 3) &&
+      (ascii_iequals(name, "REGEXP") || ascii_iequals(name, "RLIKE"))) {
+    ast::RegexpFunc f;
+    f.this_ = std::move(args[0]);
+    f.pattern = std::move(args[1]);
+    if (args.size() == 3) f.flags = std::move(args[2]);
+    return parse_call_suffix(p, Expression::make(K::RegexpLike, std::move(f)));
+  }
   return parse_call_suffix(p, function_node(std::move(name), std::move(args)));
 }
 

@@ -217,6 +217,17 @@ SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*') FROM t
 == duckdb
 SELECT id, REGEXP_REPLACE(s, '[aeiou]', '*', 'g') FROM t
 
+# A regular-expression match in its call spellings: partial, as the operator.
+[regexp_like_mysql] mysql
+SELECT id FROM t WHERE REGEXP_LIKE(s, '[,%]')
+== duckdb
+SELECT id FROM t WHERE regexp_matches(s, '[,%]')
+
+[regexp_match_clickhouse] clickhouse
+SELECT id FROM t WHERE match(s, '[,%]')
+== duckdb
+SELECT id FROM t WHERE regexp_matches(s, '[,%]')
+
 [array_subscript_duckdb] duckdb
 SELECT id, [x, y, id][1] AS first FROM t
 

@@ -43,6 +43,8 @@ bool arrow_target(const Generator& g) {
     case D::SQLite:
     case D::StarRocks:
     case D::CockroachDB:
+    case D::Materialize:
+    case D::RisingWave:
       return true;
     default:
       return false;
@@ -116,6 +118,10 @@ GenStatus append_path_piece(Generator& g, const Expression& piece, std::string& 
 }
 
 // --- the colon form of a variant extraction --------------------------------
+
+bool targets_json_object_getter(const Generator& g) {
+  return g.targets(D::Spark) || g.targets(D::Hive);
+}
 
 bool is_name_char(char c, bool first) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
@@ -278,6 +284,19 @@ GenStatus generate_json_extract(Generator& g, const ast::JSONExtract& e) {
       return gen_ok();
     }
     VANTREL_TRY(report_unsupported(g, "a JSON path that is not a plain key path is written as a GET_PATH call"));
+  }
+  if (targets_json_object_getter(g)) {
+    // Spark and Hive have no GET_PATH: their GET_JSON_OBJECT takes the path
+    // as a JSON path from "$" (names and indexes only; quoted keys differ).
+    const std::string* literal = expr_detail::string_literal_text(e.expression);
+    const std::string path = literal == nullptr ? std::string() : colon_json_path(*literal);
+    if (literal != nullptr && is_valid_colon_path(path) && path.find_first_of("\"'") == std::string::npos) {
+      CallWriter call(g, "GET_JSON_OBJECT");
+      VANTREL_TRY(call.arg(e.this_));
+      call.string_arg(path.front() == '[' ? "$" + path : "$." + path);
+      return call.close();
+    }
+    VANTREL_TRY(report_unsupported(g, "GET_PATH is not supported by this dialect"));
   }
   return generate_call(g, "GET_PATH", {&e.this_, &e.expression});
 }
@@ -474,7 +493,9 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
     if (as_text) write_keyword(g, " AS TEXT)");
     return gen_ok();
   }
-  if (f.hash_arrow_syntax && (pg || redshift)) {
+  // Materialize and RisingWave read PostgreSQL's path operators too.
+  const bool pg_wire = g.targets(D::Materialize) || g.targets(D::RisingWave);
+  if (f.hash_arrow_syntax && (pg || redshift || pg_wire)) {
     VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
     g.write(" #>> ");
     return write_json_arrow_operand(g, f.path, true);
@@ -527,7 +548,9 @@ bool written_as_json_arrow(const Generator& g, const Expression& e) {
   if (e.is(K::JsonExtractPath)) return pg_family;
   if (!e.is(K::JsonExtract) && !e.is(K::JsonExtractScalar)) return false;
   const auto& f = e.as<ast::JsonExtractFunc>();
-  return (f.arrow_syntax && arrow_target(g) && mysql_arrow_fits(g, f)) || (e.is(K::JsonExtractScalar) && f.hash_arrow_syntax && pg_family);
+  const bool hash_arrow_target = pg_family || g.targets(D::Materialize) || g.targets(D::RisingWave);
+  return (f.arrow_syntax && arrow_target(g) && mysql_arrow_fits(g, f)) ||
+         (e.is(K::JsonExtractScalar) && f.hash_arrow_syntax && hash_arrow_target);
 }
 
 GenStatus generate_json_extract_call(Generator& g, const ast::JsonExtractFunc& f) {

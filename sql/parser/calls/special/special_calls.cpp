@@ -194,6 +194,7 @@ constexpr Route kRoutes[] = {
     {"RAND", parse_rand},
     {"RANDOM", parse_random},
     {"RANGE_N", parse_range_n},
+    {"REGEXP_LIKE", parse_regexp_like},
     {"STRPOS", parse_str_position},
     {"STRUCT", parse_struct_call},
     {"SUBSTRING", parse_substring},

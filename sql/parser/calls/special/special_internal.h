@@ -132,7 +132,7 @@ ParseResult<Expression> parse_from_parts(Parser& p, const CallName& n);
 ParseResult<Expression> parse_extract(Parser& p, const CallName& n);
 
 // Strings: TRIM, OVERLAY, INITCAP, POSITION, SUBSTRING, NORMALIZE, INSTR,
-// LOCATE, STRPOS, CHAR, MATCH ... AGAINST.
+// LOCATE, STRPOS, CHAR, MATCH ... AGAINST, REGEXP_LIKE.
 ParseResult<Expression> parse_trim(Parser& p, const CallName& n);
 ParseResult<Expression> parse_overlay(Parser& p, const CallName& n);
 ParseResult<Expression> parse_initcap(Parser& p, const CallName& n);
@@ -142,6 +142,7 @@ ParseResult<Expression> parse_normalize(Parser& p, const CallName& n);
 ParseResult<Expression> parse_str_position(Parser& p, const CallName& n);
 ParseResult<Expression> parse_char(Parser& p, const CallName& n);
 ParseResult<Expression> parse_match_against(Parser& p, const CallName& n);
+ParseResult<Expression> parse_regexp_like(Parser& p, const CallName& n);
 
 // Lists and the rest: RANGE_N, NVL2, IFNULL, STRUCT, FLATTEN, XMLTABLE,
 // XMLELEMENT, XMLCOMMENT, XMLATTRIBUTES, TRANSFORM, ARRAY_INTERSECT,

@@ -250,7 +250,17 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
     comments.commas_from(p, start);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  if (!check_word(p, Word::Against)) return comments.after(plain_function_node("MATCH", std::move(columns)));
+  if (!check_word(p, Word::Against)) {
+    // ClickHouse's match(s, pattern) is how its writer spells a regular
+    // expression match: it reads back as that match.
+    if (p.is(DialectType::ClickHouse) && columns.size() == 2) {
+      ast::RegexpFunc f;
+      f.this_ = std::move(columns[0]);
+      f.pattern = std::move(columns[1]);
+      return comments.after(Expression::make(K::RegexpLike, std::move(f)));
+    }
+    return comments.after(plain_function_node("MATCH", std::move(columns)));
+  }
   // From here the comments after ")", AGAINST, "(" and the mode words are
   // the call's: none of those parts keeps any.
   comments.separator(p);
@@ -276,6 +286,26 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
   comments.unkept_from(p, mode_start);
   VANTREL_TRY(expect_kind(p, T::RParen));
   return comments.after(Expression::make(K::MatchAgainst, std::move(m)));
+}
+
+// REGEXP_LIKE(s, pattern [, flags]): the match the infix REGEXP, RLIKE and
+// "~" read into, and the spelling the writers give it; other argument counts
+// stay a plain call.
+ParseResult<Expression> parse_regexp_like(Parser& p, const CallName& n) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  comments.commas_from(p, start);
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  if (args.size() != 2 && args.size() != 3) return comments.after(plain_function_node(n.written, std::move(args)));
+  ast::RegexpFunc f;
+  f.this_ = std::move(args[0]);
+  f.pattern = std::move(args[1]);
+  if (args.size() == 3) f.flags = std::move(args[2]);
+  return comments.after(Expression::make(K::RegexpLike, std::move(f)));
 }
 
 }  // namespace varilex::special_detail

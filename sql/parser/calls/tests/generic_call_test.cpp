@@ -65,7 +65,7 @@ const CallCase kClickHouseForms[] = {
     // type read from the string; a type Nullable cannot hold, a string that
     // is no type, or another dialect leaves the call.
     {R"x(accurateCastOrNull(x, 'Date') /* c */)x", "clickhouse", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"date"},"trailing_comments":["/* c */"]}})x"},
-    {R"x(accurateCastOrNull(x, 'Nullable(Int32)'))x", "clickhouse", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"nullable","inner":{"data_type":"custom","name":"Int32"}}}})x"},
+    {R"x(accurateCastOrNull(x, 'Nullable(Int32)'))x", "clickhouse", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"nullable","inner":{"data_type":"int"}}}})x"},
     {R"x(accurateCastOrNull(x, 'Map(String, Int32)'))x", "clickhouse", R"x({"function":{"name":"accurateCastOrNull","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":"Map(String, Int32)"}}]}})x"},
     {R"x(accurateCastOrNull(x, 'a b'))x", "clickhouse", R"x({"function":{"name":"accurateCastOrNull","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":"a b"}}]}})x"},
     {R"x(accurateCastOrNull(x, 'Date'))x", "", R"x({"function":{"name":"accurateCastOrNull","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":"Date"}}]}})x"},

@@ -133,7 +133,9 @@ const Case kKeywordsAsNames[] = {
     {R"x(left.id (+))x", "oracle", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left"},"join_mark":true}})x"},
     {R"x(left.id)x", "postgres", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left"}}})x"},
     {R"x(next(a, b))x", "", R"x({"function":{"name":"next","args":[{"column":{"name":{"name":"a","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},{"column":{"name":{"name":"b","span":{"start":8,"end":9,"line":1,"column":10}},"span":{"start":8,"end":9,"line":1,"column":10}}}]}})x"},
-    {R"x(rlike(a, 'x'))x", "", R"x({"function":{"name":"rlike","args":[{"column":{"name":{"name":"a","span":{"start":6,"end":7,"line":1,"column":8}},"span":{"start":6,"end":7,"line":1,"column":8}}},{"literal":{"literal_type":"string","value":"x"}}]}})x"},
+    // RLIKE(s, pattern) is the match itself; another count of arguments a call.
+    {R"x(rlike(a, 'x'))x", "", R"x({"regexp_like":{"this":{"column":{"name":{"name":"a","span":{"start":6,"end":7,"line":1,"column":8}},"span":{"start":6,"end":7,"line":1,"column":8}}},"pattern":{"literal":{"literal_type":"string","value":"x"}}}})x"},
+    {R"x(rlike(a))x", "", R"x({"function":{"name":"rlike","args":[{"column":{"name":{"name":"a","span":{"start":6,"end":7,"line":1,"column":8}},"span":{"start":6,"end":7,"line":1,"column":8}}}]}})x"},
     {R"x(insert(s, 1, 2, 'x'))x", "mysql", R"x({"function":{"name":"insert","args":[{"column":{"name":{"name":"s","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}},{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}},{"literal":{"literal_type":"string","value":"x"}}]}})x"},
     {R"x(except(a))x", "clickhouse", R"x({"function":{"name":"except","args":[{"column":{"name":{"name":"a","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}]}})x"},
     {R"x(except(a))x", "", R"x(ERR 1:7 [0,6) Unexpected token: Except)x"},
