@@ -190,6 +190,38 @@ GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
+GenStatus generate_byte_length(Generator& g, const ast::UnaryFunc& f) {
+  // Each target's count of bytes: never a character count under a name
+  // that counts characters there.
+  if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}))
+    return generate_single_argument_call(g, "LENGTH", f.this_);
+  if (g.targets(D::BigQuery)) return generate_single_argument_call(g, "BYTE_LENGTH", f.this_);
+  // DuckDB's OCTET_LENGTH takes blobs only.
+  if (g.targets(D::DuckDB)) return generate_single_argument_call(g, "STRLEN", f.this_);
+  if (g.targets(D::Oracle)) return generate_single_argument_call(g, "LENGTHB", f.this_);
+  if (g.targets(D::SQLite)) {
+    // A blob's LENGTH counts bytes, in every SQLite version.
+    (void)call_open(g, "LENGTH");
+    g.write("CAST(");
+    VANTREL_TRY(generate_subexpression(g, f.this_));
+    write_keyword(g, " AS BLOB");
+    g.write(')');
+    return close_call(g);
+  }
+  if (targets_any(g, {D::Trino, D::Presto, D::Athena, D::Dune})) {
+    // The length of the text's UTF-8 bytes.
+    (void)call_open(g, "LENGTH");
+    (void)call_open(g, "TO_UTF8");
+    VANTREL_TRY(generate_subexpression(g, f.this_));
+    VANTREL_TRY(close_call(g));
+    return close_call(g);
+  }
+  if (!targets_any(g, {D::Generic, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift,
+                       D::Snowflake, D::Spark, D::Databricks, D::Hive}))
+    VANTREL_TRY(report_unsupported(g, "LENGTH in bytes is not supported by this dialect"));
+  return generate_single_argument_call(g, "OCTET_LENGTH", f.this_);
+}
+
 GenStatus generate_array_size(Generator& g, const ast::UnaryFunc& f) {
   // DuckDB has no ARRAY_SIZE; its ARRAY_LENGTH counts a list's items.
   return generate_unary_func(g, g.targets(D::DuckDB) ? "ARRAY_LENGTH" : "ARRAY_SIZE", f);
