@@ -1147,6 +1147,16 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       VANTREL_TRY(report_unsupported(g, "REGEXP_REPLACE of the first match only is not supported by this dialect"));
   }
   const bool plain_concat = g.targets(D::Oracle) && plain_call;
+  if (plain_concat) {
+    // Read where CONCAT skips NULLs, it gives '' when every argument is NULL
+    // or '', and Oracle NULL (its '' is NULL): said unless an argument is
+    // text never empty. A source whose CONCAT gives NULL is reported above.
+    const D source = g.config().source_dialect;
+    if (source != kNoDialect && source != D::Oracle && source != D::Exasol &&
+        query_rules(source).concat_nulls == NullArguments::Skipped &&
+        std::none_of(args.begin(), args.end(), [](const Expression& a) { return known_non_empty_text(a); }))
+      VANTREL_TRY(report_unsupported(g, "CONCAT giving an empty string is not supported by this dialect"));
+  }
   if (plain_concat && n == 1) {
     // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
     // the one-argument call means: its argument as text, and as Oracle
