@@ -28,6 +28,10 @@ struct ConcatOperand {
 // to right, with the links' comments; a parenthesised concatenation stays
 // one operand. No recursion.
 std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link);
+// Whether the text of `e` is never empty: a string literal not '', a number
+// literal, or a concatenation (CONCAT or ||) with such an operand. Oracle
+// holds '' as NULL, so a concatenation that may be '' elsewhere is NULL there.
+bool known_non_empty_text(const Expression& e);
 // Whether Oracle's || and CONCAT are written by write_null_skipping_concat
 // for the target.
 bool writes_null_skipping_concat(const Generator& g);

@@ -1718,6 +1718,34 @@ bool is_literal_not_null(const Expression& e) {
                             lit->tag() == ast::Literal::Tag::NationalString || lit->tag() == ast::Literal::Tag::Number);
 }
 
+}  // namespace
+
+bool known_non_empty_text(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  const auto nested = [](const Expression& part) {
+    return vantrel::with_stack_growth([&] { return known_non_empty_text(part); });
+  };
+  if (e.is(K::Paren)) return nested(e.as<ast::Paren>().this_);
+  if (const std::string* text = expr_detail::string_literal_text(e)) return !text->empty();
+  if (const auto* lit = e.get_if<ast::Literal>(); lit != nullptr && e.is(K::Literal))
+    return lit->tag() == ast::Literal::Tag::Number;
+  if (e.is(K::Concat)) {
+    const std::vector<ConcatOperand> operands = concat_operands(e.as<ast::BinaryOp>());
+    return std::any_of(operands.begin(), operands.end(), [&](const ConcatOperand& o) { return nested(*o.operand); });
+  }
+  if (e.is(K::DPipe)) {
+    std::vector<const Expression*> parts;
+    flatten_concat_chain(e, parts);
+    return std::any_of(parts.begin(), parts.end(), [&](const Expression* part) { return nested(*part); });
+  }
+  if (const auto* f = e.get_if<ast::Function>(); f != nullptr && e.is(K::Function) &&
+                                                       vantrel::ascii::iequals(f->name, "CONCAT"))
+    return std::any_of(f->args.begin(), f->args.end(), nested);
+  return false;
+}
+
+namespace {
+
 // One operand of the Coalesced form: text, '' for NULL. A bare NULL adds
 // nothing: ''.
 GenStatus write_coalesced_operand(Generator& g, const Expression& operand) {
@@ -1835,6 +1863,16 @@ vantrel::Result<bool, SqlError> write_null_giving_concat(Generator& g, const ast
       source == D::Exasol)
     return false;
   const std::vector<ConcatOperand> operands = concat_operands(op);
+  // Over values, the chain is '' only where every operand is '', which Oracle
+  // holds as NULL; an operand written '' brings one in, and Oracle gives NULL.
+  const auto empty_literal = [](const ConcatOperand& o) {
+    const std::string* text = expr_detail::string_literal_text(ast::unwrap_annotated(*o.operand));
+    return text != nullptr && text->empty();
+  };
+  if (std::any_of(operands.begin(), operands.end(), empty_literal) &&
+      std::none_of(operands.begin(), operands.end(),
+                   [](const ConcatOperand& o) { return known_non_empty_text(*o.operand); }))
+    VANTREL_TRY(report_unsupported(g, "|| giving an empty string is not supported by this dialect"));
   std::vector<const Expression*> tested;
   for (const ConcatOperand& o : operands)
     if (!is_literal_not_null(*o.operand)) tested.push_back(o.operand);

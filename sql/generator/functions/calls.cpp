@@ -190,6 +190,38 @@ GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
+GenStatus generate_byte_length(Generator& g, const ast::UnaryFunc& f) {
+  // Each target's count of bytes: never a character count under a name
+  // that counts characters there.
+  if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}))
+    return generate_single_argument_call(g, "LENGTH", f.this_);
+  if (g.targets(D::BigQuery)) return generate_single_argument_call(g, "BYTE_LENGTH", f.this_);
+  // DuckDB's OCTET_LENGTH takes blobs only.
+  if (g.targets(D::DuckDB)) return generate_single_argument_call(g, "STRLEN", f.this_);
+  if (g.targets(D::Oracle)) return generate_single_argument_call(g, "LENGTHB", f.this_);
+  if (g.targets(D::SQLite)) {
+    // A blob's LENGTH counts bytes, in every SQLite version.
+    (void)call_open(g, "LENGTH");
+    g.write("CAST(");
+    VANTREL_TRY(generate_subexpression(g, f.this_));
+    write_keyword(g, " AS BLOB");
+    g.write(')');
+    return close_call(g);
+  }
+  if (targets_any(g, {D::Trino, D::Presto, D::Athena, D::Dune})) {
+    // The length of the text's UTF-8 bytes.
+    (void)call_open(g, "LENGTH");
+    (void)call_open(g, "TO_UTF8");
+    VANTREL_TRY(generate_subexpression(g, f.this_));
+    VANTREL_TRY(close_call(g));
+    return close_call(g);
+  }
+  if (!targets_any(g, {D::Generic, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift,
+                       D::Snowflake, D::Spark, D::Databricks, D::Hive}))
+    VANTREL_TRY(report_unsupported(g, "LENGTH in bytes is not supported by this dialect"));
+  return generate_single_argument_call(g, "OCTET_LENGTH", f.this_);
+}
+
 GenStatus generate_array_size(Generator& g, const ast::UnaryFunc& f) {
   // DuckDB has no ARRAY_SIZE; its ARRAY_LENGTH counts a list's items.
   return generate_unary_func(g, g.targets(D::DuckDB) ? "ARRAY_LENGTH" : "ARRAY_SIZE", f);
@@ -1115,6 +1147,16 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       VANTREL_TRY(report_unsupported(g, "REGEXP_REPLACE of the first match only is not supported by this dialect"));
   }
   const bool plain_concat = g.targets(D::Oracle) && plain_call;
+  if (plain_concat) {
+    // Read where CONCAT skips NULLs, it gives '' when every argument is NULL
+    // or '', and Oracle NULL (its '' is NULL): said unless an argument is
+    // text never empty. A source whose CONCAT gives NULL is reported above.
+    const D source = g.config().source_dialect;
+    if (source != kNoDialect && source != D::Oracle && source != D::Exasol &&
+        query_rules(source).concat_nulls == NullArguments::Skipped &&
+        std::none_of(args.begin(), args.end(), [](const Expression& a) { return known_non_empty_text(a); }))
+      VANTREL_TRY(report_unsupported(g, "CONCAT giving an empty string is not supported by this dialect"));
+  }
   if (plain_concat && n == 1) {
     // Oracle's CONCAT takes exactly two arguments. Appending '' keeps what
     // the one-argument call means: its argument as text, and as Oracle

@@ -1449,6 +1449,12 @@ GenStatus generate_pivot(Generator& g, const ast::Pivot& p) {
       g.write(' ');
     }
     write_keyword(g, keyword);
+    if (p.xml) {
+      // One XML column of the pivoted values: Oracle's alone.
+      if (!g.targets(D::Oracle) && !g.targets(kNoDialect))
+        VANTREL_TRY(report_unsupported(g, "PIVOT XML is not supported by this dialect"));
+      write_keyword(g, " XML");
+    }
     g.write('(');
     VANTREL_TRY(generate_list(g, p.expressions));
     if (!p.fields.empty()) {

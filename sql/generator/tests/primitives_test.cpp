@@ -189,7 +189,7 @@ TEST(GeneratorPrimitives, PendingKindsFailByName) {
   auto r = no_writer_yet(g, ExpressionKind::Merge);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "no writer yet for Merge");
-  EXPECT_EQ(kKindsWithWriter + kKindsWithoutWriterYet + 53, 926u);
+  EXPECT_EQ(kKindsWithWriter + kKindsWithoutWriterYet + 52, 926u);
 }
 
 }  // namespace

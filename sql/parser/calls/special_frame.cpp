@@ -102,6 +102,11 @@ ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const Ty
   VANTREL_TRY(expect_kind(p, T::RParen));
   ast::UnaryFunc u;
   u.this_ = std::move(arg);
+  // LENGTH counts bytes in the MySQL family (characters are CHAR_LENGTH).
+  if (row.kind == K::Length && n.upper == "LENGTH" &&
+      (p.is(DialectType::MySQL) || p.is(DialectType::TiDB) || p.is(DialectType::SingleStore) ||
+       p.is(DialectType::Doris) || p.is(DialectType::StarRocks)))
+    return Expression::make(K::ByteLength, std::move(u));
   return Expression::make(row.kind, std::move(u));
 }
 

@@ -73,8 +73,14 @@ std::optional<Expression> parse_unpivot_column_group(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
-  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Pivot pivot;
+  // Oracle's PIVOT XML: one XML column of the pivoted values.
+  if (p.is(DialectType::Oracle) && p.check_next(T::LParen) && p.current() &&
+      (p.check(T::Xml) || (p.check(T::Var) && ascii_iequals(token_text(p, *p.current()), "XML")))) {
+    ++p.cursor;
+    pivot.xml = true;
+  }
+  VANTREL_TRY(expect_kind(p, T::LParen));
   if (!p.check(T::RParen) && !p.check(T::For)) {
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(Expression agg, guarded_primary(p));

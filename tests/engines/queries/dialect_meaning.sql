@@ -150,6 +150,11 @@ SELECT id, CHAR_LENGTH(s) AS n FROM t
 == duckdb
 SELECT id, LENGTH(s) AS n FROM t
 
+[byte_length_mysql] mysql
+SELECT id, LENGTH(s) AS b, CHAR_LENGTH(s) AS n FROM t
+== duckdb
+SELECT id, STRLEN(s) AS b, LENGTH(s) AS n FROM t
+
 [length_unicode] duckdb sqlite postgresql
 SELECT id, LENGTH(s) FROM t
 

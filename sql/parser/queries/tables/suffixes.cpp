@@ -41,6 +41,17 @@ bool index_hint_at(const Parser& p) {
          (check_word_at(p, 1, Word::Index) || check_word_at(p, 1, Word::Key));
 }
 
+// PIVOT (, or Oracle's PIVOT XML (, which gives the pivoted values as one
+// XML column.
+bool pivot_operator_follows(const Parser& p) {
+  if (!p.check(T::Pivot)) return false;
+  if (p.check_next(T::LParen)) return true;
+  const Token* xml = p.peek(1);
+  const Token* paren = p.peek(2);
+  return p.is(DialectType::Oracle) && xml && paren && paren->token_type == T::LParen &&
+         (xml->token_type == T::Xml || (xml->token_type == T::Var && ascii_iequals(token_text(p, *xml), "XML")));
+}
+
 bool unpivot_operator_follows(const Parser& p) {
   if (!p.check(T::Unpivot)) return false;
   const Token* n = p.peek(1);
@@ -225,7 +236,7 @@ bool tables_detail::implicit_alias_at(const Parser& p) {
     return true;
   switch (type) {
     case T::Unpivot: return !unpivot_operator_follows(p);
-    case T::Pivot: return !p.check_next(T::LParen);
+    case T::Pivot: return !pivot_operator_follows(p);
     case T::Partition: return !partition_dialect(p);
     case T::Window: return !window_clause_at(p);
     default:
@@ -681,7 +692,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     VANTREL_TRY(read_indexed_by(p, factor));
   }
   // 13-15. PIVOT, UNPIVOT, MATCH_RECOGNIZE.
-  if (p.check(T::Pivot) && p.check_next(T::LParen)) VANTREL_TRY(read_pivot_or_unpivot(p, factor, true));
+  if (pivot_operator_follows(p)) VANTREL_TRY(read_pivot_or_unpivot(p, factor, true));
   if (unpivot_operator_follows(p)) VANTREL_TRY(read_pivot_or_unpivot(p, factor, false));
   if (p.check(T::MatchRecognize) && !factor.is(K::Pivot) && !factor.is(K::Unpivot)) {
     VANTREL_ASSIGN_OR_RETURN(factor, parse_match_recognize(p, std::move(factor)));
@@ -713,7 +724,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // 23-24. PIVOT or UNPIVOT after the alias, each with its own alias: a
   // chain is any number of them, each over the one before (Snowflake
   // chains them freely).
-  auto pivot_follows = [&p] { return p.check(T::Pivot) && p.check_next(T::LParen); };
+  auto pivot_follows = [&p] { return pivot_operator_follows(p); };
   do {
     if (unpivot_operator_follows(p))
       VANTREL_TRY(read_pivot_or_unpivot(p, factor, false));
