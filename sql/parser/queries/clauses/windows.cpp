@@ -127,6 +127,18 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
   std::vector<ast::NamedWindow> out;
   // From WINDOW, or the ")" that closed the window before.
   std::size_t from = p.cursor > 0 ? p.cursor - 1 : 0;
+  // The words and the commas of a definition keep no comment: the name
+  // writes them. Those after its last token are the next reader's, or the
+  // next window's.
+  auto keep = [&](ast::Identifier name, ast::Over over) {
+    if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
+      std::vector<std::string> held;
+      append_untaken_comments(p, from, p.cursor - 1, held);
+      name.trailing_comments.insert(name.trailing_comments.end(), held.begin(), held.end());
+    }
+    from = p.cursor - 1;
+    out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
+  };
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
     VANTREL_TRY(expect_kind(p, T::As));
@@ -134,13 +146,7 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
     if (!p.check(T::LParen) && p.current() && (is_name_token(p.current()->token_type) || token_can_be_alias(p))) {
       // WINDOW b AS a (BigQuery): b is the window a, the same as b AS (a).
       VANTREL_ASSIGN_OR_RETURN(over.window_name, expect_name_token(p));
-      if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
-        std::vector<std::string> held;
-        append_untaken_comments(p, from, p.cursor - 1, held);
-        name.trailing_comments.insert(name.trailing_comments.end(), held.begin(), held.end());
-      }
-      from = p.cursor - 1;
-      out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
+      keep(std::move(name), std::move(over));
       if (!p.eat(T::Comma)) break;
       continue;
     }
@@ -156,16 +162,7 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
     }
     VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));
     VANTREL_TRY(expect_kind(p, T::RParen));
-    // The words and the commas of the definition keep no comment: the
-    // name writes them. Those after its ")" are the next reader's, or the
-    // next window's.
-    if (p.tokens.comment_entry_count() != 0) [[unlikely]] {
-      std::vector<std::string> held;
-      append_untaken_comments(p, from, p.cursor - 1, held);
-      name.trailing_comments.insert(name.trailing_comments.end(), held.begin(), held.end());
-    }
-    from = p.cursor - 1;
-    out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
+    keep(std::move(name), std::move(over));
     if (!p.eat(T::Comma)) break;
   }
   return out;
