@@ -83,6 +83,23 @@ endif()
 # code alone: the sanitizer run's choices (tools/dev/test_sanitize.sh).
 set(VANTREL_TESTS_LEFT_OUT "" CACHE STRING "Test executables this build leaves out")
 set(VANTREL_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test code alone")
+# The headers nearly every test object reads (the test framework, the
+# standard library, the tree records, the parser's entries) are compiled once
+# into a precompiled header that every test executable reuses: they were about
+# two thirds of a test object's compile time, over 300 times a build. The
+# prelude target compiles with the tests' own options, as GCC takes a
+# precompiled header only with the options it was made with.
+option(VANTREL_TEST_PRELUDE "Share one precompiled header among the C++ tests" ON)
+if(VANTREL_TESTS AND VANTREL_TEST_PRELUDE)
+  add_executable(vantrel_test_prelude ${PROJECT_SOURCE_DIR}/cmake/test_prelude.cpp)
+  target_compile_options(vantrel_test_prelude PRIVATE -Og ${VANTREL_TEST_COMPILE_OPTIONS})
+  target_link_libraries(vantrel_test_prelude PRIVATE varilex_parser vantrel_alloc GTest::gtest GTest::gtest_main)
+  target_precompile_headers(vantrel_test_prelude PRIVATE
+    <algorithm> <filesystem> <fstream> <map> <memory> <optional> <regex> <set> <sstream> <string>
+    <string_view> <unordered_map> <utility> <vector> <gtest/gtest.h>
+    ${PROJECT_SOURCE_DIR}/sql/ast/records.h ${PROJECT_SOURCE_DIR}/sql/dialects/dialect.h
+    ${PROJECT_SOURCE_DIR}/sql/parser/core/entries.h)
+endif()
 function(add_vantrel_test name)
   if(NOT VANTREL_TESTS OR name IN_LIST VANTREL_TESTS_LEFT_OUT)
     return()
@@ -94,6 +111,9 @@ function(add_vantrel_test name)
   # nearly half the cost.
   target_compile_options(${name} PRIVATE -Og ${VANTREL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_alloc GTest::gtest GTest::gtest_main)
+  if(VANTREL_TEST_PRELUDE)
+    target_precompile_headers(${name} REUSE_FROM vantrel_test_prelude)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

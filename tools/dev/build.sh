@@ -11,6 +11,9 @@ BUILD_DIR="${BUILD_DIR:-build}"
 # the repository and the working directory is not hashed.
 export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=true
+# The C++ tests share a precompiled header (-include), which the cache takes
+# only with these two allowances.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 pyexe="$("$PYTHON" -c 'import sys; print(sys.executable)')"
 start=$(date +%s)
 configure=false

@@ -11,6 +11,9 @@ PYTHON="${PYTHON:-.venv/bin/python}"
 SAN_DIR="${SAN_DIR:-build-sanitize}"
 export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=true
+# The C++ tests share a precompiled header (-include), which the cache takes
+# only with these two allowances.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 pyexe="$("$PYTHON" -c 'import sys; print(sys.executable)')"
 # GCC's may-be-uninitialized analysis is unreliable under the sanitizers.
 SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
