@@ -175,17 +175,9 @@ def corpus_statements():
 
 
 # Corpus scripts the formatter still refuses although they parse, by the
-# start of their text: a string value the formatter's masking hides from a
-# reader that checks it (TTL_ENABLE = 'OFF'), a TiDB executable comment
-# standing where the ALTER TABLE reader wants an action, a postfix cast the
-# restoration cannot place. A refusal is safe (the text comes back as
-# written); mend them and remove their lines, so that the list only shrinks.
-KNOWN_REFUSALS = (
-    ("snowflake", "CREATE TABLE events_clone CLONE events AT (TIMESTAMP =>"),
-    ("tidb", "-- TiDB tables spread over regions, with placement"),
-    ("tidb", "CREATE TABLE t_pl (id INT) PLACEMENT POLICY = p1;"),
-    ("tidb", "CREATE TABLE t_rand (id BIGINT AUTO_RANDOM(5) PRIMARY KEY"),
-)
+# start of their text. A refusal is safe (the text comes back as written);
+# mend them and remove their lines, so that the list only shrinks.
+KNOWN_REFUSALS = ()
 
 
 @pytest.mark.parametrize("width", [None, 80])
@@ -232,16 +224,45 @@ def test_colons_the_parser_reads_format(dialect, sql):
     check_properties(sql, answer, dialect=dialect)
 
 
-def test_masked_parse_error_tells_the_authored_sql():
-    # The masked text refuses a value the parser checks ('OFF' became a
-    # placeholder); the error must stand where the parser's own error on the
-    # authored text stands (the same statement with a refused value of the
-    # same length), with no internal name in it.
-    for sql in ("ALTER TABLE t TTL_ENABLE = '{}'", "ALTER TABLE t\n  TTL_ENABLE = '{}'"):
-        own = fmt(sql.format("yes"), dialect="tidb")["reason"]
-        masked = fmt(sql.format("OFF"), dialect="tidb")["reason"]
-        assert own == "native formatter could not parse SQL: " + masked
-        assert "__vantrel_format" not in masked
+# Texts the parse once refused behind the masking, each with the authored
+# fragments that must come back as written: a string the parser checks by its
+# value, TiDB's executable comments (SQL to TiDB: the parser reads them), and
+# a postfix cast the generator writes back in the postfix form.
+ONCE_MASKED = [
+    ("tidb", "ALTER TABLE t TTL_ENABLE = 'OFF'", ["'OFF'"]),
+    ("tidb", "CREATE TABLE t (a INT, b DATETIME) TTL = b + INTERVAL 1 DAY TTL_ENABLE = 'on' COMMENT = 'x'",
+     ["'on'", "'x'"]),
+    ("tidb", "ALTER TABLE events /*T! SHARD_ROW_ID_BITS = 6 */", ["/*T! SHARD_ROW_ID_BITS = 6 */"]),
+    ("tidb", "CREATE TABLE e (id BIGINT /*T![auto_rand] AUTO_RANDOM(5) */ PRIMARY KEY, v INT) "
+             "/*T! SHARD_ROW_ID_BITS=4 */;\nCREATE TABLE f (id BIGINT PRIMARY KEY /*T![clustered_index] CLUSTERED */)",
+     ["/*T![auto_rand] AUTO_RANDOM(5) */", "/*T! SHARD_ROW_ID_BITS=4 */", "/*T![clustered_index] CLUSTERED */"]),
+    ("snowflake", "CREATE TABLE c CLONE e AT (TIMESTAMP => '2024-01-01 00:00:00'::TIMESTAMP_LTZ)",
+     ["'2024-01-01 00:00:00'::TIMESTAMP_LTZ"]),
+]
+
+
+@pytest.mark.parametrize("dialect,sql,kept", ONCE_MASKED)
+def test_once_masked_texts_format_keeping_their_fragments(dialect, sql, kept):
+    answer = fmt(sql, dialect=dialect)
+    assert answer["formatted"], answer.get("reason")
+    check_properties(sql, answer, dialect=dialect)
+    for fragment in kept:
+        assert answer["sql"].count(fragment) == sql.count(fragment), fragment
+
+
+def test_checked_value_refusal_tells_the_authored_sql():
+    # Past a few strings the parser checks (each costs one parse more) the
+    # text is refused at the first string still masked: the reason must stand
+    # where the parser's own error on the authored text stands (the same text
+    # with a refused value of the same length there), with no internal name.
+    statements = [f"ALTER TABLE t{i} TTL_ENABLE = '{{}}'" for i in range(9)]
+    for layout in (";\n", ";\n\n  "):
+        masked = fmt(layout.join(s.format("OFF") for s in statements), dialect="tidb")
+        own = fmt(layout.join(s.format("OFF" if i < 8 else "yes") for i, s in enumerate(statements)), dialect="tidb")
+        assert masked["formatted"] is False and own["formatted"] is False
+        assert own["reason"] == "native formatter could not parse SQL: " + masked["reason"]
+        assert "TTL_ENABLE must be ON or OFF" in masked["reason"] and "__vantrel_format" not in masked["reason"]
+    assert fmt(";\n".join(s.format("OFF") for s in statements[:8]), dialect="tidb")["formatted"]
 
 
 KEPT_BODIES = [json.loads(line) for line in (ROOT / "tests/format/kept_bodies.jsonl").read_text(encoding="utf-8")

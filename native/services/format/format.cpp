@@ -49,6 +49,57 @@ std::string authored_error(varilex::SqlError error, const MaskedSql& masked, Tok
   return varilex::to_string(error);
 }
 
+// The authored start of the masked string literal a parse error stands on,
+// if it stands on one.
+std::optional<std::uint64_t> masked_string_at(const varilex::SqlError& error, const MaskedSql& masked, Tokens tokens) {
+  if (error.line == 0) return std::nullopt;
+  auto after = std::partition_point(masked.spans.begin(), masked.spans.end(),
+                                    [&](const MaskedSpan& s) { return s.masked_start <= error.start; });
+  if (after == masked.spans.begin()) return std::nullopt;
+  const MaskedSpan& s = *std::prev(after);
+  if (error.start >= s.masked_end) return std::nullopt;
+  auto t = std::partition_point(tokens.begin(), tokens.end(), [&](const OwnedToken& o) { return o.span.start() < s.start; });
+  if (t == tokens.end() || t->span.start() != s.start || t->span.end() != s.end) return std::nullopt;
+  if (t->token_type != varilex::TokenType::String && t->token_type != varilex::TokenType::DollarString)
+    return std::nullopt;
+  return s.start;
+}
+
+constexpr std::size_t kMaxStringsKept = 8;
+
+// The candidate without the comments the generator wrote back (those of the
+// executable comments the parse saw, some respelled): the layout takes its
+// whitespace from the candidate and its comments from the authored text,
+// which keeps them where and as the author wrote them.
+Result<std::string, std::string> without_comments(const std::string& candidate, const varilex::Dialect& dialect) {
+  auto tokens = varilex::tokenize_sql(dialect, candidate);
+  if (!tokens.ok()) return make_err("native formatter tokenization failed: " + varilex::to_string(tokens.error()));
+  Chars text = to_chars(candidate);
+  Chars out;
+  std::uint64_t cursor = 0;
+  for (const SourceComment& c : collect_gap_comments(text, tokens.value())) {
+    auto blank = [](char32_t ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
+    std::uint64_t start = c.start, end = c.end;
+    while (start > cursor && blank(text[start - 1])) --start;
+    while (end < text.size() && blank(text[end])) ++end;
+    // The whitespace before it goes with it, unless it opened a line that
+    // goes on after the comment: then the whitespace after it goes.
+    bool line_opened = std::find(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                 text.begin() + static_cast<std::ptrdiff_t>(c.start), U'\n') !=
+                       text.begin() + static_cast<std::ptrdiff_t>(c.start);
+    bool goes_on = end < text.size() && text[end] != ';' && text[end] != ',' && text[end] != ')';
+    if (line_opened && goes_on) {
+      start = c.start;
+    } else {
+      end = c.end;
+    }
+    out.append(text, cursor, start - cursor);
+    cursor = end;
+  }
+  out.append(text, cursor, text.size() - cursor);
+  return to_utf8(out);
+}
+
 // The authored token ranges (first, last) of the stretches the parser kept
 // as written text: formatted, they stay as the author wrote them.
 KeptRanges kept_token_ranges(const MaskedSql& masked, std::vector<std::pair<std::uint64_t, std::uint64_t>> kept,
@@ -123,7 +174,13 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
   }
   Chars authored = to_chars(request.sql);
   std::vector<SourceComment> comments = collect_gap_comments(authored, tokens.value());
-  Chars blanked = blank_comments(authored, comments);
+  // TiDB's executable comments (/*T! SHARD_ROW_ID_BITS = 4 */) are SQL its
+  // parser reads: they stay for the parse (and are laid out as written).
+  std::vector<SourceComment> blanked_comments;
+  for (const SourceComment& c : comments)
+    if (dialect_type.value() != varilex::DialectType::TiDB || !c.text.starts_with("/*T!"))
+      blanked_comments.push_back(c);
+  Chars blanked = blank_comments(authored, blanked_comments);
 
   // The first parse only checks the SQL as written (CTE macros aside).
   auto first_mask = mask_formatter_syntax(blanked, tokens.value(), {}, false);
@@ -135,18 +192,41 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
   for (const OwnedToken& t : kept_tokens)
     if (t.span.start() > t.span.end() || t.span.end() > blanked.size())
       return make_err(std::string("native formatter could not safely restore literal or cast spelling"));
-  auto masked = mask_formatter_syntax(blanked, kept_tokens, cast_type_ranges(kept_tokens, blanked), true);
-  if (!masked.ok()) return make_err(std::move(masked.error()));
+  // A string the parser checks by its value (TTL_ENABLE = 'OFF') cannot
+  // stand behind a placeholder: the parse is tried again with it as written.
+  // A few such strings at most; past them the text is refused (safe).
+  std::set<std::uint64_t> strings_kept;
+  std::vector<std::pair<std::size_t, std::size_t>> cast_types = cast_type_ranges(kept_tokens, blanked);
+  std::optional<MaskedSql> masked;
+  std::optional<varilex::Statements> trees;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> kept_text;
-  auto trees = varilex::parse_sql_noting_kept_text(dialect, masked.value().text, guard, kept_text);
-  if (!trees.ok()) return make_err(authored_error(std::move(trees.error()), masked.value(), tokens.value()));
-  auto generated = generate_statements(trees.value(), dialect);
-  if (!generated.ok()) return make_err(masked.value().unmask(std::move(generated.error())));
-  KeptRanges kept = kept_token_ranges(masked.value(), std::move(kept_text), tokens.value());
-  auto restored = restore_formatter_syntax(masked.value(), generated.value(), dialect);
+  while (!trees) {
+    auto mask = mask_formatter_syntax(blanked, kept_tokens, cast_types, true, strings_kept);
+    if (!mask.ok()) return make_err(std::move(mask.error()));
+    masked = std::move(mask.value());
+    kept_text.clear();
+    auto parsed = varilex::parse_sql_noting_kept_text(dialect, masked->text, guard, kept_text);
+    if (parsed.ok()) {
+      trees = std::move(parsed.value());
+      break;
+    }
+    std::optional<std::uint64_t> value = masked_string_at(parsed.error(), *masked, kept_tokens);
+    if (!value || strings_kept.size() >= kMaxStringsKept || !strings_kept.insert(*value).second)
+      return make_err(authored_error(std::move(parsed.error()), *masked, tokens.value()));
+  }
+  auto generated = generate_statements(*trees, dialect);
+  if (!generated.ok()) return make_err(masked->unmask(std::move(generated.error())));
+  KeptRanges kept = kept_token_ranges(*masked, std::move(kept_text), tokens.value());
+  auto restored = restore_formatter_syntax(*masked, generated.value(), dialect);
   if (!restored.ok()) return make_err(std::move(restored.error()));
   auto candidate = place_cte_macro_lines(std::move(restored.value()), dialect);
   if (!candidate.ok()) return make_err(std::move(candidate.error()));
+
+  if (blanked_comments.size() != comments.size()) {
+    auto without = without_comments(candidate.value(), dialect);
+    if (!without.ok()) return make_err(std::move(without.error()));
+    candidate.value() = std::move(without.value());
+  }
 
   auto laid = layout_sql(dialect, request, authored, tokens.value(), comments, candidate.value(), kept);
   if (!laid.ok()) return make_err(std::move(laid.error()));

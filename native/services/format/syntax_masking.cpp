@@ -147,7 +147,7 @@ std::set<std::size_t> cte_macro_placeholders(Tokens tokens) {
 
 Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens tokens,
                                                      const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
-                                                     bool second_pass) {
+                                                     bool second_pass, const std::set<std::uint64_t>& strings_kept) {
   std::string lowered = ascii::lower(to_utf8(text));
   std::string prefix = "__vantrel_format_";
   while (lowered.find(prefix) != std::string::npos) prefix.push_back('_');
@@ -261,7 +261,7 @@ Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens t
       ++i;
       continue;
     }
-    if (is_string(k)) {
+    if (is_string(k) && !strings_kept.contains(tokens[i].span.start())) {
       replace(i, i, "'" + name + "'");
       ++i;
       continue;
@@ -372,6 +372,10 @@ Result<std::string, std::string> restore_formatter_syntax(const MaskedSql& maske
                     g[w + 4].text == "1" && g[w + 5].token_type == TokenType::RParen;
       if (!shaped) return make_err(std::string("native formatter changed a CTE macro placeholder"));
       edits.push_back({g[w].span.start(), g[w + 5].span.end(), authored});
+    } else if (placed.starts_with("::") && w >= 1 && g[w - 1].token_type == TokenType::DColon) {
+      // Written back in the postfix form (a clause the parser keeps as its
+      // text): the authored cast replaces it in place.
+      edits.push_back({g[w - 1].span.start(), g[w].span.end(), authored});
     } else if (placed.starts_with("::")) {
       if (w < 2 || g[w - 1].token_type != TokenType::As || w + 1 >= g.size() ||
           g[w + 1].token_type != TokenType::RParen)

@@ -36,10 +36,12 @@ struct MaskedSql {
 std::vector<std::pair<std::size_t, std::size_t>> cast_type_ranges(Tokens tokens, const Chars& text);
 // Lint placeholders standing where a whole CTE belongs.
 std::set<std::size_t> cte_macro_placeholders(Tokens tokens);
-// Without `second_pass` only CTE macros are replaced.
+// Without `second_pass` only CTE macros are replaced. `strings_kept` holds
+// the authored starts of string literals left as written (values the parser
+// checks, such as TTL_ENABLE = 'OFF').
 Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens tokens,
                                                      const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
-                                                     bool second_pass);
+                                                     bool second_pass, const std::set<std::uint64_t>& strings_kept = {});
 Result<std::string, std::string> restore_formatter_syntax(const MaskedSql& masked, std::string_view generated,
                                                           const varilex::Dialect& dialect);
 Result<std::string, std::string> place_cte_macro_lines(std::string text, const varilex::Dialect& dialect);

@@ -83,6 +83,7 @@ TeradataTableTail parse_teradata_table_tail(Parser& p) {
 }
 
 ParseResult<bool> parse_ttl_enable_value(Parser& p) {
+  const std::size_t at = p.cursor;
   std::string text;
   if (p.check(T::String)) {
     text = std::string(token_text(p, p.tokens[p.cursor++]));
@@ -92,6 +93,7 @@ ParseResult<bool> parse_ttl_enable_value(Parser& p) {
   std::string upper = ascii_upper(text);
   if (upper == "ON") return true;
   if (upper == "OFF") return false;
+  p.cursor = at;  // the error stands on the value, not on what follows it
   return vantrel::make_err(make_parse_error_owned(p, "TTL_ENABLE must be ON or OFF"));
 }
 
