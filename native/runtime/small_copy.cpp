@@ -16,13 +16,14 @@
 #include "native/runtime/small_copy.h"
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "sql/support/cpu_features.h"
 
 // memmove under another name: seen as memmove, the call below would be
 // turned back into a call of memcpy (this function) by the compiler.
@@ -33,21 +34,10 @@ namespace {
 // 0 not known yet, 1 without byte-masked moves, 2 with them.
 constinit std::atomic<int> g_masked{0};
 
-// Whether the CPU and the system give byte-masked loads and stores on 256-bit
-// registers: AVX-512 BW and VL, with the vector and mask state enabled by
-// the system (XCR0 bits 1, 2 and 5 to 7).
-// Other processors than x86-64 take the portable road.
+// Which copy the CPU allows, kept for the next copies. Other processors
+// than x86-64 take the portable road.
 [[gnu::noinline, gnu::cold]] int detect_masked_moves() noexcept {
-  int found = 1;
-#if defined(__x86_64__)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) && __get_cpuid_count(7, 0, &a, &b, &c, &d) &&
-      (b & bit_AVX512BW) && (b & bit_AVX512VL)) {
-    unsigned lo = 0, hi = 0;
-    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    if ((lo & 0xE6) == 0xE6) found = 2;
-  }
-#endif
+  const int found = vantrel::cpu::masked_byte_moves() ? 2 : 1;
   g_masked.store(found, std::memory_order_relaxed);
   return found;
 }

@@ -10,17 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "native/runtime/small_copy.h"
 #include "sql/ast/generated/records_literals.h"
-
-// The CPU check of the project's memcpy, which links it into the module, the
-// tool, the tests and most benchmarks, but not into every binary that links
-// this library (the sanitizer build, the fuzzers, the benchmark that counts
-// allocations): weak, so that there it is absent and names take the
-// portable road.
-namespace vantrel::small_copy {
-[[gnu::weak]] bool masked_moves() noexcept;
-}
+#include "sql/support/cpu_features.h"
 
 namespace varilex::optimizer {
 
@@ -29,7 +20,7 @@ namespace {
 // Whether names of up to 32 bytes are judged with byte-masked loads. Set
 // once, before main; a name judged earlier takes the portable road, which
 // answers alike.
-const bool g_masked_names = &vantrel::small_copy::masked_moves != nullptr && vantrel::small_copy::masked_moves();
+const bool g_masked_names = vantrel::cpu::masked_byte_moves();
 
 #if defined(__x86_64__)
 // The bytes past `n` (at most 32) are not read: masked-off bytes raise no
