@@ -106,6 +106,10 @@ const Case kTypedLiterals[] = {
 TEST(Primary, TypedLiterals) { run_expression_cases(std::begin(kTypedLiterals), std::end(kTypedLiterals)); }
 
 const Case kNameLedForms[] = {
+    // A qualified column spans its qualifier, the dot and its name.
+    {R"x(t3.k)x", "", R"x({"column":{"name":{"name":"k","span":{"start":3,"end":4,"line":1,"column":5}},"table":{"name":"t3","span":{"start":0,"end":2,"line":1,"column":3}},"span":{"start":0,"end":4,"line":1,"column":5}}})x"},
+    {R"x("T"."K")x", "postgres", R"x({"column":{"name":{"name":"K","quoted":true,"span":{"start":4,"end":7,"line":1,"column":8}},"table":{"name":"T","quoted":true,"span":{"start":0,"end":3,"line":1,"column":4}},"span":{"start":0,"end":7,"line":1,"column":8}}})x"},
+    {R"x(t . k)x", "", R"x({"column":{"name":{"name":"k","span":{"start":4,"end":5,"line":1,"column":6}},"table":{"name":"t","span":{"start":0,"end":1,"line":1,"column":2}},"span":{"start":0,"end":5,"line":1,"column":6}}})x"},
     {R"x(decimal '1.5')x", "", R"x({"cast":{"this":{"literal":{"literal_type":"string","value":"1.5"}},"to":{"data_type":"decimal"}}})x"},
     {R"x(BIGNUMERIC '1')x", "bigquery", R"x({"cast":{"this":{"literal":{"literal_type":"string","value":"1"}},"to":{"data_type":"decimal"}}})x"},
     {R"x(decimal(10, 2))x", "", R"x({"function":{"name":"decimal","args":[{"literal":{"literal_type":"number","value":"10"}},{"literal":{"literal_type":"number","value":"2"}}]}})x"},
