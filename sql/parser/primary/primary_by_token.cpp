@@ -255,7 +255,12 @@ bool is_column_capable_keyword(T t) {
         ast::Identifier id = bare_identifier(std::move(name));
         const Token& last = previous_token(p);
         id.span = last.span.with_start(start);
-        return column_node(std::move(id), bare_identifier(std::move(kw.text)));
+        ast::Identifier table = bare_identifier(std::move(kw.text));
+        table.span = kw.span;
+        const Span whole = Span::covering(kw.span, *id.span);
+        Expression column = column_node(std::move(id), std::move(table));
+        column.as<ast::Column>().span = whole;
+        return column;
       }
       return column_node(bare_identifier(std::move(kw.text)));
     }

@@ -144,7 +144,7 @@ const Case kKeywordsAsNames[] = {
     {R"x(except(a))x", "clickhouse", R"x({"function":{"name":"except","args":[{"column":{"name":{"name":"a","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}]}})x"},
     {R"x(except(a))x", "", R"x(ERR 1:7 [0,6) Unexpected token: Except)x"},
     {R"x(except)x", "clickhouse", R"x({"column":{"name":{"name":"except"}}})x"},
-    {R"x(from.x)x", "clickhouse", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"from"}}})x"},
+    {R"x(from.x)x", "clickhouse", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"from","span":{"start":0,"end":4,"line":1,"column":5}},"span":{"start":0,"end":6,"line":1,"column":7}}})x"},
     {R"x(format(x))x", "", R"x({"function":{"name":"format","args":[{"column":{"name":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}]}})x"},
     {R"x(replace.a)x", "", R"x({"column":{"name":{"name":"a","span":{"start":8,"end":9,"line":1,"column":10}},"table":{"name":"replace","span":{"start":0,"end":7,"line":1,"column":8}},"span":{"start":0,"end":9,"line":1,"column":10}}})x"},
     {R"x(all)x", "", R"x({"column":{"name":{"name":"all","span":{"start":0,"end":3,"line":1,"column":4}},"span":{"start":0,"end":3,"line":1,"column":4}}})x"},
