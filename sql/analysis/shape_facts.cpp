@@ -714,7 +714,16 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
     } else if (item.is(K::Cte)) {
       order.push_back(item.as<ast::Cte>().alias.name);
     } else if (item.is(K::Pivot) || item.is(K::Unpivot)) {
-      order.push_back(optimizer::pivot_source_name(item));
+      // A second one of its name (an unaliased one over a derived table or
+      // the same table) is listed under a key of its own.
+      std::string name = optimizer::pivot_source_name(item);
+      if (const ScopeSource* named = scope->sources.find(name); named != nullptr && named->expression != &item)
+        for (const auto& [key, entry] : scope->sources)
+          if (entry.expression == &item) {
+            name = key;
+            break;
+          }
+      order.push_back(std::move(name));
     } else if (const ast::TableAlias* defs = optimizer::call_definition_alias(item)) {
       order.push_back(defs->this_->as<ast::Identifier>().name);
     } else if (item.is(K::RowsFrom)) {

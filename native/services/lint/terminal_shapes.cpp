@@ -212,10 +212,10 @@ std::vector<Site> terminal_shape_spans(Tokens tokens, const std::vector<std::uin
     if (leading[w] && names.size() > first_of_list) names.back().last = true;
   }
   std::vector<Site> out;
-  for (const Name& name : names) {
-    bool is_final = is_word(tokens[name.index], "final");
-    if (is_final != name.last) out.push_back(site_of(tokens[name.index]));
-  }
+  // A last name must be FINAL, any other must not.
+  for (const Name& name : names)
+    if (const auto span = text_scan::final_keyword_token_span(tokens, name.index, name.last))
+      out.push_back({span->start(), span->end(), span->line(), span->column()});
   return out;
 }
 

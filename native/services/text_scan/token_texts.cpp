@@ -66,6 +66,12 @@ std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, con
 
 std::string lowercase_token_text(TokenSpan tokens, std::size_t i) { return ascii::lower(tokens[i].text); }
 
+std::optional<varilex::Span> final_keyword_token_span(TokenSpan tokens, std::size_t index, bool want_non_final) {
+  const varilex::OwnedToken& t = tokens[index];
+  if (ascii::iequals(t.text, "final") == want_non_final) return std::nullopt;
+  return t.span;
+}
+
 std::vector<std::size_t> char_byte_offsets(std::string_view text) {
   std::vector<std::size_t> out;
   out.reserve(text.size() + 1);

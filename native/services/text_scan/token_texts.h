@@ -55,6 +55,11 @@ std::vector<bool> keyword_token_flags(const std::vector<std::string>& texts, con
 // The text of token i (a valid index) with ASCII letters lower-cased.
 std::string lowercase_token_text(TokenSpan tokens, std::size_t i);
 
+// The span of token `index` (a valid index) picked by the word FINAL (its
+// text "final" in any ASCII case): with `want_non_final`, any other token's
+// and nothing for FINAL; without, FINAL's and nothing for any other.
+std::optional<varilex::Span> final_keyword_token_span(TokenSpan tokens, std::size_t index, bool want_non_final);
+
 // The byte offset of every character of a text, then of its end: the
 // character-to-byte table authored_value_text reads.
 std::vector<std::size_t> char_byte_offsets(std::string_view text);

@@ -399,6 +399,36 @@ bool is_text_type(std::string_view type) {
   return type == "TEXT" || type == "STRING" || (type.size() >= 7 && type.starts_with("VARCHAR"));
 }
 
+namespace {
+
+// Through Alias, Paren and Annotated wrappers, in any nesting.
+const Expression& unaliased_projection(const Expression& projection) {
+  const Expression* x = &unwrap(projection);
+  while (const auto* a = x->get_if<ast::Alias>()) {
+    if (!x->is(K::Alias)) break;
+    x = &unwrap(a->this_);
+  }
+  return *x;
+}
+
+}  // namespace
+
+TypeText infer_projection_type(const std::unordered_map<std::string, std::string>& function_return_types,
+                               varilex::DialectType dialect, const Expression& projection) {
+  Context ctx{function_return_types, dialect};
+  return infer_type(ctx, unaliased_projection(projection), SourceScope{});
+}
+
+bool projection_type_differs(std::string_view declared,
+                             const std::unordered_map<std::string, std::string>& function_return_types,
+                             varilex::DialectType dialect, const Expression& projection) {
+  const Expression& e = unaliased_projection(projection);
+  if (e.is(K::Null)) return false;
+  const TypeText type = infer_projection_type(function_return_types, dialect, e);
+  if (!type) return true;
+  return canonical_type_name(*type) != canonical_type_name(declared);
+}
+
 InferredRelation infer_relation_columns(const Expression& query, const std::vector<KnownRelation>& relations,
                                         const std::unordered_map<std::string, std::string>& function_return_types,
                                         varilex::DialectType dialect) {

@@ -47,6 +47,18 @@ std::optional<TypeText> lookup_relation_column(const RelationColumns& columns, s
 // "TEXT", "STRING", or a text of seven bytes or more beginning "VARCHAR".
 bool is_text_type(std::string_view type);
 
+// The type text one projection yields by the rules alone (the function
+// return types and the fixed rules), through aliases and parentheses; it
+// stands outside any query, so a column reference gives none.
+TypeText infer_projection_type(const std::unordered_map<std::string, std::string>& function_return_types,
+                               varilex::DialectType dialect, const varilex::Expression& projection);
+// Whether a projection's type differs from the `declared` type text, both
+// compared in their canonical form: a NULL literal never differs, and a
+// projection whose type cannot be told always does.
+bool projection_type_differs(std::string_view declared,
+                             const std::unordered_map<std::string, std::string>& function_return_types,
+                             varilex::DialectType dialect, const varilex::Expression& projection);
+
 struct InferredRelation {
   std::vector<InferredColumn> columns;
   // Some type came from the library's annotation, not from the rules.

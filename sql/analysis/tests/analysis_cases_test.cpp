@@ -30,6 +30,9 @@
 //     passthrough   each output column's "NAME SOURCE.COLUMN" or "NAME -"
 //     uses          each column use "CONTEXT SCOPE EXPRESSIONPATH: SQL <-
 //                   REFERENCES" (references as sources above)
+//     positions     each column use's references "COLUMN TEXT", TEXT the
+//                   SQL its span covers (its start and end offsets into
+//                   the case's ASCII SQL) or "-" without one
 //     json          the whole "analysis" JSON object
 //     inferred      the output-column inference, general mode: each column
 //                   "NAME [SOURCES] RESOLVED NULLABILITY TRANSFORM", then
@@ -91,6 +94,20 @@ std::string show_relations(const std::vector<RelationFact>& list, bool with_alia
     parts.push_back(p);
   }
   return join(parts, " ; ");
+}
+
+// Each reference's position as the text it covers in `sql`.
+std::string show_positions(const QueryAnalysis& a, const std::string& sql) {
+  std::vector<std::string> parts;
+  for (const auto& u : a.column_uses)
+    for (const auto& r : u.references) {
+      std::string p = r.source.column + " ";
+      if (!r.span) p += "-";
+      else if (r.span->first > r.span->second || r.span->second > sql.size()) p += "out of range";
+      else p += sql.substr(r.span->first, r.span->second - r.span->first);
+      parts.push_back(std::move(p));
+    }
+  return parts.empty() ? "none" : join(parts, " ; ");
 }
 
 std::string show(const QueryAnalysis& a, const std::string& facet) {
@@ -252,8 +269,10 @@ TEST(AnalysisCases, Files) {
         continue;
       }
       ASSERT_TRUE(result.ok()) << c.where << ": " << c.sql << ": " << to_string(result.error());
-      EXPECT_EQ(show(*result, facet == c.options.end() ? "projections" : facet->second), c.expected)
-          << c.where << ": " << c.sql;
+      const std::string shown = facet != c.options.end() && facet->second == "positions"
+                                    ? show_positions(*result, c.sql)
+                                    : show(*result, facet == c.options.end() ? "projections" : facet->second);
+      EXPECT_EQ(shown, c.expected) << c.where << ": " << c.sql;
     }
   }
   EXPECT_GT(files, 0u);

@@ -70,6 +70,8 @@ bool rewrite_path(Expression& e, const SelectSources& s) {
     const ast::TableRef* t = table_with_path(s, path);
     if (t == nullptr) continue;
     ast::Column column;
+    // Written from the path's first part: the reference starts there.
+    if (parts[0]->span && parts[len]->span) column.span = Span::covering(*parts[0]->span, *parts[len]->span);
     column.name = *parts[len];
     column.table = *parts[len - 1];
     Expression out = Expression::make(K::Column, std::move(column));

@@ -562,7 +562,11 @@ struct Collector {
         s.expression = &item;
         s.owner = scope.owner;
         s.kind = SourceKind::Query;
-        scope.sources.insert(pivot_source_name(item), std::move(s));
+        // Named by its input, or "_0", a second one keeps the first.
+        const bool aliased = item.is(K::Pivot) ? item.as<ast::Pivot>().alias.has_value()
+                                               : item.as<ast::Unpivot>().alias.has_value();
+        std::string name = pivot_source_name(item);
+        scope.sources.insert(aliased ? std::move(name) : unwritten_key(std::move(name), scope), std::move(s));
         const Expression& input =
             strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
         if (cte_input(input, scope) != nullptr) ++cte_inputs;

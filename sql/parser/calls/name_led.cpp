@@ -170,6 +170,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   if (p.check(T::LParen) && kind_at(p, 1) == T::Plus && kind_at(p, 2) == T::RParen) {
     p.cursor += 3;
     ast::Column c;
+    if (first.span && second.span) c.span = Span::covering(*first.span, *second.span);
     c.name = std::move(second);
     c.table = std::move(first);
     c.join_mark = true;
@@ -191,6 +192,8 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   }
   Expression node = Expression::make_default<ast::Column>(K::Column);
   auto& c = node.as<ast::Column>();
+  // From the qualifier to the name: where the reference starts.
+  if (first.span && second.span) c.span = Span::covering(*first.span, *second.span);
   c.name = std::move(second);
   c.table = std::move(first);
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
@@ -394,6 +397,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   p.cursor += 3;
   fill_token_identifier(p, name, c.name);
   fill_token_identifier(p, table, c.table.emplace());
+  c.span = Span::covering(*c.table->span, *c.name.span);
   if (name.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, name); !after.empty()) c.trailing_comments = after;
   }

@@ -59,6 +59,7 @@ void keep_comments_before_dot(Expression& qualified, std::vector<std::string> be
   std::vector<std::string> before_dot = comments_before_dot(p, kw);
   VANTREL_TRY(expect_kind(p, T::Dot));
   ast::Identifier table = bare_identifier(std::move(kw.text));
+  table.span = kw.span;
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(table), {}));
     Expression qualified = Expression::make(K::Star, std::move(star));
@@ -67,6 +68,7 @@ void keep_comments_before_dot(Expression& qualified, std::vector<std::string> be
   }
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
   ast::Column c;
+  if (name.span) c.span = Span::covering(kw.span, *name.span);
   c.name = std::move(name);
   c.table = std::move(table);
   c.trailing_comments = previous_token_trailing_comments(p);
@@ -189,8 +191,10 @@ void keep_keyword_call_comments(const Parser& p, std::size_t name_at, OwnedToken
     return parse_json_path_access(p, std::move(call));
   }
   ast::Column c;
+  if (name.span) c.span = Span::covering(kw.span, *name.span);
   c.name = std::move(name);
   c.table = bare_identifier(std::move(kw.text));
+  c.table->span = kw.span;
   c.trailing_comments = previous_token_trailing_comments(p);
   Expression col = Expression::make(K::Column, std::move(c));
   apply_join_mark(p, col);
@@ -251,7 +255,12 @@ bool is_column_capable_keyword(T t) {
         ast::Identifier id = bare_identifier(std::move(name));
         const Token& last = previous_token(p);
         id.span = last.span.with_start(start);
-        return column_node(std::move(id), bare_identifier(std::move(kw.text)));
+        ast::Identifier table = bare_identifier(std::move(kw.text));
+        table.span = kw.span;
+        const Span whole = Span::covering(kw.span, *id.span);
+        Expression column = column_node(std::move(id), std::move(table));
+        column.as<ast::Column>().span = whole;
+        return column;
       }
       return column_node(bare_identifier(std::move(kw.text)));
     }

@@ -56,10 +56,9 @@ bool is_enum_decision(const Model& model, const ComparisonPredicate& p, bool lit
 // The lower-case names of the top-level CTEs that import one __source call.
 std::set<std::string> source_import_names(const ModelRuleContext& context) {
   std::set<std::string> out;
-  for (const ImportCteRecord& cte : context.dependencies.import_ctes)
-    if (cte.pure && cte.dependencies && cte.dependencies->size() == 1 &&
-        cte.dependencies->front().starts_with("__source("))
-      out.insert(ascii::lower(cte.name));
+  if (const ast::With* with = query_with(context.query))
+    for (const ast::Cte& cte : with->ctes)
+      if (selects_from_source_call(cte.this_)) out.insert(ascii::lower(cte.alias.name));
   return out;
 }
 

@@ -109,13 +109,29 @@ bool is_wildcard_item(const Expression& item) {
   return dot && item.is(ExpressionKind::Dot) && !dot->field.quoted && dot->field.name == "*";
 }
 
+namespace {
+
+// A name or a qualified name of any length: a column, or field accesses by
+// name on one (db.t.a reads as t.a's access of a); a parenthesised base, as
+// in (s).a, is an expression, not a name.
+bool is_plain_column_reference(const Expression& item) {
+  const Expression* at = &unaliased(item);
+  while (at->is(ExpressionKind::Dot)) {
+    const auto& dot = at->as<ast::DotAccess>();
+    if (!dot.field.quoted && dot.field.name == "*") return false;
+    at = &dot.this_;
+  }
+  return at->is(ExpressionKind::Column);
+}
+
+}  // namespace
+
 bool is_plain_projection_select(const ast::Select& s, bool lone_star_allowed) {
   if (s.expressions.empty()) return false;
   if (s.where_clause || s.having || s.qualify || s.group_by) return false;
   if (!s.joins.empty()) return false;
   if (s.expressions.size() == 1 && is_wildcard_item(s.expressions.front()) && lone_star_allowed) return true;
-  return std::all_of(s.expressions.begin(), s.expressions.end(),
-                     [](const Expression& item) { return unaliased(item).kind() == ExpressionKind::Column; });
+  return std::all_of(s.expressions.begin(), s.expressions.end(), is_plain_column_reference);
 }
 
 bool is_plain_import_query(const Expression& query) {
@@ -124,6 +140,11 @@ bool is_plain_import_query(const Expression& query) {
   if (!dependency_call_name(s->from->expressions.front())) return false;
   if (s->with || s->order_by || s->limit || s->offset) return false;
   return is_plain_projection_select(*s, true);
+}
+
+bool selects_from_source_call(const Expression& query) {
+  return is_plain_import_query(query) &&
+         dependency_call_name(query.as<ast::Select>().from->expressions.front()) == "__source";
 }
 
 Result<ModelDependencies, std::string> analyze_model_dependencies(const Expression& query, const Model& model,

@@ -53,6 +53,9 @@ bool is_wildcard_item(const varilex::Expression& item);
 // A SELECT of plain columns (or a lone star) from one dependency call.
 bool is_plain_import_query(const varilex::Expression& query);
 bool is_plain_projection_select(const varilex::ast::Select& select, bool lone_star_allowed);
+// A plain import query whose one dependency is a __source call (any letter
+// case); false for __ref.
+bool selects_from_source_call(const varilex::Expression& query);
 
 Result<ModelDependencies, std::string> analyze_model_dependencies(const varilex::Expression& query,
                                                                   const Model& model, std::string_view dialect);

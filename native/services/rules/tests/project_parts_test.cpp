@@ -203,11 +203,66 @@ TEST(ModelDependencies, PlainImportQuery) {
       {"SELECT a + 1 AS a FROM __ref('x')", false},
       {"SELECT * FROM __ref('x') WHERE a > 0", false},
       {"SELECT * FROM other", false},
+      // A qualified name of three parts is a name too.
+      {"SELECT s.a.b, s.c AS d FROM __ref('x') AS s", true},
+      {"SELECT s.a.*, b FROM __ref('x') AS s", false},
   };
   for (const auto& [sql, expected] : cases) {
     auto statements = parse_rules_sql(sql, "postgres");
     ASSERT_TRUE(statements.ok()) << sql;
     EXPECT_EQ(is_plain_import_query(statements.value().front()), expected) << sql;
+  }
+}
+
+// The projection alone: a lone wildcard of any form only when allowed,
+// otherwise plain names, without filters, grouping or joins.
+TEST(ModelDependencies, PlainProjectionSelect) {
+  struct Case {
+    std::string sql;
+    bool star_allowed;
+    bool star_refused;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM t", true, false},
+      {"SELECT s.* FROM t AS s", true, false},
+      {"SELECT (s).* FROM t AS s", true, false},
+      {"SELECT (f(x)).* FROM t", true, false},
+      {"SELECT a, s.b AS c, s.d.e FROM t AS s", true, true},
+      {"SELECT *, a FROM t", false, false},
+      {"SELECT (s).a FROM t AS s", false, false},
+      {"SELECT a FROM t GROUP BY a", false, false},
+      {"SELECT a FROM t QUALIFY a > 0", false, false},
+      {"SELECT a FROM t JOIN u ON TRUE", false, false},
+      {"SELECT DISTINCT a FROM t ORDER BY a LIMIT 1", true, true},
+  };
+  for (const Case& c : cases) {
+    auto statements = parse_rules_sql(c.sql, "snowflake");
+    ASSERT_TRUE(statements.ok()) << c.sql;
+    const auto* select = statements.value().front().get_if<varilex::ast::Select>();
+    ASSERT_NE(select, nullptr) << c.sql;
+    EXPECT_EQ(is_plain_projection_select(*select, true), c.star_allowed) << c.sql;
+    EXPECT_EQ(is_plain_projection_select(*select, false), c.star_refused) << c.sql;
+  }
+}
+
+// A plain import of a __source call, in any letter case, aliased or not;
+// never a __ref call, a call with a qualified name, or more than an import.
+TEST(ModelDependencies, SelectsFromSourceCall) {
+  const std::pair<std::string, bool> cases[] = {
+      {"SELECT * FROM __source('raw', 'events')", true},
+      {"SELECT id, e.kind AS k FROM __SOURCE('raw', 'events') AS e", true},
+      {"SELECT * FROM __ref('x')", false},
+      {"SELECT * FROM raw.__source('raw', 'events')", false},
+      {"SELECT id + 1 AS id FROM __source('raw', 'events')", false},
+      {"SELECT * FROM __source('raw', 'events') WHERE id > 0", false},
+      {"SELECT * FROM __source('raw', 'events') JOIN __source('raw', 'users') USING (id)", false},
+      {"SELECT * FROM events", false},
+      {"SELECT 1 UNION ALL SELECT * FROM __source('raw', 'events')", false},
+  };
+  for (const auto& [sql, expected] : cases) {
+    auto statements = parse_rules_sql(sql, "postgres");
+    ASSERT_TRUE(statements.ok()) << sql;
+    EXPECT_EQ(selects_from_source_call(statements.value().front()), expected) << sql;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,36 @@ TEST(LowercaseTokenText, LowersAsciiLettersOnly) {
   EXPECT_EQ(lowercase_token_text(tokens, 0), "select");
   EXPECT_EQ(lowercase_token_text(tokens, 1), "\xC3\x89t\xC3\xA9");
   EXPECT_EQ(lowercase_token_text(tokens, 3), "abc");
+}
+
+TEST(FinalKeywordTokenSpan, PicksByTheWordFinal) {
+  // Tokens: WITH(0) Final(1) AS(2) ((3) SELECT(4) 1(5) )(6) ,(7) x(8)
+  auto tokens = tokens_of("WITH Final AS (SELECT 1), x");
+  ASSERT_GE(tokens.size(), 9u);
+  struct Case {
+    std::size_t index;
+    bool want_non_final;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> span;  // [start, end)
+  };
+  const std::vector<Case> cases = {
+      {1, false, std::pair<std::uint64_t, std::uint64_t>{5, 10}},   // FINAL, in any case
+      {1, true, std::nullopt},
+      {8, false, std::nullopt},
+      {8, true, std::pair<std::uint64_t, std::uint64_t>{26, 27}},  // any other token
+      {2, true, std::pair<std::uint64_t, std::uint64_t>{11, 13}},
+  };
+  for (const Case& c : cases) {
+    const auto got = final_keyword_token_span(tokens, c.index, c.want_non_final);
+    ASSERT_EQ(got.has_value(), c.span.has_value()) << c.index << " " << c.want_non_final;
+    if (got) {
+      EXPECT_EQ(got->start(), c.span->first) << c.index;
+      EXPECT_EQ(got->end(), c.span->second) << c.index;
+    }
+  }
+  // A word only starting like it is not FINAL.
+  auto longer = tokens_of("finally");
+  EXPECT_FALSE(final_keyword_token_span(longer, 0, false).has_value());
+  EXPECT_TRUE(final_keyword_token_span(longer, 0, true).has_value());
 }
 
 TEST(AuthoredValueText, TheSpannedSliceWhenItCanSpellTheValue) {

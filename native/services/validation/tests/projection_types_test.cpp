@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/parser/core/entries.h"
 
@@ -97,6 +98,55 @@ TEST(ProjectionTypes, StarsCtesValuesAndSetOperations) {
             (std::vector<InferredColumn>{{"id", "INT"}, {"code", "INT"}}));
   // A table that is neither known nor a CTE adds no source.
   EXPECT_EQ(infer("select q from unknown_table", kOrders), (std::vector<InferredColumn>{{"q", std::nullopt}}));
+}
+
+}  // namespace
+}  // namespace vantrel::validation
+
+namespace vantrel::validation {
+namespace {
+
+// A projection against a declared type: compared canonically, a NULL never
+// differs, one whose type the rules cannot tell always does (a bare column
+// stands outside any query here).
+TEST(ProjectionTypes, ProjectionTypeDiffers) {
+  const std::unordered_map<std::string, std::string> functions = {{"MY_FN", "INTEGER"}};
+  struct Case {
+    std::string declared;
+    std::string projection;
+    bool differs;
+  };
+  const Case cases[] = {
+      {"INT", "NULL AS x", false},
+      {"DATE", "((NULL)) AS x", false},
+      {"BOOLEAN", "a > 0 AS flag", false},
+      {"boolean", "(a > 0)", false},
+      {"INT", "a > 0", true},
+      {"TEXT", "CAST(a AS VARCHAR) AS v", false},
+      {"VARCHAR(10)", "CAST(a AS VARCHAR(12))", true},
+      {"VARCHAR(12)", "CAST(a AS VARCHAR(12))", false},
+      {"INTEGER", "CAST(a AS INT)", false},
+      {"DECIMAL(10, 2)", "CAST(a AS DECIMAL(10,2)) AS d", false},
+      {"INT", "a AS id", true},
+      {"INT", "t.a", true},
+      {"int", "my_fn(a)", false},
+      {"DATE", "my_fn(a) AS d", true},
+      {"INT", "other_fn(a)", true},
+  };
+  for (const Case& c : cases) {
+    auto parsed = varilex::parse_sql(varilex::dialect_from_type(DialectType::DuckDB), "SELECT " + c.projection);
+    ASSERT_TRUE(parsed.ok()) << c.projection;
+    const auto* select = parsed.value()[0].get_if<varilex::ast::Select>();
+    ASSERT_TRUE(select != nullptr && select->expressions.size() == 1) << c.projection;
+    EXPECT_EQ(projection_type_differs(c.declared, functions, DialectType::DuckDB, select->expressions[0]), c.differs)
+        << c.declared << " vs " << c.projection;
+  }
+  // The type itself, through the wrappers.
+  auto parsed = varilex::parse_sql(varilex::dialect_from_type(DialectType::DuckDB), "SELECT (CAST(a AS DATE)) AS d");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(infer_projection_type(functions, DialectType::DuckDB,
+                                  parsed.value()[0].as<varilex::ast::Select>().expressions[0]),
+            TypeText("DATE"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ const Case kMergeValues[] = {
     {R"x(())x", "", R"x({"tuple":{}})x"},
     {R"x((1, , 2))x", "", R"x({"tuple":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}})x"},
     {R"x((1, 2)x", "", R"x({"tuple":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}})x"},
-    {R"x(src.a)x", "", R"x({"tuple":{"expressions":[{"column":{"name":{"name":"a","span":{"start":4,"end":5,"line":1,"column":6}},"table":{"name":"src","span":{"start":0,"end":3,"line":1,"column":4}}}}]}})x"},
+    {R"x(src.a)x", "", R"x({"tuple":{"expressions":[{"column":{"name":{"name":"a","span":{"start":4,"end":5,"line":1,"column":6}},"table":{"name":"src","span":{"start":0,"end":3,"line":1,"column":4}},"span":{"start":0,"end":5,"line":1,"column":6}}}]}})x"},
     {R"x())x", "", R"x(NOTHING REST ))x"},
 };
 

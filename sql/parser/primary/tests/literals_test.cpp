@@ -106,6 +106,10 @@ const Case kTypedLiterals[] = {
 TEST(Primary, TypedLiterals) { run_expression_cases(std::begin(kTypedLiterals), std::end(kTypedLiterals)); }
 
 const Case kNameLedForms[] = {
+    // A qualified column spans its qualifier, the dot and its name.
+    {R"x(t3.k)x", "", R"x({"column":{"name":{"name":"k","span":{"start":3,"end":4,"line":1,"column":5}},"table":{"name":"t3","span":{"start":0,"end":2,"line":1,"column":3}},"span":{"start":0,"end":4,"line":1,"column":5}}})x"},
+    {R"x("T"."K")x", "postgres", R"x({"column":{"name":{"name":"K","quoted":true,"span":{"start":4,"end":7,"line":1,"column":8}},"table":{"name":"T","quoted":true,"span":{"start":0,"end":3,"line":1,"column":4}},"span":{"start":0,"end":7,"line":1,"column":8}}})x"},
+    {R"x(t . k)x", "", R"x({"column":{"name":{"name":"k","span":{"start":4,"end":5,"line":1,"column":6}},"table":{"name":"t","span":{"start":0,"end":1,"line":1,"column":2}},"span":{"start":0,"end":5,"line":1,"column":6}}})x"},
     {R"x(decimal '1.5')x", "", R"x({"cast":{"this":{"literal":{"literal_type":"string","value":"1.5"}},"to":{"data_type":"decimal"}}})x"},
     {R"x(BIGNUMERIC '1')x", "bigquery", R"x({"cast":{"this":{"literal":{"literal_type":"string","value":"1"}},"to":{"data_type":"decimal"}}})x"},
     {R"x(decimal(10, 2))x", "", R"x({"function":{"name":"decimal","args":[{"literal":{"literal_type":"number","value":"10"}},{"literal":{"literal_type":"number","value":"2"}}]}})x"},
@@ -128,10 +132,10 @@ TEST(Primary, NameLedForms) { run_expression_cases(std::begin(kNameLedForms), st
 const Case kKeywordsAsNames[] = {
     {R"x())x", "", R"x(ERR 1:2 [0,1) Unexpected token: RParen)x"},
     {R"x()x", "", R"x(ERR 0:0 [0,0) Unexpected end of input)x"},
-    {R"x(case.x)x", "", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"case"}}})x"},
-    {R"x(top.*)x", "tsql", R"x({"star":{"table":{"name":"top"},"span":{"start":4,"end":5,"line":1,"column":6}}})x"},
-    {R"x(left.id (+))x", "oracle", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left"},"join_mark":true}})x"},
-    {R"x(left.id)x", "postgres", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left"}}})x"},
+    {R"x(case.x)x", "", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"case","span":{"start":0,"end":4,"line":1,"column":5}},"span":{"start":0,"end":6,"line":1,"column":7}}})x"},
+    {R"x(top.*)x", "tsql", R"x({"star":{"table":{"name":"top","span":{"start":0,"end":3,"line":1,"column":4}},"span":{"start":0,"end":5,"line":1,"column":6}}})x"},
+    {R"x(left.id (+))x", "oracle", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left","span":{"start":0,"end":4,"line":1,"column":5}},"join_mark":true,"span":{"start":0,"end":7,"line":1,"column":8}}})x"},
+    {R"x(left.id)x", "postgres", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left","span":{"start":0,"end":4,"line":1,"column":5}},"span":{"start":0,"end":7,"line":1,"column":8}}})x"},
     {R"x(next(a, b))x", "", R"x({"function":{"name":"next","args":[{"column":{"name":{"name":"a","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},{"column":{"name":{"name":"b","span":{"start":8,"end":9,"line":1,"column":10}},"span":{"start":8,"end":9,"line":1,"column":10}}}]}})x"},
     // RLIKE(s, pattern) is the match itself; another count of arguments a call.
     {R"x(rlike(a, 'x'))x", "", R"x({"regexp_like":{"this":{"column":{"name":{"name":"a","span":{"start":6,"end":7,"line":1,"column":8}},"span":{"start":6,"end":7,"line":1,"column":8}}},"pattern":{"literal":{"literal_type":"string","value":"x"}}}})x"},
@@ -140,9 +144,9 @@ const Case kKeywordsAsNames[] = {
     {R"x(except(a))x", "clickhouse", R"x({"function":{"name":"except","args":[{"column":{"name":{"name":"a","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}]}})x"},
     {R"x(except(a))x", "", R"x(ERR 1:7 [0,6) Unexpected token: Except)x"},
     {R"x(except)x", "clickhouse", R"x({"column":{"name":{"name":"except"}}})x"},
-    {R"x(from.x)x", "clickhouse", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"from"}}})x"},
+    {R"x(from.x)x", "clickhouse", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"from","span":{"start":0,"end":4,"line":1,"column":5}},"span":{"start":0,"end":6,"line":1,"column":7}}})x"},
     {R"x(format(x))x", "", R"x({"function":{"name":"format","args":[{"column":{"name":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}]}})x"},
-    {R"x(replace.a)x", "", R"x({"column":{"name":{"name":"a","span":{"start":8,"end":9,"line":1,"column":10}},"table":{"name":"replace"}}})x"},
+    {R"x(replace.a)x", "", R"x({"column":{"name":{"name":"a","span":{"start":8,"end":9,"line":1,"column":10}},"table":{"name":"replace","span":{"start":0,"end":7,"line":1,"column":8}},"span":{"start":0,"end":9,"line":1,"column":10}}})x"},
     {R"x(all)x", "", R"x({"column":{"name":{"name":"all","span":{"start":0,"end":3,"line":1,"column":4}},"span":{"start":0,"end":3,"line":1,"column":4}}})x"},
 };
 
