@@ -110,6 +110,13 @@ enum class RegexpReplaceMatches : unsigned char {
   All,      // every match
 };
 
+// What a regular-expression match (REGEXP_LIKE, RLIKE, "~") must match.
+enum class RegexpMatchSpan : unsigned char {
+  Unknown,   // not documented plainly enough to rely on
+  Whole,     // the whole text, as if the pattern were anchored at both ends
+  Anywhere,  // any part of the text
+};
+
 // What a cast of a number with a fraction to an integer type gives.
 enum class FractionToInteger : unsigned char {
   Unknown,    // not documented plainly enough to rely on
@@ -159,6 +166,7 @@ struct QueryRules {
   RegexpReplaceMatches regexp_replace_matches = RegexpReplaceMatches::Unknown;
   // Of a decimal (exact) number; doubles round halves to even in some.
   FractionToInteger fraction_to_integer = FractionToInteger::Unknown;
+  RegexpMatchSpan regexp_match_span = RegexpMatchSpan::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -824,7 +824,12 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return call.close();
     }
     // The matches counted as the list of them (no overlaps, as REGEXP_COUNT).
-    if (iequals(name, "REGEXP_COUNT") && n == 2) return write_duckdb_match_count(g, args[0], args[1]);
+    if (iequals(name, "REGEXP_COUNT") && n == 2) return write_duckdb_match_count(g, args[0], args[1], nullptr);
+    // From the first character with flags: the flags are DuckDB's options.
+    if (iequals(name, "REGEXP_COUNT") && n == 4) {
+      const std::string* start = expr_detail::number_literal_text(ast::unwrap_annotated(args[2]));
+      if (start != nullptr && *start == "1") return write_duckdb_match_count(g, args[0], args[1], &args[3]);
+    }
     // The first match, NULL without one.
     if (iequals(name, "REGEXP_SUBSTR") && n == 2) return write_duckdb_first_match(g, name, args, false, applied);
     // Same meaning under another name (or with an argument spelt out).

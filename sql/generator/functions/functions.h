@@ -32,6 +32,7 @@ std::string infer_row_field_type(const Expression& e);
 // REGEXP_LIKE match the whole string, every other source's any part of it.
 std::string_view duckdb_regexp_like_name(const Generator& g);
 // The number of (non-overlapping) matches: the length of the list of them.
-GenStatus write_duckdb_match_count(Generator& g, const Expression& value, const Expression& pattern);
+GenStatus write_duckdb_match_count(Generator& g, const Expression& value, const Expression& pattern,
+                                   const Expression* options);
 
 }  // namespace varilex

@@ -262,3 +262,41 @@ SELECT a.k, b.k, c.k FROM a, b FULL JOIN c ON b.k = c.k
 
 [comma_then_left_join] duckdb postgresql sqlite
 SELECT a.k, b.k, c.k FROM a, b LEFT JOIN c ON b.k = c.k WHERE a.k = 2
+
+# Snowflake's RLIKE, REGEXP and REGEXP_LIKE match the whole text; the other
+# dialects' matches take any part: anchored where written for them, a count
+# of matches where written for Snowflake.
+[rlike_snowflake] snowflake
+SELECT id FROM t WHERE s RLIKE '[a-z]+'
+== duckdb
+SELECT id FROM t WHERE regexp_full_match(s, '[a-z]+')
+
+[regexp_snowflake_operand] snowflake
+SELECT id, s REGEXP '.' || grp || '.*' AS m FROM t
+== duckdb
+SELECT id, regexp_full_match(s, '.' || grp || '.*') AS m FROM t
+
+[regexp_like_snowflake_flags] snowflake
+SELECT id, REGEXP_LIKE(s, 'm.*e', 'i') AS m, REGEXP_LIKE(s, 'p|o''b.*', 'i') AS o FROM t
+== duckdb
+SELECT id, regexp_full_match(s, 'm.*e', 'i') AS m, regexp_full_match(s, 'p|o''b.*', 'i') AS o FROM t
+
+[regexp_like_snowflake_alternation] snowflake
+SELECT id FROM t WHERE REGEXP_LIKE(s, 'plain|a')
+== duckdb
+SELECT id FROM t WHERE regexp_full_match(s, 'plain|a')
+
+[regexp_tilde_anywhere] duckdb postgresql
+SELECT id, s ~ '[a-z]+' AS m, s !~ 'e' AS n FROM t
+
+[regexp_tilde_operand] duckdb postgresql
+SELECT id FROM t WHERE s ~ grp
+
+[regexp_tilde_insensitive] postgresql
+SELECT id, s ~* 'b' AS m FROM t
+
+[regexp_matches_duckdb] duckdb
+SELECT id, regexp_matches(s, '[a-z]+') AS m, regexp_matches(s, 'b', 'i') AS b FROM t WHERE NOT regexp_matches(s, '^$')
+
+[regexp_full_match_duckdb] duckdb
+SELECT id, regexp_full_match(s, '[a-z]+') AS m, regexp_full_match(s, 'm.*e', 'i') AS c, regexp_full_match(s, grp || '.*') AS g FROM t
