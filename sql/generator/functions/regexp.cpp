@@ -321,8 +321,9 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
 namespace {
 
 GenStatus write_whole_text_match(Generator& g, const ast::RegexpFunc& f) {
-  // DuckDB has a match of each kind.
-  if (g.targets(D::DuckDB)) {
+  // DuckDB has a match of each kind (and so has the tree, which no target
+  // spells).
+  if (g.targets(D::DuckDB) || g.targets(kNoDialect)) {
     CallWriter call(g, "REGEXP_FULL_MATCH");
     VANTREL_TRY(call.arg(f.this_));
     VANTREL_TRY(call.arg(f.pattern));
