@@ -488,6 +488,8 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
   return gen_ok();
 }
 
+}  // namespace
+
 // Whether the tree knows `e` is an array: a constructor (ARRAY[...], [...],
 // ARRAY_CONSTRUCT(...), ARRAY(...)), a cast to an array type, or a column
 // a schema types so. A subscript of anything else may read a map or a
@@ -511,6 +513,8 @@ bool is_known_array(const Expression& wrapped) {
     default: return false;
   }
 }
+
+namespace {
 
 // The 0-based index of a position read where arrays count from 1. Below 1
 // there is no element (NULL), except where the source counts a negative

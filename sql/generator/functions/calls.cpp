@@ -183,14 +183,52 @@ GenStatus generate_variadic_function_call(Generator& g, std::string_view name, s
 
 // ---- scalar arms with a per-dialect name or form --------------------------
 
+// ClickHouse's text functions count bytes (upper and lower change ASCII
+// letters only): characters are their UTF-8 variants, named with their
+// case, as ClickHouse's names are case-sensitive. A call read in ClickHouse
+// keeps its own.
+bool clickhouse_characters(const Generator& g) {
+  return g.targets(D::ClickHouse) && g.config().source_dialect != D::ClickHouse;
+}
+
+GenStatus write_case_sensitive_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args) {
+  g.write(name);
+  CallWriter call(g, name, CallWriter::NameWritten{});
+  for (const Expression* a : args)
+    if (a != nullptr) VANTREL_TRY(call.arg(*a));
+  return call.close();
+}
+
 GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
   // The MySQL family's LENGTH counts bytes: characters are CHAR_LENGTH.
   if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}))
     return generate_unary_func(g, "CHAR_LENGTH", f);
+  // ClickHouse's LENGTH counts the bytes of a text and the elements of an
+  // array; one not known to be an array is counted in characters (an array
+  // there fails visibly).
+  if (g.targets(D::ClickHouse) && !is_known_array(f.this_)) return write_case_sensitive_call(g, "lengthUTF8", {&f.this_});
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
+GenStatus generate_upper(Generator& g, const ast::UnaryFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "upperUTF8", {&f.this_});
+  return generate_unary_func(g, "UPPER", f);
+}
+
+GenStatus generate_lower(Generator& g, const ast::UnaryFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "lowerUTF8", {&f.this_});
+  return generate_unary_func(g, "LOWER", f);
+}
+
+GenStatus generate_reverse(Generator& g, const ast::UnaryFunc& f) {
+  if (clickhouse_characters(g) && !is_known_array(f.this_))
+    return write_case_sensitive_call(g, "reverseUTF8", {&f.this_});
+  return generate_single_argument_call(g, "REVERSE", f.this_);
+}
+
 GenStatus generate_byte_length(Generator& g, const ast::UnaryFunc& f) {
+  // ClickHouse's LENGTH of an array counts its elements.
+  if (is_known_array(f.this_) && !g.targets(D::ClickHouse)) return generate_unary_func(g, "LENGTH", f);
   // Each target's count of bytes: never a character count under a name
   // that counts characters there.
   if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}))
@@ -416,8 +454,15 @@ GenStatus generate_left_right_call(Generator& g, std::string_view name, const as
   return generate_named_function_call(g, name, f.this_, f.length);
 }
 
-GenStatus generate_left(Generator& g, const ast::LeftRightFunc& f) { return generate_left_right_call(g, "LEFT", f); }
-GenStatus generate_right(Generator& g, const ast::LeftRightFunc& f) { return generate_left_right_call(g, "RIGHT", f); }
+GenStatus generate_left(Generator& g, const ast::LeftRightFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "leftUTF8", {&f.this_, &f.length});
+  return generate_left_right_call(g, "LEFT", f);
+}
+
+GenStatus generate_right(Generator& g, const ast::LeftRightFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "rightUTF8", {&f.this_, &f.length});
+  return generate_left_right_call(g, "RIGHT", f);
+}
 
 GenStatus generate_pad_call(Generator& g, std::string_view name, const ast::PadFunc& f) {
   (void)call_open(g, name);
@@ -667,6 +712,75 @@ std::string cased_name(const Generator& g, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// lengthUTF8, upperUTF8, lowerUTF8, reverseUTF8, substringUTF8 and
+// positionUTF8 read in ClickHouse, as the nodes of those functions (which
+// count characters) for another target; `written` says whether it was one.
+GenStatus write_clickhouse_utf8_call(Generator& g, const std::string& name, std::span<const Expression> args,
+                                     bool& written) {
+  const auto n = args.size();
+  std::optional<Expression> node;
+  const auto unary = [&](K kind) {
+    ast::UnaryFunc u;
+    u.this_ = args[0];
+    node = Expression::make(kind, std::move(u));
+  };
+  if (n == 1 && iequals(name, "lengthUTF8")) unary(K::Length);
+  if (n == 1 && iequals(name, "upperUTF8")) unary(K::Upper);
+  if (n == 1 && iequals(name, "lowerUTF8")) unary(K::Lower);
+  if (n == 1 && iequals(name, "reverseUTF8")) unary(K::Reverse);
+  if ((n == 2 || n == 3) && iequals(name, "substringUTF8")) {
+    ast::SubstringFunc sub;
+    sub.this_ = args[0];
+    sub.start = args[1];
+    if (n == 3) sub.length = args[2];
+    node = Expression::make(K::Substring, std::move(sub));
+  }
+  if (n == 2 && iequals(name, "positionUTF8")) {
+    ast::StrPosition pos;
+    pos.this_ = args[0];
+    pos.substr = args[1];
+    node = Expression::make(K::StrPosition, std::move(pos));
+  }
+  written = node.has_value();
+  if (node.has_value()) return generate_subexpression(g, *node);
+  // Calls without a node of their own: the others' names.
+  static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
+      {"leftUTF8", "LEFT"}, {"rightUTF8", "RIGHT"}, {"leftPadUTF8", "LPAD"}, {"rightPadUTF8", "RPAD"}};
+  for (const auto& [own, other] : kRenamed) {
+    if (!iequals(name, own)) continue;
+    written = true;
+    CallWriter call(g, other);
+    VANTREL_TRY(call.args(args));
+    return call.close();
+  }
+  return gen_ok();
+}
+
+// LEFT, RIGHT, LPAD, RPAD and REVERSE of a text read elsewhere, in
+// characters for ClickHouse (whose own names count bytes).
+GenStatus write_clickhouse_character_call(Generator& g, const std::string& name, std::span<const Expression> args,
+                                          bool& written) {
+  static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
+      {"LEFT", "leftUTF8"}, {"RIGHT", "rightUTF8"}, {"LPAD", "leftPadUTF8"}, {"RPAD", "rightPadUTF8"}};
+  for (const auto& [other, own] : kCharacters) {
+    if (!iequals(name, other) || args.size() < 2) continue;
+    written = true;
+    g.write(own);
+    CallWriter call(g, own, CallWriter::NameWritten{});
+    VANTREL_TRY(call.args(args));
+    return call.close();
+  }
+  if (iequals(name, "REVERSE") && args.size() == 1 && !is_known_array(args[0])) {
+    written = true;
+    return write_case_sensitive_call(g, "reverseUTF8", {&args[0]});
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
   applied = true;
   const std::string& name = f.name;
@@ -689,6 +803,19 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return gen_ok();
     }
     return generate_subexpression(g, args[1]);
+  }
+
+  // ClickHouse's UTF-8 variants of its text functions (which count bytes)
+  // are the character functions of the others.
+  if (g.config().source_dialect == D::ClickHouse && !g.targets(D::ClickHouse) && plain_call_of(f, args)) {
+    bool written = false;
+    VANTREL_TRY(write_clickhouse_utf8_call(g, name, args, written));
+    if (written) return gen_ok();
+  }
+  if (clickhouse_characters(g) && plain_call_of(f, args)) {
+    bool written = false;
+    VANTREL_TRY(write_clickhouse_character_call(g, name, args, written));
+    if (written) return gen_ok();
   }
 
   if (g.targets(D::DuckDB)) {

@@ -300,3 +300,24 @@ SELECT id, regexp_matches(s, '[a-z]+') AS m, regexp_matches(s, 'b', 'i') AS b FR
 
 [regexp_full_match_duckdb] duckdb
 SELECT id, regexp_full_match(s, '[a-z]+') AS m, regexp_full_match(s, 'm.*e', 'i') AS c, regexp_full_match(s, grp || '.*') AS g FROM t
+
+# ClickHouse's length, substring, position, reverse and left count bytes;
+# their UTF-8 variants (and CHAR_LENGTH) count characters ('Zoë', 'ÄBC').
+[length_clickhouse] clickhouse
+SELECT id, length(s) AS b, lengthUTF8(s) AS c, char_length(s) AS d, length([x, y]) AS n FROM t
+== duckdb
+SELECT id, strlen(s) AS b, length(s) AS c, length(s) AS d, 2 AS n FROM t
+
+[text_utf8_clickhouse] clickhouse
+SELECT id, substringUTF8(s, 2, 2) AS m, positionUTF8(s, 'e') AS p, reverseUTF8(s) AS r, leftUTF8(s, 2) AS l, rightUTF8(s, 2) AS g FROM t
+== duckdb
+SELECT id, substring(s, 2, 2) AS m, strpos(s, 'e') AS p, reverse(s) AS r, left(s, 2) AS l, right(s, 2) AS g FROM t
+
+# SQLite maps the case of ASCII letters only.
+[case_utf8_clickhouse] clickhouse !sqlite
+SELECT id, upperUTF8(s) AS u, lowerUTF8(s) AS l FROM t
+== duckdb
+SELECT id, upper(s) AS u, lower(s) AS l FROM t
+
+[text_characters] duckdb postgresql
+SELECT id, LENGTH(s) AS c, SUBSTRING(s, 2, 2) AS m, STRPOS(s, 'e') AS p, REVERSE(s) AS r, LEFT(s, 2) AS l, RIGHT(s, 2) AS g FROM t
