@@ -117,6 +117,13 @@ enum class RegexpMatchSpan : unsigned char {
   Anywhere,  // any part of the text
 };
 
+// Whether LIKE tells upper from lower case.
+enum class LikeCase : unsigned char {
+  Unknown,           // not documented plainly enough, or a collation's choice
+  Sensitive,         // 'a' LIKE 'A' is false
+  AsciiInsensitive,  // 'a' LIKE 'A' is true, 'ä' LIKE 'Ä' false
+};
+
 // What a cast of a number with a fraction to an integer type gives.
 enum class FractionToInteger : unsigned char {
   Unknown,    // not documented plainly enough to rely on
@@ -167,6 +174,7 @@ struct QueryRules {
   // Of a decimal (exact) number; doubles round halves to even in some.
   FractionToInteger fraction_to_integer = FractionToInteger::Unknown;
   RegexpMatchSpan regexp_match_span = RegexpMatchSpan::Unknown;
+  LikeCase like_case = LikeCase::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

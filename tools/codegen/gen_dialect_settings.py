@@ -48,6 +48,7 @@ QUERY_RULE_ENUMERATIONS = {
     "regexp_replace_matches": ("RegexpReplaceMatches", {"Unknown", "First", "All"}),
     "fraction_to_integer": ("FractionToInteger", {"Unknown", "Rounded", "Truncated"}),
     "regexp_match_span": ("RegexpMatchSpan", {"Unknown", "Whole", "Anywhere"}),
+    "like_case": ("LikeCase", {"Unknown", "Sensitive", "AsciiInsensitive"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

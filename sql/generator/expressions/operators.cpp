@@ -2171,10 +2171,124 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
   return gen_ok();
 }
 
+LikeCase like_case_of(D dialect) { return query_rules(dialect).like_case; }
+
+// The one character of a literal ESCAPE, none without one; false for any
+// other escape.
+bool like_escape_char(const ast::LikeOp& op, std::optional<char>& escape) {
+  escape.reset();
+  if (!op.escape.has_value()) return true;
+  const std::string* text = expr_detail::string_literal_text(ast::unwrap_annotated(*op.escape));
+  if (text == nullptr || text->size() != 1) return false;
+  escape = (*text)[0];
+  return true;
+}
+
+// A LIKE pattern as the GLOB pattern matching the same texts with case:
+// % is *, _ is ?, and GLOB's own *, ? and [ stand in brackets.
+std::string glob_of_like(std::string_view pattern, std::optional<char> escape) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    bool literal = false;
+    if (escape.has_value() && c == *escape && i + 1 < pattern.size()) {
+      c = pattern[++i];
+      literal = true;
+    }
+    if (!literal && c == '%') {
+      out += '*';
+    } else if (!literal && c == '_') {
+      out += '?';
+    } else if (c == '*' || c == '?' || c == '[') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ascii_only(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// LIKE read where it tells case apart, written for SQLite, whose LIKE
+// ignores the case of ASCII letters: a literal pattern as GLOB, which tells
+// it apart. `written` says whether it was.
+GenStatus write_case_sensitive_like(Generator& g, const ast::LikeOp& op, bool& written) {
+  written = false;
+  std::optional<char> escape;
+  const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+  if (pattern == nullptr || !like_escape_char(op, escape)) {
+    return report_unsupported(g, "LIKE telling upper from lower case with a pattern that is not a literal is not "
+                                 "supported by this dialect");
+  }
+  written = true;
+  // NOT before the whole test: SQLite reads it, and "x NOT GLOB p" reads
+  // back nowhere else.
+  if (op.negated) write_keyword(g, "NOT ");
+  VANTREL_TRY(write_ranked_operand(g, op.left, K::Glob, false));
+  write_keyword(g, " GLOB ");
+  VANTREL_TRY(generate_subexpression(g, expr_detail::make_string_literal(glob_of_like(*pattern, escape))));
+  write_trailing_comments(g, comments_in(op.right));
+  return gen_ok();
+}
+
+// LIKE read in SQLite (ASCII letters of either case match), written where
+// LIKE tells case apart: ILIKE, or LOWER on both sides, for a pattern of
+// ASCII characters (a letter beyond ASCII would match its other case too).
+GenStatus write_ascii_insensitive_like(Generator& g, const ast::LikeOp& op, bool& written) {
+  written = false;
+  std::optional<char> escape;
+  const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+  if (pattern == nullptr || !ascii_only(*pattern) || !like_escape_char(op, escape) ||
+      (escape.has_value() && vantrel::ascii::to_lower(*escape) != vantrel::ascii::to_upper(*escape))) {
+    return report_unsupported(g, "LIKE ignoring the case of ASCII letters with a pattern that is not a literal of "
+                                 "ASCII characters is not supported by this dialect");
+  }
+  written = true;
+  if (targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift,
+                      D::Snowflake, D::ClickHouse, D::Spark, D::Databricks}))
+    return generate_like_op(g, op, "ILIKE", op.negated);
+  ast::LikeOp lowered = op;
+  ast::UnaryFunc lower;
+  lower.this_ = op.left;
+  lowered.left = Expression::make(K::Lower, std::move(lower));
+  Expression& right = ast::unwrap_annotated(lowered.right);
+  right = expr_detail::make_string_literal(vantrel::ascii::lower(*pattern));
+  return generate_like_op(g, lowered, "LIKE", op.negated);
+}
+
 }  // namespace
 
-GenStatus generate_like(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "LIKE", op.negated); }
-GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "ILIKE", op.negated); }
+GenStatus generate_like(Generator& g, const ast::LikeOp& op) {
+  if (!op.quantifier.has_value() && !op.left.is(K::Star)) {
+    const LikeCase read = like_case_of(g.config().source_dialect);
+    const LikeCase own = like_case_of(g.dialect());
+    bool written = false;
+    if (read == LikeCase::Sensitive && own == LikeCase::AsciiInsensitive)
+      VANTREL_TRY(write_case_sensitive_like(g, op, written));
+    else if (read == LikeCase::AsciiInsensitive && own == LikeCase::Sensitive)
+      VANTREL_TRY(write_ascii_insensitive_like(g, op, written));
+    if (written) return gen_ok();
+  }
+  return generate_like_op(g, op, "LIKE", op.negated);
+}
+
+GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) {
+  // SQLite has no ILIKE: its LIKE is one for a pattern of ASCII characters.
+  if (g.targets(D::SQLite) && !op.quantifier.has_value()) {
+    std::optional<char> escape;
+    const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+    if (pattern != nullptr && ascii_only(*pattern) && like_escape_char(op, escape))
+      return generate_like_op(g, op, "LIKE", op.negated);
+  }
+  return generate_like_op(g, op, "ILIKE", op.negated);
+}
 
 std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link) {
   // Depth-first, left to right, with an explicit stack: a chain of any
