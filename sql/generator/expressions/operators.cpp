@@ -1918,8 +1918,74 @@ bool is_number_operand(const Expression& wrapped) {
   return lit != nullptr && lit->tag() == ast::Literal::Tag::Number;
 }
 
+namespace {
+
+bool is_date_operand(const Expression& wrapped);
+
+// A whole number of days: an integer literal, or typed as an integer.
+bool is_day_count(const Expression& wrapped) {
+  const Expression& e = ast::strip_paren_annotated(wrapped);
+  if (const ast::DataType* type = ast::inferred_type_of(e)) {
+    using T = ast::DataType::Tag;
+    const T tag = type->tag();
+    return tag == T::TinyInt || tag == T::SmallInt || tag == T::Int || tag == T::BigInt;
+  }
+  const std::string* digits = expr_detail::number_literal_text(e);
+  return digits != nullptr && !digits->empty() && digits->find_first_not_of("0123456789") == std::string::npos;
+}
+
+// date + n and date - n add days where the source has dates (DuckDB,
+// PostgreSQL, Snowflake, Oracle); SQLite holds them as text, which "+"
+// reads as a number (2024 + 3), and MySQL as the number YYYYMMDD: its days
+// are DATE(d, 'n days') and DATE_ADD there. `written` says whether it was.
+GenStatus write_date_plus_days(Generator& g, const ast::BinaryOp& op, bool subtract, bool& written) {
+  written = false;
+  const D source = g.config().source_dialect;
+  const bool days_source = source == D::DuckDB || source == D::PostgreSQL || source == D::Materialize ||
+                           source == D::RisingWave || source == D::CockroachDB || source == D::Redshift ||
+                           source == D::Snowflake || source == D::Oracle;
+  const bool sqlite = g.targets(D::SQLite);
+  const bool mysql = targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks});
+  if (!days_source || !(sqlite || mysql) || !is_date_operand(op.left) || !is_day_count(op.right)) return gen_ok();
+  written = true;
+  const std::string* digits = expr_detail::number_literal_text(ast::strip_paren_annotated(op.right));
+  if (sqlite) {
+    write_function_name(g, "DATE");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, op.left));
+    g.write(", ");
+    if (digits != nullptr) {
+      VANTREL_TRY(generate_subexpression(g, expr_detail::make_string_literal((subtract ? "-" : "+") + *digits +
+                                                                             " days")));
+    } else {
+      // A modifier of a signed count: "-5 days" or "5 days".
+      write_keyword(g, "CAST");
+      g.write('(');
+      if (subtract) g.write("-(");
+      VANTREL_TRY(generate_subexpression(g, op.right));
+      if (subtract) g.write(')');
+      write_keyword(g, " AS TEXT");
+      g.write(") || ' days'");
+    }
+    g.write(')');
+    return gen_ok();
+  }
+  CallWriter call(g, subtract ? "DATE_SUB" : "DATE_ADD");
+  VANTREL_TRY(call.arg(op.left));
+  call.keyword_arg("INTERVAL");
+  g.write(' ');
+  VANTREL_TRY(write_parenthesised_if_operator(g, op.right));
+  write_keyword(g, " DAY");
+  return call.close();
+}
+
+}  // namespace
+
 GenStatus generate_add(Generator& g, const ast::BinaryOp& op) {
   const D source = g.config().source_dialect;
+  bool days = false;
+  VANTREL_TRY(write_date_plus_days(g, op, false, days));
+  if (days) return gen_ok();
   if ((source != D::TSQL && source != D::Fabric) || tsql_family(g))
     return generate_binary_operation(g, op, K::Add, "+", kOpAdd);
   // The operands of the chain a + b + c, left to right.
@@ -1959,6 +2025,12 @@ bool is_date_operand(const Expression& wrapped) {
   const auto* lit = e.get_if<ast::Literal>();
   return lit != nullptr && lit->tag() == ast::Literal::Tag::Date;
 }
+
+}  // namespace
+
+bool known_date_operand(const Expression& e) { return is_date_operand(e); }
+
+namespace {
 
 // An argument of SQLite's JULIANDAY: a DATE literal as its text.
 GenStatus write_julian_day(Generator& g, const Expression& date) {
@@ -2001,6 +2073,9 @@ GenStatus generate_sub(Generator& g, const ast::BinaryOp& op) {
     VANTREL_TRY(call.arg(op.right));
     return call.close();
   }
+  bool date_days = false;
+  VANTREL_TRY(write_date_plus_days(g, op, true, date_days));
+  if (date_days) return gen_ok();
   return generate_binary_operation(g, op, K::Sub, "-", kOpSub);
 }
 

@@ -210,6 +210,30 @@ GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
+GenStatus write_sqlite_round(Generator& g, const Expression& value, const Expression& digits, bool& written) {
+  written = false;
+  if (!g.targets(D::SQLite) || g.config().source_dialect == D::SQLite) return gen_ok();
+  // To tens, hundreds ...: ROUND of the quotient, times the power of ten.
+  const Expression& places = ast::unwrap_annotated(digits);
+  const std::string* negated =
+      places.is(ExpressionKind::Neg) ? expr_detail::number_literal_text(ast::unwrap_annotated(places.as<ast::UnaryOp>().this_))
+                        : nullptr;
+  if (negated != nullptr && !negated->empty() && negated->size() <= 9 &&
+      negated->find_first_not_of("0123456789") == std::string::npos && std::stoi(*negated) > 0) {
+    written = true;
+    const std::string power = "1" + std::string(static_cast<std::size_t>(std::stoi(*negated)), '0');
+    g.write('(');
+    write_function_name(g, "ROUND");
+    g.write('(');
+    VANTREL_TRY(write_parenthesised_if_operator(g, value));
+    g.write(" / " + power + ".0) * " + power + ')');
+    return gen_ok();
+  }
+  if (expr_detail::number_literal_text(places) == nullptr)
+    return report_unsupported(g, "ROUND to a number of decimals that may be negative is not supported by this dialect");
+  return gen_ok();
+}
+
 GenStatus generate_upper(Generator& g, const ast::UnaryFunc& f) {
   if (clickhouse_characters(g)) return write_case_sensitive_call(g, "upperUTF8", {&f.this_});
   return generate_unary_func(g, "UPPER", f);
@@ -812,6 +836,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     VANTREL_TRY(write_clickhouse_utf8_call(g, name, args, written));
     if (written) return gen_ok();
   }
+  if (iequals(name, "ROUND") && n == 2 && plain_call_of(f, args)) {
+    bool written = false;
+    VANTREL_TRY(write_sqlite_round(g, args[0], args[1], written));
+    if (written) return gen_ok();
+  }
   if (clickhouse_characters(g) && plain_call_of(f, args)) {
     bool written = false;
     VANTREL_TRY(write_clickhouse_character_call(g, name, args, written));
@@ -1333,13 +1362,33 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return gen_ok();
     }
     if (iequals(name, "CONCAT_WS")) {
-      VANTREL_TRY(write_concat_operand(g, args[1]));
-      for (std::size_t i = 2; i < n; ++i) {
-        g.write(" || ");
-        VANTREL_TRY(write_concat_operand(g, args[0]));
+      // CONCAT_WS skips NULL values with their separators: each value
+      // that holds one comes after the separator, and the first separator
+      // is cut off. A separator that is not a literal is reported.
+      const std::string* separator = expr_detail::string_literal_text(ast::unwrap_annotated(args[0]));
+      if (separator == nullptr || separator->empty()) {
+        VANTREL_TRY(report_unsupported(g, "CONCAT_WS with a separator that is not a literal is not supported by this "
+                                          "dialect"));
+        applied = false;
+        return gen_ok();
+      }
+      write_keyword(g, "SUBSTRING");
+      g.write('(');
+      for (std::size_t i = 1; i < n; ++i) {
+        if (i > 1) g.write(" || ");
+        write_keyword(g, "COALESCE");
+        g.write('(');
+        VANTREL_TRY(generate_subexpression(g, args[0]));
         g.write(" || ");
         VANTREL_TRY(write_concat_operand(g, args[i]));
+        g.write(", '')");
       }
+      write_keyword(g, " FROM ");
+      // Characters, not bytes: a byte that starts no UTF-8 sequence's tail.
+      std::size_t characters = 0;
+      for (unsigned char c : *separator) characters += (c & 0xC0) != 0x80;
+      g.write(std::to_string(characters + 1));
+      g.write(')');
       return gen_ok();
     }
   }
@@ -1711,9 +1760,45 @@ GenStatus write_value_first_trunc(Generator& g, const ast::Function& f, std::str
 
 }  // namespace
 
+namespace {
+
+// Whether DATE_ADD(d, INTERVAL n unit) (DATE_SUB) of MySQL's family, which
+// gives a date for a date and a unit of days or longer, is written where a
+// date and an interval give a timestamp (DuckDB, PostgreSQL): cast back.
+bool mysql_date_step_needs_cast(const Generator& g, const ast::Function& f) {
+  const D source = g.config().source_dialect;
+  if (!(source == D::MySQL || source == D::TiDB || source == D::SingleStore || source == D::Doris ||
+        source == D::StarRocks) ||
+      !targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift}))
+    return false;
+  if (f.args.size() != 2 || !named(f, "DATE_ADD", "DATE_SUB") || !known_date_operand(f.args[0])) return false;
+  const auto* interval = ast::unwrap_annotated(f.args[1]).get_if<ast::Interval>();
+  if (interval == nullptr || !interval->unit.has_value()) return false;
+  const auto* simple = interval->unit->get_if<ast::IntervalUnitSpec::Simple>();
+  if (simple == nullptr) return false;
+  using U = ast::IntervalUnit;
+  return simple->unit == U::Day || simple->unit == U::Week || simple->unit == U::Month || simple->unit == U::Quarter ||
+         simple->unit == U::Year;
+}
+
+thread_local bool in_mysql_date_step = false;
+
+}  // namespace
+
 GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
   applied = true;
   const auto n = f.args.size();
+  if (!in_mysql_date_step && mysql_date_step_needs_cast(g, f)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    in_mysql_date_step = true;
+    const GenStatus step = generate_subexpression(g, Expression::make(K::Function, f));
+    in_mysql_date_step = false;
+    VANTREL_TRY(step);
+    write_keyword(g, " AS DATE");
+    g.write(')');
+    return gen_ok();
+  }
   const auto keyword_unit = [&g](const Expression& a) { return generate_unit_keyword_argument(g, a); };
   const auto string_unit = [&g](const Expression& a) { return generate_unit_string_argument(g, a); };
   if (!g.targets(D::BigQuery))

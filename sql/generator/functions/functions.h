@@ -36,6 +36,9 @@ std::string_view duckdb_regexp_like_name(const Generator& g);
 // Whether the target is ClickHouse and the source is not: its text
 // functions count bytes, characters are their UTF-8 variants.
 bool clickhouse_characters(const Generator& g);
+// ROUND(value, digits) for SQLite, whose ROUND takes a negative number of
+// decimals as none: `written` says whether it was written here.
+GenStatus write_sqlite_round(Generator& g, const Expression& value, const Expression& digits, bool& written);
 // NAME(args...) with NAME written as given (ClickHouse's case-sensitive
 // names); null arguments are left out.
 GenStatus write_case_sensitive_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args);

@@ -123,15 +123,16 @@ SELECT id, d + 3 AS a, d - 40 AS b FROM t
 [date_add_months] duckdb postgresql
 SELECT id, d + INTERVAL '1 month' AS a, d - INTERVAL '2' MONTH AS b FROM t
 
+# A date stepped by days or months stays a date in Snowflake and MySQL.
 [dateadd_snowflake] snowflake
 SELECT id, DATEADD(month, 1, d) AS a, DATEADD(day, -3, d) AS b FROM t
 == duckdb
-SELECT id, d + INTERVAL 1 MONTH AS a, d - INTERVAL 3 DAY AS b FROM t
+SELECT id, CAST(d + INTERVAL 1 MONTH AS DATE) AS a, CAST(d - INTERVAL 3 DAY AS DATE) AS b FROM t
 
 [date_add_mysql] mysql
 SELECT id, DATE_ADD(d, INTERVAL 1 MONTH) AS a, DATE_SUB(d, INTERVAL 3 DAY) AS b FROM t
 == duckdb
-SELECT id, d + INTERVAL 1 MONTH AS a, d - INTERVAL 3 DAY AS b FROM t
+SELECT id, CAST(d + INTERVAL 1 MONTH AS DATE) AS a, CAST(d - INTERVAL 3 DAY AS DATE) AS b FROM t
 
 [date_sqlite_modifiers] sqlite
 SELECT id, DATE(d, '+1 month') AS a, DATE(d, '-3 days') AS b FROM t
@@ -155,7 +156,8 @@ SELECT id, TRY_CAST(grp AS INTEGER) AS a, TRY_CAST('12' AS INTEGER) AS b FROM t
 [cast_text_to_date] duckdb postgresql
 SELECT id, CAST('2024-02-29' AS DATE) + 1 AS a FROM t WHERE id = 1
 
-[cast_number_text] duckdb postgresql sqlite
+# SQLite keeps the decimal column as REAL: 12.5, not 12.50.
+[cast_number_text] duckdb postgresql !sqlite
 SELECT id, CAST(amount AS VARCHAR) AS a, CAST(x AS VARCHAR) AS b FROM t
 
 [cast_double_int] duckdb postgresql sqlite
