@@ -436,6 +436,27 @@ GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
     g.write(')');
     return gen_ok();
   }
+  // SQLite has no booleans either: BOOLEAN takes NUMERIC affinity, which
+  // keeps 2 as 2 and makes 'true' 0. A number is its test against 0, a text
+  // is read as the engines with booleans read it (one that is neither
+  // gives NULL where they fail); the operand is named once.
+  if (g.targets(D::SQLite) && cast.to.tag() == T::Boolean && !cast.format.has_value() &&
+      g.config().source_dialect != kNoDialect && g.config().source_dialect != D::SQLite) {
+    // Keywords in the writer's case, the texts as they are. The cast of the
+    // 0 or 1 keeps the type for a reader.
+    write_keyword(g, "CAST((SELECT CASE WHEN TYPEOF(o) IN ");
+    g.write("('integer', 'real')");
+    write_keyword(g, " THEN o <> 0 WHEN LOWER(TRIM(o)) IN ");
+    g.write("('true', 't', 'yes', 'y', 'on', '1')");
+    write_keyword(g, " THEN 1 WHEN LOWER(TRIM(o)) IN ");
+    g.write("('false', 'f', 'no', 'n', 'off', '0')");
+    write_keyword(g, " THEN 0 END FROM (SELECT ");
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    write_keyword(g, " AS o)) AS ");
+    VANTREL_TRY(generate_data_type(g, cast.to));
+    g.write(')');
+    return gen_ok();
+  }
   // Oracle's DATE holds a time of day: a DATE of another dialect has none.
   if (g.targets(D::Oracle) && cast.to.tag() == T::Date && !cast.format.has_value() &&
       g.config().source_dialect != kNoDialect && g.config().source_dialect != D::Oracle) {

@@ -2032,6 +2032,20 @@ bool known_date_operand(const Expression& e) { return is_date_operand(e); }
 
 namespace {
 
+// A timestamp where the source's engine computes it: typed so, a cast to
+// TIMESTAMP or a TIMESTAMP literal.
+bool is_timestamp_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const ast::DataType* type = ast::inferred_type_of(e)) return type->tag() == ast::DataType::Tag::Timestamp;
+  if (const ast::DataType* to = cast_type(e)) return to->tag() == ast::DataType::Tag::Timestamp;
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && lit->tag() == ast::Literal::Tag::Timestamp;
+}
+
+}  // namespace
+
+namespace {
+
 // An argument of SQLite's JULIANDAY: a DATE literal as its text.
 GenStatus write_julian_day(Generator& g, const Expression& date) {
   write_function_name(g, "JULIANDAY");
@@ -2073,6 +2087,13 @@ GenStatus generate_sub(Generator& g, const ast::BinaryOp& op) {
     VANTREL_TRY(call.arg(op.right));
     return call.close();
   }
+  // Two timestamps make an interval in DuckDB and PostgreSQL; SQLite
+  // (text) and MySQL (numbers) have none to give.
+  const bool interval_source = source == D::DuckDB || source == D::PostgreSQL || source == D::Materialize ||
+                               source == D::RisingWave || source == D::CockroachDB || source == D::Redshift;
+  if (interval_source && targets_any(g, {D::SQLite, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}) &&
+      is_timestamp_operand(op.left) && is_timestamp_operand(op.right))
+    VANTREL_TRY(report_unsupported(g, "the difference of two timestamps is not supported by this dialect"));
   bool date_days = false;
   VANTREL_TRY(write_date_plus_days(g, op, true, date_days));
   if (date_days) return gen_ok();

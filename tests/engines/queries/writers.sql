@@ -220,3 +220,77 @@ SELECT grp, AVG(x) AS a FROM t GROUP BY grp
 
 [sign_mod_functions] duckdb postgresql
 SELECT id, SIGN(x) AS s, MOD(x, 3) AS m FROM t
+
+# More per-target writers: formatting, arrays, JSON, window options.
+[to_char_postgres] postgresql
+SELECT id, TO_CHAR(d, 'YYYY-MM-DD') AS a, TO_CHAR(ts, 'HH24:MI') AS b FROM t
+
+[strftime_formats] duckdb
+SELECT id, STRFTIME(d, '%Y/%m/%d') AS a, STRFTIME(ts, '%H:%M:%S') AS b, STRFTIME(d, '%j') AS c FROM t
+
+[date_format_mysql] mysql
+SELECT id, DATE_FORMAT(d, '%Y-%m-%d') AS a, DATE_FORMAT(ts, '%H:%i') AS b FROM t
+== duckdb
+SELECT id, STRFTIME(d, '%Y-%m-%d') AS a, STRFTIME(ts, '%H:%M') AS b FROM t
+
+[epoch_seconds] duckdb postgresql
+SELECT id, EXTRACT(EPOCH FROM ts) AS e FROM t
+
+[first_value_ignore_nulls] duckdb
+SELECT id, FIRST_VALUE(x IGNORE NULLS) OVER (PARTITION BY grp ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) AS f FROM t
+
+[last_value_frame] duckdb postgresql sqlite
+SELECT id, LAST_VALUE(x) OVER (PARTITION BY grp ORDER BY id) AS l FROM t
+
+[nth_value_window] duckdb postgresql sqlite
+SELECT id, NTH_VALUE(x, 2) OVER (PARTITION BY grp ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) AS n FROM t
+
+[percent_rank_cume] duckdb postgresql sqlite
+SELECT id, PERCENT_RANK() OVER (ORDER BY id) AS p, CUME_DIST() OVER (ORDER BY x, id) AS c FROM t
+
+[unnest_array] duckdb
+SELECT id, UNNEST([x, y]) AS v FROM t WHERE id < 4
+
+[array_length_contains] duckdb
+SELECT id, ARRAY_LENGTH([x, y, id]) AS n FROM t
+
+[generate_series] duckdb postgresql
+SELECT * FROM GENERATE_SERIES(1, 5) AS g(v)
+
+# JSON text of a document is each engine's own spelling ([1,2] or [1, 2]):
+# a scalar is compared.
+[json_extract_text] duckdb postgresql
+SELECT id, CAST('{"a": {"b": 7}, "c": [1, 2]}' AS JSON) -> 'a' ->> 'b' AS c FROM t WHERE id = 1
+
+[md5_hash] duckdb postgresql
+SELECT id, MD5(s) AS h FROM t
+
+[ascii_chr] duckdb postgresql
+SELECT id, ASCII(grp) AS a, CHR(65 + id) AS c FROM t
+
+[between_symmetric] postgresql
+SELECT id FROM t WHERE x BETWEEN SYMMETRIC 5 AND 1
+
+[cast_text_bool] duckdb postgresql
+SELECT id, CAST(CASE WHEN flag THEN 'true' ELSE 'false' END AS BOOLEAN) AS b FROM t
+
+[nullif_division] duckdb postgresql sqlite
+SELECT id, 100 / NULLIF(y, 2) AS q FROM t
+
+[count_distinct_multi] duckdb postgresql sqlite
+SELECT COUNT(DISTINCT grp) AS g, COUNT(DISTINCT x) AS x FROM t
+
+[greatest_strings] duckdb postgresql
+SELECT id, GREATEST(grp, s) AS g, LEAST(grp, s) AS l FROM t
+
+[interval_arith] duckdb postgresql
+SELECT id, ts + INTERVAL '90 minutes' AS a, ts - INTERVAL '1 day' AS b FROM t
+
+[timestamp_diff_age] duckdb postgresql
+SELECT id, ts - TIMESTAMP '2024-01-01 00:00:00' AS i FROM t
+
+[cast_int_text_concat] duckdb postgresql sqlite
+SELECT id, 'n=' || CAST(x AS VARCHAR) AS s FROM t
+
+[coalesce_types] duckdb postgresql sqlite
+SELECT id, COALESCE(amount, 0) AS a, COALESCE(s, grp, '?') AS b FROM t
