@@ -2375,6 +2375,67 @@ GenStatus generate_like(Generator& g, const ast::LikeOp& op) {
   return generate_like_op(g, op, "LIKE", op.negated);
 }
 
+namespace {
+
+// A GLOB pattern as the LIKE pattern matching the same texts (with
+// backslash as the escape, `escaped` set where one is written); none for
+// a class of several characters, which LIKE has no form of.
+std::optional<std::string> like_of_glob(std::string_view pattern, bool& escaped) {
+  std::string out;
+  escaped = false;
+  const auto literal = [&](char c) {
+    if (c == '%' || c == '_' || c == '\\') {
+      out += '\\';
+      escaped = true;
+    }
+    out += c;
+  };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '*') {
+      out += '%';
+    } else if (c == '?') {
+      out += '_';
+    } else if (c == '[') {
+      // [x]: the one character x (GLOB's way to write *, ? or [).
+      if (i + 2 < pattern.size() && pattern[i + 2] == ']' && pattern[i + 1] != '^' && pattern[i + 1] != ']') {
+        literal(pattern[i + 1]);
+        i += 2;
+      } else {
+        return std::nullopt;
+      }
+    } else {
+      literal(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// GLOB (SQLite, DuckDB) tells case apart: where the target has no GLOB
+// and its LIKE tells case apart too, a literal pattern is LIKE's.
+GenStatus generate_glob(Generator& g, const ast::BinaryOp& op) {
+  if (!g.targets(D::SQLite) && !g.targets(D::DuckDB) && like_case_of(g.dialect()) == LikeCase::Sensitive) {
+    const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+    bool escaped = false;
+    std::optional<std::string> like = pattern != nullptr ? like_of_glob(*pattern, escaped) : std::nullopt;
+    if (!like.has_value()) {
+      VANTREL_TRY(report_unsupported(g, "GLOB with a pattern that is not a literal of * and ? is not supported by "
+                                        "this dialect"));
+    } else {
+      ast::LikeOp converted;
+      converted.left = op.left;
+      converted.right = expr_detail::make_string_literal(*like);
+      if (escaped) converted.escape = expr_detail::make_string_literal("\\");
+      VANTREL_TRY(generate_like_op(g, converted, "LIKE", false));
+      write_trailing_comments(g, comments_in(op.right));
+      return gen_ok();
+    }
+  }
+  return generate_binary_operation(g, op, K::Glob, "GLOB", kOpNone);
+}
+
 GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) {
   // SQLite has no ILIKE: its LIKE is one for a pattern of ASCII characters.
   if (g.targets(D::SQLite) && !op.quantifier.has_value()) {

@@ -8,6 +8,10 @@ SELECT id FROM t WHERE s LIKE 'm%' OR s LIKE '%C%' OR s LIKE 'o''b%'
 [like_escape_case] duckdb postgresql sqlite
 SELECT id FROM t WHERE s LIKE '%\_L%' ESCAPE '\' OR s LIKE '_a%'
 
+# GLOB tells case apart; LIKE with % and _ where the target has no GLOB.
+[glob_patterns] sqlite duckdb
+SELECT id FROM t WHERE s GLOB '*a*' OR s GLOB 'M?xed*' OR s GLOB '%[_]*' OR NOT s GLOB '*[*]*'
+
 [ilike_ascii] duckdb postgresql
 SELECT id FROM t WHERE s ILIKE 'm%' OR s ILIKE '%o''b%'
 
