@@ -360,6 +360,13 @@ GenStatus generate_regexp_like_as_written(Generator& g, const ast::RegexpFunc& f
       write_keyword(g, infix);
       return write_ranked_operand(g, f.pattern, K::RegexpLike, true);
     }
+    // BigQuery has no REGEXP_LIKE.
+    if (g.targets(D::BigQuery)) {
+      CallWriter call(g, "REGEXP_CONTAINS");
+      VANTREL_TRY(call.arg(f.this_));
+      VANTREL_TRY(call.arg(f.pattern));
+      return call.close();
+    }
     if (g.targets(D::ClickHouse)) {
       // ClickHouse names are case-sensitive.
       g.write("match");

@@ -321,3 +321,8 @@ SELECT id, upper(s) AS u, lower(s) AS l FROM t
 
 [text_characters] duckdb postgresql
 SELECT id, LENGTH(s) AS c, SUBSTRING(s, 2, 2) AS m, STRPOS(s, 'e') AS p, REVERSE(s) AS r, LEFT(s, 2) AS l, RIGHT(s, 2) AS g FROM t
+
+[regexp_contains_bigquery] bigquery
+SELECT id FROM t WHERE REGEXP_CONTAINS(s, r'[a-z]+\s')
+== duckdb
+SELECT id FROM t WHERE regexp_matches(s, '[a-z]+\s')

@@ -194,6 +194,7 @@ constexpr Route kRoutes[] = {
     {"RAND", parse_rand},
     {"RANDOM", parse_random},
     {"RANGE_N", parse_range_n},
+    {"REGEXP_CONTAINS", parse_regexp_contains},
     {"REGEXP_FULL_MATCH", parse_regexp_full_match},
     {"REGEXP_LIKE", parse_regexp_like},
     {"REGEXP_MATCHES", parse_regexp_matches},

@@ -337,6 +337,12 @@ ParseResult<Expression> parse_regexp_full_match(Parser& p, const CallName& n) {
   return comments.after(Expression::make(K::RegexpFullMatch, std::move(f)));
 }
 
+// BigQuery's REGEXP_CONTAINS(s, pattern): its match of any part.
+ParseResult<Expression> parse_regexp_contains(Parser& p, const CallName& n) {
+  if (p.is(DialectType::BigQuery)) return parse_regexp_like(p, n);
+  return parse_plain_regexp_call(p, n);
+}
+
 ParseResult<Expression> parse_plain_regexp_call(Parser& p, const CallName& n) {
   CallComments comments(p);
   const std::size_t start = p.cursor;
