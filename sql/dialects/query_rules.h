@@ -124,6 +124,13 @@ enum class LikeCase : unsigned char {
   AsciiInsensitive,  // 'a' LIKE 'A' is true, 'ä' LIKE 'Ä' false
 };
 
+// What "." matches in a regular expression without flags.
+enum class RegexpDot : unsigned char {
+  Unknown,       // not documented plainly enough to rely on
+  AnyCharacter,  // a newline too
+  NotNewline,    // any character but a newline ('s' makes it match one)
+};
+
 // What a cast of a number with a fraction to an integer type gives.
 enum class FractionToInteger : unsigned char {
   Unknown,    // not documented plainly enough to rely on
@@ -175,6 +182,7 @@ struct QueryRules {
   FractionToInteger fraction_to_integer = FractionToInteger::Unknown;
   RegexpMatchSpan regexp_match_span = RegexpMatchSpan::Unknown;
   LikeCase like_case = LikeCase::Unknown;
+  RegexpDot regexp_dot = RegexpDot::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

@@ -65,6 +65,79 @@ GenStatus generate_regexp_like_as_written(Generator& g, const ast::RegexpFunc& f
 // A match of the whole text, in the target's spelling.
 GenStatus write_whole_text_match(Generator& g, const ast::RegexpFunc& f);
 
+// "." outside brackets and escapes in a literal pattern: as [^\n] (a
+// pattern whose "." matches no newline, for a target where it matches
+// one); `found` says whether there was one.
+std::string dot_without_newline(std::string_view pattern, bool& found) {
+  std::string out;
+  found = false;
+  // (?s) at the start already lets "." take a newline, PostgreSQL's too.
+  if (pattern.starts_with("(?s)")) return std::string(pattern);
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out += c;
+      out += pattern[++i];
+    } else if (c == '[') {
+      // A bracket expression up to its closing ], which may come first
+      // (after a ^) as a member.
+      std::size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == '^') ++j;
+      if (j < pattern.size() && pattern[j] == ']') ++j;
+      while (j < pattern.size() && pattern[j] != ']') j += pattern[j] == '\\' ? 2 : 1;
+      const std::size_t end = j < pattern.size() ? j : pattern.size() - 1;
+      out.append(pattern.substr(i, end - i + 1));
+      i = end;
+    } else if (c == '.') {
+      out += "[^\\n]";
+      found = true;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// What "." matches, read and written: PostgreSQL's takes a newline, the
+// others' not. From one that takes none to PostgreSQL, a literal's "." is
+// [^\n]; the other way the target's flag for it is given (DuckDB's and
+// Snowflake's 's', Oracle's 'n'), or (?s) before a literal. A pattern that
+// is not a literal is reported. `flag_text` is the flag letters to add.
+GenStatus keep_dot(Generator& g, Expression& pattern, bool has_flags, std::string& flag_text) {
+  flag_text.clear();
+  if (has_flags) return gen_ok();
+  const RegexpDot read = query_rules(g.config().source_dialect).regexp_dot;
+  const RegexpDot own = query_rules(g.dialect()).regexp_dot;
+  if (read == own || read == RegexpDot::Unknown || own == RegexpDot::Unknown) return gen_ok();
+  Expression& inner = ast::unwrap_annotated(pattern);
+  const std::string* text = expr_detail::string_literal_text(inner);
+  // A flag serves any pattern.
+  const std::string_view own_flag = g.targets(D::DuckDB) || g.targets(D::Snowflake) ? "s"
+                                    : g.targets(D::Oracle)                          ? "n"
+                                                                                    : "";
+  if (text == nullptr && own == RegexpDot::NotNewline && !own_flag.empty()) {
+    flag_text = own_flag;
+    return gen_ok();
+  }
+  if (text == nullptr) {
+    return report_unsupported(g, "a regular expression whose \".\" matches differently here, with a pattern that "
+                                 "is not a literal, is not supported by this dialect");
+  }
+  bool found = false;
+  std::string rewritten = dot_without_newline(*text, found);
+  if (!found) return gen_ok();
+  if (own == RegexpDot::AnyCharacter) {
+    inner = expr_detail::make_string_literal(std::move(rewritten));
+    return gen_ok();
+  }
+  if (!own_flag.empty()) {
+    flag_text = own_flag;
+  } else {
+    inner = expr_detail::make_string_literal("(?s)" + *text);
+  }
+  return gen_ok();
+}
+
 // Whether a match read from the source must match the whole text where the
 // target's matches any part (the pattern is anchored), or the other way
 // (the match is written as a count of matches, as the target has no
@@ -155,7 +228,25 @@ GenStatus write_any_part_match(Generator& g, const Expression& value, const Expr
 
 }  // namespace
 
-GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
+GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& given) {
+  ast::RegexpILike r = given;
+  std::string dot_flag;
+  VANTREL_TRY(keep_dot(g, r.expression, r.flag.has_value(), dot_flag));
+  // The case-insensitive match takes the flag where it is written as a
+  // call with flags (DuckDB, Snowflake); elsewhere the flag has no place.
+  if (!dot_flag.empty() && !g.targets(D::DuckDB) && !g.targets(D::Snowflake)) {
+    VANTREL_TRY(report_unsupported(g, "a regular expression whose \".\" matches differently here is not supported "
+                                      "by this dialect"));
+    dot_flag.clear();
+  }
+  if (!dot_flag.empty()) r.flag = expr_detail::make_string_literal("i" + dot_flag);
+  if (!dot_flag.empty() && g.targets(D::DuckDB)) {
+    CallWriter call(g, "REGEXP_MATCHES");
+    VANTREL_TRY(call.arg(r.this_));
+    VANTREL_TRY(call.arg(r.expression));
+    VANTREL_TRY(call.arg(r.flag));
+    return call.close();
+  }
   const Expression* flags = r.flag ? &*r.flag : nullptr;
   if (read_anywhere_written_whole(g)) return write_any_part_match(g, r.this_, r.expression, flags, flags ? "" : "i");
   if (read_whole_written_anywhere(g)) {
@@ -270,6 +361,9 @@ GenStatus generate_regexp_full_match(Generator& g, const ast::RegexpFullMatch& r
   f.this_ = r.this_;
   f.pattern = r.expression;
   if (!r.options.empty()) f.flags = r.options.front();
+  std::string dot_flag;
+  VANTREL_TRY(keep_dot(g, f.pattern, f.flags.has_value(), dot_flag));
+  if (!dot_flag.empty()) f.flags = expr_detail::make_string_literal(dot_flag);
   return write_whole_text_match(g, f);
 }
 
@@ -310,7 +404,11 @@ GenStatus generate_regexp_replace(Generator& g, const ast::RegexpReplaceFunc& r)
                                     {&r.this_, &r.pattern, &r.replacement, expr_detail::opt(r.flags)});
 }
 
-GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
+GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& given) {
+  ast::RegexpFunc f = given;
+  std::string dot_flag;
+  VANTREL_TRY(keep_dot(g, f.pattern, f.flags.has_value(), dot_flag));
+  if (!dot_flag.empty()) f.flags = expr_detail::make_string_literal(dot_flag);
   const Expression* flags = f.flags ? &*f.flags : nullptr;
   if (read_anywhere_written_whole(g)) return write_any_part_match(g, f.this_, f.pattern, flags, "");
   if (query_rules(g.config().source_dialect).regexp_match_span == RegexpMatchSpan::Whole)

@@ -326,3 +326,15 @@ SELECT id, LENGTH(s) AS c, SUBSTRING(s, 2, 2) AS m, STRPOS(s, 'e') AS p, REVERSE
 SELECT id FROM t WHERE REGEXP_CONTAINS(s, r'[a-z]+\s')
 == duckdb
 SELECT id FROM t WHERE regexp_matches(s, '[a-z]+\s')
+
+# "." takes a newline in PostgreSQL, not in DuckDB, Snowflake, BigQuery.
+[regexp_dot_newline] duckdb
+SELECT id, regexp_matches(s || CHR(10) || grp, 'n.[a-d]') AS m, regexp_matches(grp || CHR(10), '[a-d].') AS e FROM t
+
+[regexp_dot_newline_snowflake] snowflake
+SELECT id, (s || CHR(10) || grp) RLIKE '.*n.[a-d]' AS m FROM t
+== duckdb
+SELECT id, regexp_full_match(s || CHR(10) || grp, '.*n.[a-d]') AS m FROM t
+
+[regexp_dot_newline_postgres] postgresql
+SELECT id, (s || CHR(10) || grp) ~ 'n.[a-d]' AS m, (grp || CHR(10)) ~* '[A-D].' AS e FROM t
