@@ -110,6 +110,27 @@ enum class RegexpReplaceMatches : unsigned char {
   All,      // every match
 };
 
+// What a regular-expression match (REGEXP_LIKE, RLIKE, "~") must match.
+enum class RegexpMatchSpan : unsigned char {
+  Unknown,   // not documented plainly enough to rely on
+  Whole,     // the whole text, as if the pattern were anchored at both ends
+  Anywhere,  // any part of the text
+};
+
+// Whether LIKE tells upper from lower case.
+enum class LikeCase : unsigned char {
+  Unknown,           // not documented plainly enough, or a collation's choice
+  Sensitive,         // 'a' LIKE 'A' is false
+  AsciiInsensitive,  // 'a' LIKE 'A' is true, 'ä' LIKE 'Ä' false
+};
+
+// What "." matches in a regular expression without flags.
+enum class RegexpDot : unsigned char {
+  Unknown,       // not documented plainly enough to rely on
+  AnyCharacter,  // a newline too
+  NotNewline,    // any character but a newline ('s' makes it match one)
+};
+
 // What a cast of a number with a fraction to an integer type gives.
 enum class FractionToInteger : unsigned char {
   Unknown,    // not documented plainly enough to rely on
@@ -159,6 +180,9 @@ struct QueryRules {
   RegexpReplaceMatches regexp_replace_matches = RegexpReplaceMatches::Unknown;
   // Of a decimal (exact) number; doubles round halves to even in some.
   FractionToInteger fraction_to_integer = FractionToInteger::Unknown;
+  RegexpMatchSpan regexp_match_span = RegexpMatchSpan::Unknown;
+  LikeCase like_case = LikeCase::Unknown;
+  RegexpDot regexp_dot = RegexpDot::Unknown;
 
   friend constexpr bool operator==(const QueryRules&, const QueryRules&) = default;
 };

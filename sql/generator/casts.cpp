@@ -356,6 +356,12 @@ Fraction fraction_of(const Expression& operand) {
     if (type->tag() == T::Double || type->tag() == T::Float) return Fraction::Double;
     return Fraction::None;
   }
+  // A cast says its type itself.
+  if (const auto* inner = cur->get_if<ast::Cast>(); inner != nullptr && cur->is(ExpressionKind::Cast)) {
+    if (inner->to.tag() == T::Decimal) return Fraction::Decimal;
+    if (inner->to.tag() == T::Double || inner->to.tag() == T::Float) return Fraction::Double;
+    return Fraction::None;
+  }
   if (!cur->is(ExpressionKind::Literal)) return Fraction::None;
   const auto* number = cur->as<ast::Literal>().get_if<ast::Literal::Number>();
   if (number == nullptr || number->value.find('.') == std::string::npos ||
@@ -369,7 +375,12 @@ Fraction fraction_of(const Expression& operand) {
 // written out (ROUND or TRUNC inside the cast). Doubles only toward zero:
 // rounded, their halves go to even in some engines and away in others.
 // The name of the function, or none where the cast is written as it is.
-std::string_view kept_rounding(const Generator& g, const ast::Cast& cast) {
+// A double rounded where the source's halves go to even (DuckDB's and
+// PostgreSQL's casts) keeps that in BROUND (Spark, Hive); with no such
+// function, or an engine whose halves are not documented, `unsupported`
+// is set.
+std::string_view kept_rounding(const Generator& g, const ast::Cast& cast, bool& unsupported) {
+  unsupported = false;
   const D source = g.config().source_dialect;
   if (source == kNoDialect || !is_integer_type(cast.to)) return {};
   const FractionToInteger read = query_rules(source).fraction_to_integer;
@@ -377,7 +388,14 @@ std::string_view kept_rounding(const Generator& g, const ast::Cast& cast) {
   if (read == own || read == FractionToInteger::Unknown || own == FractionToInteger::Unknown) return {};
   const Fraction fraction = fraction_of(cast.this_);
   if (fraction == Fraction::None) return {};
-  if (read == FractionToInteger::Rounded) return fraction == Fraction::Decimal ? "ROUND" : std::string_view{};
+  if (read == FractionToInteger::Rounded && fraction == Fraction::Decimal) return "ROUND";
+  if (read == FractionToInteger::Rounded) {
+    const bool halves_to_even = source == D::DuckDB || source == D::PostgreSQL || source == D::Materialize ||
+                                source == D::RisingWave || source == D::CockroachDB || source == D::Redshift;
+    if (halves_to_even && targets_any(g, {D::Spark, D::Databricks, D::Hive})) return "BROUND";
+    unsupported = true;
+    return {};
+  }
   return targets_any(g, {D::MySQL, D::Trino, D::Presto, D::Athena}) ? "TRUNCATE" : "TRUNC";
 }
 
@@ -418,6 +436,27 @@ GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
     g.write(')');
     return gen_ok();
   }
+  // SQLite has no booleans either: BOOLEAN takes NUMERIC affinity, which
+  // keeps 2 as 2 and makes 'true' 0. A number is its test against 0, a text
+  // is read as the engines with booleans read it (one that is neither
+  // gives NULL where they fail); the operand is named once.
+  if (g.targets(D::SQLite) && cast.to.tag() == T::Boolean && !cast.format.has_value() &&
+      g.config().source_dialect != kNoDialect && g.config().source_dialect != D::SQLite) {
+    // Keywords in the writer's case, the texts as they are. The cast of the
+    // 0 or 1 keeps the type for a reader.
+    write_keyword(g, "CAST((SELECT CASE WHEN TYPEOF(o) IN ");
+    g.write("('integer', 'real')");
+    write_keyword(g, " THEN o <> 0 WHEN LOWER(TRIM(o)) IN ");
+    g.write("('true', 't', 'yes', 'y', 'on', '1')");
+    write_keyword(g, " THEN 1 WHEN LOWER(TRIM(o)) IN ");
+    g.write("('false', 'f', 'no', 'n', 'off', '0')");
+    write_keyword(g, " THEN 0 END FROM (SELECT ");
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    write_keyword(g, " AS o)) AS ");
+    VANTREL_TRY(generate_data_type(g, cast.to));
+    g.write(')');
+    return gen_ok();
+  }
   // Oracle's DATE holds a time of day: a DATE of another dialect has none.
   if (g.targets(D::Oracle) && cast.to.tag() == T::Date && !cast.format.has_value() &&
       g.config().source_dialect != kNoDialect && g.config().source_dialect != D::Oracle) {
@@ -436,7 +475,10 @@ GenStatus write_cast_keeping_rounding(Generator& g, const ast::Cast& cast) {
     g.write(')');
     return gen_ok();
   }
-  const std::string_view rounding = kept_rounding(g, cast);
+  bool unsupported = false;
+  const std::string_view rounding = kept_rounding(g, cast, unsupported);
+  if (unsupported)
+    VANTREL_TRY(report_unsupported(g, "a cast of a double to an integer, rounded, is not supported by this dialect"));
   if (rounding.empty()) return write_cast(g, cast);
   write_keyword(g, "CAST");
   g.write('(');

@@ -184,8 +184,8 @@ bool is_written_as_pipe_chain(const Generator& g, const Expression& wrapped) {
   if (!e.is(ExpressionKind::Function) || !g.targets(DialectType::Redshift)) return false;
   const auto& f = e.as<ast::Function>();
   using vantrel::ascii::iequals;
-  if (iequals(f.name, "CONCAT")) return f.args.size() >= 2;
-  return iequals(f.name, "CONCAT_WS") && f.args.size() >= 3;
+  // CONCAT_WS is a SUBSTRING call there (it skips NULLs).
+  return iequals(f.name, "CONCAT") && f.args.size() >= 2;
 }
 
 GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> items) {

@@ -47,6 +47,9 @@ QUERY_RULE_ENUMERATIONS = {
     "greatest_nulls": ("NullArguments", {"Unknown", "Skipped", "Propagated"}),
     "regexp_replace_matches": ("RegexpReplaceMatches", {"Unknown", "First", "All"}),
     "fraction_to_integer": ("FractionToInteger", {"Unknown", "Rounded", "Truncated"}),
+    "regexp_match_span": ("RegexpMatchSpan", {"Unknown", "Whole", "Anywhere"}),
+    "like_case": ("LikeCase", {"Unknown", "Sensitive", "AsciiInsensitive"}),
+    "regexp_dot": ("RegexpDot", {"Unknown", "AnyCharacter", "NotNewline"}),
 }
 TOKENIZER_KEYS = {
     "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",

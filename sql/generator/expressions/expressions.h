@@ -32,6 +32,14 @@ std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link);
 // literal, or a concatenation (CONCAT or ||) with such an operand. Oracle
 // holds '' as NULL, so a concatenation that may be '' elsewhere is NULL there.
 bool known_non_empty_text(const Expression& e);
+
+// Whether the tree knows `e` is an array: a constructor, a cast to an array
+// type, or a column a schema types so.
+bool is_known_array(const Expression& wrapped);
+
+// Whether the tree knows `e` is a date: typed so (by a schema), a cast to
+// DATE or a DATE literal.
+bool known_date_operand(const Expression& e);
 // Whether Oracle's || and CONCAT are written by write_null_skipping_concat
 // for the target.
 bool writes_null_skipping_concat(const Generator& g);

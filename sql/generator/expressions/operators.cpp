@@ -488,6 +488,8 @@ GenStatus write_index_from_one(Generator& g, const ElementPosition& element) {
   return gen_ok();
 }
 
+}  // namespace
+
 // Whether the tree knows `e` is an array: a constructor (ARRAY[...], [...],
 // ARRAY_CONSTRUCT(...), ARRAY(...)), a cast to an array type, or a column
 // a schema types so. A subscript of anything else may read a map or a
@@ -511,6 +513,8 @@ bool is_known_array(const Expression& wrapped) {
     default: return false;
   }
 }
+
+namespace {
 
 // The 0-based index of a position read where arrays count from 1. Below 1
 // there is no element (NULL), except where the source counts a negative
@@ -1914,8 +1918,74 @@ bool is_number_operand(const Expression& wrapped) {
   return lit != nullptr && lit->tag() == ast::Literal::Tag::Number;
 }
 
+namespace {
+
+bool is_date_operand(const Expression& wrapped);
+
+// A whole number of days: an integer literal, or typed as an integer.
+bool is_day_count(const Expression& wrapped) {
+  const Expression& e = ast::strip_paren_annotated(wrapped);
+  if (const ast::DataType* type = ast::inferred_type_of(e)) {
+    using T = ast::DataType::Tag;
+    const T tag = type->tag();
+    return tag == T::TinyInt || tag == T::SmallInt || tag == T::Int || tag == T::BigInt;
+  }
+  const std::string* digits = expr_detail::number_literal_text(e);
+  return digits != nullptr && !digits->empty() && digits->find_first_not_of("0123456789") == std::string::npos;
+}
+
+// date + n and date - n add days where the source has dates (DuckDB,
+// PostgreSQL, Snowflake, Oracle); SQLite holds them as text, which "+"
+// reads as a number (2024 + 3), and MySQL as the number YYYYMMDD: its days
+// are DATE(d, 'n days') and DATE_ADD there. `written` says whether it was.
+GenStatus write_date_plus_days(Generator& g, const ast::BinaryOp& op, bool subtract, bool& written) {
+  written = false;
+  const D source = g.config().source_dialect;
+  const bool days_source = source == D::DuckDB || source == D::PostgreSQL || source == D::Materialize ||
+                           source == D::RisingWave || source == D::CockroachDB || source == D::Redshift ||
+                           source == D::Snowflake || source == D::Oracle;
+  const bool sqlite = g.targets(D::SQLite);
+  const bool mysql = targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks});
+  if (!days_source || !(sqlite || mysql) || !is_date_operand(op.left) || !is_day_count(op.right)) return gen_ok();
+  written = true;
+  const std::string* digits = expr_detail::number_literal_text(ast::strip_paren_annotated(op.right));
+  if (sqlite) {
+    write_function_name(g, "DATE");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, op.left));
+    g.write(", ");
+    if (digits != nullptr) {
+      VANTREL_TRY(generate_subexpression(g, expr_detail::make_string_literal((subtract ? "-" : "+") + *digits +
+                                                                             " days")));
+    } else {
+      // A modifier of a signed count: "-5 days" or "5 days".
+      write_keyword(g, "CAST");
+      g.write('(');
+      if (subtract) g.write("-(");
+      VANTREL_TRY(generate_subexpression(g, op.right));
+      if (subtract) g.write(')');
+      write_keyword(g, " AS TEXT");
+      g.write(") || ' days'");
+    }
+    g.write(')');
+    return gen_ok();
+  }
+  CallWriter call(g, subtract ? "DATE_SUB" : "DATE_ADD");
+  VANTREL_TRY(call.arg(op.left));
+  call.keyword_arg("INTERVAL");
+  g.write(' ');
+  VANTREL_TRY(write_parenthesised_if_operator(g, op.right));
+  write_keyword(g, " DAY");
+  return call.close();
+}
+
+}  // namespace
+
 GenStatus generate_add(Generator& g, const ast::BinaryOp& op) {
   const D source = g.config().source_dialect;
+  bool days = false;
+  VANTREL_TRY(write_date_plus_days(g, op, false, days));
+  if (days) return gen_ok();
   if ((source != D::TSQL && source != D::Fabric) || tsql_family(g))
     return generate_binary_operation(g, op, K::Add, "+", kOpAdd);
   // The operands of the chain a + b + c, left to right.
@@ -1955,6 +2025,26 @@ bool is_date_operand(const Expression& wrapped) {
   const auto* lit = e.get_if<ast::Literal>();
   return lit != nullptr && lit->tag() == ast::Literal::Tag::Date;
 }
+
+}  // namespace
+
+bool known_date_operand(const Expression& e) { return is_date_operand(e); }
+
+namespace {
+
+// A timestamp where the source's engine computes it: typed so, a cast to
+// TIMESTAMP or a TIMESTAMP literal.
+bool is_timestamp_operand(const Expression& wrapped) {
+  const Expression& e = ast::unwrap_annotated(wrapped);
+  if (const ast::DataType* type = ast::inferred_type_of(e)) return type->tag() == ast::DataType::Tag::Timestamp;
+  if (const ast::DataType* to = cast_type(e)) return to->tag() == ast::DataType::Tag::Timestamp;
+  const auto* lit = e.get_if<ast::Literal>();
+  return lit != nullptr && lit->tag() == ast::Literal::Tag::Timestamp;
+}
+
+}  // namespace
+
+namespace {
 
 // An argument of SQLite's JULIANDAY: a DATE literal as its text.
 GenStatus write_julian_day(Generator& g, const Expression& date) {
@@ -1997,6 +2087,16 @@ GenStatus generate_sub(Generator& g, const ast::BinaryOp& op) {
     VANTREL_TRY(call.arg(op.right));
     return call.close();
   }
+  // Two timestamps make an interval in DuckDB and PostgreSQL; SQLite
+  // (text) and MySQL (numbers) have none to give.
+  const bool interval_source = source == D::DuckDB || source == D::PostgreSQL || source == D::Materialize ||
+                               source == D::RisingWave || source == D::CockroachDB || source == D::Redshift;
+  if (interval_source && targets_any(g, {D::SQLite, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}) &&
+      is_timestamp_operand(op.left) && is_timestamp_operand(op.right))
+    VANTREL_TRY(report_unsupported(g, "the difference of two timestamps is not supported by this dialect"));
+  bool date_days = false;
+  VANTREL_TRY(write_date_plus_days(g, op, true, date_days));
+  if (date_days) return gen_ok();
   return generate_binary_operation(g, op, K::Sub, "-", kOpSub);
 }
 
@@ -2167,10 +2267,185 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
   return gen_ok();
 }
 
+LikeCase like_case_of(D dialect) { return query_rules(dialect).like_case; }
+
+// The one character of a literal ESCAPE, none without one; false for any
+// other escape.
+bool like_escape_char(const ast::LikeOp& op, std::optional<char>& escape) {
+  escape.reset();
+  if (!op.escape.has_value()) return true;
+  const std::string* text = expr_detail::string_literal_text(ast::unwrap_annotated(*op.escape));
+  if (text == nullptr || text->size() != 1) return false;
+  escape = (*text)[0];
+  return true;
+}
+
+// A LIKE pattern as the GLOB pattern matching the same texts with case:
+// % is *, _ is ?, and GLOB's own *, ? and [ stand in brackets.
+std::string glob_of_like(std::string_view pattern, std::optional<char> escape) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    bool literal = false;
+    if (escape.has_value() && c == *escape && i + 1 < pattern.size()) {
+      c = pattern[++i];
+      literal = true;
+    }
+    if (!literal && c == '%') {
+      out += '*';
+    } else if (!literal && c == '_') {
+      out += '?';
+    } else if (c == '*' || c == '?' || c == '[') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ascii_only(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// LIKE read where it tells case apart, written for SQLite, whose LIKE
+// ignores the case of ASCII letters: a literal pattern as GLOB, which tells
+// it apart. `written` says whether it was.
+GenStatus write_case_sensitive_like(Generator& g, const ast::LikeOp& op, bool& written) {
+  written = false;
+  std::optional<char> escape;
+  const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+  if (pattern == nullptr || !like_escape_char(op, escape)) {
+    return report_unsupported(g, "LIKE telling upper from lower case with a pattern that is not a literal is not "
+                                 "supported by this dialect");
+  }
+  written = true;
+  // NOT before the whole test: SQLite reads it, and "x NOT GLOB p" reads
+  // back nowhere else.
+  if (op.negated) write_keyword(g, "NOT ");
+  VANTREL_TRY(write_ranked_operand(g, op.left, K::Glob, false));
+  write_keyword(g, " GLOB ");
+  VANTREL_TRY(generate_subexpression(g, expr_detail::make_string_literal(glob_of_like(*pattern, escape))));
+  write_trailing_comments(g, comments_in(op.right));
+  return gen_ok();
+}
+
+// LIKE read in SQLite (ASCII letters of either case match), written where
+// LIKE tells case apart: ILIKE, or LOWER on both sides, for a pattern of
+// ASCII characters (a letter beyond ASCII would match its other case too).
+GenStatus write_ascii_insensitive_like(Generator& g, const ast::LikeOp& op, bool& written) {
+  written = false;
+  std::optional<char> escape;
+  const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+  if (pattern == nullptr || !ascii_only(*pattern) || !like_escape_char(op, escape) ||
+      (escape.has_value() && vantrel::ascii::to_lower(*escape) != vantrel::ascii::to_upper(*escape))) {
+    return report_unsupported(g, "LIKE ignoring the case of ASCII letters with a pattern that is not a literal of "
+                                 "ASCII characters is not supported by this dialect");
+  }
+  written = true;
+  if (targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift,
+                      D::Snowflake, D::ClickHouse, D::Spark, D::Databricks}))
+    return generate_like_op(g, op, "ILIKE", op.negated);
+  ast::LikeOp lowered = op;
+  ast::UnaryFunc lower;
+  lower.this_ = op.left;
+  lowered.left = Expression::make(K::Lower, std::move(lower));
+  Expression& right = ast::unwrap_annotated(lowered.right);
+  right = expr_detail::make_string_literal(vantrel::ascii::lower(*pattern));
+  return generate_like_op(g, lowered, "LIKE", op.negated);
+}
+
 }  // namespace
 
-GenStatus generate_like(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "LIKE", op.negated); }
-GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "ILIKE", op.negated); }
+GenStatus generate_like(Generator& g, const ast::LikeOp& op) {
+  if (!op.quantifier.has_value() && !op.left.is(K::Star)) {
+    const LikeCase read = like_case_of(g.config().source_dialect);
+    const LikeCase own = like_case_of(g.dialect());
+    bool written = false;
+    if (read == LikeCase::Sensitive && own == LikeCase::AsciiInsensitive)
+      VANTREL_TRY(write_case_sensitive_like(g, op, written));
+    else if (read == LikeCase::AsciiInsensitive && own == LikeCase::Sensitive)
+      VANTREL_TRY(write_ascii_insensitive_like(g, op, written));
+    if (written) return gen_ok();
+  }
+  return generate_like_op(g, op, "LIKE", op.negated);
+}
+
+namespace {
+
+// A GLOB pattern as the LIKE pattern matching the same texts (with
+// backslash as the escape, `escaped` set where one is written); none for
+// a class of several characters, which LIKE has no form of.
+std::optional<std::string> like_of_glob(std::string_view pattern, bool& escaped) {
+  std::string out;
+  escaped = false;
+  const auto literal = [&](char c) {
+    if (c == '%' || c == '_' || c == '\\') {
+      out += '\\';
+      escaped = true;
+    }
+    out += c;
+  };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '*') {
+      out += '%';
+    } else if (c == '?') {
+      out += '_';
+    } else if (c == '[') {
+      // [x]: the one character x (GLOB's way to write *, ? or [).
+      if (i + 2 < pattern.size() && pattern[i + 2] == ']' && pattern[i + 1] != '^' && pattern[i + 1] != ']') {
+        literal(pattern[i + 1]);
+        i += 2;
+      } else {
+        return std::nullopt;
+      }
+    } else {
+      literal(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// GLOB (SQLite, DuckDB) tells case apart: where the target has no GLOB
+// and its LIKE tells case apart too, a literal pattern is LIKE's.
+GenStatus generate_glob(Generator& g, const ast::BinaryOp& op) {
+  if (!g.targets(D::SQLite) && !g.targets(D::DuckDB) && like_case_of(g.dialect()) == LikeCase::Sensitive) {
+    const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+    bool escaped = false;
+    std::optional<std::string> like = pattern != nullptr ? like_of_glob(*pattern, escaped) : std::nullopt;
+    if (!like.has_value()) {
+      VANTREL_TRY(report_unsupported(g, "GLOB with a pattern that is not a literal of * and ? is not supported by "
+                                        "this dialect"));
+    } else {
+      ast::LikeOp converted;
+      converted.left = op.left;
+      converted.right = expr_detail::make_string_literal(*like);
+      if (escaped) converted.escape = expr_detail::make_string_literal("\\");
+      VANTREL_TRY(generate_like_op(g, converted, "LIKE", false));
+      write_trailing_comments(g, comments_in(op.right));
+      return gen_ok();
+    }
+  }
+  return generate_binary_operation(g, op, K::Glob, "GLOB", kOpNone);
+}
+
+GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) {
+  // SQLite has no ILIKE: its LIKE is one for a pattern of ASCII characters.
+  if (g.targets(D::SQLite) && !op.quantifier.has_value()) {
+    std::optional<char> escape;
+    const std::string* pattern = expr_detail::string_literal_text(ast::unwrap_annotated(op.right));
+    if (pattern != nullptr && ascii_only(*pattern) && like_escape_char(op, escape))
+      return generate_like_op(g, op, "LIKE", op.negated);
+  }
+  return generate_like_op(g, op, "ILIKE", op.negated);
+}
 
 std::vector<ConcatOperand> concat_operands(const ast::BinaryOp& link) {
   // Depth-first, left to right, with an explicit stack: a chain of any

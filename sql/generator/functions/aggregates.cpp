@@ -619,20 +619,36 @@ GenStatus generate_string_agg(Generator& g, const ast::StringAggFunc& f) {
 }
 
 GenStatus generate_group_concat(Generator& g, const ast::GroupConcatFunc& f) {
+  // SQLite and DuckDB take the separator as the second argument, before
+  // ORDER BY (after it, it would be one more sort key); MySQL's family
+  // after SEPARATOR. Elsewhere it is STRING_AGG, whose separator is
+  // required: GROUP_CONCAT's is a comma.
+  const bool second_argument = g.targets(D::SQLite) || g.targets(D::DuckDB);
+  if (!second_argument && !targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}) &&
+      !g.targets(kNoDialect)) {
+    ast::StringAggFunc agg;
+    agg.this_ = f.this_;
+    agg.separator = f.separator.has_value() ? *f.separator : expr_detail::make_string_literal(",");
+    agg.order_by = f.order_by;
+    agg.distinct = f.distinct;
+    agg.filter = f.filter;
+    agg.limit = f.limit;
+    return generate_string_agg(g, agg);
+  }
   write_keyword(g, "GROUP_CONCAT");
   g.write('(');
   if (f.distinct) write_keyword(g, "DISTINCT ");
   VANTREL_TRY(generate_subexpression(g, f.this_));
+  if (f.separator.has_value() && second_argument) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *f.separator));
+  }
   if (f.order_by.has_value()) {
     write_keyword(g, " ORDER BY ");
     VANTREL_TRY(generate_ordered_items(g, *f.order_by));
   }
-  if (f.separator.has_value()) {
-    if (g.targets(D::SQLite)) {
-      g.write(", ");
-    } else {
-      write_keyword(g, " SEPARATOR ");
-    }
+  if (f.separator.has_value() && !second_argument) {
+    write_keyword(g, " SEPARATOR ");
     VANTREL_TRY(generate_subexpression(g, *f.separator));
   }
   if (f.limit.has_value()) {

@@ -183,14 +183,76 @@ GenStatus generate_variadic_function_call(Generator& g, std::string_view name, s
 
 // ---- scalar arms with a per-dialect name or form --------------------------
 
+// ClickHouse's text functions count bytes (upper and lower change ASCII
+// letters only): characters are their UTF-8 variants, named with their
+// case, as ClickHouse's names are case-sensitive. A call read in ClickHouse
+// keeps its own.
+bool clickhouse_characters(const Generator& g) {
+  return g.targets(D::ClickHouse) && g.config().source_dialect != D::ClickHouse;
+}
+
+GenStatus write_case_sensitive_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args) {
+  g.write(name);
+  CallWriter call(g, name, CallWriter::NameWritten{});
+  for (const Expression* a : args)
+    if (a != nullptr) VANTREL_TRY(call.arg(*a));
+  return call.close();
+}
+
 GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
   // The MySQL family's LENGTH counts bytes: characters are CHAR_LENGTH.
   if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}))
     return generate_unary_func(g, "CHAR_LENGTH", f);
+  // ClickHouse's LENGTH counts the bytes of a text and the elements of an
+  // array; one not known to be an array is counted in characters (an array
+  // there fails visibly).
+  if (g.targets(D::ClickHouse) && !is_known_array(f.this_)) return write_case_sensitive_call(g, "lengthUTF8", {&f.this_});
   return generate_unary_func(g, tsql_family(g) ? "LEN" : "LENGTH", f);
 }
 
+GenStatus write_sqlite_round(Generator& g, const Expression& value, const Expression& digits, bool& written) {
+  written = false;
+  if (!g.targets(D::SQLite) || g.config().source_dialect == D::SQLite) return gen_ok();
+  // To tens, hundreds ...: ROUND of the quotient, times the power of ten.
+  const Expression& places = ast::unwrap_annotated(digits);
+  const std::string* negated =
+      places.is(ExpressionKind::Neg) ? expr_detail::number_literal_text(ast::unwrap_annotated(places.as<ast::UnaryOp>().this_))
+                        : nullptr;
+  if (negated != nullptr && !negated->empty() && negated->size() <= 9 &&
+      negated->find_first_not_of("0123456789") == std::string::npos && std::stoi(*negated) > 0) {
+    written = true;
+    const std::string power = "1" + std::string(static_cast<std::size_t>(std::stoi(*negated)), '0');
+    g.write('(');
+    write_function_name(g, "ROUND");
+    g.write('(');
+    VANTREL_TRY(write_parenthesised_if_operator(g, value));
+    g.write(" / " + power + ".0) * " + power + ')');
+    return gen_ok();
+  }
+  if (expr_detail::number_literal_text(places) == nullptr)
+    return report_unsupported(g, "ROUND to a number of decimals that may be negative is not supported by this dialect");
+  return gen_ok();
+}
+
+GenStatus generate_upper(Generator& g, const ast::UnaryFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "upperUTF8", {&f.this_});
+  return generate_unary_func(g, "UPPER", f);
+}
+
+GenStatus generate_lower(Generator& g, const ast::UnaryFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "lowerUTF8", {&f.this_});
+  return generate_unary_func(g, "LOWER", f);
+}
+
+GenStatus generate_reverse(Generator& g, const ast::UnaryFunc& f) {
+  if (clickhouse_characters(g) && !is_known_array(f.this_))
+    return write_case_sensitive_call(g, "reverseUTF8", {&f.this_});
+  return generate_single_argument_call(g, "REVERSE", f.this_);
+}
+
 GenStatus generate_byte_length(Generator& g, const ast::UnaryFunc& f) {
+  // ClickHouse's LENGTH of an array counts its elements.
+  if (is_known_array(f.this_) && !g.targets(D::ClickHouse)) return generate_unary_func(g, "LENGTH", f);
   // Each target's count of bytes: never a character count under a name
   // that counts characters there.
   if (targets_any(g, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}))
@@ -416,8 +478,15 @@ GenStatus generate_left_right_call(Generator& g, std::string_view name, const as
   return generate_named_function_call(g, name, f.this_, f.length);
 }
 
-GenStatus generate_left(Generator& g, const ast::LeftRightFunc& f) { return generate_left_right_call(g, "LEFT", f); }
-GenStatus generate_right(Generator& g, const ast::LeftRightFunc& f) { return generate_left_right_call(g, "RIGHT", f); }
+GenStatus generate_left(Generator& g, const ast::LeftRightFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "leftUTF8", {&f.this_, &f.length});
+  return generate_left_right_call(g, "LEFT", f);
+}
+
+GenStatus generate_right(Generator& g, const ast::LeftRightFunc& f) {
+  if (clickhouse_characters(g)) return write_case_sensitive_call(g, "rightUTF8", {&f.this_, &f.length});
+  return generate_left_right_call(g, "RIGHT", f);
+}
 
 GenStatus generate_pad_call(Generator& g, std::string_view name, const ast::PadFunc& f) {
   (void)call_open(g, name);
@@ -667,6 +736,75 @@ std::string cased_name(const Generator& g, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// lengthUTF8, upperUTF8, lowerUTF8, reverseUTF8, substringUTF8 and
+// positionUTF8 read in ClickHouse, as the nodes of those functions (which
+// count characters) for another target; `written` says whether it was one.
+GenStatus write_clickhouse_utf8_call(Generator& g, const std::string& name, std::span<const Expression> args,
+                                     bool& written) {
+  const auto n = args.size();
+  std::optional<Expression> node;
+  const auto unary = [&](K kind) {
+    ast::UnaryFunc u;
+    u.this_ = args[0];
+    node = Expression::make(kind, std::move(u));
+  };
+  if (n == 1 && iequals(name, "lengthUTF8")) unary(K::Length);
+  if (n == 1 && iequals(name, "upperUTF8")) unary(K::Upper);
+  if (n == 1 && iequals(name, "lowerUTF8")) unary(K::Lower);
+  if (n == 1 && iequals(name, "reverseUTF8")) unary(K::Reverse);
+  if ((n == 2 || n == 3) && iequals(name, "substringUTF8")) {
+    ast::SubstringFunc sub;
+    sub.this_ = args[0];
+    sub.start = args[1];
+    if (n == 3) sub.length = args[2];
+    node = Expression::make(K::Substring, std::move(sub));
+  }
+  if (n == 2 && iequals(name, "positionUTF8")) {
+    ast::StrPosition pos;
+    pos.this_ = args[0];
+    pos.substr = args[1];
+    node = Expression::make(K::StrPosition, std::move(pos));
+  }
+  written = node.has_value();
+  if (node.has_value()) return generate_subexpression(g, *node);
+  // Calls without a node of their own: the others' names.
+  static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
+      {"leftUTF8", "LEFT"}, {"rightUTF8", "RIGHT"}, {"leftPadUTF8", "LPAD"}, {"rightPadUTF8", "RPAD"}};
+  for (const auto& [own, other] : kRenamed) {
+    if (!iequals(name, own)) continue;
+    written = true;
+    CallWriter call(g, other);
+    VANTREL_TRY(call.args(args));
+    return call.close();
+  }
+  return gen_ok();
+}
+
+// LEFT, RIGHT, LPAD, RPAD and REVERSE of a text read elsewhere, in
+// characters for ClickHouse (whose own names count bytes).
+GenStatus write_clickhouse_character_call(Generator& g, const std::string& name, std::span<const Expression> args,
+                                          bool& written) {
+  static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
+      {"LEFT", "leftUTF8"}, {"RIGHT", "rightUTF8"}, {"LPAD", "leftPadUTF8"}, {"RPAD", "rightPadUTF8"}};
+  for (const auto& [other, own] : kCharacters) {
+    if (!iequals(name, other) || args.size() < 2) continue;
+    written = true;
+    g.write(own);
+    CallWriter call(g, own, CallWriter::NameWritten{});
+    VANTREL_TRY(call.args(args));
+    return call.close();
+  }
+  if (iequals(name, "REVERSE") && args.size() == 1 && !is_known_array(args[0])) {
+    written = true;
+    return write_case_sensitive_call(g, "reverseUTF8", {&args[0]});
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
   applied = true;
   const std::string& name = f.name;
@@ -689,6 +827,24 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return gen_ok();
     }
     return generate_subexpression(g, args[1]);
+  }
+
+  // ClickHouse's UTF-8 variants of its text functions (which count bytes)
+  // are the character functions of the others.
+  if (g.config().source_dialect == D::ClickHouse && !g.targets(D::ClickHouse) && plain_call_of(f, args)) {
+    bool written = false;
+    VANTREL_TRY(write_clickhouse_utf8_call(g, name, args, written));
+    if (written) return gen_ok();
+  }
+  if (iequals(name, "ROUND") && n == 2 && plain_call_of(f, args)) {
+    bool written = false;
+    VANTREL_TRY(write_sqlite_round(g, args[0], args[1], written));
+    if (written) return gen_ok();
+  }
+  if (clickhouse_characters(g) && plain_call_of(f, args)) {
+    bool written = false;
+    VANTREL_TRY(write_clickhouse_character_call(g, name, args, written));
+    if (written) return gen_ok();
   }
 
   if (g.targets(D::DuckDB)) {
@@ -824,7 +980,12 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return call.close();
     }
     // The matches counted as the list of them (no overlaps, as REGEXP_COUNT).
-    if (iequals(name, "REGEXP_COUNT") && n == 2) return write_duckdb_match_count(g, args[0], args[1]);
+    if (iequals(name, "REGEXP_COUNT") && n == 2) return write_duckdb_match_count(g, args[0], args[1], nullptr);
+    // From the first character with flags: the flags are DuckDB's options.
+    if (iequals(name, "REGEXP_COUNT") && n == 4) {
+      const std::string* start = expr_detail::number_literal_text(ast::unwrap_annotated(args[2]));
+      if (start != nullptr && *start == "1") return write_duckdb_match_count(g, args[0], args[1], &args[3]);
+    }
     // The first match, NULL without one.
     if (iequals(name, "REGEXP_SUBSTR") && n == 2) return write_duckdb_first_match(g, name, args, false, applied);
     // Same meaning under another name (or with an argument spelt out).
@@ -1201,13 +1362,33 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return gen_ok();
     }
     if (iequals(name, "CONCAT_WS")) {
-      VANTREL_TRY(write_concat_operand(g, args[1]));
-      for (std::size_t i = 2; i < n; ++i) {
-        g.write(" || ");
-        VANTREL_TRY(write_concat_operand(g, args[0]));
+      // CONCAT_WS skips NULL values with their separators: each value
+      // that holds one comes after the separator, and the first separator
+      // is cut off. A separator that is not a literal is reported.
+      const std::string* separator = expr_detail::string_literal_text(ast::unwrap_annotated(args[0]));
+      if (separator == nullptr || separator->empty()) {
+        VANTREL_TRY(report_unsupported(g, "CONCAT_WS with a separator that is not a literal is not supported by this "
+                                          "dialect"));
+        applied = false;
+        return gen_ok();
+      }
+      write_keyword(g, "SUBSTRING");
+      g.write('(');
+      for (std::size_t i = 1; i < n; ++i) {
+        if (i > 1) g.write(" || ");
+        write_keyword(g, "COALESCE");
+        g.write('(');
+        VANTREL_TRY(generate_subexpression(g, args[0]));
         g.write(" || ");
         VANTREL_TRY(write_concat_operand(g, args[i]));
+        g.write(", '')");
       }
+      write_keyword(g, " FROM ");
+      // Characters, not bytes: a byte that starts no UTF-8 sequence's tail.
+      std::size_t characters = 0;
+      for (unsigned char c : *separator) characters += (c & 0xC0) != 0x80;
+      g.write(std::to_string(characters + 1));
+      g.write(')');
       return gen_ok();
     }
   }
@@ -1579,9 +1760,45 @@ GenStatus write_value_first_trunc(Generator& g, const ast::Function& f, std::str
 
 }  // namespace
 
+namespace {
+
+// Whether DATE_ADD(d, INTERVAL n unit) (DATE_SUB) of MySQL's family, which
+// gives a date for a date and a unit of days or longer, is written where a
+// date and an interval give a timestamp (DuckDB, PostgreSQL): cast back.
+bool mysql_date_step_needs_cast(const Generator& g, const ast::Function& f) {
+  const D source = g.config().source_dialect;
+  if (!(source == D::MySQL || source == D::TiDB || source == D::SingleStore || source == D::Doris ||
+        source == D::StarRocks) ||
+      !targets_any(g, {D::DuckDB, D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB, D::Redshift}))
+    return false;
+  if (f.args.size() != 2 || !named(f, "DATE_ADD", "DATE_SUB") || !known_date_operand(f.args[0])) return false;
+  const auto* interval = ast::unwrap_annotated(f.args[1]).get_if<ast::Interval>();
+  if (interval == nullptr || !interval->unit.has_value()) return false;
+  const auto* simple = interval->unit->get_if<ast::IntervalUnitSpec::Simple>();
+  if (simple == nullptr) return false;
+  using U = ast::IntervalUnit;
+  return simple->unit == U::Day || simple->unit == U::Week || simple->unit == U::Month || simple->unit == U::Quarter ||
+         simple->unit == U::Year;
+}
+
+thread_local bool in_mysql_date_step = false;
+
+}  // namespace
+
 GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
   applied = true;
   const auto n = f.args.size();
+  if (!in_mysql_date_step && mysql_date_step_needs_cast(g, f)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    in_mysql_date_step = true;
+    const GenStatus step = generate_subexpression(g, Expression::make(K::Function, f));
+    in_mysql_date_step = false;
+    VANTREL_TRY(step);
+    write_keyword(g, " AS DATE");
+    g.write(')');
+    return gen_ok();
+  }
   const auto keyword_unit = [&g](const Expression& a) { return generate_unit_keyword_argument(g, a); };
   const auto string_unit = [&g](const Expression& a) { return generate_unit_string_argument(g, a); };
   if (!g.targets(D::BigQuery))

@@ -2,6 +2,7 @@
 // writers call directly, beside the dispatch.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,7 +32,18 @@ std::string infer_row_field_type(const Expression& e);
 // records and of the calls kept by name write these. Snowflake's and Exasol's
 // REGEXP_LIKE match the whole string, every other source's any part of it.
 std::string_view duckdb_regexp_like_name(const Generator& g);
+
+// Whether the target is ClickHouse and the source is not: its text
+// functions count bytes, characters are their UTF-8 variants.
+bool clickhouse_characters(const Generator& g);
+// ROUND(value, digits) for SQLite, whose ROUND takes a negative number of
+// decimals as none: `written` says whether it was written here.
+GenStatus write_sqlite_round(Generator& g, const Expression& value, const Expression& digits, bool& written);
+// NAME(args...) with NAME written as given (ClickHouse's case-sensitive
+// names); null arguments are left out.
+GenStatus write_case_sensitive_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args);
 // The number of (non-overlapping) matches: the length of the list of them.
-GenStatus write_duckdb_match_count(Generator& g, const Expression& value, const Expression& pattern);
+GenStatus write_duckdb_match_count(Generator& g, const Expression& value, const Expression& pattern,
+                                   const Expression* options);
 
 }  // namespace varilex

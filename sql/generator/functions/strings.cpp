@@ -10,6 +10,7 @@
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expression_routines.h"
+#include "sql/generator/functions/functions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
@@ -135,6 +136,8 @@ const std::string* negative_start_digits(const Expression& start) {
 }  // namespace
 
 GenStatus generate_substring(Generator& g, const ast::SubstringFunc& f) {
+  if (clickhouse_characters(g))
+    return write_case_sensitive_call(g, "substringUTF8", {&f.this_, &f.start, f.length ? &*f.length : nullptr});
   write_keyword(g, targets_any(g, {D::Trino, D::Presto, D::Oracle, D::Athena}) ? "SUBSTR" : "SUBSTRING");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, f.this_));
@@ -236,6 +239,8 @@ GenStatus generate_str_position(Generator& g, const ast::StrPosition& p) {
     VANTREL_TRY(call.close());
     return report_dropped_argument(g, name, "occurrence", p.occurrence);
   }
+  if (clickhouse_characters(g) && p.substr.has_value() && !p.occurrence.has_value())
+    return write_case_sensitive_call(g, "positionUTF8", {&p.this_, &*p.substr, p.position ? &*p.position : nullptr});
   const bool instr = targets_any(g, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata});
   CallWriter call(g, instr ? "INSTR" : (g.targets(D::ClickHouse) ? "POSITION" : "STRPOS"));
   VANTREL_TRY(call.arg(p.this_));

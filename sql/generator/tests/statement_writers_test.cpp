@@ -545,7 +545,9 @@ TEST(StatementWriters, StringPositionAndFullTextMatch) {
       {"oracle", node(two), "INSTR(s, t)", D::Oracle},
       {"snowflake", node(two), "CHARINDEX(t, s)", D::Snowflake},
       {"tsql", node(two), "CHARINDEX(t, s)", D::TSQL},
-      {"clickhouse", node(two), "POSITION(s, t)", D::ClickHouse},
+      // ClickHouse's POSITION counts bytes: the position of a character is
+      // positionUTF8.
+      {"clickhouse", node(two), "positionUTF8(s, t)", D::ClickHouse},
       {"duckdb", node(two), "STRPOS(s, t)", D::DuckDB},
       {"no target", node(two), "STRPOS(s, t)"},
       {"postgres drops the rest, and says so", node(four), "POSITION(t IN s)", D::PostgreSQL, false, false, 1, false,

@@ -49,6 +49,11 @@ ParseResult<Expression> parse_group_concat(Parser& p) {
   }
   if (values.size() == 1) {
     g.this_ = std::move(values[0]);
+  } else if (values.size() == 2 && (p.is(DialectType::SQLite) || p.is(DialectType::DuckDB))) {
+    // SQLite's and DuckDB's second argument is the separator (MySQL
+    // concatenates its arguments).
+    g.this_ = std::move(values[0]);
+    g.separator = std::move(values[1]);
   } else {
     g.this_ = plain_function_node("CONCAT", std::move(values));
   }

@@ -7,6 +7,7 @@
 #include "sql/parser/queries/query_readers.h"
 
 #include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/wrappers.h"
 #include "sql/ast/generated/records_generic_functions.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_similarity_array_string_functions.h"
@@ -106,6 +107,12 @@ ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const Ty
   if (row.kind == K::Length && n.upper == "LENGTH" &&
       (p.is(DialectType::MySQL) || p.is(DialectType::TiDB) || p.is(DialectType::SingleStore) ||
        p.is(DialectType::Doris) || p.is(DialectType::StarRocks)))
+    return Expression::make(K::ByteLength, std::move(u));
+  // ClickHouse's LENGTH counts the bytes of a text (its characters are
+  // lengthUTF8, CHAR_LENGTH), and the elements of an array: an array
+  // constructor keeps the count of elements.
+  if (row.kind == K::Length && n.upper == "LENGTH" && p.is(DialectType::ClickHouse) &&
+      !ast::strip_paren_annotated(u.this_).is(K::ArrayFunc))
     return Expression::make(K::ByteLength, std::move(u));
   return Expression::make(row.kind, std::move(u));
 }

@@ -262,3 +262,79 @@ SELECT a.k, b.k, c.k FROM a, b FULL JOIN c ON b.k = c.k
 
 [comma_then_left_join] duckdb postgresql sqlite
 SELECT a.k, b.k, c.k FROM a, b LEFT JOIN c ON b.k = c.k WHERE a.k = 2
+
+# Snowflake's RLIKE, REGEXP and REGEXP_LIKE match the whole text; the other
+# dialects' matches take any part: anchored where written for them, a count
+# of matches where written for Snowflake.
+[rlike_snowflake] snowflake
+SELECT id FROM t WHERE s RLIKE '[a-z]+'
+== duckdb
+SELECT id FROM t WHERE regexp_full_match(s, '[a-z]+')
+
+[regexp_snowflake_operand] snowflake
+SELECT id, s REGEXP '.' || grp || '.*' AS m FROM t
+== duckdb
+SELECT id, regexp_full_match(s, '.' || grp || '.*') AS m FROM t
+
+[regexp_like_snowflake_flags] snowflake
+SELECT id, REGEXP_LIKE(s, 'm.*e', 'i') AS m, REGEXP_LIKE(s, 'p|o''b.*', 'i') AS o FROM t
+== duckdb
+SELECT id, regexp_full_match(s, 'm.*e', 'i') AS m, regexp_full_match(s, 'p|o''b.*', 'i') AS o FROM t
+
+[regexp_like_snowflake_alternation] snowflake
+SELECT id FROM t WHERE REGEXP_LIKE(s, 'plain|a')
+== duckdb
+SELECT id FROM t WHERE regexp_full_match(s, 'plain|a')
+
+[regexp_tilde_anywhere] duckdb postgresql
+SELECT id, s ~ '[a-z]+' AS m, s !~ 'e' AS n FROM t
+
+[regexp_tilde_operand] duckdb postgresql
+SELECT id FROM t WHERE s ~ grp
+
+[regexp_tilde_insensitive] postgresql
+SELECT id, s ~* 'b' AS m FROM t
+
+[regexp_matches_duckdb] duckdb
+SELECT id, regexp_matches(s, '[a-z]+') AS m, regexp_matches(s, 'b', 'i') AS b FROM t WHERE NOT regexp_matches(s, '^$')
+
+[regexp_full_match_duckdb] duckdb
+SELECT id, regexp_full_match(s, '[a-z]+') AS m, regexp_full_match(s, 'm.*e', 'i') AS c, regexp_full_match(s, grp || '.*') AS g FROM t
+
+# ClickHouse's length, substring, position, reverse and left count bytes;
+# their UTF-8 variants (and CHAR_LENGTH) count characters ('Zoë', 'ÄBC').
+[length_clickhouse] clickhouse
+SELECT id, length(s) AS b, lengthUTF8(s) AS c, char_length(s) AS d, length([x, y]) AS n FROM t
+== duckdb
+SELECT id, strlen(s) AS b, length(s) AS c, length(s) AS d, 2 AS n FROM t
+
+[text_utf8_clickhouse] clickhouse
+SELECT id, substringUTF8(s, 2, 2) AS m, positionUTF8(s, 'e') AS p, reverseUTF8(s) AS r, leftUTF8(s, 2) AS l, rightUTF8(s, 2) AS g FROM t
+== duckdb
+SELECT id, substring(s, 2, 2) AS m, strpos(s, 'e') AS p, reverse(s) AS r, left(s, 2) AS l, right(s, 2) AS g FROM t
+
+# SQLite maps the case of ASCII letters only.
+[case_utf8_clickhouse] clickhouse !sqlite
+SELECT id, upperUTF8(s) AS u, lowerUTF8(s) AS l FROM t
+== duckdb
+SELECT id, upper(s) AS u, lower(s) AS l FROM t
+
+[text_characters] duckdb postgresql
+SELECT id, LENGTH(s) AS c, SUBSTRING(s, 2, 2) AS m, STRPOS(s, 'e') AS p, REVERSE(s) AS r, LEFT(s, 2) AS l, RIGHT(s, 2) AS g FROM t
+
+[regexp_contains_bigquery] bigquery
+SELECT id FROM t WHERE REGEXP_CONTAINS(s, r'[a-z]+\s')
+== duckdb
+SELECT id FROM t WHERE regexp_matches(s, '[a-z]+\s')
+
+# "." takes a newline in PostgreSQL, not in DuckDB, Snowflake, BigQuery.
+[regexp_dot_newline] duckdb
+SELECT id, regexp_matches(s || CHR(10) || grp, 'n.[a-d]') AS m, regexp_matches(grp || CHR(10), '[a-d].') AS e FROM t
+
+[regexp_dot_newline_snowflake] snowflake
+SELECT id, (s || CHR(10) || grp) RLIKE '.*n.[a-d]' AS m FROM t
+== duckdb
+SELECT id, regexp_full_match(s || CHR(10) || grp, '.*n.[a-d]') AS m FROM t
+
+[regexp_dot_newline_postgres] postgresql
+SELECT id, (s || CHR(10) || grp) ~ 'n.[a-d]' AS m, (grp || CHR(10)) ~* '[A-D].' AS e FROM t

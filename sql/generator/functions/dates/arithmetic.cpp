@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/query_rules.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/functions/dates/dates.h"
+#include "sql/generator/functions/functions.h"
 #include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/functions/dates/weekdays.h"
 #include "sql/generator/generated/writers.h"
@@ -345,6 +347,11 @@ GenStatus generate_ceil(Generator& g, const ast::CeilFunc& f) { return write_rou
 GenStatus generate_floor(Generator& g, const ast::FloorFunc& f) { return write_rounding(g, "FLOOR", f, f.scale); }
 
 GenStatus generate_round(Generator& g, const ast::RoundFunc& f) {
+  if (f.decimals.has_value()) {
+    bool written = false;
+    VANTREL_TRY(write_sqlite_round(g, f.this_, *f.decimals, written));
+    if (written) return gen_ok();
+  }
   CallWriter call(g, "ROUND");
   VANTREL_TRY(call.arg(f.this_));
   VANTREL_TRY(call.arg(f.decimals));

@@ -4,6 +4,7 @@
 // the sum is cast back.
 #include <string>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
@@ -80,7 +81,10 @@ GenStatus write_dateadd_sum(Generator& g, const ast::Function& f, std::string_vi
     g.write(')');
     return gen_ok();
   }
-  if (is_date_valued(value) && date_unit(unit)) {
+  // A column a schema types as a DATE is one too.
+  const ast::DataType* typed = ast::inferred_type_of(ast::unwrap_annotated(value));
+  const bool date = is_date_valued(value) || (typed != nullptr && typed->tag() == ast::DataType::Tag::Date);
+  if (date && date_unit(unit)) {
     VANTREL_TRY(write_cast_of(g, "DATE", [&] { return write_sum(g, value, amount, unit, false); }));
     return gen_ok();
   }

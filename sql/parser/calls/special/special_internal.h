@@ -143,6 +143,11 @@ ParseResult<Expression> parse_str_position(Parser& p, const CallName& n);
 ParseResult<Expression> parse_char(Parser& p, const CallName& n);
 ParseResult<Expression> parse_match_against(Parser& p, const CallName& n);
 ParseResult<Expression> parse_regexp_like(Parser& p, const CallName& n);
+ParseResult<Expression> parse_regexp_matches(Parser& p, const CallName& n);
+ParseResult<Expression> parse_regexp_full_match(Parser& p, const CallName& n);
+ParseResult<Expression> parse_regexp_contains(Parser& p, const CallName& n);
+// A call of the REGEXP family read as written, every argument kept.
+ParseResult<Expression> parse_plain_regexp_call(Parser& p, const CallName& n);
 
 // Lists and the rest: RANGE_N, NVL2, IFNULL, STRUCT, FLATTEN, XMLTABLE,
 // XMLELEMENT, XMLCOMMENT, XMLATTRIBUTES, TRANSFORM, ARRAY_INTERSECT,

@@ -308,4 +308,51 @@ ParseResult<Expression> parse_regexp_like(Parser& p, const CallName& n) {
   return comments.after(Expression::make(K::RegexpLike, std::move(f)));
 }
 
+// DuckDB's REGEXP_MATCHES(s, pattern [, options]) is its match of any part,
+// read as the match node; elsewhere (PostgreSQL's gives the captured texts
+// of each match) it stays a plain call.
+ParseResult<Expression> parse_regexp_matches(Parser& p, const CallName& n) {
+  if (p.is(DialectType::DuckDB)) return parse_regexp_like(p, n);
+  return parse_plain_regexp_call(p, n);
+}
+
+// DuckDB's REGEXP_FULL_MATCH(s, pattern [, options]): the match of the whole
+// text, which other dialects spell as their own (Snowflake's REGEXP_LIKE) or
+// as an anchored pattern.
+ParseResult<Expression> parse_regexp_full_match(Parser& p, const CallName& n) {
+  if (!p.is(DialectType::DuckDB)) return parse_plain_regexp_call(p, n);
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  comments.commas_from(p, start);
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  if (args.size() != 2 && args.size() != 3) return comments.after(plain_function_node(n.written, std::move(args)));
+  ast::RegexpFullMatch f;
+  f.this_ = std::move(args[0]);
+  f.expression = std::move(args[1]);
+  if (args.size() == 3) f.options.push_back(std::move(args[2]));
+  return comments.after(Expression::make(K::RegexpFullMatch, std::move(f)));
+}
+
+// BigQuery's REGEXP_CONTAINS(s, pattern): its match of any part.
+ParseResult<Expression> parse_regexp_contains(Parser& p, const CallName& n) {
+  if (p.is(DialectType::BigQuery)) return parse_regexp_like(p, n);
+  return parse_plain_regexp_call(p, n);
+}
+
+ParseResult<Expression> parse_plain_regexp_call(Parser& p, const CallName& n) {
+  CallComments comments(p);
+  const std::size_t start = p.cursor;
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  comments.commas_from(p, start);
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  return comments.after(plain_function_node(n.written, std::move(args)));
+}
+
 }  // namespace varilex::special_detail

@@ -58,6 +58,9 @@ TEST(AggregateFamily, TypedAggregatesAndCount) { run_cases(std::begin(kAggregate
 const CallCase kStringAggregates[] = {
     {R"x(GROUP_CONCAT(a))x", "mysql", R"x({"group_concat":{"this":{"column":{"name":{"name":"a"}}}}})x"},
     {R"x(GROUP_CONCAT(a, b ORDER BY c SEPARATOR '-'))x", "mysql", R"x({"group_concat":{"this":{"function":{"name":"CONCAT","args":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}]}},"separator":{"literal":{"literal_type":"string","value":"-"}},"order_by":[{"this":{"column":{"name":{"name":"c"}}}}]}})x"},
+    // SQLite's and DuckDB's second argument is the separator.
+    {R"x(GROUP_CONCAT(a, ';'))x", "sqlite", R"x({"group_concat":{"this":{"column":{"name":{"name":"a"}}},"separator":{"literal":{"literal_type":"string","value":";"}}}})x"},
+    {R"x(GROUP_CONCAT(a, ';' ORDER BY c))x", "duckdb", R"x({"group_concat":{"this":{"column":{"name":{"name":"a"}}},"separator":{"literal":{"literal_type":"string","value":";"}},"order_by":[{"this":{"column":{"name":{"name":"c"}}}}]}})x"},
     {R"x(GROUP_CONCAT(a, ORDER BY c))x", "mysql", R"x({"group_concat":{"this":{"column":{"name":{"name":"a"}}},"order_by":[{"this":{"column":{"name":{"name":"c"}}}}]}})x"},
     {R"x(GROUP_CONCAT(a SEPARATOR ',' ORDER BY c))x", "mysql", R"x(ERR 1:35 Expected RParen, got Order ('ORDER') near [a SEPARATOR ',' ORDER BY c)])x"},
     {R"x(GROUP_CONCAT(DISTINCT a SEPARATOR ';' LIMIT 3))x", "mysql", R"x({"group_concat":{"this":{"column":{"name":{"name":"a"}}},"separator":{"literal":{"literal_type":"string","value":";"}},"distinct":true,"limit":{"literal":{"literal_type":"number","value":"3"}}}})x"},

@@ -49,6 +49,26 @@ const CallCase kDispatch[] = {
     {R"x(bitAnd(a, b))x", "clickhouse", R"x({"function":{"name":"bitAnd","args":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}]}})x"},
 };
 
+// Calls one dialect means otherwise than another under the same name.
+const CallCase kDialectMeanings[] = {
+    // DuckDB's REGEXP_MATCHES is a test of any part; PostgreSQL's gives the
+    // captured texts of each match.
+    {R"x(regexp_matches(s, 'a'))x", "duckdb", R"x({"regexp_like":{"this":{"column":{"name":{"name":"s"}}},"pattern":{"literal":{"literal_type":"string","value":"a"}}}})x"},
+    {R"x(regexp_matches(s, 'a', 'i'))x", "duckdb", R"x({"regexp_like":{"this":{"column":{"name":{"name":"s"}}},"pattern":{"literal":{"literal_type":"string","value":"a"}},"flags":{"literal":{"literal_type":"string","value":"i"}}}})x"},
+    {R"x(regexp_matches(s, 'a'))x", "postgres", R"x({"function":{"name":"regexp_matches","args":[{"column":{"name":{"name":"s"}}},{"literal":{"literal_type":"string","value":"a"}}]}})x"},
+    {R"x(regexp_full_match(s, 'a', 'i'))x", "duckdb", R"x({"regexp_full_match":{"this":{"column":{"name":{"name":"s"}}},"expression":{"literal":{"literal_type":"string","value":"a"}},"options":[{"literal":{"literal_type":"string","value":"i"}}]}})x"},
+    {R"x(regexp_full_match(s))x", "duckdb", R"x({"function":{"name":"regexp_full_match","args":[{"column":{"name":{"name":"s"}}}]}})x"},
+    // ClickHouse's length counts the bytes of a text, the elements of an
+    // array; CHAR_LENGTH counts characters.
+    {R"x(length(s))x", "clickhouse", R"x({"byte_length":{"this":{"column":{"name":{"name":"s"}}}}})x"},
+    {R"x(char_length(s))x", "clickhouse", R"x({"length":{"this":{"column":{"name":{"name":"s"}}}}})x"},
+    {R"x(length(s))x", "duckdb", R"x({"length":{"this":{"column":{"name":{"name":"s"}}}}})x"},
+};
+
+TEST(GenericCall, DialectMeanings) {
+  run_cases(std::begin(kDialectMeanings), std::end(kDialectMeanings), read_expression);
+}
+
 const CallCase kClickHouseForms[] = {
     {R"x(overlay('abc' PLACING 'x' FROM 2))x", "clickhouse", R"x({"overlay":{"this":{"literal":{"literal_type":"string","value":"abc"}},"replacement":{"literal":{"literal_type":"string","value":"x"}},"from":{"literal":{"literal_type":"number","value":"2"}}}})x"},
     {R"x(overlay('abc' PLACING 'x' FROM 2 FOR 1))x", "clickhouse", R"x({"overlay":{"this":{"literal":{"literal_type":"string","value":"abc"}},"replacement":{"literal":{"literal_type":"string","value":"x"}},"from":{"literal":{"literal_type":"number","value":"2"}},"length":{"literal":{"literal_type":"number","value":"1"}}}})x"},
