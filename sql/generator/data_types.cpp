@@ -114,6 +114,8 @@ void write_integer(Generator& g, const ast::DataType& t) {
       const auto& len = t.get_if<ast::DataType::BigInt>()->length;
       if (ch) return write_clickhouse_type_name(g, "Int64");
       if (g.targets(D::Oracle)) return write_keyword(g, "INT");
+      // BigQuery's own name: the one its integers read back from.
+      if (g.targets(D::BigQuery)) return write_keyword(g, "INT64");
       write_keyword(g, "BIGINT");
       return write_length(g, len);
     }
