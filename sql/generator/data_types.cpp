@@ -78,6 +78,20 @@ void write_boolean(Generator& g) {
   }
 }
 
+// The PostgreSQL family has no unsigned integers: the signed type one step
+// wider holds every value (a 64-bit one needs NUMERIC(20), 128 bits 39
+// digits, more than Redshift's 38: UINT128 stays there and is refused).
+void write_widened_unsigned(Generator& g, T tag) {
+  switch (tag) {
+    case T::UInt8: return write_keyword(g, "SMALLINT");
+    case T::UInt16: return write_keyword(g, g.targets(D::Redshift) ? "INTEGER" : "INT");
+    case T::UInt32: return write_keyword(g, "BIGINT");
+    default:
+      write_keyword(g, "DECIMAL");
+      return write_precision(g, tag == T::UInt64 ? 20u : 39u, 0u);
+  }
+}
+
 void write_integer(Generator& g, const ast::DataType& t) {
   const bool ch = g.targets(D::ClickHouse);
   switch (t.tag()) {
@@ -122,6 +136,18 @@ void write_integer(Generator& g, const ast::DataType& t) {
     case T::Int128:
       if (ch) return g.write("Int128");
       return write_keyword(g, g.targets(D::StarRocks) ? "LARGEINT" : "INT128");
+    case T::UInt8:
+    case T::UInt16:
+    case T::UInt32:
+    case T::UInt64:
+    case T::UInt128:
+      if (!ch && in(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB}) &&
+          !(t.tag() == T::UInt128 && g.targets(D::Redshift)))
+        return write_widened_unsigned(g, t.tag());
+      break;
+    default: return;
+  }
+  switch (t.tag()) {
     case T::UInt8: return ch ? g.write("UInt8") : write_keyword(g, "UTINYINT");
     case T::UInt16: return ch ? g.write("UInt16") : write_keyword(g, "USMALLINT");
     case T::UInt32: return ch ? g.write("UInt32") : write_keyword(g, "UINTEGER");
@@ -420,7 +446,8 @@ void write_json_family(Generator& g, T tag) {
     }
   }
   if (g.targets(D::Snowflake)) return write_keyword(g, "VARIANT");
-  if (g.targets(D::TSQL)) return write_keyword(g, "NVARCHAR(MAX)");
+  // T-SQL's own json type (SQL Server 2025, Azure SQL), which its reader
+  // reads as this type: NVARCHAR(MAX) read back as a string type.
   if (tag == T::JsonB && in(g, {D::PostgreSQL, D::Doris})) return write_keyword(g, "JSONB");
   write_keyword(g, "JSON");
 }

@@ -1459,6 +1459,15 @@ GenStatus write_extract_form(Generator& g, const ast::Function& f) {
   return gen_ok();
 }
 
+// Whether DATE_PART names its part with a string: PostgreSQL's and
+// Redshift's own date_part('year', d), kept as the call. Their EXTRACT is
+// another function (numeric where date_part is double precision), and its
+// text would read back as another node.
+bool string_part(const ast::Function& f) {
+  const auto* lit = ast::unwrap_annotated(f.args[0]).get_if<ast::Literal>();
+  return lit != nullptr && lit->get_if<ast::Literal::String>() != nullptr;
+}
+
 // A DATE literal as a cast, any other value as it is.
 GenStatus write_date_operand(Generator& g, const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
@@ -1591,10 +1600,10 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       if (n == 3 && named(f, "DATEADD", "DATE_ADD")) return write_unit_call(g, "DATEADD", f, keyword_unit);
       if (n == 3 && named(f, "DATEDIFF", "DATE_DIFF")) return write_unit_call(g, "DATEDIFF", f, keyword_unit);
       if (n == 2 && named(f, "DATE_TRUNC")) return write_unit_call(g, "DATE_TRUNC", f, string_unit);
-      if (n == 2 && named(f, "DATE_PART", "DATEPART")) return write_extract_form(g, f);
+      if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f)) return write_extract_form(g, f);
       break;
     case D::PostgreSQL:
-      if (n == 2 && named(f, "DATE_PART", "DATEPART")) return write_extract_form(g, f);
+      if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f)) return write_extract_form(g, f);
       if (n == 2 && f.args[1].is(K::Interval) && named(f, "DATE_ADD", "DATE_SUB")) {
         VANTREL_TRY(generate_subexpression(g, f.args[0]));
         g.write(named(f, "DATE_ADD") ? " + " : " - ");
@@ -1602,8 +1611,10 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       }
       break;
     case D::ClickHouse:
+      // ClickHouse's own call in its own case (its names are case-sensitive):
+      // written as dateTrunc('DAY', ...) it read back as another call.
       if (n == 1 && named(f, "toStartOfDay")) {
-        g.write("dateTrunc('DAY', ");
+        g.write("toStartOfDay(");
         VANTREL_TRY(generate_subexpression(g, f.args[0]));
         g.write(')');
         return gen_ok();
