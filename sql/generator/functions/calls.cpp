@@ -1459,6 +1459,24 @@ GenStatus write_extract_form(Generator& g, const ast::Function& f) {
   return gen_ok();
 }
 
+// The unit of a DATEADD whose unit is a bare word, as Trino's DATE_ADD
+// names it. T-SQL's y, dy, w and dw add days there (the day of the year, the
+// weekday): no unit here, nor for a word Trino has no unit for.
+std::optional<std::string> trino_unit_of_word(const Generator& g, const Expression& a) {
+  const Expression& word = ast::unwrap_annotated(a);
+  if (!word.is(K::Var)) return std::nullopt;
+  const std::string& text = word.as<ast::Var>().this_;
+  const D source = g.config().source_dialect;
+  if ((source == D::TSQL || source == D::Fabric) &&
+      (vantrel::ascii::iequals(text, "y") || vantrel::ascii::iequals(text, "dy") ||
+       vantrel::ascii::iequals(text, "w") || vantrel::ascii::iequals(text, "dw")))
+    return std::nullopt;
+  std::string unit = vantrel::ascii::iequals(text, "dd") ? std::string("DAY") : canonical_interval_unit(text);
+  for (std::string_view known : {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND", "MILLISECOND"})
+    if (unit == known) return unit;
+  return std::nullopt;
+}
+
 // Whether DATE_PART names its part with a string: PostgreSQL's and
 // Redshift's own date_part('year', d), kept as the call. Their EXTRACT is
 // another function (numeric where date_part is double precision), and its
@@ -1665,10 +1683,17 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       break;
     case D::Trino:
     case D::Presto:
-      if (n == 3 && named(f, "DATE_ADD")) {
+      // DATEADD(unit, n, d) of Snowflake, T-SQL and Redshift, its unit a
+      // word: Trino's DATE_ADD takes the unit as a string.
+      if (n == 3 && (named(f, "DATE_ADD") || (named(f, "DATEADD") && trino_unit_of_word(g, f.args[0])))) {
         write_keyword(g, "DATE_ADD");
         g.write('(');
-        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        if (auto unit = trino_unit_of_word(g, f.args[0])) {
+          write_string_literal(g, *unit);
+          write_wrapper_comments(g, f.args[0]);
+        } else {
+          VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        }
         g.write(", ");
         if (is_integer_expression(f.args[1])) {
           VANTREL_TRY(generate_subexpression(g, f.args[1]));

@@ -6,10 +6,13 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/expressions/expressions.h"
+#include "sql/support/ascii.h"
 
+#include "sql/ast/generated/records_datetime_conversion_functions.h"
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
 #include "sql/ast/node_ops.h"
 
 namespace varilex {
@@ -124,6 +127,49 @@ namespace {
   return Expression::make(K::TryCast, std::move(c));
 }
 
+// The text of a plain string literal argument (no comment around it).
+const std::string* plain_string_argument(const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  const auto* text = lit != nullptr && e.is(K::Literal) ? lit->get_if<ast::Literal::String>() : nullptr;
+  return text != nullptr ? &text->value : nullptr;
+}
+
+// Calls that have a node of their own, whose writer gives each target its
+// spelling: DuckDB's STRFTIME(value, 'format') formats by strftime
+// directives, the notation the TimeToStr node holds; MANHATTAN_DISTANCE
+// and STR_TO_UNIX are the names of their nodes. Anything else (another
+// argument count, a format that is not a plain string) stays the call.
+[[gnu::noinline]] std::optional<Expression> typed_call(const Parser& p, std::string_view name,
+                                                      std::vector<Expression>& args) {
+  const auto named = [name](std::string_view n) { return vantrel::ascii::iequals(name, n); };
+  if (p.is(DialectType::DuckDB) && args.size() == 2 && named("STRFTIME") &&
+      plain_string_argument(args[0]) == nullptr) {
+    const std::string* format = plain_string_argument(args[1]);
+    if (format == nullptr) return std::nullopt;
+    ast::TimeToStr t;
+    t.format = *format;
+    t.this_ = std::move(args[0]);
+    return Expression::make(K::TimeToStr, std::move(t));
+  }
+  if (args.size() == 2 && named("MANHATTAN_DISTANCE")) {
+    ast::ManhattanDistance m;
+    m.this_ = std::move(args[0]);
+    m.expression = std::move(args[1]);
+    return Expression::make(K::ManhattanDistance, std::move(m));
+  }
+  if (args.size() <= 2 && named("STR_TO_UNIX")) {
+    ast::StrToUnix u;
+    if (args.size() == 2) {
+      const std::string* format = plain_string_argument(args[1]);
+      if (format == nullptr) return std::nullopt;
+      u.format = *format;
+    }
+    if (!args.empty()) u.this_ = std::move(args[0]);
+    return Expression::make(K::StrToUnix, std::move(u));
+  }
+  return std::nullopt;
+}
+
 // What follows the arguments: the aggregate extras inside the parentheses,
 // the closing parenthesis and the suffixes. Out of line, so that the frame
 // held while the arguments nest stays small.
@@ -220,6 +266,9 @@ namespace {
   if (!distinct) {
     if (std::optional<Expression> cast = clickhouse_cast_or_null(p, name, args, trailing_comments))
       return std::move(*cast);
+    // A comment after the call stays on the call that holds it.
+    if (!quoted && trailing_comments.empty())
+      if (std::optional<Expression> typed = typed_call(p, name, args)) return std::move(*typed);
   }
   rewrite_date_part_arguments(p.dialect(), name, args);
   ast::Function f;
