@@ -28,3 +28,11 @@ SELECT id, CAST(x AS DOUBLE) / 4 AS q, CAST(y AS BIGINT) AS n FROM t ORDER BY id
 SELECT id, CAST(x AS UInt8) AS a, CAST(x AS UInt16) AS b, CAST(x AS UInt32) AS c, CAST(x AS UInt64) AS e FROM t WHERE x >= 0 ORDER BY id
 == duckdb
 SELECT id, CAST(x AS UTINYINT) AS a, CAST(x AS USMALLINT) AS b, CAST(x AS UINTEGER) AS c, CAST(x AS UBIGINT) AS e FROM t WHERE x >= 0 ORDER BY id
+
+# DuckDB's STRFTIME formats by strftime directives; PostgreSQL's TO_CHAR by
+# its template, SQLite's strftime takes the format first.
+[strftime_formats_duckdb] duckdb ordered
+SELECT id, STRFTIME(ts, '%Y-%m-%d %H:%M:%S') AS a, STRFTIME(d, '%d/%m/%y') AS b FROM t ORDER BY id
+
+[strftime_minutes_duckdb] duckdb ordered
+SELECT id, STRFTIME(ts, '%H:%M') AS hm, STRFTIME(d, '%j') AS doy FROM t ORDER BY id

@@ -498,8 +498,17 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   }
   if (targets_any(g, {D::Trino, D::Presto, D::Athena, D::Doris, D::StarRocks}))
     return write_format_call(g, "DATE_FORMAT", t.this_, format);
-  // SQLite's strftime takes the format first.
-  if (g.targets(D::SQLite)) return write_format_call(g, "STRFTIME", t.this_, format, true);
+  // SQLite's strftime takes the format first. It knows fewer directives
+  // (no %y, %b or %p): another gives NULL there, which is reported.
+  if (g.targets(D::SQLite)) {
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+      if (format[i] != '%') continue;
+      const char c = format[++i];
+      if (std::string_view("dfHjJmMsSwWY%").find(c) == std::string_view::npos)
+        VANTREL_TRY(report_unsupported(g, "SQLite's STRFTIME has no directive %" + std::string(1, c)));
+    }
+    return write_format_call(g, "STRFTIME", t.this_, format, true);
+  }
   if (g.targets(D::BigQuery)) return write_format_call(g, "FORMAT_DATE", t.this_, format, true);
   if (g.targets(D::DuckDB)) return write_format_call(g, "STRFTIME", t.this_, format);
   if (g.targets(D::ClickHouse)) {
