@@ -1459,6 +1459,50 @@ GenStatus write_extract_form(Generator& g, const ast::Function& f) {
   return gen_ok();
 }
 
+// MySQL's DATE_ADD(d, INTERVAL n UNIT) and DATE_SUB: Trino's DATE_ADD takes
+// the unit as a string and a BIGINT amount, negated to subtract. An interval
+// of another shape (a span, a unit Trino lacks) leaves the call as it is.
+GenStatus write_trino_interval_add(Generator& g, const ast::Function& f, bool& written) {
+  const auto& iv = f.args[1].as<ast::Interval>();
+  const auto* simple = iv.unit ? iv.unit->get_if<ast::IntervalUnitSpec::Simple>() : nullptr;
+  if (!iv.this_ || simple == nullptr) return gen_ok();
+  const std::string_view unit = interval_unit_name(simple->unit);
+  bool known = false;
+  for (std::string_view u : {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND", "MILLISECOND"})
+    known = known || unit == u;
+  if (!known) return gen_ok();
+  const bool sub = named(f, "DATE_SUB");
+  const Expression& amount = *iv.this_;
+  // INTERVAL 1 DAY holds its amount as the text '1'.
+  const auto* lit = amount.is(K::Literal) ? amount.as<ast::Literal>().get_if<ast::Literal::String>() : nullptr;
+  std::string_view digits = lit != nullptr ? std::string_view(lit->value) : std::string_view();
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  const bool whole = lit != nullptr && !digits.empty() &&
+                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  written = true;
+  write_keyword(g, "DATE_ADD");
+  g.write('(');
+  write_string_literal(g, unit);
+  g.write(", ");
+  if (whole) {
+    if (negative != sub) g.write('-');
+    g.write(digits);
+  } else {
+    if (sub) g.write("-(");
+    if (is_integer_expression(amount)) {
+      VANTREL_TRY(generate_subexpression(g, amount));
+    } else {
+      VANTREL_TRY(write_cast_of(g, "BIGINT", amount));
+    }
+    if (sub) g.write(')');
+  }
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, f.args[0]));
+  g.write(')');
+  return gen_ok();
+}
+
 // The unit of a DATEADD whose unit is a bare word, as Trino's DATE_ADD
 // names it. T-SQL's y, dy, w and dw add days there (the day of the year, the
 // weekday): no unit here, nor for a word Trino has no unit for.
@@ -1683,6 +1727,11 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       break;
     case D::Trino:
     case D::Presto:
+      if (n == 2 && named(f, "DATE_ADD", "DATE_SUB") && f.args[1].is(K::Interval)) {
+        bool written = false;
+        VANTREL_TRY(write_trino_interval_add(g, f, written));
+        if (written) return gen_ok();
+      }
       // DATEADD(unit, n, d) of Snowflake, T-SQL and Redshift, its unit a
       // word: Trino's DATE_ADD takes the unit as a string.
       if (n == 3 && (named(f, "DATE_ADD") || (named(f, "DATEADD") && trino_unit_of_word(g, f.args[0])))) {
