@@ -1075,6 +1075,21 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       if (kept) return gen_ok();
     }
   }
+  // T-SQL's CONVERT(type, value) without a style is the cast every target
+  // writes as CAST (a style picks a text format: that call stays). Redshift
+  // reads the type-first form itself.
+  if (plain_call_of(f, args) && n == 2 && iequals(name, "CONVERT") && args[0].is(K::DataType) && !tsql_family(g) &&
+      !g.targets(D::Redshift)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, args[1]));
+    g.write(' ');
+    write_keyword(g, "AS");
+    g.write(' ');
+    VANTREL_TRY(generate_data_type(g, args[0].as<ast::DataType>()));
+    g.write(')');
+    return gen_ok();
+  }
   // SQLite's MAX and MIN of many arguments are its GREATEST and LEAST.
   if (plain_call_of(f, args) && n >= 2 && g.config().source_dialect == D::SQLite && !g.targets(D::SQLite) &&
       (iequals(name, "MAX") || iequals(name, "MIN")))

@@ -36,3 +36,9 @@ SELECT id, STRFTIME(ts, '%Y-%m-%d %H:%M:%S') AS a, STRFTIME(d, '%d/%m/%y') AS b 
 
 [strftime_minutes_duckdb] duckdb ordered
 SELECT id, STRFTIME(ts, '%H:%M') AS hm, STRFTIME(d, '%j') AS doy FROM t ORDER BY id
+
+# T-SQL's CONVERT(type, value) without a style is a cast.
+[convert_tsql] tsql ordered
+SELECT id, CONVERT(INT, x) + 1 AS a, CONVERT(BIGINT, y) * 3 AS b FROM t ORDER BY id
+== duckdb
+SELECT id, CAST(x AS INT) + 1 AS a, CAST(y AS BIGINT) * 3 AS b FROM t ORDER BY id
