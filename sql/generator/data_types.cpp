@@ -204,6 +204,16 @@ void write_char(Generator& g, const ast::DataType::Char& c) {
   write_length(g, c.length);
 }
 
+bool unbounded_varchar_source(const Generator& g) {
+  switch (g.config().source_dialect) {
+    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::DuckDB:
+    case D::SQLite: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void write_varchar(Generator& g, const ast::DataType::VarChar& v) {
   if (in(g, {D::MySQL, D::Hive, D::Spark, D::Databricks}) && !v.length.has_value())
     return write_keyword(g, g.targets(D::MySQL) ? "TEXT" : "STRING");
@@ -215,6 +225,11 @@ void write_varchar(Generator& g, const ast::DataType::VarChar& v) {
     write_keyword(g, "VARCHAR2");
     return write_length(g, v.length);
   }
+  // A VARCHAR without a length holds any string where it was read from
+  // (PostgreSQL, DuckDB, Snowflake, Trino ...); T-SQL's holds 30 characters
+  // in a cast and one in a column, and truncates, Redshift's 256 bytes.
+  if (!v.length.has_value() && in(g, {D::TSQL, D::Fabric, D::Redshift}) && unbounded_varchar_source(g))
+    return write_keyword(g, "VARCHAR(MAX)");
   write_keyword(g, "VARCHAR");
   write_length(g, v.length, v.parenthesized_length);
 }
