@@ -979,9 +979,21 @@ void write_shared_custom(Generator& g, const CustomName& n) {
     if (d == D::BigQuery) return g.write(n.stored);
     return write_keyword(g, b == "BOOL" ? "BOOLEAN" : b == "INT64" ? "BIGINT" : "DOUBLE");
   }
+  // BigQuery's BIGNUMERIC (76 digits, 38 after the point): PostgreSQL's
+  // NUMERIC without a precision holds it exactly; elsewhere no decimal does.
+  if ((b == "BIGNUMERIC" || b == "BIGDECIMAL") && n.suffix.empty() &&
+      is({D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB}))
+    return write_keyword(g, "NUMERIC");
+  // BigQuery's BYTES: any length of bytes. T-SQL's VARBINARY without a
+  // length is 30 bytes in a cast and one in a column, and truncates;
+  // PostgreSQL, Oracle, SQLite and Redshift have no VARBINARY.
   if (b == "BYTES") {
     if (is({D::Hive, D::Spark, D::Databricks})) return write_keyword(g, "BINARY");
     if (d == D::BigQuery) return g.write(n.stored);
+    if (is({D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB})) return write_keyword(g, "BYTEA");
+    if (is({D::TSQL, D::Fabric})) return write_keyword(g, "VARBINARY(MAX)");
+    if (is({D::Oracle, D::SQLite})) return write_keyword(g, "BLOB");
+    if (d == D::Redshift) return write_keyword(g, "VARBYTE");
     return write_keyword(g, "VARBINARY");
   }
   if (b == "NCHAR" || b == "NVARCHAR") {
@@ -1056,11 +1068,13 @@ void write_custom_type_name(Generator& g, std::string_view name) {
       if (whole == "VARIANT") return write_keyword(g, "SQL_VARIANT");
       break;
     case D::Snowflake:
+      if (whole == "BYTES") return write_keyword(g, "BINARY");
       if (one_of(n.base, {"TIMESTAMP_NTZ", "TIMESTAMPNTZ"})) return keyword_with_suffix(g, "TIMESTAMPNTZ", n);
       if (one_of(n.base, {"TIMESTAMP_LTZ", "TIMESTAMPLTZ"})) return keyword_with_suffix(g, "TIMESTAMPLTZ", n);
       if (one_of(n.base, {"TIMESTAMP_TZ", "TIMESTAMPTZ"})) return keyword_with_suffix(g, "TIMESTAMPTZ", n);
       return write_stored_type_text(g, name);
     case D::Fabric:
+      if (whole == "BYTES") return write_keyword(g, "VARBINARY(MAX)");
       if (n.base == "NCHAR") return keyword_with_suffix(g, "CHAR", n);
       if (n.base == "NVARCHAR") return keyword_with_suffix(g, "VARCHAR", n);
       return write_stored_type_text(g, name);

@@ -42,3 +42,9 @@ SELECT id, STRFTIME(ts, '%H:%M') AS hm, STRFTIME(d, '%j') AS doy FROM t ORDER BY
 SELECT id, CONVERT(INT, x) + 1 AS a, CONVERT(BIGINT, y) * 3 AS b FROM t ORDER BY id
 == duckdb
 SELECT id, CAST(x AS INT) + 1 AS a, CAST(y AS BIGINT) * 3 AS b FROM t ORDER BY id
+
+# BigQuery's BIGNUMERIC keeps every digit: PostgreSQL's NUMERIC does too.
+[bignumeric_bigquery] bigquery ordered
+SELECT id, CAST(amount AS BIGNUMERIC) * 3 AS a FROM t ORDER BY id
+== postgresql
+SELECT id, CAST(amount AS NUMERIC) * 3 AS a FROM t ORDER BY id
