@@ -1677,7 +1677,10 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       if (n == 3 && named(f, "DATEADD", "DATE_ADD")) return write_unit_call(g, "DATEADD", f, keyword_unit);
       if (n == 3 && named(f, "DATEDIFF", "DATE_DIFF")) return write_unit_call(g, "DATEDIFF", f, keyword_unit);
       if (n == 2 && named(f, "DATE_TRUNC")) return write_unit_call(g, "DATE_TRUNC", f, string_unit);
-      if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f)) return write_extract_form(g, f);
+      // Redshift's own DATE_PART(month, d) stays the call it reads back as.
+      if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f) &&
+          !(g.config().source_dialect == D::Redshift && f.args[0].is(K::Var)))
+        return write_extract_form(g, f);
       break;
     case D::PostgreSQL:
       if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f)) return write_extract_form(g, f);
