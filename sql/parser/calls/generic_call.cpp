@@ -2,6 +2,8 @@
 // aggregate-only syntax inside the parentheses and the WITHIN GROUP, FILTER
 // and NULL-treatment suffixes; and the FILTER reader shared with the other
 // call parsers.
+#include <algorithm>
+
 #include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/entries.h"
@@ -134,6 +136,30 @@ const std::string* plain_string_argument(const Expression& e) {
   return text != nullptr ? &text->value : nullptr;
 }
 
+// MySQL's DATE_FORMAT letters as strftime directives, for the formats whose
+// every letter has one that the TimeToStr writer gives back for MySQL
+// (%i is the minutes, %M the month name); nothing for any other format.
+std::optional<std::string> mysql_format_as_strftime(std::string_view format) {
+  static constexpr std::pair<char, std::string_view> kLetters[] = {
+      {'Y', "%Y"}, {'y', "%y"}, {'m', "%m"}, {'d', "%d"}, {'H', "%H"}, {'I', "%I"}, {'i', "%M"}, {'S', "%S"},
+      {'f', "%f"}, {'p', "%p"}, {'j', "%j"}, {'a', "%a"}, {'b', "%b"}, {'M', "%B"}, {'W', "%A"}, {'T', "%T"},
+      {'e', "%-d"}, {'c', "%-m"}, {'k', "%-H"}, {'%', "%%"},
+  };
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    if (++i == format.size()) return std::nullopt;
+    const auto* found = std::find_if(std::begin(kLetters), std::end(kLetters),
+                                     [c = format[i]](const auto& l) { return l.first == c; });
+    if (found == std::end(kLetters)) return std::nullopt;
+    out += found->second;
+  }
+  return out;
+}
+
 // Calls that have a node of their own, whose writer gives each target its
 // spelling: DuckDB's STRFTIME(value, 'format') formats by strftime
 // directives, the notation the TimeToStr node holds; MANHATTAN_DISTANCE
@@ -148,6 +174,20 @@ const std::string* plain_string_argument(const Expression& e) {
     if (format == nullptr) return std::nullopt;
     ast::TimeToStr t;
     t.format = *format;
+    t.this_ = std::move(args[0]);
+    return Expression::make(K::TimeToStr, std::move(t));
+  }
+  // MySQL's DATE_FORMAT(value, 'format'), and Trino's, which takes MySQL's
+  // letters: read as strftime's.
+  const bool mysql_letters = p.is(DialectType::MySQL) || p.is(DialectType::Trino) || p.is(DialectType::Presto) ||
+                             p.is(DialectType::Athena);
+  if (mysql_letters && args.size() == 2 && named("DATE_FORMAT")) {
+    const std::string* format = plain_string_argument(args[1]);
+    if (format == nullptr) return std::nullopt;
+    std::optional<std::string> directives = mysql_format_as_strftime(*format);
+    if (!directives) return std::nullopt;
+    ast::TimeToStr t;
+    t.format = std::move(*directives);
     t.this_ = std::move(args[0]);
     return Expression::make(K::TimeToStr, std::move(t));
   }

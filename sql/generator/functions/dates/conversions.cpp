@@ -479,11 +479,27 @@ GenStatus write_date_format_directives(Generator& g, std::string_view format, st
   return gen_ok();
 }
 
+// Reports each strftime directive whose letter is not in `known` (a dash
+// flag, the unpadded form, counts as unknown): `what` has no form for it.
+GenStatus report_directives_outside(Generator& g, std::string_view format, std::string_view known,
+                                    std::string_view what) {
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    const char c = format[++i];
+    if (known.find(c) == std::string_view::npos)
+      VANTREL_TRY(report_unsupported(g, std::string(what) + " has no directive %" + std::string(1, c)));
+  }
+  return gen_ok();
+}
+
 GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   const std::string_view format = t.format;
   if (targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}))
     return write_format_call(g, "TO_CHAR", t.this_, convert_plain_format_to_pg(format));
   if (g.targets(D::Snowflake)) {
+    // Snowflake's elements cover these directives only: its day and month
+    // are always padded, and it has no names of months or days.
+    if (has_percent(format)) VANTREL_TRY(report_directives_outside(g, format, "YymdHMSf%", "Snowflake's TO_CHAR"));
     return write_format_call(g, "TO_CHAR", t.this_,
                              has_percent(format) ? strftime_to_snowflake_format(format) : std::string(format));
   }
@@ -501,12 +517,7 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   // SQLite's strftime takes the format first. It knows fewer directives
   // (no %y, %b or %p): another gives NULL there, which is reported.
   if (g.targets(D::SQLite)) {
-    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-      if (format[i] != '%') continue;
-      const char c = format[++i];
-      if (std::string_view("dfHjJmMsSwWY%").find(c) == std::string_view::npos)
-        VANTREL_TRY(report_unsupported(g, "SQLite's STRFTIME has no directive %" + std::string(1, c)));
-    }
+    VANTREL_TRY(report_directives_outside(g, format, "dfHjJmMsSwWY%", "SQLite's STRFTIME"));
     return write_format_call(g, "STRFTIME", t.this_, format, true);
   }
   if (g.targets(D::BigQuery)) return write_format_call(g, "FORMAT_DATE", t.this_, format, true);
