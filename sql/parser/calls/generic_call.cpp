@@ -160,6 +160,15 @@ std::optional<std::string> mysql_format_as_strftime(std::string_view format) {
   return out;
 }
 
+// Whether every % directive of `format` is one of the letters `known`.
+bool only_directives(std::string_view format, std::string_view known) {
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (++i == format.size() || known.find(format[i]) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 // Calls that have a node of their own, whose writer gives each target its
 // spelling: DuckDB's STRFTIME(value, 'format') formats by strftime
 // directives, the notation the TimeToStr node holds; MANHATTAN_DISTANCE
@@ -189,6 +198,18 @@ std::optional<std::string> mysql_format_as_strftime(std::string_view format) {
     ast::TimeToStr t;
     t.format = std::move(*directives);
     t.this_ = std::move(args[0]);
+    return Expression::make(K::TimeToStr, std::move(t));
+  }
+  // BigQuery's FORMAT_DATE('format', date), when its elements are strftime
+  // directives of the same meaning (%e, %F, %Q and the other elements of its
+  // own keep the call).
+  if (p.is(DialectType::BigQuery) && args.size() == 2 && named("FORMAT_DATE") &&
+      plain_string_argument(args[1]) == nullptr) {
+    const std::string* format = plain_string_argument(args[0]);
+    if (format == nullptr || !only_directives(*format, "YymdHMSfpjabBA%")) return std::nullopt;
+    ast::TimeToStr t;
+    t.format = *format;
+    t.this_ = std::move(args[1]);
     return Expression::make(K::TimeToStr, std::move(t));
   }
   if (args.size() == 2 && named("MANHATTAN_DISTANCE")) {

@@ -54,3 +54,9 @@ SELECT id, CAST(amount AS NUMERIC) * 3 AS a FROM t ORDER BY id
 SELECT id, DATE_FORMAT(ts, '%Y-%m-%d %H:%i:%S') AS a, DATE_FORMAT(d, '%d.%m.%y') AS b FROM t ORDER BY id
 == duckdb
 SELECT id, STRFTIME(ts, '%Y-%m-%d %H:%M:%S') AS a, STRFTIME(d, '%d.%m.%y') AS b FROM t ORDER BY id
+
+# BigQuery's FORMAT_DATE takes the format first.
+[format_date_bigquery] bigquery ordered
+SELECT id, FORMAT_DATE('%Y-%m', d) AS ym, FORMAT_DATE('%d.%m.%Y', d) AS dmy FROM t ORDER BY id
+== duckdb
+SELECT id, STRFTIME(d, '%Y-%m') AS ym, STRFTIME(d, '%d.%m.%Y') AS dmy FROM t ORDER BY id
