@@ -673,8 +673,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
   const auto& args = f.args;
   const auto n = args.size();
 
-  // Internal marker calls, for every target.
-  if (iequals(name, "__PG_BITWISE_XOR__") && n == 2) {
+  // Internal marker calls. PostgreSQL's XOR operator # reads back only
+  // there and in Redshift: MySQL takes # for a comment (the right operand
+  // was lost), the others and the generic dialect refuse it; they keep the
+  // call.
+  if (iequals(name, "__PG_BITWISE_XOR__") && n == 2 && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) {
     VANTREL_TRY(generate_subexpression(g, args[0]));
     g.write(" # ");
     return generate_subexpression(g, args[1]);
