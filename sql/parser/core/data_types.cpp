@@ -33,7 +33,8 @@ DataType bigquery_type(DataType t) {
       return tb::double_(std::nullopt, std::nullopt);
     case DataType::Tag::Custom: {
       const std::string& name = t.get_if<DataType::Custom>()->name;
-      if (vantrel::ascii::iequals(name, "INT64") || vantrel::ascii::iequals(name, "BYTEINT")) return tb::big_int(std::nullopt);
+      if (vantrel::ascii::iequals(name, "INT64") || vantrel::ascii::iequals(name, "BYTEINT"))
+        return tb::big_int(std::nullopt);
       if (vantrel::ascii::iequals(name, "FLOAT64")) return tb::double_(std::nullopt, std::nullopt);
       return t;
     }
