@@ -78,6 +78,20 @@ void write_boolean(Generator& g) {
   }
 }
 
+// The PostgreSQL family has no unsigned integers: the signed type one step
+// wider holds every value (a 64-bit one needs NUMERIC(20), 128 bits 39
+// digits, more than Redshift's 38: UINT128 stays there and is refused).
+void write_widened_unsigned(Generator& g, T tag) {
+  switch (tag) {
+    case T::UInt8: return write_keyword(g, "SMALLINT");
+    case T::UInt16: return write_keyword(g, g.targets(D::Redshift) ? "INTEGER" : "INT");
+    case T::UInt32: return write_keyword(g, "BIGINT");
+    default:
+      write_keyword(g, "DECIMAL");
+      return write_precision(g, tag == T::UInt64 ? 20u : 39u, 0u);
+  }
+}
+
 void write_integer(Generator& g, const ast::DataType& t) {
   const bool ch = g.targets(D::ClickHouse);
   switch (t.tag()) {
@@ -114,12 +128,26 @@ void write_integer(Generator& g, const ast::DataType& t) {
       const auto& len = t.get_if<ast::DataType::BigInt>()->length;
       if (ch) return write_clickhouse_type_name(g, "Int64");
       if (g.targets(D::Oracle)) return write_keyword(g, "INT");
+      // BigQuery's own name: the one its integers read back from.
+      if (g.targets(D::BigQuery)) return write_keyword(g, "INT64");
       write_keyword(g, "BIGINT");
       return write_length(g, len);
     }
     case T::Int128:
       if (ch) return g.write("Int128");
       return write_keyword(g, g.targets(D::StarRocks) ? "LARGEINT" : "INT128");
+    case T::UInt8:
+    case T::UInt16:
+    case T::UInt32:
+    case T::UInt64:
+    case T::UInt128:
+      if (!ch && in(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB}) &&
+          !(t.tag() == T::UInt128 && g.targets(D::Redshift)))
+        return write_widened_unsigned(g, t.tag());
+      break;
+    default: return;
+  }
+  switch (t.tag()) {
     case T::UInt8: return ch ? g.write("UInt8") : write_keyword(g, "UTINYINT");
     case T::UInt16: return ch ? g.write("UInt16") : write_keyword(g, "USMALLINT");
     case T::UInt32: return ch ? g.write("UInt32") : write_keyword(g, "UINTEGER");
@@ -176,6 +204,16 @@ void write_char(Generator& g, const ast::DataType::Char& c) {
   write_length(g, c.length);
 }
 
+bool unbounded_varchar_source(const Generator& g) {
+  switch (g.config().source_dialect) {
+    case D::PostgreSQL: case D::Materialize: case D::RisingWave: case D::CockroachDB: case D::DuckDB:
+    case D::SQLite: case D::Snowflake: case D::Trino: case D::Presto: case D::Athena:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void write_varchar(Generator& g, const ast::DataType::VarChar& v) {
   if (in(g, {D::MySQL, D::Hive, D::Spark, D::Databricks}) && !v.length.has_value())
     return write_keyword(g, g.targets(D::MySQL) ? "TEXT" : "STRING");
@@ -187,6 +225,11 @@ void write_varchar(Generator& g, const ast::DataType::VarChar& v) {
     write_keyword(g, "VARCHAR2");
     return write_length(g, v.length);
   }
+  // A VARCHAR without a length holds any string where it was read from
+  // (PostgreSQL, DuckDB, Snowflake, Trino ...); T-SQL's holds 30 characters
+  // in a cast and one in a column, and truncates, Redshift's 256 bytes.
+  if (!v.length.has_value() && in(g, {D::TSQL, D::Fabric, D::Redshift}) && unbounded_varchar_source(g))
+    return write_keyword(g, "VARCHAR(MAX)");
   write_keyword(g, "VARCHAR");
   write_length(g, v.length, v.parenthesized_length);
 }
@@ -418,7 +461,8 @@ void write_json_family(Generator& g, T tag) {
     }
   }
   if (g.targets(D::Snowflake)) return write_keyword(g, "VARIANT");
-  if (g.targets(D::TSQL)) return write_keyword(g, "NVARCHAR(MAX)");
+  // T-SQL's own json type (SQL Server 2025, Azure SQL), which its reader
+  // reads as this type: NVARCHAR(MAX) read back as a string type.
   if (tag == T::JsonB && in(g, {D::PostgreSQL, D::Doris})) return write_keyword(g, "JSONB");
   write_keyword(g, "JSON");
 }
@@ -935,9 +979,21 @@ void write_shared_custom(Generator& g, const CustomName& n) {
     if (d == D::BigQuery) return g.write(n.stored);
     return write_keyword(g, b == "BOOL" ? "BOOLEAN" : b == "INT64" ? "BIGINT" : "DOUBLE");
   }
+  // BigQuery's BIGNUMERIC (76 digits, 38 after the point): PostgreSQL's
+  // NUMERIC without a precision holds it exactly; elsewhere no decimal does.
+  if ((b == "BIGNUMERIC" || b == "BIGDECIMAL") && n.suffix.empty() &&
+      is({D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB}))
+    return write_keyword(g, "NUMERIC");
+  // BigQuery's BYTES: any length of bytes. T-SQL's VARBINARY without a
+  // length is 30 bytes in a cast and one in a column, and truncates;
+  // PostgreSQL, Oracle, SQLite and Redshift have no VARBINARY.
   if (b == "BYTES") {
     if (is({D::Hive, D::Spark, D::Databricks})) return write_keyword(g, "BINARY");
     if (d == D::BigQuery) return g.write(n.stored);
+    if (is({D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB})) return write_keyword(g, "BYTEA");
+    if (is({D::TSQL, D::Fabric})) return write_keyword(g, "VARBINARY(MAX)");
+    if (is({D::Oracle, D::SQLite})) return write_keyword(g, "BLOB");
+    if (d == D::Redshift) return write_keyword(g, "VARBYTE");
     return write_keyword(g, "VARBINARY");
   }
   if (b == "NCHAR" || b == "NVARCHAR") {
@@ -1012,11 +1068,13 @@ void write_custom_type_name(Generator& g, std::string_view name) {
       if (whole == "VARIANT") return write_keyword(g, "SQL_VARIANT");
       break;
     case D::Snowflake:
+      if (whole == "BYTES") return write_keyword(g, "BINARY");
       if (one_of(n.base, {"TIMESTAMP_NTZ", "TIMESTAMPNTZ"})) return keyword_with_suffix(g, "TIMESTAMPNTZ", n);
       if (one_of(n.base, {"TIMESTAMP_LTZ", "TIMESTAMPLTZ"})) return keyword_with_suffix(g, "TIMESTAMPLTZ", n);
       if (one_of(n.base, {"TIMESTAMP_TZ", "TIMESTAMPTZ"})) return keyword_with_suffix(g, "TIMESTAMPTZ", n);
       return write_stored_type_text(g, name);
     case D::Fabric:
+      if (whole == "BYTES") return write_keyword(g, "VARBINARY(MAX)");
       if (n.base == "NCHAR") return keyword_with_suffix(g, "CHAR", n);
       if (n.base == "NVARCHAR") return keyword_with_suffix(g, "VARCHAR", n);
       return write_stored_type_text(g, name);

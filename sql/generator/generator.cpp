@@ -13,7 +13,9 @@
 
 namespace varilex {
 
-Generator::Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
+Generator::Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {
+  nullable_wrapping = initial_nullable_wrapping();
+}
 
 void Generator::write_codepoint(char32_t c) { vantrel::utf8::append(output, c); }
 

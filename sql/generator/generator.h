@@ -121,7 +121,7 @@ class Generator {
     merge_target_names.clear();
     inline_primary_key_columns.clear();
     indent_level = 0;
-    nullable_wrapping = 0;
+    nullable_wrapping = initial_nullable_wrapping();
     athena_ddl = false;
     query_depth = 0;
     lambda_argument = nullptr;
@@ -139,6 +139,11 @@ class Generator {
   std::size_t indent_level = 0;
   // Negative while ClickHouse type names must not be wrapped in Nullable.
   std::int32_t nullable_wrapping = 0;
+  // ClickHouse's own types stay as written: a cast to Int32 read from
+  // ClickHouse is not nullable, and Nullable(Int32) would make it so.
+  std::int32_t initial_nullable_wrapping() const {
+    return targets(DialectType::ClickHouse) && config_->source_dialect == DialectType::ClickHouse ? -1 : 0;
+  }
   // NULLS FIRST/LAST written even where it equals the target's default.
   bool keep_null_ordering = false;
   // Snowflake JSON extraction keeps the colon path form.

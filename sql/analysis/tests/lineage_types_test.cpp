@@ -24,11 +24,12 @@ struct TypeCase {
   const char* type;        // the type on the table function's column node, "-" for none
 };
 
+// BigQuery's INT is its INT64: the elements are BIGINT.
 const TypeCase kCases[] = {
-    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.arr) AS x", 0, "INT"},
+    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.arr) AS x", 0, "BIGINT"},
     {DialectType::BigQuery, "SELECT pos FROM t, UNNEST(t.arr) AS x WITH OFFSET AS pos", 0, "BIGINT"},
-    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.arr) AS x WITH OFFSET AS pos", 0, "INT"},
-    {DialectType::BigQuery, "SELECT X FROM t, UNNEST(t.arr) AS x", 0, "INT"},
+    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.arr) AS x WITH OFFSET AS pos", 0, "BIGINT"},
+    {DialectType::BigQuery, "SELECT X FROM t, UNNEST(t.arr) AS x", 0, "BIGINT"},
     // The argument's type is not known: the element type is Unknown.
     {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.nope) AS x", 0, "-"},
     // A FLATTEN names its columns but gives them no type.

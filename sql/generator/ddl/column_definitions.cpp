@@ -49,8 +49,26 @@ std::optional<std::string_view> serial_replacement(const Generator& g, const ast
   return std::nullopt;
 }
 
-std::optional<std::string_view> duckdb_unsigned_name(const Generator& g, const ast::ColumnDef& c) {
-  if (!g.targets(D::DuckDB) || !c.unsigned_) return std::nullopt;
+// An UNSIGNED integer column: DuckDB's unsigned types; the PostgreSQL
+// family has none, and takes the signed type one step wider, which holds
+// every value.
+bool widens_unsigned(const Generator& g) {
+  return g.targets(D::PostgreSQL) || g.targets(D::Redshift) || g.targets(D::Materialize) ||
+         g.targets(D::RisingWave) || g.targets(D::CockroachDB);
+}
+
+std::optional<std::string_view> unsigned_column_type_name(const Generator& g, const ast::ColumnDef& c) {
+  if (!c.unsigned_) return std::nullopt;
+  if (widens_unsigned(g)) {
+    switch (c.data_type.tag()) {
+      case ast::DataType::Tag::TinyInt: return "SMALLINT";
+      case ast::DataType::Tag::SmallInt: return g.targets(D::Redshift) ? "INTEGER" : "INT";
+      case ast::DataType::Tag::Int: return "BIGINT";
+      case ast::DataType::Tag::BigInt: return "DECIMAL(20, 0)";
+      default: return std::nullopt;
+    }
+  }
+  if (!g.targets(D::DuckDB)) return std::nullopt;
   switch (c.data_type.tag()) {
     case ast::DataType::Tag::TinyInt: return "UTINYINT";
     case ast::DataType::Tag::SmallInt: return "USMALLINT";
@@ -73,7 +91,7 @@ GenStatus write_type(Generator& g, const ast::ColumnDef& c, std::optional<std::s
     write_keyword(g, *serial);
     return gen_ok();
   }
-  if (const auto name = duckdb_unsigned_name(g, c)) {
+  if (const auto name = unsigned_column_type_name(g, c)) {
     write_keyword(g, *name);
     return gen_ok();
   }
@@ -97,7 +115,7 @@ GenStatus write_compress(Generator& g, const std::vector<Expression>& items) {
 }
 
 GenStatus write_type_attributes(Generator& g, const ast::ColumnDef& c) {
-  if (c.unsigned_ && !g.targets(D::DuckDB)) write_keyword(g, " UNSIGNED");
+  if (c.unsigned_ && !g.targets(D::DuckDB) && !widens_unsigned(g)) write_keyword(g, " UNSIGNED");
   if (c.zerofill) write_keyword(g, " ZEROFILL");
   if (c.character_set.has_value()) {
     write_keyword(g, " CHARACTER SET ");

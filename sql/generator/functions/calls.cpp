@@ -811,8 +811,11 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
   const auto& args = f.args;
   const auto n = args.size();
 
-  // Internal marker calls, for every target.
-  if (iequals(name, "__PG_BITWISE_XOR__") && n == 2) {
+  // Internal marker calls. PostgreSQL's XOR operator # reads back only
+  // there and in Redshift: MySQL takes # for a comment (the right operand
+  // was lost), the others and the generic dialect refuse it; they keep the
+  // call.
+  if (iequals(name, "__PG_BITWISE_XOR__") && n == 2 && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) {
     VANTREL_TRY(generate_subexpression(g, args[0]));
     g.write(" # ");
     return generate_subexpression(g, args[1]);
@@ -1236,6 +1239,21 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       if (kept) return gen_ok();
     }
   }
+  // T-SQL's CONVERT(type, value) without a style is the cast every target
+  // writes as CAST (a style picks a text format: that call stays). Redshift
+  // reads the type-first form itself.
+  if (plain_call_of(f, args) && n == 2 && iequals(name, "CONVERT") && args[0].is(K::DataType) && !tsql_family(g) &&
+      !g.targets(D::Redshift)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, args[1]));
+    g.write(' ');
+    write_keyword(g, "AS");
+    g.write(' ');
+    VANTREL_TRY(generate_data_type(g, args[0].as<ast::DataType>()));
+    g.write(')');
+    return gen_ok();
+  }
   // SQLite's MAX and MIN of many arguments are its GREATEST and LEAST.
   if (plain_call_of(f, args) && n >= 2 && g.config().source_dialect == D::SQLite && !g.targets(D::SQLite) &&
       (iequals(name, "MAX") || iequals(name, "MIN")))
@@ -1640,6 +1658,77 @@ GenStatus write_extract_form(Generator& g, const ast::Function& f) {
   return gen_ok();
 }
 
+// MySQL's DATE_ADD(d, INTERVAL n UNIT) and DATE_SUB: Trino's DATE_ADD takes
+// the unit as a string and a BIGINT amount, negated to subtract. An interval
+// of another shape (a span, a unit Trino lacks) leaves the call as it is.
+GenStatus write_trino_interval_add(Generator& g, const ast::Function& f, bool& written) {
+  const auto& iv = f.args[1].as<ast::Interval>();
+  const auto* simple = iv.unit ? iv.unit->get_if<ast::IntervalUnitSpec::Simple>() : nullptr;
+  if (!iv.this_ || simple == nullptr) return gen_ok();
+  const std::string_view unit = interval_unit_name(simple->unit);
+  bool known = false;
+  for (std::string_view u : {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND", "MILLISECOND"})
+    known = known || unit == u;
+  if (!known) return gen_ok();
+  const bool sub = named(f, "DATE_SUB");
+  const Expression& amount = *iv.this_;
+  // INTERVAL 1 DAY holds its amount as the text '1'.
+  const auto* lit = amount.is(K::Literal) ? amount.as<ast::Literal>().get_if<ast::Literal::String>() : nullptr;
+  std::string_view digits = lit != nullptr ? std::string_view(lit->value) : std::string_view();
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  const bool whole = lit != nullptr && !digits.empty() &&
+                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  written = true;
+  write_keyword(g, "DATE_ADD");
+  g.write('(');
+  write_string_literal(g, unit);
+  g.write(", ");
+  if (whole) {
+    if (negative != sub) g.write('-');
+    g.write(digits);
+  } else {
+    if (sub) g.write("-(");
+    if (is_integer_expression(amount)) {
+      VANTREL_TRY(generate_subexpression(g, amount));
+    } else {
+      VANTREL_TRY(write_cast_of(g, "BIGINT", amount));
+    }
+    if (sub) g.write(')');
+  }
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, f.args[0]));
+  g.write(')');
+  return gen_ok();
+}
+
+// The unit of a DATEADD whose unit is a bare word, as Trino's DATE_ADD
+// names it. T-SQL's y, dy, w and dw add days there (the day of the year, the
+// weekday): no unit here, nor for a word Trino has no unit for.
+std::optional<std::string> trino_unit_of_word(const Generator& g, const Expression& a) {
+  const Expression& word = ast::unwrap_annotated(a);
+  if (!word.is(K::Var)) return std::nullopt;
+  const std::string& text = word.as<ast::Var>().this_;
+  const D source = g.config().source_dialect;
+  if ((source == D::TSQL || source == D::Fabric) &&
+      (vantrel::ascii::iequals(text, "y") || vantrel::ascii::iequals(text, "dy") ||
+       vantrel::ascii::iequals(text, "w") || vantrel::ascii::iequals(text, "dw")))
+    return std::nullopt;
+  std::string unit = vantrel::ascii::iequals(text, "dd") ? std::string("DAY") : canonical_interval_unit(text);
+  for (std::string_view known : {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND", "MILLISECOND"})
+    if (unit == known) return unit;
+  return std::nullopt;
+}
+
+// Whether DATE_PART names its part with a string: PostgreSQL's and
+// Redshift's own date_part('year', d), kept as the call. Their EXTRACT is
+// another function (numeric where date_part is double precision), and its
+// text would read back as another node.
+bool string_part(const ast::Function& f) {
+  const auto* lit = ast::unwrap_annotated(f.args[0]).get_if<ast::Literal>();
+  return lit != nullptr && lit->get_if<ast::Literal::String>() != nullptr;
+}
+
 // A DATE literal as a cast, any other value as it is.
 GenStatus write_date_operand(Generator& g, const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
@@ -1808,10 +1897,13 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       if (n == 3 && named(f, "DATEADD", "DATE_ADD")) return write_unit_call(g, "DATEADD", f, keyword_unit);
       if (n == 3 && named(f, "DATEDIFF", "DATE_DIFF")) return write_unit_call(g, "DATEDIFF", f, keyword_unit);
       if (n == 2 && named(f, "DATE_TRUNC")) return write_unit_call(g, "DATE_TRUNC", f, string_unit);
-      if (n == 2 && named(f, "DATE_PART", "DATEPART")) return write_extract_form(g, f);
+      // Redshift's own DATE_PART(month, d) stays the call it reads back as.
+      if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f) &&
+          !(g.config().source_dialect == D::Redshift && f.args[0].is(K::Var)))
+        return write_extract_form(g, f);
       break;
     case D::PostgreSQL:
-      if (n == 2 && named(f, "DATE_PART", "DATEPART")) return write_extract_form(g, f);
+      if (n == 2 && named(f, "DATE_PART", "DATEPART") && !string_part(f)) return write_extract_form(g, f);
       if (n == 2 && f.args[1].is(K::Interval) && named(f, "DATE_ADD", "DATE_SUB")) {
         VANTREL_TRY(generate_subexpression(g, f.args[0]));
         g.write(named(f, "DATE_ADD") ? " + " : " - ");
@@ -1819,8 +1911,10 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       }
       break;
     case D::ClickHouse:
+      // ClickHouse's own call in its own case (its names are case-sensitive):
+      // written as dateTrunc('DAY', ...) it read back as another call.
       if (n == 1 && named(f, "toStartOfDay")) {
-        g.write("dateTrunc('DAY', ");
+        g.write("toStartOfDay(");
         VANTREL_TRY(generate_subexpression(g, f.args[0]));
         g.write(')');
         return gen_ok();
@@ -1871,10 +1965,22 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
       break;
     case D::Trino:
     case D::Presto:
-      if (n == 3 && named(f, "DATE_ADD")) {
+      if (n == 2 && named(f, "DATE_ADD", "DATE_SUB") && f.args[1].is(K::Interval)) {
+        bool written = false;
+        VANTREL_TRY(write_trino_interval_add(g, f, written));
+        if (written) return gen_ok();
+      }
+      // DATEADD(unit, n, d) of Snowflake, T-SQL and Redshift, its unit a
+      // word: Trino's DATE_ADD takes the unit as a string.
+      if (n == 3 && (named(f, "DATE_ADD") || (named(f, "DATEADD") && trino_unit_of_word(g, f.args[0])))) {
         write_keyword(g, "DATE_ADD");
         g.write('(');
-        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        if (auto unit = trino_unit_of_word(g, f.args[0])) {
+          write_string_literal(g, *unit);
+          write_wrapper_comments(g, f.args[0]);
+        } else {
+          VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        }
         g.write(", ");
         if (is_integer_expression(f.args[1])) {
           VANTREL_TRY(generate_subexpression(g, f.args[1]));

@@ -248,7 +248,9 @@ Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) 
 // anchor's type; NUMBER and BINARY_DOUBLE do not. Elsewhere the types must
 // agree exactly.
 bool agrees_with_anchor(const T& whole, const T& anchor, DialectType dialect) {
-  if (whole == anchor) return true;
+  // The whole query's type is in the dialect's canonical form (BigQuery's
+  // BIGINT is its INT64); the anchor's is as written.
+  if (whole == anchor || whole == normalize_type_for_dialect(anchor, dialect)) return true;
   // Snowflake types a set operation by its own families: an INT anchor
   // whose whole query is a NUMBER(38, 0) is the same type.
   if (dialect == DialectType::Snowflake) {

@@ -2,14 +2,19 @@
 // aggregate-only syntax inside the parentheses and the WITHIN GROUP, FILTER
 // and NULL-treatment suffixes; and the FILTER reader shared with the other
 // call parsers.
+#include <algorithm>
+
 #include "sql/ast/wrappers.h"
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/expressions/expressions.h"
+#include "sql/support/ascii.h"
 
+#include "sql/ast/generated/records_datetime_conversion_functions.h"
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
 #include "sql/ast/node_ops.h"
 
 namespace varilex {
@@ -124,6 +129,108 @@ namespace {
   return Expression::make(K::TryCast, std::move(c));
 }
 
+// The text of a plain string literal argument (no comment around it).
+const std::string* plain_string_argument(const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  const auto* text = lit != nullptr && e.is(K::Literal) ? lit->get_if<ast::Literal::String>() : nullptr;
+  return text != nullptr ? &text->value : nullptr;
+}
+
+// MySQL's DATE_FORMAT letters as strftime directives, for the formats whose
+// every letter has one that the TimeToStr writer gives back for MySQL
+// (%i is the minutes, %M the month name); nothing for any other format.
+std::optional<std::string> mysql_format_as_strftime(std::string_view format) {
+  static constexpr std::pair<char, std::string_view> kLetters[] = {
+      {'Y', "%Y"}, {'y', "%y"}, {'m', "%m"}, {'d', "%d"}, {'H', "%H"}, {'I', "%I"}, {'i', "%M"}, {'S', "%S"},
+      {'f', "%f"}, {'p', "%p"}, {'j', "%j"}, {'a', "%a"}, {'b', "%b"}, {'M', "%B"}, {'W', "%A"}, {'T', "%T"},
+      {'e', "%-d"}, {'c', "%-m"}, {'k', "%-H"}, {'%', "%%"},
+  };
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    if (++i == format.size()) return std::nullopt;
+    const auto* found = std::find_if(std::begin(kLetters), std::end(kLetters),
+                                     [c = format[i]](const auto& l) { return l.first == c; });
+    if (found == std::end(kLetters)) return std::nullopt;
+    out += found->second;
+  }
+  return out;
+}
+
+// Whether every % directive of `format` is one of the letters `known`.
+bool only_directives(std::string_view format, std::string_view known) {
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (++i == format.size() || known.find(format[i]) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Calls that have a node of their own, whose writer gives each target its
+// spelling: DuckDB's STRFTIME(value, 'format') formats by strftime
+// directives, the notation the TimeToStr node holds; MANHATTAN_DISTANCE
+// and STR_TO_UNIX are the names of their nodes. Anything else (another
+// argument count, a format that is not a plain string) stays the call.
+[[gnu::noinline]] std::optional<Expression> typed_call(const Parser& p, std::string_view name,
+                                                      std::vector<Expression>& args) {
+  const auto named = [name](std::string_view n) { return vantrel::ascii::iequals(name, n); };
+  if (p.is(DialectType::DuckDB) && args.size() == 2 && named("STRFTIME") &&
+      plain_string_argument(args[0]) == nullptr) {
+    const std::string* format = plain_string_argument(args[1]);
+    if (format == nullptr) return std::nullopt;
+    ast::TimeToStr t;
+    t.format = *format;
+    t.this_ = std::move(args[0]);
+    return Expression::make(K::TimeToStr, std::move(t));
+  }
+  // MySQL's DATE_FORMAT(value, 'format'), and Trino's, which takes MySQL's
+  // letters: read as strftime's.
+  const bool mysql_letters = p.is(DialectType::MySQL) || p.is(DialectType::Trino) || p.is(DialectType::Presto) ||
+                             p.is(DialectType::Athena);
+  if (mysql_letters && args.size() == 2 && named("DATE_FORMAT")) {
+    const std::string* format = plain_string_argument(args[1]);
+    if (format == nullptr) return std::nullopt;
+    std::optional<std::string> directives = mysql_format_as_strftime(*format);
+    if (!directives) return std::nullopt;
+    ast::TimeToStr t;
+    t.format = std::move(*directives);
+    t.this_ = std::move(args[0]);
+    return Expression::make(K::TimeToStr, std::move(t));
+  }
+  // BigQuery's FORMAT_DATE('format', date), when its elements are strftime
+  // directives of the same meaning (%e, %F, %Q and the other elements of its
+  // own keep the call).
+  if (p.is(DialectType::BigQuery) && args.size() == 2 && named("FORMAT_DATE") &&
+      plain_string_argument(args[1]) == nullptr) {
+    const std::string* format = plain_string_argument(args[0]);
+    if (format == nullptr || !only_directives(*format, "YymdHMSfpjabBA%")) return std::nullopt;
+    ast::TimeToStr t;
+    t.format = *format;
+    t.this_ = std::move(args[1]);
+    return Expression::make(K::TimeToStr, std::move(t));
+  }
+  if (args.size() == 2 && named("MANHATTAN_DISTANCE")) {
+    ast::ManhattanDistance m;
+    m.this_ = std::move(args[0]);
+    m.expression = std::move(args[1]);
+    return Expression::make(K::ManhattanDistance, std::move(m));
+  }
+  if (args.size() <= 2 && named("STR_TO_UNIX")) {
+    ast::StrToUnix u;
+    if (args.size() == 2) {
+      const std::string* format = plain_string_argument(args[1]);
+      if (format == nullptr) return std::nullopt;
+      u.format = *format;
+    }
+    if (!args.empty()) u.this_ = std::move(args[0]);
+    return Expression::make(K::StrToUnix, std::move(u));
+  }
+  return std::nullopt;
+}
+
 // What follows the arguments: the aggregate extras inside the parentheses,
 // the closing parenthesis and the suffixes. Out of line, so that the frame
 // held while the arguments nest stays small.
@@ -220,6 +327,9 @@ namespace {
   if (!distinct) {
     if (std::optional<Expression> cast = clickhouse_cast_or_null(p, name, args, trailing_comments))
       return std::move(*cast);
+    // A comment after the call stays on the call that holds it.
+    if (!quoted && trailing_comments.empty())
+      if (std::optional<Expression> typed = typed_call(p, name, args)) return std::move(*typed);
   }
   rewrite_date_part_arguments(p.dialect(), name, args);
   ast::Function f;

@@ -352,7 +352,9 @@ DataType data_type_from_name(DialectType dialect, std::string_view name) {
 }
 
 ParseResult<DataType> parse_cast_target_type(Parser& p) {
-  return guarded_step(p, [&] { return parse_cast_target_type_inner(p); });
+  ParseResult<DataType> t = guarded_step(p, [&] { return parse_cast_target_type_inner(p); });
+  if (p.is(DialectType::BigQuery) && t.ok()) return bigquery_type(std::move(t).value());
+  return t;
 }
 
 ParseResult<DataType> parse_cast_target_type_inner(Parser& p) {

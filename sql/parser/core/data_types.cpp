@@ -12,6 +12,7 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
+#include "sql/support/ascii.h"
 #include "sql/traversal/ast_limits.h"
 
 #include "sql/ast/generated/records_data_types.h"
@@ -22,8 +23,30 @@ namespace {
 using T = TokenType;
 }  // namespace
 
+DataType bigquery_type(DataType t) {
+  // Every integer name of BigQuery is INT64 and every floating one FLOAT64:
+  // the types its writer spells that way.
+  switch (t.tag()) {
+    case DataType::Tag::Int: case DataType::Tag::SmallInt: case DataType::Tag::TinyInt:
+      return tb::big_int(std::nullopt);
+    case DataType::Tag::Float:
+      return tb::double_(std::nullopt, std::nullopt);
+    case DataType::Tag::Custom: {
+      const std::string& name = t.get_if<DataType::Custom>()->name;
+      if (vantrel::ascii::iequals(name, "INT64") || vantrel::ascii::iequals(name, "BYTEINT"))
+        return tb::big_int(std::nullopt);
+      if (vantrel::ascii::iequals(name, "FLOAT64")) return tb::double_(std::nullopt, std::nullopt);
+      return t;
+    }
+    default:
+      return t;
+  }
+}
+
 ParseResult<DataType> parse_data_type(Parser& p) {
-  return guarded_step(p, [&] { return parse_data_type_inner(p); });
+  ParseResult<DataType> t = guarded_step(p, [&] { return parse_data_type_inner(p); });
+  if (p.is(DialectType::BigQuery) && t.ok()) return bigquery_type(std::move(t).value());
+  return t;
 }
 
 ParseResult<DataType> parse_type_before_collate(Parser& p, CollateAfterType left) {

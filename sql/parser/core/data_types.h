@@ -28,6 +28,9 @@ ParseResult<tb::U32> optional_paren_number(Parser& p);
 // (p) or (p, s): present only when "(" follows.
 ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p);
 
+// BigQuery's reading of a type: its integer and floating names are INT64
+// and FLOAT64, the BIGINT and DOUBLE types.
+DataType bigquery_type(DataType t);
 ParseResult<DataType> parse_data_type(Parser& p);
 ParseResult<DataType> parse_data_type_inner(Parser& p);
 // The type of a column definition or ALTER COLUMN: the COLLATE after it

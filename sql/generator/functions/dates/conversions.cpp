@@ -445,11 +445,61 @@ GenStatus generate_monthname(Generator& g, const ast::Monthname& m) {
   return generate_single_argument_call(g, "MONTHNAME", m.this_);
 }
 
+// strftime directives as DATE_FORMAT reads them (MySQL and the engines that
+// copy its letters: Trino, Presto, Doris, StarRocks), where the same letter
+// means another field: %M is the minutes in strftime and the month name in
+// DATE_FORMAT. A directive without a DATE_FORMAT form is reported and kept.
+GenStatus write_date_format_directives(Generator& g, std::string_view format, std::string& out) {
+  static constexpr std::pair<std::string_view, std::string_view> kSame[] = {
+      {"%Y", "%Y"}, {"%y", "%y"}, {"%m", "%m"}, {"%d", "%d"}, {"%H", "%H"}, {"%I", "%I"}, {"%M", "%i"},
+      {"%S", "%S"}, {"%f", "%f"}, {"%p", "%p"}, {"%j", "%j"}, {"%a", "%a"}, {"%b", "%b"}, {"%B", "%M"},
+      {"%A", "%W"}, {"%T", "%T"}, {"%F", "%Y-%m-%d"}, {"%-d", "%e"}, {"%-m", "%c"}, {"%-H", "%k"}, {"%%", "%%"},
+  };
+  for (std::size_t i = 0; i < format.size();) {
+    if (format[i] != '%') {
+      out += format[i++];
+      continue;
+    }
+    const std::size_t len = i + 1 < format.size() && format[i + 1] == '-' ? 3 : 2;
+    const std::string_view directive = format.substr(i, len);
+    bool found = false;
+    for (const auto& [from, to] : kSame) {
+      if (from == directive) {
+        out += to;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      VANTREL_TRY(report_unsupported(g, "DATE_FORMAT has no directive for " + std::string(directive)));
+      out += directive;
+    }
+    i += directive.size();
+  }
+  return gen_ok();
+}
+
+// Reports each strftime directive whose letter is not in `known` (a dash
+// flag, the unpadded form, counts as unknown): `what` has no form for it.
+GenStatus report_directives_outside(Generator& g, std::string_view format, std::string_view known,
+                                    std::string_view what) {
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    const char c = format[++i];
+    if (known.find(c) == std::string_view::npos)
+      VANTREL_TRY(report_unsupported(g, std::string(what) + " has no directive %" + std::string(1, c)));
+  }
+  return gen_ok();
+}
+
 GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   const std::string_view format = t.format;
   if (targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}))
     return write_format_call(g, "TO_CHAR", t.this_, convert_plain_format_to_pg(format));
   if (g.targets(D::Snowflake)) {
+    // Snowflake's elements cover these directives only: its day and month
+    // are always padded, and it has no names of months or days.
+    if (has_percent(format)) VANTREL_TRY(report_directives_outside(g, format, "YymdHMSf%", "Snowflake's TO_CHAR"));
     return write_format_call(g, "TO_CHAR", t.this_,
                              has_percent(format) ? strftime_to_snowflake_format(format) : std::string(format));
   }
@@ -457,8 +507,19 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   if (g.targets(D::Exasol)) return write_format_call(g, "TO_CHAR", t.this_, strftime_to_exasol_format(format));
   if (targets_any(g, {D::Hive, D::Spark, D::Databricks}))
     return write_format_call(g, "DATE_FORMAT", t.this_, strftime_to_pattern_letters(format, true));
+  if (targets_any(g, {D::Trino, D::Presto, D::Athena, D::Doris, D::StarRocks, D::MySQL}) && has_percent(format)) {
+    std::string letters;
+    VANTREL_TRY(write_date_format_directives(g, format, letters));
+    return write_format_call(g, "DATE_FORMAT", t.this_, letters);
+  }
   if (targets_any(g, {D::Trino, D::Presto, D::Athena, D::Doris, D::StarRocks}))
     return write_format_call(g, "DATE_FORMAT", t.this_, format);
+  // SQLite's strftime takes the format first. It knows fewer directives
+  // (no %y, %b or %p): another gives NULL there, which is reported.
+  if (g.targets(D::SQLite)) {
+    VANTREL_TRY(report_directives_outside(g, format, "dfHjJmMsSwWY%", "SQLite's STRFTIME"));
+    return write_format_call(g, "STRFTIME", t.this_, format, true);
+  }
   if (g.targets(D::BigQuery)) return write_format_call(g, "FORMAT_DATE", t.this_, format, true);
   if (g.targets(D::DuckDB)) return write_format_call(g, "STRFTIME", t.this_, format);
   if (g.targets(D::ClickHouse)) {

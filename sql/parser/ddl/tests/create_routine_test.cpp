@@ -267,7 +267,7 @@ TEST(CreateProcedure, BlockWithoutAs) {
       {"bigquery", "CREATE PROCEDURE p() BEGIN SELECT 1; END", proc(R"(,"body":{"RawBlock":"BEGIN SELECT 1; END"})") + " @END"},
       {"bigquery", "CREATE PROCEDURE ds.p(x INT64, OUT y STRING) BEGIN DECLARE z INT64; SET y = 'it''s'; END",
        R"({"create_procedure":{"name":{"name":{"name":"p"},"schema":{"name":"ds"}},"parameters":[{"name":{"name":"x"},)"
-       R"("data_type":{"data_type":"custom","name":"INT64"}},{"name":{"name":"y"},"data_type":{"data_type":"string"},"mode":"Out",)"
+       R"("data_type":{"data_type":"big_int"}},{"name":{"name":"y"},"data_type":{"data_type":"string"},"mode":"Out",)"
        R"("mode_text":"OUT"}],"body":{"RawBlock":"BEGIN DECLARE z INT64; SET y = 'it''s'; END"}}} @END)"},
       {"bigquery", "CREATE PROCEDURE p() BEGIN IF x THEN SELECT 1; END IF; END; SELECT 2",
        proc(R"(,"body":{"RawBlock":"BEGIN IF x THEN SELECT 1; END IF; END"})") + " @;"},

@@ -79,12 +79,13 @@ const Case kBraces[] = {
 TEST(Primary, Braces) { run_expression_cases(std::begin(kBraces), std::end(kBraces)); }
 
 const Case kTypedConstructors[] = {
-    {R"x(array<int>[1, 2])x", "bigquery", R"x({"cast":{"this":{"array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}},"to":{"data_type":"array","element_type":{"data_type":"int"}}}})x"},
-    {R"x(ARRAY<INT>(1, 2))x", "bigquery", R"x({"cast":{"this":{"array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}},"to":{"data_type":"array","element_type":{"data_type":"int"}}}})x"},
-    {R"x(ARRAY<INT>())x", "bigquery", R"x({"cast":{"this":{"array":{}},"to":{"data_type":"array","element_type":{"data_type":"int"}}}})x"},
+    // BigQuery's INT is its INT64, the BIGINT type.
+    {R"x(array<int>[1, 2])x", "bigquery", R"x({"cast":{"this":{"array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}},"to":{"data_type":"array","element_type":{"data_type":"big_int"}}}})x"},
+    {R"x(ARRAY<INT>(1, 2))x", "bigquery", R"x({"cast":{"this":{"array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}},"to":{"data_type":"array","element_type":{"data_type":"big_int"}}}})x"},
+    {R"x(ARRAY<INT>())x", "bigquery", R"x({"cast":{"this":{"array":{}},"to":{"data_type":"array","element_type":{"data_type":"big_int"}}}})x"},
     {R"x(ARRAY<INT>(1, 2,))x", "bigquery", R"x(ERR 1:18 [16,17) Unexpected token: RParen)x"},
-    {R"x(STRUCT<a INT>)x", "bigquery", R"x({"data_type":{"data_type":"struct","fields":[{"name":"a","data_type":{"data_type":"int"}}]}})x"},
-    {R"x(STRUCT<a INT>(1 AS a))x", "bigquery", R"x({"cast":{"this":{"struct":{"fields":[[null,{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"a"}}}]]}},"to":{"data_type":"struct","fields":[{"name":"a","data_type":{"data_type":"int"}}]}}})x"},
+    {R"x(STRUCT<a INT>)x", "bigquery", R"x({"data_type":{"data_type":"struct","fields":[{"name":"a","data_type":{"data_type":"big_int"}}]}})x"},
+    {R"x(STRUCT<a INT>(1 AS a))x", "bigquery", R"x({"cast":{"this":{"struct":{"fields":[[null,{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"a"}}}]]}},"to":{"data_type":"struct","fields":[{"name":"a","data_type":{"data_type":"big_int"}}]}}})x"},
     {R"x(MAP {'a': 1,})x", "duckdb", R"x({"map_func":{"keys":[{"literal":{"literal_type":"string","value":"a"}}],"values":[{"literal":{"literal_type":"number","value":"1"}}],"curly_brace_syntax":true,"with_map_keyword":true}})x"},
     {R"x(MAP {})x", "duckdb", R"x({"map_func":{"curly_brace_syntax":true,"with_map_keyword":true}})x"},
     {R"x(MAP<INT, INT>(1, 2))x", "spark", R"x(ERR 1:15 [13,14) Unsupported syntax: MAP<...>(...) constructor)x"},
