@@ -557,7 +557,21 @@ ParseResult<std::optional<ast::OrderBy>> read_query_order_by(Parser& p) {
 
 using namespace queries;
 
+namespace {
+ParseResult<Expression> parse_set_operation_chain(Parser& p, Expression query);
+}  // namespace
+
 ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
+  VANTREL_ASSIGN_OR_RETURN(Expression chain, parse_set_operation_chain(p, std::move(query)));
+  // Pipe stages apply to the whole query before them, its set operations,
+  // ORDER BY and LIMIT included.
+  if (p.check(T::PipeGt) && p.is(DialectType::BigQuery)) [[unlikely]]
+    return parse_pipe_operators(p, std::move(chain));
+  return chain;
+}
+
+namespace {
+ParseResult<Expression> parse_set_operation_chain(Parser& p, Expression query) {
   // Nearly every query stands alone: when the token after it is neither a
   // set operator nor a side or kind word that may stand before one, the loop
   // below would find nothing, and the query is handed back as it is.
@@ -693,6 +707,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   }
   return left;
 }
+}  // namespace
 
 ParseResult<Expression> parse_with_clause(Parser& p) {
   const std::size_t with_token = p.cursor;
