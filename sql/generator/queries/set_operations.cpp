@@ -1073,12 +1073,35 @@ bool is_pipe_stage(const Expression& op) {
          (op.is(ExpressionKind::Select) && op.as<ast::Select>().kind.has_value());
 }
 
+// SET, DROP and RENAME become a star's REPLACE, EXCEPT and RENAME lists,
+// which only some targets read.
+GenStatus check_star_stages(Generator& g, const ast::PipeOperator& p) {
+  for (const ast::PipeOperator* at = &p; at != nullptr;
+       at = at->this_.is(ExpressionKind::PipeOperator) ? &at->this_.as<ast::PipeOperator>() : nullptr) {
+    const Expression& op = at->expression;
+    if (!op.is(ExpressionKind::Select) || !op.as<ast::Select>().kind.has_value()) continue;
+    const std::string& word = *op.as<ast::Select>().kind;
+    bool supported = true;
+    if (word == "DROP")
+      supported = targets_any(g, {D::DuckDB, D::Snowflake, D::ClickHouse, D::Databricks});
+    else if (word == "SET")
+      supported = targets_any(g, {D::DuckDB, D::Snowflake, D::ClickHouse});
+    else if (word == "RENAME")
+      supported = targets_any(g, {D::DuckDB, D::Snowflake});
+    if (!supported) VANTREL_TRY(report_unsupported(g, "the pipe operator " + word + " is not supported by this dialect"));
+  }
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_pipe_operator(Generator& g, const ast::PipeOperator& p) {
   // Only BigQuery reads pipes: elsewhere the stages become nested SELECTs.
   if (!g.targets(D::BigQuery)) {
-    if (std::optional<Expression> nested = rewrite_pipe_query(p)) return generate_subexpression(g, *nested);
+    if (std::optional<Expression> nested = rewrite_pipe_query(p)) {
+      VANTREL_TRY(check_star_stages(g, p));
+      return generate_subexpression(g, *nested);
+    }
     if (is_pipe_stage(p.expression))
       VANTREL_TRY(report_unsupported(g, "this pipe operator has no plain form here"));
   }

@@ -19,7 +19,6 @@ namespace varilex {
 namespace {
 
 using K = ExpressionKind;
-using JK = ast::JoinKind;
 
 bool is_plain_star(const Expression& e) {
   if (!e.is(K::Star)) return false;
@@ -132,13 +131,21 @@ void apply_stage(Builder& b, const Expression& stage) {
     case K::Join: {
       const auto& join = stage.as<ast::Join>();
       ast::Select& s = b.current();
-      // A filter on the input commutes with a join that keeps every input
-      // row (inner, left, cross), not with one that adds rows on its left.
-      const bool keeps_left = join.kind == JK::Inner || join.kind == JK::Left || join.kind == JK::Cross;
-      const bool in_place = star_only(s) && !grouped_or_limited(s) && !s.order_by && s.from &&
-                            (!s.where_clause || keeps_left);
-      ast::Select& into = in_place ? s : b.fresh();
-      into.joins.push_back(join);
+      const bool plain = star_only(s) && !grouped_or_limited(s) && !s.order_by && s.from;
+      if (plain && !s.where_clause) {
+        s.joins.push_back(join);
+        return;
+      }
+      // A filter before the join stays below it: moved after it, a name
+      // it reads could also name a column of the joined table. The one
+      // table filtered keeps its name as the derived table's, so that the
+      // join condition still reads it.
+      std::optional<ast::Identifier> keep_name;
+      if (plain && s.joins.empty() && s.from->expressions.size() == 1 && s.from->expressions.front().is(K::Table)) {
+        const auto& table = s.from->expressions.front().as<ast::TableRef>();
+        if (table.column_aliases.empty()) keep_name = table.alias ? *table.alias : table.name;
+      }
+      b.fresh(std::move(keep_name)).joins.push_back(join);
       return;
     }
     default:
@@ -205,12 +212,24 @@ std::optional<Expression> rewrite_pipe_query(const ast::PipeOperator& pipe) {
       continue;
     }
     Builder b;
-    if (input.is(K::Select) && open_base(input.as<ast::Select>()))
-      b.open = input.as<ast::Select>();
-    else
+    // The CTEs of the first query go on the outermost SELECT, where the
+    // stages that read them (a JOIN) are.
+    ast::OptionalBox<ast::With> with;
+    if (input.is(K::Select)) {
+      ast::Select base = input.as<ast::Select>();
+      with = std::move(base.with);
+      base.with = std::nullopt;
+      if (open_base(base))
+        b.open = std::move(base);
+      else
+        b.closed = Expression::make(K::Select, std::move(base));
+    } else {
       b.closed = input;
+    }
     for (auto it = stages.rbegin(); it != stages.rend(); ++it) apply_stage(b, **it);
-    return b.finish();
+    Expression result = b.finish();
+    if (with) result.as<ast::Select>().with = std::move(with);
+    return result;
   }
 }
 

@@ -406,6 +406,15 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
     case K::Delete: body.as<ast::Delete>().with = std::move(with); return body;
     case K::CreateTable: body.as<ast::CreateTable>().with_cte = std::move(with); return body;
     case K::Merge: body.as<ast::Merge>().with_ = Expression::make(K::With, std::move(with)); return body;
+    case K::PipeOperator: {
+      // The CTEs go on the query the stages start from: BigQuery writes
+      // them before it, and every stage sees them.
+      Expression* base = &body.as<ast::PipeOperator>().this_;
+      while (base->is(K::PipeOperator)) base = &base->as<ast::PipeOperator>().this_;
+      VANTREL_ASSIGN_OR_RETURN(Expression attached, attach_with(p, std::move(*base), std::move(with)));
+      *base = std::move(attached);
+      return body;
+    }
     default: break;
   }
   std::string what = "WITH before ";
