@@ -1,9 +1,8 @@
 // CREATE [MATERIALIZED] VIEW after the head's modifiers: the view's clauses
 // in their fixed order, then the query. A clause this reader cannot hold in
-// the tree (a ClickHouse UUID or refresh schedule, a row access policy, the
-// Snowflake option run, ClickHouse storage clauses of a materialized view, a
-// refresh trigger) keeps the whole statement as its source text instead of
-// losing it.
+// the tree (ClickHouse storage clauses of a materialized view it does not
+// know, a refresh trigger of another form than METHOD ON KIND) keeps the
+// whole statement as its source text instead of losing it.
 #include <string>
 
 #include "sql/ast/builders.h"
@@ -33,6 +32,15 @@ bool row_access_policy_at(const Parser& p) {
          check_word_at(p, skip + 2, Word::Policy);
 }
 
+// A Snowflake option run (CHANGE_TRACKING = TRUE ...), each option a Raw
+// property holding name=value.
+ParseStatus read_snowflake_options(Parser& p, ast::CreateView& v) {
+  VANTREL_ASSIGN_OR_RETURN(auto options, parse_snowflake_table_options(p));
+  for (auto& [name, value] : options)
+    v.table_properties.push_back(Expression::make(K::Raw, ast::Raw{name + "=" + value}));
+  return vantrel::ok_unit();
+}
+
 // The first word of a Snowflake table option run.
 bool snowflake_option_at(const Parser& p) {
   if (p.check(T::Warehouse)) return true;
@@ -41,6 +49,26 @@ bool snowflake_option_at(const Parser& p) {
                              Word::Partition, Word::PartitionType, Word::FileFormat, Word::AutoRefresh})
     if (check_plain_word(p, w)) return true;
   return false;
+}
+
+// ClickHouse REFRESH EVERY|AFTER interval [OFFSET ...] [RANDOMIZE FOR ...]
+// [DEPENDS ON ...] [SETTINGS ...] [APPEND], cursor after REFRESH: the
+// schedule as written, up to TO, the column list, ENGINE, POPULATE, EMPTY or
+// the query. APPEND (rows added, not replaced) stays in it.
+std::string read_clickhouse_refresh(Parser& p) {
+  const std::size_t from = p.cursor;
+  while (!p.at_end()) {
+    const T k = p.tokens[p.cursor].token_type;
+    if (k == T::As || k == T::Semicolon || k == T::To || k == T::LParen || k == T::Select) break;
+    if (check_plain_word(p, Word::Populate) || check_plain_word(p, Word::Engine) || check_plain_word(p, Word::Empty))
+      break;
+    if (check_plain_word(p, Word::Append)) {
+      ++p.cursor;
+      break;
+    }
+    ++p.cursor;
+  }
+  return token_range_source_text(p, from, p.cursor);
 }
 
 // The end of the clauses before the query: AS, SELECT, WITH, the statement's
@@ -78,6 +106,8 @@ ParseStatus read_comment_and_security(Parser& p, ast::CreateView& v) {
 
 // TAG ( name [= 'value'], ... ); TAG without "(" adds nothing.
 ParseStatus read_tags(Parser& p, ast::CreateView& v) {
+  // Snowflake may write WITH before TAG.
+  if (p.check(T::With) && check_plain_word_at(p, 1, Word::Tag)) ++p.cursor;
   if (!match_plain_word(p, Word::Tag)) return vantrel::ok_unit();
   if (!p.eat(T::LParen)) return vantrel::ok_unit();
   while (true) {
@@ -221,7 +251,11 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.security_sql_style = o.security.has_value();
   v.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(v.name, parse_qualified_name(p));
-  if (clickhouse && check_plain_word(p, Word::Uuid)) return as_written();
+  if (clickhouse && check_plain_word(p, Word::Uuid) && next_is(p, 1, T::String)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::string uuid, expect_string(p));
+    v.uuid = std::move(uuid);
+  }
   VANTREL_ASSIGN_OR_RETURN(v.on_cluster, parse_on_cluster(p));
   if (p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
@@ -233,18 +267,32 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
     if (attribute == "SCHEMABINDING" || attribute == "ENCRYPTION" || attribute == "VIEW_METADATA") return as_written();
   }
   const bool copy_grants = match_words(p, {Word::Copy, Word::Grants});
-  if (row_access_policy_at(p) || (snowflake && snowflake_option_at(p))) return as_written();
+  if (row_access_policy_at(p)) v.row_access_policy = parse_row_access_policy_text(p);
+  if (snowflake && snowflake_option_at(p)) VANTREL_TRY(read_snowflake_options(p, v));
   VANTREL_TRY(read_column_list(p, v));
   v.copy_grants = copy_grants || match_words(p, {Word::Copy, Word::Grants});
-  v.row_access_policy = parse_row_access_policy_text(p);
+  if (!v.row_access_policy) v.row_access_policy = parse_row_access_policy_text(p);
   VANTREL_TRY(read_comment_and_security(p, v));
   VANTREL_TRY(read_tags(p, v));
   if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(v.options, parse_parenthesized_expression_list(p));
   }
   VANTREL_TRY(read_build(p, v));
-  // A refresh schedule has no place in the tree yet.
-  if (p.check(T::Refresh)) return as_written();
+  if (p.check(T::Refresh)) {
+    const std::size_t refresh_at = p.cursor++;
+    if (clickhouse) {
+      v.refresh_schedule = read_clickhouse_refresh(p);
+    } else {
+      // Only METHOD ON KIND [EVERY n unit] [STARTS 'time'] has fields; other
+      // forms (StarRocks REFRESH ASYNC ...) stay as written.
+      ParseResult<ast::RefreshTriggerProperty> refresh = parse_refresh_trigger(p);
+      if (!refresh.ok()) {
+        p.cursor = refresh_at;
+        return as_written();
+      }
+      v.refresh = std::move(refresh).value();
+    }
+  }
   if (!v.to_table && p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
   }
@@ -257,7 +305,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
     else if (p.eat(T::No) || match_plain_word(p, Word::No))
       v.auto_refresh = false;
   }
-  if (snowflake && snowflake_option_at(p)) return as_written();
+  if (snowflake && snowflake_option_at(p)) VANTREL_TRY(read_snowflake_options(p, v));
   if (clickhouse && v.materialized) {
     VANTREL_TRY(parse_clickhouse_engine_clauses(p, v.table_properties));
     if (!at_query_or_end(p)) return as_written();
@@ -267,6 +315,9 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
       v.clickhouse_population = "EMPTY";
   }
   if (p.at_end() || !(p.check(T::Select) || p.check(T::With) || p.check(T::As))) {
+    // A refresh clause followed by more than this reader knows is kept
+    // whole rather than refused.
+    if ((v.refresh || v.refresh_schedule) && !p.at_end() && !p.check(T::Semicolon)) return as_written();
     v.query = null_node();
     return Expression::make(K::CreateView, std::move(v));
   }
