@@ -46,6 +46,16 @@ GenStatus write_index_columns(Generator& g, const ast::CreateIndex& index) {
   return gen_ok();
 }
 
+// WITH DBPROPERTIES (...): Hive's and Spark's own; elsewhere reported (no
+// blank is written before it then).
+GenStatus write_db_properties(Generator& g, const std::vector<Expression>& properties) {
+  if (!targets_any(g, {D::Hive, D::Spark, D::Databricks}))
+    return report_unsupported(g, "WITH DBPROPERTIES is not supported by this dialect");
+  write_keyword(g, "WITH DBPROPERTIES");
+  g.write(' ');
+  return write_parenthesized_list(g, properties);
+}
+
 GenStatus write_database_option(Generator& g, const ast::DatabaseOption& option) {
   using O = ast::DatabaseOption;
   // Hive and Spark write COMMENT and LOCATION with no "=".
@@ -69,6 +79,7 @@ GenStatus write_database_option(Generator& g, const ast::DatabaseOption& option)
   if (const auto* v = option.get_if<O::Encoding>()) return text("ENCODING", v->value);
   if (const auto* v = option.get_if<O::Location>()) return text("LOCATION", v->value);
   if (const auto* v = option.get_if<O::Comment>()) return text("COMMENT", v->value);
+  if (const auto* v = option.get_if<O::DbProperties>()) return write_db_properties(g, v->value);
   return gen_ok();
 }
 
@@ -178,6 +189,10 @@ GenStatus generate_create_schema(Generator& g, const ast::CreateSchema& s) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, p));
   }
+  if (!s.db_properties.empty()) {
+    if (targets_any(g, {D::Hive, D::Spark, D::Databricks})) g.write(' ');
+    VANTREL_TRY(write_db_properties(g, s.db_properties));
+  }
   return gen_ok();
 }
 
@@ -195,6 +210,10 @@ GenStatus generate_create_database(Generator& g, const ast::CreateDatabase& d) {
     VANTREL_TRY(generate_subexpression(g, *d.at_clause));
   }
   for (const auto& option : d.options) {
+    if (option.get_if<ast::DatabaseOption::DbProperties>() && !targets_any(g, {D::Hive, D::Spark, D::Databricks})) {
+      VANTREL_TRY(write_database_option(g, option));
+      continue;
+    }
     g.write(' ');
     VANTREL_TRY(write_database_option(g, option));
   }
