@@ -79,7 +79,6 @@ GenStatus write_database_option(Generator& g, const ast::DatabaseOption& option)
   if (const auto* v = option.get_if<O::Encoding>()) return text("ENCODING", v->value);
   if (const auto* v = option.get_if<O::Location>()) return text("LOCATION", v->value);
   if (const auto* v = option.get_if<O::Comment>()) return text("COMMENT", v->value);
-  if (const auto* v = option.get_if<O::DbProperties>()) return write_db_properties(g, v->value);
   return gen_ok();
 }
 
@@ -186,12 +185,14 @@ GenStatus generate_create_schema(Generator& g, const ast::CreateSchema& s) {
   if (open) g.write(')');
   for (const auto& p : s.properties) {
     if (p.is(ExpressionKind::Property)) continue;
+    if (p.is(ExpressionKind::Properties)) {
+      // Hive's WITH DBPROPERTIES (...).
+      if (targets_any(g, {D::Hive, D::Spark, D::Databricks})) g.write(' ');
+      VANTREL_TRY(write_db_properties(g, p.as<ast::Properties>().expressions));
+      continue;
+    }
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, p));
-  }
-  if (!s.db_properties.empty()) {
-    if (targets_any(g, {D::Hive, D::Spark, D::Databricks})) g.write(' ');
-    VANTREL_TRY(write_db_properties(g, s.db_properties));
   }
   return gen_ok();
 }
@@ -210,10 +211,6 @@ GenStatus generate_create_database(Generator& g, const ast::CreateDatabase& d) {
     VANTREL_TRY(generate_subexpression(g, *d.at_clause));
   }
   for (const auto& option : d.options) {
-    if (option.get_if<ast::DatabaseOption::DbProperties>() && !targets_any(g, {D::Hive, D::Spark, D::Databricks})) {
-      VANTREL_TRY(write_database_option(g, option));
-      continue;
-    }
     g.write(' ');
     VANTREL_TRY(write_database_option(g, option));
   }

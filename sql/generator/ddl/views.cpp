@@ -137,26 +137,9 @@ GenStatus generate_create_view(Generator& g, const ast::CreateView& v) {
   if (v.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
   VANTREL_TRY(generate_table_with_leading_comments(g, v.name));
-  if (v.uuid.has_value()) {
-    if (g.targets(DialectType::ClickHouse)) {
-      write_keyword(g, " UUID ");
-      write_string_literal(g, *v.uuid);
-    } else {
-      VANTREL_TRY(report_unsupported(g, "a view's UUID is not supported by this dialect"));
-    }
-  }
   if (v.on_cluster.has_value()) {
     write_keyword(g, " ON CLUSTER ");
     VANTREL_TRY(generate_subexpression(g, v.on_cluster->this_));
-  }
-  // ClickHouse reads its refresh schedule before TO and the columns.
-  if (v.refresh_schedule.has_value()) {
-    if (g.targets(DialectType::ClickHouse)) {
-      write_keyword(g, " REFRESH ");
-      g.write(*v.refresh_schedule);
-    } else {
-      VANTREL_TRY(report_unsupported(g, "ClickHouse's REFRESH schedule is not supported by this dialect"));
-    }
   }
   if (v.to_table.has_value()) {
     write_keyword(g, " TO ");

@@ -1,7 +1,7 @@
 // CREATE DATABASE after the head: IF NOT EXISTS, the name, Snowflake CLONE
 // with its point, ClickHouse ON CLUSTER, and the option run (OWNER,
-// TEMPLATE, ENCODING, CHARACTER SET, COLLATE, LOCATION, COMMENT, WITH
-// DBPROPERTIES).
+// TEMPLATE, ENCODING, CHARACTER SET, COLLATE, LOCATION, COMMENT; WITH
+// DBPROPERTIES keeps the statement as written).
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
@@ -100,18 +100,20 @@ ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
   // WITH before the options is a noise word (PostgreSQL, Redshift), unless
   // DBPROPERTIES or another list follows.
   if (p.check(T::With) && !next_is(p, 1, T::LParen) && !check_word_at(p, 1, Word::Dbproperties)) ++p.cursor;
+  bool db_properties = false;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> properties, parse_db_properties(p));
     if (!properties.empty()) {
-      d.options.push_back(Option(Option::DbProperties{std::move(properties)}));
+      db_properties = true;
       continue;
     }
     VANTREL_ASSIGN_OR_RETURN(std::optional<Option> option, read_option(p));
     if (!option) break;
     d.options.push_back(std::move(*option));
   }
-  // The node has no place for ON CLUSTER: the statement stays as written.
-  if (cluster) return make_raw_command(p, start);
+  // The node has no place for ON CLUSTER or DBPROPERTIES (CREATE SCHEMA
+  // holds the latter): the statement stays as written.
+  if (cluster || db_properties) return make_raw_command(p, start);
   return Expression::make(K::CreateDatabase, std::move(d));
 }
 

@@ -80,8 +80,11 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
         VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
         s.properties.push_back(
             Expression::make(K::SchemaCommentProperty, ast::SchemaCommentProperty{string_literal(std::move(text))}));
-      } else if (s.db_properties.empty() && p.check(T::With) && check_word_at(p, 1, Word::Dbproperties)) {
-        VANTREL_ASSIGN_OR_RETURN(s.db_properties, parse_db_properties(p));
+      } else if (p.check(T::With) && check_word_at(p, 1, Word::Dbproperties)) {
+        // The pairs as one Properties node: the writer's WITH (...) list
+        // holds single Property nodes only.
+        VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> pairs, parse_db_properties(p));
+        s.properties.push_back(Expression::make(K::Properties, ast::Properties{std::move(pairs)}));
       } else if (check_plain_word(p, Word::Location) && next_is(p, 1, T::String)) {
         ++p.cursor;
         VANTREL_ASSIGN_OR_RETURN(std::string path, expect_string(p));

@@ -1,8 +1,8 @@
 // CREATE [MATERIALIZED] VIEW after the head's modifiers: the view's clauses
 // in their fixed order, then the query. A clause this reader cannot hold in
-// the tree (ClickHouse storage clauses of a materialized view it does not
-// know, a refresh trigger of another form than METHOD ON KIND) keeps the
-// whole statement as its source text instead of losing it.
+// the tree (a ClickHouse UUID or refresh schedule, ClickHouse storage
+// clauses it does not know, a refresh trigger of another form than METHOD ON
+// KIND) keeps the whole statement as its source text instead of losing it.
 #include <string>
 
 #include "sql/ast/builders.h"
@@ -49,26 +49,6 @@ bool snowflake_option_at(const Parser& p) {
                              Word::Partition, Word::PartitionType, Word::FileFormat, Word::AutoRefresh})
     if (check_plain_word(p, w)) return true;
   return false;
-}
-
-// ClickHouse REFRESH EVERY|AFTER interval [OFFSET ...] [RANDOMIZE FOR ...]
-// [DEPENDS ON ...] [SETTINGS ...] [APPEND], cursor after REFRESH: the
-// schedule as written, up to TO, the column list, ENGINE, POPULATE, EMPTY or
-// the query. APPEND (rows added, not replaced) stays in it.
-std::string read_clickhouse_refresh(Parser& p) {
-  const std::size_t from = p.cursor;
-  while (!p.at_end()) {
-    const T k = p.tokens[p.cursor].token_type;
-    if (k == T::As || k == T::Semicolon || k == T::To || k == T::LParen || k == T::Select) break;
-    if (check_plain_word(p, Word::Populate) || check_plain_word(p, Word::Engine) || check_plain_word(p, Word::Empty))
-      break;
-    if (check_plain_word(p, Word::Append)) {
-      ++p.cursor;
-      break;
-    }
-    ++p.cursor;
-  }
-  return token_range_source_text(p, from, p.cursor);
 }
 
 // The end of the clauses before the query: AS, SELECT, WITH, the statement's
@@ -251,11 +231,8 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.security_sql_style = o.security.has_value();
   v.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(v.name, parse_qualified_name(p));
-  if (clickhouse && check_plain_word(p, Word::Uuid) && next_is(p, 1, T::String)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::string uuid, expect_string(p));
-    v.uuid = std::move(uuid);
-  }
+  // A ClickHouse UUID and refresh schedule have no field: kept as written.
+  if (clickhouse && check_plain_word(p, Word::Uuid)) return as_written();
   VANTREL_ASSIGN_OR_RETURN(v.on_cluster, parse_on_cluster(p));
   if (p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
@@ -279,19 +256,13 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   }
   VANTREL_TRY(read_build(p, v));
   if (p.check(T::Refresh)) {
-    const std::size_t refresh_at = p.cursor++;
-    if (clickhouse) {
-      v.refresh_schedule = read_clickhouse_refresh(p);
-    } else {
-      // Only METHOD ON KIND [EVERY n unit] [STARTS 'time'] has fields; other
-      // forms (StarRocks REFRESH ASYNC ...) stay as written.
-      ParseResult<ast::RefreshTriggerProperty> refresh = parse_refresh_trigger(p);
-      if (!refresh.ok()) {
-        p.cursor = refresh_at;
-        return as_written();
-      }
-      v.refresh = std::move(refresh).value();
-    }
+    if (clickhouse) return as_written();
+    ++p.cursor;
+    // Only METHOD ON KIND [EVERY n unit] [STARTS 'time'] has fields; other
+    // forms (StarRocks REFRESH ASYNC ...) stay as written.
+    ParseResult<ast::RefreshTriggerProperty> refresh = parse_refresh_trigger(p);
+    if (!refresh.ok()) return as_written();
+    v.refresh = std::move(refresh).value();
   }
   if (!v.to_table && p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
@@ -317,7 +288,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   if (p.at_end() || !(p.check(T::Select) || p.check(T::With) || p.check(T::As))) {
     // A refresh clause followed by more than this reader knows is kept
     // whole rather than refused.
-    if ((v.refresh || v.refresh_schedule) && !p.at_end() && !p.check(T::Semicolon)) return as_written();
+    if (v.refresh && !p.at_end() && !p.check(T::Semicolon)) return as_written();
     v.query = null_node();
     return Expression::make(K::CreateView, std::move(v));
   }
