@@ -92,7 +92,9 @@ ParseStatus read_tags(Parser& p, ast::CreateView& v) {
   if (!p.eat(T::LParen)) return vantrel::ok_unit();
   while (true) {
     const std::size_t name_at = p.cursor;
+    // A tag lives in a schema: its name may be qualified.
     VANTREL_TRY(expect_identifier_token(p));
+    while (p.eat(T::Dot)) VANTREL_TRY(expect_identifier_token(p));
     // The name as written, so a quoted tag name keeps its quotes.
     std::string name = token_range_source_text(p, name_at, p.cursor);
     std::string value;
@@ -212,9 +214,25 @@ ParseStatus read_query(Parser& p, ast::CreateView& v) {
   return vantrel::ok_unit();
 }
 
+ParseResult<Expression> parse_create_view_clauses(Parser& p, CreateViewOptions o, bool& newly_read);
+
 }  // namespace
 
+// A view whose policy, Snowflake options or refresh trigger were read into
+// fields, and whose later clauses then fail, is kept as written, as it was
+// before those clauses had fields.
 ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
+  const std::size_t start = o.statement_start;
+  bool newly_read = false;
+  ParseResult<Expression> view = parse_create_view_clauses(p, std::move(o), newly_read);
+  if (view.ok() || !newly_read) return view;
+  p.cursor = start;
+  return make_raw_command(p, start);
+}
+
+namespace {
+
+ParseResult<Expression> parse_create_view_clauses(Parser& p, CreateViewOptions o, bool& newly_read) {
   const bool clickhouse = p.is(D::ClickHouse);
   const bool snowflake = p.is(D::Snowflake);
   auto as_written = [&] { return make_raw_command(p, o.statement_start); };
@@ -244,11 +262,15 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
     if (attribute == "SCHEMABINDING" || attribute == "ENCRYPTION" || attribute == "VIEW_METADATA") return as_written();
   }
   const bool copy_grants = match_words(p, {Word::Copy, Word::Grants});
+  newly_read = row_access_policy_at(p) || (snowflake && snowflake_option_at(p));
   if (row_access_policy_at(p)) v.row_access_policy = parse_row_access_policy_text(p);
   if (snowflake && snowflake_option_at(p)) VANTREL_TRY(read_snowflake_options(p, v));
   VANTREL_TRY(read_column_list(p, v));
   v.copy_grants = copy_grants || match_words(p, {Word::Copy, Word::Grants});
-  if (!v.row_access_policy) v.row_access_policy = parse_row_access_policy_text(p);
+  if (!v.row_access_policy) {
+    v.row_access_policy = parse_row_access_policy_text(p);
+    newly_read = newly_read || v.row_access_policy.has_value();
+  }
   VANTREL_TRY(read_comment_and_security(p, v));
   VANTREL_TRY(read_tags(p, v));
   if (match_plain_word(p, Word::Options)) {
@@ -258,6 +280,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   if (p.check(T::Refresh)) {
     if (clickhouse) return as_written();
     ++p.cursor;
+    newly_read = true;
     // Only METHOD ON KIND [EVERY n unit] [STARTS 'time'] has fields; other
     // forms (StarRocks REFRESH ASYNC ...) stay as written.
     ParseResult<ast::RefreshTriggerProperty> refresh = parse_refresh_trigger(p);
@@ -276,7 +299,10 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
     else if (p.eat(T::No) || match_plain_word(p, Word::No))
       v.auto_refresh = false;
   }
-  if (snowflake && snowflake_option_at(p)) VANTREL_TRY(read_snowflake_options(p, v));
+  if (snowflake && snowflake_option_at(p)) {
+    newly_read = true;
+    VANTREL_TRY(read_snowflake_options(p, v));
+  }
   if (clickhouse && v.materialized) {
     VANTREL_TRY(parse_clickhouse_engine_clauses(p, v.table_properties));
     if (!at_query_or_end(p)) return as_written();
@@ -298,6 +324,8 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.no_schema_binding = match_words(p, {Word::With, Word::No, Word::Schema, Word::Binding});
   return Expression::make(K::CreateView, std::move(v));
 }
+
+}  // namespace
 
 ParseResult<Expression> parse_replace_view(Parser& p) {
   CreateViewOptions view;
