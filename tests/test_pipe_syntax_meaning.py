@@ -50,6 +50,11 @@ CASES = [
     ("SELECT 1 AS v UNION ALL SELECT 2 |> WHERE v > 1", "SELECT 2 AS v", False),
     ("SELECT a, c FROM t WHERE x > 1 |> ORDER BY c |> LIMIT 1", "SELECT a, c FROM t WHERE x > 1 ORDER BY c LIMIT 1",
      True),
+    # After the projection swaps the names, the key's c is the new c (old x).
+    ("FROM t |> SELECT c AS x, x AS c |> ORDER BY c * -1 |> LIMIT 2",
+     "SELECT c AS x, x AS c FROM t ORDER BY t.x DESC LIMIT 2", True),
+    ("FROM t |> AGGREGATE SUM(c) AS c GROUP BY a |> ORDER BY c + 0 DESC |> LIMIT 1",
+     "SELECT a, SUM(c) AS c FROM t GROUP BY a ORDER BY SUM(c) DESC LIMIT 1", True),
 ]
 
 

@@ -112,8 +112,11 @@ void apply_stage(Builder& b, const Expression& stage) {
       return;
     }
     case K::OrderBy: {
+      // Only over a plain star: beside a projection, a key expression such
+      // as `a + 1` would read the input's column a where the stage means the
+      // output's.
       ast::Select& s = b.current();
-      ast::Select& into = (s.limit || s.offset || s.fetch) ? b.fresh() : s;
+      ast::Select& into = (star_only(s) && !grouped_or_limited(s)) ? s : b.fresh();
       into.order_by = stage.as<ast::OrderBy>();
       return;
     }
