@@ -299,9 +299,16 @@ ParseResult<Expression> parse_create_view_clauses(Parser& p, CreateViewOptions o
     else if (p.eat(T::No) || match_plain_word(p, Word::No))
       v.auto_refresh = false;
   }
-  if (snowflake && snowflake_option_at(p)) {
+  // Snowflake takes its options, tags and comment in any order.
+  while (snowflake && (snowflake_option_at(p) || (!v.comment && p.check(T::Comment)) ||
+                       (v.tags.empty() && (check_plain_word(p, Word::Tag) ||
+                                           (p.check(T::With) && check_plain_word_at(p, 1, Word::Tag)))))) {
     newly_read = true;
+    const std::size_t before = p.cursor;
     VANTREL_TRY(read_snowflake_options(p, v));
+    VANTREL_TRY(read_comment_and_security(p, v));
+    if (v.tags.empty()) VANTREL_TRY(read_tags(p, v));
+    if (p.cursor == before) break;
   }
   if (clickhouse && v.materialized) {
     VANTREL_TRY(parse_clickhouse_engine_clauses(p, v.table_properties));
@@ -312,9 +319,10 @@ ParseResult<Expression> parse_create_view_clauses(Parser& p, CreateViewOptions o
       v.clickhouse_population = "EMPTY";
   }
   if (p.at_end() || !(p.check(T::Select) || p.check(T::With) || p.check(T::As))) {
-    // A refresh clause followed by more than this reader knows is kept
-    // whole rather than refused.
-    if (v.refresh && !p.at_end() && !p.check(T::Semicolon)) return as_written();
+    // A policy, option run or refresh trigger followed by more than this
+    // reader knows: the statement is kept whole, as it was before they had
+    // fields, rather than refused.
+    if (newly_read && !p.at_end() && !p.check(T::Semicolon)) return as_written();
     v.query = null_node();
     return Expression::make(K::CreateView, std::move(v));
   }
