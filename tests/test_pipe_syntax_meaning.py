@@ -53,6 +53,13 @@ CASES = [
     # After the projection swaps the names, the key's c is the new c (old x).
     ("FROM t |> SELECT c AS x, x AS c |> ORDER BY c * -1 |> LIMIT 2",
      "SELECT c AS x, x AS c FROM t ORDER BY t.x DESC LIMIT 2", True),
+    ("FROM t |> WHERE a = 'p' |> SELECT c |> UNION ALL (SELECT c FROM t WHERE a = 'q'), (SELECT 99)",
+     "SELECT c FROM t WHERE a IN ('p', 'q') UNION ALL SELECT 99", False),
+    ("FROM t |> SELECT a |> EXCEPT DISTINCT (SELECT 'p') |> ORDER BY a",
+     "SELECT DISTINCT a FROM t WHERE a <> 'p' ORDER BY a", True),
+    # The limit binds to the query before the operator, not to the union.
+    ("FROM t |> ORDER BY c DESC |> LIMIT 1 |> UNION ALL (FROM t |> ORDER BY c |> LIMIT 1) |> SELECT c",
+     "SELECT c FROM t WHERE c IN (30, 1)", False),
     ("FROM t |> AGGREGATE SUM(c) AS c GROUP BY a |> ORDER BY c + 0 DESC |> LIMIT 1",
      "SELECT a, SUM(c) AS c FROM t GROUP BY a ORDER BY SUM(c) DESC LIMIT 1", True),
 ]

@@ -46,6 +46,30 @@ bool open_base(const ast::Select& s) {
 
 const std::string* stage_word(const ast::Select& s) { return s.kind.has_value() ? &*s.kind : nullptr; }
 
+bool set_operation_word(std::string_view word) {
+  return word.starts_with("UNION ") || word.starts_with("INTERSECT ") || word.starts_with("EXCEPT ");
+}
+
+// q OP r1 OP r2 ...: left-deep, as written; the query so far in parentheses
+// when a clause of its own would otherwise bind to the whole operation.
+template <class R>
+Expression chain_set_operation(ExpressionKind kind, Expression left, const std::vector<Expression>& rights, bool all) {
+  if (const auto* s = left.get_if<ast::Select>();
+      s != nullptr && left.is(ExpressionKind::Select) && (s->order_by || s->limit || s->offset || s->fetch)) {
+    ast::Subquery sub;
+    sub.this_ = std::move(left);
+    left = Expression::make(ExpressionKind::Subquery, std::move(sub));
+  }
+  for (const Expression& right : rights) {
+    R r;
+    r.left = std::move(left);
+    r.right = right;
+    r.all = all;
+    left = Expression::make(kind, std::move(r));
+  }
+  return left;
+}
+
 struct Builder {
   std::optional<ast::Select> open;
   std::optional<Expression> closed;
@@ -96,7 +120,7 @@ bool known_stage(const Expression& e) {
       const std::string* word = stage_word(s);
       if (!word) return !s.from;
       return *word == "EXTEND" || *word == "AGGREGATE" || *word == "SET" || *word == "DROP" || *word == "RENAME" ||
-             *word == "LIMIT";
+             *word == "LIMIT" || set_operation_word(*word);
     }
     default:
       return false;
@@ -160,6 +184,17 @@ void apply_stage(Builder& b, const Expression& stage) {
     ast::Select& into = b.for_projection(!op.distinct);
     into.expressions = op.expressions;
     into.distinct = op.distinct;
+    return;
+  }
+  if (set_operation_word(*word)) {
+    const bool all = word->ends_with(" ALL");
+    Expression left = b.finish();
+    if (word->starts_with("UNION"))
+      b.closed = chain_set_operation<ast::Union>(K::Union, std::move(left), op.expressions, all);
+    else if (word->starts_with("INTERSECT"))
+      b.closed = chain_set_operation<ast::Intersect>(K::Intersect, std::move(left), op.expressions, all);
+    else
+      b.closed = chain_set_operation<ast::Except>(K::Except, std::move(left), op.expressions, all);
     return;
   }
   if (*word == "LIMIT") {
@@ -231,7 +266,16 @@ std::optional<Expression> rewrite_pipe_query(const ast::PipeOperator& pipe) {
     }
     for (auto it = stages.rbegin(); it != stages.rend(); ++it) apply_stage(b, **it);
     Expression result = b.finish();
-    if (with) result.as<ast::Select>().with = std::move(with);
+    if (with) {
+      if (result.is(K::Select))
+        result.as<ast::Select>().with = std::move(with);
+      else if (result.is(K::Union))
+        result.as<ast::Union>().with = std::move(*with);
+      else if (result.is(K::Intersect))
+        result.as<ast::Intersect>().with = std::move(*with);
+      else if (result.is(K::Except))
+        result.as<ast::Except>().with = std::move(*with);
+    }
     return result;
   }
 }

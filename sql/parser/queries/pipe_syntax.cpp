@@ -8,16 +8,18 @@
 //   LIMIT n OFFSET m          Select marked LIMIT holding both
 //   AS name                   TableAlias
 //   [kind] JOIN t ON ...      Join
-//   EXTEND / AGGREGATE / SET / DROP / RENAME
+//   EXTEND / AGGREGATE / SET / DROP / RENAME / UNION ALL ...
 //                             Select marked with the operator's word: EXTEND
 //                             and AGGREGATE hold their items (AGGREGATE its
 //                             GROUP BY too), SET holds `value AS name`, DROP
-//                             the columns, RENAME `old AS new`.
+//                             the columns, RENAME `old AS new`, a set
+//                             operation its queries as Subqueries.
 // Any other operator is refused by name rather than kept as text: a stage
 // the writers cannot see would vanish from every other dialect's query.
 #include <string>
 
 #include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
@@ -111,6 +113,27 @@ ParseResult<Expression> parse_pipe_operation(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<ast::Join> joins, parse_joins(p));
     if (joins.size() != 1) return vantrel::make_err(make_parse_error(p, "Expected one JOIN in a pipe operator"));
     return Expression::make(K::Join, std::move(joins.front()));
+  }
+  if (p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except)) {
+    // UNION | INTERSECT | EXCEPT, ALL | DISTINCT, then (query), ...: each
+    // query a Subquery of the stage.
+    std::string word = ascii_upper(token_text(p, p.tokens[p.cursor++]));
+    if (p.eat(T::All))
+      word += " ALL";
+    else if (p.eat(T::Distinct))
+      word += " DISTINCT";
+    else
+      return vantrel::make_err(make_parse_error(p, "Expected ALL or DISTINCT after " + word));
+    ast::Select s;
+    do {
+      VANTREL_TRY(expect_kind(p, T::LParen));
+      VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
+      VANTREL_TRY(expect_kind(p, T::RParen));
+      if (!q.is(K::Select) && !q.is(K::Union) && !q.is(K::Intersect) && !q.is(K::Except) && !q.is(K::PipeOperator))
+        return vantrel::make_err(make_parse_error(p, "Expected a query in parentheses after " + word));
+      s.expressions.push_back(subquery_of(std::move(q)));
+    } while (p.eat(T::Comma));
+    return marked_stage(std::move(s), word.c_str());
   }
   if (match_word(p, Word::Extend)) {
     ast::Select s;

@@ -202,6 +202,10 @@ TEST(QueryShapes, PipeStages) {
      R"J(ERR Unsupported syntax: the pipe operator TABLESAMPLE)J"},
     {"FROM t |> WHERE a > 1 |>", "bigquery", R"J(ERR Unsupported syntax: a pipe operator at the end)J"},
     {"FROM t |> AGGREGATE", "bigquery", R"J(ERR Expected aggregates or GROUP BY after AGGREGATE)J"},
+    // BigQuery's set operators say ALL or DISTINCT.
+    {"FROM t |> INTERSECT (SELECT 1)", "bigquery", R"J(ERR Expected ALL or DISTINCT after INTERSECT)J"},
+    {"FROM t |> UNION ALL (CREATE TABLE x (a INT))", "bigquery",
+     R"J(ERR Expected a query in parentheses after UNION ALL)J"},
     // Only BigQuery reads pipes.
     {"FROM t |> WHERE a > 1", "duckdb", R"J(ERR Invalid expression / Unexpected token)J"},
   };
