@@ -9,6 +9,7 @@
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/resolve/lambda_binding.h"
@@ -222,6 +223,11 @@ vantrel::Result<Expression, SqlError> analysed_query(Expression statement, Diale
   } else if (statement.is(K::Prepare)) {
     Expression inner = statement.as<ast::PrepareStatement>().statement.take();
     statement = std::move(inner);
+  }
+  // A pipe query reads as the nested SELECTs it means.
+  if (statement.is(K::PipeOperator)) {
+    if (std::optional<Expression> nested = rewrite_pipe_query(statement.as<ast::PipeOperator>()))
+      statement = std::move(*nested);
   }
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));

@@ -46,6 +46,16 @@ GenStatus write_index_columns(Generator& g, const ast::CreateIndex& index) {
   return gen_ok();
 }
 
+// WITH DBPROPERTIES (...): Hive's and Spark's own; elsewhere reported (no
+// blank is written before it then).
+GenStatus write_db_properties(Generator& g, const std::vector<Expression>& properties) {
+  if (!targets_any(g, {D::Hive, D::Spark, D::Databricks}))
+    return report_unsupported(g, "WITH DBPROPERTIES is not supported by this dialect");
+  write_keyword(g, "WITH DBPROPERTIES");
+  g.write(' ');
+  return write_parenthesized_list(g, properties);
+}
+
 GenStatus write_database_option(Generator& g, const ast::DatabaseOption& option) {
   using O = ast::DatabaseOption;
   // Hive and Spark write COMMENT and LOCATION with no "=".
@@ -175,6 +185,12 @@ GenStatus generate_create_schema(Generator& g, const ast::CreateSchema& s) {
   if (open) g.write(')');
   for (const auto& p : s.properties) {
     if (p.is(ExpressionKind::Property)) continue;
+    if (p.is(ExpressionKind::Properties)) {
+      // Hive's WITH DBPROPERTIES (...).
+      if (targets_any(g, {D::Hive, D::Spark, D::Databricks})) g.write(' ');
+      VANTREL_TRY(write_db_properties(g, p.as<ast::Properties>().expressions));
+      continue;
+    }
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, p));
   }

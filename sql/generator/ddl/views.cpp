@@ -74,7 +74,13 @@ void write_tags(Generator& g, const std::vector<std::pair<std::string, std::stri
   g.write(" (");
   for (std::size_t i = 0; i < tags.size(); ++i) {
     if (i) g.write(", ");
-    write_stored_name(g, tags[i].first);
+    // The reader keeps a tag's name as written: a qualified or quoted name
+    // is already its SQL text (quoted again, it would name another tag).
+    const std::string& name = tags[i].first;
+    if (name.find('.') != std::string::npos || name.starts_with('"'))
+      g.write(name);
+    else
+      write_stored_name(g, name);
     g.write('=');
     write_string_literal(g, tags[i].second);
   }

@@ -1022,10 +1022,97 @@ GenStatus generate_set_operation(Generator& g, const ast::SetOperation& s) {
   return generate_subexpression(g, s.expression);
 }
 
+namespace {
+
+// One operation of a pipe stage, as BigQuery reads it. The operations held
+// in a Select marked with their word are written here; the others by their
+// own writers.
+GenStatus write_pipe_operation(Generator& g, const Expression& op) {
+  if (op.is(ExpressionKind::TableAlias)) {
+    const auto& alias = op.as<ast::TableAlias>();
+    if (!alias.this_.has_value() || !alias.this_->is(ExpressionKind::Identifier))
+      return generate_subexpression(g, op);
+    write_keyword(g, "AS ");
+    return generate_alias_name(g, alias.this_->as<ast::Identifier>());
+  }
+  if (!op.is(ExpressionKind::Select) || !op.as<ast::Select>().kind.has_value()) return generate_subexpression(g, op);
+  const auto& s = op.as<ast::Select>();
+  const std::string& word = *s.kind;
+  if (word == "LIMIT") {
+    if (s.limit) VANTREL_TRY(generate_limit(g, *s.limit));
+    if (s.offset) {
+      g.write(' ');
+      VANTREL_TRY(generate_offset(g, *s.offset));
+    }
+    return gen_ok();
+  }
+  write_keyword(g, word);
+  if (word == "SET") {
+    for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+      const auto& a = s.expressions[i].as<ast::Alias>();
+      g.write(i == 0 ? " " : ", ");
+      VANTREL_TRY(generate_identifier(g, a.alias));
+      g.write(" = ");
+      VANTREL_TRY(generate_subexpression(g, a.this_));
+    }
+    return gen_ok();
+  }
+  if (!s.expressions.empty()) {
+    g.write(' ');
+    VANTREL_TRY(generate_list(g, s.expressions));
+  }
+  if (s.group_by) {
+    g.write(' ');
+    VANTREL_TRY(generate_group_by(g, *s.group_by));
+  }
+  return gen_ok();
+}
+
+bool is_pipe_stage(const Expression& op) {
+  return op.is(ExpressionKind::TableAlias) || op.is(ExpressionKind::Join) ||
+         (op.is(ExpressionKind::Select) && op.as<ast::Select>().kind.has_value());
+}
+
+// SET, DROP and RENAME become a star's REPLACE, EXCEPT and RENAME lists,
+// which only some targets read.
+GenStatus check_star_stages(Generator& g, const ast::PipeOperator& p) {
+  for (const ast::PipeOperator* at = &p; at != nullptr;
+       at = at->this_.is(ExpressionKind::PipeOperator) ? &at->this_.as<ast::PipeOperator>() : nullptr) {
+    const Expression& op = at->expression;
+    if (!op.is(ExpressionKind::Select) || !op.as<ast::Select>().kind.has_value()) continue;
+    const std::string& word = *op.as<ast::Select>().kind;
+    bool supported = true;
+    if (word == "DROP")
+      supported = targets_any(g, {D::DuckDB, D::Snowflake, D::ClickHouse, D::Databricks});
+    else if (word == "SET")
+      supported = targets_any(g, {D::DuckDB, D::Snowflake, D::ClickHouse});
+    else if (word == "RENAME")
+      supported = targets_any(g, {D::DuckDB, D::Snowflake});
+    if (!supported) VANTREL_TRY(report_unsupported(g, "the pipe operator " + word + " is not supported by this dialect"));
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
 GenStatus generate_pipe_operator(Generator& g, const ast::PipeOperator& p) {
+  // Only BigQuery reads pipes: elsewhere the stages become nested SELECTs.
+  if (!g.targets(D::BigQuery)) {
+    if (std::optional<Expression> nested = rewrite_pipe_query(p)) {
+      VANTREL_TRY(check_star_stages(g, p));
+      return generate_subexpression(g, *nested);
+    }
+    if (is_pipe_stage(p.expression))
+      VANTREL_TRY(report_unsupported(g, "this pipe operator has no plain form here"));
+  }
   VANTREL_TRY(generate_subexpression(g, p.this_));
+  if (p.expression.is(ExpressionKind::Join)) {
+    // The join writes the blank before its keywords.
+    g.write(" |>");
+    return generate_join(g, p.expression.as<ast::Join>());
+  }
   g.write(" |> ");
-  return generate_subexpression(g, p.expression);
+  return write_pipe_operation(g, p.expression);
 }
 
 GenStatus generate_recursive_with_search(Generator& g, const ast::RecursiveWithSearch& s) {

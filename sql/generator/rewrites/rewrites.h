@@ -47,6 +47,9 @@ struct DistinctOnRewrite {
   ast::Identifier alias;
 };
 std::optional<DistinctOnRewrite> rewrite_distinct_on(const ast::Select& select);
+// A pipe-syntax query as nested SELECTs, each stage in the SELECT being
+// built or in one around it; nothing when a stage is not a known operation.
+std::optional<Expression> rewrite_pipe_query(const ast::PipeOperator& pipe);
 // The name a projection is known by in the result, when it has one.
 std::optional<ast::Identifier> projection_output_name(const Expression& projection);
 // Whether a sort key is a bare name equal to `name` (quoted names exactly).

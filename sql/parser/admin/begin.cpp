@@ -70,7 +70,10 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
     if (p.check(T::String)) text = std::string(token_text(p, p.tokens[p.cursor++]));
     tx.mark = string_literal(std::move(text));
   }
-  if (!tx.mark && word) tx.mark = identifier_node(bare_identifier("TRANSACTION"));
+  // Snowflake's BEGIN [WORK | TRANSACTION] without a name is BEGIN: the
+  // word is noise there.
+  if (!tx.mark && word && (tx.this_ || !p.is(DialectType::Snowflake)))
+    tx.mark = identifier_node(bare_identifier("TRANSACTION"));
   std::string modes = parse_characteristics(p);
   if (!modes.empty()) tx.modes = identifier_node(bare_identifier(std::move(modes)));
   return Expression::make(K::Transaction, std::move(tx));

@@ -29,6 +29,16 @@ bool name_token(const Parser& p) {
 
 Expression transaction_word_name() { return identifier_node(bare_identifier("TRANSACTION")); }
 
+// The dialects whose COMMIT and ROLLBACK take WORK at most: there the word
+// says nothing, and their writers leave it out.
+bool transaction_word_is_noise(const Parser& p) {
+  using D = DialectType;
+  for (D d : {D::MySQL, D::Oracle, D::Snowflake, D::ClickHouse, D::Doris, D::StarRocks, D::Trino, D::Presto,
+              D::Athena})
+    if (p.is(d)) return true;
+  return false;
+}
+
 // WITH (DELAYED_DURABILITY = ON | OFF) after the consumed WITH: the setting,
 // or nothing for any other option list, which the node cannot hold.
 ParseResult<std::optional<bool>> parse_durability(Parser& p) {
@@ -74,7 +84,7 @@ ParseResult<Expression> parse_commit_statement(Parser& p) {
     ++p.cursor;
     if (name_token(p) && !p.check(T::And) && !p.check(T::With))
       c.this_ = token_name(p);
-    else
+    else if (!transaction_word_is_noise(p))
       c.this_ = transaction_word_name();
   }
   if (p.eat(T::With)) {
@@ -106,7 +116,10 @@ ParseResult<Expression> parse_rollback_statement(Parser& p) {
     p.eat(T::Savepoint);
     if (name_token(p)) r.savepoint = token_name(p);
   } else if (word) {
-    r.this_ = name_token(p) && !p.check(T::And) ? token_name(p) : transaction_word_name();
+    if (name_token(p) && !p.check(T::And))
+      r.this_ = token_name(p);
+    else if (!transaction_word_is_noise(p))
+      r.this_ = transaction_word_name();
   }
   // AND NO CHAIN is what a rollback does anyway; AND CHAIN starts the next
   // transaction at once, which the node cannot say: kept as written.

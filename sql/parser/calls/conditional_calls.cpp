@@ -144,7 +144,12 @@ ParseResult<Expression> parse_coalesce_call(Parser& p, const CallName& n) {
 
 SpecialOutcome parse_conditional_call(Parser& p, const CallName& n) {
   const std::string_view c = n.canonical;
-  if (c == "IF") return node(parse_if_call(p, n));
+  // T-SQL has no IF function: a quoted [IF] or "IF" names a function of
+  // the database, called as written.
+  if (c == "IF") {
+    if (n.quoted && tsql_family(p)) return std::optional<Expression>{};
+    return node(parse_if_call(p, n));
+  }
   if (c == "TRY_CAST") return node(parse_try_cast_call(p));
   if (c == "PI") {
     VANTREL_TRY(expect_kind(p, T::RParen));

@@ -1,6 +1,7 @@
 // CREATE DATABASE after the head: IF NOT EXISTS, the name, Snowflake CLONE
 // with its point, ClickHouse ON CLUSTER, and the option run (OWNER,
-// TEMPLATE, ENCODING, CHARACTER SET, COLLATE, LOCATION).
+// TEMPLATE, ENCODING, CHARACTER SET, COLLATE, LOCATION, COMMENT; WITH
+// DBPROPERTIES keeps the statement as written).
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
@@ -63,6 +64,29 @@ ParseResult<std::optional<Option>> read_option(Parser& p) {
 
 }  // namespace
 
+ParseResult<std::vector<Expression>> parse_db_properties(Parser& p) {
+  std::vector<Expression> out;
+  if (!p.check(T::With) || !check_word_at(p, 1, Word::Dbproperties)) return out;
+  p.cursor += 2;
+  VANTREL_TRY(expect_kind(p, T::LParen));
+  while (true) {
+    Expression key;
+    if (p.check(T::String)) {
+      VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
+      key = string_literal(std::move(text));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
+      key = identifier_node(std::move(name));
+    }
+    VANTREL_TRY(expect_kind(p, T::Eq));
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+    out.push_back(Expression::make(K::Property, ast::Property{std::move(key), std::move(value)}));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  return out;
+}
+
 ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
   VANTREL_TRY(expect_kind(p, T::Database));
   ast::CreateDatabase d;
@@ -75,16 +99,21 @@ ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OnCluster> cluster, parse_on_cluster(p));
   // WITH before the options is a noise word (PostgreSQL, Redshift), unless
   // DBPROPERTIES or another list follows.
-  if (p.check(T::With) && !next_is(p, 1, T::LParen) && p.peek(1) &&
-      ascii_upper(token_text(p, *p.peek(1))) != "DBPROPERTIES")
-    ++p.cursor;
+  if (p.check(T::With) && !next_is(p, 1, T::LParen) && !check_word_at(p, 1, Word::Dbproperties)) ++p.cursor;
+  bool db_properties = false;
   while (true) {
+    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> properties, parse_db_properties(p));
+    if (!properties.empty()) {
+      db_properties = true;
+      continue;
+    }
     VANTREL_ASSIGN_OR_RETURN(std::optional<Option> option, read_option(p));
     if (!option) break;
     d.options.push_back(std::move(*option));
   }
-  // The node has no place for ON CLUSTER: the statement stays as written.
-  if (cluster) return make_raw_command(p, start);
+  // The node has no place for ON CLUSTER or DBPROPERTIES (CREATE SCHEMA
+  // holds the latter): the statement stays as written.
+  if (cluster || db_properties) return make_raw_command(p, start);
   return Expression::make(K::CreateDatabase, std::move(d));
 }
 

@@ -70,9 +70,9 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
   if (p.eat(T::Authorization)) {
     VANTREL_ASSIGN_OR_RETURN(s.authorization, expect_alias_name(p));
   }
-  VANTREL_TRY(read_with_properties(p, s));
-  // Hive, Spark and Databricks: COMMENT 'text' and LOCATION 'path', in
-  // either order.
+  if (!check_word_at(p, 1, Word::Dbproperties)) VANTREL_TRY(read_with_properties(p, s));
+  // Hive, Spark and Databricks: COMMENT 'text', LOCATION 'path' and WITH
+  // DBPROPERTIES (...), in any order.
   if (p.is(DialectType::Hive) || p.is(DialectType::Spark) || p.is(DialectType::Databricks)) {
     while (true) {
       if (p.check(T::Comment) && next_is(p, 1, T::String)) {
@@ -80,6 +80,11 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
         VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
         s.properties.push_back(
             Expression::make(K::SchemaCommentProperty, ast::SchemaCommentProperty{string_literal(std::move(text))}));
+      } else if (p.check(T::With) && check_word_at(p, 1, Word::Dbproperties)) {
+        // The pairs as one Properties node: the writer's WITH (...) list
+        // holds single Property nodes only.
+        VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> pairs, parse_db_properties(p));
+        s.properties.push_back(Expression::make(K::Properties, ast::Properties{std::move(pairs)}));
       } else if (check_plain_word(p, Word::Location) && next_is(p, 1, T::String)) {
         ++p.cursor;
         VANTREL_ASSIGN_OR_RETURN(std::string path, expect_string(p));

@@ -1,9 +1,8 @@
 // CREATE [MATERIALIZED] VIEW after the head's modifiers: the view's clauses
 // in their fixed order, then the query. A clause this reader cannot hold in
-// the tree (a ClickHouse UUID or refresh schedule, a row access policy, the
-// Snowflake option run, ClickHouse storage clauses of a materialized view, a
-// refresh trigger) keeps the whole statement as its source text instead of
-// losing it.
+// the tree (a ClickHouse UUID or refresh schedule, ClickHouse storage
+// clauses it does not know, a refresh trigger of another form than METHOD ON
+// KIND) keeps the whole statement as its source text instead of losing it.
 #include <string>
 
 #include "sql/ast/builders.h"
@@ -31,6 +30,15 @@ bool row_access_policy_at(const Parser& p) {
   const std::size_t skip = p.check(T::With) ? 1 : 0;
   return check_word_at(p, skip, Word::Row) && check_word_at(p, skip + 1, Word::Access) &&
          check_word_at(p, skip + 2, Word::Policy);
+}
+
+// A Snowflake option run (CHANGE_TRACKING = TRUE ...), each option a Raw
+// property holding name=value.
+ParseStatus read_snowflake_options(Parser& p, ast::CreateView& v) {
+  VANTREL_ASSIGN_OR_RETURN(auto options, parse_snowflake_table_options(p));
+  for (auto& [name, value] : options)
+    v.table_properties.push_back(Expression::make(K::Raw, ast::Raw{name + "=" + value}));
+  return vantrel::ok_unit();
 }
 
 // The first word of a Snowflake table option run.
@@ -78,11 +86,15 @@ ParseStatus read_comment_and_security(Parser& p, ast::CreateView& v) {
 
 // TAG ( name [= 'value'], ... ); TAG without "(" adds nothing.
 ParseStatus read_tags(Parser& p, ast::CreateView& v) {
+  // Snowflake may write WITH before TAG.
+  if (p.check(T::With) && check_plain_word_at(p, 1, Word::Tag)) ++p.cursor;
   if (!match_plain_word(p, Word::Tag)) return vantrel::ok_unit();
   if (!p.eat(T::LParen)) return vantrel::ok_unit();
   while (true) {
     const std::size_t name_at = p.cursor;
+    // A tag lives in a schema: its name may be qualified.
     VANTREL_TRY(expect_identifier_token(p));
+    while (p.eat(T::Dot)) VANTREL_TRY(expect_identifier_token(p));
     // The name as written, so a quoted tag name keeps its quotes.
     std::string name = token_range_source_text(p, name_at, p.cursor);
     std::string value;
@@ -202,9 +214,25 @@ ParseStatus read_query(Parser& p, ast::CreateView& v) {
   return vantrel::ok_unit();
 }
 
+ParseResult<Expression> parse_create_view_clauses(Parser& p, CreateViewOptions o, bool& newly_read);
+
 }  // namespace
 
+// A view whose policy, Snowflake options or refresh trigger were read into
+// fields, and whose later clauses then fail, is kept as written, as it was
+// before those clauses had fields.
 ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
+  const std::size_t start = o.statement_start;
+  bool newly_read = false;
+  ParseResult<Expression> view = parse_create_view_clauses(p, std::move(o), newly_read);
+  if (view.ok() || !newly_read) return view;
+  p.cursor = start;
+  return make_raw_command(p, start);
+}
+
+namespace {
+
+ParseResult<Expression> parse_create_view_clauses(Parser& p, CreateViewOptions o, bool& newly_read) {
   const bool clickhouse = p.is(D::ClickHouse);
   const bool snowflake = p.is(D::Snowflake);
   auto as_written = [&] { return make_raw_command(p, o.statement_start); };
@@ -221,6 +249,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.security_sql_style = o.security.has_value();
   v.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(v.name, parse_qualified_name(p));
+  // A ClickHouse UUID and refresh schedule have no field: kept as written.
   if (clickhouse && check_plain_word(p, Word::Uuid)) return as_written();
   VANTREL_ASSIGN_OR_RETURN(v.on_cluster, parse_on_cluster(p));
   if (p.eat(T::To)) {
@@ -233,18 +262,31 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
     if (attribute == "SCHEMABINDING" || attribute == "ENCRYPTION" || attribute == "VIEW_METADATA") return as_written();
   }
   const bool copy_grants = match_words(p, {Word::Copy, Word::Grants});
-  if (row_access_policy_at(p) || (snowflake && snowflake_option_at(p))) return as_written();
+  newly_read = row_access_policy_at(p) || (snowflake && snowflake_option_at(p));
+  if (row_access_policy_at(p)) v.row_access_policy = parse_row_access_policy_text(p);
+  if (snowflake && snowflake_option_at(p)) VANTREL_TRY(read_snowflake_options(p, v));
   VANTREL_TRY(read_column_list(p, v));
   v.copy_grants = copy_grants || match_words(p, {Word::Copy, Word::Grants});
-  v.row_access_policy = parse_row_access_policy_text(p);
+  if (!v.row_access_policy) {
+    v.row_access_policy = parse_row_access_policy_text(p);
+    newly_read = newly_read || v.row_access_policy.has_value();
+  }
   VANTREL_TRY(read_comment_and_security(p, v));
   VANTREL_TRY(read_tags(p, v));
   if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(v.options, parse_parenthesized_expression_list(p));
   }
   VANTREL_TRY(read_build(p, v));
-  // A refresh schedule has no place in the tree yet.
-  if (p.check(T::Refresh)) return as_written();
+  if (p.check(T::Refresh)) {
+    if (clickhouse) return as_written();
+    ++p.cursor;
+    newly_read = true;
+    // Only METHOD ON KIND [EVERY n unit] [STARTS 'time'] has fields; other
+    // forms (StarRocks REFRESH ASYNC ...) stay as written.
+    ParseResult<ast::RefreshTriggerProperty> refresh = parse_refresh_trigger(p);
+    if (!refresh.ok()) return as_written();
+    v.refresh = std::move(refresh).value();
+  }
   if (!v.to_table && p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
   }
@@ -257,7 +299,17 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
     else if (p.eat(T::No) || match_plain_word(p, Word::No))
       v.auto_refresh = false;
   }
-  if (snowflake && snowflake_option_at(p)) return as_written();
+  // Snowflake takes its options, tags and comment in any order.
+  while (snowflake && (snowflake_option_at(p) || (!v.comment && p.check(T::Comment)) ||
+                       (v.tags.empty() && (check_plain_word(p, Word::Tag) ||
+                                           (p.check(T::With) && check_plain_word_at(p, 1, Word::Tag)))))) {
+    newly_read = true;
+    const std::size_t before = p.cursor;
+    VANTREL_TRY(read_snowflake_options(p, v));
+    VANTREL_TRY(read_comment_and_security(p, v));
+    if (v.tags.empty()) VANTREL_TRY(read_tags(p, v));
+    if (p.cursor == before) break;
+  }
   if (clickhouse && v.materialized) {
     VANTREL_TRY(parse_clickhouse_engine_clauses(p, v.table_properties));
     if (!at_query_or_end(p)) return as_written();
@@ -267,6 +319,10 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
       v.clickhouse_population = "EMPTY";
   }
   if (p.at_end() || !(p.check(T::Select) || p.check(T::With) || p.check(T::As))) {
+    // A policy, option run or refresh trigger followed by more than this
+    // reader knows: the statement is kept whole, as it was before they had
+    // fields, rather than refused.
+    if (newly_read && !p.at_end() && !p.check(T::Semicolon)) return as_written();
     v.query = null_node();
     return Expression::make(K::CreateView, std::move(v));
   }
@@ -276,6 +332,8 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.no_schema_binding = match_words(p, {Word::With, Word::No, Word::Schema, Word::Binding});
   return Expression::make(K::CreateView, std::move(v));
 }
+
+}  // namespace
 
 ParseResult<Expression> parse_replace_view(Parser& p) {
   CreateViewOptions view;

@@ -37,6 +37,8 @@ bool policy_text_ends(const Parser& p, std::size_t at) {
   }
   const Token* next = at + 1 < p.tokens.size() ? &p.tokens[at + 1] : nullptr;
   if (!next) return false;
+  // Snowflake's WITH TAG (...) after the policy.
+  if (t.token_type == T::With && token_word(*next) == Word::Tag) return true;
   return (token_word(t) == Word::Auto && token_word(*next) == Word::Refresh) ||
          (token_word(t) == Word::Copy && token_word(*next) == Word::Grants);
 }

@@ -25,6 +25,9 @@ inline bool is_set_operation(const Expression& e) {
 }
 // A Subquery node around `inner`.
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments = {});
+// BigQuery's `|> operation` stages after `query`, each a PipeOperator around
+// the stages before it; the query itself when none follows.
+ParseResult<Expression> parse_pipe_operators(Parser& p, Expression query);
 
 // parse_select_expressions, parse_from_sources, parse_table_reference and
 // parse_joins are declared in grammar.h: the statement readers share them.

@@ -406,6 +406,15 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
     case K::Delete: body.as<ast::Delete>().with = std::move(with); return body;
     case K::CreateTable: body.as<ast::CreateTable>().with_cte = std::move(with); return body;
     case K::Merge: body.as<ast::Merge>().with_ = Expression::make(K::With, std::move(with)); return body;
+    case K::PipeOperator: {
+      // The CTEs go on the query the stages start from: BigQuery writes
+      // them before it, and every stage sees them.
+      Expression* base = &body.as<ast::PipeOperator>().this_;
+      while (base->is(K::PipeOperator)) base = &base->as<ast::PipeOperator>().this_;
+      VANTREL_ASSIGN_OR_RETURN(Expression attached, attach_with(p, std::move(*base), std::move(with)));
+      *base = std::move(attached);
+      return body;
+    }
     default: break;
   }
   std::string what = "WITH before ";
@@ -557,7 +566,21 @@ ParseResult<std::optional<ast::OrderBy>> read_query_order_by(Parser& p) {
 
 using namespace queries;
 
+namespace {
+ParseResult<Expression> parse_set_operation_chain(Parser& p, Expression query);
+}  // namespace
+
 ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
+  VANTREL_ASSIGN_OR_RETURN(Expression chain, parse_set_operation_chain(p, std::move(query)));
+  // Pipe stages apply to the whole query before them, its set operations,
+  // ORDER BY and LIMIT included.
+  if (p.check(T::PipeGt) && p.is(DialectType::BigQuery)) [[unlikely]]
+    return parse_pipe_operators(p, std::move(chain));
+  return chain;
+}
+
+namespace {
+ParseResult<Expression> parse_set_operation_chain(Parser& p, Expression query) {
   // Nearly every query stands alone: when the token after it is neither a
   // set operator nor a side or kind word that may stand before one, the loop
   // below would find nothing, and the query is handed back as it is.
@@ -693,6 +716,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   }
   return left;
 }
+}  // namespace
 
 ParseResult<Expression> parse_with_clause(Parser& p) {
   const std::size_t with_token = p.cursor;

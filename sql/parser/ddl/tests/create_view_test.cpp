@@ -87,12 +87,14 @@ TEST(CreateView, ClausesWithoutAPlaceKeepTheStatementAsWritten) {
        command("CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 1")},
       {"CREATE VIEW v UUID '123e4567-e89b-12d3-a456-426614174000' AS SELECT 1", "clickhouse",
        command("CREATE VIEW v UUID '123e4567-e89b-12d3-a456-426614174000' AS SELECT 1")},
-      {"CREATE VIEW v CHANGE_TRACKING = TRUE AS SELECT 1", "snowflake",
-       command("CREATE VIEW v CHANGE_TRACKING = TRUE AS SELECT 1")},
-      {"CREATE VIEW v WITH ROW ACCESS POLICY p ON (a) AS SELECT 1", "snowflake",
-       command("CREATE VIEW v WITH ROW ACCESS POLICY p ON (a) AS SELECT 1")},
-      {"CREATE MATERIALIZED VIEW v REFRESH COMPLETE ON DEMAND AS SELECT 1", "oracle",
-       command("CREATE MATERIALIZED VIEW v REFRESH COMPLETE ON DEMAND AS SELECT 1")},
+      {"CREATE MATERIALIZED VIEW mv REFRESH ASYNC AS SELECT 1", "starrocks",
+       command("CREATE MATERIALIZED VIEW mv REFRESH ASYNC AS SELECT 1")},
+      // Read into fields, then a clause with no place: the whole statement
+      // is kept rather than refused.
+      {"CREATE VIEW v WITH ROW ACCESS POLICY p ON (a) COMMENT = 'c' COMMENT = 'd' AS SELECT 1", "snowflake",
+       command("CREATE VIEW v WITH ROW ACCESS POLICY p ON (a) COMMENT = 'c' COMMENT = 'd' AS SELECT 1")},
+      {"CREATE VIEW v CHANGE_TRACKING = TRUE FOO AS SELECT 1", "snowflake",
+       command("CREATE VIEW v CHANGE_TRACKING = TRUE FOO AS SELECT 1")},
       // Quotes of every kind survive in the kept text.
       {R"(CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 'it''s "a" `b` \c')", "clickhouse",
        command(R"(CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 'it''s \"a\" `b` \\c')")},
@@ -100,9 +102,19 @@ TEST(CreateView, ClausesWithoutAPlaceKeepTheStatementAsWritten) {
 }
 
 // The storage clauses of a ClickHouse materialized view are its table
-// properties; the row access policy after the columns is kept as its text.
+// properties; the row access policy, before or after the columns, is kept as
+// its text; Snowflake options are Raw properties in any order with COMMENT;
+// a refresh trigger METHOD ON KIND is the view's refresh.
 TEST(CreateView, StorageClausesAndPolicy) {
   run({
+      {"CREATE VIEW v CHANGE_TRACKING = TRUE AS SELECT 1", "snowflake",
+       R"J({"create_view":{"name":{"name":{"name":"v"}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"table_properties":[{"raw":{"sql":"CHANGE_TRACKING=TRUE"}}]}})J"},
+      {"CREATE VIEW v WITH ROW ACCESS POLICY p ON (a) AS SELECT 1", "snowflake",
+       R"J({"create_view":{"name":{"name":{"name":"v"}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"row_access_policy":"ROW ACCESS POLICY p ON (a)"}})J"},
+      {"CREATE VIEW v WITH TAG (s.t = 'x') CHANGE_TRACKING = TRUE COMMENT = 'c' AS SELECT 1", "snowflake",
+       R"J({"create_view":{"name":{"name":{"name":"v"}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"comment":"c","tags":[["s.t","x"]],"table_properties":[{"raw":{"sql":"CHANGE_TRACKING=TRUE"}}]}})J"},
+      {"CREATE MATERIALIZED VIEW v REFRESH COMPLETE ON DEMAND AS SELECT 1", "oracle",
+       R"J({"create_view":{"name":{"name":{"name":"v"}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"materialized":true,"refresh":{"method":"COMPLETE","kind":"DEMAND"}}})J"},
       {"CREATE MATERIALIZED VIEW v ENGINE = MergeTree ORDER BY id POPULATE AS SELECT 1", "clickhouse",
        R"J({"create_view":{"name":{"name":{"name":"v"}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"materialized":true,"clickhouse_population":"POPULATE","table_properties":[{"engine_property":{"this":{"identifier":{"name":"MergeTree"}}}},{"order_by":{"expressions":[{"this":{"column":{"name":{"name":"id"}}}}]}}]}})J"},
       {"CREATE VIEW v (a) WITH ROW ACCESS POLICY p ON (a) AS SELECT 1 AS a", "snowflake",

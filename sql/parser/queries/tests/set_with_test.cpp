@@ -188,6 +188,30 @@ TEST(QueryShapes, FromFirstQueries) {
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
 }
 
+// BigQuery pipe stages: each a PipeOperator around the stages before it; the
+// operators without a node of their own are a Select marked with their word.
+TEST(QueryShapes, PipeStages) {
+  const ShapeCase cases[] = {
+    {"FROM t |> WHERE a > 1", "bigquery",
+     R"J({"pipe_operator":{"this":{"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}},"expression":{"where":{"this":{"gt":{"left":{"column":{"name":{"name":"a"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}}}})J"},
+    {"SELECT 1 AS a |> SET a = 2 |> DROP a", "bigquery",
+     R"J({"pipe_operator":{"this":{"pipe_operator":{"this":{"select":{"expressions":[{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"a"},"alias_explicit_as":true}}]}},"expression":{"select":{"expressions":[{"alias":{"this":{"literal":{"literal_type":"number","value":"2"}},"alias":{"name":"a"}}}],"kind":"SET"}}}},"expression":{"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"kind":"DROP"}}}})J"},
+    {"FROM t |> LIMIT 2 OFFSET 1", "bigquery",
+     R"J({"pipe_operator":{"this":{"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}},"expression":{"select":{"limit":{"this":{"literal":{"literal_type":"number","value":"2"}}},"offset":{"this":{"literal":{"literal_type":"number","value":"1"}}},"kind":"LIMIT"}}}})J"},
+    {"FROM t |> TABLESAMPLE SYSTEM (1 PERCENT)", "bigquery",
+     R"J(ERR Unsupported syntax: the pipe operator TABLESAMPLE)J"},
+    {"FROM t |> WHERE a > 1 |>", "bigquery", R"J(ERR Unsupported syntax: a pipe operator at the end)J"},
+    {"FROM t |> AGGREGATE", "bigquery", R"J(ERR Expected aggregates or GROUP BY after AGGREGATE)J"},
+    // BigQuery's set operators say ALL or DISTINCT.
+    {"FROM t |> INTERSECT (SELECT 1)", "bigquery", R"J(ERR Expected ALL or DISTINCT after INTERSECT)J"},
+    {"FROM t |> UNION ALL (CREATE TABLE x (a INT))", "bigquery",
+     R"J(ERR Expected a query in parentheses after UNION ALL)J"},
+    // Only BigQuery reads pipes.
+    {"FROM t |> WHERE a > 1", "duckdb", R"J(ERR Invalid expression / Unexpected token)J"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
+}
+
 // Long chains are read by iteration: no depth unit or stack frame per link.
 TEST(QueryDepth, LongUnionChainAndCteListParse) {
   // The parser depth limit stays; only the tree-depth check after the

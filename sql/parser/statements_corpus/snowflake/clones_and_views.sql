@@ -15,3 +15,10 @@ CREATE OR REPLACE SEQUENCE analytics.core.event_seq START = 1 INCREMENT = 1 ORDE
 DROP WAREHOUSE IF EXISTS legacy_loader_wh;
 DROP STAGE IF EXISTS analytics.raw.old_stage;
 DROP FILE FORMAT IF EXISTS analytics.raw.csv_pipe;
+
+CREATE OR REPLACE SECURE VIEW analytics.core.v_orders COPY GRANTS
+  WITH ROW ACCESS POLICY governance.policies.region_rap ON (region)
+  WITH TAG (governance.tags.tier = 'gold')
+  CHANGE_TRACKING = TRUE
+  COMMENT = 'orders by region'
+AS SELECT id, region FROM analytics.core.orders;

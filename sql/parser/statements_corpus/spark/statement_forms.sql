@@ -7,3 +7,6 @@ SELECT * FROM a LEFT SEMI JOIN b ON a.id = b.id;
 SELECT * FROM a LEFT ANTI JOIN b ON a.id = b.id;
 
 INSERT OVERWRITE TABLE t PARTITION (dt = '2024-01-01') SELECT * FROM s;
+
+CREATE SCHEMA IF NOT EXISTS sales COMMENT 'sales data' LOCATION '/warehouse/sales'
+  WITH DBPROPERTIES ('owner' = 'etl', 'created.by' = 'job');
