@@ -50,7 +50,7 @@ SELECT id, CAST(amount AS BIGNUMERIC) * 3 AS a FROM t ORDER BY id
 SELECT id, CAST(amount AS NUMERIC) * 3 AS a FROM t ORDER BY id
 
 # MySQL's DATE_FORMAT letters: %i the minutes, %M the month name.
-[date_format_mysql] mysql ordered
+[date_format_mysql_letters] mysql ordered
 SELECT id, DATE_FORMAT(ts, '%Y-%m-%d %H:%i:%S') AS a, DATE_FORMAT(d, '%d.%m.%y') AS b FROM t ORDER BY id
 == duckdb
 SELECT id, STRFTIME(ts, '%Y-%m-%d %H:%M:%S') AS a, STRFTIME(d, '%d.%m.%y') AS b FROM t ORDER BY id
