@@ -15,7 +15,6 @@ MAX_LINES = 2000
 OVERSIZED = {
     "sql/analysis/lineage/lineage.cpp": 3200,
     "sql/analysis/column_uses.cpp": 2650,
-    "sql/generator/expressions/operators.cpp": 2500,
 }
 SOURCE_DIRS = ("sql", "native", "policy", "tools", "fuzz", "bench", "vantrel")
 SUFFIXES = {".cpp", ".h", ".py"}
