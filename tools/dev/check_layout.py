@@ -13,7 +13,6 @@ import sys
 MAX_LINES = 2000
 # Each still to be split at the seams it has.
 OVERSIZED = {
-    "sql/analysis/lineage/tracer.cpp": 3200,
     "sql/analysis/column_uses.cpp": 2650,
 }
 SOURCE_DIRS = ("sql", "native", "policy", "tools", "fuzz", "bench", "vantrel")
