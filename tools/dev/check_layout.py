@@ -13,7 +13,7 @@ import sys
 MAX_LINES = 2000
 # Each still to be split at the seams it has.
 OVERSIZED = {
-    "sql/analysis/column_uses.cpp": 2650,
+    "sql/analysis/column_use_collector.cpp": 2650,
 }
 SOURCE_DIRS = ("sql", "native", "policy", "tools", "fuzz", "bench", "vantrel")
 SUFFIXES = {".cpp", ".h", ".py"}
