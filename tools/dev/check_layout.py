@@ -11,10 +11,8 @@ import re
 import sys
 
 MAX_LINES = 2000
-# Each still to be split at the seams it has.
-OVERSIZED = {
-    "sql/analysis/column_use_collector.cpp": 2650,
-}
+# Each still to be split at the seams it has (none at present).
+OVERSIZED: dict[str, int] = {}
 SOURCE_DIRS = ("sql", "native", "policy", "tools", "fuzz", "bench", "vantrel")
 SUFFIXES = {".cpp", ".h", ".py"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(native/[^"]+)"', re.M)
