@@ -145,4 +145,25 @@ std::optional<ast::DataType> virtual_column_type(const optimizer::ScopeSource& s
 // operation's columns follow; 0 when there is none.
 std::size_t output_count(const Expression& query);
 
+// ---- the columns of a PIVOT and UNPIVOT (pivot_columns.cpp) ----
+
+// The names of the columns a PIVOT generates: value, then aggregation.
+std::vector<std::string> pivot_generated_names(const ast::Pivot& p);
+std::vector<std::string> pivot_generated_names(const ast::Pivot& p, const std::vector<std::string>& values);
+std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw);
+
+// ---- the columns of a table function's arguments (table_function_columns.cpp) ----
+
+// Of an UNNEST over several arrays whose column list names its columns
+// (UNNEST(a, b) AS z(x, y)), the array `column` is read from: x from a,
+// y from b. None for any other source, or a column past the arrays (an
+// ordinality column).
+const Expression* unnest_array_of(const Expression& source, std::string_view column);
+// Of a ROWS FROM (or a call whose alias defines its columns), the call
+// that makes `column`: f(x) for p of ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
+// column (numbering the rows of all the calls) or a name it does not give.
+// Names are compared by the dialect's keys: "P" and p are two columns.
+const Expression* rows_from_call_of(const Expression& source, std::string_view column, bool quoted,
+                                     DialectType dialect);
+
 }  // namespace varilex::analysis

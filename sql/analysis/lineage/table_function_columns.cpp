@@ -211,4 +211,57 @@ std::size_t output_count(const Expression& query) {
   return q->is(K::Select) ? q->as<ast::Select>().expressions.size() : 0;
 }
 
+// Of an UNNEST over several arrays whose column list names its columns
+// (UNNEST(a, b) AS z(x, y)), the array `column` is read from: x from a,
+// y from b. None for any other source, or a column past the arrays (an
+// ordinality column).
+const Expression* unnest_array_of(const Expression& source, std::string_view column) {
+  const Expression* e = &ast::strip_paren_annotated(source);
+  const std::vector<std::string>* lateral_names = nullptr;
+  std::vector<std::string> names;
+  if (e->is(K::Lateral)) {
+    const auto& l = e->as<ast::Lateral>();
+    if (!l.column_aliases.empty()) lateral_names = &l.column_aliases;
+    e = &strip_paren(l.this_);
+  }
+  if (e->is(K::Alias)) {
+    const auto& a = e->as<ast::Alias>();
+    for (const auto& c : a.column_aliases) names.push_back(c.name);
+    e = &strip_paren(a.this_);
+  }
+  if (lateral_names != nullptr) names = *lateral_names;
+  if (!e->is(K::Unnest) || names.empty()) return nullptr;
+  const auto& u = e->as<ast::UnnestFunc>();
+  if (u.expressions.empty()) return nullptr;
+  for (std::size_t k = 0; k < names.size() && k <= u.expressions.size(); ++k)
+    if (optimizer::ascii_iequals(names[k], column)) return k == 0 ? &u.this_ : &u.expressions[k - 1];
+  return nullptr;
+}
+
+// Of a ROWS FROM (or a call whose alias defines its columns), the call
+// that makes `column`: f(x) for p of ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
+// column (numbering the rows of all the calls) or a name it does not give.
+// Names are compared by the dialect's keys: "P" and p are two columns.
+const Expression* rows_from_call_of(const Expression& source, std::string_view column, bool quoted,
+                                     DialectType dialect) {
+  const Expression& e = ast::strip_paren_annotated(source);
+  std::vector<optimizer::RowsFromColumn> layout;
+  // A call whose alias defines its columns makes them all.
+  if (optimizer::call_definition_layout(e, layout)) {
+    for (const auto& c : layout)
+      if (optimizer::ascii_iequals(c.name->name, column)) return c.call;
+    return nullptr;
+  }
+  if (!e.is(K::RowsFrom)) return nullptr;
+  const auto& rf = e.as<ast::RowsFrom>();
+  if (!optimizer::rows_from_layout(rf, layout)) return nullptr;
+  std::string wanted_storage;
+  std::string storage;
+  const std::string_view wanted = name_key(column, quoted, dialect, wanted_storage);
+  for (const auto& c : layout)
+    if ((c.name != nullptr ? name_key(*c.name, dialect, storage) : name_key(c.plain_name, dialect, storage)) == wanted)
+      return c.call;
+  return nullptr;
+}
+
 }  // namespace varilex::analysis

@@ -1443,28 +1443,6 @@ struct Tracer {
     return self;
   }
 
-  // The names of the columns a PIVOT generates: value, then aggregation.
-  std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
-    return pivot_generated_names(p, optimizer::pivot_in_values(p));
-  }
-  std::vector<std::string> pivot_generated_names(const ast::Pivot& p, const std::vector<std::string>& values) {
-    const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
-    std::vector<std::string> out;
-    if (aggs.empty()) return out;
-    for (const auto& v : values)
-      for (const auto& a : aggs) {
-        if (a.is(K::Alias)) {
-          out.push_back(v + "_" + a.as<ast::Alias>().alias.name);
-        } else if (aggs.size() == 1) {
-          out.push_back(v);
-        } else {
-          auto text = generate_sql(dialect_from_type(DialectType::Generic), a);
-          out.push_back(text.ok() ? v + "_" + *text : v);
-        }
-      }
-    return out;
-  }
-
   bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,
                           bool quoted, CteListId ancestors, std::uint32_t depth) {
     const auto& p = pivot.as<ast::Pivot>();
@@ -1522,28 +1500,6 @@ struct Tracer {
       return false;
     trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, &column, quoted}, ancestors, depth);
     return true;
-  }
-
-  static std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw) {
-    const Expression* e = &raw;
-    while (e->is(K::PivotAlias)) e = &e->as<ast::PivotAlias>().this_;
-    if (e->is(K::Identifier)) {
-      const auto& id = e->as<ast::Identifier>();
-      return {LineageColumnRef{nullptr, &id.name, id.quoted}};
-    }
-    if (e->is(K::Column)) {
-      const auto& c = e->as<ast::Column>();
-      return {LineageColumnRef{c.table ? &*c.table : nullptr, &c.name.name, c.name.quoted}};
-    }
-    if (e->is(K::Tuple)) {
-      std::vector<LineageColumnRef> out;
-      for (const auto& x : e->as<ast::Tuple>().expressions) {
-        auto part = unpivot_entry_sources(x);
-        out.insert(out.end(), part.begin(), part.end());
-      }
-      return out;
-    }
-    return collect_lineage_sources(*e);
   }
 
   bool trace_unpivot_column(NodeIndex node, ScopeIndex si, const Expression& unpivot, const std::string& column,
@@ -1772,59 +1728,6 @@ struct Tracer {
   // its output columns: each (qualifier, column) once; the function's own
   // columns are not traced again; an unqualified one only when exactly one
   // ordinary source is visible.
-  // Of an UNNEST over several arrays whose column list names its columns
-  // (UNNEST(a, b) AS z(x, y)), the array `column` is read from: x from a,
-  // y from b. None for any other source, or a column past the arrays (an
-  // ordinality column).
-  static const Expression* unnest_array_of(const Expression& source, std::string_view column) {
-    const Expression* e = &ast::strip_paren_annotated(source);
-    const std::vector<std::string>* lateral_names = nullptr;
-    std::vector<std::string> names;
-    if (e->is(K::Lateral)) {
-      const auto& l = e->as<ast::Lateral>();
-      if (!l.column_aliases.empty()) lateral_names = &l.column_aliases;
-      e = &strip_paren(l.this_);
-    }
-    if (e->is(K::Alias)) {
-      const auto& a = e->as<ast::Alias>();
-      for (const auto& c : a.column_aliases) names.push_back(c.name);
-      e = &strip_paren(a.this_);
-    }
-    if (lateral_names != nullptr) names = *lateral_names;
-    if (!e->is(K::Unnest) || names.empty()) return nullptr;
-    const auto& u = e->as<ast::UnnestFunc>();
-    if (u.expressions.empty()) return nullptr;
-    for (std::size_t k = 0; k < names.size() && k <= u.expressions.size(); ++k)
-      if (optimizer::ascii_iequals(names[k], column)) return k == 0 ? &u.this_ : &u.expressions[k - 1];
-    return nullptr;
-  }
-
-  // Of a ROWS FROM (or a call whose alias defines its columns), the call
-  // that makes `column`: f(x) for p of ROWS FROM (f(x) AS (p INT, q TEXT), g(y)). None for the ordinality
-  // column (numbering the rows of all the calls) or a name it does not give.
-  // Names are compared by the dialect's keys: "P" and p are two columns.
-  static const Expression* rows_from_call_of(const Expression& source, std::string_view column, bool quoted,
-                                             DialectType dialect) {
-    const Expression& e = ast::strip_paren_annotated(source);
-    std::vector<optimizer::RowsFromColumn> layout;
-    // A call whose alias defines its columns makes them all.
-    if (optimizer::call_definition_layout(e, layout)) {
-      for (const auto& c : layout)
-        if (optimizer::ascii_iequals(c.name->name, column)) return c.call;
-      return nullptr;
-    }
-    if (!e.is(K::RowsFrom)) return nullptr;
-    const auto& rf = e.as<ast::RowsFrom>();
-    if (!optimizer::rows_from_layout(rf, layout)) return nullptr;
-    std::string wanted_storage;
-    std::string storage;
-    const std::string_view wanted = name_key(column, quoted, dialect, wanted_storage);
-    for (const auto& c : layout)
-      if ((c.name != nullptr ? name_key(*c.name, dialect, storage) : name_key(c.plain_name, dialect, storage)) == wanted)
-        return c.call;
-    return nullptr;
-  }
-
   void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, std::string_view column,
                                       bool quoted, const ScopeSource& s, CteListId ancestors,
                                       std::uint32_t depth) {
