@@ -11,12 +11,8 @@ import re
 import sys
 
 MAX_LINES = 2000
-# Each still to be split at the seams it has.
-OVERSIZED = {
-    "sql/analysis/lineage/lineage.cpp": 3200,
-    "sql/analysis/column_uses.cpp": 2650,
-    "sql/generator/expressions/operators.cpp": 2500,
-}
+# Each still to be split at the seams it has (none at present).
+OVERSIZED: dict[str, int] = {}
 SOURCE_DIRS = ("sql", "native", "policy", "tools", "fuzz", "bench", "vantrel")
 SUFFIXES = {".cpp", ".h", ".py"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(native/[^"]+)"', re.M)

@@ -52,6 +52,14 @@ GenStatus write_null_skipping_concat(Generator& g, std::span<const ConcatOperand
                                      bool empty_as_null = true);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
+// An operand of a flattened || chain as it stands, then the comments its
+// links kept after it.
+GenStatus write_concat_operand(Generator& g, const ConcatOperand& o);
+// A || chain for T-SQL and Fabric, as "+" over text where it can be.
+GenStatus write_tsql_concat(Generator& g, std::span<const ConcatOperand> operands);
+// Parentheses around an operand of a null-safe comparison (IS [NOT] DISTINCT
+// FROM, <=>) of node kind `own`, on its right side or left.
+bool null_safe_operand_parens(const Generator& g, const Expression& wrapped, ExpressionKind own, bool right);
 
 // Whether an operand of an operator written `text` (of node kind `own` and
 // operator code `code`) stands in parentheses, on its right side or left.
