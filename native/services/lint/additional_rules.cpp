@@ -157,11 +157,11 @@ class Walker {
       // Scopes nest: those that closed before this SELECT leave the stack.
       while (!open_.empty() && open_.back().end <= s) open_.pop_back();
       Scope sc = scope_of(s);
-      duplicate_aliases(sc, 0, sc.from, 10);
+      duplicate_aliases(sc, 0, sc.from, SqlRule::DuplicateOutputAlias);
       unnamed_projections(sc);
       uncontrolled_stars(sc);
       if (sc.has_from()) {
-        duplicate_aliases(sc, sc.from + 1, sc.from_section_end, 9);
+        duplicate_aliases(sc, sc.from + 1, sc.from_section_end, SqlRule::DuplicateTableAlias);
         unused_aliases(sc);
         null_rejecting_filters(sc);
         implicit_joins(sc);
@@ -205,7 +205,7 @@ class Walker {
       }
     }
   }
-  void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(t_[token])); }
+  void record(SqlRule rule, std::size_t token) { facts_.rule(rule).push_back(site_of(t_[token])); }
 
   Scope scope_of(std::size_t s) const {
     Scope sc;
@@ -233,7 +233,7 @@ class Walker {
   }
 
   // Every alias written with AS whose name was already used in the range.
-  void duplicate_aliases(const Scope& sc, std::size_t from, std::size_t to, std::size_t rule) {
+  void duplicate_aliases(const Scope& sc, std::size_t from, std::size_t to, SqlRule rule) {
     std::unordered_set<std::string> seen;
     for (std::size_t k = from; k + 1 < to; ++k) {
       std::size_t a = sc.list[k], b = sc.list[k + 1];
@@ -308,7 +308,8 @@ class Walker {
           if (i != pair.alias && !(relation_end && i == *relation_end)) used = true;
       if (!used) {
         const OwnedToken& a = t_[pair.first];
-        facts_.rule(23).push_back({a.span.start(), t_[pair.alias].span.end(), a.span.line(), a.span.column()});
+        facts_.rule(SqlRule::UnusedTableAlias)
+            .push_back({a.span.start(), t_[pair.alias].span.end(), a.span.line(), a.span.column()});
       }
     }
   }
@@ -371,7 +372,7 @@ class Walker {
       while (join < sc.from_section_end && type(sc.list[join]) != TokenType::Join) ++join;
       if (join >= sc.from_section_end) break;
       auto q = joined_relation_qualifier(sc, join);
-      if (q && rejected.contains(*q)) record(24, sc.list[k]);
+      if (q && rejected.contains(*q)) record(SqlRule::LeftJoinNullRejection, sc.list[k]);
     }
   }
 
@@ -399,7 +400,7 @@ class Walker {
         TokenType x = type(sc.list[m]);
         if (x == TokenType::Join) break;
         if (x == TokenType::On || x == TokenType::Using) {
-          record(25, sc.list[j]);
+          record(SqlRule::ImplicitJoinType, sc.list[j]);
           break;
         }
       }
@@ -510,7 +511,7 @@ class Walker {
             before != TokenType::Star && before != TokenType::Slash)
           continue;
       }
-      record(22, sc.list[begin]);
+      record(SqlRule::UnnamedCalculation, sc.list[begin]);
     }
   }
 
@@ -619,7 +620,7 @@ class Walker {
     }
     if (stars.empty()) return;
     if (sc.from == 1 && type(sc.list[0]) == TokenType::Star && star_exempt(sc)) return;
-    for (std::size_t i : stars) record(21, i);
+    for (std::size_t i : stars) record(SqlRule::UncontrolledColumnShape, i);
   }
 
   // A JOIN whose relation nothing outside the FROM clause reads.
@@ -669,7 +670,7 @@ class Walker {
           used = last != last_in_section.end() && last->second >= sc.list[next_split];
         }
       }
-      if (!used) record(32, sc.list[j]);
+      if (!used) record(SqlRule::UnusedJoin, sc.list[j]);
     }
   }
 
@@ -773,11 +774,11 @@ class Walker {
         unqualified.push_back(v[k]);
     }
     if (multi)
-      for (std::size_t i : unqualified) record(27, i);
+      for (std::size_t i : unqualified) record(SqlRule::UnqualifiedColumn, i);
     if (!multi && !qualified.empty())
-      for (std::size_t i : unqualified) record(28, i);
+      for (std::size_t i : unqualified) record(SqlRule::MixedQualification, i);
     for (std::size_t i : qualified)
-      if (!available(ascii_lower(t_[i].text))) record(29, i);
+      if (!available(ascii_lower(t_[i].text))) record(SqlRule::UnknownQualifier, i);
   }
 
   static bool ends_by_clause(TokenType t) {
@@ -826,7 +827,7 @@ class Walker {
       judge(c.begin);
       for (std::size_t k = c.begin; k < c.end; ++k)
         if (type(l[k]) == TokenType::Comma) judge(k + 1);
-      if (positional && named) record(11, l[c.keyword]);
+      if (positional && named) record(SqlRule::MixedPositionalReferences, l[c.keyword]);
     }
     for (const Clause& c : clauses) {
       if (type(l[c.keyword]) != TokenType::Order) continue;
@@ -840,7 +841,7 @@ class Walker {
         }
         begin = k + 1;
       }
-      if (stated && implicit) record(26, l[c.keyword]);
+      if (stated && implicit) record(SqlRule::MixedOrderDirections, l[c.keyword]);
     }
   }
 

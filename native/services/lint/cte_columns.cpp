@@ -428,7 +428,7 @@ std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& 
                                                      bool allows_ceremonial_select, varilex::DialectType dialect) {
   std::vector<LintDiagnostic> out;
   if (allows_ceremonial_select) return out;
-  const SqlRuleInfo& rule = sql_rule(42);
+  const SqlRuleInfo& rule = sql_rule(SqlRule::UnusedCteColumn);
   std::optional<std::unordered_map<std::string, std::size_t>> select_tokens;  // built when first needed
   for (const Expression& statement : statements) {
     const ast::Select* top = as_select(statement);
