@@ -602,7 +602,7 @@ void Pass::token_rules() {
     // ;;
     if (t == TokenType::Semicolon && k > 0 && ct(k - 1) == TokenType::Semicolon) record(SqlRule::EmptyStatement, i);
     // x AS x in a select list.
-    if (is_identifier_like(t) && k > 0 && k + 2 < n && next == TokenType::As && ct(k + 2) == t &&
+    if (is_name_token(t) && k > 0 && k + 2 < n && next == TokenType::As && ct(k + 2) == t &&
         tokens_[code_[k + 2]].text == tokens_[i].text) {
       sweep_to(i);
       std::uint32_t d = depths_[i];
@@ -611,11 +611,11 @@ void Pass::token_rules() {
         std::size_t item_start = last_comma[d] != kNone && last_comma[d] > clause ? last_comma[d] : clause;
         std::vector<std::size_t> prefix;
         for (std::size_t j = item_start + 1; j < i; j = text_.step_over(j))
-          if (depths_[j] == d && !is_non_code(type(j))) prefix.push_back(j);
+          if (depths_[j] == d && !is_non_code_token(type(j))) prefix.push_back(j);
         bool accepted = is_select_modifier_prefix(tokens_, prefix);
         if (!accepted && prefix.size() > 1) {
           std::vector<std::size_t> cut = prefix;
-          while (cut.size() >= 2 && type(cut.back()) == TokenType::Dot && is_identifier_like(type(cut[cut.size() - 2])))
+          while (cut.size() >= 2 && type(cut.back()) == TokenType::Dot && is_name_token(type(cut[cut.size() - 2])))
             cut.resize(cut.size() - 2);
           accepted = cut.size() != prefix.size() && is_select_modifier_prefix(tokens_, cut);
         }

@@ -207,7 +207,7 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
     bool words = false;
     for (std::size_t i = statements[s].begin; i < statements[s].end && !words; ++i) {
       TokenType t = text.tokens()[i].token_type;
-      words = t != TokenType::Semicolon && !is_non_code(t);
+      words = t != TokenType::Semicolon && !is_non_code_token(t);
     }
     one_statement_each = words;
   }
