@@ -61,7 +61,8 @@ SURPLUS = {"trailing": "json::SurplusElements::Trailing", "counted": "json::Surp
 STD_HEADERS = [("std::string_view", "<string_view>"), ("std::string", "<string>"), ("std::optional", "<optional>"),
                ("std::vector", "<vector>"), ("std::map", "<map>"), ("std::less", "<functional>"),
                ("std::uint", "<cstdint>"), ("std::int", "<cstdint>"), ("std::size_t", "<cstddef>"),
-               ("std::pair", "<utility>"), ("std::array", "<array>"), ("std::unordered_map", "<unordered_map>"),
+               ("std::pair", "<utility>"), ("std::shared_ptr", "<memory>"), ("std::unique_ptr", "<memory>"),
+               ("std::array", "<array>"), ("std::unordered_map", "<unordered_map>"),
                ("std::unordered_set", "<unordered_set>")]
 
 
