@@ -196,3 +196,30 @@ def test_a_request_without_rules_runs_the_default_set():
     assert "VNTRSQL001" in codes(sql)
     assert not rule(CATALOGUE, "VNTRSQL038").get("default")
     assert rule(CATALOGUE, "VNTRSQL001").get("default")
+
+
+def test_a_custom_record_declares_its_table_and_a_json_name_names_it(tmp_path):
+    header, table = run_records(tmp_path, {
+        "namespace": "vantrel::sample",
+        "using": [{"name": "TextMap", "template": "class T", "type": "std::map<std::string, T, std::less<>>"}],
+        "record": [
+            {"name": "Custom", "json": "custom", "fields": [{"name": "names", "type": "TextMap<int>"}]},
+            {"name": "Short", "json_name": "LongerName", "fields": [{"name": "n", "type": "std::uint64_t"}]},
+        ],
+    })
+    assert "template <class T>\nusing TextMap = std::map<std::string, T, std::less<>>;" in header
+    assert "struct Custom {\n  TextMap<int> names;\n  static const json::RecordDesc& json_record();\n};" in header
+    assert "Custom::json_record" not in table
+    assert 'const json::RecordDesc& Short::json_record() {\n  static const json::RecordDesc d("LongerName", {' in table
+
+
+@pytest.mark.parametrize("record,words", [
+    ({"name": "P", "json": False, "fields": [{"name": "n", "type": "int", "key": "N"}]}, ["P.n", "no key"]),
+    ({"name": "P", "json": "custom", "unknown_keys": "skip", "fields": []}, ["P", "no key rules"]),
+    ({"name": "P", "json": "sometimes", "fields": []}, ["P", "json 'sometimes'"]),
+], ids=["plain_member_with_key", "custom_with_key_rules", "bad_json_form"])
+def test_records_without_a_generated_table_refuse_json_rows(tmp_path, record, words):
+    with pytest.raises(SystemExit) as e:
+        run_records(tmp_path, {"namespace": "vantrel::sample", "record": [record]})
+    for w in words:
+        assert w in str(e.value)
