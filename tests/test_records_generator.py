@@ -223,3 +223,26 @@ def test_records_without_a_generated_table_refuse_json_rows(tmp_path, record, wo
         run_records(tmp_path, {"namespace": "vantrel::sample", "record": [record]})
     for w in words:
         assert w in str(e.value)
+
+
+def test_an_enumeration_is_declared_and_read_by_its_json_names(tmp_path):
+    header, table = run_records(tmp_path, {
+        "namespace": "vantrel::sample",
+        "enum": [{"name": "Side", "type": "std::uint8_t", "values": [["Left", "left"], ["Right", "right"]]}],
+        "record": [{"name": "Pick", "equality": True,
+                    "fields": [{"name": "side", "type": "Side", "init": "Side::Right", "presence": "required"}]}],
+    })
+    assert "enum class Side : std::uint8_t { Left, Right };\nconst json::EnumDesc& json_enum(Side);" in header
+    assert "  Side side = Side::Right;\n  bool operator==(const Pick&) const = default;" in header
+    assert 'static const json::EnumDesc d("Side", {"left", "right"});' in table
+
+
+@pytest.mark.parametrize("values", [[["Left", "left"], ["Right", "left"]], [["Left", "left"], ["Left", "right"]],
+                                    [["left side", "left"]], []],
+                         ids=["json_name_twice", "name_twice", "not_an_identifier", "no_values"])
+def test_an_inconsistent_enumeration_is_refused(tmp_path, values):
+    with pytest.raises(SystemExit) as e:
+        run_records(tmp_path, {"namespace": "vantrel::sample",
+                               "enum": [{"name": "Side", "type": "std::uint8_t", "values": values}],
+                               "record": [{"name": "P", "json": False, "fields": []}]})
+    assert "enum Side" in str(e.value)
