@@ -18,7 +18,13 @@ header_doc = "text"                 optional: the generated header's comment
 includes = ["path.h", ...]          optional: headers the member types need
                                     (the standard headers are derived)
 
-[[using]]                           optional type aliases, declared first
+[[constant]]                        optional constants the records start from,
+    name = "kName"                  declared first
+    type = "C++ type"
+    value = "C++ expression"
+    doc = "comment"                 optional
+
+[[using]]                           optional type aliases, declared next
     name = "Name"
     type = "C++ type"
     template = "class T"            optional: an alias template
@@ -160,7 +166,7 @@ def check_field(where, is_json, f, members, keys):
 def main(src, out_h, out_inc):
     with open(src, "rb") as fh:
         desc = tomllib.load(fh)
-    check_keys(src, desc, {"namespace", "header_doc", "includes", "using", "enum", "record"})
+    check_keys(src, desc, {"namespace", "header_doc", "includes", "constant", "using", "enum", "record"})
     ns = desc.get("namespace", "")
     if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*", ns):
         fail(src, f"namespace {ns!r} is not a C++ namespace")
@@ -168,6 +174,13 @@ def main(src, out_h, out_inc):
     if not records:
         fail(src, "no [[record]] rows")
     lines, tables, types_text, names = [], [], [], set()
+    for k in desc.get("constant", []):
+        check_keys(f"constant {k.get('name')}", k, {"name", "type", "value", "doc"})
+        if not IDENT.fullmatch(k.get("name", "")) or not k.get("type") or not k.get("value"):
+            fail(f"constant {k.get('name')!r}", "needs a name, a type and a value")
+        lines += comment_lines(k["doc"], "") if "doc" in k else []
+        lines += [f"inline constexpr {k['type']} {k['name']} = {k['value']};", ""]
+        types_text.append(k["type"])
     for u in desc.get("using", []):
         check_keys(f"using {u.get('name')}", u, {"name", "type", "template", "doc"})
         if not IDENT.fullmatch(u.get("name", "")) or not u.get("type"):
