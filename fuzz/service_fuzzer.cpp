@@ -168,7 +168,7 @@ bool parses(const Input& in, std::string_view sql) {
 
 // Bit 0: a narrow line, bit 1: the JSON entries (single and batch).
 void format_entry(const Input& in) {
-  lint::FormatRequest request;
+  format::FormatRequest request;
   request.version = 1;
   request.sql = std::string(in.sql);
   request.dialect = std::string(in.dialect_name);

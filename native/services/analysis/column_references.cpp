@@ -440,21 +440,6 @@ std::string serialize_column_reference_result(const ColumnReferenceResult& r) {
 
 }  // namespace
 
-const json::RecordDesc& ReferenceRequest::json_record() {
-  using R = ReferenceRequest;
-  static const json::RecordDesc d("ReferenceRequest", {
-                                                          json::field<&R::sql>("sql", json::required),
-                                                          json::field<&R::dialect>("dialect"),
-                                                          json::field<&R::schema>("schema", json::required),
-                                                          json::field<&R::column>("column", json::required),
-                                                          json::field<&R::target_tables>("target_tables"),
-                                                          json::field<&R::target_ctes>("target_ctes"),
-                                                          json::field<&R::output_ctes>("output_ctes"),
-                                                      },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
 Result<ReferenceRequest, std::string> read_reference_request(std::string_view text) {
   return json::read_record<ReferenceRequest>(text);
 }

@@ -11,25 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/analysis/generated/records.h"
 #include "sql/optimizer/schema/validation_schema.h"
 #include "sql/support/result.h"
 
-namespace vantrel::json {
-class RecordDesc;
-}
-
 namespace vantrel::analysis {
-
-struct ReferenceRequest {
-  std::string sql;
-  std::string dialect = "generic";
-  varilex::optimizer::ValidationSchema schema;
-  std::string column;
-  std::vector<std::string> target_tables;
-  std::vector<std::string> target_ctes;
-  std::vector<std::string> output_ctes;
-  static const json::RecordDesc& json_record();
-};
 
 Result<ReferenceRequest, std::string> read_reference_request(std::string_view text);
 

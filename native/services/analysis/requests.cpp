@@ -105,28 +105,10 @@ ProjectOptions& options_of_template(void* rec) { return static_cast<CompactTempl
 
 }  // namespace
 
+#include "native/services/analysis/generated/records_json.inc"
+
 const json::RecordDesc& AnalysisRequest::json_record() {
   static const json::RecordDesc d("AnalysisRequest", analysis_fields<&itself>(), json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& AnalysisBatchRequest::json_record() {
-  using R = AnalysisBatchRequest;
-  static const json::RecordDesc d("AnalysisBatchRequest", {
-                                                              json::field<&R::requests>("requests", json::required),
-                                                              json::field<&R::workers>("workers"),
-                                                          },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& LineageResource::json_record() {
-  using R = LineageResource;
-  static const json::RecordDesc d("LineageResource", {
-                                                         json::field<&R::resource_type>("resourceType", json::required),
-                                                         json::field<&R::resource_name>("resourceName", json::required),
-                                                     },
-                                  json::UnknownKeys::Skip);
   return d;
 }
 
@@ -174,30 +156,6 @@ const json::RecordDesc& CompactTemplateRequest::json_record() {
     for (json::FieldDesc& f : project_fields<&options_of_template>()) fields.push_back(f);
     return json::RecordDesc("CompactProjectAnalysisTemplateRequest", std::move(fields), json::UnknownKeys::Skip);
   }();
-  return d;
-}
-
-const json::RecordDesc& CompactProjectionRequest::json_record() {
-  using R = CompactProjectionRequest;
-  static const json::RecordDesc d("CompactProjectAnalysisProjectionRequest",
-                                  {
-                                      json::field<&R::template_index>("templateIndex", json::required),
-                                      json::field<&R::resource_names>("resourceNames"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& CompactProjectAnalysisBatchRequest::json_record() {
-  using R = CompactProjectAnalysisBatchRequest;
-  static const json::RecordDesc d("CompactProjectAnalysisBatchRequest",
-                                  {
-                                      json::field<&R::queries>("queries", json::required),
-                                      json::field<&R::templates>("templates", json::required),
-                                      json::field<&R::projections>("projections", json::required),
-                                      json::field<&R::workers>("workers"),
-                                  },
-                                  json::UnknownKeys::Skip);
   return d;
 }
 

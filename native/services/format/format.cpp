@@ -26,7 +26,7 @@ namespace {
 
 // The library's default limits for every request; only the call nesting is
 // the caller's, and unchecked when the request leaves it out.
-varilex::ComplexityGuardOptions format_guard_options(const lint::FormatRequest& request) {
+varilex::ComplexityGuardOptions format_guard_options(const FormatRequest& request) {
   varilex::ComplexityGuardOptions o;
   o.max_function_call_depth = request.max_function_call_depth;
   return o;
@@ -139,7 +139,7 @@ Result<std::string, std::string> generate_statements(const varilex::Statements& 
 
 // The token layout, then the printed layout on its text. The width map counts
 // only when a line width is given.
-Result<LaidOut, std::string> layout_sql(const varilex::Dialect& dialect, const lint::FormatRequest& request,
+Result<LaidOut, std::string> layout_sql(const varilex::Dialect& dialect, const FormatRequest& request,
                                         const Chars& text, Tokens tokens, const std::vector<SourceComment>& comments,
                                         std::string_view candidate, const KeptRanges& kept) {
   auto laid = layout_authored_tokens(text, tokens, comments, candidate, dialect, kept);
@@ -151,7 +151,7 @@ Result<LaidOut, std::string> layout_sql(const varilex::Dialect& dialect, const l
   return laid;
 }
 
-Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& request) {
+Result<FormatResponse, std::string> format_sql(const FormatRequest& request) {
   if (request.version != 1)
     return make_err("unsupported native format request version " + std::to_string(request.version) +
                     "; expected 1");
@@ -166,7 +166,7 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
 
   auto tokens = varilex::tokenize_sql(dialect, request.sql);
   if (!tokens.ok()) return make_err("native formatter tokenization failed: " + varilex::to_string(tokens.error()));
-  lint::FormatResponse response;
+  FormatResponse response;
   response.formatted = true;
   if (tokens.value().empty()) {
     response.sql = request.sql;
@@ -251,30 +251,30 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
 
 }  // namespace
 
-lint::FormatResponse format_request(const lint::FormatRequest& request) {
+FormatResponse format_request(const FormatRequest& request) {
   auto result = format_sql(request);
   if (result.ok()) return std::move(result.value());
-  lint::FormatResponse refused;
+  FormatResponse refused;
   refused.sql = request.sql;
   refused.reason = std::move(result.error());
   return refused;
 }
 
 Result<std::string, std::string> format_sql_json_impl(std::string_view request_json) {
-  auto request = lint::read_format_request(request_json);
+  auto request = read_format_request(request_json);
   if (!request.ok()) return make_err(std::move(request.error()));
-  return lint::format_response_json(format_request(request.value()));
+  return format_response_json(format_request(request.value()));
 }
 
 Result<std::string, std::string> format_sql_batch_json_impl(std::string_view request_json) {
-  auto requests = json::read_record<std::vector<lint::FormatRequest>>(request_json);
+  auto requests = json::read_record<std::vector<FormatRequest>>(request_json);
   if (!requests.ok()) return make_err(std::move(requests.error()));
-  const std::vector<lint::FormatRequest>& items = requests.value();
+  const std::vector<FormatRequest>& items = requests.value();
   if (items.empty()) return std::string("[]");
   // Every element answers for itself: a refusal is that element's response.
   auto answers = parallel_map<std::string, std::string>(
       items.size(), [&](std::size_t i) -> Result<std::string, std::string> {
-        return lint::format_response_json(format_request(items[i]));
+        return format_response_json(format_request(items[i]));
       });
   if (!answers.ok()) return make_err(std::move(answers.error()));
   return json::join_json_array(answers.value());

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "native/services/lint/records.h"
+#include "native/services/format/records.h"
 #include "sql/support/result.h"
 
 namespace vantrel::format {
 
 // Never fails: a refusal is a response with `formatted` false.
-lint::FormatResponse format_request(const lint::FormatRequest& request);
+FormatResponse format_request(const FormatRequest& request);
 
 // One request text in, the response's JSON out; fails only when the text is
 // not a format request.

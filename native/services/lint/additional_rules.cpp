@@ -157,11 +157,11 @@ class Walker {
       // Scopes nest: those that closed before this SELECT leave the stack.
       while (!open_.empty() && open_.back().end <= s) open_.pop_back();
       Scope sc = scope_of(s);
-      duplicate_aliases(sc, 0, sc.from, 10);
+      duplicate_aliases(sc, 0, sc.from, SqlRule::DuplicateOutputAlias);
       unnamed_projections(sc);
       uncontrolled_stars(sc);
       if (sc.has_from()) {
-        duplicate_aliases(sc, sc.from + 1, sc.from_section_end, 9);
+        duplicate_aliases(sc, sc.from + 1, sc.from_section_end, SqlRule::DuplicateTableAlias);
         unused_aliases(sc);
         null_rejecting_filters(sc);
         implicit_joins(sc);
@@ -205,7 +205,7 @@ class Walker {
       }
     }
   }
-  void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(t_[token])); }
+  void record(SqlRule rule, std::size_t token) { facts_.rule(rule).push_back(site_of(t_[token])); }
 
   Scope scope_of(std::size_t s) const {
     Scope sc;
@@ -233,11 +233,11 @@ class Walker {
   }
 
   // Every alias written with AS whose name was already used in the range.
-  void duplicate_aliases(const Scope& sc, std::size_t from, std::size_t to, std::size_t rule) {
+  void duplicate_aliases(const Scope& sc, std::size_t from, std::size_t to, SqlRule rule) {
     std::unordered_set<std::string> seen;
     for (std::size_t k = from; k + 1 < to; ++k) {
       std::size_t a = sc.list[k], b = sc.list[k + 1];
-      if (type(a) != TokenType::As || !is_identifier_like(type(b))) continue;
+      if (type(a) != TokenType::As || !is_name_token(type(b))) continue;
       if (!seen.insert(ascii_lower(t_[b].text)).second) record(rule, b);
     }
   }
@@ -265,7 +265,7 @@ class Walker {
         continue;
       }
       if (tx == TokenType::As) {
-        if (p + 1 < sc.from_section_end && is_identifier_like(type(sc.list[p + 1]))) out.push_back({x, sc.list[p + 1]});
+        if (p + 1 < sc.from_section_end && is_name_token(type(sc.list[p + 1]))) out.push_back({x, sc.list[p + 1]});
         continue;
       }
       if (p == segment_start) continue;
@@ -276,7 +276,7 @@ class Walker {
       if (!candidate) continue;
       TokenType before = type(sc.list[p - 1]);
       bool after_parenthesis = before == TokenType::LParen;
-      bool after_name = is_identifier_like(before) &&
+      bool after_name = is_name_token(before) &&
                         (p == segment_start + 1 || (p >= 2 && type(sc.list[p - 2]) == TokenType::Dot));
       if (after_parenthesis || after_name) out.push_back({x, x});
     }
@@ -290,7 +290,7 @@ class Walker {
     // identifier-like, not after a dot or AS, not called.
     std::unordered_map<std::string, std::vector<std::size_t>> uses;
     for (std::size_t i = sc.select; i < sc.end; ++i) {
-      if (!is_identifier_like(type(i))) continue;
+      if (!is_name_token(type(i))) continue;
       auto prev = previous_non_blank(t_, i);
       if (prev && (type(*prev) == TokenType::Dot || type(*prev) == TokenType::As)) continue;
       auto after = next_non_blank(t_, i);
@@ -308,7 +308,8 @@ class Walker {
           if (i != pair.alias && !(relation_end && i == *relation_end)) used = true;
       if (!used) {
         const OwnedToken& a = t_[pair.first];
-        facts_.rule(23).push_back({a.span.start(), t_[pair.alias].span.end(), a.span.line(), a.span.column()});
+        facts_.rule(SqlRule::UnusedTableAlias)
+            .push_back({a.span.start(), t_[pair.alias].span.end(), a.span.line(), a.span.column()});
       }
     }
   }
@@ -322,7 +323,7 @@ class Walker {
       if (ends_relation_part(x) || is_boundary_keyword(tx) || tx == TokenType::Join || tx == TokenType::Comma ||
           tx == TokenType::Semicolon)
         break;
-      if (is_identifier_like(tx)) out = ascii_lower(x.text);
+      if (is_name_token(tx)) out = ascii_lower(x.text);
     }
     return out;
   }
@@ -342,7 +343,7 @@ class Walker {
     // q.c followed by a comparison, or q.c IS NOT NULL.
     NameSet rejected;
     for (std::size_t i = 0; i + 3 < a.size(); ++i) {
-      if (type(a[i + 1]) != TokenType::Dot || !is_identifier_like(type(a[i + 2]))) continue;
+      if (type(a[i + 1]) != TokenType::Dot || !is_name_token(type(a[i + 2]))) continue;
       bool rejects = false;
       switch (type(a[i + 3])) {
         case TokenType::Lt:
@@ -371,7 +372,7 @@ class Walker {
       while (join < sc.from_section_end && type(sc.list[join]) != TokenType::Join) ++join;
       if (join >= sc.from_section_end) break;
       auto q = joined_relation_qualifier(sc, join);
-      if (q && rejected.contains(*q)) record(24, sc.list[k]);
+      if (q && rejected.contains(*q)) record(SqlRule::LeftJoinNullRejection, sc.list[k]);
     }
   }
 
@@ -399,7 +400,7 @@ class Walker {
         TokenType x = type(sc.list[m]);
         if (x == TokenType::Join) break;
         if (x == TokenType::On || x == TokenType::Using) {
-          record(25, sc.list[j]);
+          record(SqlRule::ImplicitJoinType, sc.list[j]);
           break;
         }
       }
@@ -495,22 +496,22 @@ class Walker {
       for (; k < end; ++k) v.push_back(sc.list[k]);
       if (!v.empty()) {
         if (type(v[0]) == TokenType::Star) continue;
-        if (v.size() >= 3 && is_identifier_like(type(v[0])) && type(v[1]) == TokenType::Dot &&
+        if (v.size() >= 3 && is_name_token(type(v[0])) && type(v[1]) == TokenType::Dot &&
             type(v[2]) == TokenType::Star)
           continue;
-        if (v.size() == 3 && is_identifier_like(type(v[0])) && type(v[1]) == TokenType::Dot &&
+        if (v.size() == 3 && is_name_token(type(v[0])) && type(v[1]) == TokenType::Dot &&
             is_column_name_token(t_[v[2]]))
           continue;
         if (v.size() == 1 && is_column_name_token(t_[v[0]])) continue;
       }
       std::size_t n = end - begin;
-      if (n >= 2 && is_identifier_like(type(sc.list[end - 1]))) {
+      if (n >= 2 && is_name_token(type(sc.list[end - 1]))) {
         TokenType before = type(sc.list[end - 2]);
         if (before != TokenType::Dot && before != TokenType::Dash && before != TokenType::Plus &&
             before != TokenType::Star && before != TokenType::Slash)
           continue;
       }
-      record(22, sc.list[begin]);
+      record(SqlRule::UnnamedCalculation, sc.list[begin]);
     }
   }
 
@@ -529,8 +530,8 @@ class Walker {
         if (depths_[i] == d && (x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union))
           set_operation = true;
       }
-      bool shape = l.size() == 3 || (l.size() == 4 && is_identifier_like(type(l[3]))) ||
-                   (l.size() == 5 && type(l[3]) == TokenType::As && is_identifier_like(type(l[4])));
+      bool shape = l.size() == 3 || (l.size() == 4 && is_name_token(type(l[3]))) ||
+                   (l.size() == 5 && type(l[3]) == TokenType::As && is_name_token(type(l[4])));
       if (as && type(*as) == TokenType::As && !set_operation &&
           in_.dependency_identifiers.contains(ascii_lower(t_[l[2]].text)) && shape)
         return true;
@@ -546,8 +547,8 @@ class Walker {
       if (type(l[k]) == TokenType::Comma || type(l[k]) == TokenType::Join) return false;
     std::size_t n = end - begin;
     if (is_audit_parameter_name(ascii_lower(t_[l[begin]].text)) &&
-        (n == 1 || (n == 2 && is_identifier_like(type(l[begin + 1]))) ||
-         (n == 3 && type(l[begin + 1]) == TokenType::As && is_identifier_like(type(l[begin + 2])))))
+        (n == 1 || (n == 2 && is_name_token(type(l[begin + 1]))) ||
+         (n == 3 && type(l[begin + 1]) == TokenType::As && is_name_token(type(l[begin + 2])))))
       return true;
     std::optional<std::size_t> pivot;
     for (std::size_t k = begin; k < end; ++k) {
@@ -595,13 +596,13 @@ class Walker {
     static constexpr std::array<std::string_view, 6> kTexts = {"select", "*", "from", "__empty_fixture", "(", ")"};
     std::vector<std::size_t> body;
     for (std::size_t i = sc.select; i < sc.end; ++i)
-      if (!is_non_code(type(i))) body.push_back(i);
+      if (!is_non_code_token(type(i))) body.push_back(i);
     if (body.size() != kTexts.size()) return false;
     for (std::size_t k = 0; k < body.size(); ++k)
       if (!iequals(t_[body[k]].text, kTexts[k])) return false;
     std::vector<std::size_t> before;
     for (std::size_t i = sc.select; i-- > 0 && before.size() < 3;)
-      if (!is_non_code(type(i))) before.push_back(i);
+      if (!is_non_code_token(type(i))) before.push_back(i);
     if (before.size() != 3 || type(before[0]) != TokenType::LParen || !iequals(t_[before[1]].text, "as")) return false;
     std::string_view name = t_[before[2]].text;
     while (!name.empty() && (name.front() == '"' || name.front() == '`')) name.remove_prefix(1);
@@ -619,7 +620,7 @@ class Walker {
     }
     if (stars.empty()) return;
     if (sc.from == 1 && type(sc.list[0]) == TokenType::Star && star_exempt(sc)) return;
-    for (std::size_t i : stars) record(21, i);
+    for (std::size_t i : stars) record(SqlRule::UncontrolledColumnShape, i);
   }
 
   // A JOIN whose relation nothing outside the FROM clause reads.
@@ -628,13 +629,13 @@ class Walker {
     std::vector<std::size_t> r;
     std::size_t first_end = sc.from + 1 < sc.list.size() ? sc.list[sc.from + 1] : sc.end;
     for (std::size_t i = sc.select; i < first_end; ++i)
-      if (!is_non_code(type(i))) r.push_back(i);
+      if (!is_non_code_token(type(i))) r.push_back(i);
     if (sc.from_section_end < sc.list.size())
       for (std::size_t i = sc.list[sc.from_section_end]; i < sc.end; ++i)
-        if (!is_non_code(type(i))) r.push_back(i);
+        if (!is_non_code_token(type(i))) r.push_back(i);
     for (std::size_t k = 0; k < r.size(); ++k) {
       const OwnedToken& x = t_[r[k]];
-      if (!is_identifier_like(x.token_type) || is_internal_column_name(x.text) || is_current_context_keyword(x.text))
+      if (!is_name_token(x.token_type) || is_internal_column_name(x.text) || is_current_context_keyword(x.text))
         continue;
       if (k > 0 && (type(r[k - 1]) == TokenType::Dot || type(r[k - 1]) == TokenType::As)) continue;
       if (k + 1 == r.size() || (type(r[k + 1]) != TokenType::Dot && type(r[k + 1]) != TokenType::LParen)) return;
@@ -649,7 +650,7 @@ class Walker {
       std::size_t stop = sc.from_section_end < sc.list.size() ? sc.list[sc.from_section_end] : sc.end;
       if (sc.from + 1 < sc.from_section_end)
         for (std::size_t i = sc.list[sc.from + 1]; i < stop; ++i)
-          if (!is_non_code(type(i))) section.push_back(i);
+          if (!is_non_code_token(type(i))) section.push_back(i);
       for (std::size_t k = 0; k + 1 < section.size(); ++k)
         if (type(section[k + 1]) == TokenType::Dot) last_in_section[ascii_lower(t_[section[k]].text)] = section[k];
     }
@@ -669,7 +670,7 @@ class Walker {
           used = last != last_in_section.end() && last->second >= sc.list[next_split];
         }
       }
-      if (!used) record(32, sc.list[j]);
+      if (!used) record(SqlRule::UnusedJoin, sc.list[j]);
     }
   }
 
@@ -688,12 +689,12 @@ class Walker {
                                sc.list.begin() + static_cast<std::ptrdiff_t>(sc.from_section_end));
     auto name = [&](std::size_t i) { out.insert(ascii_lower(t_[p[i]].text)); };
     if (p.empty()) return;
-    if (is_identifier_like(type(p[0]))) name(0);
-    if (p.size() > 1 && type(p[0]) == TokenType::As && is_identifier_like(type(p[1]))) name(1);
+    if (is_name_token(type(p[0]))) name(0);
+    if (p.size() > 1 && type(p[0]) == TokenType::As && is_name_token(type(p[1]))) name(1);
     for (std::size_t j = 1; j < p.size(); ++j) {
       TokenType before = type(p[j - 1]);
-      if ((before == TokenType::Comma || before == TokenType::Join) && is_identifier_like(type(p[j]))) name(j);
-      if (type(p[j]) == TokenType::As && j + 1 < p.size() && is_identifier_like(type(p[j + 1]))) name(j + 1);
+      if ((before == TokenType::Comma || before == TokenType::Join) && is_name_token(type(p[j]))) name(j);
+      if (type(p[j]) == TokenType::As && j + 1 < p.size() && is_name_token(type(p[j + 1]))) name(j + 1);
     }
     std::optional<std::size_t> last;
     bool done = false;
@@ -709,7 +710,7 @@ class Walker {
         done = true;
         continue;
       }
-      if (is_identifier_like(type(p[j]))) last = j;
+      if (is_name_token(type(p[j]))) last = j;
     }
   }
 
@@ -751,17 +752,17 @@ class Walker {
     for (std::size_t k = 0; k < sc.from; ++k) several_items = several_items || type(l[k]) == TokenType::Comma;
     if (several_items)
       for (std::size_t k = 0; k + 1 < sc.from; ++k)
-        if (type(l[k]) == TokenType::As && is_identifier_like(type(l[k + 1])))
+        if (type(l[k]) == TokenType::As && is_name_token(type(l[k + 1])))
           output_aliases[ascii_lower(t_[l[k + 1]].text)] = l[k + 1];
     std::vector<std::size_t> qualified, unqualified;
     for (std::size_t k = 0; k < v.size(); ++k) {
       const OwnedToken& x = t_[v[k]];
-      if (!is_identifier_like(x.token_type)) continue;
+      if (!is_name_token(x.token_type)) continue;
       TokenType prev = k > 0 ? type(v[k - 1]) : TokenType::Eof;
       bool has_next = k + 1 < v.size();
       TokenType next = has_next ? type(v[k + 1]) : TokenType::Eof;
       if (!is_internal_column_name(x.text) && !(k > 0 && is_path_separator(prev)) && next == TokenType::Dot &&
-          k + 2 < v.size() && is_identifier_like(type(v[k + 2])) &&
+          k + 2 < v.size() && is_name_token(type(v[k + 2])) &&
           !(k + 3 < v.size() && type(v[k + 3]) == TokenType::Dot))
         qualified.push_back(v[k]);
       std::string lower = ascii_lower(x.text);
@@ -773,11 +774,11 @@ class Walker {
         unqualified.push_back(v[k]);
     }
     if (multi)
-      for (std::size_t i : unqualified) record(27, i);
+      for (std::size_t i : unqualified) record(SqlRule::UnqualifiedColumn, i);
     if (!multi && !qualified.empty())
-      for (std::size_t i : unqualified) record(28, i);
+      for (std::size_t i : unqualified) record(SqlRule::MixedQualification, i);
     for (std::size_t i : qualified)
-      if (!available(ascii_lower(t_[i].text))) record(29, i);
+      if (!available(ascii_lower(t_[i].text))) record(SqlRule::UnknownQualifier, i);
   }
 
   static bool ends_by_clause(TokenType t) {
@@ -826,7 +827,7 @@ class Walker {
       judge(c.begin);
       for (std::size_t k = c.begin; k < c.end; ++k)
         if (type(l[k]) == TokenType::Comma) judge(k + 1);
-      if (positional && named) record(11, l[c.keyword]);
+      if (positional && named) record(SqlRule::MixedPositionalReferences, l[c.keyword]);
     }
     for (const Clause& c : clauses) {
       if (type(l[c.keyword]) != TokenType::Order) continue;
@@ -840,7 +841,7 @@ class Walker {
         }
         begin = k + 1;
       }
-      if (stated && implicit) record(26, l[c.keyword]);
+      if (stated && implicit) record(SqlRule::MixedOrderDirections, l[c.keyword]);
     }
   }
 

@@ -19,7 +19,7 @@ struct AdditionalRuleInput {
   bool allows_empty_fixture_star = false;
 };
 
-// Appends to facts.rule(n) for the rules this walker decides.
+// Appends to facts.rule(r) for the rules this walker decides.
 void collect_additional_rule_findings(const AdditionalRuleInput& input, LintFacts& facts);
 
 }  // namespace vantrel::lint

@@ -1,7 +1,5 @@
 #include "native/services/lint/catalogue.h"
 
-#include <array>
-
 #include "sql/support/internal_failure.h"
 
 namespace vantrel::lint {
@@ -10,14 +8,15 @@ namespace {
 constexpr std::string_view reason_text(const char* reason) { return reason == nullptr ? std::string_view{} : reason; }
 
 constexpr std::array<SqlRuleInfo, kSqlRuleCount> kRules = {{
-#define LINT_RULE(code, message, remediation, reason) {code, message, remediation, reason_text(reason)},
-#include "native/services/lint/generated/rule_catalogue.inc"
+#define LINT_RULE(name, number, code, message, remediation, reason) {code, message, remediation, reason_text(reason)},
+#include "native/services/lint/generated/sql_rules.inc"
 #undef LINT_RULE
 }};
 
 }  // namespace
 
-const SqlRuleInfo& sql_rule(std::size_t number) {
+const SqlRuleInfo& sql_rule(SqlRule rule) {
+  std::size_t number = rule_number(rule);
   if (number == 0 || number > kRules.size()) internal_failure("lint rule number out of range");
   return kRules[number - 1];
 }

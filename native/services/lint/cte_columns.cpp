@@ -362,56 +362,6 @@ std::unordered_map<std::string, CteColumnReads> cte_column_reads(const std::vect
   return result;
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> projection_item_spans(Tokens tokens, std::size_t select) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> current;
-  std::uint32_t depth = 0;
-  bool leading = true;
-  for (std::size_t i = select + 1; i < tokens.size(); ++i) {
-    const OwnedToken& t = tokens[i];
-    if (is_non_code(t.token_type)) continue;
-    if (leading && (t.token_type == TokenType::All || t.token_type == TokenType::Distinct)) continue;
-    leading = false;
-    if (depth == 0) {
-      bool ends = false;
-      switch (t.token_type) {
-        case TokenType::RParen:
-        case TokenType::Except:
-        case TokenType::From:
-        case TokenType::GroupBy:
-        case TokenType::Group:
-        case TokenType::Having:
-        case TokenType::Intersect:
-        case TokenType::Limit:
-        case TokenType::OrderBy:
-        case TokenType::Order:
-        case TokenType::Qualify:
-        case TokenType::Union:
-        case TokenType::Where:
-        case TokenType::Window:
-          ends = true;
-          break;
-        default:
-          break;
-      }
-      if (ends) break;
-      if (t.token_type == TokenType::Comma) {
-        if (current) out.push_back(*current);
-        current.reset();
-        continue;
-      }
-    }
-    if (t.token_type == TokenType::LParen) ++depth;
-    if (t.token_type == TokenType::RParen && depth > 0) --depth;
-    if (!current)
-      current.emplace(t.span.start(), t.span.end());
-    else
-      current->second = t.span.end();
-  }
-  if (current) out.push_back(*current);
-  return out;
-}
-
 namespace {
 
 // Whether a CTE of `with` reads itself: RECURSIVE is written, or the dialect
@@ -428,7 +378,7 @@ std::vector<LintDiagnostic> check_cte_output_columns(const varilex::Statements& 
                                                      bool allows_ceremonial_select, varilex::DialectType dialect) {
   std::vector<LintDiagnostic> out;
   if (allows_ceremonial_select) return out;
-  const SqlRuleInfo& rule = sql_rule(42);
+  const SqlRuleInfo& rule = sql_rule(SqlRule::UnusedCteColumn);
   std::optional<std::unordered_map<std::string, std::size_t>> select_tokens;  // built when first needed
   for (const Expression& statement : statements) {
     const ast::Select* top = as_select(statement);

@@ -44,9 +44,6 @@ std::unordered_map<std::string, CteColumnReads> cte_column_reads(const std::vect
                                                                  const std::vector<std::string>& names,
                                                                  const varilex::Expression& final_query);
 
-// (start, end) of each projection item after the SELECT token at `select`.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> projection_item_spans(Tokens tokens, std::size_t select);
-
 bool is_internal_column_name(std::string_view name);
 
 // A WITH that recurses (RECURSIVE written, or a CTE naming itself where the

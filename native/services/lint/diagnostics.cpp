@@ -14,7 +14,7 @@ using varilex::DialectType;
 
 constexpr std::string_view kDerivedTableAliasReason = "a derived table or table function keeps its alias";
 
-LintDiagnostic base(std::size_t rule, const Site& s) {
+LintDiagnostic base(SqlRule rule, const Site& s) {
   const SqlRuleInfo& r = sql_rule(rule);
   LintDiagnostic d;
   d.code = r.code;
@@ -25,7 +25,7 @@ LintDiagnostic base(std::size_t rule, const Site& s) {
   return d;
 }
 
-void attach(LintDiagnostic& d, std::optional<LintFix> fix, std::size_t rule) {
+void attach(LintDiagnostic& d, std::optional<LintFix> fix, SqlRule rule) {
   if (fix)
     d.fix = std::move(fix);
   else
@@ -72,12 +72,12 @@ void unreachable_cte_diagnostics(const LintText& text, const LintFacts& facts, s
     bool read_by_other_cte = found->second.front();
     found->second.pop_front();
     --left;
-    LintDiagnostic d = base(5, site_of(tokens[i]));
+    LintDiagnostic d = base(SqlRule::UnreachableCte, site_of(tokens[i]));
     // A CTE that another (equally unreachable) CTE reads is not removed on
     // its own: that would leave the reader pointing at nothing.
     std::optional<LintFix> fix;
     if (!read_by_other_cte) fix = remove_cte_fix(text, i);
-    attach(d, std::move(fix), 5);
+    attach(d, std::move(fix), SqlRule::UnreachableCte);
     out.push_back(std::move(d));
   }
 }
@@ -94,7 +94,7 @@ std::string threshold_hint(std::string_view allow, std::string_view key, std::ui
   return out;
 }
 
-std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sites, std::size_t rule,
+std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sites, SqlRule rule,
                                                     std::string_view reason) {
   std::vector<LintDiagnostic> out;
   out.reserve(sites.size());
@@ -110,9 +110,10 @@ std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, Dialect
                                                    const RuleSet& rules) {
   Tokens tokens = text.tokens();
   std::vector<LintDiagnostic> out;
-  for (std::size_t rule = 1; rule <= 39; ++rule) {
+  for (std::size_t number = 1; number <= rule_number(kLastFactsRule); ++number) {
+    SqlRule rule = sql_rule_of_number(number);
     if (!rules.contains(sql_rule(rule).code)) continue;
-    if (rule == 5) {
+    if (rule == SqlRule::UnreachableCte) {
       unreachable_cte_diagnostics(text, facts, out);
       continue;
     }
@@ -121,16 +122,16 @@ std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, Dialect
       const Site& s = sites[k];
       LintDiagnostic d = base(rule, s);
       switch (rule) {
-        case 1:
+        case SqlRule::NullComparison:
           attach(d, fix_null_comparison(text, s), rule);
           break;
-        case 2:
+        case SqlRule::CommaJoin:
           attach(d, fix_comma_join(text, s, facts.comma_lists[facts.comma_list_of[k]]), rule);
           break;
-        case 3:
+        case SqlRule::JoinWithoutCondition:
           attach(d, fix_join_without_condition(text, s), rule);
           break;
-        case 6: {
+        case SqlRule::DistinctOverGroupBy: {
           // Delete the DISTINCT keyword and the blanks after it; a comment
           // the tokenizer attached to the next token lies in that gap and
           // stays.
@@ -144,17 +145,17 @@ std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, Dialect
           d.fix = LintFix{s.start, end, ""};
           break;
         }
-        case 8:
+        case SqlRule::BareUnion:
           if (accepts_union_distinct(dialect))
             d.fix = LintFix{s.start, s.end, "UNION DISTINCT"};
           else
             d.fix_unavailable_reason = sql_rule(rule).fix_unavailable_reason;
           break;
-        case 12:
-        case 15:
+        case SqlRule::ElseNull:
+        case SqlRule::EmptyStatement:
           d.fix = LintFix{s.start, s.end, ""};
           break;
-        case 23:
+        case SqlRule::UnusedTableAlias:
           // After a closing parenthesis the alias names a derived table or a
           // table function: several engines require it, and it names the
           // function's column.
@@ -165,16 +166,16 @@ std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, Dialect
           else
             d.fix = LintFix{s.start, s.end, ""};
           break;
-        case 13:
+        case SqlRule::DistinctParentheses:
           attach(d, fix_distinct_parentheses(text, s.start, s.end), rule);
           break;
-        case 17:
+        case SqlRule::ConstantRowCount:
           d.fix = LintFix{s.start, s.end, "*"};
           break;
-        case 25:
+        case SqlRule::ImplicitJoinType:
           d.fix = LintFix{s.start, s.end, "INNER JOIN"};
           break;
-        case 30:
+        case SqlRule::BooleanCase:
           attach(d, fix_boolean_case(text, s), rule);
           break;
         default:

@@ -21,7 +21,7 @@ std::vector<LintDiagnostic> build_rule_diagnostics(const LintText& text, varilex
 std::string threshold_hint(std::string_view allow, std::string_view key, std::uint64_t value);
 
 // One finding per site, with the rule's texts, no fix and `reason`.
-std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sites, std::size_t rule,
+std::vector<LintDiagnostic> diagnostics_without_fix(const std::vector<Site>& sites, SqlRule rule,
                                                     std::string_view reason);
 
 }  // namespace vantrel::lint

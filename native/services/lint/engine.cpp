@@ -57,7 +57,7 @@ constexpr std::string_view kLongLiteralRemediation =
 
 // String literals longer than the limit, in token order.
 void check_literal_lengths(Tokens tokens, std::uint64_t limit, std::vector<LintDiagnostic>& out) {
-  const SqlRuleInfo& rule = sql_rule(44);
+  const SqlRuleInfo& rule = sql_rule(SqlRule::LongStringLiteral);
   for (const OwnedToken& t : tokens) {
     if (!is_string_literal(t.token_type)) continue;
     std::uint64_t length = char_count(t.text);
@@ -104,16 +104,18 @@ bool holds_opaque_node(const varilex::Statements& statements) {
 }
 
 const std::vector<std::string_view>& default_enabled_rules() {
-  static const std::vector<std::string_view> rules = {
-      "VNTRSQL001", "VNTRSQL002", "VNTRSQL003", "VNTRSQL004", "VNTRSQL005", "VNTRSQL006", "VNTRSQL007",
-      "VNTRSQL009", "VNTRSQL010", "VNTRSQL018", "VNTRSQL019", "VNTRSQL020", "VNTRSQL039"};
+  static const std::vector<std::string_view> rules = [] {
+    std::vector<std::string_view> codes;
+    for (SqlRule rule : kDefaultSqlRules) codes.push_back(sql_rule(rule).code);
+    return codes;
+  }();
   return rules;
 }
 
 std::vector<std::string_view> rule_codes_with_prefix(std::string_view selector) {
   std::vector<std::string_view> out;
   for (std::size_t n = 1; n <= kSqlRuleCount; ++n)
-    if (sql_rule(n).code.starts_with(selector)) out.push_back(sql_rule(n).code);
+    if (std::string_view code = sql_rule(sql_rule_of_number(n)).code; code.starts_with(selector)) out.push_back(code);
   return out;
 }
 
@@ -165,14 +167,15 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   LintText text(request.sql, token_list);
   std::vector<LintDiagnostic> found = fixable_rule_findings(text, statements.value(), dialect_type.value(), context, rules);
 
-  if (rules.contains(sql_rule(40).code)) {
-    auto computed = diagnostics_without_fix(computed_join_condition_spans(text, dialect), 40,
-                                            sql_rule(40).fix_unavailable_reason);
+  if (rules.contains(sql_rule(SqlRule::ComputedJoinCondition).code)) {
+    auto computed =
+        diagnostics_without_fix(computed_join_condition_spans(text, dialect), SqlRule::ComputedJoinCondition,
+                                sql_rule(SqlRule::ComputedJoinCondition).fix_unavailable_reason);
     for (LintDiagnostic& d : computed) found.push_back(std::move(d));
   }
-  if (rules.contains(sql_rule(41).code) && !request.allows_ceremonial_select) {
-    auto misnamed = diagnostics_without_fix(terminal_shape_spans(token_list, text.depths()), 41,
-                                            sql_rule(41).fix_unavailable_reason);
+  if (rules.contains(sql_rule(SqlRule::FinalCteName).code) && !request.allows_ceremonial_select) {
+    auto misnamed = diagnostics_without_fix(terminal_shape_spans(token_list, text.depths()), SqlRule::FinalCteName,
+                                            sql_rule(SqlRule::FinalCteName).fix_unavailable_reason);
     for (LintDiagnostic& d : misnamed) found.push_back(std::move(d));
   }
 
@@ -180,8 +183,10 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   std::uint64_t ranking_limit = request.max_ranking_order_by.value_or(kDefaultRankingLimit);
   if (literal_limit == 0 || ranking_limit == 0)
     return make_err(std::string("max_literal_length and max_ranking_order_by must be positive"));
-  if (rules.contains(sql_rule(44).code)) check_literal_lengths(token_list, literal_limit, found);
-  RankingRules ranking{rules.contains(sql_rule(43).code), rules.contains(sql_rule(18).code)};
+  if (rules.contains(sql_rule(SqlRule::LongStringLiteral).code))
+    check_literal_lengths(token_list, literal_limit, found);
+  RankingRules ranking{rules.contains(sql_rule(SqlRule::LongRankingOrder).code),
+                       rules.contains(sql_rule(SqlRule::UnorderedRowNumber).code)};
   if (ranking.too_many_keys || ranking.not_unique) {
     RowKeyContext keys = build_row_key_context(statements.value(), request.relation_keys);
     for (LintDiagnostic& d : check_ranking_windows(statements.value(), token_list, ranking_limit, ranking, keys))

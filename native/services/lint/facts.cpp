@@ -57,7 +57,7 @@ class Pass {
 
  private:
   TokenType type(std::size_t i) const { return tokens_[i].token_type; }
-  void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(tokens_[token])); }
+  void record(SqlRule rule, std::size_t token) { facts_.rule(rule).push_back(site_of(tokens_[token])); }
 
   // A From token that is neither the FROM of IS DISTINCT FROM nor a key of
   // a path (v:a:from:b).
@@ -145,11 +145,12 @@ void Pass::nesting_and_recursion() {
   for (std::size_t k = 0; k < code_.size(); ++k) {
     std::size_t i = code_[k];
     bool has_next = k + 1 < code_.size();
-    if (iequals(tokens_[i].text, "cross") && has_next && type(code_[k + 1]) == TokenType::Join) record(38, i);
+    if (iequals(tokens_[i].text, "cross") && has_next && type(code_[k + 1]) == TokenType::Join)
+      record(SqlRule::CrossJoin, i);
     if (type(i) != TokenType::With) continue;
     if (k > 0 && type(code_[k - 1]) == TokenType::Start) continue;  // START WITH of CONNECT BY
-    if (!leading[i]) record(36, i);
-    if (has_next && iequals(tokens_[code_[k + 1]].text, "recursive")) record(37, i);
+    if (!leading[i]) record(SqlRule::NestedCte, i);
+    if (has_next && iequals(tokens_[code_[k + 1]].text, "recursive")) record(SqlRule::RecursiveCte, i);
   }
 }
 
@@ -158,7 +159,7 @@ void Pass::comments() {
     const OwnedToken& t = tokens_[i];
     // A comment after the token, and a detached one before it, are two
     // findings.
-    if (!t.trailing_comments.empty()) record(33, i);
+    if (!t.trailing_comments.empty()) record(SqlRule::DetachedComment, i);
     if (t.comments.empty()) continue;
     std::string_view gap;
     std::uint64_t from = i == 0 ? 0 : tokens_[i - 1].span.end();
@@ -177,10 +178,10 @@ void Pass::comments() {
       case TokenType::Else:
       case TokenType::From:
       case TokenType::Then:
-        record(33, i);
+        record(SqlRule::DetachedComment, i);
         break;
       default:
-        if (detached) record(33, i);
+        if (detached) record(SqlRule::DetachedComment, i);
     }
   }
 }
@@ -244,7 +245,7 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
         if (pt == TokenType::Dot || pt == TokenType::Colon || pt == TokenType::DotColon || pt == TokenType::DColon)
           continue;
       }
-      record(4, list[k]);
+      record(SqlRule::UnorderedRowSelection, list[k]);
       break;
     }
   }
@@ -286,7 +287,7 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
         auto select_items = normalized_list_items(tokens_, depths_, d_token + 1, sel_end_token, d, true);
         auto group_items = normalized_list_items(tokens_, depths_, group_start, group_end, d, false);
         if (!select_items.empty() && covers(group_items, select_items) && covers(select_items, group_items))
-          record(6, d_token);
+          record(SqlRule::DistinctOverGroupBy, d_token);
       }
     }
   }
@@ -315,7 +316,7 @@ void Pass::scope_rules(const std::vector<std::size_t>& list, std::size_t scope_e
         if (j + 1 < range_end && type(list[j + 1]) == TokenType::Lateral) continue;
         if (!recorded) facts_.comma_lists.push_back(comma_list);
         recorded = true;
-        record(2, list[j]);
+        record(SqlRule::CommaJoin, list[j]);
         facts_.comma_list_of.push_back(static_cast<std::uint32_t>(facts_.comma_lists.size() - 1));
       }
     }
@@ -350,7 +351,7 @@ void Pass::join_conditions(const std::vector<std::size_t>& list) {
       if (!on_pos && type(list[j]) == TokenType::On) on_pos = j;
     }
     if (using_clause) continue;
-    if (!on_pos || join_condition_is_empty(list, *on_pos, seg_end)) record(3, list[k]);
+    if (!on_pos || join_condition_is_empty(list, *on_pos, seg_end)) record(SqlRule::JoinWithoutCondition, list[k]);
   }
 }
 
@@ -459,11 +460,12 @@ void Pass::set_operations(const std::vector<SetOperands>& operands) {
     if (by && name) continue;
     std::size_t left = o.left_same != kNone ? o.left_same : o.left_min;
     if (left != kNone && star_before_from(left, op)) {
-      record(7, op);
+      record(SqlRule::PositionalSetOperation, op);
       continue;
     }
     std::size_t right = o.right_same != kNone ? o.right_same : o.right_min;
-    if (right != kNone && star_before_from(right, select_scope_end(text_, right))) record(7, op);
+    if (right != kNone && star_before_from(right, select_scope_end(text_, right)))
+      record(SqlRule::PositionalSetOperation, op);
   }
 }
 
@@ -503,7 +505,7 @@ void Pass::null_comparisons() {
       bool ok = null_at >= k;
       for (std::size_t j = 1; ok && j <= k; ++j) ok = type(null_at - j) == TokenType::LParen;
       if (ok) {
-        record(1, op);
+        record(SqlRule::NullComparison, op);
         continue;
       }
     }
@@ -513,7 +515,7 @@ void Pass::null_comparisons() {
     if (null_at < tokens_.size() && type(null_at) == TokenType::Null) {
       bool ok = null_at + k < tokens_.size();
       for (std::size_t j = 1; ok && j <= k; ++j) ok = type(null_at + j) == TokenType::RParen;
-      if (ok) record(1, op);
+      if (ok) record(SqlRule::NullComparison, op);
     }
   }
 }
@@ -577,28 +579,30 @@ void Pass::token_rules() {
     // Bare UNION.
     if (t == TokenType::Union && !(has_next && (next == TokenType::All || next == TokenType::Distinct ||
                                                 next == TokenType::By)))
-      record(8, i);
+      record(SqlRule::BareUnion, i);
     // ELSE NULL.
     if (t == TokenType::Else && has_next && next == TokenType::Null) {
       const OwnedToken& e = tokens_[i];
-      facts_.rule(12).push_back({e.span.start(), tokens_[code_[k + 1]].span.end(), e.span.line(), e.span.column()});
+      facts_.rule(SqlRule::ElseNull)
+          .push_back({e.span.start(), tokens_[code_[k + 1]].span.end(), e.span.line(), e.span.column()});
     }
     // DISTINCT(...).
     if (t == TokenType::Distinct && has_next && next == TokenType::LParen) {
       if (auto close = text_.matching_rparen(code_[k + 1])) {
         auto before = previous_non_blank(tokens_, code_[k + 1]);
         const OwnedToken& d = tokens_[before ? *before : i];
-        facts_.rule(13).push_back({d.span.start(), tokens_[*close].span.end(), d.span.line(), d.span.column()});
+        facts_.rule(SqlRule::DistinctParentheses)
+            .push_back({d.span.start(), tokens_[*close].span.end(), d.span.line(), d.span.column()});
       }
     }
     // Constant compared with itself.
     if (k + 2 < n && (next == TokenType::Eq || next == TokenType::Neq) &&
         same_constant(tokens_[i], tokens_[code_[k + 2]]))
-      record(14, code_[k + 1]);
+      record(SqlRule::ConstantComparison, code_[k + 1]);
     // ;;
-    if (t == TokenType::Semicolon && k > 0 && ct(k - 1) == TokenType::Semicolon) record(15, i);
+    if (t == TokenType::Semicolon && k > 0 && ct(k - 1) == TokenType::Semicolon) record(SqlRule::EmptyStatement, i);
     // x AS x in a select list.
-    if (is_identifier_like(t) && k > 0 && k + 2 < n && next == TokenType::As && ct(k + 2) == t &&
+    if (is_name_token(t) && k > 0 && k + 2 < n && next == TokenType::As && ct(k + 2) == t &&
         tokens_[code_[k + 2]].text == tokens_[i].text) {
       sweep_to(i);
       std::uint32_t d = depths_[i];
@@ -607,17 +611,17 @@ void Pass::token_rules() {
         std::size_t item_start = last_comma[d] != kNone && last_comma[d] > clause ? last_comma[d] : clause;
         std::vector<std::size_t> prefix;
         for (std::size_t j = item_start + 1; j < i; j = text_.step_over(j))
-          if (depths_[j] == d && !is_non_code(type(j))) prefix.push_back(j);
+          if (depths_[j] == d && !is_non_code_token(type(j))) prefix.push_back(j);
         bool accepted = is_select_modifier_prefix(tokens_, prefix);
         if (!accepted && prefix.size() > 1) {
           std::vector<std::size_t> cut = prefix;
-          while (cut.size() >= 2 && type(cut.back()) == TokenType::Dot && is_identifier_like(type(cut[cut.size() - 2])))
+          while (cut.size() >= 2 && type(cut.back()) == TokenType::Dot && is_name_token(type(cut[cut.size() - 2])))
             cut.resize(cut.size() - 2);
           accepted = cut.size() != prefix.size() && is_select_modifier_prefix(tokens_, cut);
         }
         if (accepted) {
           const OwnedToken& as = tokens_[code_[k + 1]];
-          facts_.rule(16).push_back(
+          facts_.rule(SqlRule::SelfAlias).push_back(
               {tokens_[i].span.end(), tokens_[code_[k + 2]].span.end(), as.span.line(), as.span.column()});
         }
       }
@@ -625,7 +629,7 @@ void Pass::token_rules() {
     // COUNT(1).
     if (k + 3 < n && iequals(tokens_[i].text, "count") && next == TokenType::LParen &&
         ct(k + 2) == TokenType::Number && tokens_[code_[k + 2]].text == "1" && ct(k + 3) == TokenType::RParen)
-      record(17, code_[k + 2]);
+      record(SqlRule::ConstantRowCount, code_[k + 2]);
     // ROW_NUMBER without ORDER BY in its window.
     if (auto over = next_over.find(i); over != next_over.end() && over->second != kNone) {
       auto open = next_non_blank(tokens_, over->second);
@@ -634,7 +638,7 @@ void Pass::token_rules() {
           bool ordered = false;
           for (std::size_t m = *open + 1; m < *close && !ordered; ++m)
             ordered = type(m) == TokenType::Order || type(m) == TokenType::OrderBy;
-          if (!ordered) record(18, i);
+          if (!ordered) record(SqlRule::UnorderedRowNumber, i);
         }
     }
     // NOT IN (..., NULL, ...).
@@ -647,7 +651,7 @@ void Pass::token_rules() {
           if (type(m) == TokenType::Select) subquery = true;
           if (type(m) == TokenType::Null && depths_[m] == depths_[open] + 1) null_element = true;
         }
-        if (!subquery && null_element) record(19, i);
+        if (!subquery && null_element) record(SqlRule::NullInNotIn, i);
       }
     }
     // CASE WHEN c THEN TRUE ELSE FALSE END.
@@ -658,11 +662,12 @@ void Pass::token_rules() {
       if (end_pos != kNone && !nested && then_pos < end_pos && else_pos < end_pos &&
           ct(then_pos + 1) == TokenType::True && ct(else_pos + 1) == TokenType::False && else_pos + 2 == end_pos) {
         const OwnedToken& c = tokens_[i];
-        facts_.rule(30).push_back({c.span.start(), tokens_[code_[end_pos]].span.end(), c.span.line(), c.span.column()});
+        facts_.rule(SqlRule::BooleanCase)
+            .push_back({c.span.start(), tokens_[code_[end_pos]].span.end(), c.span.line(), c.span.column()});
       }
     }
     // ELSE CASE.
-    if (t == TokenType::Else && has_next && next == TokenType::Case) record(31, code_[k + 1]);
+    if (t == TokenType::Else && has_next && next == TokenType::Case) record(SqlRule::NestedElseCase, code_[k + 1]);
   }
 }
 
@@ -683,7 +688,7 @@ void Pass::set_operation_arity(const std::vector<SetOperands>& operands) {
     if (o.left_same == kNone || o.right_same == kNone) continue;
     auto a = output_arity(o.left_same, op);
     auto b = output_arity(o.right_same, select_scope_end(text_, o.right_same));
-    if (a && b && *a != *b) record(20, op);
+    if (a && b && *a != *b) record(SqlRule::SetOperationColumnCount, op);
   }
 }
 
@@ -742,29 +747,34 @@ void Pass::unreachable_ctes_of(const varilex::Statements& statements) {
 
 LintFacts Pass::run(const varilex::Statements& statements, const RuleSet* needed) {
   // Each pass runs when one of the rules it finds is needed.
-  auto wants = [&](std::initializer_list<std::size_t> rules) {
+  auto wants = [&](std::initializer_list<SqlRule> rules) {
     if (needed == nullptr) return true;
-    for (std::size_t r : rules)
+    for (SqlRule r : rules)
       if (needed->contains(sql_rule(r).code)) return true;
     return false;
   };
-  if (wants({36, 37, 38})) nesting_and_recursion();
-  if (wants({34, 35})) {
+  using enum SqlRule;
+  if (wants({NestedCte, RecursiveCte, CrossJoin})) nesting_and_recursion();
+  if (wants({LogicOutsideCtes, IndirectTerminalSelect})) {
     TerminalShapeFindings shapes = terminal_shape_findings(tokens_, depths_, code_, context_.allows_ceremonial_select);
-    facts_.rule(34) = std::move(shapes.outside_ctes);
-    facts_.rule(35) = std::move(shapes.terminal_select);
+    facts_.rule(LogicOutsideCtes) = std::move(shapes.outside_ctes);
+    facts_.rule(IndirectTerminalSelect) = std::move(shapes.terminal_select);
   }
-  if (wants({39})) facts_.rule(39) = inline_query_relation_spans(text_);
-  if (wants({33})) comments();
-  if (wants({2, 3, 4, 6})) select_scopes();
-  if (wants({7, 20})) {
+  if (wants({InlineQueryRelation})) facts_.rule(InlineQueryRelation) = inline_query_relation_spans(text_);
+  if (wants({DetachedComment})) comments();
+  if (wants({CommaJoin, JoinWithoutCondition, UnorderedRowSelection, DistinctOverGroupBy})) select_scopes();
+  if (wants({PositionalSetOperation, SetOperationColumnCount})) {
     auto operands = set_operands();
     set_operations(operands);
     set_operation_arity(operands);
   }
-  if (wants({1})) null_comparisons();
-  if (wants({8, 12, 13, 14, 15, 16, 17, 18, 19, 30, 31})) token_rules();
-  if (wants({9, 10, 11, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32})) {
+  if (wants({NullComparison})) null_comparisons();
+  if (wants({BareUnion, ElseNull, DistinctParentheses, ConstantComparison, EmptyStatement, SelfAlias, ConstantRowCount,
+             UnorderedRowNumber, NullInNotIn, BooleanCase, NestedElseCase}))
+    token_rules();
+  if (wants({DuplicateTableAlias, DuplicateOutputAlias, MixedPositionalReferences, UncontrolledColumnShape,
+             UnnamedCalculation, UnusedTableAlias, LeftJoinNullRejection, ImplicitJoinType, MixedOrderDirections,
+             UnqualifiedColumn, MixedQualification, UnknownQualifier, UnusedJoin})) {
     AdditionalRuleInput additional{text_,
                                    context_.external_identifiers,
                                    context_.dependency_identifiers,
@@ -773,7 +783,7 @@ LintFacts Pass::run(const varilex::Statements& statements, const RuleSet* needed
                                    context_.allows_empty_fixture_star};
     collect_additional_rule_findings(additional, facts_);
   }
-  if (wants({5})) unreachable_ctes_of(statements);
+  if (wants({UnreachableCte})) unreachable_ctes_of(statements);
   return std::move(facts_);
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "native/services/lint/catalogue.h"
 #include "native/services/lint/lint_tokens.h"
 #include "sql/parser/core/entries.h"
 
@@ -43,17 +44,21 @@ struct CommaList {
   bool has_join = false;
 };
 
+// The last rule the facts collector finds; the later ones have their own
+// passes in the engine.
+inline constexpr SqlRule kLastFactsRule = SqlRule::InlineQueryRelation;
+
 struct LintFacts {
   // sites[n - 1] holds the findings of VNTRSQL{n} for n = 1 .. 39, except
   // VNTRSQL005, whose findings are `unreachable_ctes`.
-  std::array<std::vector<Site>, 39> sites;
+  std::array<std::vector<Site>, rule_number(kLastFactsRule)> sites;
   std::vector<UnreachableCte> unreachable_ctes;
   // For each VNTRSQL002 site, in order, its FROM list in `comma_lists`.
   std::vector<CommaList> comma_lists;
   std::vector<std::uint32_t> comma_list_of;
 
-  std::vector<Site>& rule(std::size_t number) { return sites[number - 1]; }
-  const std::vector<Site>& rule(std::size_t number) const { return sites[number - 1]; }
+  std::vector<Site>& rule(SqlRule rule) { return sites[rule_number(rule) - 1]; }
+  const std::vector<Site>& rule(SqlRule rule) const { return sites[rule_number(rule) - 1]; }
 };
 
 // With `needed`, only the passes that find one of those rules run (the

@@ -15,22 +15,23 @@
 namespace vantrel::lint {
 namespace {
 
-std::size_t rule_number(std::string_view code) {
+// The rule of a finding's code "VNTRSQLnnn".
+SqlRule rule_of_code(std::string_view code) {
   std::size_t n = 0;
   for (char c : code.substr(7)) n = n * 10 + static_cast<std::size_t>(c - '0');
-  return n;
+  return sql_rule_of_number(n);
 }
 
 void withdraw(LintDiagnostic& d) {
   d.fix.reset();
-  std::string_view own = sql_rule(rule_number(d.code)).fix_unavailable_reason;
+  std::string_view own = sql_rule(rule_of_code(d.code)).fix_unavailable_reason;
   d.fix_unavailable_reason = own.empty() ? kUnprovenFixReason : own;
 }
 
 // One fix of a statement, in the statement's own character positions.
 struct UnitFix {
   std::size_t diagnostic = 0;
-  std::size_t rule = 0;
+  SqlRule rule{};
   std::uint64_t start = 0, end = 0;  // replaced range
   std::uint64_t site = 0;            // where its finding starts
   std::uint64_t replacement_chars = 0;
@@ -63,7 +64,7 @@ class Unit {
     // them alone. Dropping one may break the rest's joint proof: check again.
     for (bool changed = true; changed;) {
       changed = false;
-      std::map<std::size_t, std::vector<std::size_t>> by_rule;
+      std::map<SqlRule, std::vector<std::size_t>> by_rule;
       for (std::size_t k : kept) by_rule[fixes_[k].rule].push_back(k);
       if (by_rule.size() < 2) break;
       for (auto& [rule, group] : by_rule) {
@@ -158,8 +159,8 @@ class Unit {
       if (p < fixed_starts[k] + f.replacement_chars) return f.start;
       return static_cast<std::uint64_t>(static_cast<std::int64_t>(p) - shift_after[k]);
     };
-    std::map<std::size_t, std::vector<std::uint64_t>> sites;  // rule to where its findings now stand, before the fixes
-    for (const LintDiagnostic& d : again) sites[rule_number(d.code)].push_back(original_position(d.start));
+    std::map<SqlRule, std::vector<std::uint64_t>> sites;  // rule to where its findings now stand, before the fixes
+    for (const LintDiagnostic& d : again) sites[rule_of_code(d.code)].push_back(original_position(d.start));
     for (std::size_t k : set) {
       const std::vector<std::uint64_t>& now = sites[fixes_[k].rule];
       if (std::find(now.begin(), now.end(), fixes_[k].site) != now.end()) return false;
@@ -186,7 +187,7 @@ std::vector<LintDiagnostic> fixable_rule_findings(const LintText& text, const va
                                                   const RuleSet& rules) {
   LintFacts facts = collect_lint_facts(statements, text, context, &rules);
   std::vector<LintDiagnostic> out = build_rule_diagnostics(text, dialect, facts, rules);
-  if (rules.contains(sql_rule(42).code))
+  if (rules.contains(sql_rule(SqlRule::UnusedCteColumn).code))
     for (LintDiagnostic& d : check_cte_output_columns(statements, text.tokens(), context.externally_referenced_ctes,
                                                       context.allows_ceremonial_select, dialect))
       out.push_back(std::move(d));
@@ -206,7 +207,7 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
     bool words = false;
     for (std::size_t i = statements[s].begin; i < statements[s].end && !words; ++i) {
       TokenType t = text.tokens()[i].token_type;
-      words = t != TokenType::Semicolon && !is_non_code(t);
+      words = t != TokenType::Semicolon && !is_non_code_token(t);
     }
     one_statement_each = words;
   }
@@ -258,7 +259,7 @@ void keep_proven_fixes(const FixCheckInput& input, std::vector<LintDiagnostic>& 
     std::vector<UnitFix> fixes;
     for (std::size_t i : kept) {
       const LintFix& fix = *found[i].fix;
-      fixes.push_back({i, rule_number(found[i].code), fix.start - begin, fix.end - begin, found[i].start - begin,
+      fixes.push_back({i, rule_of_code(found[i].code), fix.start - begin, fix.end - begin, found[i].start - begin,
                        char_count(fix.replacement)});
     }
     const varilex::Expression* parsed = one_statement_each ? &input.statements[s] : nullptr;

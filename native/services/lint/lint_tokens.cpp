@@ -10,17 +10,11 @@ Site site_of(const OwnedToken& token) {
   return {token.span.start(), token.span.end(), token.span.line(), token.span.column()};
 }
 
-bool is_blank(TokenType type) { return type == TokenType::Space || type == TokenType::Break; }
-
-bool is_non_code(TokenType type) {
-  return is_blank(type) || type == TokenType::BlockComment || type == TokenType::LineComment;
-}
-
 std::vector<std::size_t> code_token_indexes(Tokens tokens) {
   std::vector<std::size_t> out;
   out.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i)
-    if (!is_non_code(tokens[i].token_type)) out.push_back(i);
+    if (!is_non_code_token(tokens[i].token_type)) out.push_back(i);
   return out;
 }
 
@@ -45,14 +39,14 @@ bool is_select_modifier_prefix(Tokens tokens, const std::vector<std::size_t>& ru
 std::optional<std::size_t> previous_non_blank(Tokens tokens, std::size_t i) {
   while (i > 0) {
     --i;
-    if (!is_blank(tokens[i].token_type)) return i;
+    if (!is_blank_token(tokens[i].token_type)) return i;
   }
   return std::nullopt;
 }
 
 std::optional<std::size_t> next_non_blank(Tokens tokens, std::size_t i) {
   for (++i; i < tokens.size(); ++i)
-    if (!is_blank(tokens[i].token_type)) return i;
+    if (!is_blank_token(tokens[i].token_type)) return i;
   return std::nullopt;
 }
 
@@ -85,10 +79,6 @@ std::optional<std::size_t> matching_token(Tokens tokens, const Site& site) {
   return std::nullopt;
 }
 
-bool is_identifier_like(TokenType type) {
-  return type == TokenType::Identifier || type == TokenType::QuotedIdentifier || type == TokenType::Var;
-}
-
 bool is_clause_keyword(TokenType type) {
   switch (type) {
     case TokenType::Fetch:
@@ -104,14 +94,6 @@ bool is_clause_keyword(TokenType type) {
     default:
       return false;
   }
-}
-
-bool is_opening_bracket(TokenType type) {
-  return type == TokenType::LParen || type == TokenType::LBracket || type == TokenType::LBrace;
-}
-
-bool is_closing_bracket(TokenType type) {
-  return type == TokenType::RParen || type == TokenType::RBracket || type == TokenType::RBrace;
 }
 
 CharOffsets::CharOffsets(std::string_view text) : text_(text) {
@@ -238,7 +220,7 @@ std::size_t select_scope_end(const LintText& text, std::size_t select) {
 SelectScope select_scope(const LintText& text, std::size_t select, bool code_only) {
   SelectScope sc;
   sc.end = walk_select_scope(text, select, [&](std::size_t i) {
-    if (!code_only || !is_non_code(text.tokens()[i].token_type)) sc.list.push_back(i);
+    if (!code_only || !is_non_code_token(text.tokens()[i].token_type)) sc.list.push_back(i);
   });
   return sc;
 }

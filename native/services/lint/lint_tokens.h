@@ -12,14 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/text_scan/projection_items.h"
 #include "native/services/text_scan/token_texts.h"
 #include "sql/tokens/token.h"
+#include "sql/tokens/token_classes.h"
 
 namespace vantrel::lint {
 
 using varilex::OwnedToken;
 using varilex::TokenType;
 using Tokens = std::span<const OwnedToken>;
+// The token classes the passes test tokens against.
+using varilex::is_blank_token;
+using varilex::is_closing_bracket;
+using varilex::is_name_token;
+using varilex::is_non_code_token;
+using varilex::is_opening_bracket;
 
 // A place a rule applies: character offsets (end exclusive) and the line and
 // column the tokenizer gives. A finding and a token describe the same place
@@ -37,9 +45,9 @@ Site site_of(const OwnedToken& token);
 // Per token, the brackets ((, [, {) opened and not yet closed before it; a
 // closer never takes the count below 0.
 using text_scan::token_bracket_depths;
+// (start, end) of each projection item after the SELECT token at `select`.
+using text_scan::projection_item_spans;
 
-bool is_blank(TokenType type);     // Space or Break
-bool is_non_code(TokenType type);  // blank or a comment token
 std::vector<std::size_t> code_token_indexes(Tokens tokens);
 
 // ALL / DISTINCT ..., optionally TOP n [PERCENT] [WITH TIES]; the empty run too.
@@ -64,10 +72,7 @@ std::uint64_t char_count(std::string_view text);
 // The first token whose span equals the site in all four fields.
 std::optional<std::size_t> matching_token(Tokens tokens, const Site& site);
 
-bool is_identifier_like(TokenType type);  // Identifier, QuotedIdentifier, Var
-bool is_clause_keyword(TokenType type);   // ends a FROM list or a join segment
-bool is_opening_bracket(TokenType type);  // (, [, {
-bool is_closing_bracket(TokenType type);  // ), ], }
+bool is_clause_keyword(TokenType type);  // ends a FROM list or a join segment
 
 // Token indexes [begin, end).
 struct TokenRange {

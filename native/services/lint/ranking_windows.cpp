@@ -123,7 +123,7 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
   std::set<std::size_t> used;
   std::map<std::string, std::size_t> first_free;  // per name, no candidate before it is free
   std::vector<LintDiagnostic> out;
-  const SqlRuleInfo& rule = sql_rule(43);
+  const SqlRuleInfo& rule = sql_rule(SqlRule::LongRankingOrder);
   for (const Expression& statement : statements) {
     varilex::DfsIter outer(statement);
     while (const Expression* node = outer.next()) {
@@ -177,7 +177,7 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
           out.push_back(std::move(many));
         }
         if (not_unique) {
-          d.code = sql_rule(18).code;
+          d.code = sql_rule(SqlRule::UnorderedRowNumber).code;
           d.message = kUniqueMessage;
           d.remediation = kUniqueRemediation;
           d.fix_unavailable_reason = kUniqueReason;

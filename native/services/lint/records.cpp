@@ -4,47 +4,9 @@
 
 namespace vantrel::lint {
 
-const json::RecordDesc& LintRequest::json_record() {
-  using R = LintRequest;
-  static const json::RecordDesc d("LintRequest", {
-                                                     json::field<&R::version>("version", json::required),
-                                                     json::field<&R::sql>("sql", json::required),
-                                                     json::field<&R::dialect>("dialect", json::required),
-                                                     json::field<&R::enabled_rules>("enabled_rules"),
-                                                     json::field<&R::ignored_rules>("ignored_rules"),
-                                                     json::field<&R::external_identifiers>("external_identifiers"),
-                                                     json::field<&R::dependency_identifiers>("dependency_identifiers"),
-                                                     json::field<&R::externally_referenced_ctes>("externally_referenced_ctes"),
-                                                     json::field<&R::allows_ceremonial_select>("allows_ceremonial_select"),
-                                                     json::field<&R::allows_dynamic_output_star>("allows_dynamic_output_star"),
-                                                     json::field<&R::allows_empty_fixture_star>("allows_empty_fixture_star"),
-                                                     json::field<&R::max_literal_length>("max_literal_length"),
-                                                     json::field<&R::max_ranking_order_by>("max_ranking_order_by"),
-                                                     json::field<&R::relation_keys>("relation_keys"),
-                                                 },
-                                  json::UnknownKeys::Refuse, json::SurplusElements::Counted);
-  return d;
-}
-
-const json::RecordDesc& FormatRequest::json_record() {
-  using R = FormatRequest;
-  static const json::RecordDesc d("FormatRequest", {
-                                                       json::field<&R::version>("version", json::required),
-                                                       json::field<&R::sql>("sql", json::required),
-                                                       json::field<&R::dialect>("dialect", json::required),
-                                                       json::field<&R::max_function_call_depth>("max_function_call_depth"),
-                                                       json::field<&R::line_width>("line_width"),
-                                                       json::field<&R::token_widths>("token_widths"),
-                                                   },
-                                  json::UnknownKeys::Refuse, json::SurplusElements::Counted);
-  return d;
-}
+#include "native/services/lint/generated/records_json.inc"
 
 Result<LintRequest, std::string> read_lint_request(std::string_view text) { return json::read_record<LintRequest>(text); }
-
-Result<FormatRequest, std::string> read_format_request(std::string_view text) {
-  return json::read_record<FormatRequest>(text);
-}
 
 namespace {
 
@@ -97,20 +59,6 @@ std::string lint_response_json(const LintResponse& response) {
   std::string out;
   out.reserve(128);
   write_lint_response(out, response);
-  return out;
-}
-
-std::string format_response_json(const FormatResponse& response) {
-  std::string out;
-  out.reserve(128);
-  json::Writer w(out);
-  w.begin_object();
-  w.key("version").u64(response.version);
-  w.key("sql").string(response.sql);
-  w.key("changed").boolean(response.changed);
-  w.key("formatted").boolean(response.formatted);
-  if (response.reason) w.key("reason").string(*response.reason);
-  w.end_object();
   return out;
 }
 

@@ -48,7 +48,7 @@ bool is_plain_projection_token(const OwnedToken& t) {
   }
 }
 
-bool names_cte(const OwnedToken& t) { return is_identifier_like(t.token_type) || is_word(t, "final"); }
+bool names_cte(const OwnedToken& t) { return is_name_token(t.token_type) || is_word(t, "final"); }
 
 }  // namespace
 
@@ -157,7 +157,7 @@ std::vector<Site> terminal_shape_spans(Tokens tokens, const std::vector<std::uin
       part.clear();
     };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (is_non_code(tokens[i].token_type)) continue;
+      if (is_non_code_token(tokens[i].token_type)) continue;
       if (tokens[i].token_type == TokenType::Semicolon) {
         finish();
         continue;

@@ -380,35 +380,35 @@ class Comparison {
 
 }  // namespace
 
-bool AllowedChanges::allow(std::size_t rule) {
+bool AllowedChanges::allow(SqlRule rule) {
   switch (rule) {
-    case 1:
+    case SqlRule::NullComparison:
       return null_test = true;
-    case 2:
+    case SqlRule::CommaJoin:
       return comma_join = true;
-    case 3:
+    case SqlRule::JoinWithoutCondition:
       return cross_join = true;
-    case 5:
+    case SqlRule::UnreachableCte:
       return unreachable_cte = true;
-    case 6:
+    case SqlRule::DistinctOverGroupBy:
       return grouped_distinct = true;
-    case 8:
+    case SqlRule::BareUnion:
       return union_distinct = true;
-    case 12:
+    case SqlRule::ElseNull:
       return else_null = true;
-    case 13:
+    case SqlRule::DistinctParentheses:
       return distinct_parens = true;
-    case 15:
+    case SqlRule::EmptyStatement:
       return true;  // a stray semicolon leaves no statement behind
-    case 17:
+    case SqlRule::ConstantRowCount:
       return count_star = true;
-    case 23:
+    case SqlRule::UnusedTableAlias:
       return table_alias = true;
-    case 25:
+    case SqlRule::ImplicitJoinType:
       return inner_keyword = true;
-    case 30:
+    case SqlRule::BooleanCase:
       return boolean_case = true;
-    case 42:
+    case SqlRule::UnusedCteColumn:
       return cte_output = true;
     default:
       return false;

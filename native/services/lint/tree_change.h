@@ -26,8 +26,8 @@ struct AllowedChanges {
   bool boolean_case = false;      // VNTRSQL030: CASE WHEN c THEN TRUE ELSE FALSE END to COALESCE(c, FALSE)
   bool cte_output = false;        // VNTRSQL042: an output column removed from a CTE body
 
-  // The change of rule VNTRSQL{number}; false for a rule without one.
-  bool allow(std::size_t rule);
+  // Allows the change of `rule`; false for a rule without one.
+  bool allow(SqlRule rule);
 };
 
 // Consumes both lists. Statements are compared in order; an empty statement

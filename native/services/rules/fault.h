@@ -9,46 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/rules/generated/fault.h"
 #include "sql/support/json/reader.h"
 #include "sql/support/json/value.h"
 #include "sql/support/result.h"
 
 namespace vantrel::rules {
-
-struct Fault {
-  bool unevaluated = false;  // the rule could not be evaluated on the file
-  std::string code;
-  std::string path;
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-  std::string message;
-  std::string remediation;
-
-  bool operator==(const Fault&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-struct CustomRule {
-  std::string code;
-  std::string family;
-  std::string slug;
-  std::string message;
-  std::string remediation;
-  bool enabled_by_default = false;
-  std::string implementation_fingerprint;
-  std::optional<std::string> source;
-  std::uint64_t source_line = 0;
-  std::uint64_t source_column = 0;
-  std::string owner;
-  bool project_wide = false;
-  bool project_dependent = false;
-  std::string fact_fingerprint;
-  std::string check_name;
-  std::uint32_t test_case_count = 0;
-
-  bool operator==(const CustomRule&) const = default;
-  static const json::RecordDesc& json_record();
-};
 
 // Appends one finding as compact JSON.
 void serialize_fault(const Fault& fault, std::string& out);

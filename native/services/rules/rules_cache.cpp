@@ -13,36 +13,9 @@
 
 namespace vantrel::rules {
 
-const json::RecordDesc& CacheEnvelope::json_record() {
-  static const json::RecordDesc d("CacheEnvelope", {
-                                                       json::field<&CacheEnvelope::schema>("schema", json::required),
-                                                       json::field<&CacheEnvelope::identity>("identity", json::required),
-                                                       json::field<&CacheEnvelope::value>("value", json::required),
-                                                   });
-  return d;
-}
+#include "native/services/rules/generated/rules_cache_json.inc"
 
 // Buckets and their entries read past keys they do not know.
-const json::RecordDesc& RuleCacheEntry::json_record() {
-  static const json::RecordDesc d("RuleCacheEntry",
-                                  {
-                                      json::field<&RuleCacheEntry::identity>("identity", json::required),
-                                      json::field<&RuleCacheEntry::faults>("faults", json::required),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& RuleCacheBucket::json_record() {
-  static const json::RecordDesc d("RuleCacheBucket",
-                                  {
-                                      json::field<&RuleCacheBucket::fingerprint>("fingerprint", json::required),
-                                      json::field<&RuleCacheBucket::entries>("entries", json::required),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
 Status<std::string> require_project_dir(std::string_view project_dir, std::string_view what) {
   if (!project_dir.empty()) return ok_unit();
   return make_err("invalid rules request: project_dir is missing or empty; " + std::string(what) +

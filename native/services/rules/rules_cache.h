@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/rules/generated/rules_cache.h"
 #include "native/services/rules/fault.h"
 #include "sql/support/json/reader.h"
 #include "sql/support/json/value.h"
@@ -23,31 +24,7 @@
 
 namespace vantrel::rules {
 
-// The only envelope format that counts as current.
-inline constexpr std::uint32_t kCacheEnvelopeSchema = 1;
-
-struct CacheEnvelope {
-  std::uint32_t schema = kCacheEnvelopeSchema;
-  std::string identity;
-  std::vector<Fault> value;
-  static const json::RecordDesc& json_record();
-};
-
-struct RuleCacheEntry {
-  std::string identity;
-  std::vector<Fault> faults;
-  bool operator==(const RuleCacheEntry&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
 using RuleCacheEntries = std::map<std::string, RuleCacheEntry, std::less<>>;
-
-struct RuleCacheBucket {
-  std::string fingerprint;
-  RuleCacheEntries entries;  // by model path, ascending
-  bool operator==(const RuleCacheBucket&) const = default;
-  static const json::RecordDesc& json_record();
-};
 
 // The bucket at `path`: an empty bucket with the expected fingerprint when
 // the file is missing, does not read as a bucket, was written for another

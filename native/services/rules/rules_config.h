@@ -9,104 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/rules/generated/rules_config.h"
 #include "sql/support/json/reader.h"
 #include "sql/support/json/value.h"
 #include "sql/support/result.h"
 
 namespace vantrel::rules {
-
-// Maps of the configuration: sorted by key bytes, a repeated key keeps the
-// later value.
-using ThresholdMap = std::map<std::string, std::uint32_t, std::less<>>;
-using RuleOptionMap = std::map<std::string, json::ValueMap, std::less<>>;
-using TextMap = std::map<std::string, std::string, std::less<>>;
-
-// One rule exempted at one path.
-struct RuleException {
-  std::string rule;
-  std::string path;
-  std::string reason;
-  bool operator==(const RuleException&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-// A consumer-to-dependency edge that the graph rules accept.
-struct GraphEdgeException {
-  std::string consumer;
-  std::string dependency;
-  std::string reason;
-  bool operator==(const GraphEdgeException&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-// Rules ignored under some paths or selectors.
-struct RuleIgnore {
-  std::vector<std::string> rules;
-  std::vector<std::string> paths;
-  std::string reason;
-  std::vector<std::string> selectors;
-  bool operator==(const RuleIgnore&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-// Paths where a star select list is allowed.
-struct SelectStarAllow {
-  std::vector<std::string> paths;
-  std::string reason;
-  bool operator==(const SelectStarAllow&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-// Threshold values for the models under some path globs.
-struct ThresholdOverride {
-  std::vector<std::string> paths;
-  ThresholdMap thresholds;
-  std::string reason;
-  bool operator==(const ThresholdOverride&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-struct SqlTestRulesConfig {
-  std::string pipeline_directory = "pipelines";  // relative to tests/unit
-  bool operator==(const SqlTestRulesConfig&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-struct LayoutConfig {
-  std::vector<std::string> levels{"staging", "intermediate/clean", "intermediate/enriched", "mart"};
-  std::vector<std::string> domain_roots;
-  bool operator==(const LayoutConfig&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-struct CacheConfig {
-  // A given cache section without `enabled` turns the cache off; only a
-  // configuration without the section keeps it on (RulesConfig below).
-  bool enabled = false;
-  bool operator==(const CacheConfig&) const = default;
-  static const json::RecordDesc& json_record();
-};
-
-struct RulesConfig {
-  std::vector<std::string> select;
-  std::vector<std::string> ignore;
-  ThresholdMap thresholds;
-  std::vector<ThresholdOverride> threshold_overrides;
-  RuleOptionMap rule_options;
-  std::vector<RuleException> rule_exceptions;
-  std::vector<GraphEdgeException> graph_edge_exceptions;
-  std::vector<RuleIgnore> rule_ignores;
-  std::vector<SelectStarAllow> select_star_allow;
-  std::vector<std::string> domains;
-  std::vector<std::string> approved_source_tokens;
-  TextMap retired_source_tokens;
-  SqlTestRulesConfig sql_tests;
-  LayoutConfig layout;
-  CacheConfig cache{true};
-
-  bool operator==(const RulesConfig&) const = default;
-  static const json::RecordDesc& json_record();
-};
 
 RulesConfig default_rules_config();
 LayoutConfig default_layout_config();

@@ -28,22 +28,7 @@ unsigned batch_pool_threads(std::uint64_t workers, std::size_t items) {
   return static_cast<unsigned>(std::min<std::uint64_t>({workers, std::max<std::size_t>(items, 1), kMaxBatchThreads}));
 }
 
-const json::RecordDesc& TestRequest::json_record() {
-  static const json::RecordDesc d("TestRequest",
-                                  {
-                                      json::field<&TestRequest::sql>("sql", json::required),
-                                      json::field<&TestRequest::file_label>("fileLabel", json::required),
-                                      json::field<&TestRequest::mode>("mode", json::required),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& BatchRequest::json_record() {
-  static const json::RecordDesc d("BatchRequest", {json::field<&BatchRequest::tests>("tests", json::required)},
-                                  json::UnknownKeys::Skip);
-  return d;
-}
+#include "native/services/sqltest/generated/records_json.inc"
 
 Result<BatchRequest, std::string> deserialize_batch_request(std::string_view text) {
   return json::read_record<BatchRequest>(text);
@@ -97,16 +82,6 @@ void serialize_extracted_test_payload(const ExtractedTestPayload& p, std::string
 }
 
 // ---- planning and chains ----------------------------------------------------
-
-const json::RecordDesc& CteInput::json_record() {
-  static const json::RecordDesc d("CteInput",
-                                  {
-                                      json::field<&CteInput::name>("name", json::required),
-                                      json::field<&CteInput::sql_body>("sqlBody", json::required),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
 
 namespace {
 
@@ -263,49 +238,6 @@ bool deserialize_test_payload(json::Reader& reader, TestPayload& out) {
   return true;
 }
 
-namespace {
-
-bool read_payload_member(json::Reader& r, void* record) {
-  return deserialize_test_payload(r, static_cast<TestInput*>(record)->payload);
-}
-
-}  // namespace
-
-const json::RecordDesc& TestInput::json_record() {
-  static const json::RecordDesc d(
-      "TestInput",
-      {
-          json::field<&TestInput::name>("name", json::required),
-          json::field<&TestInput::file_label>("fileLabel", json::required),
-          json::FieldDesc("payload", &read_payload_member, true),
-      },
-      json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& ChainModelInput::json_record() {
-  static const json::RecordDesc d(
-      "ChainModelInput",
-      {
-          json::field<&ChainModelInput::name>("name", json::required),
-          json::field<&ChainModelInput::model_dependencies>("modelDependencies"),
-      },
-      json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& ChainBatchRequest::json_record() {
-  static const json::RecordDesc d("ChainBatchRequest",
-                                  {
-                                      json::field<&ChainBatchRequest::models>("models", json::required),
-                                      json::custom_field<&ChainBatchRequest::tests,
-                                                         json::read_records_noting_skipped_keys<TestInput>>(
-                                          "tests", json::required),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
 Result<ChainBatchRequest, std::string> deserialize_chain_batch_request(std::string_view text) {
   std::vector<json::SkippedKey> skipped;
   auto request = json::read_record<ChainBatchRequest>(text, skipped);
@@ -316,52 +248,6 @@ Result<ChainBatchRequest, std::string> deserialize_chain_batch_request(std::stri
 }  // namespace vantrel::sqltest
 
 namespace vantrel::sqltest {
-
-const json::RecordDesc& ModelInput::json_record() {
-  using R = ModelInput;
-  static const json::RecordDesc d("ModelInput",
-                                  {
-                                      json::field<&R::name>("name", json::required),
-                                      json::field<&R::query_sql>("querySql", json::required),
-                                      json::field<&R::model_dependencies>("modelDependencies"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& FunctionInput::json_record() {
-  using R = FunctionInput;
-  static const json::RecordDesc d("FunctionInput",
-                                  {
-                                      json::field<&R::name>("name", json::required),
-                                      json::field<&R::udf_prefix>("udfPrefix"),
-                                      json::field<&R::udf_suffix>("udfSuffix"),
-                                      json::field<&R::table_function_prefix>("tableFunctionPrefix"),
-                                      json::field<&R::table_function_suffix>("tableFunctionSuffix"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& PlanBatchRequest::json_record() {
-  using R = PlanBatchRequest;
-  static const json::RecordDesc d(
-      "PlanBatchRequest",
-      {
-          json::field<&R::models>("models", json::required),
-          json::field<&R::functions>("functions"),
-          json::custom_field<&R::tests, json::read_records_noting_skipped_keys<TestInput>>("tests", json::required),
-          json::field<&R::sql_analysis_enabled>("sqlAnalysisEnabled"),
-          json::field<&R::sql_analysis_dialect>("sqlAnalysisDialect"),
-          json::field<&R::set_difference_operator>("setDifferenceOperator"),
-          json::field<&R::requires_derived_table_aliases>("requiresDerivedTableAliases"),
-          json::custom_field<&R::workers, read_count>("workers"),
-          json::field<&R::render_sql>("renderSql"),
-          json::field<&R::include_plan>("includePlan"),
-      },
-      json::UnknownKeys::Skip);
-  return d;
-}
 
 Result<PlanBatchRequest, std::string> deserialize_plan_batch_request(std::string_view text) {
   std::vector<json::SkippedKey> skipped;

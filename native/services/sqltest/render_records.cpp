@@ -47,11 +47,6 @@ bool read_optional_count(json::Reader& r, std::optional<std::uint64_t>& out) {
   return true;
 }
 
-template <auto Member, class Record>
-bool read_pairs_member(json::Reader& r, void* record) {
-  return read_cte_pairs(r, static_cast<Record*>(record)->*Member);
-}
-
 void write_pairs(json::Writer& w, const std::vector<NamedSql>& pairs) {
   w.begin_array();
   for (const auto& [name, body] : pairs) w.begin_array().string(name).string(body).end_array();
@@ -67,84 +62,7 @@ void write_optional(json::Writer& w, const std::optional<std::string>& s) {
 
 }  // namespace
 
-const json::RecordDesc& ChainStep::json_record() {
-  using R = ChainStep;
-  static const json::RecordDesc d(
-      "ChainStep",
-      {
-          json::field<&R::model_name>("modelName", json::required),
-          json::field<&R::resolved_sql>("resolvedSql", json::required),
-          json::field<&R::expected_cte_sql>("expectedCteSql"),
-          json::FieldDesc("expectedLiftedCtes", &read_pairs_member<&R::expected_lifted_ctes, R>),
-          json::FieldDesc("liftedCtes", &read_pairs_member<&R::lifted_ctes, R>),
-          json::field<&R::comparison_body_sql>("comparisonBodySql"),
-          json::field<&R::expected_columns>("expectedColumns"),
-      },
-      json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& AssertionStep::json_record() {
-  using R = AssertionStep;
-  static const json::RecordDesc d("AssertionStep",
-                                  {
-                                      json::field<&R::name>("name", json::required),
-                                      json::field<&R::resolved_sql>("resolvedSql", json::required),
-                                      json::FieldDesc("liftedCtes", &read_pairs_member<&R::lifted_ctes, R>),
-                                      json::field<&R::comparison_body_sql>("comparisonBodySql"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& RenderRequest::json_record() {
-  using R = RenderRequest;
-  static const json::RecordDesc d("RenderRequest",
-                                  {
-                                      json::field<&R::chain>("chain"),
-                                      json::field<&R::assertions>("assertions"),
-                                      json::field<&R::sql_analysis_enabled>("sqlAnalysisEnabled"),
-                                      json::field<&R::set_difference_operator>("setDifferenceOperator"),
-                                      json::field<&R::sql_analysis_dialect>("sqlAnalysisDialect"),
-                                      json::custom_field<&R::probe_step_index, read_optional_count>("probeStepIndex"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::RecordDesc& RenderBatchRequest::json_record() {
-  using R = RenderBatchRequest;
-  static const json::RecordDesc d("RenderBatchRequest",
-                                  {
-                                      json::custom_field<&R::requests,
-                                                         json::read_records_noting_skipped_keys<RenderRequest>>(
-                                          "requests", json::required),
-                                      json::custom_field<&R::workers, read_count>("workers"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
-const json::EnumDesc& json_enum(DifferenceSampleDirection) {
-  static const json::EnumDesc d("DifferenceSampleDirection", {"unexpected", "missing"});
-  return d;
-}
-
-const json::RecordDesc& DifferenceSampleRequest::json_record() {
-  using R = DifferenceSampleRequest;
-  static const json::RecordDesc d("DifferenceSampleRequest",
-                                  {
-                                      json::field<&R::step>("step", json::required),
-                                      json::field<&R::sql_analysis_enabled>("sqlAnalysisEnabled"),
-                                      json::field<&R::set_difference_operator>("setDifferenceOperator"),
-                                      json::field<&R::sql_analysis_dialect>("sqlAnalysisDialect"),
-                                      json::field<&R::direction>("direction", json::required),
-                                      json::custom_field<&R::sample_limit, read_count>("sampleLimit", json::required),
-                                      json::field<&R::use_top_clause>("useTopClause"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
+#include "native/services/sqltest/generated/render_records_json.inc"
 
 Result<RenderBatchRequest, std::string> deserialize_render_batch_request(std::string_view text) {
   std::vector<json::SkippedKey> skipped;

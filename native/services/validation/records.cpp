@@ -126,37 +126,16 @@ bool read_shared_schema(json::Reader& r, std::shared_ptr<const ValidationSchema>
   return true;
 }
 
-const json::RecordDesc& ValidationRequest::json_record() {
-  using R = ValidationRequest;
-  static const json::RecordDesc d("ValidationRequest",
-                                  {
-                                      json::field<&R::sql>("sql", json::required),
-                                      json::field<&R::dialect>("dialect"),
-                                      json::FieldDesc(
-                                          "schema",
-                                          [](json::Reader& r, void* rec) {
-                                            return read_shared_schema(r, static_cast<R*>(rec)->schema, false);
-                                          },
-                                          true),
-                                      json::field<&R::options>("options"),
-                                      json::field<&R::quoted_ignore_case>("quoted_ignore_case"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
+namespace {
+
+// A request's schema, shared with equal ones of its batch; null is refused.
+bool read_request_schema(json::Reader& r, std::shared_ptr<const ValidationSchema>& out) {
+  return read_shared_schema(r, out, false);
 }
 
-const json::RecordDesc& BindingOptions::json_record() {
-  using R = BindingOptions;
-  static const json::RecordDesc d("BindingOptions",
-                                  {
-                                      json::field<&R::check_types>("check_types"),
-                                      json::field<&R::semantic>("semantic"),
-                                      json::field<&R::known_functions>("known_functions"),
-                                      json::field<&R::known_types>("known_types"),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
+}  // namespace
+
+#include "native/services/validation/generated/records_json.inc"
 
 Result<ValidationRequest, std::string> read_validation_request(std::string_view text) {
   return json::read_record<ValidationRequest>(text);

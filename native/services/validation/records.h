@@ -1,7 +1,8 @@
 // The validation requests as callers send them: one ValidationRequest (SQL,
 // dialect name, schema, switches, quoted_ignore_case), a JSON array of them
-// for the batch, and the binding switches of an analysis request. The
-// schema records are the optimizer's (sql/optimizer/schema).
+// for the batch, and the binding switches of an analysis request, described
+// in records.toml. The schema records are the optimizer's
+// (sql/optimizer/schema).
 #pragma once
 
 #include <memory>
@@ -9,34 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/validation/generated/records.h"
 #include "sql/optimizer/schema/validation_schema.h"
 #include "sql/support/json/record.h"
 #include "sql/support/result.h"
 #include "sql/validation/validate.h"
 
 namespace vantrel::validation {
-
-using varilex::optimizer::ValidationSchema;
-using varilex::validation::SchemaValidationOptions;
-
-struct ValidationRequest {
-  std::string sql;
-  std::string dialect = "generic";
-  // Read-only: the requests of one batch that carry byte-equal schema texts
-  // share one schema, read once.
-  std::shared_ptr<const ValidationSchema> schema;
-  SchemaValidationOptions options;
-  bool quoted_ignore_case = false;
-  static const json::RecordDesc& json_record();
-};
-
-struct BindingOptions {
-  bool check_types = false;
-  bool semantic = false;
-  std::vector<std::string> known_functions;
-  std::vector<std::string> known_types;
-  static const json::RecordDesc& json_record();
-};
 
 // While one lives, the schemas read on this thread through read_shared_schema
 // are shared by their text: a schema whose text (an object or an array)

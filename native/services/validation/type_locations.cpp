@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "native/services/lint/cte_columns.h"
+#include "native/services/text_scan/projection_items.h"
 #include "native/services/validation/patterns.h"
 #include "sql/core/tokenize.h"
 #include "sql/support/ascii.h"
+#include "sql/tokens/token_classes.h"
 #include "sql/validation/name_positions.h"
 
 namespace vantrel::validation {
@@ -41,11 +42,6 @@ std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = ascii::to_lower(c);
   return out;
-}
-
-bool is_trivia(TokenType t) {
-  return t == TokenType::Space || t == TokenType::Break || t == TokenType::BlockComment ||
-         t == TokenType::LineComment;
 }
 
 bool is_comparison(TokenType t) {
@@ -132,14 +128,14 @@ std::vector<SetOperationSite> set_operation_sites(const std::vector<OwnedToken>&
         break;
       }
       const bool allowed = x.token_type == TokenType::LParen || x.token_type == TokenType::All ||
-                           x.token_type == TokenType::Distinct || is_trivia(x.token_type) ||
+                           x.token_type == TokenType::Distinct || varilex::is_non_code_token(x.token_type) ||
                            ascii::iequals(x.text, "by") || ascii::iequals(x.text, "name");
       if (!allowed) break;
     }
     if (!select) continue;
     SetOperationSite site;
     site.keyword = {tokens[i].span.start(), tokens[i].span.end()};
-    site.items = lint::projection_item_spans(tokens, *select);
+    site.items = text_scan::projection_item_spans(tokens, *select);
     site.items_used.assign(site.items.size(), false);
     sites.push_back(std::move(site));
   }

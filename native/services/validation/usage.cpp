@@ -20,18 +20,6 @@ namespace opt = varilex::optimizer;
 namespace ast = varilex::ast;
 using varilex::Expression;
 
-const json::RecordDesc& UsageRequest::json_record() {
-  using R = UsageRequest;
-  static const json::RecordDesc d("UsageRequest",
-                                  {
-                                      json::field<&R::sql>("sql", json::required),
-                                      json::field<&R::dialect>("dialect"),
-                                      json::field<&R::schema>("schema", json::required),
-                                  },
-                                  json::UnknownKeys::Skip);
-  return d;
-}
-
 Result<UsageRequest, std::string> read_usage_request(std::string_view text) {
   return json::read_record<UsageRequest>(text);
 }

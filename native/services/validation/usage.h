@@ -15,13 +15,6 @@
 
 namespace vantrel::validation {
 
-struct UsageRequest {
-  std::string sql;
-  std::string dialect = "generic";
-  ValidationSchema schema;
-  static const json::RecordDesc& json_record();
-};
-
 Result<UsageRequest, std::string> read_usage_request(std::string_view text);
 
 // The uses of one scope tree: the scope's own clauses, then its children

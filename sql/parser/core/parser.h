@@ -27,6 +27,7 @@
 #include "sql/support/result.h"
 #include "sql/support/stack_growth.h"
 #include "sql/tokens/token.h"
+#include "sql/tokens/token_classes.h"
 #include "sql/tokens/word.h"
 
 namespace varilex {
@@ -221,22 +222,6 @@ inline TokenType kind_at(const Parser& p, std::size_t ahead = 0) {
   return tok ? tok->token_type : TokenType::Eof;
 }
 inline bool next_is(const Parser& p, std::size_t ahead, TokenType t) { return kind_at(p, ahead) == t && p.peek(ahead); }
-// A set of token kinds, one flag per kind: a hot test of the token at hand
-// is then one lookup, where a switch or a chain of compares is a tree of
-// branches whose outcome follows the token.
-using TokenKindSet = std::array<bool, kTokenTypeCount>;
-constexpr TokenKindSet token_kind_set(std::initializer_list<TokenType> kinds) {
-  TokenKindSet s{};
-  for (TokenType k : kinds) s[token_type_value(k)] = true;
-  return s;
-}
-inline bool in_kind_set(const TokenKindSet& set, TokenType t) { return set[token_type_value(t)]; }
-// An Identifier or Var token: a plain word.
-inline bool is_word_type(TokenType t) { return t == TokenType::Identifier || t == TokenType::Var; }
-// An Identifier, QuotedIdentifier or Var token.
-inline bool is_name_token(TokenType t) {
-  return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
-}
 
 // ---- Construction ----------------------------------------------------------
 
