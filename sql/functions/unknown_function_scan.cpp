@@ -18,6 +18,8 @@ namespace {
 using namespace functions_internal;
 
 using WordSet = std::unordered_set<std::string_view>;
+// A stretch of comment or quoted text (not the tree's source span).
+using TextSpan = functions_internal::Span;
 
 WordSet word_set(std::string_view text) {
   WordSet out;
@@ -126,15 +128,15 @@ class ArgumentLists {
       if (!open.empty()) open.back().empty = false;
     };
     while (p < text.size()) {
-      Span c = comment_at(text, p, rules);
-      if (c.tag == Span::Tag::Unterminated) return;
-      if (c.tag == Span::Tag::Ends) {
+      TextSpan c = comment_at(text, p, rules);
+      if (c.tag == TextSpan::Tag::Unterminated) return;
+      if (c.tag == TextSpan::Tag::Ends) {
         p = c.end;
         continue;
       }
-      Span q = quoted_span_at(text, p, rules);
-      if (q.tag == Span::Tag::Unterminated) return;
-      if (q.tag == Span::Tag::Ends) {
+      TextSpan q = quoted_span_at(text, p, rules);
+      if (q.tag == TextSpan::Tag::Unterminated) return;
+      if (q.tag == TextSpan::Tag::Ends) {
         touch();
         p = q.end;
         continue;
@@ -307,15 +309,15 @@ std::vector<UnknownFunctionFinding> find_unknown_function_calls(std::string_view
   CallScanState st;
   std::size_t i = 0;
   while (i < sql.size()) {
-    Span c = comment_at(sql, i, cx.rules);
-    if (c.tag == Span::Tag::Unterminated) break;
-    if (c.tag == Span::Tag::Ends) {
+    TextSpan c = comment_at(sql, i, cx.rules);
+    if (c.tag == TextSpan::Tag::Unterminated) break;
+    if (c.tag == TextSpan::Tag::Ends) {
       i = c.end;
       continue;
     }
-    Span q = quoted_span_at(sql, i, cx.rules);
-    if (q.tag == Span::Tag::Unterminated) break;
-    if (q.tag == Span::Tag::Ends) {
+    TextSpan q = quoted_span_at(sql, i, cx.rules);
+    if (q.tag == TextSpan::Tag::Unterminated) break;
+    if (q.tag == TextSpan::Tag::Ends) {
       note_punctuation(st, q.first);
       i = q.end;
       continue;
