@@ -1174,3 +1174,17 @@ def test_nested_tsql_if_is_read_in_linear_time(label, make):
     answer = json.loads(native.format_sql_json(request))
     assert time.perf_counter() - start < 5
     assert isinstance(answer, dict)
+
+
+# An array of a subquery of an array of a subquery ...: each level typed a
+# copy of the queries inside it again, twice the time with each level (20
+# levels: 1.6 s; 60 would take days). The type the walk gave each subquery
+# is read instead: the whole type, n arrays around DuckDB's INT, at once.
+def test_arrays_of_nested_subqueries_are_typed_once():
+    depth = 60
+    sql = "SELECT " + "[(SELECT " * depth + "1" + ")]" * depth + " AS x"
+    request = {"requests": [{"sql": sql, "dialect": "duckdb", "schema": {"tables": []}}], "workers": 1}
+    start = time.perf_counter()
+    answer = json.loads(native.analyze_queries_json(json.dumps(request)))
+    assert time.perf_counter() - start < 5
+    assert answer[0]["analysis"]["projections"][0]["typeHint"] == "INT" + "[]" * depth
