@@ -1188,3 +1188,30 @@ def test_arrays_of_nested_subqueries_are_typed_once():
     answer = json.loads(native.analyze_queries_json(json.dumps(request)))
     assert time.perf_counter() - start < 5
     assert answer[0]["analysis"]["projections"][0]["typeHint"] == "INT" + "[]" * depth
+
+
+# IF ... THEN IF ... THEN ... read once: each level's node was copied into
+# the parser's cache of IF readings, every copy holding the levels below
+# it, so that 20 chains of 500 levels (210 KB) took 1.4 GB and 16 MiB of
+# them far more than any machine has. The node is cached only where the
+# same tokens are read again.
+IF_CHAINS = [
+    ("bigquery", "IF a THEN b ELSE ", " END"),
+    ("snowflake", "IF 1 THEN ", " END"),
+]
+
+
+@pytest.mark.parametrize("dialect,opening,closing", IF_CHAINS, ids=[r[0] for r in IF_CHAINS])
+def test_chains_of_if_then_are_read_without_a_large_peak(dialect, opening, closing):
+    chain = opening * 500 + "1" + closing * 500
+    schema = {"tables": [{"name": "t", "columns": [{"name": "a", "type": "BOOLEAN"}, {"name": "b", "type": "INT"}]}]}
+    code = ("import resource, json, vantrel._native as n\n"
+            f"sql = 'SELECT ' + ', '.join([{chain!r}] * 20) + ' FROM t'\n"
+            f"request = {{'sql': sql, 'dialect': {dialect!r}, 'schema': {schema!r}}}\n"
+            "answer = json.loads(n.validate_sql_with_schema_json(json.dumps(request)))\n"
+            "print(answer['valid'], len(answer['errors']), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n")
+    status, out, err, _ = run_child(code)
+    assert status == 0, err
+    valid, errors, peak = out.split()
+    assert (valid, errors) == ("True", "0")
+    assert int(peak) < 200_000  # kilobytes
