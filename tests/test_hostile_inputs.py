@@ -1215,3 +1215,17 @@ def test_chains_of_if_then_are_read_without_a_large_peak(dialect, opening, closi
     valid, errors, peak = out.split()
     assert (valid, errors) == ("True", "0")
     assert int(peak) < 200_000  # kilobytes
+
+
+# A long quoted subscript outgrew the regular-expression JIT's stack and the
+# call failed as an internal fault ("native SQL compilation panicked"): the
+# match goes on in the interpreter, and the text is normalized as a short
+# one is.
+@pytest.mark.parametrize("quote", ['"', "'"], ids=["identifier", "string"])
+def test_a_long_quoted_subscript_is_normalized_as_a_short_one(quote):
+    def sql(text):
+        return f"select v:a[{quote}{text}{quote}] from t"
+
+    short = native.normalize_dialect_sql(sql("abc"), "snowflake")
+    long_text = "abc" * 70000
+    assert native.normalize_dialect_sql(sql(long_text), "snowflake") == short.replace("abc", long_text)
