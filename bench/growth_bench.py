@@ -16,6 +16,12 @@ bench` runs it; `--quick` takes the smaller half of each series.
   nested n deep (ClickHouse's guard allows 4,096 levels): the time and the
   peak memory of the tool's process, which grow with the square of n where
   each level copies the type of the level below.
+- validate_sql_with_schema_json with type checks and the guard off over a
+  DuckDB list_value call nested n deep, in a process of its own: time and
+  peak memory, square where each level copies the list type below it.
+- `varilex analyze` over a DuckDB array of a subquery of an array of a
+  subquery ... n deep ([(SELECT [(SELECT 1)])]): doubling where each level
+  types the queries inside it again.
 """
 import json
 import os
@@ -120,6 +126,47 @@ def nested_arrays(n):
     return seconds, f"{resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024} MB"
 
 
+def child_run(args, stdin=b""):
+    """Runs `args` with `stdin`: its wall time, exit status, standard output
+    and standard error."""
+    start = time.perf_counter()
+    run = subprocess.run(args, input=stdin, capture_output=True)
+    return time.perf_counter() - start, run.returncode, run.stdout, run.stderr
+
+
+# Run in a process of its own, which prints its own peak memory (the
+# children's peak of this process is the largest of all so far).
+PEAK_PROBE = """
+import json, resource, sys
+sys.path.insert(0, sys.argv[2])
+import vantrel._native as native
+depth = int(sys.argv[1])
+sql = "SELECT " + "list_value(" * depth + "1" + ")" * depth + " AS x"
+guard = dict.fromkeys(["maxParserDepth", "maxInputBytes", "maxTokens", "maxAstNodes", "maxAstDepth",
+                       "maxParenthesisDepth", "maxFunctionCallDepth"])
+request = {"sql": sql, "dialect": "duckdb", "schema": {"tables": []},
+           "options": {"complexityGuard": guard, "checkTypes": True}}
+answer = json.loads(native.validate_sql_with_schema_json(json.dumps(request)))
+assert answer["valid"], answer
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+"""
+
+
+def nested_list_values(n):
+    seconds, status, out, err = child_run([sys.executable, "-c", PEAK_PROBE, str(n), str(ROOT)])
+    if status != 0:
+        raise SystemExit(f"list_value nested {n} deep failed: {err.decode(errors='replace')[-300:]}")
+    return seconds, f"{int(out)} MB"
+
+
+def nested_array_subqueries(n):
+    sql = "SELECT " + "[(SELECT " * n + "1" + ")]" * n
+    seconds, status, out, err = child_run([str(TOOL), "analyze", "--dialect", "duckdb"], sql.encode())
+    if status != 0 or b'"analysis"' not in out:
+        raise SystemExit(f"varilex analyze failed at depth {n}: {err.decode(errors='replace')[:300]}")
+    return seconds, None
+
+
 def main():
     series("SQL tests: a line of models (rendered SQL bytes)", [10, 20, 40, 80, 160, 320], sql_test_chain)
     series("evaluate_json: every built-in rule over an AND chain", [2500, 5000, 10000, 20000, 40000, 80000], and_chain)
@@ -134,6 +181,11 @@ def main():
                nested_arrays)
     else:
         print(f"varilex analyze: array literal nested n deep: skipped, no {TOOL}")
+    series("validate_sql_with_schema_json: DuckDB list_value nested n deep (peak memory)", [500, 1000, 2000, 4000],
+           nested_list_values)
+    if TOOL.exists():
+        series("varilex analyze: DuckDB array of a subquery nested n deep", [10, 20, 40, 80],
+               nested_array_subqueries)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,13 @@
 # Each target runs in libFuzzer's fork mode with FUZZ_JOBS processes: a
 # crash, a timeout or running out of memory is written to findings/ and the
 # run goes on, so that one known fault does not end it within minutes.
+# FUZZ_TOGETHER=1 runs the targets at the same time, each in a folder of its
+# own (fork mode writes its children's logs into the current folder) with
+# its output in TARGET.log: an hour for each of the four takes an hour.
 #   FUZZ_TIME=600 FUZZ_JOBS=2 make fuzz
 #   FUZZ_TARGETS=reader make fuzz
 #   FUZZ_TARGETS="analysis service" make fuzz
+#   FUZZ_TIME=3600 FUZZ_TOGETHER=1 make fuzz
 set -euo pipefail
 FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
@@ -101,9 +105,13 @@ prepare() {
 # a finding. A cost that grows with the square of the nesting passes it at a
 # quarter of this length already.
 run() {
-  local target=$1
+  local target=$1 work="$FUZZ_ABS"
   echo "== $target fuzzer, $FUZZ_TIME s"
-  (cd "$FUZZ_ABS" && "$FUZZ_ABS/fuzz/${target}_fuzzer" \
+  if [ "${FUZZ_TOGETHER:-0}" = 1 ]; then
+    work="$FUZZ_ABS/work-$target"
+    mkdir -p "$work"
+  fi
+  (cd "$work" && "$FUZZ_ABS/fuzz/${target}_fuzzer" \
     -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-10}" -report_slow_units=3 \
     -rss_limit_mb=4096 -max_len=8192 -dict="$FUZZ_ABS/$target.dict" \
     -fork="$FUZZ_JOBS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
@@ -112,4 +120,14 @@ run() {
 }
 
 for t in $FUZZ_TARGETS; do prepare "$t"; done
-for t in $FUZZ_TARGETS; do run "$t"; done
+if [ "${FUZZ_TOGETHER:-0}" = 1 ]; then
+  for t in $FUZZ_TARGETS; do run "$t" > "$FUZZ_ABS/$t.log" 2>&1 & done
+  wait
+  # The last stats line of each target: executions, coverage, findings.
+  for t in $FUZZ_TARGETS; do
+    echo "== $t: $(grep -E '^#[0-9]+' "$FUZZ_ABS/$t.log" | tail -1)"
+    tail -1 "$FUZZ_ABS/$t.log"
+  done
+else
+  for t in $FUZZ_TARGETS; do run "$t"; done
+fi

@@ -1174,3 +1174,58 @@ def test_nested_tsql_if_is_read_in_linear_time(label, make):
     answer = json.loads(native.format_sql_json(request))
     assert time.perf_counter() - start < 5
     assert isinstance(answer, dict)
+
+
+# An array of a subquery of an array of a subquery ...: each level typed a
+# copy of the queries inside it again, twice the time with each level (20
+# levels: 1.6 s; 60 would take days). The type the walk gave each subquery
+# is read instead: the whole type, n arrays around DuckDB's INT, at once.
+def test_arrays_of_nested_subqueries_are_typed_once():
+    depth = 60
+    sql = "SELECT " + "[(SELECT " * depth + "1" + ")]" * depth + " AS x"
+    request = {"requests": [{"sql": sql, "dialect": "duckdb", "schema": {"tables": []}}], "workers": 1}
+    start = time.perf_counter()
+    answer = json.loads(native.analyze_queries_json(json.dumps(request)))
+    assert time.perf_counter() - start < 5
+    assert answer[0]["analysis"]["projections"][0]["typeHint"] == "INT" + "[]" * depth
+
+
+# IF ... THEN IF ... THEN ... read once: each level's node was copied into
+# the parser's cache of IF readings, every copy holding the levels below
+# it, so that 20 chains of 500 levels (210 KB) took 1.4 GB and 16 MiB of
+# them far more than any machine has. The node is cached only where the
+# same tokens are read again.
+IF_CHAINS = [
+    ("bigquery", "IF a THEN b ELSE ", " END"),
+    ("snowflake", "IF 1 THEN ", " END"),
+]
+
+
+@pytest.mark.parametrize("dialect,opening,closing", IF_CHAINS, ids=[r[0] for r in IF_CHAINS])
+def test_chains_of_if_then_are_read_without_a_large_peak(dialect, opening, closing):
+    chain = opening * 500 + "1" + closing * 500
+    schema = {"tables": [{"name": "t", "columns": [{"name": "a", "type": "BOOLEAN"}, {"name": "b", "type": "INT"}]}]}
+    code = ("import resource, json, vantrel._native as n\n"
+            f"sql = 'SELECT ' + ', '.join([{chain!r}] * 20) + ' FROM t'\n"
+            f"request = {{'sql': sql, 'dialect': {dialect!r}, 'schema': {schema!r}}}\n"
+            "answer = json.loads(n.validate_sql_with_schema_json(json.dumps(request)))\n"
+            "print(answer['valid'], len(answer['errors']), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n")
+    status, out, err, _ = run_child(code)
+    assert status == 0, err
+    valid, errors, peak = out.split()
+    assert (valid, errors) == ("True", "0")
+    assert int(peak) < 200_000  # kilobytes
+
+
+# A long quoted subscript outgrew the regular-expression JIT's stack and the
+# call failed as an internal fault ("native SQL compilation panicked"): the
+# match goes on in the interpreter, and the text is normalized as a short
+# one is.
+@pytest.mark.parametrize("quote", ['"', "'"], ids=["identifier", "string"])
+def test_a_long_quoted_subscript_is_normalized_as_a_short_one(quote):
+    def sql(text):
+        return f"select v:a[{quote}{text}{quote}] from t"
+
+    short = native.normalize_dialect_sql(sql("abc"), "snowflake")
+    long_text = "abc" * 70000
+    assert native.normalize_dialect_sql(sql(long_text), "snowflake") == short.replace("abc", long_text)

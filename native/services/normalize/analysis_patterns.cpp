@@ -35,6 +35,11 @@ class AnalysisPattern {
     // per-call check, which would read the whole subject each time, is off.
     int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                          PCRE2_NO_UTF_CHECK, data.get(), nullptr);
+    // A long repetition outgrows the JIT's stack (32 KiB): the interpreter,
+    // whose frames are on the heap, reads it.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                       PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, data.get(), nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) internal_failure("analysis pattern match failed with code " + std::to_string(rc));
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());

@@ -46,6 +46,11 @@ bool TextPattern::find(std::string_view text, std::size_t from, PatternMatch& ma
   if (!data) throw std::bad_alloc();
   int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, PCRE2_NO_UTF_CHECK,
                        data.get(), nullptr);
+  // A long repetition outgrows the JIT's stack (32 KiB): the interpreter,
+  // whose frames are on the heap, reads it.
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
+                     PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, data.get(), nullptr);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) internal_failure("SQL-test pattern match failed with code " + std::to_string(rc));
   PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());

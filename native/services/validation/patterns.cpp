@@ -32,8 +32,13 @@ class Pattern {
     };
     std::unique_ptr<pcre2_match_data, DataFree> data(pcre2_match_data_create_from_pattern(code_, nullptr));
     if (!data) throw std::bad_alloc();
-    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0,
-                               data.get(), nullptr);
+    int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0, data.get(),
+                         nullptr);
+    // A long repetition outgrows the JIT's stack (32 KiB): the interpreter,
+    // whose frames are on the heap, reads it.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, PCRE2_NO_JIT,
+                       data.get(), nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     // Not UTF-8, or a start inside a character: nothing to find there.
     if (rc == PCRE2_ERROR_BADUTFOFFSET || (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21))

@@ -156,6 +156,18 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   return gen_ok();
 }
 
+// A table statement with nothing after its name (no columns, query, copy
+// source or option): its empty column list was written out.
+bool nothing_after_name(const ast::CreateTable& t) {
+  ast::CreateTable bare;
+  bare.name = t.name;
+  bare.if_not_exists = t.if_not_exists;
+  bare.temporary = t.temporary;
+  bare.or_replace = t.or_replace;
+  bare.leading_comments = t.leading_comments;
+  return t == bare;
+}
+
 GenStatus write_partition_of(Generator& g, const ast::CreateTable& t) {
   g.write(' ');
   const Expression& p = *t.partition_of;
@@ -572,6 +584,10 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     }
   } else if (t.table_modifier.has_value() && iequals(*t.table_modifier, "DICTIONARY")) {
     // A dictionary's attribute list is never left out, even when empty.
+    g.write(" ()");
+  } else if (nothing_after_name(t)) {
+    // CREATE TABLE t () (a table of no columns in PostgreSQL): without its
+    // list, CREATE TABLE t reads in no dialect.
     g.write(" ()");
   }
   if (clickhouse && t.clone_source.has_value() && !no_list) {

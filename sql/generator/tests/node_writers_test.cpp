@@ -704,7 +704,7 @@ TEST(GeneratorNodeWriters, CreateTable) {
       {"options elsewhere", node(K::CreateTable, properties), D::BigQuery, "CREATE TABLE t OPTIONS ('k'='v', 'n'=1)"},
       {"tsql select into names its columns", node(K::CreateTable, tsql_ctas), D::TSQL,
        "SELECT * INTO t FROM (SELECT a AS a, b AS c) AS temp"},
-      {"plain", node(K::CreateTable, plain), kNoDialect, "CREATE TABLE t"},
+      {"plain: its empty column list", node(K::CreateTable, plain), kNoDialect, "CREATE TABLE t ()"},
       {"tsql select into", node(K::CreateTable, ctas), D::TSQL,
        "T-SQL SELECT ... INTO cannot say OR REPLACE or IF NOT EXISTS", true},
       {"oracle temporary", node(K::CreateTable, ctas), D::Oracle, "CREATE OR REPLACE GLOBAL TEMPORARY TABLE t AS SELECT"},

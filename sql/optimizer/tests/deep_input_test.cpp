@@ -171,21 +171,30 @@ struct Typed {
   double seconds = 0;
 };
 
-Typed typed(const std::string& sql) {
+Typed typed(const std::string& sql, DialectType dialect_type = DialectType::Generic) {
   ComplexityGuardOptions unlimited = ComplexityGuardOptions::unlimited();
-  auto parsed = parse_sql_with_options(dialect_from_type(DialectType::Generic), sql, unlimited);
+  const Dialect& dialect = dialect_from_type(dialect_type);
+  auto parsed = parse_sql_with_options(dialect, sql, unlimited);
   EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
   if (!parsed.ok()) return {};
-  NamespaceSchema schema(DialectType::Generic);
+  NamespaceSchema schema(dialect_type);
   std::vector<std::pair<std::string, ast::DataType>> columns{{"a", ast::DataType(ast::DataType::Tag::Boolean)}};
   EXPECT_TRUE(schema.schema_add_table("t", columns).ok());
   auto q = rewrite_statement_for_analysis(std::move((*parsed)[0]), schema);
   EXPECT_TRUE(q.ok()) << (q.ok() ? "" : q.error().message());
   if (!q.ok()) return {};
   Typed out;
+  // The types are the annotation's only effect: the statement reads the
+  // same written back after it.
+  auto before = generate_sql_with_options(dialect, *q, unlimited);
   const std::clock_t start = std::clock();
-  out.outputs = annotate_statement_types(*q, &schema, DialectType::Generic);
+  out.outputs = annotate_statement_types(*q, &schema, dialect_type);
   out.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  auto after = generate_sql_with_options(dialect, *q, unlimited);
+  EXPECT_TRUE(before.ok() && after.ok()) << (before.ok() ? "" : before.error().message);
+  if (before.ok() && after.ok()) {
+    EXPECT_TRUE(*before == *after) << "the annotation changed the statement";
+  }
   return out;
 }
 
@@ -240,6 +249,71 @@ TEST(DeepInput, NestedArrayLiterals) {
   const double large = fastest(8000);
   // 1 ms of floor: the clock's grain at the small size.
   EXPECT_LE(large, 24 * std::max(small, 0.001)) << small << " s then " << large << " s";
+}
+
+std::string repeated(std::size_t n, const std::string& text) {
+  std::string out;
+  out.reserve(n * text.size());
+  for (std::size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// DuckDB's list_value and its list literals, nested in each other: each
+// list holding one list takes its type over (the inner one keeps none);
+// the readers of the outer type (a subscript, an alias, parentheses, the
+// common type of two lists) see it whole.
+TEST(DeepInput, ListValueTypes) {
+  struct Case {
+    std::string items;
+    std::size_t depth;  // of arrays around BOOLEAN
+  };
+  const Case cases[] = {
+      {"list_value(a)", 1},
+      {"list_value(list_value(a))", 2},
+      {"LIST_VALUE(list_value(list_value(a)))", 3},
+      {"list_value([a])", 2},
+      {"[list_value(a)]", 2},
+      {"list_value([list_value(a)])", 3},
+      {"list_value(list_value(a), list_value(a))", 2},
+      {"list_value(list_value(list_value(a)), [[a]])", 3},
+      {"list_value(list_value(a))[1]", 1},
+      {"list_value(list_value(list_value(a)))[1][1]", 1},
+      {"list_value(list_value(a)) AS x", 2},
+      {"(list_value(list_value(a)))", 2},
+      {"list_value((list_value(a)))", 2},
+      {"[(SELECT [a])]", 2},
+      {"[(SELECT [(SELECT a FROM t)])]", 2},
+      {"[(SELECT list_value(list_value(a)) FROM t)]", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    Typed t = typed("SELECT " + c.items + " FROM t", DialectType::DuckDB);
+    ASSERT_EQ(t.outputs.size(), 1u);
+    EXPECT_EQ(t.outputs[0].type, nested_array_type(c.depth));
+  }
+}
+
+// Deep lists complete with their whole type and the statement unchanged
+// (time is the growth benchmark's to tell): list_value nested 4,000 deep,
+// the same alternating with list literals, and an array of a subquery
+// nested 60 deep, which typed each query inside once per level around it
+// (time doubling with each level).
+TEST(DeepInput, DeepListValues) {
+  struct Case {
+    std::string sql;
+    std::size_t depth;
+  };
+  const Case cases[] = {
+      {"SELECT " + repeated(4000, "list_value(") + "a" + repeated(4000, ")") + " FROM t", 4000},
+      {"SELECT " + repeated(2000, "list_value([") + "a" + repeated(2000, "])") + " FROM t", 4000},
+      {"SELECT " + repeated(60, "[(SELECT ") + "a FROM t" + repeated(60, ")]") + " FROM t", 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql.substr(0, 40));
+    Typed t = typed(c.sql, DialectType::DuckDB);
+    ASSERT_EQ(t.outputs.size(), 1u);
+    EXPECT_TRUE(t.outputs[0].type == nested_array_type(c.depth));
+  }
 }
 
 }  // namespace

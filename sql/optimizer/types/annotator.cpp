@@ -54,6 +54,13 @@ bool is_integer_text(std::string_view text, std::int64_t lo, std::int64_t hi) {
 
 }  // namespace
 
+bool is_list_literal(const Expression& e) {
+  if (e.is(K::Array) || e.is(K::ArrayFunc)) return true;
+  if (!e.is(K::Function)) return false;
+  const auto& f = e.as<ast::Function>();
+  return !f.quoted && ascii_iequals(f.name, "LIST_VALUE");
+}
+
 ast::DataType literal_type(const Expression& e) {
   const auto& lit = e.as<ast::Literal>();
   switch (lit.tag()) {
@@ -532,17 +539,20 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
     case K::ArrayFunc: {
       std::vector<const Expression*> items = children_of(e);
       if (items.size() == 1 && (is_query(*items[0]) || items[0]->is(K::Subquery))) {
-        Expression copy(*items[0]);
-        auto columns = annotate_query_types(copy, nested_schema, dialect, schema, true);
-        if (columns.size() == 1 && columns.front().type.tag() != Tag::Unknown)
-          return T(T::Array{columns.front().type, std::nullopt});
+        // The query's own type, as the walk typed it in place (a subquery
+        // keeps it, a bare query's is in the memo): typing a copy here
+        // again typed every query nested in it once per level around it,
+        // twice the time with each level ([(SELECT [(SELECT ...)])] 18
+        // deep: 0.6 s).
+        const TypeResult& t = type_of(*items[0]);
+        if (t && t->tag() != Tag::Unknown) return T(T::Array{*t, std::nullopt});
         return std::nullopt;
       }
-      // An array of one array literal takes the inner literal's type over
+      // An array of one list literal takes the inner literal's type over
       // rather than copying it: a copy at each level costs time and memory
       // with the square of the nesting (4,000 levels: 1.1 s, 276 MB). The
       // inner literal keeps no type of its own, as what an alias names.
-      if (items.size() == 1 && (items[0]->is(K::Array) || items[0]->is(K::ArrayFunc))) {
+      if (items.size() == 1 && is_list_literal(*items[0])) {
         TypeResult element = take_type(*items[0]);
         return T(T::Array{std::move(element).value_or(plain(Tag::Unknown)), std::nullopt});
       }

@@ -60,6 +60,10 @@ class TypeAnnotator {
 
   // The memoized type: valid while this annotator lives.
   const TypeResult& type_of(const Expression& e);
+  // The type of `e`, moved out of the memo: `e` is left without one. For
+  // a parent that is the only reader of its child's type (a list literal
+  // holding one list literal, is_list_literal).
+  TypeResult take_type(const Expression& e);
   TypeResult generic_type_of(const Expression& e);
   // Records the type of a query held bare by an expression, typed in place
   // already: typing it again from a copy at each level of nesting would
@@ -98,9 +102,6 @@ class TypeAnnotator {
  private:
   // The type of `e` as type_of computes it, not kept in the memo.
   TypeResult evaluate(const Expression& e);
-  // The type of `e`, moved out of the memo: `e` is left without one. For
-  // a parent that is the only reader of its child's type.
-  TypeResult take_type(const Expression& e);
   TypeResult function_type(const Expression& e);
   std::optional<TypeResult> array_constructor_type(const ast::Function& f);
   TypeResult aggregate_type(const Expression& e);
@@ -117,6 +118,11 @@ class TypeAnnotator {
   // Keyed by node address: the tree must not move while the memo lives.
   TypeMemo& memo_;
 };
+
+// An array literal or a LIST_VALUE call: a list typed from its elements,
+// whose type a list holding it alone takes over (take_type) rather than
+// copies, since a copy at each level of nesting grows with its square.
+bool is_list_literal(const Expression& e);
 
 // The type of a literal node by its kind.
 ast::DataType literal_type(const Expression& literal);

@@ -579,6 +579,12 @@ std::vector<const Expression*> child_list(const Expression& e) {
 
 }  // namespace
 
+T normalize_type_for_mode(M m, T&& t) {
+  // Only a float or decimal at the top changes: anything else is moved on.
+  if (t.tag() == Tag::Float || t.tag() == Tag::Decimal) return normalize_type_for_mode(m, static_cast<const T&>(t));
+  return std::move(t);
+}
+
 T normalize_type_for_mode(M m, const T& t) {
   if (m == M::PostgreSQL) {
     if (const auto* f = t.get_if<T::Float>(); f && !f->scale) {
@@ -652,6 +658,15 @@ ModeAnswer dialect_function_type_of(TypeAnnotator& a, M m, const Expression& cal
     case ModeRule::Nullif: return args.size() == 2 ? answer(rules.nullif(*args[0], *args[1])) : kDeclined;
     case ModeRule::Coalesce: return answer(rules.coalesce(args));
     case ModeRule::ListValue: {
+      // A list of one list literal takes the inner list's type over rather
+      // than copying it: a copy at each level costs time and memory with
+      // the square of the nesting (4,000 levels: 0.49 s, 270 MB). The inner
+      // list keeps no type of its own, as a nested array literal.
+      if (args.size() == 1 && is_list_literal(*first)) {
+        TypeResult element = a.take_type(*first);
+        if (!element) return none();
+        return answer(T(T::Array{normalize_type_for_mode(m, std::move(*element)), std::nullopt}));
+      }
       TypeResult element = rules.coalesce(args);
       if (!element) return none();
       return answer(T(T::Array{std::move(*element), std::nullopt}));

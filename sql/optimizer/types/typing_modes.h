@@ -28,6 +28,8 @@ using ModeAnswer = std::optional<TypeResult>;
 ModeAnswer dialect_type_of(TypeAnnotator& a, TypingMode mode, const Expression& e);
 ModeAnswer dialect_function_type_of(TypeAnnotator& a, TypingMode mode, const Expression& call);
 ast::DataType normalize_type_for_mode(TypingMode mode, const ast::DataType& type);
+// The same, moving `type` on where it needs no change.
+ast::DataType normalize_type_for_mode(TypingMode mode, ast::DataType&& type);
 // The literal typing of the mode.
 TypeResult mode_literal_type(TypingMode mode, const Expression& literal);
 // One step of COALESCE's typing over its operands that are no literals:

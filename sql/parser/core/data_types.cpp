@@ -339,7 +339,9 @@ ParseResult<DataType> parse_standalone_data_type(Parser& p) {
 }
 
 void append_token_requoted(std::string& out, const Parser& p, const Token& t) {
-  if (t.token_type == T::String)
+  // Every kind of string as written (U&'...', E'...', X'...' too): their
+  // bare contents would read back as a name or not at all.
+  if (t.token_type == T::String || is_prefixed_string_token(t.token_type))
     out += token_sql_text(p, t);
   else if (t.token_type == T::QuotedIdentifier)
     append_quoted(out, token_text(p, t), '"');

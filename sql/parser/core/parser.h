@@ -109,7 +109,8 @@ struct IfReadings {
 // tokens (a drop guard, a bare condition, IF ... THEN), each reading the
 // inner IF again: kept, the inner one is read once, not once per reading of
 // every level around it. Only a cache: emptied whenever the tokens or the
-// state a reading depends on change.
+// state a reading depends on change. A reading that succeeded once is only
+// marked (neither node nor error): its node is kept when it is read again.
 struct IfReadOutcome {
   std::optional<Expression> node;
   std::size_t end = 0;

@@ -53,8 +53,12 @@ constexpr std::uint64_t kIfWasteFloor = 1u << 10;
   const bool call = next && next->token_type == T::LParen && !tsql;
   if (dotted || call) return Out{};
   std::size_t at = p.cursor++;
-  if (auto known = p.if_outcomes.find(at);
-      known != p.if_outcomes.end() && known->second.open_statement_blocks == p.open_statement_blocks) {
+  auto known = p.if_outcomes.find(at);
+  // A reading read once before here: this is the second, which keeps its
+  // node (the first kept only the mark of its visit).
+  const bool read_before = known != p.if_outcomes.end();
+  if (read_before && (known->second.node || known->second.error) &&
+      known->second.open_statement_blocks == p.open_statement_blocks) {
     const IfReadOutcome& o = known->second;
     if (o.error) return vantrel::make_err(*o.error);
     p.cursor = o.end;
@@ -71,9 +75,16 @@ constexpr std::uint64_t kIfWasteFloor = 1u << 10;
   // and no limit cut it short.
   const bool keep = p.taken_journal == nullptr && !ifs.spent && !p.guard->first_failure();
   if (read.ok() && *read) {
-    if (keep)
+    // The node is copied into the cache only when the same tokens are read
+    // a second time: a copy at each level of IF ... THEN IF ... THEN, each
+    // holding every level below it, took memory with the square of the
+    // nesting (20 chains of 500 levels, 210 KB: 1.4 GB), and texts that
+    // are read once (most) need none. A third reading takes the copy.
+    if (keep && read_before)
       p.if_outcomes.insert_or_assign(at, IfReadOutcome{**read, p.cursor, std::nullopt, p.open_statement_blocks,
                                                        p.keep_statement_text && !kept_text_before});
+    else if (keep)
+      p.if_outcomes.try_emplace(at, IfReadOutcome{std::nullopt, 0, std::nullopt, p.open_statement_blocks, false});
     return read;
   }
   // A failure is the answer, unless the bound cut the reading short.
