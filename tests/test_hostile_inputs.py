@@ -879,12 +879,15 @@ def descendant_pids(tmp_path):
     return [int(p.read_text()) for p in sorted(tmp_path.glob("*.pid"))]
 
 
-# Hosts that leave processes behind, out of their process group.
+# Hosts that leave processes behind, out of their process group. Each host
+# ends only once what it left has written its pid (on a loaded machine the
+# supervisor could otherwise end it before it wrote a byte).
+WAIT_FOR_PID = "\nuntil [ -s {dir}/%s.pid ]; do sleep 0.01; done"
 LEFT_BEHIND = [
     # A child in a session of its own that keeps standard output open.
-    ("setsid", "setsid sh -c 'echo $$ > {dir}/session.pid; exec sleep 60' &\nsleep 0.2"),
+    ("setsid", "setsid sh -c 'echo $$ > {dir}/session.pid; exec sleep 60' &" + WAIT_FOR_PID % "session"),
     # A daemon: forked twice, its parent gone, every stream closed.
-    ("daemon", "( sh -c 'echo $$ > {dir}/daemon.pid; exec sleep 60' </dev/null >/dev/null 2>&1 & ) \nsleep 0.2"),
+    ("daemon", "( sh -c 'echo $$ > {dir}/daemon.pid; exec sleep 60' </dev/null >/dev/null 2>&1 & )" + WAIT_FOR_PID % "daemon"),
 ]
 
 
