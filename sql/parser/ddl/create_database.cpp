@@ -64,10 +64,8 @@ ParseResult<std::optional<Option>> read_option(Parser& p) {
 
 }  // namespace
 
-ParseResult<std::vector<Expression>> parse_db_properties(Parser& p) {
+ParseResult<std::vector<Expression>> parse_property_pairs(Parser& p) {
   std::vector<Expression> out;
-  if (!p.check(T::With) || !check_word_at(p, 1, Word::Dbproperties)) return out;
-  p.cursor += 2;
   VANTREL_TRY(expect_kind(p, T::LParen));
   while (true) {
     Expression key;
@@ -85,6 +83,12 @@ ParseResult<std::vector<Expression>> parse_db_properties(Parser& p) {
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
+}
+
+ParseResult<std::vector<Expression>> parse_db_properties(Parser& p) {
+  if (!p.check(T::With) || !check_word_at(p, 1, Word::Dbproperties)) return std::vector<Expression>{};
+  p.cursor += 2;
+  return parse_property_pairs(p);
 }
 
 ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {

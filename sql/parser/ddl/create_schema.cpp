@@ -32,22 +32,8 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_parts(Parser& p) {
 // WITH ( key = value, ... ): a string key stays a string.
 ParseStatus read_with_properties(Parser& p, ast::CreateSchema& s) {
   if (!p.eat(T::With)) return vantrel::ok_unit();
-  VANTREL_TRY(expect_kind(p, T::LParen));
-  while (true) {
-    Expression key;
-    if (p.check(T::String)) {
-      VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
-      key = string_literal(std::move(text));
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
-      key = identifier_node(std::move(name));
-    }
-    VANTREL_TRY(expect_kind(p, T::Eq));
-    VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_step(p, [&] { return parse_expression(p); }));
-    s.properties.push_back(Expression::make(K::Property, ast::Property{std::move(key), std::move(value)}));
-    if (!p.eat(T::Comma)) break;
-  }
-  VANTREL_TRY(expect_kind(p, T::RParen));
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> pairs, parse_property_pairs(p));
+  for (Expression& pair : pairs) s.properties.push_back(std::move(pair));
   return vantrel::ok_unit();
 }
 

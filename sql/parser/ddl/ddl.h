@@ -93,6 +93,9 @@ ParseResult<std::size_t> skip_balanced_group(Parser& p);
 // Snowflake KEY [=] value options (TARGET_LAG, WAREHOUSE ...) as texts; an
 // empty list when none stands at the cursor.
 ParseResult<std::vector<std::pair<std::string, std::string>>> parse_snowflake_table_options(Parser& p);
+// ( key = value, ... ) at the cursor, each pair a Property (a string key
+// stays a string).
+ParseResult<std::vector<Expression>> parse_property_pairs(Parser& p);
 // Hive and Spark WITH DBPROPERTIES ( key = value, ... ) at the cursor, each
 // pair a Property; nothing (nothing consumed) when WITH DBPROPERTIES is not
 // there.
