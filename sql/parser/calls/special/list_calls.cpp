@@ -167,13 +167,7 @@ ParseResult<Expression> parse_xmlelement(Parser& p, const CallName& n) {
 
 ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
   CallComments comments(p);
-  const std::size_t start = p.cursor;
-  std::vector<Expression> args;
-  if (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
-  }
-  comments.commas_from(p, start);
-  VANTREL_TRY(expect_kind(p, T::RParen));
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, comments.arguments(p));
   return comments.after(plain_function_node("XMLCOMMENT", std::move(args)));
 }
 

@@ -88,6 +88,17 @@ std::vector<std::string> bare_column_comments(const Expression& e) {
 
 void CallComments::unkept_from(const Parser& p, std::size_t start) { append_comments_between(p, start, comments); }
 
+ParseResult<std::vector<Expression>> CallComments::arguments(Parser& p) {
+  const std::size_t start = p.cursor;
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  commas_from(p, start);
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  return args;
+}
+
 void CallComments::commas_from(const Parser& p, std::size_t start) {
   calls_detail::append_list_comma_comments(p, start, comments);
 }

@@ -80,6 +80,9 @@ struct CallComments {
   // The comments after the commas between `start` and the cursor, outside
   // any brackets: a list read by a reader that keeps none there.
   void commas_from(const Parser& p, std::size_t start);
+  // The plain arguments of the call up to its ")" (read), the comments after
+  // their commas taken.
+  ParseResult<std::vector<Expression>> arguments(Parser& p);
   // A date part read as a column keeps its comments; the rewrite that turns
   // it into a word does not. Taken, at index `at` (where they were read),
   // when `part`, after the rewrite, is no longer a column.

@@ -288,29 +288,12 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
   return comments.after(Expression::make(K::MatchAgainst, std::move(m)));
 }
 
-namespace {
-
-// The arguments of a regular-expression call up to its ")", their commas'
-// comments kept.
-ParseResult<std::vector<Expression>> read_regexp_arguments(Parser& p, CallComments& comments) {
-  const std::size_t start = p.cursor;
-  std::vector<Expression> args;
-  if (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
-  }
-  comments.commas_from(p, start);
-  VANTREL_TRY(expect_kind(p, T::RParen));
-  return args;
-}
-
-}  // namespace
-
 // REGEXP_LIKE(s, pattern [, flags]): the match the infix REGEXP, RLIKE and
 // "~" read into, and the spelling the writers give it; other argument counts
 // stay a plain call.
 ParseResult<Expression> parse_regexp_like(Parser& p, const CallName& n) {
   CallComments comments(p);
-  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_regexp_arguments(p, comments));
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, comments.arguments(p));
   if (args.size() != 2 && args.size() != 3) return comments.after(plain_function_node(n.written, std::move(args)));
   ast::RegexpFunc f;
   f.this_ = std::move(args[0]);
@@ -333,7 +316,7 @@ ParseResult<Expression> parse_regexp_matches(Parser& p, const CallName& n) {
 ParseResult<Expression> parse_regexp_full_match(Parser& p, const CallName& n) {
   if (!p.is(DialectType::DuckDB)) return parse_plain_regexp_call(p, n);
   CallComments comments(p);
-  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_regexp_arguments(p, comments));
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, comments.arguments(p));
   if (args.size() != 2 && args.size() != 3) return comments.after(plain_function_node(n.written, std::move(args)));
   ast::RegexpFullMatch f;
   f.this_ = std::move(args[0]);
@@ -350,7 +333,7 @@ ParseResult<Expression> parse_regexp_contains(Parser& p, const CallName& n) {
 
 ParseResult<Expression> parse_plain_regexp_call(Parser& p, const CallName& n) {
   CallComments comments(p);
-  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_regexp_arguments(p, comments));
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, comments.arguments(p));
   return comments.after(plain_function_node(n.written, std::move(args)));
 }
 
