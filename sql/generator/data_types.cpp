@@ -239,7 +239,8 @@ void write_string_type(Generator& g, const ast::DataType::String& s) {
   if (in(g, {D::PostgreSQL, D::MySQL})) {
     if (!len.has_value()) return write_keyword(g, "TEXT");
     write_keyword(g, "VARCHAR");
-  } else if (in(g, {D::DuckDB, D::Materialize})) {
+  } else if (in(g, {D::DuckDB, D::Materialize, D::SQLite})) {
+    // SQLite gives a declared STRING numeric affinity: CAST('007' AS STRING) is 7.
     write_keyword(g, "TEXT");
   } else if (in(g, {D::Trino, D::Presto, D::Drill, D::Dremio})) {
     write_keyword(g, "VARCHAR");

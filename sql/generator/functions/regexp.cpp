@@ -177,13 +177,19 @@ bool has_back_reference(std::string_view text) {
 GenStatus anchored_pattern(Generator& g, const Expression& pattern, Expression& out) {
   const bool capturing = g.targets(D::Oracle);
   const std::string open_text = capturing ? "^(" : "^(?:";
+  // MySQL's (ICU), MariaDB's (PCRE) and Java's "$" also match before a
+  // final newline, so '^(?:ab)$' would take 'ab' and a newline as the whole
+  // text: their \z is the end of the text only.
+  const bool dollar_before_newline =
+      g.targets(D::MySQL) || g.targets(D::Spark) || g.targets(D::Databricks) || g.targets(D::Hive);
+  const std::string close_text = dollar_before_newline ? ")\\z" : ")$";
   out = pattern;
   Expression& inner = ast::unwrap_annotated(out);
   if (const std::string* text = expr_detail::string_literal_text(inner)) {
     if (capturing && has_back_reference(*text))
       VANTREL_TRY(report_unsupported(g, "REGEXP_LIKE of the whole text with back references is not supported by "
                                         "this dialect"));
-    inner = expr_detail::make_string_literal(open_text + *text + ")$");
+    inner = expr_detail::make_string_literal(open_text + *text + close_text);
     return gen_ok();
   }
   if (capturing)
@@ -194,7 +200,7 @@ GenStatus anchored_pattern(Generator& g, const Expression& pattern, Expression& 
   open.right = std::move(out);
   ast::BinaryOp close;
   close.left = Expression::make(K::Concat, std::move(open));
-  close.right = expr_detail::make_string_literal(")$");
+  close.right = expr_detail::make_string_literal(close_text);
   ast::Paren paren;
   paren.this_ = Expression::make(K::Concat, std::move(close));
   out = Expression::make(K::Paren, std::move(paren));

@@ -338,3 +338,33 @@ SELECT id, regexp_full_match(s || CHR(10) || grp, '.*n.[a-d]') AS m FROM t
 
 [regexp_dot_newline_postgres] postgresql
 SELECT id, (s || CHR(10) || grp) ~ 'n.[a-d]' AS m, (grp || CHR(10)) ~* '[A-D].' AS e FROM t
+
+# A whole-text match of a text with a final newline: the anchored pattern
+# written for a partial match must not take the newline as the end.
+[regexp_whole_final_newline_snowflake] snowflake
+SELECT id, (grp || CHR(10)) RLIKE '[a-d]' AS m, grp RLIKE '[a-d]' AS g FROM t
+== duckdb
+SELECT id, regexp_full_match(grp || CHR(10), '[a-d]') AS m, regexp_full_match(grp, '[a-d]') AS g FROM t
+
+# SQLite's JSON_EXTRACT gives the member's SQL value (x), DuckDB's its JSON
+# text ("x"), compared here as its text.
+[json_extract_sqlite_value] sqlite
+SELECT id, JSON_EXTRACT('{"a": {"b": "x"}, "c": "it''s"}', '$.a.b') AS v, JSON_EXTRACT('{"c": "it''s"}', '$.c') AS c FROM t WHERE id < 3
+
+[json_extract_duckdb_json] duckdb
+SELECT id, CAST(JSON_EXTRACT('{"a": {"b": "x"}}', '$.a.b') AS VARCHAR) AS v, CAST(JSON_EXTRACT('{"a": 7}', '$.a') AS VARCHAR) AS n FROM t WHERE id < 3
+
+# A cast to a declared STRING has numeric affinity in SQLite ('007' is 7).
+[cast_string_spark] spark
+SELECT id, CAST('007' AS STRING) AS z, CAST(x AS STRING) AS v FROM t
+== duckdb
+SELECT id, CAST('007' AS VARCHAR) AS z, CAST(x AS VARCHAR) AS v FROM t
+
+# Text joined to an integer: '-7', not a subtraction or an error.
+[concat_text_integer] postgresql
+SELECT id, '-' || x AS c, x || '%' AS p FROM t
+
+[concat_text_integer_redshift] redshift
+SELECT id, '-' || x AS c, x || '%' AS p FROM t
+== postgresql
+SELECT id, '-' || x AS c, x || '%' AS p FROM t

@@ -554,6 +554,31 @@ bool written_as_json_arrow(const Generator& g, const Expression& e) {
 }
 
 GenStatus generate_json_extract_call(Generator& g, const ast::JsonExtractFunc& f) {
+  // SQLite's JSON_EXTRACT gives the member's SQL value ('x' for "x"); the
+  // others' (DuckDB, MySQL, BigQuery) give its JSON text ('"x"'). Read in
+  // one and written for the other, the target's matching form is written:
+  // its text extraction, or SQLite's ->, which gives the JSON text.
+  const D source = g.config().source_dialect;
+  const bool plain = !f.arrow_syntax && !f.hash_arrow_syntax && !f.returning.has_value();
+  if (plain && source == D::SQLite && !g.targets(D::SQLite)) {
+    if (g.targets(D::PostgreSQL) || g.targets(D::Redshift) || g.targets(D::BigQuery) || g.targets(D::Trino) ||
+        g.targets(D::Presto) || g.targets(D::Athena))
+      return generate_json_extract_function(g, "JSON_EXTRACT_SCALAR", f);
+    if (g.targets(D::DuckDB)) return generate_call(g, "JSON_EXTRACT_STRING", {&f.this_, &f.path});
+    if (g.targets(D::MySQL)) {
+      write_keyword(g, "JSON_UNQUOTE");
+      g.write('(');
+      VANTREL_TRY(generate_call(g, "JSON_EXTRACT", {&f.this_, &f.path}));
+      g.write(')');
+      return gen_ok();
+    }
+    VANTREL_TRY(report_unsupported(g, "JSON_EXTRACT of a member's SQL value is not supported by this dialect"));
+  }
+  if (plain && source != kNoDialect && source != D::SQLite && g.targets(D::SQLite)) {
+    VANTREL_TRY(write_json_arrow_operand(g, f.this_, false));
+    g.write(" -> ");
+    return write_json_arrow_operand(g, f.path, true);
+  }
   return generate_json_extract_function(g, "JSON_EXTRACT", f);
 }
 
