@@ -1232,3 +1232,23 @@ def test_a_long_quoted_subscript_is_normalized_as_a_short_one(quote):
     short = native.normalize_dialect_sql(sql("abc"), "snowflake")
     long_text = "abc" * 70000
     assert native.normalize_dialect_sql(sql(long_text), "snowflake") == short.replace("abc", long_text)
+
+
+# An IF right after the ELSE of a CASE or IF ... THEN was read as a T-SQL IF
+# statement that took the rest of the query as its branch, and written
+# inside IIF where it did not read back. An operand comes there: without a
+# THEN the IF is no operand T-SQL reads, and the text is refused; after the
+# ELSE of an IF statement an IF statement still reads.
+OPERAND_IFS = [
+    ("if_then_else_if", "SELECT IF a THEN b ELSE IF a T", False),
+    ("case_else_if", "SELECT CASE WHEN a = 1 THEN 2 ELSE IF b SELECT 1 END", False),
+    ("statement_else_if", "IF @a > 1 SELECT 1 ELSE IF @a < 0 SELECT 2 ELSE SELECT 3", True),
+]
+
+
+@pytest.mark.parametrize("label,sql,reads", OPERAND_IFS, ids=[r[0] for r in OPERAND_IFS])
+def test_an_if_after_an_expression_else_is_an_operand(label, sql, reads):
+    answer = json.loads(native.format_sql_json(json.dumps({"version": 1, "sql": sql, "dialect": "tsql"})))
+    assert answer["formatted"] is reads
+    if not reads:
+        assert "could not parse" in answer["reason"]

@@ -102,6 +102,10 @@ struct IfReadings {
   std::uint64_t wasted = 0;  // steps and tokens of nested readings that came to nothing
   std::uint32_t open = 0;    // readings in progress
   bool spent = false;        // the bound is reached: no more readings
+  // The ELSE of a CASE or IF ... THEN whose value is being read: an IF
+  // right after it is an operand, never a T-SQL IF statement (which would
+  // take the rest of the expression as its branch).
+  std::size_t expression_else = static_cast<std::size_t>(-1);
 };
 
 // What an IF reading at a token came to: its node and where it ended, or its

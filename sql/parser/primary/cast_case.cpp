@@ -11,6 +11,22 @@ using namespace primary_detail;
 
 namespace {
 
+// While the value after an expression's ELSE (just eaten) is read: marks that
+// ELSE, so that an IF right after it reads as an operand.
+class ExpressionElse {
+ public:
+  explicit ExpressionElse(Parser& p) : p_(p), before_(p.if_readings.expression_else) {
+    p.if_readings.expression_else = p.cursor - 1;
+  }
+  ExpressionElse(const ExpressionElse&) = delete;
+  ExpressionElse& operator=(const ExpressionElse&) = delete;
+  ~ExpressionElse() { p_.if_readings.expression_else = before_; }
+
+ private:
+  Parser& p_;
+  std::size_t before_;
+};
+
 enum class CastKind { Cast, SafeCast, TryCast };
 
 // The OR chain without ":=" and APPLY: comparison, AND, XOR, OR.
@@ -220,7 +236,10 @@ ParseResult<Expression> parse_case(Parser& p) {
     VANTREL_TRY(read_case_part(p, branch.second));
     if (p.is(DialectType::ClickHouse) && p.eat(T::As)) VANTREL_TRY(clickhouse_branch_alias(p, branch.second));
   }
-  if (p.eat(T::Else)) VANTREL_TRY(read_case_part(p, c.else_.emplace()));
+  if (p.eat(T::Else)) {
+    const ExpressionElse mark(p);
+    VANTREL_TRY(read_case_part(p, c.else_.emplace()));
+  }
   VANTREL_TRY(expect_kind(p, T::End));
   return parse_call_suffix(p, std::move(node));
 }
@@ -245,6 +264,7 @@ ParseResult<Expression> parse_then_else_tail(Parser& p, Expression condition) {
   if (!then_value) return vantrel::make_err(error_at(p, "Expected expression after THEN"));
   f.true_value = std::move(*then_value);
   if (p.eat(T::Else)) {
+    const ExpressionElse mark(p);
     VANTREL_ASSIGN_OR_RETURN(auto else_value, parse_disjunction(p));
     if (!else_value) return vantrel::make_err(error_at(p, "Expected expression after ELSE"));
     f.false_value = std::move(*else_value);

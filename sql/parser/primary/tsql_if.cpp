@@ -285,9 +285,12 @@ ParseResult<std::optional<Expression>> read_bare_condition_if(Parser& p) {
 namespace {
 
 // IF after a token that leaves an operand to come (SELECT, "(", ",", an
-// operator, WHERE ...) is a call or a name, never a statement.
+// operator, WHERE, the ELSE of a CASE or IF ... THEN ...) is a call, a name
+// or an IF ... THEN, never a statement. (The ELSE of an IF statement leaves
+// a statement to come.)
 bool in_operand_position(const Parser& p) {
   if (p.cursor < 2) return false;
+  if (p.cursor - 2 == p.if_readings.expression_else) return true;
   switch (p.tokens[p.cursor - 2].token_type) {
     case T::Select: case T::LParen: case T::Comma: case T::Where: case T::Having: case T::And: case T::Or:
     case T::When: case T::Then: case T::On: case T::Eq: case T::Neq: case T::Lt: case T::Lte: case T::Gt:
